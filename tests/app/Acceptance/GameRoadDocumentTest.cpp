@@ -105,11 +105,7 @@ TEST_F(GameRoadTest, AGameOpenedPlayedOnAndSavedAgainKeepsEveryRun)
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
     const QString file = road->GetHome() + QStringLiteral("/game");
-    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
-    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) {
-        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
-    }, 30000));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(*road, file));
 
     const auto openGame = [&](const QStringList& players) {
         ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
@@ -162,11 +158,7 @@ TEST_F(GameRoadTest, ASecondCopyIsToldTheGameIsInUseAndLeavesItAlone)
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*first));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*first, QStringLiteral("Ann")));
     const QString file = first->GetHome() + QStringLiteral("/game");
-    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*first, kSaveAsItem));
-    ASSERT_NO_FATAL_FAILURE(TypeFileName(*first, file));
-    ASSERT_TRUE(first->WaitFor([&](const QJsonObject& s) {
-        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
-    }, 30000));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(*first, file));
     QFile saved(file + QStringLiteral(".kn"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
@@ -283,11 +275,7 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
     ASSERT_NO_FATAL_FAILURE(showTable("3-table"));
 
     const QString file = road->GetHome() + QStringLiteral("/Klasse 7b");
-    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
-    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) {
-        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
-    }, 30000));
+    ASSERT_NO_FATAL_FAILURE(SaveAs(*road, file));
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown"); },

@@ -193,6 +193,17 @@ protected:
         ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
     }
 
+    // Saves the game as the path (without ".kn") through the documents menu
+    // and waits until the file is written and the game no longer modified.
+    void SaveAs(GameRoad& road, const QString& path)
+    {
+        ASSERT_NO_FATAL_FAILURE(DocumentsMenu(road, kSaveAsItem));
+        ASSERT_NO_FATAL_FAILURE(TypeFileName(road, path));
+        ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) {
+            return QFileInfo::exists(path + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
+        }, 30000));
+    }
+
     // The journal's pictures in the program's staging folders.
     static QStringList Snapshots(const GameRoad& road)
     {

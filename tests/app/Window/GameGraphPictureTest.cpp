@@ -275,21 +275,7 @@ TEST_F(GameGraphPicture, CurvesFollowTheDataAreaWhenTheWindowIsResized)
 TEST_F(GameGraphPicture, ARunRecordedAfterTheProfileIsShownIsDrawnInRed)
 {
     ASSERT_FALSE(Graph()->GetLiveToken().GetEUID().isNull());
-    const int run = ZExperimentControl::Instance()->CreateRun();
-    const QUuid timeId = repository->GetMasterTimeToken().GetEUID();
-    std::vector<double> times;
-    std::vector<double> values;
-    for (int i = 0; i <= 60; ++i) {
-        times.push_back(0.05 * i);
-        values.push_back(0.1 + 0.1 * std::sin(0.1 * i));
-    }
-    for (const auto& [id, column] : {std::pair{timeId, times}, std::pair{m_profile.DependentAxisId, values}}) {
-        auto* measurement = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(id));
-        ASSERT_NE(measurement, nullptr);
-        ASSERT_TRUE(measurement->AddDataSet(std::make_unique<ZDataSet>(
-            QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable, datasettest::Numbers(times),
-            datasettest::Numbers(column), measurement)));
-    }
+    AddRun(m_profile, false);
     const ZTwoDimensionDataRender* live = nullptr;
     for (const ZTwoDimensionDataRender* curve : RenderSet()->GetActiveRenderers())
         if (curve != RenderSet()->FindRendererForToken(Graph()->GetTargetToken()))
