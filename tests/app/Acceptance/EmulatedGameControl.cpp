@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -287,6 +288,11 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
             }
         }
         QTimer::singleShot(0, action, &QAction::trigger);
+        return ok;
+    }
+    if (command == QLatin1String("clipboard")) {
+        // "clipboard TEXT": what a user copied elsewhere, to paste.
+        QGuiApplication::clipboard()->setText(argument);
         return ok;
     }
     if (command == QLatin1String("button"))

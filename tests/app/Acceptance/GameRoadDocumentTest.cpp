@@ -107,18 +107,8 @@ TEST_F(GameRoadTest, AGameOpenedPlayedOnAndSavedAgainKeepsEveryRun)
     const QString file = road->GetHome() + QStringLiteral("/game");
     ASSERT_NO_FATAL_FAILURE(SaveAs(*road, file));
 
-    const auto openGame = [&](const QStringList& players) {
-        ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
-        ASSERT_TRUE(road->WaitFor(
-            [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown"); },
-            20000));
-        ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
-        ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
-        ASSERT_TRUE(road->WaitFor(
-            [&](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == players.last(); }, 20000))
-            << road->Output().toStdString();
-    };
-    ASSERT_NO_FATAL_FAILURE(openGame({QStringLiteral("Ann")}));
+    // Opened, the game's current player is the last one played.
+    ASSERT_NO_FATAL_FAILURE(OpenAfterNew(*road, file, QStringLiteral("Ann")));
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 20000));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Bob")));
@@ -134,7 +124,7 @@ TEST_F(GameRoadTest, AGameOpenedPlayedOnAndSavedAgainKeepsEveryRun)
         30000))
         << "Save did not save to the opened file: " << road->State().value(QStringLiteral("modal")).toString().toStdString();
 
-    ASSERT_NO_FATAL_FAILURE(openGame({QStringLiteral("Ann"), QStringLiteral("Bob")}));
+    ASSERT_NO_FATAL_FAILURE(OpenAfterNew(*road, file, QStringLiteral("Bob")));
     QStringList names;
     for (const QJsonValue run : road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray()) {
         names << run.toObject().value(QStringLiteral("name")).toString();
@@ -276,15 +266,7 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
 
     const QString file = road->GetHome() + QStringLiteral("/Klasse 7b");
     ASSERT_NO_FATAL_FAILURE(SaveAs(*road, file));
-    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
-    ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown"); },
-        20000));
-    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
-    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == cyrillic; },
-                              20000))
-        << road->Output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenAfterNew(*road, file, cyrillic));
     road->Shot(QStringLiteral("4-opened"));
     EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 2);
     EXPECT_EQ(IniScores(*road, profile), scores);

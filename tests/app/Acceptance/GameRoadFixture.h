@@ -144,14 +144,20 @@ protected:
         ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kNewUserKey)).value(QStringLiteral("ok")).toBool());
         ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNNameInput"), 20000));
         QThread::msleep(300);
-        // xdotool maps a letter the keyboard lacks onto a spare key for its
-        // press; a program still busy with earlier keys reads them with the
-        // later mapping. Such names are typed slowly enough to keep up.
         bool plain = true;
         for (const QChar c : name)
             plain = plain && c.unicode() < 0x80;
-        ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"),
-                              plain ? QStringLiteral("50") : QStringLiteral("300"), name}));
+        if (plain) {
+            ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), name}));
+        } else {
+            // xdotool types a letter the keyboard lacks by mapping it onto a
+            // spare key for its press; a program still busy with earlier keys
+            // reads them with a later mapping, whatever the delay. Such a name
+            // is pasted, as a user with another keyboard would bring it.
+            ASSERT_TRUE(road.Command(QStringLiteral("clipboard ") + name).value(QStringLiteral("ok")).toBool());
+            ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+            ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
+        }
         ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
         ASSERT_TRUE(road.WaitForNoDialog(10000));
         ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("user")) == name; },
@@ -202,6 +208,21 @@ protected:
         ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) {
             return QFileInfo::exists(path + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
         }, 30000));
+    }
+
+    // Empties the game (New), opens the saved path (without ".kn") and waits
+    // until the player named is current again.
+    void OpenAfterNew(GameRoad& road, const QString& path, const QString& player)
+    {
+        ASSERT_NO_FATAL_FAILURE(DocumentsMenu(road, kNewItem));
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown"); },
+            20000));
+        ASSERT_NO_FATAL_FAILURE(DocumentsMenu(road, kOpenItem));
+        ASSERT_NO_FATAL_FAILURE(TypeFileName(road, path + QStringLiteral(".kn")));
+        ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == player; },
+                                 20000))
+            << road.Output().toStdString();
     }
 
     // The journal's pictures in the program's staging folders.
