@@ -51,7 +51,11 @@ class ZCalcTransformCall;
 class ZCalcBlockProgram
 {
 public:
-    static constexpr int kBlockRows = 256;
+    // Rows of a block: every instruction, column read and result copy costs
+    // its call once per block, so long blocks keep those costs small beside
+    // the loops; a block's arrays (12 bytes a row) still stay in the
+    // second-level cache.
+    static constexpr int kBlockRows = 2048;
     // A tree needing more arrays at once than this is walked row by row.
     static constexpr int kRegisterLimit = 64;
     // The next block's rows are asked of the row source in slices of this

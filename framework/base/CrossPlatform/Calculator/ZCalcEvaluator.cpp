@@ -49,7 +49,12 @@ inline ZDataValue ValueOf(double value, uint32_t flags)
 
 } // namespace
 
-ZCalcEvaluator::ZCalcEvaluator() = default;
+ZCalcEvaluator::ZCalcEvaluator() : m_blockRows(ZCalcBlockProgram::kBlockRows) {}
+
+void ZCalcEvaluator::SetBlockRows(int rows)
+{
+    m_blockRows = std::max(1, std::min(rows, int(ZCalcBlockProgram::kBlockRows)));
+}
 
 ZCalcEvaluator::~ZCalcEvaluator() = default;
 
@@ -167,7 +172,7 @@ int ZCalcEvaluator::EvaluateRowsInto(CalcNode* root, const QUuid& identity, int 
     bool checked = false;
     while (done < count) {
         const int row = firstRow + done;
-        int rows = std::min(count - done, int(ZCalcBlockProgram::kBlockRows));
+        int rows = std::min(count - done, m_blockRows);
         // The program of the tree as it is now: checked again only when the
         // evaluation stored values in it since.
         if (blocks && !checked && (!m_program || !m_program->Matches(root, m_degrees)))

@@ -81,6 +81,11 @@ public:
     int EvaluateRows(CalcNode* root, const QUuid& identity, int firstRow, int count, int independentColumn,
                      const CalcBindingList* bindings, const ICalcRowSource* rowSource,
                      const CalcRowValues& values);
+    // Rows EvaluateRows computes as one block, at most (and by default)
+    // ZCalcBlockProgram::kBlockRows; at least 1. Smaller blocks give the same
+    // values; tests use them to cross block boundaries with short columns.
+    void SetBlockRows(int rows);
+    int GetBlockRows() const { return m_blockRows; }
     // The value of a subtree that reads no row, computed as an evaluation
     // computes it but storing no constant value in the tree.
     ZDataValue PeekNode(CalcNode* node);
@@ -161,6 +166,7 @@ private:
     // The program of the tree last evaluated over rows, and the independent
     // values of a block.
     std::unique_ptr<ZCalcBlockProgram> m_program;
+    int m_blockRows;
     std::vector<double> m_blockX;
     std::vector<uint32_t> m_blockXFlags;
 };

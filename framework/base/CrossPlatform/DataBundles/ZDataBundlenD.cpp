@@ -192,13 +192,25 @@ void ZDataBundlenD::RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& a
 
 int ZDataBundlenD::GetRowCount() const
 {
-    const int inputs = ZDataBundle::GetInputCount();
-    if (inputs == 0)
+    if (ZDataBundle::GetInputCount() == 0)
         return 0;
-    uint32_t rows = std::numeric_limits<uint32_t>::max();
-    for (int i = 0; i < inputs; ++i)
-        rows = std::min(rows, GetDataInput(i)->GetDataCount());
-    return int(std::min<uint32_t>(rows, uint32_t(std::numeric_limits<int>::max())));
+    return CountOtherInputs(-1);
+}
+
+int ZDataBundlenD::CountOf(const ZDataInput& input)
+{
+    return int(std::min<uint32_t>(input.GetDataCount(), uint32_t(std::numeric_limits<int>::max())));
+}
+
+int ZDataBundlenD::CountOtherInputs(int column) const
+{
+    const int inputs = ZDataBundle::GetInputCount();
+    int rows = std::numeric_limits<int>::max();
+    for (int i = 0; i < inputs; ++i) {
+        if (i != column)
+            rows = std::min(rows, CountOf(*GetDataInput(i)));
+    }
+    return rows;
 }
 
 int ZDataBundlenD::GetValue(int column, int row, ZDataValue& value) const
@@ -227,10 +239,16 @@ int ZDataBundlenD::GetPlainValues(int column, int firstRow, int count, double* v
     const ZDataInput* input = GetDataInput(column);
     if (!input || firstRow < 0 || count <= 0)
         return 0;
-    count = std::min(count, std::max(0, GetRowCount() - firstRow));
+    // The aligned rows end where the shortest input ends. The column's own
+    // count is left to its read, which stops at the data set's end under the
+    // data set's lock: only the other inputs are counted here (a count takes
+    // each data set's lock, and a block program reads every column of a row
+    // block, so every input would otherwise be counted once per column).
+    count = std::min(count, std::max(0, CountOtherInputs(column) - firstRow));
     // One buffer per reading thread, kept between calls.
     thread_local QVector<ZDataValue> block;
     bool allReal = true;
+    bool ownCounted = false;
     int done = 0;
     while (done < count) {
         uint32_t read = uint32_t(count - done);
@@ -240,6 +258,13 @@ int ZDataBundlenD::GetPlainValues(int column, int firstRow, int count, double* v
         // input's block reads (through its adapters) split here.
         if (!input->ReadPlainValues(uint32_t(firstRow + done), read, values + done, flags + done, blockReal,
                                     error)) {
+            // Reads through the adapters are cut to the input's own count.
+            if (!ownCounted) {
+                ownCounted = true;
+                count = std::min(count, std::max(0, CountOf(*input) - firstRow));
+                if (done >= count)
+                    break;
+            }
             read = uint32_t(std::min(kBlockRows, count - done));
             error = input->GetDataAtIndices(uint32_t(firstRow + done), read, block);
             if (error == DataError::NoError)

@@ -142,6 +142,11 @@ protected:
     void RaiseSelectionEvent(int kind, ZData::ZSelectionEventArgs& args) override;
 
 private:
+    // An input's count, as a row number can reach.
+    static int CountOf(const ZDataInput& input);
+    // The fewest rows any input other than column holds (the largest int
+    // when there is none).
+    int CountOtherInputs(int column) const;
     ZData::DataError MarkRanges(const std::vector<RangeRecord>& ranges, bool exclude);
     ZData::DataError DeleteCollected(const std::vector<int>& inputs, bool excluded);
 

@@ -18,6 +18,12 @@ namespace calctest {
 class EvalFixture : public ParserFixture
 {
 public:
+    // Blocks of this many rows, so that columns of a few hundred rows cross
+    // block boundaries.
+    static constexpr int kBlockRows = 256;
+
+    EvalFixture() { evaluator.SetBlockRows(kBlockRows); }
+
     // A column of the values, named "[name]" and reachable as name.
     CalcSymbol* Column(const QByteArray& name, const std::vector<double>& values,
                        qint32 kind = CalcSymbolKind::SensorColumn)

@@ -611,6 +611,113 @@ TEST(BlockEvaluation, SquareRootsOverLongColumnsGiveTheWalksValues)
         ExpectSameBothWays(data, text, false, false);
 }
 
+namespace {
+
+// Rows from firstRow on in one call, as records or (asValues) into arrays of
+// values read back as results.
+std::vector<ZCalcEvalResult> RowsAtOnce(Side& side, int firstRow, int count, int independent, bool asValues)
+{
+    const std::size_t size = static_cast<std::size_t>(count);
+    std::vector<ZCalcEvalResult> results(size);
+    if (!asValues) {
+        const int evaluated =
+            side.fixture.evaluator.EvaluateRows(side.Tree(), side.fixture.run, firstRow, count, independent,
+                                                &side.fixture.bindings, &side.fixture.rows, results.data());
+        results.resize(std::size_t(evaluated));
+        return results;
+    }
+    std::vector<quint8> status(size, 99);
+    std::vector<double> y(size, -7.0);
+    std::vector<double> x(size, -7.0);
+    std::vector<uint32_t> yFlags(size, 0xDEADu);
+    std::vector<uint32_t> xFlags(size, 0xDEADu);
+    const CalcRowValues values{status.data(), y.data(), yFlags.data(), x.data(), xFlags.data()};
+    const int evaluated = side.fixture.evaluator.EvaluateRows(side.Tree(), side.fixture.run, firstRow, count,
+                                                              independent, &side.fixture.bindings,
+                                                              &side.fixture.rows, values);
+    results.resize(std::size_t(evaluated));
+    for (std::size_t i = 0; i < results.size(); ++i)
+        results[i] = {status[i], ZDataValue::FromRaw(xFlags[i], x[i]), ZDataValue::FromRaw(yFlags[i], y[i])};
+    return results;
+}
+
+} // namespace
+
+// The program's own block length against the short blocks of the other
+// tests: over columns a few long blocks long, with NaN, empty, imaginary,
+// negative and flagged values on both sides of the blocks' boundaries and a
+// column that ends early, every row gives the short blocks' bits and the
+// walk's, as records and as arrays of values, from row 0 and from a row
+// inside a block, over the row numbers and over an independent column.
+TEST(BlockEvaluation, LongBlocksGiveTheBitsOfShortBlocks)
+{
+    constexpr int kLong = ZCalcBlockProgram::kBlockRows;
+    ASSERT_GT(kLong, EvalFixture::kBlockRows);
+    const ZDataValue specials[] = {
+        ZDataValue(kNaN),
+        ZDataValue(),
+        ZDataValue::MakeImaginary(2.25),
+        ZDataValue(-4.0),
+        ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 9.0),
+        ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ExcludedBit, 0.5),
+        ZDataValue::FromRaw(ZDataValue::Real | 0x10000000u, 0.75),
+        ZDataValue(-0.0),
+        ZDataValue(kInfinity),
+    };
+    const int kinds = int(std::size(specials));
+    CaseData data;
+    data.rows = 2 * kLong + 300;
+    for (int i = 0; i < data.rows; ++i) {
+        // Specials on both sides of each long block's end, and now and then.
+        const int nearEnd = (i + kinds / 2) % kLong;
+        const bool special = nearEnd < kinds || i % 997 == 11;
+        data.a.push_back(special ? specials[(i + 3) % kinds] : ZDataValue(std::sin(0.01 * i) + 0.001 * i));
+        if (i < data.rows - 150)
+            data.b.push_back(i % 613 == 7 ? specials[i % kinds] : ZDataValue(1.0 + 0.5 * std::cos(0.37 * i)));
+        data.t.push_back(i % 401 == 5 ? ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 0.1 * i)
+                                      : ZDataValue(0.1 * i));
+    }
+    const char* const texts[] = {
+        "sqrt([A]^2+[B]^2)",
+        "inrange(0,1,(1-avg(abs([A]-[B]))))*(1-avg(abs([A]-[B])))*100",
+        "avg([A]+[B])*avg([B]+[A])",
+        "([A]-[B])/2+[T]",
+        "Out=abs([A])*v",
+    };
+    for (const char* text : texts) {
+        for (const bool overT : {false, true}) {
+            for (const bool asValues : {false, true}) {
+                SCOPED_TRACE(std::string(text) + (overT ? " over [T]" : "") + (asValues ? " into arrays" : ""));
+                Side walk;
+                Side shortBlocks;
+                Side longBlocks;
+                ASSERT_TRUE(walk.Prepare(data, text, false) && shortBlocks.Prepare(data, text, false) &&
+                            longBlocks.Prepare(data, text, false));
+                longBlocks.fixture.evaluator.SetBlockRows(kLong);
+                ASSERT_EQ(longBlocks.fixture.evaluator.GetBlockRows(), kLong);
+                const int independent = overT ? walk.fixture.columns[2] : -1;
+                const std::vector<ZCalcEvalResult> expected = WalkRows(walk, 0, data.rows, independent);
+                const std::vector<ZCalcEvalResult> previous =
+                    RowsAtOnce(shortBlocks, 0, data.rows, independent, asValues);
+                ExpectSameRows(expected, previous, "short blocks");
+                ExpectSameRows(previous, RowsAtOnce(longBlocks, 0, data.rows, independent, asValues),
+                               "long blocks");
+                ExpectSameStoredValues(shortBlocks.Tree(), longBlocks.Tree());
+                if (longBlocks.target) {
+                    EXPECT_TRUE(SameDouble(shortBlocks.target->value, longBlocks.target->value));
+                }
+                // Again from a row inside the first long block.
+                const int from = kLong / 2 + 3;
+                ExpectSameRows(RowsAtOnce(shortBlocks, from, data.rows - from, independent, asValues),
+                               RowsAtOnce(longBlocks, from, data.rows - from, independent, asValues),
+                               "from a row inside a block");
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
 // The test that guards the block path: any value it computes differently from
 // the walk, any state it carries differently from block to block, shows here.
 TEST(BlockEvaluation, RandomExpressionsGiveTheWalksResults)
@@ -928,7 +1035,7 @@ TEST(BlockEvaluation, TheNextBlocksRowsAreAskedForAhead)
         // The rows each column should have been asked for: every block's
         // next block, up to the column's end.
         for (int column : {fixture.columns[0], fixture.columns[1]}) {
-            std::vector<int> asked(std::size_t(test.columnRows + 2 * ZCalcBlockProgram::kBlockRows), 0);
+            std::vector<int> asked(std::size_t(test.columnRows + 2 * EvalFixture::kBlockRows), 0);
             for (const FakeCalcRowSource::Hint& hint : fixture.rows.aheadHints) {
                 if (hint.column != column)
                     continue;
@@ -938,9 +1045,9 @@ TEST(BlockEvaluation, TheNextBlocksRowsAreAskedForAhead)
             }
             std::vector<int> wanted(asked.size(), 0);
             for (int start = test.firstRow; start < test.firstRow + test.count;
-                 start += ZCalcBlockProgram::kBlockRows) {
+                 start += EvalFixture::kBlockRows) {
                 const int rows =
-                    std::min(int(ZCalcBlockProgram::kBlockRows), test.firstRow + test.count - start);
+                    std::min(int(EvalFixture::kBlockRows), test.firstRow + test.count - start);
                 for (int row = start + rows; row < start + 2 * rows; ++row)
                     ++wanted[std::size_t(row)];
             }

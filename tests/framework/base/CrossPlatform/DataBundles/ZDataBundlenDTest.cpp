@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -274,6 +276,81 @@ TEST_F(BundlenDTest, BlockReadsGiveWhatRowReadsGiveStraightAndThroughAConverter)
     std::vector<uint32_t> flags(1);
     ASSERT_EQ(rows.GetValues(1, 10, 1, straight.data(), flags.data()), 1);
     EXPECT_NEAR(converted.GetRawValue() / straight[0], 1.0 / 0.3048, 1e-9);
+}
+
+// A block read of one column counts only the other inputs: its own rows end
+// its read where its data set ends. Either input cut short by a deletion
+// (the one read or the other), or with special values in its rows, a block
+// read gives what row reads give, up to the bundle's rows and not past them.
+TEST_F(BundlenDTest, BlockReadsStopWhereTheReadColumnOrAnotherInputEnds)
+{
+    const ZDataValue specials[] = {
+        ZDataValue(std::numeric_limits<double>::quiet_NaN()),
+        ZDataValue(),
+        ZDataValue::MakeImaginary(2.5),
+        ZDataValue(-3.0),
+        ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 4.0),
+    };
+    struct Case
+    {
+        const char* name;
+        int cutInput;   // the input whose data set loses its last rows
+        int keptRows;   // rows it keeps
+        int readColumn; // the column read
+    };
+    const Case cases[] = {
+        {"the column read cut short", 0, 1300, 0},
+        {"the other input cut short", 1, 1300, 0},
+        {"the column read cut to nothing", 0, 0, 0},
+        {"the shorter input read, the other cut below it", 0, 700, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TestMeasurementKind* a = AddMeasurement();
+        TestMeasurementKind* b = AddMeasurement();
+        const QUuid runA = AddRun(a, 1, 2500);
+        const QUuid runB = AddRun(b, 1, 2000);
+        ZDataBundlenD bundle(nullptr);
+        SetUpInputs(bundle, 1, {TokenOf(a, runA), TokenOf(b, runB)});
+        const ICalcRowSource& rows = *bundle.GetRowSource();
+        for (int input : {0, 1}) {
+            auto* edit = dynamic_cast<ZData::IDataEdit*>(bundle.GetInputDataInfo(input));
+            ASSERT_NE(edit, nullptr);
+            for (int i = 0; i < int(std::size(specials)); ++i)
+                ASSERT_EQ(edit->SetDataAtIndex(uint32_t(600 + 7 * i + input), ZDataValue(0.5 * i), specials[i]),
+                          ZData::DataError::NoError);
+        }
+        auto* cut = dynamic_cast<ZData::IDataEdit*>(bundle.GetInputDataInfo(test.cutInput));
+        const uint32_t before = test.cutInput == 0 ? 2500u : 2000u;
+        QUuid id;
+        ASSERT_EQ(cut->DeleteDataRangeAtIndex(id, uint32_t(test.keptRows), before - 1, false),
+                  ZData::DataError::NoError);
+        const int expectedRows = std::min(test.keptRows, 2000);
+        ASSERT_EQ(rows.GetRowCount(), expectedRows);
+
+        std::vector<double> values(3000, -1.0);
+        std::vector<uint32_t> flags(3000, 0u);
+        bool plain = true;
+        ASSERT_EQ(rows.GetPlainValues(test.readColumn, 0, 3000, values.data(), flags.data(), plain),
+                  expectedRows);
+        for (int row = 0; row < expectedRows; ++row) {
+            ZDataValue value;
+            ASSERT_EQ(rows.GetValue(test.readColumn, row, value), 0) << row;
+            const double raw = value.GetRawValue();
+            ASSERT_EQ(std::memcmp(&values[size_t(row)], &raw, sizeof raw), 0) << row;
+            if (!plain)
+                ASSERT_EQ(flags[size_t(row)], value.GetFlags()) << row;
+            else
+                ASSERT_EQ(value.GetFlags(), uint32_t(ZDataValue::Real)) << row;
+        }
+        EXPECT_EQ(values[size_t(expectedRows)], -1.0) << "written past the rows";
+        // A read from the last row on gives that row alone; from the end, none.
+        if (expectedRows > 0)
+            EXPECT_EQ(rows.GetPlainValues(test.readColumn, expectedRows - 1, 50, values.data(), flags.data(),
+                                          plain),
+                      1);
+        EXPECT_EQ(rows.GetPlainValues(test.readColumn, expectedRows, 50, values.data(), flags.data(), plain), 0);
+    }
 }
 
 // The calculated column's request: every aligned row once, as appended rows,
