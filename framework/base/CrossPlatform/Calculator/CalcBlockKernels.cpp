@@ -76,6 +76,30 @@ CALC_INLINE bool MapIfNoNaN(const double* a, double aValue, double* __restrict o
     return (carried >> 63) == 0;
 }
 
+// MapIfNoNaN for a function defined for every value whose rows are taken
+// one by one where a value has its sign bit set (every negative value, and
+// -0): false also then, the sign looked for in the same loop.
+template <typename F>
+CALC_INLINE bool MapIfNoNaNNorSign(const double* a, double aValue, double* __restrict out, int count, F f)
+{
+    if (a == nullptr) {
+        if (std::isnan(aValue) || std::signbit(aValue))
+            return false;
+        std::fill(out, out + count, f(aValue));
+        return true;
+    }
+    quint64 carried = 0;
+    quint64 signs = 0;
+    for (int i = 0; i < count; ++i) {
+        quint64 bits;
+        std::memcpy(&bits, a + i, sizeof(bits));
+        carried |= (bits & 0x7FFFFFFFFFFFFFFFull) + 0x000FFFFFFFFFFFFFull;
+        signs |= bits;
+        out[i] = f(a[i]);
+    }
+    return ((carried | signs) >> 63) == 0;
+}
+
 // Whether a NaN is among the values. On the bits, so that the loop runs over
 // several values at once: the magnitude of a NaN lies above that of infinity,
 // and adding the largest mantissa carries it into the top bit.
@@ -465,6 +489,8 @@ CALC_WIDE_LOOPS bool PlainCallOne(qint32 id, bool degrees, const View& a, const 
                 return true;
             break;
         case 23:
+            // Negative values are not handed to log at all (the C library
+            // would flag them); those blocks go row by row.
             if (!AnySignBit(a.values, a.value, count)) {
                 if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::log(v); }))
                     return true;
@@ -472,12 +498,9 @@ CALC_WIDE_LOOPS bool PlainCallOne(qint32 id, bool degrees, const View& a, const 
             }
             break;
         case 25:
-            if (!AnySignBit(a.values, a.value, count)) {
-                if (MapIfNoNaN(a.values, a.value, out.values, count,
-                               [](double v) { return std::sqrt(std::fabs(v)); }))
-                    return true;
-                break;
-            }
+            if (MapIfNoNaNNorSign(a.values, a.value, out.values, count,
+                                  [](double v) { return std::sqrt(std::fabs(v)); }))
+                return true;
             break;
         default:
             break;

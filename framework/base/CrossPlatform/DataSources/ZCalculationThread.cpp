@@ -7,7 +7,6 @@
 #include "DataStore/Contracts/IDataBundlenD.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "Foundation/RecordLanes.h"
-#include "Foundation/WideLoops.h"
 #include "Foundation/ZThreadCompletionCallback.h"
 #include "Platform/ZMemoryAdvice.h"
 
@@ -16,6 +15,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -27,13 +27,20 @@ uint64_t After(uint32_t row)
     return uint64_t(row) + 1;
 }
 
-// The flags words of count values that carry the provisional flag.
-KINETRA_WIDE_LOOPS uint32_t CountProvisional(const uint32_t* flags, int count)
+// The rows before the first whose status is not 0 (a point), looked at
+// thirty-two statuses at a time: in most pieces every row gives a point.
+int LeadingPoints(const quint8* status, int count)
 {
-    uint32_t provisional = 0;
-    for (int i = 0; i < count; ++i)
-        provisional += (flags[i] & ZDataValue::ProvisionalBit) != 0 ? 1u : 0u;
-    return provisional;
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        uint64_t words[4];
+        std::memcpy(words, status + i, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) != 0)
+            break;
+    }
+    while (i < count && status[i] == 0)
+        ++i;
+    return i;
 }
 
 // Value arrays of written jobs, kept for the next jobs of every worker: a job
@@ -472,14 +479,12 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
             // The leading rows that all give a point (most pieces whole) are
             // joined into values in one pass over each lane pair, bit for bit
             // as the row loop below would build them.
-            const quint8* status = m_rowStatus.data();
-            const int leading =
-                int(std::find_if(status, status + produced, [](quint8 s) { return s != 0; }) - status);
+            const int leading = LeadingPoints(m_rowStatus.data(), produced);
             if (leading > 0) {
-                RecordLanes::Join(m_rowY.data(), m_rowYFlags.data(), values + kept, leading);
-                RecordLanes::Join(m_rowX.data(), m_rowXFlags.data(), independents + kept, leading);
-                provisional.dependent += CountProvisional(m_rowYFlags.data(), leading);
-                provisional.independent += CountProvisional(m_rowXFlags.data(), leading);
+                provisional.dependent += uint32_t(RecordLanes::JoinCounting(
+                    m_rowY.data(), m_rowYFlags.data(), values + kept, leading, ZDataValue::ProvisionalBit));
+                provisional.independent += uint32_t(RecordLanes::JoinCounting(
+                    m_rowX.data(), m_rowXFlags.data(), independents + kept, leading, ZDataValue::ProvisionalBit));
                 kept += leading;
             }
             for (int i = leading; i < produced; ++i) {

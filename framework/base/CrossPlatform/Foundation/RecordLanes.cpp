@@ -67,6 +67,21 @@ KINETRA_WIDE_LOOPS void JoinPlain(const AliasedBits* __restrict bits, const uint
     }
 }
 
+KINETRA_WIDE_LOOPS int64_t JoinCountingPlain(const AliasedBits* __restrict bits, const uint32_t* __restrict flags,
+                                             AliasedWord* __restrict words, int64_t count, uint32_t mask)
+{
+    int64_t flagged = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const uint64_t number = bits[i];
+        const uint32_t word = flags[i];
+        flagged += (word & mask) != 0 ? 1 : 0;
+        words[3 * i] = word;
+        words[3 * i + 1] = uint32_t(number);
+        words[3 * i + 2] = uint32_t(number >> 32);
+    }
+    return flagged;
+}
+
 // The shift is added to every number and then picked, so that the loop has
 // no branch; the bits of the number go through a double and back unchanged.
 KINETRA_WIDE_LOOPS void JoinShiftedPlain(const AliasedBits* __restrict bits, const uint32_t* __restrict flags,
@@ -143,6 +158,22 @@ __attribute__((target("avx512f"))) void JoinWide(const AliasedBits* bits, const 
     JoinPlain(bits + i, flags + i, words + 3 * i, count - i);
 }
 
+__attribute__((target("avx512f"))) int64_t JoinCountingWide(const AliasedBits* bits, const uint32_t* flags,
+                                                            AliasedWord* words, int64_t count, uint32_t mask)
+{
+    const RecordLanes::Wide::JoinPermutes permutes = RecordLanes::Wide::LoadJoinPermutes();
+    const __m512i masks = _mm512_set1_epi32(int32_t(mask));
+    int64_t flagged = 0;
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i f = _mm512_loadu_si512(flags + i);
+        flagged += __builtin_popcount(unsigned(_mm512_test_epi32_mask(f, masks)));
+        RecordLanes::Wide::JoinSixteen(permutes, _mm512_loadu_si512(bits + i), _mm512_loadu_si512(bits + i + 8), f,
+                                       words + 3 * i);
+    }
+    return flagged + JoinCountingPlain(bits + i, flags + i, words + 3 * i, count - i, mask);
+}
+
 __attribute__((target("avx512f"))) void JoinShiftedWide(const AliasedBits* bits, const uint32_t* flags,
                                                         AliasedWord* words, int64_t count, uint32_t mask,
                                                         uint32_t state, double offset)
@@ -213,6 +244,18 @@ void RecordLanes::Join(const double* numbers, const uint32_t* flags, void* recor
     }
 #endif
     JoinPlain(bits, flags, words, count);
+}
+
+int64_t RecordLanes::JoinCounting(const double* numbers, const uint32_t* flags, void* records, int64_t count,
+                                  uint32_t mask)
+{
+    const auto* bits = reinterpret_cast<const AliasedBits*>(numbers);
+    auto* words = static_cast<AliasedWord*>(records);
+#ifdef KINETRA_RECORD_LANES_AVX512
+    if (RecordLanes::Wide::IsAvailable())
+        return JoinCountingWide(bits, flags, words, count, mask);
+#endif
+    return JoinCountingPlain(bits, flags, words, count, mask);
 }
 
 void RecordLanes::JoinShifted(const double* numbers, const uint32_t* flags, void* records, int64_t count,

@@ -22,6 +22,11 @@ int64_t CountFlagged(const void* records, int64_t count, uint32_t mask);
 // The records of count numbers and flags words (records word aligned).
 void Join(const double* numbers, const uint32_t* flags, void* records, int64_t count);
 
+// Join, answering the number of flags words with a bit of mask set (in the
+// same pass over the flags).
+int64_t JoinCounting(const double* numbers, const uint32_t* flags, void* records, int64_t count,
+                     uint32_t mask);
+
 // Join, with offset added to each number whose flags word masked by mask is
 // state (one rounded addition, as x + offset); every other number is joined
 // as it is. The lanes are not changed.

@@ -130,6 +130,42 @@ TEST(RecordLanesTest, CountFlaggedCountsFlagsWordsOnlyAtEveryCountAndOffset)
     }
 }
 
+// The counting join writes the join's records and counts the flags words
+// with a bit of the mask: random flags words (the bit in about half of
+// them), every one flagged and none, at every count and word offset.
+TEST(RecordLanesTest, CountingJoinIsTheJoinAndACountOfFlaggedWordsAtEveryCountAndOffset)
+{
+    constexpr uint32_t kMask = 0x400u;
+    std::mt19937 random(77);
+    for (const int64_t count : kCounts) {
+        for (int offset = 0; offset < 3; ++offset) {
+            SCOPED_TRACE(testing::Message() << "count " << count << ", word offset " << offset);
+            Records records(count, offset, random);
+            std::vector<double> numbers(size_t(count) + 1, 0.0);
+            std::vector<uint32_t> flags(size_t(count) + 1, kMask);
+            for (int64_t i = 0; i < count; ++i) {
+                const uint64_t bits = records.NumberBits(i);
+                std::memcpy(&numbers[size_t(i)], &bits, sizeof bits);
+            }
+            for (const int fill : {0, 1, 2}) {
+                int64_t expected = 0;
+                for (int64_t i = 0; i < count; ++i) {
+                    flags[size_t(i)] = fill == 0 ? uint32_t(random()) : (fill == 1 ? kMask | 1u : 1u);
+                    expected += (flags[size_t(i)] & kMask) != 0 ? 1 : 0;
+                }
+                std::vector<uint32_t> joined(records.words.size(), kGuard);
+                std::vector<uint32_t> counted(records.words.size(), kGuard);
+                RecordLanes::Join(numbers.data(), flags.data(), joined.data() + offset, count);
+                EXPECT_EQ(RecordLanes::JoinCounting(numbers.data(), flags.data(), counted.data() + offset, count,
+                                                    kMask),
+                          expected)
+                    << "fill " << fill;
+                EXPECT_EQ(counted, joined) << "fill " << fill;
+            }
+        }
+    }
+}
+
 TEST(RecordLanesTest, ShiftedJoinIsAPlainShiftThenTheJoinAtEveryCountAndOffset)
 {
     constexpr uint32_t kMask = 0xFFu;
