@@ -483,8 +483,9 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
             if (leading > 0) {
                 provisional.dependent += uint32_t(RecordLanes::JoinCounting(
                     m_rowY.data(), m_rowYFlags.data(), values + kept, leading, ZDataValue::ProvisionalBit));
-                provisional.independent += uint32_t(RecordLanes::JoinCounting(
-                    m_rowX.data(), m_rowXFlags.data(), independents + kept, leading, ZDataValue::ProvisionalBit));
+                provisional.independent +=
+                    uint32_t(RecordLanes::JoinCounting(m_rowX.data(), m_rowXFlags.data(), independents + kept,
+                                                       leading, ZDataValue::ProvisionalBit));
                 kept += leading;
             }
             for (int i = leading; i < produced; ++i) {

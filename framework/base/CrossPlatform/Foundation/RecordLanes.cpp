@@ -67,8 +67,9 @@ KINETRA_WIDE_LOOPS void JoinPlain(const AliasedBits* __restrict bits, const uint
     }
 }
 
-KINETRA_WIDE_LOOPS int64_t JoinCountingPlain(const AliasedBits* __restrict bits, const uint32_t* __restrict flags,
-                                             AliasedWord* __restrict words, int64_t count, uint32_t mask)
+KINETRA_WIDE_LOOPS int64_t JoinCountingPlain(const AliasedBits* __restrict bits,
+                                             const uint32_t* __restrict flags, AliasedWord* __restrict words,
+                                             int64_t count, uint32_t mask)
 {
     int64_t flagged = 0;
     for (int64_t i = 0; i < count; ++i) {
@@ -168,8 +169,8 @@ __attribute__((target("avx512f"))) int64_t JoinCountingWide(const AliasedBits* b
     for (; i + 16 <= count; i += 16) {
         const __m512i f = _mm512_loadu_si512(flags + i);
         flagged += __builtin_popcount(unsigned(_mm512_test_epi32_mask(f, masks)));
-        RecordLanes::Wide::JoinSixteen(permutes, _mm512_loadu_si512(bits + i), _mm512_loadu_si512(bits + i + 8), f,
-                                       words + 3 * i);
+        RecordLanes::Wide::JoinSixteen(permutes, _mm512_loadu_si512(bits + i),
+                                       _mm512_loadu_si512(bits + i + 8), f, words + 3 * i);
     }
     return flagged + JoinCountingPlain(bits + i, flags + i, words + 3 * i, count - i, mask);
 }

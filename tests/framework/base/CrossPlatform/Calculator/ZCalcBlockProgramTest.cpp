@@ -632,9 +632,9 @@ std::vector<ZCalcEvalResult> RowsAtOnce(Side& side, int firstRow, int count, int
     std::vector<uint32_t> yFlags(size, 0xDEADu);
     std::vector<uint32_t> xFlags(size, 0xDEADu);
     const CalcRowValues values{status.data(), y.data(), yFlags.data(), x.data(), xFlags.data()};
-    const int evaluated = side.fixture.evaluator.EvaluateRows(side.Tree(), side.fixture.run, firstRow, count,
-                                                              independent, &side.fixture.bindings,
-                                                              &side.fixture.rows, values);
+    const int evaluated =
+        side.fixture.evaluator.EvaluateRows(side.Tree(), side.fixture.run, firstRow, count, independent,
+                                            &side.fixture.bindings, &side.fixture.rows, values);
     results.resize(std::size_t(evaluated));
     for (std::size_t i = 0; i < results.size(); ++i)
         results[i] = {status[i], ZDataValue::FromRaw(xFlags[i], x[i]), ZDataValue::FromRaw(yFlags[i], y[i])};
@@ -674,8 +674,9 @@ TEST(BlockEvaluation, LongBlocksGiveTheBitsOfShortBlocks)
         data.a.push_back(special ? specials[(i + 3) % kinds] : ZDataValue(std::sin(0.01 * i) + 0.001 * i));
         if (i < data.rows - 150)
             data.b.push_back(i % 613 == 7 ? specials[i % kinds] : ZDataValue(1.0 + 0.5 * std::cos(0.37 * i)));
-        data.t.push_back(i % 401 == 5 ? ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 0.1 * i)
-                                      : ZDataValue(0.1 * i));
+        data.t.push_back(i % 401 == 5
+                             ? ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 0.1 * i)
+                             : ZDataValue(0.1 * i));
     }
     const char* const texts[] = {
         "sqrt([A]^2+[B]^2)",
@@ -687,7 +688,8 @@ TEST(BlockEvaluation, LongBlocksGiveTheBitsOfShortBlocks)
     for (const char* text : texts) {
         for (const bool overT : {false, true}) {
             for (const bool asValues : {false, true}) {
-                SCOPED_TRACE(std::string(text) + (overT ? " over [T]" : "") + (asValues ? " into arrays" : ""));
+                SCOPED_TRACE(std::string(text) + (overT ? " over [T]" : "") +
+                             (asValues ? " into arrays" : ""));
                 Side walk;
                 Side shortBlocks;
                 Side longBlocks;
@@ -1046,8 +1048,7 @@ TEST(BlockEvaluation, TheNextBlocksRowsAreAskedForAhead)
             std::vector<int> wanted(asked.size(), 0);
             for (int start = test.firstRow; start < test.firstRow + test.count;
                  start += EvalFixture::kBlockRows) {
-                const int rows =
-                    std::min(int(EvalFixture::kBlockRows), test.firstRow + test.count - start);
+                const int rows = std::min(int(EvalFixture::kBlockRows), test.firstRow + test.count - start);
                 for (int row = start + rows; row < start + 2 * rows; ++row)
                     ++wanted[std::size_t(row)];
             }

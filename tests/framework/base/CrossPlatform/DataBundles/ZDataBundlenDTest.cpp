@@ -317,8 +317,9 @@ TEST_F(BundlenDTest, BlockReadsStopWhereTheReadColumnOrAnotherInputEnds)
             auto* edit = dynamic_cast<ZData::IDataEdit*>(bundle.GetInputDataInfo(input));
             ASSERT_NE(edit, nullptr);
             for (int i = 0; i < int(std::size(specials)); ++i)
-                ASSERT_EQ(edit->SetDataAtIndex(uint32_t(600 + 7 * i + input), ZDataValue(0.5 * i), specials[i]),
-                          ZData::DataError::NoError);
+                ASSERT_EQ(
+                    edit->SetDataAtIndex(uint32_t(600 + 7 * i + input), ZDataValue(0.5 * i), specials[i]),
+                    ZData::DataError::NoError);
         }
         auto* cut = dynamic_cast<ZData::IDataEdit*>(bundle.GetInputDataInfo(test.cutInput));
         const uint32_t before = test.cutInput == 0 ? 2500u : 2000u;
@@ -349,7 +350,8 @@ TEST_F(BundlenDTest, BlockReadsStopWhereTheReadColumnOrAnotherInputEnds)
             EXPECT_EQ(rows.GetPlainValues(test.readColumn, expectedRows - 1, 50, values.data(), flags.data(),
                                           plain),
                       1);
-        EXPECT_EQ(rows.GetPlainValues(test.readColumn, expectedRows, 50, values.data(), flags.data(), plain), 0);
+        EXPECT_EQ(rows.GetPlainValues(test.readColumn, expectedRows, 50, values.data(), flags.data(), plain),
+                  0);
     }
 }
 

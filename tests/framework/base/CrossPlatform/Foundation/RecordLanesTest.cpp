@@ -156,8 +156,8 @@ TEST(RecordLanesTest, CountingJoinIsTheJoinAndACountOfFlaggedWordsAtEveryCountAn
                 std::vector<uint32_t> joined(records.words.size(), kGuard);
                 std::vector<uint32_t> counted(records.words.size(), kGuard);
                 RecordLanes::Join(numbers.data(), flags.data(), joined.data() + offset, count);
-                EXPECT_EQ(RecordLanes::JoinCounting(numbers.data(), flags.data(), counted.data() + offset, count,
-                                                    kMask),
+                EXPECT_EQ(RecordLanes::JoinCounting(numbers.data(), flags.data(), counted.data() + offset,
+                                                    count, kMask),
                           expected)
                     << "fill " << fill;
                 EXPECT_EQ(counted, joined) << "fill " << fill;
