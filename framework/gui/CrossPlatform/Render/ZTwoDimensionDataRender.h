@@ -610,6 +610,9 @@ private:
     int drawTimerId = -1;
     bool imageEnabled = false;
     std::unique_ptr<QImage> m_image;
+    // No painter has drawn into the image since it was made or cleared: it
+    // is transparent throughout and needs no clearing for a new drawing.
+    bool m_imageBlank = false;
     ZCurveGeometry m_geometry;
     QVector<ZCurveFitDisplayItem*> m_curveFits;
     QVector<ZCurveFitDisplayItem*> m_curveFitsSetAside;

@@ -53,11 +53,14 @@ uint32_t ClampToIndex(double value)
 // each band paints through a view of the image's own pixels that holds only
 // those columns, with only the part of each line that reaches the band. Qt's
 // rasterizer takes far more than linear time over the cells of one dense
-// outline (a noisy run of thousands of points), and a band bounds them. The
+// outline (a noisy run of thousands of points): it walks a row's cells as a
+// list for every cell it adds, and a band bounds the rows' lengths. The
 // pixels are the same: what a band leaves out of a line is a closed piece of
 // outline wholly beside the band, which adds no coverage inside it, and the
-// view's edges clip as the image's own edges do.
-constexpr int kStrokeBandPixels = 32;
+// view's edges clip as the image's own edges do. Measured on the dense runs
+// of 10^5 and 10^6 points, bands of 16 columns stroke with a sixth fewer
+// instructions than bands of 32 (8 columns repeat too much of each line).
+constexpr int kStrokeBandPixels = 16;
 // A line of fewer points (a game's run of a few hundred) is cut into wider
 // bands, as each band costs a painter of its own; measured on a 200-point
 // run, this cuts the stroke's work by two fifths. A line of fewer points
@@ -433,8 +436,10 @@ void ZTwoDimensionDataRender::Redraw()
         windowStartIndex = 7;
         windowEndIndex = 6;
     }
-    if (imageEnabled && m_image)
+    if (imageEnabled && m_image && !m_imageBlank) {
         m_image->fill(Qt::transparent);
+        m_imageBlank = true;
+    }
     update();
 }
 
@@ -453,6 +458,7 @@ void ZTwoDimensionDataRender::OnDataAppended(uint32_t lastIndex)
                 // into a new image and go on chunk by chunk from there.
                 SetImageEnabled(true);
                 if (m_image) {
+                    m_imageBlank = false;
                     QPainter painter(m_image.get());
                     painter.setBrush(Qt::NoBrush);
                     DrawGeometry(&painter);
@@ -528,6 +534,7 @@ void ZTwoDimensionDataRender::MakeImage()
         return;
     }
     m_image->fill(Qt::transparent);
+    m_imageBlank = true;
 }
 
 void ZTwoDimensionDataRender::SetImageEnabled(bool on)
@@ -586,6 +593,7 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
     std::unique_ptr<QPainter> imagePainter;
     QPainter* target = painter;
     if (imageMode) {
+        m_imageBlank = false;
         imagePainter = std::make_unique<QPainter>(m_image.get());
         target = imagePainter.get();
         m_geometry.BeginChunk(GeometryStyle());
@@ -889,9 +897,11 @@ bool ZTwoDimensionDataRender::StrokePolylinesInBands(QPainter* painter, const QP
         for (int i = end; i-- > first;)
             m_polylineReachRight[i] = lowest = std::min(lowest, m_polylinePoints.at(i).x());
     }
-    // Beyond this distance from its points a stroke with flat ends and bevel
-    // joins has no ink, its antialiased edge included.
-    const double margin = pen.widthF() + 2.0;
+    // A stroke with flat ends and bevel joins lies within half the pen's
+    // width of its line, and a pixel's coverage depends only on the outline
+    // in its own row at and left of it: a line cut at a point this far
+    // beside a band changes nothing closer than a pixel to the band.
+    const double margin = pen.widthF() / 2.0 + 1.0;
     const double* reachLeft = m_polylineReachLeft.constData();
     const double* reachRight = m_polylineReachRight.constData();
     const int bandPixels =
