@@ -436,10 +436,8 @@ void ZTwoDimensionDataRender::Redraw()
         windowStartIndex = 7;
         windowEndIndex = 6;
     }
-    if (imageEnabled && m_image && !m_imageBlank) {
-        m_image->fill(Qt::transparent);
-        m_imageBlank = true;
-    }
+    if (m_imageState == ImageState::Drawn)
+        m_imageState = ImageState::Undefined;
     update();
 }
 
@@ -457,9 +455,8 @@ void ZTwoDimensionDataRender::OnDataAppended(uint32_t lastIndex)
                 // The run outgrew direct drawing: carry what is drawn so far
                 // into a new image and go on chunk by chunk from there.
                 SetImageEnabled(true);
-                if (m_image) {
-                    m_imageBlank = false;
-                    QPainter painter(m_image.get());
+                if (QImage* image = ImageToDrawInto()) {
+                    QPainter painter(image);
                     painter.setBrush(Qt::NoBrush);
                     DrawGeometry(&painter);
                 }
@@ -529,12 +526,28 @@ void ZTwoDimensionDataRender::MakeImage()
     if (width == 0 || height == 0)
         return;
     m_image = std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (m_image->isNull()) {
+    m_imageState = ImageState::Undefined;
+    if (m_image->isNull())
         m_image.reset();
-        return;
+}
+
+const QImage* ZTwoDimensionDataRender::GetOffscreenImage() const
+{
+    if (m_image && m_imageState == ImageState::Undefined) {
+        m_image->fill(Qt::transparent);
+        m_imageState = ImageState::Transparent;
     }
-    m_image->fill(Qt::transparent);
-    m_imageBlank = true;
+    return m_image.get();
+}
+
+QImage* ZTwoDimensionDataRender::ImageToDrawInto()
+{
+    if (!m_image)
+        return nullptr;
+    if (m_imageState == ImageState::Undefined)
+        m_image->fill(Qt::transparent);
+    m_imageState = ImageState::Drawn;
+    return m_image.get();
 }
 
 void ZTwoDimensionDataRender::SetImageEnabled(bool on)
@@ -593,8 +606,7 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
     std::unique_ptr<QPainter> imagePainter;
     QPainter* target = painter;
     if (imageMode) {
-        m_imageBlank = false;
-        imagePainter = std::make_unique<QPainter>(m_image.get());
+        imagePainter = std::make_unique<QPainter>(ImageToDrawInto());
         target = imagePainter.get();
         m_geometry.BeginChunk(GeometryStyle());
     }
