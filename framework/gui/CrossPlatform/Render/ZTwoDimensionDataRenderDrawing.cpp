@@ -58,8 +58,8 @@ uint32_t ClampToIndex(double value)
 // pixels are the same: what a band leaves out of a line is a closed piece of
 // outline wholly beside the band, which adds no coverage inside it, and the
 // view's edges clip as the image's own edges do. Measured on the dense runs
-// of 10^5 and 10^6 points, bands of 16 columns stroke with a sixth fewer
-// instructions than bands of 32 (8 columns repeat too much of each line).
+// of 10^5 and 10^6 points, bands of 16 columns stroke with 7 to 12 % fewer
+// instructions than bands of 32 (bands of 8 repeat too much of each line).
 constexpr int kStrokeBandPixels = 16;
 // A line of fewer points (a game's run of a few hundred) is cut into wider
 // bands, as each band costs a painter of its own; measured on a 200-point
