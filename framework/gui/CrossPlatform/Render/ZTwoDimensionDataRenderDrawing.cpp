@@ -18,6 +18,7 @@
 #include <QGraphicsSceneResizeEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QSvgRenderer>
 #include <QTimerEvent>
@@ -850,8 +851,11 @@ void ZTwoDimensionDataRender::DrawPolylinesInClip(QPainter* painter, const QPen&
     // A recording repaints a few pixels a poll: a solid line is stroked only
     // along the segments that come near the clip. Each piece ends at a point
     // farther from the clip than the pen's join and its antialiasing reach,
-    // so every pixel inside the clip is what the whole line gives it. Dashes
-    // keep their whole line: their pattern runs from its start.
+    // so every pixel inside the clip is what the whole line gives it. The
+    // pieces of one line are stroked together, as one path: a line that
+    // comes back over itself inside the clip would otherwise blend its
+    // pieces' edges twice where they overlap. Dashes keep their whole line:
+    // their pattern runs from its start.
     QRectF keep;
     const bool cull = painter->hasClipping() && pen.style() == Qt::SolidLine;
     if (cull) {
@@ -871,18 +875,41 @@ void ZTwoDimensionDataRender::DrawPolylinesInClip(QPainter* painter, const QPen&
             painter->drawPolyline(points + first, end - first);
             continue;
         }
+        // The first piece waits: a line with one piece is drawn as it is.
+        int firstStart = -1;
+        int firstEnd = -1;
+        QPainterPath pieces;
+        const auto addPiece = [&](int from, int to) {
+            if (firstStart < 0) {
+                firstStart = from;
+                firstEnd = to;
+                return;
+            }
+            if (pieces.isEmpty()) {
+                pieces.moveTo(points[firstStart]);
+                for (int k = firstStart + 1; k < firstEnd; ++k)
+                    pieces.lineTo(points[k]);
+            }
+            pieces.moveTo(points[from]);
+            for (int k = from + 1; k < to; ++k)
+                pieces.lineTo(points[k]);
+        };
         int pieceStart = -1;
         for (int i = first; i + 1 < end; ++i) {
             const bool kept = near(points[i], points[i + 1]);
             if (kept && pieceStart < 0)
                 pieceStart = i;
             if (!kept && pieceStart >= 0) {
-                painter->drawPolyline(points + pieceStart, i - pieceStart + 1);
+                addPiece(pieceStart, i + 1);
                 pieceStart = -1;
             }
         }
         if (pieceStart >= 0)
-            painter->drawPolyline(points + pieceStart, end - pieceStart);
+            addPiece(pieceStart, end);
+        if (!pieces.isEmpty())
+            painter->drawPath(pieces);
+        else if (firstStart >= 0)
+            painter->drawPolyline(points + firstStart, firstEnd - firstStart);
     }
 }
 

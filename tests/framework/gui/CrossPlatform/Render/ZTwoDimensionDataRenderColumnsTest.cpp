@@ -535,7 +535,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CurveCase{"NoisyThick", Noise, NoBits, 0, 100, 3, true, 100000, 3.0},
                       CurveCase{"SmoothWide", Smooth, NoBits, 0, 100, 4, true, 100000, 3.0},
                       CurveCase{"ZoomedAliased", Noise, NoBits, 40.3, 41.1, 5, false, 100000, 0.0},
-                      CurveCase{"Dashed", Smooth, NoBits, 0, 100, 2, true, 100000, 3.0}),
+                      CurveCase{"Dashed", Smooth, NoBits, 0, 100, 2, true, 100000, 3.0},
+                      // A line that comes back over itself inside the clip.
+                      CurveCase{"BackAndForth",
+                                [](int i, std::mt19937&) { return 50.0 + 30.0 * std::sin(i * 0.0011); },
+                                NoBits, 0, 100, 2, true, 100000, 0.0,
+                                [](int i) { return 50.0 + 49.0 * std::sin(i * 0.003); }}),
     [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
 
 namespace {
