@@ -275,7 +275,8 @@ public:
                                     double elapsedMs);
     void SetImageEnabled(bool on);
     void LayoutOverlayItems();
-    const QImage* GetOffscreenImage() const { return m_image.get(); }
+    // The off-screen image, cleared first when it holds an earlier drawing.
+    const QImage* GetOffscreenImage() const;
     bool IsDrawTimerRunning() const { return drawTimerId != -1; }
     bool IsImageEnabled() const { return imageEnabled; }
 
@@ -576,6 +577,8 @@ private:
     // the painter's clip.
     void DrawPolylinesInClip(QPainter* painter, const QPen& pen);
     void MakeImage();
+    // The image ready to be drawn into (cleared when it must be), or null.
+    QImage* ImageToDrawInto();
     QRectF DataAreaRect() const;
     // What appending points up to lastIndex changes in a directly drawn
     // curve: from the last point drawn before them (its join) over the
@@ -610,6 +613,16 @@ private:
     int drawTimerId = -1;
     bool imageEnabled = false;
     std::unique_ptr<QImage> m_image;
+    // What the image's pixels hold. A new image and one whose drawing a
+    // redraw discards are cleared only when they are next drawn into or
+    // shown, once however often they were made or discarded before.
+    enum class ImageState
+    {
+        Undefined, // a new image, or an earlier drawing
+        Transparent,
+        Drawn
+    };
+    mutable ImageState m_imageState = ImageState::Undefined;
     ZCurveGeometry m_geometry;
     QVector<ZCurveFitDisplayItem*> m_curveFits;
     QVector<ZCurveFitDisplayItem*> m_curveFitsSetAside;

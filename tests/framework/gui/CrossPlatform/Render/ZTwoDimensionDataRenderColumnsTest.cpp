@@ -45,6 +45,8 @@ struct CurveCase
     std::function<double(int)> independent;
     // Changes point i's values after they are made (flags, states).
     std::function<void(int, ZDataValue&, ZDataValue&)> edit;
+    // Changes the renderer's line after it is set up (style, colour).
+    std::function<void(ZTwoDimensionDataRender&)> line;
 };
 
 uint32_t NoBits(int)
@@ -81,6 +83,8 @@ struct Drawing
         renderer->antialiasedDrawing = c.antialiased;
         renderer->reduceToPixelColumns = reduce;
         renderer->SetDrawingPointCount(c.chunk);
+        if (c.line)
+            c.line(*renderer);
     }
 
     QImage PaintAll()
@@ -448,27 +452,42 @@ TEST_P(WideLineBands, DrawTheSamePixelsAsWholeLines)
 
 INSTANTIATE_TEST_SUITE_P(
     ZTwoDimensionDataRenderColumnsTest, WideLineBands,
-    ::testing::Values(CurveCase{"Noisy", Noise, NoBits, 0, 100, 2, true, 5000, 3.0},
-                      CurveCase{"NoisyThickAliased", Noise, NoBits, 0, 100, 3, false, 5000, 3.0},
-                      CurveCase{"Unreduced", Noise, NoBits, 0, 100, 2, true, 5000, 0.0},
-                      CurveCase{"GapsAndNaN",
-                                [](int i, std::mt19937& r) {
-                                    if (i % 37 == 0 || (i > 8000 && i < 9000))
-                                        return std::numeric_limits<double>::quiet_NaN();
-                                    return Noise(i, r);
-                                },
-                                NoBits, 0, 100, 2, true, 5000, 0.0},
-                      // Long steep segments that cross many bands and points far beside
-                      // the view.
-                      CurveCase{"ZoomedIn",
-                                [](int i, std::mt19937& r) {
-                                    return (i / 50) % 2 == 0
-                                               ? 5.0 + std::uniform_real_distribution<double>(0, 3)(r)
+    ::testing::Values(
+        CurveCase{"Noisy", Noise, NoBits, 0, 100, 2, true, 5000, 3.0},
+        CurveCase{"NoisyThickAliased", Noise, NoBits, 0, 100, 3, false, 5000, 3.0},
+        CurveCase{"Unreduced", Noise, NoBits, 0, 100, 2, true, 5000, 0.0},
+        CurveCase{"GapsAndNaN",
+                  [](int i, std::mt19937& r) {
+                      if (i % 37 == 0 || (i > 8000 && i < 9000))
+                          return std::numeric_limits<double>::quiet_NaN();
+                      return Noise(i, r);
+                  },
+                  NoBits, 0, 100, 2, true, 5000, 0.0},
+        // Long steep segments that cross many bands and points far beside
+        // the view.
+        CurveCase{"ZoomedIn",
+                  [](int i, std::mt19937& r) {
+                      return (i / 50) % 2 == 0 ? 5.0 + std::uniform_real_distribution<double>(0, 3)(r)
                                                : 95.0 - std::uniform_real_distribution<double>(0, 3)(r);
-                                },
-                                NoBits, 40.3, 41.1, 5, true, 5000, 0.0},
-                      CurveCase{"BackAndForth", Noise, NoBits, 0, 100, 2, true, 5000, 0.0,
-                                [](int i) { return 50.0 + 49.0 * std::sin(i * 0.003); }}),
+                  },
+                  NoBits, 40.3, 41.1, 5, true, 5000, 0.0},
+        CurveCase{"BackAndForth", Noise, NoBits, 0, 100, 2, true, 5000, 0.0,
+                  [](int i) { return 50.0 + 49.0 * std::sin(i * 0.003); }},
+        CurveCase{"Smooth", [](int i, std::mt19937&) { return 50.0 + 45.0 * std::sin(i * 0.0004); }, NoBits,
+                  0, 100, 2, true, 5000, 3.0},
+        CurveCase{"NoisyWide", Noise, NoBits, 0, 100, 4, true, 5000, 3.0},
+        // Selected points leave the column runs and get their own wide line
+        // beneath the curve.
+        CurveCase{"SelectedPoints", Noise,
+                  [](int i) { return (i > 3000 && i < 3400) || i % 997 == 0 ? ZDataValue::SelectedBit : 0u; },
+                  0, 100, 2, true, 5000, 3.0},
+        // A dashed line is stroked whole either way: its pattern runs from
+        // the line's start.
+        CurveCase{"Dashed", Noise, NoBits, 0, 100, 2, true, 5000, 3.0, nullptr, nullptr,
+                  [](ZTwoDimensionDataRender& renderer) {
+                      renderer.useSolidLine = false;
+                      renderer.lineStyle = int(Qt::DashLine);
+                  }}),
     [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
 
 namespace {
@@ -506,7 +525,8 @@ TEST_P(ClippedRepaint, DrawsInsideTheClipWhatTheWholeCurveDraws)
         painter.setClipRect(clip);
         drawing.renderer->paint(&painter, nullptr, nullptr);
         painter.end();
-        EXPECT_EQ(DifferentPixels(part.copy(clip), whole.copy(clip)), 0) << clip.x() << "," << clip.y() << " " << clip.width() << "x" << clip.height();
+        EXPECT_EQ(DifferentPixels(part.copy(clip), whole.copy(clip)), 0)
+            << clip.x() << "," << clip.y() << " " << clip.width() << "x" << clip.height();
     }
 }
 
@@ -515,7 +535,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CurveCase{"NoisyThick", Noise, NoBits, 0, 100, 3, true, 100000, 3.0},
                       CurveCase{"SmoothWide", Smooth, NoBits, 0, 100, 4, true, 100000, 3.0},
                       CurveCase{"ZoomedAliased", Noise, NoBits, 40.3, 41.1, 5, false, 100000, 0.0},
-                      CurveCase{"Dashed", Smooth, NoBits, 0, 100, 2, true, 100000, 3.0}),
+                      CurveCase{"Dashed", Smooth, NoBits, 0, 100, 2, true, 100000, 3.0},
+                      // A line that comes back over itself inside the clip.
+                      CurveCase{"BackAndForth",
+                                [](int i, std::mt19937&) { return 50.0 + 30.0 * std::sin(i * 0.0011); },
+                                NoBits, 0, 100, 2, true, 100000, 0.0,
+                                [](int i) { return 50.0 + 49.0 * std::sin(i * 0.003); }}),
     [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
 
 namespace {

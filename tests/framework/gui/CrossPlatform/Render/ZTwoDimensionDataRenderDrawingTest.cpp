@@ -289,6 +289,46 @@ TEST(ZTwoDimensionDataRenderDrawingTest, ResizeLeavesTheImageEmptyUntilTheNextRe
     EXPECT_GT(Alpha(*rig.renderer->GetOffscreenImage(), 50, 50), 0);
 }
 
+// A new drawing clears what an earlier one left in the image, whether it
+// was drawn chunk by chunk or carried over from direct drawing when the run
+// outgrew it; an image that holds nothing yet is not cleared again.
+TEST(ZTwoDimensionDataRenderDrawingTest, ANewDrawingLeavesNothingOfTheOneBefore)
+{
+    for (const bool carried : {false, true}) {
+        SCOPED_TRACE(carried ? "carried over from direct drawing" : "drawn in chunks");
+        Rig rig(100, 200, 100, 100);
+        rig.renderer->pointsPerPaint = rig.renderer->minPointsPerPaint = 10;
+        if (carried) {
+            // Drawn directly, then grown past a chunk: the image starts with
+            // the drawing so far.
+            rig.bundle.receiving = true;
+            rig.bundle.SetSeries(Line(5, 5));
+            rig.renderer->StartIncrementalDrawing();
+            rig.Paint();
+            ASSERT_FALSE(rig.renderer->IsImageEnabled());
+            rig.bundle.SetSeries(Line(30, 5));
+            rig.renderer->OnDataAppended(29);
+            rig.bundle.receiving = false;
+        } else {
+            rig.bundle.SetSeries(Line(30, 5));
+            rig.renderer->StartIncrementalDrawing();
+        }
+        rig.PaintAll();
+        ASSERT_TRUE(rig.renderer->IsImageEnabled());
+        ASSERT_GT(Alpha(*rig.renderer->GetOffscreenImage(), 10, 50), 0);
+
+        // The same points 30 units lower.
+        rig.bundle.SetSeries(Line(30, 5, 20));
+        rig.renderer->StartIncrementalDrawing();
+        const QImage image = rig.PaintAll();
+        ASSERT_TRUE(rig.renderer->drawingStopped);
+        EXPECT_GT(Alpha(image, 10, 80), 0);
+        for (const QImage& shown : {image, *rig.renderer->GetOffscreenImage()})
+            for (int px = 0; px < 200; px += 7)
+                EXPECT_EQ(Alpha(shown, px, 50), 0) << "left of the earlier drawing at x " << px;
+    }
+}
+
 // ---- points that cannot be drawn ---------------------------------------------
 
 TEST(ZTwoDimensionDataRenderDrawingTest, UnusableValuesAreCountedAndSkippedAndInfinityMapsBeyondTheEnd)
