@@ -27,6 +27,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -297,6 +298,46 @@ void ZDataSelectorGraphicsItem::SetNameByConvention(ZData::IDataSource* source, 
 QString ZDataSelectorGraphicsItem::GetLabelText() const
 {
     return m_editor ? m_editor->toPlainText() : QString();
+}
+
+QString ZDataSelectorGraphicsItem::GetShownText() const
+{
+    const QString text = GetLabelText();
+    if (!m_elideText || m_wrapText)
+        return text;
+    // The text is drawn inside the editor's rectangle less the inset on both
+    // sides: that is its room, not the whole label.
+    const qreal room = std::max<qreal>(0.0, m_editorRect.width() - 2 * kTextInset);
+    return ElideKeepingEnd(text, QFontMetricsF(font()), room);
+}
+
+QString ZDataSelectorGraphicsItem::ElideKeepingEnd(const QString& text, const QFontMetricsF& metrics,
+                                                   qreal width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    int split = text.lastIndexOf(QLatin1String(" - "));
+    if (split <= 0)
+        split = text.lastIndexOf(QLatin1Char(' '));
+    if (split > 0) {
+        const QString head = text.left(split);
+        const QString tail = text.mid(split);
+        const QString ellipsis(QChar(0x2026));
+        if (metrics.horizontalAdvance(ellipsis + tail) <= width) {
+            // The pieces are measured apart; a pixel less each turn keeps the
+            // joined text inside the width whatever the shaping does.
+            for (qreal room = width - metrics.horizontalAdvance(tail); room >= 0; room -= 1) {
+                QString shown = metrics.elidedText(head, Qt::ElideRight, room);
+                if (shown.isEmpty())
+                    shown = ellipsis;
+                shown += tail;
+                if (metrics.horizontalAdvance(shown) <= width)
+                    return shown;
+            }
+            return ellipsis + tail;
+        }
+    }
+    return metrics.elidedText(text, Qt::ElideLeft, width);
 }
 
 void ZDataSelectorGraphicsItem::SetLabelText(const QString& text)
@@ -733,11 +774,8 @@ void ZDataSelectorGraphicsItem::paint(QPainter* painter, const QStyleOptionGraph
 
     if (m_showDataSetName || m_measurementSelectionEnabled || m_unitSelectionEnabled ||
         (m_runSelectionEnabled && !ChannelHasDataSetSource())) {
-        QString text = GetLabelText();
-        if (m_elideText && !m_wrapText)
-            text = QFontMetricsF(font()).elidedText(text, Qt::ElideMiddle, rect().width());
         painter->setPen(m_textColor);
-        painter->drawText(textRect, m_alignment | m_textFlags | Qt::TextIncludeTrailingSpaces, text);
+        painter->drawText(textRect, m_alignment | m_textFlags | Qt::TextIncludeTrailingSpaces, GetShownText());
     }
 
     // The run's symbol goes only where the label keeps space for it: without
