@@ -300,6 +300,15 @@ QString ZDataSelectorGraphicsItem::GetLabelText() const
     return m_editor ? m_editor->toPlainText() : QString();
 }
 
+void ZDataSelectorGraphicsItem::SetLabelFont(const QFont& labelFont)
+{
+    setFont(labelFont);
+    FollowFont();
+    updateGeometry();
+    if (!m_wrapText)
+        FitToText();
+}
+
 QString ZDataSelectorGraphicsItem::GetShownText() const
 {
     const QString text = GetLabelText();
@@ -619,6 +628,7 @@ QSizeF ZDataSelectorGraphicsItem::sizeHint(Qt::SizeHint which, const QSizeF& con
 {
     if (!m_editor)
         return QGraphicsWidget::sizeHint(which, constraint);
+    FollowFont();
     const QTextDocument* document = m_editor->document();
     const qreal margin = document->documentMargin();
     // Only the preferred size follows the text: the label never grows or
@@ -635,6 +645,9 @@ QSizeF ZDataSelectorGraphicsItem::sizeHint(Qt::SizeHint which, const QSizeF& con
     }
     qreal lineWidth = 0.0;
     qreal lineHeight = QFontMetricsF(m_editor->font()).height();
+    // The document lays itself out again on demand: its lines may still be
+    // those of the font before.
+    document->size();
     const QTextBlock first = document->begin();
     if (first.isValid() && first.layout() && first.layout()->lineCount() > 0) {
         lineWidth = first.layout()->lineAt(0).naturalTextWidth();
@@ -670,6 +683,14 @@ void ZDataSelectorGraphicsItem::UpdateEditorGeometry()
         else
             m_editor->setTextWidth(std::max<qreal>(0.0, m_editorRect.width()));
     }
+}
+
+void ZDataSelectorGraphicsItem::FollowFont() const
+{
+    // A widget not yet polished by its scene hears of no font change: the
+    // text item, which measures the label, takes the label's font here.
+    if (m_editor && m_editor->font() != font())
+        m_editor->setFont(font());
 }
 
 void ZDataSelectorGraphicsItem::FitToText()
@@ -708,9 +729,10 @@ bool ZDataSelectorGraphicsItem::event(QEvent* event)
     const bool handled = QGraphicsWidget::event(event);
     if (event->type() == QEvent::FontChange && m_editor) {
         m_editor->setFont(font());
-        if (m_wrapText)
-            updateGeometry();
-        else
+        // The owner's layout asks again for the size of the new font: a
+        // label sized with the font before would cut its text.
+        updateGeometry();
+        if (!m_wrapText)
             FitToText();
     }
     return handled;

@@ -89,6 +89,10 @@ public:
     int GetChannel() const { return m_channel; }
 
     QString GetLabelText() const;
+    // Gives the label a font and asks its owner's layout for the size of
+    // that font at once, also before the scene has polished the label (a
+    // widget hears of no font change until then).
+    void SetLabelFont(const QFont& font);
     // The text as the label paints it: with eliding on (and no wrapping), cut
     // to the room the text has, keeping its end whole.
     QString GetShownText() const;
@@ -286,6 +290,8 @@ protected:
     void FitToText();
 
 private:
+    // The text item that measures the label takes the label's font.
+    void FollowFont() const;
     IDataSelectorBundle* Reader() const;
     ZData::IDataSource* ChannelSource() const;
     bool ChannelHasDataSetSource() const;
