@@ -223,15 +223,34 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
     road->Shot(QStringLiteral("1-german"));
+    // The meters' run labels, cut to the small window, keep the profile and
+    // its number; the player's name is what gets cut.
+    const auto expectRunLabels = [&](const QString& player) {
+        const QJsonObject meters = Object(road->State(), "meters");
+        for (const char* meter : {"measurement", "score"}) {
+            const QString run = Object(meters, meter).value(QStringLiteral("run")).toString();
+            EXPECT_TRUE(run.endsWith(QStringLiteral(" - Position 1"))) << meter << ": " << run.toStdString();
+            EXPECT_TRUE(run.startsWith(player.left(3))) << meter << ": " << run.toStdString();
+        }
+    };
+    expectRunLabels(german);
     // Velocity has no run of the player: the meters name no run.
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
     QThread::msleep(1500);
     road->Shot(QStringLiteral("1-velocity"));
+    // Velocity was not measured in the German player's run and nothing
+    // streams: the meter shows no value rather than another run's.
+    {
+        const QJsonObject meter = Object(Object(road->State(), "meters"), "measurement");
+        EXPECT_EQ(meter.value(QStringLiteral("value")).toString().toStdString(), "-.--");
+        EXPECT_TRUE(meter.value(QStringLiteral("run")).toString().isEmpty());
+    }
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, cyrillic));
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.05"), -1));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
     road->Shot(QStringLiteral("2-cyrillic"));
+    expectRunLabels(cyrillic);
     // The journal's picture names the player in full.
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
