@@ -492,6 +492,14 @@ QJsonObject EmulatedGameControl::Dialogs() const
                 data.append(Describe(*child));
         }
         entry.insert(QStringLiteral("data"), data);
+        // The item that has the keyboard in the dialog: its text, or its
+        // class where it has none.
+        if (QQuickItem* focus = dialog->activeFocusItem()) {
+            const QString text = focus->property("text").toString();
+            entry.insert(QStringLiteral("focus"),
+                         text.isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : text);
+        }
+        entry.insert(QStringLiteral("active"), dialog->isActive());
         list.append(entry);
     }
     return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("dialogs"), list}};

@@ -428,3 +428,52 @@ TEST_F(GameRoadTest, ASnapshotIsSavedAsAPictureFromTheJournal)
     ASSERT_TRUE(road->WaitForNoDialog(10000)) << "the journal does not hear the keyboard after the save";
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
+
+// The journal from the keyboard: Tab walks its buttons, and the button that
+// has the keyboard is drawn so that a player sees it; the others keep their
+// look. Space on "Save Snapshot to File" opens the file dialog.
+TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
+{
+    auto road = MakeRoad(QStringLiteral("journalkeys"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
+    QThread::msleep(1500);
+    const auto region = [&](const char* text) {
+        const QJsonObject found = road->Command(QStringLiteral("find ") + QLatin1String(text));
+        EXPECT_TRUE(found.value(QStringLiteral("ok")).toBool()) << text;
+        const int w = int(found.value(QStringLiteral("w")).toDouble());
+        const int h = int(found.value(QStringLiteral("h")).toDouble());
+        return QRect(found.value(QStringLiteral("x")).toInt() - w / 2, found.value(QStringLiteral("y")).toInt() - h / 2,
+                     w, h);
+    };
+    const QRect save = region("Save Snapshot to File");
+    const QRect print = region("Print Snapshot");
+    ASSERT_FALSE(save.isEmpty());
+    const QImage before = road->Shot(QStringLiteral("1-before"));
+    bool reached = false;
+    for (int i = 0; i < 12 && !reached; ++i) {
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Tab")}));
+        QThread::msleep(300);
+        reached = road->Dialog(QStringLiteral("KNSnapshotDialog")).value(QStringLiteral("focus")).toString() ==
+                  QLatin1String("Save Snapshot to File");
+    }
+    ASSERT_TRUE(reached) << "Tab never reached the save button";
+    QThread::msleep(300);
+    const QImage after = road->Shot(QStringLiteral("2-save-focused"));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(after.isNull());
+    EXPECT_NE(before.copy(save), after.copy(save)) << "the button with the keyboard looks like the others";
+    EXPECT_EQ(before.copy(print), after.copy(print)) << "a button without the keyboard changed";
+
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("space")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QFileDialog"); },
+        20000))
+        << "Space on the save button opened no file dialog";
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QThread::msleep(500);
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
