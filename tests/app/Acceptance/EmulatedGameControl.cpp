@@ -475,8 +475,9 @@ QJsonObject EmulatedGameControl::State() const
         }
         return out;
     };
-    state.insert(QStringLiteral("meters"), QJsonObject{{QStringLiteral("measurement"), meter(view->GetMeasurementDigits())},
-                                                       {QStringLiteral("score"), meter(view->GetScoreDigits())}});
+    state.insert(QStringLiteral("meters"),
+                 QJsonObject{{QStringLiteral("measurement"), meter(view->GetMeasurementDigits())},
+                             {QStringLiteral("score"), meter(view->GetScoreDigits())}});
     return state;
 }
 

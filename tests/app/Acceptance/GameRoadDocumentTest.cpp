@@ -367,8 +367,10 @@ TEST_F(GameRoadTest, ASnapshotIsSavedAsAPictureFromTheJournal)
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     const QJsonObject profile = Object(road->State(), "profile");
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
-    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; },
+                              kScoreWaitMs));
+    ASSERT_TRUE(
+        road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
     QThread::msleep(1500);
     road->Shot(QStringLiteral("1-journal"));
@@ -377,14 +379,19 @@ TEST_F(GameRoadTest, ASnapshotIsSavedAsAPictureFromTheJournal)
 
     const QJsonObject save = road->Command(QStringLiteral("find Save Snapshot to File"));
     ASSERT_TRUE(save.value(QStringLiteral("ok")).toBool()) << "no save button in the journal";
-    ASSERT_TRUE(road->Click(save.value(QStringLiteral("x")).toInt(), save.value(QStringLiteral("y")).toInt()));
+    ASSERT_TRUE(
+        road->Click(save.value(QStringLiteral("x")).toInt(), save.value(QStringLiteral("y")).toInt()));
     // A bare name: the dialog gives it the picture's ending.
     const QString file = road->GetHome() + QStringLiteral("/Ann run");
     ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
     const QString written = file + QStringLiteral(".png");
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) {
-        return QFileInfo::exists(written) && s.value(QStringLiteral("modal")).toString() != QLatin1String("QFileDialog");
-    }, 20000)) << "no picture written at " << written.toStdString();
+    ASSERT_TRUE(road->WaitFor(
+        [&](const QJsonObject& s) {
+            return QFileInfo::exists(written) &&
+                   s.value(QStringLiteral("modal")).toString() != QLatin1String("QFileDialog");
+        },
+        20000))
+        << "no picture written at " << written.toStdString();
     EXPECT_FALSE(road->Dialog(QStringLiteral("KNSnapshotDialog")).isEmpty()) << "the journal closed";
     road->Shot(QStringLiteral("2-saved"));
 
@@ -436,7 +443,8 @@ TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
 {
     auto road = MakeRoad(QStringLiteral("journalkeys"));
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
-    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(
+        road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
     QThread::msleep(1500);
     const auto region = [&](const char* text) {
@@ -444,8 +452,8 @@ TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
         EXPECT_TRUE(found.value(QStringLiteral("ok")).toBool()) << text;
         const int w = int(found.value(QStringLiteral("w")).toDouble());
         const int h = int(found.value(QStringLiteral("h")).toDouble());
-        return QRect(found.value(QStringLiteral("x")).toInt() - w / 2, found.value(QStringLiteral("y")).toInt() - h / 2,
-                     w, h);
+        return QRect(found.value(QStringLiteral("x")).toInt() - w / 2,
+                     found.value(QStringLiteral("y")).toInt() - h / 2, w, h);
     };
     const QRect save = region("Save Snapshot to File");
     const QRect print = region("Print Snapshot");
@@ -455,8 +463,9 @@ TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
     for (int i = 0; i < 12 && !reached; ++i) {
         ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Tab")}));
         QThread::msleep(300);
-        reached = road->Dialog(QStringLiteral("KNSnapshotDialog")).value(QStringLiteral("focus")).toString() ==
-                  QLatin1String("Save Snapshot to File");
+        reached =
+            road->Dialog(QStringLiteral("KNSnapshotDialog")).value(QStringLiteral("focus")).toString() ==
+            QLatin1String("Save Snapshot to File");
     }
     ASSERT_TRUE(reached) << "Tab never reached the save button";
     QThread::msleep(300);
@@ -468,7 +477,9 @@ TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
 
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("space")}));
     ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QFileDialog"); },
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QFileDialog");
+        },
         20000))
         << "Space on the save button opened no file dialog";
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));

@@ -370,9 +370,9 @@ TEST_F(GameGraphPicture, VelocityAfterAPositionRunShowsDashesUntilVelocityIsReco
         std::vector<double> times;
         for (size_t i = 0; i < values.size(); ++i)
             times.push_back(0.05 * double(i));
-        EXPECT_TRUE(column->AddDataSet(std::make_unique<ZDataSet>(
-            QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable, datasettest::Numbers(times),
-            datasettest::Numbers(values), column)));
+        EXPECT_TRUE(column->AddDataSet(
+            std::make_unique<ZDataSet>(QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable,
+                                       datasettest::Numbers(times), datasettest::Numbers(values), column)));
     };
     addVelocity(AddRun(m_profile, true), {});
     m_controller->Refresh();

@@ -797,7 +797,8 @@ void ZDataSelectorGraphicsItem::paint(QPainter* painter, const QStyleOptionGraph
     if (m_showDataSetName || m_measurementSelectionEnabled || m_unitSelectionEnabled ||
         (m_runSelectionEnabled && !ChannelHasDataSetSource())) {
         painter->setPen(m_textColor);
-        painter->drawText(textRect, m_alignment | m_textFlags | Qt::TextIncludeTrailingSpaces, GetShownText());
+        painter->drawText(textRect, m_alignment | m_textFlags | Qt::TextIncludeTrailingSpaces,
+                          GetShownText());
     }
 
     // The run's symbol goes only where the label keeps space for it: without

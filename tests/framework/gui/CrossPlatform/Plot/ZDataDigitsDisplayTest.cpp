@@ -392,10 +392,10 @@ TEST(DataSelectorElisionTest, CutsTheBeginningAndKeepsTheEnd)
         QString expectedEnd; // null: the text comes back whole; empty: nothing fits
     } cases[] = {
         {"fits", QStringLiteral("Ann - Position 1"), width(QStringLiteral("Ann - Position 1")), QString()},
-        {"player cut", QStringLiteral("Annabelle Lee - Velocity 2"), width(QStringLiteral("Ann\u2026 - Velocity 2")),
-         QStringLiteral("\u2026 - Velocity 2")},
-        {"only the end", QStringLiteral("Annabelle Lee - Velocity 2"), width(QStringLiteral("\u2026 - Velocity 2")),
-         QStringLiteral("\u2026 - Velocity 2")},
+        {"player cut", QStringLiteral("Annabelle Lee - Velocity 2"),
+         width(QStringLiteral("Ann\u2026 - Velocity 2")), QStringLiteral("\u2026 - Velocity 2")},
+        {"only the end", QStringLiteral("Annabelle Lee - Velocity 2"),
+         width(QStringLiteral("\u2026 - Velocity 2")), QStringLiteral("\u2026 - Velocity 2")},
         {"end too wide", QStringLiteral("Annabelle Lee - Velocity 2"), width(QStringLiteral("\u2026city 2")),
          QStringLiteral("y 2")},
         {"no separator", QStringLiteral("Measurement run 12"), width(QStringLiteral("Meas\u2026 12")),
@@ -416,8 +416,9 @@ TEST(DataSelectorElisionTest, CutsTheBeginningAndKeepsTheEnd)
             EXPECT_TRUE(shown.endsWith(c.expectedEnd)) << shown.toStdString();
     }
     // The player's name keeps what fits of its beginning.
-    const QString cut = ZDataSelectorGraphicsItem::ElideKeepingEnd(
-        QStringLiteral("Annabelle Lee - Velocity 2"), metrics, width(QStringLiteral("Annab\u2026 - Velocity 2")));
+    const QString cut =
+        ZDataSelectorGraphicsItem::ElideKeepingEnd(QStringLiteral("Annabelle Lee - Velocity 2"), metrics,
+                                                   width(QStringLiteral("Annab\u2026 - Velocity 2")));
     EXPECT_TRUE(cut.startsWith(QStringLiteral("Ann")) && cut.contains(ellipsis)) << cut.toStdString();
 }
 

@@ -9,8 +9,8 @@
 #include "fakes/FakeDataRead.h"
 #include "support/MessageCapture.h"
 
-#include <QCursor>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QGraphicsLinearLayout>
