@@ -19,6 +19,8 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -82,6 +84,19 @@ bool WritePng(const QImage& picture, const QString& path, QString* reason)
         return false;
     }
     return true;
+}
+
+// The window that shows the object (the QML declares it inside the
+// journal's items), or null.
+QWindow* ShowingWindow(const QObject* object)
+{
+    for (const QObject* o = object; o; o = o->parent()) {
+        if (const auto* item = qobject_cast<const QQuickItem*>(o))
+            return item->window();
+        if (auto* window = qobject_cast<QWindow*>(const_cast<QObject*>(o)))
+            return window;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -167,10 +182,20 @@ bool KNSnapshotDialogData::Picture(int index, QImage& picture) const
     return ZSnapshotManager::Instance().SnapshotPixmap(index, QSize(), picture) && !picture.isNull();
 }
 
+void KNSnapshotDialogData::ReturnKeyboardToJournal() const
+{
+    // The file and print dialogs have no parent window: closed, they hand the
+    // keyboard to no window, and the journal would not hear Escape until it
+    // was clicked.
+    if (QWindow* window = ShowingWindow(this))
+        window->requestActivate();
+}
+
 void KNSnapshotDialogData::SaveSnapshot(int index)
 {
     QString path =
         m_seams.getSaveFileName(GetFileDialogTitle(), GetImagePath(), QStringLiteral("PNG File (*.png)"));
+    ReturnKeyboardToJournal();
     if (path.isEmpty())
         return;
     // The picture is written as PNG whatever the name says; a name without
@@ -195,7 +220,9 @@ void KNSnapshotDialogData::SaveSnapshot(int index)
 
 void KNSnapshotDialogData::PrintSnapshot(int index)
 {
-    if (!m_seams.execPrintDialog(*m_printer))
+    const bool chosen = m_seams.execPrintDialog(*m_printer);
+    ReturnKeyboardToJournal();
+    if (!chosen)
         return;
     QImage picture;
     if (!Picture(index, picture))

@@ -64,6 +64,8 @@ private:
     // picture could not be read.
     bool Picture(int index, QImage& picture) const;
     QString PictureFile(int index) const;
+    // The journal's window takes the keyboard back after a dialog closed.
+    void ReturnKeyboardToJournal() const;
     void Warn(const QString& message) const;
     void Warn(const QString& title, const QString& message) const;
 

@@ -40,7 +40,7 @@ void KNDataDigits::BuildLayout()
         // The label names the display and takes no clicks.
         label->SetCustomTextDisplayFlag(true);
         label->SetAllowChannelIDName(false);
-        label->setFont(font);
+        label->SetLabelFont(font);
         label->SetTextColor(Qt::white);
         if (m_isScore) {
             label->SetNamingConvention(IDataSelector::CustomText);

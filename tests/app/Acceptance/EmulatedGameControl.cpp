@@ -10,6 +10,7 @@
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZParameterGroup.h"
 #include "Display/KNCountDownClock.h"
+#include "Display/KNDataDigits.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Graph/KNLineGraph.h"
 #include "Graph/KNLinearAxis.h"
@@ -19,6 +20,8 @@
 #include "HardwareInterfaces/IInterfaceChannel.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "Plot/ZAppDialog.h"
+#include "Plot/ZDataSelectorGraphicsItem.h"
+#include "Plot/ZTextElement.h"
 #include "Plot/ZToolButton.h"
 #include "Render/ZDataArea.h"
 #include "Window/IWindowGame.h"
@@ -454,6 +457,27 @@ QJsonObject EmulatedGameControl::State() const
         }
         state.insert(QStringLiteral("plot"), plot);
     }
+    // What each meter shows: its digits, its labels' texts as painted and
+    // whether the measurement's label has the height its text needs.
+    const auto meter = [&](KNDataDigits* digits) {
+        QJsonObject out;
+        if (!digits)
+            return out;
+        out.insert(QStringLiteral("value"), digits->GetValueElement()->GetText());
+        if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(digits->GetMeasurementSelector())) {
+            out.insert(QStringLiteral("label"), label->GetShownText());
+            out.insert(QStringLiteral("labelHeight"), label->size().height());
+            out.insert(QStringLiteral("labelNeeds"), label->effectiveSizeHint(Qt::PreferredSize).height());
+        }
+        if (auto* run = qobject_cast<ZDataSelectorGraphicsItem*>(digits->GetRunSelector())) {
+            out.insert(QStringLiteral("run"), digits->IsRunSelectorShown() ? run->GetShownText() : QString());
+            out.insert(QStringLiteral("runFull"), run->GetLabelText());
+        }
+        return out;
+    };
+    state.insert(QStringLiteral("meters"),
+                 QJsonObject{{QStringLiteral("measurement"), meter(view->GetMeasurementDigits())},
+                             {QStringLiteral("score"), meter(view->GetScoreDigits())}});
     return state;
 }
 
@@ -469,6 +493,14 @@ QJsonObject EmulatedGameControl::Dialogs() const
                 data.append(Describe(*child));
         }
         entry.insert(QStringLiteral("data"), data);
+        // The item that has the keyboard in the dialog: its text, or its
+        // class where it has none.
+        if (QQuickItem* focus = dialog->activeFocusItem()) {
+            const QString text = focus->property("text").toString();
+            entry.insert(QStringLiteral("focus"),
+                         text.isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : text);
+        }
+        entry.insert(QStringLiteral("active"), dialog->isActive());
         list.append(entry);
     }
     return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("dialogs"), list}};

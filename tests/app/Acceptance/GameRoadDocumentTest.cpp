@@ -4,6 +4,8 @@
 // game played from the keyboard alone.
 #include "GameRoadFixture.h"
 
+#include <QImageReader>
+
 // The window closed while a run records: the run stops before the save
 // question, so nothing records behind it; Cancel leaves the game playable
 // with the run kept.
@@ -221,15 +223,34 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
     road->Shot(QStringLiteral("1-german"));
+    // The meters' run labels, cut to the small window, keep the profile and
+    // its number; the player's name is what gets cut.
+    const auto expectRunLabels = [&](const QString& player) {
+        const QJsonObject meters = Object(road->State(), "meters");
+        for (const char* meter : {"measurement", "score"}) {
+            const QString run = Object(meters, meter).value(QStringLiteral("run")).toString();
+            EXPECT_TRUE(run.endsWith(QStringLiteral(" - Position 1"))) << meter << ": " << run.toStdString();
+            EXPECT_TRUE(run.startsWith(player.left(3))) << meter << ": " << run.toStdString();
+        }
+    };
+    expectRunLabels(german);
     // Velocity has no run of the player: the meters name no run.
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
     QThread::msleep(1500);
     road->Shot(QStringLiteral("1-velocity"));
+    // Velocity was not measured in the German player's run and nothing
+    // streams: the meter shows no value rather than another run's.
+    {
+        const QJsonObject meter = Object(Object(road->State(), "meters"), "measurement");
+        EXPECT_EQ(meter.value(QStringLiteral("value")).toString().toStdString(), "-.--");
+        EXPECT_TRUE(meter.value(QStringLiteral("run")).toString().isEmpty());
+    }
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, cyrillic));
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.05"), -1));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
     road->Shot(QStringLiteral("2-cyrillic"));
+    expectRunLabels(cyrillic);
     // The journal's picture names the player in full.
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
@@ -331,5 +352,139 @@ TEST_F(GameRoadTest, AGameIsPlayedFromTheKeyboardAlone)
         ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
         ASSERT_TRUE(road->WaitForNoDialog(10000));
     }
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// The graph's picture leaves the program through the journal: a snapshot
+// after a run, "Save Snapshot to File", a name typed into the file dialog.
+// The file is a PNG of the snapshot (1024 x 768) with the target and the run
+// drawn in it; the journal stays open. (Printing goes to the system's print
+// dialog, which this test leaves closed.)
+TEST_F(GameRoadTest, ASnapshotIsSavedAsAPictureFromTheJournal)
+{
+    auto road = MakeRoad(QStringLiteral("export"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; },
+                              kScoreWaitMs));
+    ASSERT_TRUE(
+        road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
+    QThread::msleep(1500);
+    road->Shot(QStringLiteral("1-journal"));
+    const QStringList pictures = Snapshots(*road);
+    ASSERT_EQ(pictures.size(), 1);
+
+    const QJsonObject save = road->Command(QStringLiteral("find Save Snapshot to File"));
+    ASSERT_TRUE(save.value(QStringLiteral("ok")).toBool()) << "no save button in the journal";
+    ASSERT_TRUE(
+        road->Click(save.value(QStringLiteral("x")).toInt(), save.value(QStringLiteral("y")).toInt()));
+    // A bare name: the dialog gives it the picture's ending.
+    const QString file = road->GetHome() + QStringLiteral("/Ann run");
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
+    const QString written = file + QStringLiteral(".png");
+    ASSERT_TRUE(road->WaitFor(
+        [&](const QJsonObject& s) {
+            return QFileInfo::exists(written) &&
+                   s.value(QStringLiteral("modal")).toString() != QLatin1String("QFileDialog");
+        },
+        20000))
+        << "no picture written at " << written.toStdString();
+    EXPECT_FALSE(road->Dialog(QStringLiteral("KNSnapshotDialog")).isEmpty()) << "the journal closed";
+    road->Shot(QStringLiteral("2-saved"));
+
+    QFile::remove(Artefacts() + QStringLiteral("/export-3-picture.png"));
+    EXPECT_TRUE(QFile::copy(written, Artefacts() + QStringLiteral("/export-3-picture.png")));
+    QImageReader reader(written);
+    EXPECT_EQ(reader.format(), QByteArray("png"));
+    const QImage exported = reader.read();
+    ASSERT_FALSE(exported.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(exported.size(), QSize(1024, 768));
+    EXPECT_EQ(exported.convertToFormat(QImage::Format_ARGB32),
+              QImage(pictures.first()).convertToFormat(QImage::Format_ARGB32))
+        << "the file is not the journal's picture";
+    // The run in red over the five seconds of the target, and below it, in
+    // every one of those columns, the target in black (the script plays
+    // 0.1 m above it).
+    int redColumns = 0;
+    int targetBelow = 0;
+    for (int x = 0; x < exported.width(); x += 4) {
+        int redAt = -1;
+        for (int y = 0; y < exported.height() * 4 / 5 && redAt < 0; ++y) {
+            const QColor c = exported.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                redAt = y;
+        }
+        if (redAt < 0)
+            continue;
+        ++redColumns;
+        bool black = false;
+        for (int y = redAt + 10; y < std::min(exported.height(), redAt + 150) && !black; ++y) {
+            const QColor c = exported.pixelColor(x, y);
+            black = c.red() < 40 && c.green() < 40 && c.blue() < 40;
+        }
+        targetBelow += black ? 1 : 0;
+    }
+    EXPECT_GT(redColumns, exported.width() / 4 / 2) << "the run is not drawn across the graph";
+    EXPECT_GE(targetBelow, redColumns * 9 / 10) << "the target is not drawn under the run";
+
+    // The keyboard is back in the journal: Escape closes it.
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000)) << "the journal does not hear the keyboard after the save";
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// The journal from the keyboard: Tab walks its buttons, and the button that
+// has the keyboard is drawn so that a player sees it; the others keep their
+// look. Space on "Save Snapshot to File" opens the file dialog.
+TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
+{
+    auto road = MakeRoad(QStringLiteral("journalkeys"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_TRUE(
+        road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
+    QThread::msleep(1500);
+    const auto region = [&](const char* text) {
+        const QJsonObject found = road->Command(QStringLiteral("find ") + QLatin1String(text));
+        EXPECT_TRUE(found.value(QStringLiteral("ok")).toBool()) << text;
+        const int w = int(found.value(QStringLiteral("w")).toDouble());
+        const int h = int(found.value(QStringLiteral("h")).toDouble());
+        return QRect(found.value(QStringLiteral("x")).toInt() - w / 2,
+                     found.value(QStringLiteral("y")).toInt() - h / 2, w, h);
+    };
+    const QRect save = region("Save Snapshot to File");
+    const QRect print = region("Print Snapshot");
+    ASSERT_FALSE(save.isEmpty());
+    const QImage before = road->Shot(QStringLiteral("1-before"));
+    bool reached = false;
+    for (int i = 0; i < 12 && !reached; ++i) {
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Tab")}));
+        QThread::msleep(300);
+        reached =
+            road->Dialog(QStringLiteral("KNSnapshotDialog")).value(QStringLiteral("focus")).toString() ==
+            QLatin1String("Save Snapshot to File");
+    }
+    ASSERT_TRUE(reached) << "Tab never reached the save button";
+    QThread::msleep(300);
+    const QImage after = road->Shot(QStringLiteral("2-save-focused"));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(after.isNull());
+    EXPECT_NE(before.copy(save), after.copy(save)) << "the button with the keyboard looks like the others";
+    EXPECT_EQ(before.copy(print), after.copy(print)) << "a button without the keyboard changed";
+
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("space")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QFileDialog");
+        },
+        20000))
+        << "Space on the save button opened no file dialog";
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QThread::msleep(500);
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }

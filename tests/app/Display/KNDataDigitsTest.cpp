@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -235,4 +237,29 @@ TEST_F(DataDigitsTest, ScoreDisplayIsLabelledScoreInItsTextColour)
     const QImage printed = Render();
     EXPECT_GT(count(printed, Qt::black), 10);
     appearance.SetPrinterFriendly(false);
+}
+
+// The first picture of a display built anew (a game opened, the scene built
+// again) shows its label whole: the label's box has the height of the game
+// font before the scene has turned once.
+TEST_F(DataDigitsTest, ANewDisplaysLabelHasTheHeightOfItsFontInTheFirstPicture)
+{
+    // The game's font, larger than the text item's own.
+    KNAppearance appearance;
+    for (const bool isScore : {false, true}) {
+        SCOPED_TRACE(isScore ? "score" : "measurement");
+        FakeMeterBundle* bundle = nullptr;
+        KNDataDigits* digits = Make(isScore, isScore ? 250 : 0, bundle);
+        auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(digits->GetMeasurementSelector());
+        ASSERT_NE(label, nullptr);
+        if (!isScore)
+            label->SetLabelText(QStringLiteral("Position (m)"));
+        // What painting the scene does before it draws: the pending layouts.
+        digits->layout()->activate();
+        digits->GetSelectorBar()->layout()->activate();
+        // The text's line and the label's margin above and below it.
+        const qreal needed = QFontMetricsF(label->font()).height() + 2 * 4;
+        EXPECT_GE(label->size().height(), needed - 1) << "the label's text is cut at the bottom";
+        EXPECT_GE(digits->GetSelectorBar()->size().height(), label->size().height());
+    }
 }

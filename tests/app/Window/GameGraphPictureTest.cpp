@@ -353,3 +353,42 @@ TEST_F(GameGraphPicture, ARunCurveThatShowsNothingIsDrawnAnewWhenShownAgain)
 }
 
 } // namespace
+
+namespace {
+
+// A position run leaves the velocity column of its run empty (the game hides
+// the measurement it does not play). Velocity chosen then has no run of the
+// player to show and no sensor streaming: its meters show the no-value
+// dashes, not a value of another run; a velocity run that records is shown
+// at once.
+TEST_F(GameGraphPicture, VelocityAfterAPositionRunShowsDashesUntilVelocityIsRecorded)
+{
+    const KNProfile velocity = m_controller->GetCurrentSet().VelocityProfileAt(0);
+    auto* column = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(velocity.DependentAxisId));
+    ASSERT_NE(column, nullptr);
+    const auto addVelocity = [&](int run, std::vector<double> values) {
+        std::vector<double> times;
+        for (size_t i = 0; i < values.size(); ++i)
+            times.push_back(0.05 * double(i));
+        EXPECT_TRUE(column->AddDataSet(
+            std::make_unique<ZDataSet>(QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable,
+                                       datasettest::Numbers(times), datasettest::Numbers(values), column)));
+    };
+    addVelocity(AddRun(m_profile, true), {});
+    m_controller->Refresh();
+    KNDataDigits* meter = m_view->GetMeasurementDigits();
+    meter->UpdateDisplay();
+    EXPECT_EQ(meter->GetValueElement()->GetText(), QStringLiteral("0.07"));
+
+    m_controller->SlotPickMeasurement();
+    meter->UpdateDisplay();
+    EXPECT_EQ(meter->GetValueElement()->GetText(), QStringLiteral("-.--"));
+    EXPECT_FALSE(meter->IsRunSelectorShown());
+
+    // The next run records velocity: the meter follows it.
+    addVelocity(ZExperimentControl::Instance()->CreateRun(), {0.0, 0.1, 0.15});
+    meter->UpdateDisplay();
+    EXPECT_EQ(meter->GetValueElement()->GetText(), QStringLiteral("0.15"));
+}
+
+} // namespace

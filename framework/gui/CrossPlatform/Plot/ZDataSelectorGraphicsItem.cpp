@@ -27,6 +27,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -297,6 +298,55 @@ void ZDataSelectorGraphicsItem::SetNameByConvention(ZData::IDataSource* source, 
 QString ZDataSelectorGraphicsItem::GetLabelText() const
 {
     return m_editor ? m_editor->toPlainText() : QString();
+}
+
+void ZDataSelectorGraphicsItem::SetLabelFont(const QFont& labelFont)
+{
+    setFont(labelFont);
+    FollowFont();
+    updateGeometry();
+    if (!m_wrapText)
+        FitToText();
+}
+
+QString ZDataSelectorGraphicsItem::GetShownText() const
+{
+    const QString text = GetLabelText();
+    if (!m_elideText || m_wrapText)
+        return text;
+    // The text is drawn inside the editor's rectangle less the inset on both
+    // sides: that is its room, not the whole label.
+    const qreal room = std::max<qreal>(0.0, m_editorRect.width() - 2 * kTextInset);
+    return ElideKeepingEnd(text, QFontMetricsF(font()), room);
+}
+
+QString ZDataSelectorGraphicsItem::ElideKeepingEnd(const QString& text, const QFontMetricsF& metrics,
+                                                   qreal width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    int split = text.lastIndexOf(QLatin1String(" - "));
+    if (split <= 0)
+        split = text.lastIndexOf(QLatin1Char(' '));
+    if (split > 0) {
+        const QString head = text.left(split);
+        const QString tail = text.mid(split);
+        const QString ellipsis(QChar(0x2026));
+        if (metrics.horizontalAdvance(ellipsis + tail) <= width) {
+            // The pieces are measured apart; a pixel less each turn keeps the
+            // joined text inside the width whatever the shaping does.
+            for (qreal room = width - metrics.horizontalAdvance(tail); room >= 0; room -= 1) {
+                QString shown = metrics.elidedText(head, Qt::ElideRight, room);
+                if (shown.isEmpty())
+                    shown = ellipsis;
+                shown += tail;
+                if (metrics.horizontalAdvance(shown) <= width)
+                    return shown;
+            }
+            return ellipsis + tail;
+        }
+    }
+    return metrics.elidedText(text, Qt::ElideLeft, width);
 }
 
 void ZDataSelectorGraphicsItem::SetLabelText(const QString& text)
@@ -578,6 +628,7 @@ QSizeF ZDataSelectorGraphicsItem::sizeHint(Qt::SizeHint which, const QSizeF& con
 {
     if (!m_editor)
         return QGraphicsWidget::sizeHint(which, constraint);
+    FollowFont();
     const QTextDocument* document = m_editor->document();
     const qreal margin = document->documentMargin();
     // Only the preferred size follows the text: the label never grows or
@@ -594,6 +645,9 @@ QSizeF ZDataSelectorGraphicsItem::sizeHint(Qt::SizeHint which, const QSizeF& con
     }
     qreal lineWidth = 0.0;
     qreal lineHeight = QFontMetricsF(m_editor->font()).height();
+    // The document lays itself out again on demand: its lines may still be
+    // those of the font before.
+    document->size();
     const QTextBlock first = document->begin();
     if (first.isValid() && first.layout() && first.layout()->lineCount() > 0) {
         lineWidth = first.layout()->lineAt(0).naturalTextWidth();
@@ -629,6 +683,14 @@ void ZDataSelectorGraphicsItem::UpdateEditorGeometry()
         else
             m_editor->setTextWidth(std::max<qreal>(0.0, m_editorRect.width()));
     }
+}
+
+void ZDataSelectorGraphicsItem::FollowFont() const
+{
+    // A widget not yet polished by its scene hears of no font change: the
+    // text item, which measures the label, takes the label's font here.
+    if (m_editor && m_editor->font() != font())
+        m_editor->setFont(font());
 }
 
 void ZDataSelectorGraphicsItem::FitToText()
@@ -667,9 +729,10 @@ bool ZDataSelectorGraphicsItem::event(QEvent* event)
     const bool handled = QGraphicsWidget::event(event);
     if (event->type() == QEvent::FontChange && m_editor) {
         m_editor->setFont(font());
-        if (m_wrapText)
-            updateGeometry();
-        else
+        // The owner's layout asks again for the size of the new font: a
+        // label sized with the font before would cut its text.
+        updateGeometry();
+        if (!m_wrapText)
             FitToText();
     }
     return handled;
@@ -733,11 +796,9 @@ void ZDataSelectorGraphicsItem::paint(QPainter* painter, const QStyleOptionGraph
 
     if (m_showDataSetName || m_measurementSelectionEnabled || m_unitSelectionEnabled ||
         (m_runSelectionEnabled && !ChannelHasDataSetSource())) {
-        QString text = GetLabelText();
-        if (m_elideText && !m_wrapText)
-            text = QFontMetricsF(font()).elidedText(text, Qt::ElideMiddle, rect().width());
         painter->setPen(m_textColor);
-        painter->drawText(textRect, m_alignment | m_textFlags | Qt::TextIncludeTrailingSpaces, text);
+        painter->drawText(textRect, m_alignment | m_textFlags | Qt::TextIncludeTrailingSpaces,
+                          GetShownText());
     }
 
     // The run's symbol goes only where the label keeps space for it: without

@@ -20,6 +20,7 @@ class QMenu;
 class QSignalMapper;
 class QWidgetAction;
 class ZDataSummary;
+class QFontMetricsF;
 
 namespace ZData {
 class IDataBundle;
@@ -88,6 +89,19 @@ public:
     int GetChannel() const { return m_channel; }
 
     QString GetLabelText() const;
+    // Gives the label a font and asks its owner's layout for the size of
+    // that font at once, also before the scene has polished the label (a
+    // widget hears of no font change until then).
+    void SetLabelFont(const QFont& font);
+    // The text as the label paints it: with eliding on (and no wrapping), cut
+    // to the room the text has, keeping its end whole.
+    QString GetShownText() const;
+    // Cuts a text to the width so that its end stays readable: the part
+    // after the last " - " (or, without one, after the last blank) is kept
+    // whole and the part before it is cut short; a text without a blank, or
+    // whose end alone is too wide, loses its beginning. A run is named
+    // "player - profile", and what tells one run from the next is at the end.
+    static QString ElideKeepingEnd(const QString& text, const QFontMetricsF& metrics, qreal width);
     void SetLabelText(const QString& text);
     void SetCustomText(const QString& text);
     QString GetCustomText() const { return m_customText; }
@@ -276,6 +290,8 @@ protected:
     void FitToText();
 
 private:
+    // The text item that measures the label takes the label's font.
+    void FollowFont() const;
     IDataSelectorBundle* Reader() const;
     ZData::IDataSource* ChannelSource() const;
     bool ChannelHasDataSetSource() const;

@@ -331,6 +331,97 @@ TEST_F(DigitsDisplayTest, ALongRunNameKeepsClearOfTheMeasurementName)
     }
 }
 
+// In a narrow meter the run's name is cut in the player's name: which
+// profile and which number the run is stays readable, and the text the label
+// paints fits the room it has beside the measurement's name.
+TEST_F(DigitsDisplayTest, ANarrowRunLabelKeepsTheProfileAndNumberAndCutsThePlayer)
+{
+    auto* measurement = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetMeasurementSelector());
+    auto* run = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetRunSelector());
+    ASSERT_TRUE(measurement && run);
+    for (ZDataSelectorGraphicsItem* label : {measurement, run}) {
+        label->SetCustomTextDisplayFlag(true);
+        label->SetNamingConvention(IDataSelector::CustomText);
+    }
+    measurement->SetCustomText(QStringLiteral("Position (m)"));
+    const QString end = QStringLiteral(" - Position 1");
+    const QString names[] = {
+        QStringLiteral("Jonathan Worthington-Smythe"),
+        QStringLiteral("Hans-J\u00fcrgen M\u00fcller-L\u00fcdenscheidt"),
+        QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0430\u043d\u0434\u0440\u0430 "
+                       "\u041a\u043e\u043d\u0441\u0442\u0430\u043d\u0442\u0438\u043d\u043e"
+                       "\u043f\u043e\u043b\u044c\u0441\u043a\u0430\u044f"),
+    };
+    for (const int width : {240, 286, 340, 520}) {
+        m_meter->resize(width, 120);
+        for (const QString& name : names) {
+            SCOPED_TRACE(QString::number(width).toStdString() + " " + name.toStdString());
+            run->SetCustomText(name + end);
+            m_meter->layout()->activate();
+            m_meter->GetSelectorBar()->layout()->activate();
+            const QString shown = run->GetShownText();
+            const QFontMetricsF metrics(run->font());
+            // The text is painted inside the label less its insets on both
+            // sides (and less its icon, where it has one).
+            const qreal room = run->size().width() - 8;
+            EXPECT_LE(metrics.horizontalAdvance(shown), room + 0.01) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(end)) << shown.toStdString();
+            if (shown != name + end) {
+                EXPECT_TRUE(shown.startsWith(name.left(1))) << shown.toStdString();
+                EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+            }
+        }
+    }
+}
+
+// The cut keeps the text's end: after the last " - ", else after the last
+// blank; a text without a blank, or whose end alone is too wide, keeps as
+// much of its end as fits.
+TEST(DataSelectorElisionTest, CutsTheBeginningAndKeepsTheEnd)
+{
+    QFont font(QStringLiteral("DejaVu Sans"), 10);
+    font.setKerning(false);
+    const QFontMetricsF metrics(font);
+    const QString ellipsis(QChar(0x2026));
+    const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+    const struct
+    {
+        const char* what;
+        QString text;
+        qreal width;
+        QString expectedEnd; // null: the text comes back whole; empty: nothing fits
+    } cases[] = {
+        {"fits", QStringLiteral("Ann - Position 1"), width(QStringLiteral("Ann - Position 1")), QString()},
+        {"player cut", QStringLiteral("Annabelle Lee - Velocity 2"),
+         width(QStringLiteral("Ann\u2026 - Velocity 2")), QStringLiteral("\u2026 - Velocity 2")},
+        {"only the end", QStringLiteral("Annabelle Lee - Velocity 2"),
+         width(QStringLiteral("\u2026 - Velocity 2")), QStringLiteral("\u2026 - Velocity 2")},
+        {"end too wide", QStringLiteral("Annabelle Lee - Velocity 2"), width(QStringLiteral("\u2026city 2")),
+         QStringLiteral("y 2")},
+        {"no separator", QStringLiteral("Measurement run 12"), width(QStringLiteral("Meas\u2026 12")),
+         QStringLiteral("\u2026 12")},
+        {"one word", QStringLiteral("Supercalifragilistic"), width(QStringLiteral("\u2026ilistic")),
+         QStringLiteral("stic")},
+        {"no room", QStringLiteral("Ann - Position 1"), 0.0, QStringLiteral("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = ZDataSelectorGraphicsItem::ElideKeepingEnd(c.text, metrics, c.width);
+        EXPECT_LE(width(shown), c.width + 0.01) << shown.toStdString();
+        if (c.expectedEnd.isNull())
+            EXPECT_EQ(shown, c.text);
+        else if (c.expectedEnd.isEmpty())
+            EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+        else
+            EXPECT_TRUE(shown.endsWith(c.expectedEnd)) << shown.toStdString();
+    }
+    // The player's name keeps what fits of its beginning.
+    const QString cut =
+        ZDataSelectorGraphicsItem::ElideKeepingEnd(QStringLiteral("Annabelle Lee - Velocity 2"), metrics,
+                                                   width(QStringLiteral("Annab\u2026 - Velocity 2")));
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("Ann")) && cut.contains(ellipsis)) << cut.toStdString();
+}
+
 TEST_F(DigitsDisplayTest, ContinuousRecordingSwitchesFromDataChangesToTheTimer)
 {
     StubDataSource<> source(0, QUuid::createUuid(), 0);

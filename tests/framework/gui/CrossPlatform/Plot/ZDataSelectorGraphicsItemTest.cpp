@@ -9,8 +9,11 @@
 #include "fakes/FakeDataRead.h"
 #include "support/MessageCapture.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QGraphicsLinearLayout>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -549,3 +552,42 @@ TEST_F(DataSelectorTest, RenamingWithoutABundleWarns)
 }
 
 } // namespace
+
+// A label given another font in a layout asks for the height of that font at
+// once: before its scene has polished it (a meter sets its fonts while it is
+// built) and afterwards. The first picture of a new meter must not cut its
+// label's text.
+TEST_F(DataSelectorTest, ALabelInALayoutTakesTheHeightOfANewFontAtOnce)
+{
+    auto* holder = new QGraphicsWidget;
+    m_scene.addItem(holder);
+    auto* layout = new QGraphicsLinearLayout(Qt::Vertical);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addItem(m_label);
+    layout->addStretch();
+    holder->setLayout(layout);
+    holder->resize(300, 200);
+    m_label->SetLabelText(QStringLiteral("Position (m)"));
+
+    const struct
+    {
+        int points;
+        bool polished;
+    } cases[] = {{28, false}, {9, true}, {20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        if (c.polished)
+            QCoreApplication::processEvents();
+        QFont font = m_label->font();
+        font.setPointSize(c.points);
+        font.setBold(true);
+        m_label->setFont(font);
+        layout->activate();
+        const qreal line = QFontMetricsF(font).height();
+        EXPECT_GE(m_label->size().height(), line) << "the label keeps the height of the font before";
+        EXPECT_LE(m_label->size().height(), line + 12) << "the label keeps the height of the font before";
+    }
+    layout->removeAt(0);
+    m_label->setParentItem(nullptr);
+    delete holder;
+}

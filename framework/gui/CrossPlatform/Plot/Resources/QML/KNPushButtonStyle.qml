@@ -3,7 +3,9 @@ import QtQuick.Controls 1.3
 import QtQuick.Controls.Styles 1.3
 
 // The push-button look of the dialogs: white-bordered blue buttons with
-// their text 15 pixels in from each side.
+// their text 15 pixels in from each side. The button that has the keyboard
+// (reached with Tab) wears a thicker border, so a player on the keyboard
+// sees where Space will go.
 ButtonStyle {
     padding.left: 15
     padding.right: 15
@@ -11,7 +13,7 @@ ButtonStyle {
         implicitWidth: 60
         implicitHeight: 26
         border.color: "white"
-        border.width: 1
+        border.width: control.activeFocus ? 3 : 1
         color: control.pressed ? "#004c85" : "#0066b0"
     }
     label: Text {
