@@ -104,8 +104,7 @@ TEST_F(GameRoadTest, AGameOpenedPlayedOnAndSavedAgainKeepsEveryRun)
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     const QJsonObject profile = Object(road->State(), "profile");
-    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
     const QString file = road->GetHome() + QStringLiteral("/game");
     ASSERT_NO_FATAL_FAILURE(SaveAs(*road, file));
 
@@ -114,8 +113,7 @@ TEST_F(GameRoadTest, AGameOpenedPlayedOnAndSavedAgainKeepsEveryRun)
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 20000));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Bob")));
-    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0"), -1));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
+    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0"), profile, 2));
     const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveItem));
     // Saved without a file dialog: the progress closes and the game is no longer changed.
@@ -220,8 +218,7 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
         << QJsonDocument(Object(road->State(), "window")).toJson().toStdString();
     const QJsonObject profile = Object(road->State(), "profile");
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, german));
-    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
     road->Shot(QStringLiteral("1-german"));
     // The meters' run labels, cut to the small window, keep the profile and
     // its number; the player's name is what gets cut.
@@ -247,8 +244,7 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
     }
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, cyrillic));
-    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.05"), -1));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
+    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.05"), profile, 2));
     road->Shot(QStringLiteral("2-cyrillic"));
     expectRunLabels(cyrillic);
     // The journal's picture names the player in full.
@@ -366,9 +362,7 @@ TEST_F(GameRoadTest, ASnapshotIsSavedAsAPictureFromTheJournal)
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     const QJsonObject profile = Object(road->State(), "profile");
-    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; },
-                              kScoreWaitMs));
+    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
     ASSERT_TRUE(
         road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));

@@ -364,6 +364,15 @@ protected:
             << road.Output().toStdString();
     }
 
+    // Records the current profile (as Record, to its end) and waits until the
+    // profile's table in the scores file holds the given number of scores.
+    void RecordScored(GameRoad& road, const QString& offset, const QJsonObject& profile, int scores)
+    {
+        ASSERT_NO_FATAL_FAILURE(Record(road, offset, -1));
+        ASSERT_TRUE(road.WaitFor([&](const QJsonObject&) { return IniScores(road, profile).size() == scores; },
+                                 kScoreWaitMs));
+    }
+
     // The high-score table of the current profile in the settings: names and
     // scores in rank order.
     static QVector<QPair<QString, double>> IniScores(const GameRoad& road, const QJsonObject& profile)

@@ -109,8 +109,7 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     const QJsonObject profile = Object(road->State(), "profile");
-    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
     const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
 
     // The snapshot opens the journal with it.
@@ -244,9 +243,7 @@ TEST_F(GameRoadTest, TwoPlayersShareTheTableBestFirst)
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     const QJsonObject profile = Object(road->State(), "profile");
-    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; },
-                              kScoreWaitMs));
+    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Bob")));
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0"), -1));
     QVector<QPair<QString, double>> table;

@@ -435,17 +435,38 @@ std::vector<ZCalcEvalResult> BlockRows(Side& side, int firstRow, int count, int 
     return results;
 }
 
+// Arrays of values for rows, filled with marks no evaluation writes, and
+// their first rows read back as results.
+struct ValueArrays
+{
+    explicit ValueArrays(std::size_t size)
+        : status(size, 99), y(size, -7.0), x(size, -7.0), yFlags(size, 0xDEADu), xFlags(size, 0xDEADu)
+    {
+    }
+    CalcRowValues Rows() { return {status.data(), y.data(), yFlags.data(), x.data(), xFlags.data()}; }
+    std::vector<ZCalcEvalResult> Results(std::size_t count) const
+    {
+        std::vector<ZCalcEvalResult> results;
+        for (std::size_t i = 0; i < count; ++i)
+            results.push_back(
+                {status[i], ZDataValue::FromRaw(xFlags[i], x[i]), ZDataValue::FromRaw(yFlags[i], y[i])});
+        return results;
+    }
+
+    std::vector<quint8> status;
+    std::vector<double> y;
+    std::vector<double> x;
+    std::vector<uint32_t> yFlags;
+    std::vector<uint32_t> xFlags;
+};
+
 // The same rows into arrays of values (x as well), read back as results.
 std::vector<ZCalcEvalResult> BlockValues(Side& side, int firstRow, int count, int independent,
                                          std::mt19937& random)
 {
     const std::size_t size = static_cast<std::size_t>(count);
-    std::vector<quint8> status(size, 99);
-    std::vector<double> y(size, -7.0);
-    std::vector<double> x(size, -7.0);
-    std::vector<uint32_t> yFlags(size, 0xDEADu);
-    std::vector<uint32_t> xFlags(size, 0xDEADu);
-    const CalcRowValues values{status.data(), y.data(), yFlags.data(), x.data(), xFlags.data()};
+    ValueArrays arrays(size);
+    const CalcRowValues values = arrays.Rows();
     const int pieces[] = {1, 3, 100, 256, 300, 1000};
     int done = 0;
     while (done < count) {
@@ -454,16 +475,12 @@ std::vector<ZCalcEvalResult> BlockValues(Side& side, int firstRow, int count, in
             side.Tree(), side.fixture.run, firstRow + done, piece, independent, &side.fixture.bindings,
             &side.fixture.rows, values.From(done));
         done += evaluated;
-        const bool ended = evaluated > 0 && status[std::size_t(done - 1)] > 1;
+        const bool ended = evaluated > 0 && arrays.status[std::size_t(done - 1)] > 1;
         EXPECT_TRUE(evaluated == piece || ended) << "rows end only at a status that ends them";
         if (ended || evaluated < piece)
             break;
     }
-    std::vector<ZCalcEvalResult> results;
-    for (std::size_t i = 0; i < std::size_t(done); ++i)
-        results.push_back(
-            {status[i], ZDataValue::FromRaw(xFlags[i], x[i]), ZDataValue::FromRaw(yFlags[i], y[i])});
-    return results;
+    return arrays.Results(std::size_t(done));
 }
 
 void ExpectSameRows(const std::vector<ZCalcEvalResult>& walked, const std::vector<ZCalcEvalResult>& blocks,
@@ -626,19 +643,12 @@ std::vector<ZCalcEvalResult> RowsAtOnce(Side& side, int firstRow, int count, int
         results.resize(std::size_t(evaluated));
         return results;
     }
-    std::vector<quint8> status(size, 99);
-    std::vector<double> y(size, -7.0);
-    std::vector<double> x(size, -7.0);
-    std::vector<uint32_t> yFlags(size, 0xDEADu);
-    std::vector<uint32_t> xFlags(size, 0xDEADu);
-    const CalcRowValues values{status.data(), y.data(), yFlags.data(), x.data(), xFlags.data()};
+    ValueArrays arrays(size);
+    const CalcRowValues values = arrays.Rows();
     const int evaluated =
         side.fixture.evaluator.EvaluateRows(side.Tree(), side.fixture.run, firstRow, count, independent,
                                             &side.fixture.bindings, &side.fixture.rows, values);
-    results.resize(std::size_t(evaluated));
-    for (std::size_t i = 0; i < results.size(); ++i)
-        results[i] = {status[i], ZDataValue::FromRaw(xFlags[i], x[i]), ZDataValue::FromRaw(yFlags[i], y[i])};
-    return results;
+    return arrays.Results(std::size_t(evaluated));
 }
 
 } // namespace

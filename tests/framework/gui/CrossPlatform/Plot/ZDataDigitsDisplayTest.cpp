@@ -78,6 +78,20 @@ protected:
 
     virtual bool ControlBeforeMeter() const { return true; }
 
+    // The meter's two labels showing custom texts, the measurement's reading
+    // "Position (m)".
+    void CustomTextLabels(ZDataSelectorGraphicsItem*& measurement, ZDataSelectorGraphicsItem*& run)
+    {
+        measurement = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetMeasurementSelector());
+        run = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetRunSelector());
+        ASSERT_TRUE(measurement && run);
+        for (ZDataSelectorGraphicsItem* label : {measurement, run}) {
+            label->SetCustomTextDisplayFlag(true);
+            label->SetNamingConvention(IDataSelector::CustomText);
+        }
+        measurement->SetCustomText(QStringLiteral("Position (m)"));
+    }
+
     void Recording(int newState, int mode)
     {
         ZExperimentControl* control = ZExperimentControl::Instance();
@@ -295,14 +309,9 @@ TEST_F(DigitsDisplayTest, HugeUnitTextsAndOddValuesDoNotBreakBalancing)
 // instead of being drawn over the measurement's name and past the meter.
 TEST_F(DigitsDisplayTest, ALongRunNameKeepsClearOfTheMeasurementName)
 {
-    auto* measurement = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetMeasurementSelector());
-    auto* run = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetRunSelector());
-    ASSERT_TRUE(measurement && run);
-    for (ZDataSelectorGraphicsItem* label : {measurement, run}) {
-        label->SetCustomTextDisplayFlag(true);
-        label->SetNamingConvention(IDataSelector::CustomText);
-    }
-    measurement->SetCustomText(QStringLiteral("Position (m)"));
+    ZDataSelectorGraphicsItem* measurement = nullptr;
+    ZDataSelectorGraphicsItem* run = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CustomTextLabels(measurement, run));
     const struct
     {
         const char* what;
@@ -336,14 +345,9 @@ TEST_F(DigitsDisplayTest, ALongRunNameKeepsClearOfTheMeasurementName)
 // paints fits the room it has beside the measurement's name.
 TEST_F(DigitsDisplayTest, ANarrowRunLabelKeepsTheProfileAndNumberAndCutsThePlayer)
 {
-    auto* measurement = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetMeasurementSelector());
-    auto* run = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetRunSelector());
-    ASSERT_TRUE(measurement && run);
-    for (ZDataSelectorGraphicsItem* label : {measurement, run}) {
-        label->SetCustomTextDisplayFlag(true);
-        label->SetNamingConvention(IDataSelector::CustomText);
-    }
-    measurement->SetCustomText(QStringLiteral("Position (m)"));
+    ZDataSelectorGraphicsItem* measurement = nullptr;
+    ZDataSelectorGraphicsItem* run = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CustomTextLabels(measurement, run));
     const QString end = QStringLiteral(" - Position 1");
     const QString names[] = {
         QStringLiteral("Jonathan Worthington-Smythe"),
