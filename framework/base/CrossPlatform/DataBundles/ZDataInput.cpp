@@ -652,35 +652,26 @@ DataError ZDataInput::LoadWindow(uint32_t index)
 
 DataError ZDataInput::ReadWindowValue(uint32_t index, ZDataValue& value)
 {
-    if (!m_windowMode)
-        return ZDataAdapter::GetDataAtIndex(index, value);
-    {
-        QReadLocker lock(&m_lock);
-        if (m_windowFirst != NoIndex && index >= m_windowFirst &&
-            index - m_windowFirst < uint32_t(m_windowValues.size())) {
-            value = m_windowValues.at(int(index - m_windowFirst));
-            return DataError::NoError;
-        }
-    }
-    const DataError error = LoadWindow(index);
-    if (error != DataError::NoError)
-        return error;
-    QReadLocker lock(&m_lock);
-    if (index - m_windowFirst >= uint32_t(m_windowValues.size()))
-        return DataError::InvalidIndex;
-    value = m_windowValues.at(int(index - m_windowFirst));
-    return DataError::NoError;
+    return ReadWindow(index, value, false);
 }
 
 DataError ZDataInput::ReadWindowIndependent(uint32_t index, ZDataValue& value)
 {
-    if (!m_windowMode)
-        return ZDataAdapter::GetIndependentAtIndex(index, value);
+    return ReadWindow(index, value, true);
+}
+
+DataError ZDataInput::ReadWindow(uint32_t index, ZDataValue& value, bool independent)
+{
+    if (!m_windowMode) {
+        return independent ? ZDataAdapter::GetIndependentAtIndex(index, value)
+                           : ZDataAdapter::GetDataAtIndex(index, value);
+    }
+    const QVector<ZDataValue>& window = independent ? m_windowIndependents : m_windowValues;
     {
         QReadLocker lock(&m_lock);
         if (m_windowFirst != NoIndex && index >= m_windowFirst &&
-            index - m_windowFirst < uint32_t(m_windowIndependents.size())) {
-            value = m_windowIndependents.at(int(index - m_windowFirst));
+            index - m_windowFirst < uint32_t(window.size())) {
+            value = window.at(int(index - m_windowFirst));
             return DataError::NoError;
         }
     }
@@ -688,9 +679,9 @@ DataError ZDataInput::ReadWindowIndependent(uint32_t index, ZDataValue& value)
     if (error != DataError::NoError)
         return error;
     QReadLocker lock(&m_lock);
-    if (index - m_windowFirst >= uint32_t(m_windowIndependents.size()))
+    if (index - m_windowFirst >= uint32_t(window.size()))
         return DataError::InvalidIndex;
-    value = m_windowIndependents.at(int(index - m_windowFirst));
+    value = window.at(int(index - m_windowFirst));
     return DataError::NoError;
 }
 

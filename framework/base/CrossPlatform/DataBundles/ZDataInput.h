@@ -324,6 +324,8 @@ private:
     ZData::DataError FlushWriteCacheLocked();
     void ResetCachesLocked();
     ZData::DataError LoadWindow(uint32_t index);
+    // A window read of the dependent or the independent values.
+    ZData::DataError ReadWindow(uint32_t index, ZDataValue& value, bool independent);
     ZDataInput* MakeErrorInput(int which);
     void NotifyErrorOptions(bool valueChanged, int which, double value);
     // Makes the statistics object a thawed input was asked for.

@@ -22,6 +22,7 @@
 #include <QString>
 #include <functional>
 
+class IAxisBehaviorControl;
 class IPlotAreaOwner;
 class QDomNode;
 class ZDataToken;
@@ -365,6 +366,9 @@ private:
     // The axes an AffectedAxisChoice names for a setter, in the order they
     // are changed; false (after the log line) for an invalid choice.
     bool AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const;
+    // Gives value to every axis a setter's choice names.
+    template <typename Value>
+    void SetOnAxes(int choice, void (IAxisBehaviorControl::*set)(Value), Value value);
     // The one axis a getter reads; null for a missing axis or an invalid
     // choice (which is logged).
     ZLinearAxis* AxisForGetter(int choice) const;

@@ -124,13 +124,19 @@ bool ZPlotArea::GetAxisAutoScalingBehaviorWhenDataPointChanges(int choice, int& 
     }
 }
 
-void ZPlotArea::SetTranslationLocked(int choice, bool locked)
+template <typename Value>
+void ZPlotArea::SetOnAxes(int choice, void (IAxisBehaviorControl::*set)(Value), Value value)
 {
     QList<ZLinearAxis*> axes;
     if (AxesForSetter(choice, axes)) {
         for (ZLinearAxis* axis : axes)
-            axis->SetTranslationLocked(locked);
+            (axis->*set)(value);
     }
+}
+
+void ZPlotArea::SetTranslationLocked(int choice, bool locked)
+{
+    SetOnAxes(choice, &IAxisBehaviorControl::SetTranslationLocked, locked);
 }
 
 bool ZPlotArea::GetTranslationLocked(int choice)
@@ -141,11 +147,7 @@ bool ZPlotArea::GetTranslationLocked(int choice)
 
 void ZPlotArea::SetScalingLocked(int choice, bool locked)
 {
-    QList<ZLinearAxis*> axes;
-    if (AxesForSetter(choice, axes)) {
-        for (ZLinearAxis* axis : axes)
-            axis->SetScalingLocked(locked);
-    }
+    SetOnAxes(choice, &IAxisBehaviorControl::SetScalingLocked, locked);
 }
 
 bool ZPlotArea::GetScalingLocked(int choice)
@@ -156,11 +158,7 @@ bool ZPlotArea::GetScalingLocked(int choice)
 
 void ZPlotArea::SetEnforceMinimumAllowableUnitValue(int choice, bool enforce)
 {
-    QList<ZLinearAxis*> axes;
-    if (AxesForSetter(choice, axes)) {
-        for (ZLinearAxis* axis : axes)
-            axis->SetEnforceMinimumAllowableUnitValue(enforce);
-    }
+    SetOnAxes(choice, &IAxisBehaviorControl::SetEnforceMinimumAllowableUnitValue, enforce);
 }
 
 bool ZPlotArea::GetEnforceMinimumAllowableUnitValue(int choice)
@@ -171,11 +169,7 @@ bool ZPlotArea::GetEnforceMinimumAllowableUnitValue(int choice)
 
 void ZPlotArea::SetMinimumAllowableUnitValue(int choice, double value)
 {
-    QList<ZLinearAxis*> axes;
-    if (AxesForSetter(choice, axes)) {
-        for (ZLinearAxis* axis : axes)
-            axis->SetMinimumAllowableUnitValue(value);
-    }
+    SetOnAxes(choice, &IAxisBehaviorControl::SetMinimumAllowableUnitValue, value);
 }
 
 double ZPlotArea::GetMinimumAllowableUnitValue(int choice)
@@ -186,11 +180,7 @@ double ZPlotArea::GetMinimumAllowableUnitValue(int choice)
 
 void ZPlotArea::SetEnforceMaximumAllowableUnitValue(int choice, bool enforce)
 {
-    QList<ZLinearAxis*> axes;
-    if (AxesForSetter(choice, axes)) {
-        for (ZLinearAxis* axis : axes)
-            axis->SetEnforceMaximumAllowableUnitValue(enforce);
-    }
+    SetOnAxes(choice, &IAxisBehaviorControl::SetEnforceMaximumAllowableUnitValue, enforce);
 }
 
 bool ZPlotArea::GetEnforceMaximumAllowableUnitValue(int choice)
@@ -201,11 +191,7 @@ bool ZPlotArea::GetEnforceMaximumAllowableUnitValue(int choice)
 
 void ZPlotArea::SetMaximumAllowableUnitValue(int choice, double value)
 {
-    QList<ZLinearAxis*> axes;
-    if (AxesForSetter(choice, axes)) {
-        for (ZLinearAxis* axis : axes)
-            axis->SetMaximumAllowableUnitValue(value);
-    }
+    SetOnAxes(choice, &IAxisBehaviorControl::SetMaximumAllowableUnitValue, value);
 }
 
 double ZPlotArea::GetMaximumAllowableUnitValue(int choice)
