@@ -88,6 +88,7 @@ void DrawThroughSet(benchmark::State& state, int count, double seconds)
     const ZDataToken token = measurement->GetDataToken();
     ZDataRepository::Instance()->AddDataSource(std::move(measurement));
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    int paints = 0;
     {
         AcceptingPlotArea plot;
         plot.resize(kWidth + 100, kHeight + 60);
@@ -112,6 +113,7 @@ void DrawThroughSet(benchmark::State& state, int count, double seconds)
                 image.fill(Qt::white);
                 QPainter painter(&image);
                 renderer->paint(&painter, nullptr, nullptr);
+                ++paints;
             }
             benchmark::DoNotOptimize(image.constBits());
             plot.RemoveRenderSet(set);
@@ -119,6 +121,7 @@ void DrawThroughSet(benchmark::State& state, int count, double seconds)
         }
     }
     ZDataRepository::DestroyInstance();
+    state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
 
 // penWidth 2 draws the line as wide as the set draws a new run.

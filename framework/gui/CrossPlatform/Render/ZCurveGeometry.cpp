@@ -12,12 +12,61 @@ constexpr double kMaximumTickPixels = 15.0;
 // Points near the last accepted one that the column pass tests one by one
 // before it scans the rest of their run with the block's vector steps.
 constexpr int kShortNearRun = 8;
-// A pass over the words of points that stops within this many points, where
-// most points are dropped (more than those accepted, by more than the
-// points followed), costs more than it saves: the next so many accepted
-// points are followed one by one.
-constexpr int kShortWordPass = 4;
-constexpr int kChasedPoints = 16;
+
+// The spacing chain four points at a time. After an accepted point the
+// chain's state is the step back to the last accepted point (1 to 3): a
+// point is dropped when it lies within the spacing of the point that many
+// steps back (one step further for the next point), else it is accepted
+// (one step for the next). An entry of the table, indexed by the near bits
+// of four points against the points one, two and three steps back (a
+// nibble each), holds the outcome for each state in 16 bits, the state of
+// s steps at bit 16 (s - 1): the points accepted (bits 0 to 3), how many
+// points it took (bits 4 to 6), whether the state ran past three steps
+// (bit 7: the point after the last taken must be tested against the last
+// accepted itself) and the next state as the shift of its outcome (bits 8
+// to 13). The three outcomes are read at once, so the state only picks
+// one: the chain waits on a shift rather than on a load.
+constexpr uint32_t kChainNearBits = 12;
+constexpr uint32_t kChainStateStep = 16;
+constexpr uint32_t kChainLostShift = 3 * kChainStateStep;
+constexpr uint32_t kChainLost = 1u << 7;
+
+struct ChainTable
+{
+    uint64_t entries[1u << kChainNearBits];
+    ChainTable()
+    {
+        for (uint32_t nears = 0; nears < (1u << kChainNearBits); ++nears) {
+            uint64_t packed = 0;
+            for (uint32_t state = 0; state < 3; ++state) {
+                uint32_t step = state;
+                uint32_t accepted = 0;
+                uint32_t taken = 0;
+                bool lost = false;
+                for (uint32_t p = 0; p < 4 && !lost; ++p) {
+                    ++taken;
+                    // Bit p of the nibble of the points' near bits at this step.
+                    if ((nears >> (4 * step + p)) & 1u) {
+                        lost = ++step == 3;
+                    } else {
+                        accepted |= 1u << p;
+                        step = 0;
+                    }
+                }
+                const uint32_t outcome = accepted | taken << 4 | (lost ? kChainLost : 0u) |
+                                         (lost ? 0u : step * kChainStateStep) << 8;
+                packed |= uint64_t(outcome) << (state * kChainStateStep);
+            }
+            entries[nears] = packed;
+        }
+    }
+};
+
+const ChainTable& TheChainTable()
+{
+    static const ChainTable table;
+    return table;
+}
 
 bool SamePoint(const QPointF& a, const QPointF& b)
 {
@@ -347,49 +396,96 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
         lastY = ys[last];
     };
     // The points from p on, point p - 1 being the last accepted, a word at a
-    // time: a point within the spacing of the point before it (then the last
-    // accepted) is dropped, and the point after a dropped one is tested
-    // against the one before that, then the last accepted. So in each run of
-    // points near the point before them the first, third, ... are dropped
-    // and the others accepted, each of those far from the point two before
-    // it. Stops before a point that is not plain, an accepted point out of
-    // the column and a point after a dropped one within the spacing of the
-    // last accepted too (what follows two dropped points is tested against
-    // a point further back, one by one), and after a word whose last point
-    // was dropped; returns where it stopped.
-    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
-    auto joinWords = [&](int p) {
+    // time: through the chain table four points at a time, and after three
+    // dropped points in a row against the last accepted point itself, one
+    // point at a time. Stops before a point that is not plain, before an
+    // accepted point out of the column and before the point after a longer
+    // run of dropped points (the caller drops the rest of a long run at
+    // once); returns where it stopped.
+    const ChainTable& table = TheChainTable();
+    auto chainWords = [&](int p) {
+        // The steps back to the last accepted point as the shift of their
+        // outcome in a table entry (0, 16, 32 for one to three steps), or
+        // the index of the last accepted point after three dropped points
+        // in a row.
+        uint32_t shift = 0;
+        int lastAccepted = -1;
         while (p < end) {
             const int word = p >> 6;
+            const int base = word << 6;
             const int bit = p & 63;
-            const int n = std::min(64, end - (word << 6));
-            const uint64_t valid =
-                (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1) & ~((uint64_t(1) << bit) - 1);
-            const uint64_t near = valid & ~block.FarWord(word);
-            // The runs of near points that start at an even bit, found by
-            // the carry of adding their first bits.
-            const uint64_t firsts = near & ~(near << 1);
-            const uint64_t evenRuns = ((near + (firsts & kEvenBits)) ^ near) & near;
-            const uint64_t drop = (evenRuns & kEvenBits) | (near & ~evenRuns & ~kEvenBits);
-            const uint64_t take = valid & ~drop;
-            const uint64_t stops = (valid & ~block.PlainWord(word)) | (take & ~columnBitsOf(word, bit)) |
-                                   ((drop << 1) & take & ~block.FarSecondWord(word));
-            const uint64_t done = stops == 0 ? valid : valid & ((stops & (~stops + 1)) - 1);
-            if ((take & done) != 0)
-                acceptBits(word, take & done);
-            dropped += ZPixelBlock::BitCount(drop & done);
-            if (stops != 0)
-                return (word << 6) + ZPixelBlock::LowestBit(stops);
-            p = (word << 6) + n;
-            if ((drop >> (n - 1)) & 1u)
-                break;
+            const int n = std::min(64, end - base);
+            // The plain points from bit on: the chain's points.
+            const uint64_t notPlain = ~block.PlainWord(word) & ~((uint64_t(1) << bit) - 1);
+            const int plainEnd = notPlain == 0 ? n : std::min(n, ZPixelBlock::LowestBit(notPlain));
+            // Within the spacing of the point one, two and three steps back;
+            // both points are plain here, so near is not far.
+            const uint64_t near1 = ~block.FarWord(word);
+            const uint64_t near2 = ~block.FarSecondWord(word);
+            const uint64_t near3 = block.NearThirdWord(word);
+            uint64_t accepted = 0;
+            bool longRun = false;
+            int b = bit;
+            while (b < plainEnd) {
+                if (lastAccepted >= 0) {
+                    const int k = base + b;
+                    if (!(std::abs(xs[k] - xs[lastAccepted]) + std::abs(ys[k] - ys[lastAccepted]) <=
+                          spacing)) {
+                        accepted |= uint64_t(1) << b;
+                        lastAccepted = -1;
+                        shift = 0;
+                    } else if (k - lastAccepted >= kShortNearRun) {
+                        longRun = true;
+                    }
+                    ++b;
+                    if (longRun)
+                        break;
+                    continue;
+                }
+                if (b + 4 <= plainEnd) {
+                    const uint32_t nears = uint32_t((near1 >> b) & 15u) | uint32_t((near2 >> b) & 15u) << 4 |
+                                           uint32_t((near3 >> b) & 15u) << 8;
+                    const uint32_t outcome = uint32_t(table.entries[nears] >> shift);
+                    accepted |= uint64_t(outcome & 15u) << b;
+                    if (outcome & kChainLost) {
+                        b += (outcome >> 4) & 7u;
+                        lastAccepted = base + b - 4;
+                    } else {
+                        shift = (outcome >> 8) & 63u;
+                        b += 4;
+                    }
+                    continue;
+                }
+                const uint64_t nears = shift == 0 ? near1 : (shift == kChainStateStep ? near2 : near3);
+                if ((nears >> b) & 1u) {
+                    shift += kChainStateStep;
+                    if (shift == kChainLostShift)
+                        lastAccepted = base + b - 3;
+                } else {
+                    accepted |= uint64_t(1) << b;
+                    shift = 0;
+                }
+                ++b;
+            }
+            // An accepted point out of the column ends the pass before it.
+            int stop = b;
+            const uint64_t out = accepted & ~columnBitsOf(word, bit);
+            if (out != 0) {
+                stop = ZPixelBlock::LowestBit(out);
+                accepted &= (uint64_t(1) << stop) - 1;
+            }
+            dropped += stop - bit - ZPixelBlock::BitCount(accepted);
+            if (accepted != 0)
+                acceptBits(word, accepted);
+            if (longRun || out != 0 || stop < n)
+                return base + stop;
+            p = base + n;
         }
         return p;
     };
 
     // Point k lies within the spacing of the last accepted point.
     auto near = [&](int k) { return std::abs(xs[k] - lastX) + std::abs(ys[k] - lastY) <= spacing; };
-    int chase = 0;
     int k = begin;
     while (k < end) {
         // The last accepted point is not point k - 1: point k is tested
@@ -417,19 +513,7 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
         if (!inColumn(k))
             break;
         accept(k);
-        if (chase > 0) {
-            --chase;
-            ++k;
-            continue;
-        }
-        const int from = k + 1;
-        k = joinWords(from);
-        // A word pass that stopped almost at once where most points are
-        // dropped (a wavy curve, whose points fall near the last accepted one
-        // for a few points after each): the next accepted points are
-        // followed one by one.
-        if (k - from < kShortWordPass && dropped > order - m_run.count + kChasedPoints)
-            chase = kChasedPoints;
+        k = chainWords(k + 1);
     }
     skipped += uint32_t(dropped);
     if (order != m_run.count) {

@@ -103,10 +103,10 @@ public:
     // leaves the run's column, and returns how many points it took; 0 where
     // no column run can take points (then each point goes the long way).
     // The same geometry as point by point: after an accepted point the
-    // spacing chain is worked out a word of points at a time from the
-    // block's bits (each point's distance to the point before and to the
-    // one before that), and followed point by point only after two dropped
-    // points in a row.
+    // spacing chain is worked out four points at a time from the block's
+    // bits (each point's distance to the points one, two and three before
+    // it) through a table of the chain's steps, and followed point by point
+    // only after three dropped points in a row.
     int JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uint32_t& skipped);
     // The same over count pixels given in two arrays.
     int JoinColumnRunSpaced(const double* xs, const double* ys, int count, double spacing, uint32_t& skipped);

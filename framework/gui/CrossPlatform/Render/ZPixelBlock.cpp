@@ -124,7 +124,8 @@ bool MapPoints(const double* xs, const double* ys, int n, const ZPixelBlock::Axi
 // NaN is passed over: the accumulator is the operand min and max answer
 // with then). Two points at a time; returns where it stopped.
 int MarkPoints(const double* px, const double* py, int b, int n, double spacing, uint64_t& near,
-               uint64_t& nearSecond, double& lowX, double& highX, double& lowY, double& highY)
+               uint64_t& nearSecond, uint64_t& nearThird, double& lowX, double& highX, double& lowY,
+               double& highY)
 {
     const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     const __m128d limit = _mm_set1_pd(spacing);
@@ -136,6 +137,7 @@ int MarkPoints(const double* px, const double* py, int b, int n, double spacing,
     // on the store of the one before.
     uint64_t nearBits = 0;
     uint64_t nearSecondBits = 0;
+    uint64_t nearThirdBits = 0;
     for (; b + 1 < n; b += 2) {
         const __m128d x = _mm_loadu_pd(px + b);
         const __m128d y = _mm_loadu_pd(py + b);
@@ -147,6 +149,10 @@ int MarkPoints(const double* px, const double* py, int b, int n, double spacing,
         const __m128d dy2 = _mm_sub_pd(y, _mm_loadu_pd(py + b - 2));
         const __m128d length2 = _mm_add_pd(_mm_and_pd(dx2, signless), _mm_and_pd(dy2, signless));
         nearSecondBits |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length2, limit))) << b;
+        const __m128d dx3 = _mm_sub_pd(x, _mm_loadu_pd(px + b - 3));
+        const __m128d dy3 = _mm_sub_pd(y, _mm_loadu_pd(py + b - 3));
+        const __m128d length3 = _mm_add_pd(_mm_and_pd(dx3, signless), _mm_and_pd(dy3, signless));
+        nearThirdBits |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length3, limit))) << b;
         low = _mm_min_pd(x, low);
         high = _mm_max_pd(x, high);
         lowYs = _mm_min_pd(y, lowYs);
@@ -154,6 +160,7 @@ int MarkPoints(const double* px, const double* py, int b, int n, double spacing,
     }
     near |= nearBits;
     nearSecond |= nearSecondBits;
+    nearThird |= nearThirdBits;
     double lanes[2];
     _mm_storeu_pd(lanes, low);
     lowX = std::min(lanes[0], lanes[1]);
@@ -202,7 +209,8 @@ bool MapPointsWide(const double* xs, const double* ys, int n, const ZPixelBlock:
 
 KINETRA_TARGET_AVX2
 int MarkPointsWide(const double* px, const double* py, int b, int n, double spacing, uint64_t& near,
-                   uint64_t& nearSecond, double& lowX, double& highX, double& lowY, double& highY)
+                   uint64_t& nearSecond, uint64_t& nearThird, double& lowX, double& highX, double& lowY,
+                   double& highY)
 {
     const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
     const __m256d limit = _mm256_set1_pd(spacing);
@@ -212,6 +220,7 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
     __m256d highYs = _mm256_set1_pd(highY);
     uint64_t nearBits = 0;
     uint64_t nearSecondBits = 0;
+    uint64_t nearThirdBits = 0;
     for (; b + 3 < n; b += 4) {
         const __m256d x = _mm256_loadu_pd(px + b);
         const __m256d y = _mm256_loadu_pd(py + b);
@@ -223,6 +232,10 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
         const __m256d dy2 = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 2));
         const __m256d length2 = _mm256_add_pd(_mm256_and_pd(dx2, signless), _mm256_and_pd(dy2, signless));
         nearSecondBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
+        const __m256d dx3 = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 3));
+        const __m256d dy3 = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 3));
+        const __m256d length3 = _mm256_add_pd(_mm256_and_pd(dx3, signless), _mm256_and_pd(dy3, signless));
+        nearThirdBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length3, limit, _CMP_LE_OQ))) << b;
         low = _mm256_min_pd(x, low);
         high = _mm256_max_pd(x, high);
         lowYs = _mm256_min_pd(y, lowYs);
@@ -230,6 +243,7 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
     }
     near |= nearBits;
     nearSecond |= nearSecondBits;
+    nearThird |= nearThirdBits;
     double lanes[4];
     _mm256_storeu_pd(lanes, low);
     lowX = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
@@ -251,8 +265,9 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
 // The pixels of the four points before the word are at px - 4 and py - 4.
 KINETRA_TARGET_AVX2
 bool MapMarkWordWide(const double* xs, const double* ys, const ZPixelBlock::Axis& independent,
-                     const ZPixelBlock::Axis& dependent, double spacing, double* px, double* py, uint64_t& near,
-                     uint64_t& nearSecond, double& lowX, double& highX, double& lowY, double& highY)
+                     const ZPixelBlock::Axis& dependent, double spacing, double* px, double* py,
+                     uint64_t& near, uint64_t& nearSecond, uint64_t& nearThird, double& lowX, double& highX,
+                     double& lowY, double& highY)
 {
     const __m256d xOrigin = _mm256_set1_pd(independent.origin);
     const __m256d xMinimum = _mm256_set1_pd(independent.minimum);
@@ -275,6 +290,7 @@ bool MapMarkWordWide(const double* xs, const double* ys, const ZPixelBlock::Axis
     __m256d previousY = _mm256_loadu_pd(py - 4);
     uint64_t nearBits = 0;
     uint64_t nearSecondBits = 0;
+    uint64_t nearThirdBits = 0;
     for (int b = 0; b < 64; b += 4) {
         const __m256d u = _mm256_loadu_pd(xs + b);
         const __m256d v = _mm256_loadu_pd(ys + b);
@@ -298,6 +314,13 @@ bool MapMarkWordWide(const double* xs, const double* ys, const ZPixelBlock::Axis
         const __m256d dy2 = _mm256_sub_pd(y, secondY);
         const __m256d length2 = _mm256_add_pd(_mm256_and_pd(dx2, signless), _mm256_and_pd(dy2, signless));
         nearSecondBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
+        // Points b - 3 to b.
+        const __m256d thirdX = _mm256_shuffle_pd(previousX, secondX, 0x5);
+        const __m256d thirdY = _mm256_shuffle_pd(previousY, secondY, 0x5);
+        const __m256d dx3 = _mm256_sub_pd(x, thirdX);
+        const __m256d dy3 = _mm256_sub_pd(y, thirdY);
+        const __m256d length3 = _mm256_add_pd(_mm256_and_pd(dx3, signless), _mm256_and_pd(dy3, signless));
+        nearThirdBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length3, limit, _CMP_LE_OQ))) << b;
         low = _mm256_min_pd(x, low);
         high = _mm256_max_pd(x, high);
         lowYs = _mm256_min_pd(y, lowYs);
@@ -307,6 +330,7 @@ bool MapMarkWordWide(const double* xs, const double* ys, const ZPixelBlock::Axis
     }
     near = nearBits;
     nearSecond = nearSecondBits;
+    nearThird = nearThirdBits;
     double lanes[4];
     _mm256_storeu_pd(lanes, low);
     lowX = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
@@ -388,6 +412,7 @@ void ZPixelBlock::Resize(int count, double spacing, const void* xSource, const v
     m_plain.assign(words, 0);
     m_far.assign(words, 0);
     m_farSecond.assign(words, 0);
+    m_nearThird.assign(words, 0);
     m_lowestX.assign(words, 0.0);
     m_highestX.assign(words, 0.0);
     m_lowestY.assign(words, 0.0);
@@ -433,16 +458,19 @@ void ZPixelBlock::Map(const double* xs, const uint32_t* xFlags, const double* ys
             // A whole word after the first: mapped and marked in one pass.
             uint64_t near = 0;
             uint64_t nearSecond = 0;
+            uint64_t nearThird = 0;
             double lowest = 0.0;
             double highest = 0.0;
             double lowestY = 0.0;
             double highestY = 0.0;
-            const bool finite = MapMarkWordWide(xs + base, ys + base, independent, dependent, spacing, px + base,
-                                                py + base, near, nearSecond, lowest, highest, lowestY, highestY);
-            m_plain[size_t(base >> 6)] = notReal == 0 && finite
-                                             ? all
-                                             : PlainBits(xs + base, xFlags + base, ys + base, yFlags + base, n);
+            const bool finite =
+                MapMarkWordWide(xs + base, ys + base, independent, dependent, spacing, px + base, py + base,
+                                near, nearSecond, nearThird, lowest, highest, lowestY, highestY);
+            m_plain[size_t(base >> 6)] =
+                notReal == 0 && finite ? all
+                                       : PlainBits(xs + base, xFlags + base, ys + base, yFlags + base, n);
             StoreWord(base >> 6, n, near, nearSecond, lowest, highest);
+            m_nearThird[size_t(base >> 6)] = nearThird;
             m_lowestY[size_t(base >> 6)] = lowestY;
             m_highestY[size_t(base >> 6)] = highestY;
             continue;
@@ -500,15 +528,16 @@ void ZPixelBlock::MarkWord(int base, bool wide)
     const double* wy = py + base;
     uint64_t near = 0;
     uint64_t nearSecond = 0;
+    uint64_t nearThird = 0;
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -std::numeric_limits<double>::infinity();
     double lowestY = lowest;
     double highestY = highest;
-    // The block's first two points one by one: its point 0 has no point
-    // before it, its point 1 none two before it. In any later word the
-    // points before its first two lie in the word before, where the
-    // vector steps read them too.
-    for (int a = 0; a < (base == 0 ? std::min(2, n) : 0); ++a) {
+    // The block's first three points one by one: its point 0 has no point
+    // before it, its point 1 none two before it, its point 2 none three
+    // before it. In any later word the points before its first three lie
+    // in the word before, where the vector steps read them too.
+    for (int a = 0; a < (base == 0 ? std::min(3, n) : 0); ++a) {
         if (base + a >= 1)
             near |= uint64_t(std::abs(wx[a] - wx[a - 1]) + std::abs(wy[a] - wy[a - 1]) <= spacing) << a;
         if (base + a >= 2)
@@ -518,24 +547,28 @@ void ZPixelBlock::MarkWord(int base, bool wide)
         lowestY = wy[a] < lowestY ? wy[a] : lowestY;
         highestY = wy[a] > highestY ? wy[a] : highestY;
     }
-    int b = base == 0 ? std::min(2, n) : 0;
+    int b = base == 0 ? std::min(3, n) : 0;
 #if KINETRA_PIXEL_BLOCK_AVX2
     if (wide)
-        b = MarkPointsWide(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
+        b = MarkPointsWide(wx, wy, b, n, spacing, near, nearSecond, nearThird, lowest, highest, lowestY,
+                           highestY);
 #endif
 #if KINETRA_PIXEL_BLOCK_SSE2
     if (b + 1 < n)
-        b = MarkPoints(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
+        b = MarkPoints(wx, wy, b, n, spacing, near, nearSecond, nearThird, lowest, highest, lowestY,
+                       highestY);
 #endif
     for (; b < n; ++b) {
         near |= uint64_t(std::abs(wx[b] - wx[b - 1]) + std::abs(wy[b] - wy[b - 1]) <= spacing) << b;
         nearSecond |= uint64_t(std::abs(wx[b] - wx[b - 2]) + std::abs(wy[b] - wy[b - 2]) <= spacing) << b;
+        nearThird |= uint64_t(std::abs(wx[b] - wx[b - 3]) + std::abs(wy[b] - wy[b - 3]) <= spacing) << b;
         lowest = wx[b] < lowest ? wx[b] : lowest;
         highest = wx[b] > highest ? wx[b] : highest;
         lowestY = wy[b] < lowestY ? wy[b] : lowestY;
         highestY = wy[b] > highestY ? wy[b] : highestY;
     }
     StoreWord(base >> 6, n, near, nearSecond, lowest, highest);
+    m_nearThird[size_t(base >> 6)] = nearThird;
     m_lowestY[size_t(base >> 6)] = lowestY;
     m_highestY[size_t(base >> 6)] = highestY;
     (void)wide;

@@ -54,6 +54,11 @@ public:
     // The same against point k - 2: point k and point k - 2 are both plain
     // and farther apart than the spacing; clear for points 0 and 1.
     uint64_t FarSecondWord(int word) const { return m_farSecond[size_t(word)]; }
+    // Bit k % 64 of word k / 64: point k lies within the spacing of point
+    // k - 3 (the spacing test's own expression: a NaN is not near); clear
+    // for points 0 to 2 and past the last point. Meaningful where both
+    // points are plain.
+    uint64_t NearThirdWord(int word) const { return m_nearThird[size_t(word)]; }
     bool IsPlain(int k) const { return (m_plain[size_t(k >> 6)] >> (k & 63)) & 1u; }
     bool IsFar(int k) const { return (m_far[size_t(k >> 6)] >> (k & 63)) & 1u; }
     // Bits bit to 63 of word: the plain point's device x, scale * x +
@@ -132,7 +137,8 @@ private:
     // Sizes the block for count points whose pixels are made from the
     // values at xSource and ySource.
     void Resize(int count, double spacing, const void* xSource, const void* ySource);
-    // The far bits of the pixels, and each word's lowest and highest x and y.
+    // The far and near-third bits of the pixels, and each word's lowest and
+    // highest x and y.
     void MarkFarPoints();
     // The same for the word of points base to base + 63, once the pixels
     // and plain bits of its points and of the word before are in place.
@@ -153,6 +159,7 @@ private:
     std::vector<uint64_t> m_plain;
     std::vector<uint64_t> m_far;
     std::vector<uint64_t> m_farSecond;
+    std::vector<uint64_t> m_nearThird;
     std::vector<double> m_lowestX;
     std::vector<double> m_highestX;
     std::vector<double> m_lowestY;

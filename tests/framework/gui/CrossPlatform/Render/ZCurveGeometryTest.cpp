@@ -468,5 +468,24 @@ INSTANTIATE_TEST_SUITE_P(
                    [](int i, std::mt19937& r) {
                        return QPointF(i * 0.02, 50 + std::uniform_real_distribution<double>(-20, 20)(r));
                    },
-                   5000, 2510, 2500}),
+                   5000, 2510, 2500},
+        // Saw teeth climbing 0.4 to 1.3 pixels a point: after each accepted
+        // point runs of 1 to 7 dropped points, each next point tested
+        // against the last accepted one, one to three steps back and beyond.
+        SpacedCase{"DroppedRunsOfEveryLength", 1, 0, 3.0,
+                   [](int i, std::mt19937& r) {
+                       const double rise = 0.4 + 0.1 * ((i / 200) % 10);
+                       return QPointF(i * 0.005, 20 + rise * (i % 50) +
+                                                     std::uniform_real_distribution<double>(-0.3, 0.3)(r));
+                   },
+                   9000, 4441, 4500},
+        // A ripple a little deeper than the spacing over columns of three
+        // points: accepted points leave the column in the middle of the
+        // chain's steps.
+        SpacedCase{"RippleAcrossNarrowColumns", 1, 0, 3.0,
+                   [](int i, std::mt19937& r) {
+                       return QPointF(i * 0.3, 50 + 4.3 * std::sin(i * 0.7) +
+                                                   std::uniform_real_distribution<double>(-0.3, 0.3)(r));
+                   },
+                   330, 151, 50}),
     [](const ::testing::TestParamInfo<SpacedCase>& info) { return std::string(info.param.name); });

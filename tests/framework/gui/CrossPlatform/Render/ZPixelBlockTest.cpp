@@ -157,6 +157,15 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
             farSecond = !(std::abs(dx) + std::abs(dy) <= c.spacing);
         }
         ASSERT_EQ((block.FarSecondWord(k >> 6) >> (k & 63)) & 1u, farSecond ? 1u : 0u) << "point " << k;
+        // And near the point three before, where that one is plain too.
+        if (k > 2 && block.IsPlain(k - 3)) {
+            const double dx = block.Xs()[k] - horizontal.Map(xs[k - 3].GetRawValue());
+            const double dy = block.Ys()[k] - vertical.Map(ys[k - 3].GetRawValue());
+            const bool nearThird = std::abs(dx) + std::abs(dy) <= c.spacing;
+            ASSERT_EQ((block.NearThirdWord(k >> 6) >> (k & 63)) & 1u, nearThird ? 1u : 0u) << "point " << k;
+        } else if (k <= 2) {
+            ASSERT_EQ((block.NearThirdWord(0) >> k) & 1u, 0u) << "point " << k;
+        }
     }
     // The bits past the last point are clear.
     const int words = (c.count + 63) / 64;
@@ -165,6 +174,7 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
         EXPECT_EQ(block.PlainWord(words - 1) & past, 0u);
         EXPECT_EQ(block.FarWord(words - 1) & past, 0u);
         EXPECT_EQ(block.FarSecondWord(words - 1) & past, 0u);
+        EXPECT_EQ(block.NearThirdWord(words - 1) & past, 0u);
     }
     EXPECT_GT(plainCount, c.count / 2);
     if (!c.mixed && c.spacing < 0.0) {
