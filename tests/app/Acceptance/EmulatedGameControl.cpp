@@ -34,10 +34,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLocale>
@@ -306,6 +308,8 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
         return Dialogs();
     if (command == QLatin1String("find"))
         return Find(argument);
+    if (command == QLatin1String("widget"))
+        return Widget(argument);
     if (command == QLatin1String("runs"))
         return Runs();
     if (command == QLatin1String("probe")) {
@@ -518,6 +522,32 @@ QJsonObject EmulatedGameControl::Find(const QString& text) const
                                {QStringLiteral("w"), item->width()},
                                {QStringLiteral("h"), item->height()}};
         }
+    }
+    return Error(QStringLiteral("not found"));
+}
+
+QJsonObject EmulatedGameControl::Widget(const QString& name) const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return Error(QStringLiteral("no modal dialog"));
+    for (QWidget* widget : modal->findChildren<QWidget*>(name)) {
+        if (!widget->isVisible())
+            continue;
+        QString text;
+        if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+            text = edit->text();
+        else if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+            text = combo->currentText();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        const QPoint centre = widget->mapToGlobal(widget->rect().center());
+        return QJsonObject{{QStringLiteral("ok"), true},
+                           {QStringLiteral("x"), centre.x()},
+                           {QStringLiteral("y"), centre.y()},
+                           {QStringLiteral("class"), QString::fromLatin1(widget->metaObject()->className())},
+                           {QStringLiteral("enabled"), widget->isEnabled()},
+                           {QStringLiteral("text"), text}};
     }
     return Error(QStringLiteral("not found"));
 }
