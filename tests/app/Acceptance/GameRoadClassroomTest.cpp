@@ -219,7 +219,8 @@ TEST_F(GameRoadTest, FilesThatAreNotGamesAreRefusedAndTheGamePlaysOn)
     road->Shot(QStringLiteral("after"));
     ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.05"), profile, 2));
     road->Shot(QStringLiteral("played-on"));
-    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 2);
+    // Ann's new attempt at the profile takes the place of her first.
+    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 1);
     // The saved game itself was not touched by the attempts.
     QFile again(game + QStringLiteral(".kn"));
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));

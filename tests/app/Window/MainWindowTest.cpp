@@ -472,11 +472,13 @@ TEST_F(SnapshotTest, OnlyANamedPlayerIsWrittenOnTheSnapshotInsideTheDataArea)
     const QSizeF screen = view->scene()->sceneRect().size();
     view->LayoutScene(QSizeF(MainWindow::kSnapshotWidth, MainWindow::kSnapshotHeight));
     const QRect data = view->GetLineGraph()->GetPlotArea()->GetDataArea()->sceneBoundingRect().toRect();
+    const QRect graph = view->GetLineGraph()->sceneBoundingRect().toRect();
     view->LayoutScene(screen);
-    // Every pixel the name changes lies inside the data area, clear of its
-    // left and top edges, beyond which the y axis and its scale values lie.
+    // Every pixel of the graph that the name changes lies inside the data
+    // area, clear of its left and top edges, beyond which the y axis and its
+    // scale values lie. (The meters below refresh on their own.)
     QRect written;
-    for (int y = 0; y < named.height(); ++y)
+    for (int y = 0; y <= graph.bottom(); ++y)
         for (int x = 0; x < named.width(); ++x)
             written |= unknown.pixel(x, y) != named.pixel(x, y) ? QRect(x, y, 1, 1) : QRect();
     ASSERT_GT(written.width(), 40) << "no name on the snapshot";
