@@ -574,6 +574,8 @@ QJsonObject EmulatedGameControl::Button(const QString& name) const
         return QJsonObject{{QStringLiteral("ok"), true},
                            {QStringLiteral("x"), centre.x()},
                            {QStringLiteral("y"), centre.y()},
+                           {QStringLiteral("w"), button->width()},
+                           {QStringLiteral("h"), button->height()},
                            {QStringLiteral("enabled"), button->isEnabled()},
                            {QStringLiteral("toolTip"), button->toolTip()}};
     }

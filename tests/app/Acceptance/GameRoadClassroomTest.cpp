@@ -231,7 +231,8 @@ TEST_F(GameRoadTest, FilesThatAreNotGamesAreRefusedAndTheGamePlaysOn)
 // A profile whose table already holds ten scores (from earlier lessons):
 // Ann's run enters it in its place, the lowest score drops out, ten stay,
 // best first, in the settings and in the dialog. Reset in the dialog, once
-// confirmed, empties that table and leaves another profile's alone.
+// confirmed, empties that table and leaves another profile's alone; the
+// empty table's Reset is drawn faded.
 TEST_F(GameRoadTest, AFullTableKeepsTheTenBestAndItsResetLeavesOtherTables)
 {
     auto road = MakeRoad(QStringLiteral("table"));
@@ -261,12 +262,19 @@ TEST_F(GameRoadTest, AFullTableKeepsTheTenBestAndItsResetLeavesOtherTables)
         ini.sync();
         ASSERT_EQ(ini.status(), QSettings::NoError);
     }
+    // The Reset button as the player sees it in the last table shown.
+    QImage resetLook;
     const auto showTable = [&](const char* shot) {
         const QJsonObject button = road->Command(QStringLiteral("button highscores"));
         EXPECT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
         EXPECT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000));
         QThread::msleep(1000);
-        road->Shot(QString::fromLatin1(shot));
+        const QImage picture = road->Shot(QString::fromLatin1(shot));
+        const QJsonObject reset = road->Command(QStringLiteral("find Reset"));
+        const int w = int(reset.value(QStringLiteral("w")).toDouble());
+        const int h = int(reset.value(QStringLiteral("h")).toDouble());
+        resetLook = picture.copy(reset.value(QStringLiteral("x")).toInt() - w / 2,
+                                 reset.value(QStringLiteral("y")).toInt() - h / 2, w, h);
         const QJsonArray data = road->Dialog(QStringLiteral("KNHighScores")).value(QStringLiteral("data")).toArray();
         return data.isEmpty() ? QJsonObject() : data.first().toObject();
     };
@@ -294,6 +302,7 @@ TEST_F(GameRoadTest, AFullTableKeepsTheTenBestAndItsResetLeavesOtherTables)
     EXPECT_EQ(table.back().second, 52.0) << "the lowest score did not drop out";
 
     const QJsonObject shown = showTable("2-with-ann");
+    const QImage resetEnabled = resetLook;
     const QJsonArray names = shown.value(QStringLiteral("GetNames")).toArray();
     const QJsonArray scores = shown.value(QStringLiteral("GetScores")).toArray();
     ASSERT_EQ(names.size(), 10);
@@ -318,6 +327,10 @@ TEST_F(GameRoadTest, AFullTableKeepsTheTenBestAndItsResetLeavesOtherTables)
     other.insert(QStringLiteral("target"), otherTarget);
     EXPECT_EQ(IniScores(*road, other).size(), 10) << "another profile's table went with the reset";
     EXPECT_TRUE(showTable("4-reset").value(QStringLiteral("GetNames")).toArray().isEmpty());
+    // Nothing is left to reset: the button says so by its look.
+    ASSERT_FALSE(resetEnabled.isNull());
+    ASSERT_EQ(resetLook.size(), resetEnabled.size());
+    EXPECT_NE(resetLook, resetEnabled) << "the disabled Reset looks like the enabled one";
     close();
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
