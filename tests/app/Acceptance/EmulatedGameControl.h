@@ -15,11 +15,11 @@ class QLocalSocket;
 //   plug | unplug | offset <metres> | press <action key> | state |
 //   dialogs | find <text> | widget <object name> | runs | probe start |
 //   probe stop | close | quit
-// "close" is the window's close button (the window may ask first); "press" triggers the game's toolbar action after the answer is sent (an
-// action may open a modal dialog); "find" gives the screen centre of the
-// visible dialog item whose text is <text>, "widget" the centre and contents
-// of a visible widget of the modal dialog (a print dialog's). GUI thread; the answers are
-// given from nested event loops too, so a test can read an open dialog.
+// "close" is the window's close button (the window may ask first); "press" triggers the game's toolbar action
+// after the answer is sent (an action may open a modal dialog); "find" gives the screen centre of the visible
+// dialog item whose text is <text>, "widget" the centre and contents of a visible widget of the modal dialog
+// (a print dialog's). GUI thread; the answers are given from nested event loops too, so a test can read an
+// open dialog.
 class EmulatedGameControl : public QObject
 {
     Q_OBJECT

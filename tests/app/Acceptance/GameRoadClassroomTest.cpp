@@ -62,7 +62,8 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     const QJsonObject profile = Object(road->State(), "profile");
     ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
-    const QString score = Object(Object(road->State(), "meters"), "score").value(QStringLiteral("value")).toString();
+    const QString score =
+        Object(Object(road->State(), "meters"), "score").value(QStringLiteral("value")).toString();
     ASSERT_TRUE(
         road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
@@ -75,7 +76,9 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
     ASSERT_TRUE(
         road->Click(print.value(QStringLiteral("x")).toInt(), print.value(QStringLiteral("y")).toInt()));
     ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QPrintDialog"); },
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QPrintDialog");
+        },
         20000))
         << "no print dialog";
     QThread::msleep(1000);
@@ -86,11 +89,12 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
     EXPECT_TRUE(printers.value(QStringLiteral("text")).toString().contains(QLatin1String("PDF")))
         << printers.value(QStringLiteral("text")).toString().toStdString();
     const QJsonObject fileName = road->Command(QStringLiteral("widget filename"));
-    ASSERT_TRUE(fileName.value(QStringLiteral("ok")).toBool() && fileName.value(QStringLiteral("enabled")).toBool())
+    ASSERT_TRUE(fileName.value(QStringLiteral("ok")).toBool() &&
+                fileName.value(QStringLiteral("enabled")).toBool())
         << "the dialog offers no file to print to";
     const QString pdf = road->GetHome() + QStringLiteral("/journal page.pdf");
-    ASSERT_TRUE(
-        road->Click(fileName.value(QStringLiteral("x")).toInt(), fileName.value(QStringLiteral("y")).toInt()));
+    ASSERT_TRUE(road->Click(fileName.value(QStringLiteral("x")).toInt(),
+                            fileName.value(QStringLiteral("y")).toInt()));
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     ASSERT_TRUE(road->XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), pdf}));
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
@@ -109,9 +113,11 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
     const QString page = Artefacts() + QStringLiteral("/print-3-page");
     QFile::remove(page + QStringLiteral(".png"));
     QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
-                                              QStringLiteral("-singlefile"), pdf, page});
-    ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0) << render.readAllStandardError().toStdString();
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), pdf, page});
+    ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0)
+        << render.readAllStandardError().toStdString();
     const QImage paper = QImage(page + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(paper.isNull());
     const QImage snapshot = QImage(pictures.first()).convertToFormat(QImage::Format_RGB32);
@@ -134,13 +140,15 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
 
     // Read as a person reads it (at 200 dpi for the reader).
     const QString sharp = Artefacts() + QStringLiteral("/print-4-page-200dpi");
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
-                                              QStringLiteral("-singlefile"), pdf, sharp});
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), pdf, sharp});
     ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0);
     const QString text = ReadText(sharp + QStringLiteral(".png"));
     EXPECT_TRUE(text.contains(QLatin1String("Name: Ann"))) << text.toStdString();
     ASSERT_FALSE(score.isEmpty());
-    EXPECT_TRUE(text.contains(score)) << "score " << score.toStdString() << " not read in: " << text.toStdString();
+    EXPECT_TRUE(text.contains(score))
+        << "score " << score.toStdString() << " not read in: " << text.toStdString();
 
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     ASSERT_TRUE(road->WaitForNoDialog(10000)) << "the journal does not hear the keyboard after printing";
@@ -176,7 +184,8 @@ TEST_F(GameRoadTest, FilesThatAreNotGamesAreRefusedAndTheGamePlaysOn)
     const QString otherZip = road->GetHome() + QStringLiteral("/photos.kn");
     QProcess zip;
     zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), otherZip, notes});
-    ASSERT_TRUE(zip.waitForFinished(20000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+    ASSERT_TRUE(zip.waitForFinished(20000) && zip.exitCode() == 0)
+        << zip.readAllStandardError().toStdString();
     struct Foreign
     {
         const char* name;
@@ -199,9 +208,12 @@ TEST_F(GameRoadTest, FilesThatAreNotGamesAreRefusedAndTheGamePlaysOn)
         ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
         ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, path));
         ASSERT_TRUE(road->WaitFor(
-            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
+            [](const QJsonObject& s) {
+                return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox");
+            },
             30000))
-            << "no message for " << foreign.name << "\n" << road->Output().toStdString();
+            << "no message for " << foreign.name << "\n"
+            << road->Output().toStdString();
         const QString message = road->State().value(QStringLiteral("modalText")).toString();
         road->Shot(QStringLiteral("message-") + QFileInfo(path).completeBaseName());
         EXPECT_TRUE(message.contains(QFileInfo(path).fileName())) << message.toStdString();
@@ -209,7 +221,8 @@ TEST_F(GameRoadTest, FilesThatAreNotGamesAreRefusedAndTheGamePlaysOn)
         EXPECT_TRUE(message.contains(QLatin1String("Nothing was changed."))) << message.toStdString();
         ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
         ASSERT_TRUE(road->WaitFor(
-            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
+            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); },
+            10000));
         const QJsonObject state = road->State();
         EXPECT_EQ(state.value(QStringLiteral("player")).toString(), QStringLiteral("Ann"));
         EXPECT_EQ(Object(state, "window").value(QStringLiteral("title")).toString(), title);
@@ -266,7 +279,8 @@ TEST_F(GameRoadTest, AFullTableKeepsTheTenBestAndItsResetLeavesOtherTables)
     QImage resetLook;
     const auto showTable = [&](const char* shot) {
         const QJsonObject button = road->Command(QStringLiteral("button highscores"));
-        EXPECT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+        EXPECT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(),
+                                button.value(QStringLiteral("y")).toInt()));
         EXPECT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000));
         QThread::msleep(1000);
         const QImage picture = road->Shot(QString::fromLatin1(shot));
@@ -275,7 +289,8 @@ TEST_F(GameRoadTest, AFullTableKeepsTheTenBestAndItsResetLeavesOtherTables)
         const int h = int(reset.value(QStringLiteral("h")).toDouble());
         resetLook = picture.copy(reset.value(QStringLiteral("x")).toInt() - w / 2,
                                  reset.value(QStringLiteral("y")).toInt() - h / 2, w, h);
-        const QJsonArray data = road->Dialog(QStringLiteral("KNHighScores")).value(QStringLiteral("data")).toArray();
+        const QJsonArray data =
+            road->Dialog(QStringLiteral("KNHighScores")).value(QStringLiteral("data")).toArray();
         return data.isEmpty() ? QJsonObject() : data.first().toObject();
     };
     const auto close = [&] {
@@ -290,7 +305,8 @@ TEST_F(GameRoadTest, AFullTableKeepsTheTenBestAndItsResetLeavesOtherTables)
     ASSERT_TRUE(road->WaitFor(
         [&](const QJsonObject&) {
             table = IniScores(*road, profile);
-            return std::any_of(table.cbegin(), table.cend(), [](const auto& e) { return e.first == QLatin1String("Ann"); });
+            return std::any_of(table.cbegin(), table.cend(),
+                               [](const auto& e) { return e.first == QLatin1String("Ann"); });
         },
         kScoreWaitMs))
         << "Ann's score did not enter the table";
@@ -314,15 +330,18 @@ TEST_F(GameRoadTest, AFullTableKeepsTheTenBestAndItsResetLeavesOtherTables)
     // Reset, then the confirmation above it.
     const QJsonObject reset = road->Command(QStringLiteral("find Reset"));
     ASSERT_TRUE(reset.value(QStringLiteral("ok")).toBool());
-    ASSERT_TRUE(road->Click(reset.value(QStringLiteral("x")).toInt(), reset.value(QStringLiteral("y")).toInt()));
+    ASSERT_TRUE(
+        road->Click(reset.value(QStringLiteral("x")).toInt(), reset.value(QStringLiteral("y")).toInt()));
     QThread::msleep(800);
     road->Shot(QStringLiteral("3-confirm"));
     EXPECT_EQ(IniScores(*road, profile).size(), 10) << "reset before it was confirmed";
     const QJsonObject confirm = road->Command(QStringLiteral("find Reset High Scores"));
     ASSERT_TRUE(confirm.value(QStringLiteral("ok")).toBool()) << "no confirmation";
-    ASSERT_TRUE(road->Click(confirm.value(QStringLiteral("x")).toInt(), confirm.value(QStringLiteral("y")).toInt()));
+    ASSERT_TRUE(
+        road->Click(confirm.value(QStringLiteral("x")).toInt(), confirm.value(QStringLiteral("y")).toInt()));
     ASSERT_TRUE(road->WaitForNoDialog(10000));
-    EXPECT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).isEmpty(); }, 10000));
+    EXPECT_TRUE(
+        road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).isEmpty(); }, 10000));
     QJsonObject other = profile;
     other.insert(QStringLiteral("target"), otherTarget);
     EXPECT_EQ(IniScores(*road, other).size(), 10) << "another profile's table went with the reset";
@@ -347,7 +366,8 @@ TEST_F(GameRoadTest, TheWindowResizedDuringARunKeepsDrawingTheRun)
     ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3")));
     const QJsonObject profile = Object(road->State(), "profile");
     ASSERT_TRUE(road->Command(QStringLiteral("offset 0.10")).value(QStringLiteral("ok")).toBool());
-    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(
+        road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
     QThread::msleep(1500);
@@ -371,18 +391,23 @@ TEST_F(GameRoadTest, TheWindowResizedDuringARunKeepsDrawingTheRun)
     // The wheel and a drag over the data area and along the y axis.
     const QRect data = GameRoad::ToRect(Object(smallPlot, "data"));
     const QPoint middle = data.center();
-    ASSERT_TRUE(road->XDo({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
-    ASSERT_TRUE(road->XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("4")}));
+    ASSERT_TRUE(
+        road->XDo({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
+    ASSERT_TRUE(road->XDo(
+        {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("4")}));
     ASSERT_TRUE(road->XDo({QStringLiteral("click"), QStringLiteral("5")}));
     const int axisX = data.left() - 15;
-    ASSERT_TRUE(road->XDo({QStringLiteral("mousemove"), QString::number(axisX), QString::number(middle.y())}));
+    ASSERT_TRUE(
+        road->XDo({QStringLiteral("mousemove"), QString::number(axisX), QString::number(middle.y())}));
     ASSERT_TRUE(road->XDo({QStringLiteral("mousedown"), QStringLiteral("1")}));
-    ASSERT_TRUE(road->XDo({QStringLiteral("mousemove"), QString::number(axisX), QString::number(middle.y() + 80)}));
+    ASSERT_TRUE(
+        road->XDo({QStringLiteral("mousemove"), QString::number(axisX), QString::number(middle.y() + 80)}));
     ASSERT_TRUE(road->XDo({QStringLiteral("mouseup"), QStringLiteral("1")}));
     QThread::msleep(300);
     const QJsonObject afterMouse = Object(road->State(), "plot");
     for (const char* key : {"xMin", "xMax", "yMin", "yMax"})
-        EXPECT_EQ(afterMouse.value(QLatin1String(key)).toDouble(), smallPlot.value(QLatin1String(key)).toDouble())
+        EXPECT_EQ(afterMouse.value(QLatin1String(key)).toDouble(),
+                  smallPlot.value(QLatin1String(key)).toDouble())
             << key << " moved with the mouse";
 
     ASSERT_TRUE(road->Command(QStringLiteral("resize 1280 1000")).value(QStringLiteral("ok")).toBool());
@@ -393,7 +418,8 @@ TEST_F(GameRoadTest, TheWindowResizedDuringARunKeepsDrawingTheRun)
                    record.value(QStringLiteral("enabled")).toBool();
         },
         20000));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; },
+                              kScoreWaitMs));
     QThread::msleep(500);
     state = road->State();
     EXPECT_EQ(Object(Object(state, "window"), "geometry").value(QStringLiteral("w")).toInt(), 1280);
