@@ -208,6 +208,11 @@ QPointF KinetraView::GetOverlayAnchor() const
     return m_graph->GetDataAreaTopLeft() + kOverlayOffset;
 }
 
+QPointF KinetraView::GetSceneOverlayAnchor() const
+{
+    return m_graph ? m_graph->mapToScene(GetOverlayAnchor()) : GetOverlayAnchor();
+}
+
 void KinetraView::SlotUpdateColorAppearance(bool)
 {
     IGUIAppearance* appearance = IGUIAppearance::Instance();

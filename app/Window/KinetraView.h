@@ -43,8 +43,12 @@ public:
     // the old one. An empty size changes nothing.
     void LayoutScene(const QSizeF& size);
     // Where text written over a rendered scene starts: the graph's data-area
-    // corner plus (10, 20), or (10, 20) without a graph.
+    // corner plus (10, 20) in the graph's coordinates, or (10, 20) without a
+    // graph.
     QPointF GetOverlayAnchor() const;
+    // The same point in the scene's coordinates, which are a rendered
+    // picture's when the scene is laid out at the picture's size.
+    QPointF GetSceneOverlayAnchor() const;
 
     // Registers the window's compiled-in pictures (once).
     static void RegisterPictures();

@@ -89,7 +89,12 @@ void MainWindow::TakeSnapShot()
             font.setPointSize(18);
             painter.setFont(font);
             painter.setPen(Qt::black);
-            painter.drawText(m_view->GetOverlayAnchor(), Text(11012).arg(name));
+            // The anchor is the text's top-left corner inside the data
+            // area: drawn on its baseline in the graph's coordinates, the
+            // name rose over the data area's top and touched the y axis.
+            const QPointF anchor = m_view->GetSceneOverlayAnchor();
+            const QRectF room(anchor, QPointF(kSnapshotWidth, kSnapshotHeight));
+            painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Text(11012).arg(name));
         }
     } catch (const std::exception& error) {
         qWarning() << "The journal snapshot failed:" << error.what();

@@ -34,10 +34,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLocale>
@@ -306,6 +308,8 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
         return Dialogs();
     if (command == QLatin1String("find"))
         return Find(argument);
+    if (command == QLatin1String("widget"))
+        return Widget(argument);
     if (command == QLatin1String("runs"))
         return Runs();
     if (command == QLatin1String("probe")) {
@@ -522,6 +526,32 @@ QJsonObject EmulatedGameControl::Find(const QString& text) const
     return Error(QStringLiteral("not found"));
 }
 
+QJsonObject EmulatedGameControl::Widget(const QString& name) const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return Error(QStringLiteral("no modal dialog"));
+    for (QWidget* widget : modal->findChildren<QWidget*>(name)) {
+        if (!widget->isVisible())
+            continue;
+        QString text;
+        if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+            text = edit->text();
+        else if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+            text = combo->currentText();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        const QPoint centre = widget->mapToGlobal(widget->rect().center());
+        return QJsonObject{{QStringLiteral("ok"), true},
+                           {QStringLiteral("x"), centre.x()},
+                           {QStringLiteral("y"), centre.y()},
+                           {QStringLiteral("class"), QString::fromLatin1(widget->metaObject()->className())},
+                           {QStringLiteral("enabled"), widget->isEnabled()},
+                           {QStringLiteral("text"), text}};
+    }
+    return Error(QStringLiteral("not found"));
+}
+
 QJsonObject EmulatedGameControl::Button(const QString& name) const
 {
     KNToolBar* toolBar = m_window ? m_window->GetToolBar() : nullptr;
@@ -544,6 +574,8 @@ QJsonObject EmulatedGameControl::Button(const QString& name) const
         return QJsonObject{{QStringLiteral("ok"), true},
                            {QStringLiteral("x"), centre.x()},
                            {QStringLiteral("y"), centre.y()},
+                           {QStringLiteral("w"), button->width()},
+                           {QStringLiteral("h"), button->height()},
                            {QStringLiteral("enabled"), button->isEnabled()},
                            {QStringLiteral("toolTip"), button->toolTip()}};
     }

@@ -13,11 +13,13 @@ class QLocalSocket;
 // The test program's control channel: a local server that takes one command
 // per line and answers each with one line of JSON. Commands:
 //   plug | unplug | offset <metres> | press <action key> | state |
-//   dialogs | find <text> | runs | probe start | probe stop | close | quit
-// "close" is the window's close button (the window may ask first); "press" triggers the game's toolbar action after the answer is sent (an
-// action may open a modal dialog); "find" gives the screen centre of the
-// visible dialog item whose text is <text>. GUI thread; the answers are
-// given from nested event loops too, so a test can read an open dialog.
+//   dialogs | find <text> | widget <object name> | runs | probe start |
+//   probe stop | close | quit
+// "close" is the window's close button (the window may ask first); "press" triggers the game's toolbar action
+// after the answer is sent (an action may open a modal dialog); "find" gives the screen centre of the visible
+// dialog item whose text is <text>, "widget" the centre and contents of a visible widget of the modal dialog
+// (a print dialog's). GUI thread; the answers are given from nested event loops too, so a test can read an
+// open dialog.
 class EmulatedGameControl : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,7 @@ private:
     QJsonObject State() const;
     QJsonObject Dialogs() const;
     QJsonObject Find(const QString& text) const;
+    QJsonObject Widget(const QString& name) const;
     // A tool bar button's centre on the screen, for a real click.
     QJsonObject Button(const QString& name) const;
     QJsonObject Runs() const;

@@ -8,7 +8,10 @@
 #include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZResourceManager.h"
 #include "Foundation/ZSettings.h"
+#include "Graph/KNLineGraph.h"
+#include "Graph/KNPlotArea.h"
 #include "Plot/ZToolButton.h"
+#include "Render/ZDataArea.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/KNConnectionIndicator.h"
 #include "Window/KNToolBar.h"
@@ -458,20 +461,31 @@ TEST_F(SnapshotTest, SnapshotIsThePrinterFriendlyViewAt1024x768AndOpensTheJourna
     EXPECT_TRUE(world.game->modified);
 }
 
-TEST_F(SnapshotTest, OnlyANamedPlayerIsWrittenOnTheSnapshot)
+TEST_F(SnapshotTest, OnlyANamedPlayerIsWrittenOnTheSnapshotInsideTheDataArea)
 {
     const QImage unknown = Take();
     world.game->userName = QStringLiteral("Ada");
     const QImage named = Take();
-    const QPoint anchor = window->GetView()->GetOverlayAnchor().toPoint();
-    // The name line starts at the anchor's baseline: the region above and to
-    // the right of it differs; elsewhere the pictures agree.
-    int differing = 0;
-    for (int y = anchor.y() - 20; y < anchor.y() + 4; ++y)
-        for (int x = anchor.x(); x < anchor.x() + 120; ++x)
-            differing += unknown.pixel(x, y) != named.pixel(x, y) ? 1 : 0;
-    EXPECT_GT(differing, 20);
-    EXPECT_EQ(unknown.pixel(900, 700), named.pixel(900, 700));
+    // The data area where the snapshot draws it: the scene laid out at the
+    // picture's size.
+    KinetraView* view = window->GetView();
+    const QSizeF screen = view->scene()->sceneRect().size();
+    view->LayoutScene(QSizeF(MainWindow::kSnapshotWidth, MainWindow::kSnapshotHeight));
+    const QRect data = view->GetLineGraph()->GetPlotArea()->GetDataArea()->sceneBoundingRect().toRect();
+    const QRect graph = view->GetLineGraph()->sceneBoundingRect().toRect();
+    view->LayoutScene(screen);
+    // Every pixel of the graph that the name changes lies inside the data
+    // area, clear of its left and top edges, beyond which the y axis and its
+    // scale values lie. (The meters below refresh on their own.)
+    QRect written;
+    for (int y = 0; y <= graph.bottom(); ++y)
+        for (int x = 0; x < named.width(); ++x)
+            written |= unknown.pixel(x, y) != named.pixel(x, y) ? QRect(x, y, 1, 1) : QRect();
+    ASSERT_GT(written.width(), 40) << "no name on the snapshot";
+    EXPECT_GE(written.left(), data.left() + 5);
+    EXPECT_GE(written.top(), data.top() + 5);
+    EXPECT_LE(written.right(), data.right());
+    EXPECT_LE(written.bottom(), data.bottom());
     EXPECT_EQ(window->GetToolBar()->GetSnapshotCount()->text(), QStringLiteral("2"));
 }
 

@@ -80,7 +80,6 @@ ZAppOverLay {
                 tooltip: journal.previousSnapshotTooltip
                 enabled: journal.hasSnapshots && snapshots.count > 1 && pictureList.currentIndex > 0
                 style: KNPushButtonStyle {}
-                opacity: enabled ? 1 : 0.4
                 onClicked: pictureList.decrementCurrentIndex()
             }
 
@@ -128,7 +127,6 @@ ZAppOverLay {
                 enabled: journal.hasSnapshots && snapshots.count > 1 &&
                          pictureList.currentIndex < snapshots.count - 1
                 style: KNPushButtonStyle {}
-                opacity: enabled ? 1 : 0.4
                 onClicked: pictureList.incrementCurrentIndex()
             }
 
@@ -179,7 +177,6 @@ ZAppOverLay {
                     visible: Qt.platform.os !== "ios"
                     enabled: journal.hasSnapshots
                     style: KNPushButtonStyle {}
-                    opacity: enabled ? 1 : 0.4
                     onClicked: snapshotData.SaveSnapshot(pictureList.currentIndex)
                 }
                 Button {
@@ -190,7 +187,6 @@ ZAppOverLay {
                     visible: Qt.platform.os !== "ios"
                     enabled: journal.hasSnapshots
                     style: KNPushButtonStyle {}
-                    opacity: enabled ? 1 : 0.4
                     onClicked: snapshotData.PrintSnapshot(pictureList.currentIndex)
                 }
                 Button {
@@ -201,7 +197,6 @@ ZAppOverLay {
                     visible: Qt.platform.os !== "ios"
                     enabled: journal.hasSnapshots
                     style: KNPushButtonStyle {}
-                    opacity: enabled ? 1 : 0.4
                     onClicked: snapshotData.CopySnapshotToClipboard(pictureList.currentIndex)
                 }
                 Button {
@@ -211,7 +206,6 @@ ZAppOverLay {
                     visible: Qt.platform.os === "ios"
                     enabled: journal.hasSnapshots
                     style: KNPushButtonStyle {}
-                    opacity: enabled ? 1 : 0.4
                     onClicked: snapshotData.ShareSnapshot(pictureList.currentIndex)
                 }
                 Button {
@@ -221,7 +215,6 @@ ZAppOverLay {
                     tooltip: journal.deleteSnapshotTooltip
                     enabled: journal.hasSnapshots
                     style: KNPushButtonStyle {}
-                    opacity: enabled ? 1 : 0.4
                     onClicked: {
                         var corner = deleteButton.mapToItem(journal, 0, 0)
                         confirmDeletePrompt.attachPoint = Qt.point(corner.x, corner.y - confirmDeletePrompt.menuHeight - 4)

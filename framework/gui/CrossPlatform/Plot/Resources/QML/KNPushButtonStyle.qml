@@ -5,7 +5,8 @@ import QtQuick.Controls.Styles 1.3
 // The push-button look of the dialogs: white-bordered blue buttons with
 // their text 15 pixels in from each side. The button that has the keyboard
 // (reached with Tab) wears a thicker border, so a player on the keyboard
-// sees where Space will go.
+// sees where Space will go. A disabled button is drawn faded, so that
+// nobody clicks it and wonders why nothing happens.
 ButtonStyle {
     padding.left: 15
     padding.right: 15
@@ -15,11 +16,13 @@ ButtonStyle {
         border.color: "white"
         border.width: control.activeFocus ? 3 : 1
         color: control.pressed ? "#004c85" : "#0066b0"
+        opacity: control.enabled ? 1.0 : 0.4
     }
     label: Text {
         text: control.text
         color: "white"
         font.pointSize: 11
+        opacity: control.enabled ? 1.0 : 0.5
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
