@@ -155,6 +155,10 @@ void DrawThroughSet(benchmark::State& state, int count, double seconds)
             const uint32_t last = renderer->nextIndexToDraw;
             plot.RemoveRenderSet(set);
             delete set;
+            // The set's bundle and the bundle's own time column go on the
+            // repository's deletion timer in the program; without a loop they
+            // would pile up, each still listening to the run's columns.
+            ZDataRepository::Instance()->FlushPendingDeletions();
             if (drawn != uint32_t(count) || last != uint32_t(count)) {
                 state.SkipWithError(("the set drew " + std::to_string(last) + " of " + std::to_string(drawn) +
                                      " points, not the run's " + std::to_string(count))
