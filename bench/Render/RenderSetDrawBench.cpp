@@ -5,15 +5,27 @@
 // Three sizes: a game run (10 s at 20 Hz, 200 points), 10^5 and 10^6 points.
 // The set draws a new run 2 pixels wide: beside the one-pixel reference each
 // run is also drawn by QCustomPlot with a pen as wide, the same picture.
-// The run's bundle is a fake sharing the points (the repository's bundles
-// and their adapter are timed by the renderer's own benchmarks).
+// The run is read as the program reads a recorded run: a sensor's column in
+// the repository holds it, the repository's time column follows it, and the
+// set makes its own bundle of the repository over the two and the adapter
+// its renderer reads. The timing covers making the set, adding the column's
+// token (the bundle, its binding and the alignment of its rows) and the
+// drawing to completion; the run is recorded before it.
+#include "DataAdapters/ZDataAdapter.h"
+#include "DataBundles/ZDataBundle2D.h"
+#include "DataSources/ZTimeMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
+#include "Foundation/ZDataSymbol.h"
+#include "Plot/ZAxisDataBundle.h"
 #include "Plot/ZLinearAxis.h"
+#include "Render/IRendererDataBundle.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
+#include "Render/ZRendererBundleAdapter.h"
 #include "Render/ZTwoDimensionDataRender.h"
-#include "fakes/FakeRenderSetBundle.h"
-#include "fakes/FakeRunMeasurement.h"
+#include "Shared/BenchSensorColumn.h"
+#include "fakes/ScopedStagingFolder.h"
 
 #include <QImage>
 #include <QPainter>
@@ -22,6 +34,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -38,30 +51,6 @@ void Signal(int count, double seconds, QVector<double>& t, QVector<double>& v)
     }
 }
 
-// The set's bundle shares the run's values (as the repository's bundles read
-// the store's columns), so no copy of the run is timed.
-class PointsRenderSet : public ZRenderSet
-{
-public:
-    PointsRenderSet(ZPlotArea* plotArea, const QVector<ZDataValue>& xs, const QVector<ZDataValue>& ys)
-        : ZRenderSet(plotArea, nullptr), m_xs(xs), m_ys(ys)
-    {
-    }
-
-protected:
-    std::unique_ptr<IRenderSetBundle> NewDataBundle() override
-    {
-        auto bundle = std::make_unique<FakeRenderSetBundle>();
-        bundle->inner.xs = m_xs;
-        bundle->inner.ys = m_ys;
-        return bundle;
-    }
-
-private:
-    const QVector<ZDataValue>& m_xs;
-    const QVector<ZDataValue>& m_ys;
-};
-
 class AcceptingPlotArea : public ZPlotArea
 {
 public:
@@ -69,44 +58,90 @@ public:
     bool AcceptsNewDataSets(ZRenderSet*) override { return true; }
 };
 
+// Whether anything but the white background is in the image.
+bool HasInk(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] != 0xFFFFFFFFu)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The run as the program holds it after recording: a sensor's column in the
+// repository with the run as a data set on file-backed stores, which the
+// repository's time column follows with a data set of the run's times. The
+// plot's time axis names the time column through a bundle of the plot's
+// owner, as the game's plot does. The repository goes last.
+struct RecordedRun
+{
+    RecordedRun(const QVector<double>& v, double period)
+    {
+        // The data sets take their colours from the palette the program
+        // builds at start.
+        BuildDefaultDataColorPalette();
+        ZTimeMeasurement::Register();
+        ZDataRepository::CreateInstance();
+        ZDataBundle2D::Register();
+        const QUuid run = QUuid::createUuid();
+        values = AddRecordedRunColumn(run, v.constData(), std::size_t(v.size()), period);
+        axisOwner = std::make_unique<ZDataBundle2D>(nullptr);
+        axisBundle = std::make_unique<ZAxisDataBundle>(axisOwner.get());
+    }
+    ~RecordedRun()
+    {
+        axisBundle.reset();
+        axisOwner.reset();
+        ZDataRepository::DestroyInstance();
+        ZDataSourceFactory::Unregister(1002);
+    }
+    RecordedRun(const RecordedRun&) = delete;
+    RecordedRun& operator=(const RecordedRun&) = delete;
+
+    ScopedStagingFolder staging;
+    ZDataToken values;
+    std::unique_ptr<ZDataBundle2D> axisOwner;
+    std::unique_ptr<ZAxisDataBundle> axisBundle;
+};
+
 void DrawThroughSet(benchmark::State& state, int count, double seconds)
 {
     QVector<double> t;
     QVector<double> v;
     Signal(count, seconds, t, v);
-    QVector<ZDataValue> xs;
-    QVector<ZDataValue> ys;
-    xs.reserve(count);
-    ys.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        xs.append(ZDataValue(t[i]));
-        ys.append(ZDataValue(v[i]));
-    }
-    ZDataRepository::CreateInstance();
-    auto measurement = std::make_unique<FakeRunMeasurement>(1000, QStringLiteral("Position"));
-    measurement->AddRun(QStringLiteral("Run 1"));
-    const ZDataToken token = measurement->GetDataToken();
-    ZDataRepository::Instance()->AddDataSource(std::move(measurement));
+    RecordedRun recorded(v, seconds / count);
+    const ZDataToken column = recorded.values.SourceOnly();
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     int paints = 0;
     {
         AcceptingPlotArea plot;
         plot.resize(kWidth + 100, kHeight + 60);
         plot.SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowLatestOnly);
+        plot.GetIndependentAxis()->SetDataBundle(recorded.axisBundle.get());
+        plot.SetIndependentMeasurement(ZDataRepository::Instance()->GetMasterTimeToken());
         plot.GetIndependentAxis()->SetUnitRange(0, seconds);
         auto* axis = new ZLinearAxis(&plot, &plot, &plot, false, true);
         plot.AddDependentAxis(axis, ZAxisUsage(&plot, ZAxisUsage::LeftDependent, -1));
         axis->SetUnitRange(-7, 7);
         for (auto _ : state) {
-            auto* set = new PointsRenderSet(&plot, xs, ys);
+            auto* set = new ZRenderSet(&plot, nullptr);
             set->SetDependentAxis(axis);
             plot.AddRenderSet(set);
-            set->AddDataTokenSimple(token, true);
+            set->AddDataTokenSimple(column, true);
             ZTwoDimensionDataRender* renderer = set->GetActiveRenderers().value(0);
-            if (!renderer) {
-                state.SkipWithError("no renderer");
+            if (!renderer || !renderer->GetDataBundle()) {
+                state.SkipWithError("the set made no renderer over a bundle");
                 break;
             }
+            // In the program the bundle's timer aligns the run's rows on the
+            // next turns of the event loop; there is no loop here, so the
+            // same steps are taken at once.
+            auto* adapter = dynamic_cast<ZRendererBundleAdapter*>(renderer->GetDataBundle());
+            if (auto* bundle = adapter ? dynamic_cast<ZDataBundle*>(adapter->GetBundle()) : nullptr)
+                bundle->FlushAlignment();
             renderer->resize(kWidth, kHeight);
             renderer->StartIncrementalDrawing();
             while (!renderer->drawingStopped) {
@@ -116,11 +151,25 @@ void DrawThroughSet(benchmark::State& state, int count, double seconds)
                 ++paints;
             }
             benchmark::DoNotOptimize(image.constBits());
+            const uint32_t drawn = renderer->GetDataBundle()->GetPointCount();
+            const uint32_t last = renderer->nextIndexToDraw;
             plot.RemoveRenderSet(set);
             delete set;
+            // The set's bundle and the bundle's own time column go on the
+            // repository's deletion timer in the program; without a loop they
+            // would pile up, each still listening to the run's columns.
+            ZDataRepository::Instance()->FlushPendingDeletions();
+            if (drawn != uint32_t(count) || last != uint32_t(count)) {
+                state.SkipWithError(("the set drew " + std::to_string(last) + " of " + std::to_string(drawn) +
+                                     " points, not the run's " + std::to_string(count))
+                                        .c_str());
+                break;
+            }
         }
+        plot.GetIndependentAxis()->SetDataBundle(nullptr);
     }
-    ZDataRepository::DestroyInstance();
+    if (!state.error_occurred() && !HasInk(image))
+        state.SkipWithError("the set drew the run's points without a visible pixel");
     state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
 

@@ -5,6 +5,7 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Storage/ZIntervalCache.h"
 
 #include <QUuid>
 
@@ -35,6 +36,9 @@ public:
         return dataSet ? dataSet->GetIndependentVariableType() : 0;
     }
 
+    // A sensor sampling on its interface's clock at a fixed period.
+    bool GetHardwareFlag(const QUuid&) const override { return hardwareTimed; }
+
     ZDataSet* AddRun(const QUuid& id)
     {
         auto dataSet =
@@ -44,6 +48,8 @@ public:
         AddDataSet(std::move(dataSet));
         return raw;
     }
+
+    bool hardwareTimed = false;
 };
 
 // A column of the repository holding count values as one run, sample i at
@@ -59,6 +65,27 @@ inline ZDataToken AddRunColumn(const QUuid& run, const double* values, std::size
         times->AppendValue(ZDataValue(double(i) / rate));
         samples->AppendValue(ZDataValue(values[i]));
     }
+    column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable, std::move(times),
+                                                  std::move(samples), column.get()));
+    const QUuid euid = column->GetEUID();
+    ZDataRepository::Instance()->AddDataSource(std::move(column));
+    return ZDataRepository::Instance()->MakeToken(euid, run);
+}
+
+// A sensor's column holding one run as a recording at a fixed period leaves
+// it: the values on a file-backed store, their times the period's interval
+// (sample i at i * period seconds), the sensor timed by its interface. The
+// repository's time column follows it; its token.
+inline ZDataToken AddRecordedRunColumn(const QUuid& run, const double* values, std::size_t count, double period)
+{
+    auto column = std::make_unique<BenchSensorColumn>();
+    column->hardwareTimed = true;
+    auto times = std::make_unique<ZIntervalCache>(period);
+    times->SetCount(uint32_t(count));
+    auto samples = std::make_unique<ZDataCache>(true);
+    samples->Reserve(uint32_t(count));
+    for (std::size_t i = 0; i < count; ++i)
+        samples->AppendValue(ZDataValue(values[i]));
     column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable, std::move(times),
                                                   std::move(samples), column.get()));
     const QUuid euid = column->GetEUID();
