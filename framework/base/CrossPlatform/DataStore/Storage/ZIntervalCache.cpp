@@ -121,6 +121,24 @@ void ZIntervalCache::ComputeValues(uint32_t first, uint32_t count, ZDataValue* o
     AddExceptionBits(first, count, out);
 }
 
+ZIntervalCache::DataError ZIntervalCache::ReadSplitInto(uint32_t first, uint32_t& count, double* values,
+                                                       uint32_t* flags, bool& plain)
+{
+    if (!GetExceptions().IsEmpty())
+        return IDataStorage::ReadSplitInto(first, count, values, flags, plain);
+    plain = false;
+    if (!ClipReadRange(first, count, m_count))
+        return DataError::InvalidIndex;
+    // The same arithmetic as ComputeValues, so the numbers agree bit for bit.
+    const double start = StartDouble();
+    for (uint32_t i = 0; i < count; ++i) {
+        values[i] = start + double(uint64_t(first) + i) * m_interval;
+        flags[i] = ZDataValue::Real;
+    }
+    plain = true;
+    return DataError::NoError;
+}
+
 uint32_t ZIntervalCache::FindValue(const ZDataValue& key)
 {
     if (!IsOnGrid(key))

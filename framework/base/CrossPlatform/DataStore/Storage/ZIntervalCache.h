@@ -34,6 +34,10 @@ public:
     uint32_t GetCount() const override { return m_count; }
     uint32_t GetAcceptedCount() override;
 
+    // Without attribute marks every value is a plain real on the grid,
+    // computed straight into the two arrays; with marks, the default's pieces.
+    DataError ReadSplitInto(uint32_t first, uint32_t& count, double* values, uint32_t* flags,
+                            bool& plain) override;
     uint32_t FindValue(const ZDataValue& key) override;
     uint32_t FindValueAnywhere(const ZDataValue& key) override;
     uint32_t FindIndex(const ZDataValue& key, bool roundUp, bool mustExist) override;

@@ -86,6 +86,14 @@ const StoreCase kStores[] = {
          return std::unique_ptr<IDataStorage>(std::move(store));
      },
      10, kProvisional},
+    {"interval without marks",
+     [](FakeDataRead*) {
+         auto store = std::make_unique<ZIntervalCache>(0.05);
+         EXPECT_EQ(store->AppendValue(ZDataValue(-1.25)), DataError::NoError);
+         store->SetCount(37);
+         return std::unique_ptr<IDataStorage>(std::move(store));
+     },
+     kAll, 0},
     {"model range",
      [](FakeDataRead*) {
          auto store = ZModelRangeCache::CreateByIncrement(0.0, 2.0, 0.3);
