@@ -175,6 +175,18 @@ int MarkPoints(const double* px, const double* py, int b, int n, double spacing,
 #endif
 
 #if KINETRA_PIXEL_BLOCK_AVX2
+// The lanes whose point lies within the limit of the other point, measured
+// as |dx| + |dy|, as bits 0 to 3.
+KINETRA_TARGET_AVX2
+inline uint64_t NearLanes(__m256d x, __m256d y, __m256d otherX, __m256d otherY, __m256d signless,
+                          __m256d limit)
+{
+    const __m256d dx = _mm256_sub_pd(x, otherX);
+    const __m256d dy = _mm256_sub_pd(y, otherY);
+    const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
+    return uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ)));
+}
+
 KINETRA_TARGET_AVX2
 bool MapPointsWide(const double* xs, const double* ys, int n, const ZPixelBlock::Axis& independent,
                    const ZPixelBlock::Axis& dependent, double* px, double* py)
@@ -224,18 +236,12 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
     for (; b + 3 < n; b += 4) {
         const __m256d x = _mm256_loadu_pd(px + b);
         const __m256d y = _mm256_loadu_pd(py + b);
-        const __m256d dx = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 1));
-        const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 1));
-        const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
-        nearBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ))) << b;
-        const __m256d dx2 = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 2));
-        const __m256d dy2 = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 2));
-        const __m256d length2 = _mm256_add_pd(_mm256_and_pd(dx2, signless), _mm256_and_pd(dy2, signless));
-        nearSecondBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
-        const __m256d dx3 = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 3));
-        const __m256d dy3 = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 3));
-        const __m256d length3 = _mm256_add_pd(_mm256_and_pd(dx3, signless), _mm256_and_pd(dy3, signless));
-        nearThirdBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length3, limit, _CMP_LE_OQ))) << b;
+        nearBits |= NearLanes(x, y, _mm256_loadu_pd(px + b - 1), _mm256_loadu_pd(py + b - 1), signless, limit)
+                    << b;
+        nearSecondBits |=
+            NearLanes(x, y, _mm256_loadu_pd(px + b - 2), _mm256_loadu_pd(py + b - 2), signless, limit) << b;
+        nearThirdBits |=
+            NearLanes(x, y, _mm256_loadu_pd(px + b - 3), _mm256_loadu_pd(py + b - 3), signless, limit) << b;
         low = _mm256_min_pd(x, low);
         high = _mm256_max_pd(x, high);
         lowYs = _mm256_min_pd(y, lowYs);
@@ -306,21 +312,12 @@ bool MapMarkWordWide(const double* xs, const double* ys, const ZPixelBlock::Axis
         const __m256d secondY = _mm256_permute2f128_pd(previousY, y, 0x21);
         const __m256d firstX = _mm256_shuffle_pd(secondX, x, 0x5);
         const __m256d firstY = _mm256_shuffle_pd(secondY, y, 0x5);
-        const __m256d dx = _mm256_sub_pd(x, firstX);
-        const __m256d dy = _mm256_sub_pd(y, firstY);
-        const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
-        nearBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ))) << b;
-        const __m256d dx2 = _mm256_sub_pd(x, secondX);
-        const __m256d dy2 = _mm256_sub_pd(y, secondY);
-        const __m256d length2 = _mm256_add_pd(_mm256_and_pd(dx2, signless), _mm256_and_pd(dy2, signless));
-        nearSecondBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
+        nearBits |= NearLanes(x, y, firstX, firstY, signless, limit) << b;
+        nearSecondBits |= NearLanes(x, y, secondX, secondY, signless, limit) << b;
         // Points b - 3 to b.
         const __m256d thirdX = _mm256_shuffle_pd(previousX, secondX, 0x5);
         const __m256d thirdY = _mm256_shuffle_pd(previousY, secondY, 0x5);
-        const __m256d dx3 = _mm256_sub_pd(x, thirdX);
-        const __m256d dy3 = _mm256_sub_pd(y, thirdY);
-        const __m256d length3 = _mm256_add_pd(_mm256_and_pd(dx3, signless), _mm256_and_pd(dy3, signless));
-        nearThirdBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length3, limit, _CMP_LE_OQ))) << b;
+        nearThirdBits |= NearLanes(x, y, thirdX, thirdY, signless, limit) << b;
         low = _mm256_min_pd(x, low);
         high = _mm256_max_pd(x, high);
         lowYs = _mm256_min_pd(y, lowYs);
@@ -375,10 +372,7 @@ int ScanNearWide(const double* px, const double* py, int b, int n, double x, dou
     const __m256d xs = _mm256_set1_pd(x);
     const __m256d ys = _mm256_set1_pd(y);
     for (; b + 3 < n; b += 4) {
-        const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(px + b), xs);
-        const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(py + b), ys);
-        const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
-        if (_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ)) != 0xF)
+        if (NearLanes(_mm256_loadu_pd(px + b), _mm256_loadu_pd(py + b), xs, ys, signless, limit) != 0xF)
             break;
     }
     return b;
