@@ -52,6 +52,18 @@ public:
     bool hardwareTimed = false;
 };
 
+// The column with the run's one data set over the two stores, added to the
+// repository; its token.
+inline ZDataToken AddColumnOfOneRun(std::unique_ptr<BenchSensorColumn> column, const QUuid& run,
+                                    std::unique_ptr<IDataStorage> times, std::unique_ptr<IDataStorage> samples)
+{
+    column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable, std::move(times),
+                                                  std::move(samples), column.get()));
+    const QUuid euid = column->GetEUID();
+    ZDataRepository::Instance()->AddDataSource(std::move(column));
+    return ZDataRepository::Instance()->MakeToken(euid, run);
+}
+
 // A column of the repository holding count values as one run, sample i at
 // i / rate seconds, on file-backed stores; its token.
 inline ZDataToken AddRunColumn(const QUuid& run, const double* values, std::size_t count, double rate)
@@ -65,11 +77,7 @@ inline ZDataToken AddRunColumn(const QUuid& run, const double* values, std::size
         times->AppendValue(ZDataValue(double(i) / rate));
         samples->AppendValue(ZDataValue(values[i]));
     }
-    column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable, std::move(times),
-                                                  std::move(samples), column.get()));
-    const QUuid euid = column->GetEUID();
-    ZDataRepository::Instance()->AddDataSource(std::move(column));
-    return ZDataRepository::Instance()->MakeToken(euid, run);
+    return AddColumnOfOneRun(std::move(column), run, std::move(times), std::move(samples));
 }
 
 // A sensor's column holding one run as a recording at a fixed period leaves
@@ -86,9 +94,5 @@ inline ZDataToken AddRecordedRunColumn(const QUuid& run, const double* values, s
     samples->Reserve(uint32_t(count));
     for (std::size_t i = 0; i < count; ++i)
         samples->AppendValue(ZDataValue(values[i]));
-    column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable, std::move(times),
-                                                  std::move(samples), column.get()));
-    const QUuid euid = column->GetEUID();
-    ZDataRepository::Instance()->AddDataSource(std::move(column));
-    return ZDataRepository::Instance()->MakeToken(euid, run);
+    return AddColumnOfOneRun(std::move(column), run, std::move(times), std::move(samples));
 }
