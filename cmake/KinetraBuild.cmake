@@ -16,6 +16,24 @@ endif()
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 
+# Each target is compiled in batches of sources joined into one file: the
+# headers (Qt's, GoogleTest's) are read and their templates compiled once a
+# batch rather than once a source, which more than halves a cold build. Turn
+# it off for a build that recompiles single files after small edits.
+option(KINETRA_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(KINETRA_UNITY_BATCH 16 CACHE STRING "Sources in one batch of a unity build")
+if(KINETRA_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KINETRA_UNITY_BATCH})
+endif()
+
+# mold links the large statically linked test programs several times faster
+# than the default linker; GCC 12 and clang take it by name.
+find_program(KINETRA_MOLD mold)
+if(KINETRA_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 if(KINETRA_SANITIZE)
   set(_kinetra_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${_kinetra_san})

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  # The linker of the large statically linked test programs (cmake/KinetraBuild.cmake).
+  mold
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbz2-dev libusb-1.0-0-dev

@@ -4,11 +4,14 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include "support/TestTimeScale.h"
+
 // Runs the calling thread's event loop until the condition holds or the time
-// is up; answers whether the condition held.
+// is up (stretched by the machine's time scale); answers whether the
+// condition held.
 template <class Condition> bool WaitUntil(Condition condition, int timeoutMs = 5000)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(ScaledMs(timeoutMs));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

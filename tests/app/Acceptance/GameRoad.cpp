@@ -1,4 +1,5 @@
 #include "GameRoad.h"
+#include "support/TestTimeScale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 namespace {
 
+// Safety nets, stretched by the machine's time scale where they are waited for.
 constexpr int kAnswerMs = 30000;
 constexpr int kStartMs = 90000;
 
@@ -59,9 +61,9 @@ bool GameRoad::Start(const QStringList& arguments, qint64* shownMs)
     QElapsedTimer clock;
     clock.start();
     m_process.start(m_program, arguments);
-    if (!m_process.waitForStarted(kStartMs))
+    if (!m_process.waitForStarted(ScaledMs(kStartMs)))
         return false;
-    while (clock.elapsed() < kStartMs) {
+    while (clock.elapsed() < ScaledMs(kStartMs)) {
         if (m_process.state() == QProcess::NotRunning)
             return false;
         if (m_socket.state() != QLocalSocket::ConnectedState) {
@@ -91,7 +93,7 @@ int GameRoad::Quit()
 
 int GameRoad::WaitForExit()
 {
-    if (!m_process.waitForFinished(30000))
+    if (!m_process.waitForFinished(ScaledMs(30000)))
         return -1;
     Output();
     const int code = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
@@ -121,7 +123,7 @@ QJsonObject GameRoad::Command(const QString& line)
     m_socket.flush();
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < kAnswerMs) {
+    while (clock.elapsed() < ScaledMs(kAnswerMs)) {
         while (m_socket.canReadLine()) {
             const QJsonObject answer = QJsonDocument::fromJson(m_socket.readLine()).object();
             if (answer.value(QStringLiteral("seq")).toString() == sequence)
@@ -141,7 +143,7 @@ bool GameRoad::WaitFor(const std::function<bool(const QJsonObject&)>& condition,
         if (condition(State()))
             return true;
         QThread::msleep(20);
-    } while (clock.elapsed() < timeoutMs);
+    } while (clock.elapsed() < ScaledMs(timeoutMs));
     return condition(State());
 }
 
@@ -160,7 +162,7 @@ bool GameRoad::WaitForDialog(const QString& className, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (Dialog(className).isEmpty()) {
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > ScaledMs(timeoutMs))
             return false;
         QThread::msleep(20);
     }
@@ -172,7 +174,7 @@ bool GameRoad::WaitForNoDialog(int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (!Command(QStringLiteral("dialogs")).value(QStringLiteral("dialogs")).toArray().isEmpty()) {
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > ScaledMs(timeoutMs))
             return false;
         QThread::msleep(20);
     }
@@ -183,7 +185,7 @@ bool GameRoad::XDo(const QStringList& arguments)
 {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), arguments);
-    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit &&
+    return xdotool.waitForFinished(ScaledMs(10000)) && xdotool.exitStatus() == QProcess::NormalExit &&
            xdotool.exitCode() == 0;
 }
 
@@ -199,7 +201,7 @@ QImage GameRoad::Shot(const QString& name)
         m_artefacts + QLatin1Char('/') + m_prefix + QLatin1Char('-') + name + QStringLiteral(".png");
     QProcess import;
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-    if (!import.waitForFinished(20000) || import.exitCode() != 0)
+    if (!import.waitForFinished(ScaledMs(20000)) || import.exitCode() != 0)
         return {};
     return QImage(path).convertToFormat(QImage::Format_RGB32);
 }

@@ -3,6 +3,7 @@
 // dialog, a full high-score table and its reset, and the window resized
 // while a run records.
 #include "GameRoadFixture.h"
+#include "support/TestTimeScale.h"
 
 #include <QUuid>
 
@@ -116,7 +117,7 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
     render.start(QStringLiteral("pdftoppm"),
                  {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
                   QStringLiteral("-singlefile"), pdf, page});
-    ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0)
+    ASSERT_TRUE(render.waitForFinished(ScaledMs(60000)) && render.exitCode() == 0)
         << render.readAllStandardError().toStdString();
     const QImage paper = QImage(page + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(paper.isNull());
@@ -184,7 +185,7 @@ TEST_F(GameRoadTest, FilesThatAreNotGamesAreRefusedAndTheGamePlaysOn)
     const QString otherZip = road->GetHome() + QStringLiteral("/photos.kn");
     QProcess zip;
     zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-j"), otherZip, notes});
-    ASSERT_TRUE(zip.waitForFinished(20000) && zip.exitCode() == 0)
+    ASSERT_TRUE(zip.waitForFinished(ScaledMs(20000)) && zip.exitCode() == 0)
         << zip.readAllStandardError().toStdString();
     struct Foreign
     {

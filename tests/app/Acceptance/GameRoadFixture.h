@@ -4,6 +4,7 @@
 // emulated sensor plugged, its keys and menus, the players and profiles
 // picked by clicks, and the photographs of each step.
 #include "GameRoad.h"
+#include "support/TestTimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ public:
                         {QStringLiteral("--session"),
                          QStringLiteral("type='signal',interface='com.norvavozadivovo.Vellum',"
                                         "member='NorvaVellumStatus'")});
-        m_started = m_monitor.waitForStarted(10000);
+        m_started = m_monitor.waitForStarted(ScaledMs(10000));
         // The monitor registers its match rule before anything is sent.
         QThread::msleep(500);
     }
@@ -112,7 +113,7 @@ inline QString ReadText(const QString& picture)
 {
     QProcess ocr;
     ocr.start(QStringLiteral(KINETRA_TESSERACT), {picture, QStringLiteral("-")});
-    if (!ocr.waitForFinished(60000) || ocr.exitCode() != 0)
+    if (!ocr.waitForFinished(ScaledMs(60000)) || ocr.exitCode() != 0)
         return QString();
     return QString::fromUtf8(ocr.readAllStandardOutput());
 }

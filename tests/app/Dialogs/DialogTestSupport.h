@@ -4,6 +4,7 @@
 #include "Plot/ZAppDialog.h"
 #include "fakes/ScopedResourceFolder.h"
 #include "support/MessageCapture.h"
+#include "support/TestTimeScale.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -28,7 +29,8 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
+    const int limitMs = ScaledMs(timeoutMs);
+    while (!done() && timer.elapsed() < limitMs)
         QTest::qWait(10);
     return done();
 }
@@ -53,7 +55,8 @@ template <class Dialog> Dialog* OpenDialog()
 
 // How long a test waits for a dialog to open, and for an open one to be
 // laid out, before it gives up. The first QML dialog of a process under the
-// sanitizers on a loaded machine takes well over ten seconds to show.
+// sanitizers on a loaded machine takes well over ten seconds to show. Both
+// stretch with the machine's time scale where they are waited for.
 constexpr int kDialogOpenMs = 60000;
 constexpr int kDialogReadyMs = 30000;
 
@@ -69,7 +72,7 @@ template <class Dialog> void AnswerNext(std::function<void(Dialog&)> answer)
     QObject::connect(poll, &QTimer::timeout, [poll, clock, test, answer] {
         const bool sameTest = ::testing::UnitTest::GetInstance()->current_test_info() == test;
         Dialog* dialog = sameTest ? OpenDialog<Dialog>() : nullptr;
-        if (!dialog && sameTest && clock->elapsed() < kDialogOpenMs)
+        if (!dialog && sameTest && clock->elapsed() < ScaledMs(kDialogOpenMs))
             return;
         poll->stop();
         poll->deleteLater();
@@ -115,7 +118,7 @@ protected:
                     continue;
                 if (!dialog->property(kSeenAt).isValid())
                     dialog->setProperty(kSeenAt, clock->elapsed());
-                if (clock->elapsed() - dialog->property(kSeenAt).toLongLong() > kUnansweredDialogMs) {
+                if (clock->elapsed() - dialog->property(kSeenAt).toLongLong() > UnansweredDialogMs()) {
                     ADD_FAILURE() << "a dialog was left open without an answer: "
                                   << dialog->metaObject()->className();
                     dialog->setProperty(kGivenUp, true);
@@ -127,7 +130,7 @@ protected:
     }
 
     // Longer than an answer waits for its dialog to be laid out.
-    static constexpr int kUnansweredDialogMs = kDialogReadyMs + 15000;
+    static int UnansweredDialogMs() { return ScaledMs(kDialogReadyMs + 15000); }
 
     // The QML items of that name in the dialog, in the visual tree (where
     // repeated delegates live) and among the object children.
@@ -159,7 +162,8 @@ protected:
     }
 
     // How long a dialog may take to come up and lay itself out before a
-    // click or key gives up (a loaded machine runs many tests at once).
+    // click or key gives up (a loaded machine runs many tests at once);
+    // WaitFor stretches it with the machine's time scale.
     static constexpr int kReadyMs = kDialogReadyMs;
 
     // Waits until the item is on screen with a size, then clicks its middle

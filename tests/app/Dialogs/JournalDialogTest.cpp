@@ -9,6 +9,7 @@
 #include "Snapshots/ZSnapshot.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "fakes/ScopedStagingFolder.h"
+#include "support/TestTimeScale.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -349,7 +350,7 @@ QImage RenderPdf(const QString& pdf, int dpi)
     render.start(QStringLiteral("pdftoppm"),
                  {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
                   QStringLiteral("-singlefile"), pdf, prefix});
-    if (!render.waitForFinished(30000) || render.exitCode() != 0)
+    if (!render.waitForFinished(ScaledMs(30000)) || render.exitCode() != 0)
         return QImage();
     return QImage(prefix + QStringLiteral(".png"));
 }

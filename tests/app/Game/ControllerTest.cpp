@@ -28,6 +28,7 @@
 #include "emulators/TrellisEmulator.h"
 #include "fakes/FakeNorvaInterface.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
+#include "support/TestTimeScale.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -808,7 +809,7 @@ protected:
         controller->OnExperimentControlEvent(*control, args);
         QElapsedTimer waited;
         waited.start();
-        while (controller->IsPollingScore() && waited.elapsed() < 5000)
+        while (controller->IsPollingScore() && waited.elapsed() < ScaledMs(5000))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         EXPECT_FALSE(controller->IsPollingScore());
     }
@@ -996,7 +997,7 @@ TEST_F(ControllerScores, TheScoreIsTakenOnlyOnceItCoversEveryRowOfTheRun)
         ASSERT_EQ(rows->AppendData(ZDataValue(0.05 * i), ZDataValue(i == 200 ? 82.5 : 0.0)),
                   ZData::DataError::NoError);
     waited.restart();
-    while (controller->IsPollingScore() && waited.elapsed() < 5000)
+    while (controller->IsPollingScore() && waited.elapsed() < ScaledMs(5000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_FALSE(controller->IsPollingScore());
     EXPECT_EQ(Table(), (QVector<double>{82.5}));

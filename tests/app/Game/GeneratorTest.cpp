@@ -4,6 +4,7 @@
 
 #include "DefaultDocumentBuilder.h"
 #include "GameTargetTable.h"
+#include "support/TestTimeScale.h"
 
 #include <QFile>
 #include <QProcess>
@@ -38,7 +39,7 @@ TEST(DefaultDocumentWriter, WritesTheSameBytesOnEveryRun)
         writer.start(
             QStringLiteral(KINETRA_DEFAULT_DOCUMENT_WRITER),
             {QString::fromLatin1(variant.kind), QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR), output});
-        ASSERT_TRUE(writer.waitForFinished(120000));
+        ASSERT_TRUE(writer.waitForFinished(ScaledMs(120000)));
         ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
         const QByteArray built = ReadAll(variant.built);
         ASSERT_FALSE(built.isEmpty());

@@ -1,4 +1,5 @@
 #include "Game/KNProductHandover.h"
+#include "support/TestTimeScale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +77,7 @@ protected:
     {
         QElapsedTimer waited;
         waited.start();
-        while (!QFileInfo::exists(Record(product)) && waited.elapsed() < 10000)
+        while (!QFileInfo::exists(Record(product)) && waited.elapsed() < ScaledMs(10000))
             QThread::msleep(10);
         QFile file(Record(product));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

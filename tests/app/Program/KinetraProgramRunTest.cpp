@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include "support/TestTimeScale.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < timeoutMs) {
+        while (timer.elapsed() < ScaledMs(timeoutMs)) {
             if (ReadLog().contains(text))
                 return true;
             QThread::msleep(50);
@@ -70,11 +71,11 @@ protected:
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(KINETRA_PROGRAM_PATH), arguments);
-        EXPECT_TRUE(program.waitForStarted(10000));
+        EXPECT_TRUE(program.waitForStarted(ScaledMs(10000)));
         const bool started = WaitForLog(QStringLiteral("Start-up done"), 60000);
         EXPECT_TRUE(started) << ReadLog().toStdString();
         ::kill(pid_t(program.processId()), signalNumber);
-        EXPECT_TRUE(program.waitForFinished(60000));
+        EXPECT_TRUE(program.waitForFinished(ScaledMs(60000)));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << ReadLog().toStdString();
         return ReadLog();

@@ -2,6 +2,7 @@
 #include "Foundation/ZApplicationPaths.h"
 #include "Program/KinetraLifecycle.h"
 #include "fakes/ScopedResourceFolder.h"
+#include "support/TestTimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ protected:
         if (daemon.isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
         m_daemon.start(daemon, {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(m_daemon.waitForReadyRead(5000));
+        ASSERT_TRUE(m_daemon.waitForReadyRead(ScaledMs(5000)));
         m_address = QString::fromLocal8Bit(m_daemon.readLine()).trimmed();
         m_sender =
             std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_address, "status-sender"));
@@ -63,7 +64,7 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (m_listener.statuses.size() < count && timer.elapsed() < 5000)
+        while (m_listener.statuses.size() < count && timer.elapsed() < ScaledMs(5000))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return m_listener.statuses.size() >= count;
     }

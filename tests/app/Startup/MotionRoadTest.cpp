@@ -24,6 +24,7 @@
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/TrellisEmulator.h"
 #include "fakes/ScriptedCalculationExpression.h"
+#include "support/TestTimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ protected:
     {
         QElapsedTimer elapsed;
         elapsed.start();
-        while (!done() && elapsed.elapsed() < 10000) {
+        while (!done() && elapsed.elapsed() < ScaledMs(10000)) {
             ZTimerElapsedEventArgs args(-1);
             hardware->GetPollTimer()->Elapsed.Raise(*hardware->GetPollTimer(), args);
             if (events)

@@ -27,10 +27,6 @@ QString TablePath(const QString& abbreviation)
     return QStringLiteral(":/Resources/Strings/Kinetra_%1.txt").arg(abbreviation);
 }
 
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Every delivered table, read once for the whole suite.
 class StringTableFiles : public ::testing::Test
@@ -40,7 +36,7 @@ protected:
     {
         s_tables = new std::map<QString, std::unique_ptr<RawStringTable>>;
         for (const ExpectedLanguage& language : kExpectedLanguages) {
-            const QString abbreviation = Utf8(language.abbreviation);
+            const QString abbreviation = QString::fromUtf8(language.abbreviation);
             s_tables->emplace(abbreviation, std::make_unique<RawStringTable>(TablePath(abbreviation)));
         }
     }
@@ -50,7 +46,7 @@ protected:
         s_tables = nullptr;
     }
 
-    static const RawStringTable& Table(const char* abbreviation) { return *s_tables->at(Utf8(abbreviation)); }
+    static const RawStringTable& Table(const char* abbreviation) { return *s_tables->at(QString::fromUtf8(abbreviation)); }
     static const RawStringTable& English() { return Table("enu"); }
 
     static std::map<QString, std::unique_ptr<RawStringTable>>* s_tables;
@@ -73,7 +69,7 @@ TEST_F(StringTableFiles, EveryLanguageIsCompiledInUnderItsAbbreviation)
 {
     QStringList expected;
     for (const ExpectedLanguage& language : kExpectedLanguages)
-        expected << QStringLiteral("Kinetra_%1.txt").arg(Utf8(language.abbreviation));
+        expected << QStringLiteral("Kinetra_%1.txt").arg(QString::fromUtf8(language.abbreviation));
     QStringList found = QDir(QStringLiteral(":/Resources/Strings")).entryList(QDir::Files, QDir::Name);
     expected.sort();
     EXPECT_EQ(found, expected);
@@ -126,7 +122,7 @@ TEST_F(StringTableFiles, SymbolicNamesAreSpelledAsCodeAndTranslatorsExpect)
     for (const ExpectedName& expected : kExpectedInterfaceNames) {
         const RawStringEntry* entry = english.Find(expected.id);
         ASSERT_NE(entry, nullptr) << expected.id;
-        EXPECT_EQ(entry->name, Utf8(expected.name)) << expected.id;
+        EXPECT_EQ(entry->name, QString::fromUtf8(expected.name)) << expected.id;
     }
     QSet<QString> names;
     for (const RawStringEntry& entry : english.GetEntries()) {
@@ -143,9 +139,9 @@ TEST_F(StringTableFiles, EnglishTextsUsedVerbatimByTheProgram)
         const RawStringEntry* entry = english.Find(expected.id);
         ASSERT_NE(entry, nullptr) << expected.id;
         if (expected.name) {
-            EXPECT_EQ(entry->name, Utf8(expected.name)) << expected.id;
+            EXPECT_EQ(entry->name, QString::fromUtf8(expected.name)) << expected.id;
         }
-        EXPECT_EQ(entry->text, Utf8(expected.english)) << expected.id;
+        EXPECT_EQ(entry->text, QString::fromUtf8(expected.english)) << expected.id;
     }
 }
 
@@ -171,7 +167,7 @@ TEST_F(StringTableFiles, HeaderEntriesCarryEachLanguagesValues)
             {5021, language.rightToLeft},
         };
         for (const auto& [id, value] : header)
-            EXPECT_EQ(table.GetText(id), Utf8(value)) << id;
+            EXPECT_EQ(table.GetText(id), QString::fromUtf8(value)) << id;
     }
 }
 
@@ -209,7 +205,7 @@ TEST_F(StringTableFiles, OnlyTheThaiTableMarksWordBreaks)
         int marked = 0;
         for (const RawStringEntry& entry : Table(language.abbreviation).GetEntries())
             marked += entry.text.contains(QLatin1Char('~')) ? 1 : 0;
-        if (Utf8(language.abbreviation) == QLatin1String("tha"))
+        if (QString::fromUtf8(language.abbreviation) == QLatin1String("tha"))
             EXPECT_EQ(marked, kThaiLinesWithWordBreaks);
         else
             EXPECT_EQ(marked, 0);

@@ -13,10 +13,6 @@
 
 namespace {
 
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class DeliveredLanguages : public ::testing::Test
 {
@@ -41,11 +37,11 @@ TEST_F(DeliveredLanguages, EveryTableIsOfferedInOrderOfItsNativeName)
         expected << &language;
     std::stable_sort(expected.begin(), expected.end(),
                      [](const ExpectedLanguage* a, const ExpectedLanguage* b) {
-                         return Utf8(a->description) < Utf8(b->description);
+                         return QString::fromUtf8(a->description) < QString::fromUtf8(b->description);
                      });
     QStringList expectedOrder;
     for (const ExpectedLanguage* language : expected)
-        expectedOrder << Utf8(language->abbreviation);
+        expectedOrder << QString::fromUtf8(language->abbreviation);
 
     QStringList offered;
     for (int i = 0; i < settings->GetAvailableLanguageCount(); ++i)
@@ -59,9 +55,9 @@ TEST_F(DeliveredLanguages, HeadersGiveEachLanguageItsClockDirectionAndSeparators
     auto settings = Load(FakeSystemLocale::English());
     for (const ExpectedLanguage& language : kExpectedLanguages) {
         SCOPED_TRACE(language.abbreviation);
-        ASSERT_TRUE(settings->SelectLanguageByAbbreviation(Utf8(language.abbreviation)));
-        const QString decimalPoint = Utf8(language.decimalPoint);
-        const QString thousands = Utf8(language.thousandsSeparator);
+        ASSERT_TRUE(settings->SelectLanguageByAbbreviation(QString::fromUtf8(language.abbreviation)));
+        const QString decimalPoint = QString::fromUtf8(language.decimalPoint);
+        const QString thousands = QString::fromUtf8(language.thousandsSeparator);
         // Only the exact text "True" turns the 24-hour clock on; only Arabic reads right to left;
         // a thousands separator equal to the decimal point becomes a blank.
         EXPECT_EQ(settings->Uses24HourClock(), qstrcmp(language.clock24, "True") == 0);
@@ -70,11 +66,11 @@ TEST_F(DeliveredLanguages, HeadersGiveEachLanguageItsClockDirectionAndSeparators
         EXPECT_EQ(settings->GetDecimalPoint(), decimalPoint);
         EXPECT_EQ(settings->GetNumericSeparator(),
                   thousands == decimalPoint ? QStringLiteral(" ") : thousands);
-        EXPECT_EQ(settings->GetFunctionArgumentSeparator(), Utf8(language.argumentSeparator));
-        EXPECT_EQ(settings->GetDateSeparator(), Utf8(language.dateSeparator));
-        EXPECT_EQ(settings->GetDateComponentOrder(), Utf8(language.dateOrder));
-        const int id = Utf8(language.primaryId).toInt(nullptr, 16) +
-                       Utf8(language.subLanguageId).toInt(nullptr, 16) * 1024;
+        EXPECT_EQ(settings->GetFunctionArgumentSeparator(), QString::fromUtf8(language.argumentSeparator));
+        EXPECT_EQ(settings->GetDateSeparator(), QString::fromUtf8(language.dateSeparator));
+        EXPECT_EQ(settings->GetDateComponentOrder(), QString::fromUtf8(language.dateOrder));
+        const int id = QString::fromUtf8(language.primaryId).toInt(nullptr, 16) +
+                       QString::fromUtf8(language.subLanguageId).toInt(nullptr, 16) * 1024;
         EXPECT_EQ(settings->GetLanguageId(), id);
     }
 }
@@ -99,10 +95,10 @@ TEST_F(DeliveredLanguages, LanguageTraitsThatDependOnUnusualHeaderTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.abbreviation);
-        ASSERT_TRUE(settings->SelectLanguageByAbbreviation(Utf8(c.abbreviation)));
+        ASSERT_TRUE(settings->SelectLanguageByAbbreviation(QString::fromUtf8(c.abbreviation)));
         EXPECT_EQ(settings->Uses24HourClock(), c.clock24);
         EXPECT_EQ(settings->IsRightToLeft(), c.rightToLeft);
-        EXPECT_EQ(settings->GetNumericSeparator(), Utf8(c.thousands));
+        EXPECT_EQ(settings->GetNumericSeparator(), QString::fromUtf8(c.thousands));
     }
 }
 
@@ -122,7 +118,7 @@ TEST_F(DeliveredLanguages, SystemLanguageChoosesTheMatchingTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.systemAbbreviation);
         auto settings = Load(FakeSystemLocale::WithLanguage(c.windowsLanguageId, c.systemAbbreviation));
-        EXPECT_EQ(settings->GetLanguageAbbreviation(), Utf8(c.chosen));
+        EXPECT_EQ(settings->GetLanguageAbbreviation(), QString::fromUtf8(c.chosen));
     }
 }
 

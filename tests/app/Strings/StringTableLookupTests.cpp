@@ -9,10 +9,6 @@
 
 namespace {
 
-QString Utf8(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class DeliveredTexts : public ::testing::Test
 {
@@ -46,7 +42,7 @@ TEST_F(DeliveredTexts, ShowIdsAppendsTheSymbolicName)
 TEST_F(DeliveredTexts, EveryEntryOfEveryLanguageResolves)
 {
     for (const ExpectedLanguage& language : kExpectedLanguages) {
-        const QString abbreviation = Utf8(language.abbreviation);
+        const QString abbreviation = QString::fromUtf8(language.abbreviation);
         SCOPED_TRACE(language.abbreviation);
         const RawStringTable raw(QStringLiteral(":/Resources/Strings/Kinetra_%1.txt").arg(abbreviation));
         ASSERT_TRUE(raw.IsValid()) << raw.GetError().toStdString();
@@ -85,7 +81,7 @@ TEST_F(DeliveredTexts, DefaultNamesOfRunParametersAndTimeResolveInTheCurrentLang
     };
     ASSERT_TRUE(m_manager.LoadStrings(QStringLiteral("Kinetra"), QStringLiteral("dex")));
     for (const Case& c : cases) {
-        const QString resolved = m_manager.ResolveKeys(Utf8(c.key));
+        const QString resolved = m_manager.ResolveKeys(QString::fromUtf8(c.key));
         EXPECT_EQ(resolved, m_manager.GetString(c.id)) << c.key;
         EXPECT_FALSE(resolved.contains(QLatin1Char('!'))) << c.key;
     }

@@ -1,4 +1,5 @@
 #include "Window/KNConnectionIndicator.h"
+#include "support/TestTimeScale.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -93,7 +94,7 @@ TEST(Indicator, ConnectionSlidesTheSensorButtonIntoViewIn250Ms)
     EXPECT_TRUE(indicator.IsAnimating());
     QTest::qWait(100);
     EXPECT_EQ(finished.count(), 0);
-    ASSERT_TRUE(finished.wait(1000));
+    ASSERT_TRUE(finished.wait(ScaledMs(1000)));
     EXPECT_EQ(indicator.GetWarningButton()->geometry(), QRect(QPoint(0, -h), size));
     EXPECT_EQ(indicator.GetSensorButton()->geometry(), QRect(QPoint(0, 0), size));
     EXPECT_TRUE(indicator.IsShowingSensor());

@@ -12,10 +12,6 @@ using ZData::DataError;
 
 namespace {
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
 // Equal within the absolute tolerance of independent values.
 bool Same(double a, double b)

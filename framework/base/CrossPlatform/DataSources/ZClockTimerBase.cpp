@@ -30,10 +30,6 @@ constexpr double kWholeTolerance = 1e-9;
 const QString kPeriodIsDouble = QStringLiteral("PeriodIsDouble");
 const QString kPeriod = QStringLiteral("Period");
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
 } // namespace
 

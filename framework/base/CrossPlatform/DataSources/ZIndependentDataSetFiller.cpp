@@ -18,10 +18,6 @@ constexpr double Tolerance = 1e-9;
 constexpr int32_t ModeReplay = 2;
 constexpr int32_t CreatedGroup = 12;
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
 // A real, finite value: the only kind an independent column orders.
 bool Orderable(const ZDataValue& v)

@@ -37,10 +37,6 @@ constexpr double Tolerance = 1e-9;
 constexpr int32_t ModeReplay = 2;
 constexpr int32_t CreatedGroup = 12;
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
 bool Equal(double a, double b, double tolerance)
 {

@@ -13,6 +13,8 @@
 #include "Zip/CZipProgressCallback.h"
 #include "Zip/ZipOs.h"
 
+#include "Zip/ZipDefinitions.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -22,17 +24,13 @@
 
 namespace {
 
+using ZipBytes::U16;
+using ZipBytes::U32;
+using ZipBytes::U64;
+
 constexpr quint64 kMaxOffset = quint64(std::numeric_limits<qint64>::max());
 
-quint16 U16(const uchar* p)
-{
-    return quint16(p[0] | (p[1] << 8));
-}
 
-quint32 U32(const uchar* p)
-{
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
 
 // Reports a stop asked by a callback as 206.
 void StopIfAsked(CZipProgressCallback* callback, bool goOn, const CZipArchive& archive)

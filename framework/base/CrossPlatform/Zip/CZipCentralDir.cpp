@@ -9,12 +9,18 @@
 #include "Zip/CZipStorage.h"
 #include "Zip/CZipString.h"
 
+#include "Zip/ZipDefinitions.h"
+
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+using ZipBytes::U16;
+using ZipBytes::U32;
+using ZipBytes::U64;
 
 constexpr quint32 kEndRecordSize = 22;
 constexpr quint32 kZip64EndRecordSize = 56;
@@ -24,18 +30,6 @@ constexpr quint32 kCentralHeaderMinimum = 46;
 constexpr quint32 kReadPiece = 1u << 30;
 constexpr quint32 kSegmentedReadPiece = 1u << 20;
 
-quint16 U16(const uchar* p)
-{
-    return qFromLittleEndian<quint16>(p);
-}
-quint32 U32(const uchar* p)
-{
-    return qFromLittleEndian<quint32>(p);
-}
-quint64 U64(const uchar* p)
-{
-    return qFromLittleEndian<quint64>(p);
-}
 
 template <typename T> void Put(QByteArray& out, T value)
 {

@@ -10,6 +10,8 @@
 
 #include "Platform/ZLocalTime.h"
 
+#include "Zip/ZipDefinitions.h"
+
 #include <QtEndian>
 
 #include <ctime>
@@ -17,23 +19,15 @@
 
 namespace {
 
+using ZipBytes::U16;
+using ZipBytes::U32;
+using ZipBytes::U64;
+
 constexpr quint32 kLocalFixedSize = 30;
 constexpr quint32 kCentralFixedSize = 46;
 constexpr quint16 kZip64Version = 45;
 constexpr quint16 kBzip2Version = 46;
 
-quint16 U16(const uchar* p)
-{
-    return qFromLittleEndian<quint16>(p);
-}
-quint32 U32(const uchar* p)
-{
-    return qFromLittleEndian<quint32>(p);
-}
-quint64 U64(const uchar* p)
-{
-    return qFromLittleEndian<quint64>(p);
-}
 
 void Put16(QByteArray& out, quint16 value)
 {

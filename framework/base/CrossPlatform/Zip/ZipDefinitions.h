@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtEndian>
 #include <QtGlobal>
 
 // Values of the zip format and of this layer that several classes share.
@@ -69,3 +70,19 @@ constexpr int Split = 0x100;
 constexpr int BinarySplit = 0x200;
 constexpr int Span = 0x400;
 } // namespace ZipOpenMode
+
+// The little-endian fields of the zip records.
+namespace ZipBytes {
+inline quint16 U16(const uchar* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+inline quint32 U32(const uchar* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+inline quint64 U64(const uchar* p)
+{
+    return qFromLittleEndian<quint64>(p);
+}
+} // namespace ZipBytes

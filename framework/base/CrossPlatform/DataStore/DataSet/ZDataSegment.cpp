@@ -19,10 +19,6 @@ namespace {
 
 constexpr uint64_t kIndexSpace = 0xFFFFFFFFull; // absolute indexes run below this
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
 // Removes everything a store holds beyond its former count.
 void CutBack(IDataStorage& storage, uint32_t formerCount)

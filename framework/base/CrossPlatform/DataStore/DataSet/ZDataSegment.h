@@ -45,6 +45,11 @@ public:
 
     IDataStorage* GetDependentStorage() const { return m_dependent.get(); }
     IDataStorage* GetIndependentStorage() const { return m_independent.get(); }
+    // The store of one column: the independent one or the dependent one.
+    IDataStorage* GetStorage(bool independent) const
+    {
+        return independent ? m_independent.get() : m_dependent.get();
+    }
     // Replace a store; the one held so far is deleted.
     void SetDependentStorage(std::unique_ptr<IDataStorage> storage);
     void SetIndependentStorage(std::unique_ptr<IDataStorage> storage);

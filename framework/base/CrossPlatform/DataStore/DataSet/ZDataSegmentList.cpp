@@ -14,20 +14,8 @@ using ZData::DataError;
 
 namespace {
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
-IDataStorage* ColumnStore(const ZDataSegment& segment, bool independent)
-{
-    return independent ? segment.GetIndependentStorage() : segment.GetDependentStorage();
-}
 
-bool IsNumeric(const IDataStorage* store)
-{
-    return store && store->GetStorageType() == IDataStorage::DataCache;
-}
 
 // Whether a numeric store holds the values [first, first + count), as a
 // block read of them would find.
@@ -114,7 +102,7 @@ ZDataSegmentList::~ZDataSegmentList() = default;
 IDataStorage* ZDataSegmentList::GetFirstStore(bool independent) const
 {
     const ZDataSegment* first = GetFirst();
-    return first ? ColumnStore(*first, independent) : nullptr;
+    return first ? first->GetStorage(independent) : nullptr;
 }
 
 void ZDataSegmentList::Append(std::unique_ptr<ZDataSegment> segment)
@@ -264,7 +252,7 @@ bool ZDataSegmentList::HasUniformSpacing(bool independent) const
         return false;
     const double spacing = firstStore->GetSpacing();
     for (size_t i = 1; i < m_segments.size(); ++i) {
-        const IDataStorage* store = ColumnStore(*m_segments[i], independent);
+        const IDataStorage* store = m_segments[i]->GetStorage(independent);
         // Exact comparison on purpose: only identical spacings make one grid.
         if (!store || store->GetSpacing() != spacing)
             return false;
@@ -366,7 +354,7 @@ DataError ZDataSegmentList::ReadValueInAnyStore(uint32_t index, ZDataValue& valu
             break;
         const uint32_t count = segment->GetCount();
         if (index - base < count) {
-            IDataStorage* store = ColumnStore(*segment, independent);
+            IDataStorage* store = segment->GetStorage(independent);
             return store ? store->GetValue(index - base, value) : DataError::UnitializedStorage;
         }
     }
@@ -577,9 +565,9 @@ DataError ZDataSegmentList::ReadRawRecords(uint32_t first, uint32_t count, uint3
     const ZDataSegment& segment = *segments.front();
     IDataStorage* dependent = segment.GetDependentStorage();
     IDataStorage* independent = segment.GetIndependentStorage();
-    if (!IsNumeric(dependent))
+    if (!IDataStorage::IsNumeric(dependent))
         return DataError::InvalidIndex;
-    if (withIndependent && !IsNumeric(independent))
+    if (withIndependent && !IDataStorage::IsNumeric(independent))
         return DataError::InvalidOperation;
     const uint32_t n = last - first + 1;
     const uint32_t local = first - segment.GetBaseIndex();
@@ -614,9 +602,9 @@ DataError ZDataSegmentList::FindRawPieces(uint32_t first, uint32_t count, bool w
         piece.segment = segment;
         const IDataStorage* dependent = segment->GetDependentStorage();
         const IDataStorage* independent = segment->GetIndependentStorage();
-        if (!IsNumeric(dependent))
+        if (!IDataStorage::IsNumeric(dependent))
             return DataError::InvalidIndex;
-        if (withIndependent && !IsNumeric(independent))
+        if (withIndependent && !IDataStorage::IsNumeric(independent))
             return DataError::InvalidOperation;
         const uint32_t local = piece.first - segment->GetBaseIndex();
         DataError error =

@@ -26,10 +26,6 @@ namespace {
 constexpr int32_t kNoGroup = 0xFFF;
 constexpr int32_t kCalibrationRunGroup = 0x600;
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
 // The calibration-run name pattern, read from reader threads too.
 QMutex g_calibrationRunNameMutex;

@@ -17,15 +17,7 @@ using ZData::DataError;
 
 namespace {
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
-bool IsNumeric(const IDataStorage* store)
-{
-    return store && store->GetStorageType() == IDataStorage::DataCache;
-}
 
 void LogDataError(const char* text, DataError error)
 {
@@ -347,8 +339,8 @@ ZDataSetEditor::Change ZDataSetEditor::WriteRawValues(uint32_t first, bool withI
         segment = segments.front();
     }
     IDataStorage* independent = segment->GetIndependentStorage();
-    if (!independent || !IsNumeric(segment->GetDependentStorage()) ||
-        (withIndependent && !IsNumeric(independent)))
+    if (!independent || !IDataStorage::IsNumeric(segment->GetDependentStorage()) ||
+        (withIndependent && !IDataStorage::IsNumeric(independent)))
         return Silent(DataError::StorageBufferError);
     DataError error = DataError::InvalidOperation;
     if (withIndependent)

@@ -10,10 +10,6 @@ using ZData::DataError;
 
 namespace {
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
 } // namespace
 

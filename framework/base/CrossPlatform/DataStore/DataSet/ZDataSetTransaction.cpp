@@ -14,10 +14,6 @@ using ZData::DataError;
 
 namespace {
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
 // A saved column handed back to its segment while a recovery may still fail.
 constexpr int32_t kSwappedBack = -2;
@@ -49,17 +45,13 @@ DataError CopyInChunks(IDataStorage& from, uint32_t first, uint32_t count, bool 
     return DataError::NoError;
 }
 
-IDataStorage* ColumnStore(const ZDataSegment& segment, bool independent)
-{
-    return independent ? segment.GetIndependentStorage() : segment.GetDependentStorage();
-}
 
 // Saves what [first, last] (absolute) of one column is about to lose, by the
 // kind of its store.
 DataError SaveColumn(ZDataSegment& segment, bool independent, uint32_t first, uint32_t last, bool keep,
                      ZDataSetTransaction::SavedColumn& saved)
 {
-    IDataStorage* store = ColumnStore(segment, independent);
+    IDataStorage* store = segment.GetStorage(independent);
     if (!store)
         return DataError::UnitializedStorage;
     const uint32_t firstLocal = first - segment.GetBaseIndex();
@@ -123,7 +115,7 @@ DataError RestoreColumn(ZDataSegment& segment, bool independent, uint32_t local,
                         ZDataSetTransaction::SavedColumn& saved, uint32_t& restored)
 {
     restored = 0;
-    IDataStorage* store = ColumnStore(segment, independent);
+    IDataStorage* store = segment.GetStorage(independent);
     if (!store)
         return DataError::UnitializedStorage;
     switch (saved.kind) {

@@ -13,10 +13,6 @@ using ZData::DataError;
 
 namespace {
 
-bool Failed(DataError error)
-{
-    return error != DataError::NoError;
-}
 
 bool IsStoreOfKind(const IDataStorage* store, int kind)
 {

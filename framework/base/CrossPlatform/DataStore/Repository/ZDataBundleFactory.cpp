@@ -6,7 +6,7 @@
 
 namespace {
 
-QHash<int, ZDataBundleFactory::Creator>& Creators()
+QHash<int, ZDataBundleFactory::Creator>& BundleCreators()
 {
     static QHash<int, ZDataBundleFactory::Creator> creators;
     return creators;
@@ -17,20 +17,20 @@ QHash<int, ZDataBundleFactory::Creator>& Creators()
 void ZDataBundleFactory::Register(Kind kind, Creator creator)
 {
     if (creator)
-        Creators().insert(kind, std::move(creator));
+        BundleCreators().insert(kind, std::move(creator));
     else
-        Creators().remove(kind);
+        BundleCreators().remove(kind);
 }
 
 void ZDataBundleFactory::Unregister(Kind kind)
 {
-    Creators().remove(kind);
+    BundleCreators().remove(kind);
 }
 
 std::unique_ptr<ZData::IDataBundle> ZDataBundleFactory::Create(Kind kind, ZData::IDataBundleOwner* owner)
 {
-    auto it = Creators().constFind(kind);
-    if (it == Creators().constEnd())
+    auto it = BundleCreators().constFind(kind);
+    if (it == BundleCreators().constEnd())
         return nullptr;
     return (*it)(owner);
 }

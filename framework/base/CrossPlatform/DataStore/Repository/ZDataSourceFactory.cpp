@@ -8,7 +8,7 @@
 
 namespace {
 
-QHash<int32_t, ZDataSourceFactory::Creator>& Creators()
+QHash<int32_t, ZDataSourceFactory::Creator>& SourceCreators()
 {
     static QHash<int32_t, ZDataSourceFactory::Creator> creators;
     return creators;
@@ -19,25 +19,25 @@ QHash<int32_t, ZDataSourceFactory::Creator>& Creators()
 void ZDataSourceFactory::Register(int32_t type, Creator creator)
 {
     if (creator)
-        Creators().insert(type, std::move(creator));
+        SourceCreators().insert(type, std::move(creator));
     else
-        Creators().remove(type);
+        SourceCreators().remove(type);
 }
 
 void ZDataSourceFactory::Unregister(int32_t type)
 {
-    Creators().remove(type);
+    SourceCreators().remove(type);
 }
 
 bool ZDataSourceFactory::IsRegistered(int32_t type)
 {
-    return Creators().contains(type);
+    return SourceCreators().contains(type);
 }
 
 std::unique_ptr<ZData::IDataSource> ZDataSourceFactory::Create(int32_t type, const Args& args)
 {
-    auto it = Creators().constFind(type);
-    if (it == Creators().constEnd())
+    auto it = SourceCreators().constFind(type);
+    if (it == SourceCreators().constEnd())
         return nullptr;
     return (*it)(args);
 }

@@ -21,7 +21,7 @@ namespace {
 const QString kScope = QStringLiteral("SelectionScope");
 const QString kScopeId = QStringLiteral("SelectionScopeID");
 
-std::unique_ptr<ZSelectionManager>& Singleton()
+std::unique_ptr<ZSelectionManager>& SelectionManagerSingleton()
 {
     static std::unique_ptr<ZSelectionManager> instance;
     return instance;
@@ -40,9 +40,9 @@ ZSelectionManager::~ZSelectionManager()
 
 ZSelectionManager& ZSelectionManager::Instance()
 {
-    if (!Singleton())
-        Singleton() = std::make_unique<ZSelectionManager>();
-    return *Singleton();
+    if (!SelectionManagerSingleton())
+        SelectionManagerSingleton() = std::make_unique<ZSelectionManager>();
+    return *SelectionManagerSingleton();
 }
 
 void ZSelectionManager::CreateInstance()
@@ -52,7 +52,7 @@ void ZSelectionManager::CreateInstance()
 
 void ZSelectionManager::DeleteInstance()
 {
-    Singleton().reset();
+    SelectionManagerSingleton().reset();
 }
 
 void ZSelectionManager::AddScope(const QUuid& scopeId)

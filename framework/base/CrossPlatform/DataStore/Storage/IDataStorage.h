@@ -36,6 +36,10 @@ public:
     ~IDataStorage() override = default;
 
     virtual int GetStorageType() const = 0;
+    // The largest index a store holds (0xFFFFFFFF is no index).
+    static constexpr uint32_t kLargestIndex = 0xFFFFFFFEu;
+    // Whether the store is a plain numeric store.
+    static bool IsNumeric(const IDataStorage* store) { return store && store->GetStorageType() == DataCache; }
     virtual bool IsCalculated() const = 0;
     virtual bool IsStringStorage() const = 0;
     virtual bool IsEvenlySpaced() const = 0;

@@ -1,5 +1,7 @@
 #include "DataStore/Storage/ZAttributeExceptionList.h"
 
+#include "DataStore/Storage/IDataStorage.h"
+
 #include "DataStore/Values/ZDataValue.h"
 
 #include <QDomDocument>
@@ -9,7 +11,6 @@
 namespace {
 
 constexpr uint32_t kAttributeMask = 0xFFFFFF00u;
-constexpr uint64_t kLargestIndex = 0xFFFFFFFEu;
 
 const QString kRecordElement = QStringLiteral("AttributeExceptionRecord");
 const QString kIndexAttribute = QStringLiteral("AttributeExceptionIndex");
@@ -144,7 +145,7 @@ void ZAttributeExceptionList::UpdateFromFlags(uint32_t start, const uint32_t* fl
     if (count == 0)
         return;
     // Indices past the largest one cannot be addressed: such values are not recorded.
-    const uint64_t last = std::min<uint64_t>(uint64_t(start) + count - 1, kLargestIndex);
+    const uint64_t last = std::min<uint64_t>(uint64_t(start) + count - 1, IDataStorage::kLargestIndex);
     if (start > last)
         return;
     std::vector<Record> replacement;
@@ -160,7 +161,7 @@ void ZAttributeExceptionList::SetAttributesInRange(uint32_t first, uint32_t last
 {
     if (last < first)
         return;
-    const uint64_t end = std::min<uint64_t>(last, kLargestIndex);
+    const uint64_t end = std::min<uint64_t>(last, IDataStorage::kLargestIndex);
     const uint32_t bits = flags & kAttributeMask;
     std::vector<Record> replacement;
     if (bits != 0) {
@@ -178,7 +179,7 @@ void ZAttributeExceptionList::ShiftIndexes(uint32_t index, uint32_t count)
     auto it = LowerBound(index);
     for (auto r = it; r != m_records.end(); ++r) {
         const uint64_t moved = uint64_t(r->index) + count;
-        if (moved > kLargestIndex) {
+        if (moved > IDataStorage::kLargestIndex) {
             m_records.erase(r, m_records.end());
             break;
         }

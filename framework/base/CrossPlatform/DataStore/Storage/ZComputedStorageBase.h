@@ -13,6 +13,8 @@
 class ZComputedStorageBase : public ZExclusionStorageBase
 {
 public:
+    // The saved element\'s attribute of the number of values.
+    static QString CountAttributeName() { return QStringLiteral("CacheDataCount"); }
     bool IsCalculated() const override { return true; }
     bool IsStringStorage() const override { return false; }
     bool IsEvenlySpaced() const override { return true; }

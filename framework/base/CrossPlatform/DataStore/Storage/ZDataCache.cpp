@@ -14,9 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kRecord = ZDataValue::RecordSize;
 constexpr uint32_t kProvisional = ZDataValue::ProvisionalBit;
-constexpr uint64_t kLargestIndex = 0xFFFFFFFEu;
 
 const QString kOffsetAttribute = QStringLiteral("DataOffsetValue");
 
@@ -70,9 +68,9 @@ inline double Comparable(const uchar* record)
 
 } // namespace
 
-ZDataCache::ZDataCache() : ZStorageCacheBase(false, kRecord) {}
+ZDataCache::ZDataCache() : ZStorageCacheBase(false, ZDataValue::RecordSize) {}
 
-ZDataCache::ZDataCache(bool keepTrailingEmpty) : ZStorageCacheBase(keepTrailingEmpty, kRecord) {}
+ZDataCache::ZDataCache(bool keepTrailingEmpty) : ZStorageCacheBase(keepTrailingEmpty, ZDataValue::RecordSize) {}
 
 void ZDataCache::Save(QDomElement& element)
 {
@@ -97,7 +95,7 @@ void ZDataCache::RecountAccepted()
 
 uchar* ZDataCache::WriteNewRecords(uchar* at, const ZDataValue* values, uint64_t n)
 {
-    for (uint64_t i = 0; i < n; ++i, at += kRecord) {
+    for (uint64_t i = 0; i < n; ++i, at += ZDataValue::RecordSize) {
         Put(at, values[i].GetFlags(), values[i].GetRawValue());
         if (!(values[i].GetFlags() & kProvisional))
             ++m_acceptedCount;
@@ -108,7 +106,7 @@ uchar* ZDataCache::WriteNewRecords(uchar* at, const ZDataValue* values, uint64_t
 void ZDataCache::FillGapUpTo(uchar* at)
 {
     // Empty values fill the gap after the last record; each counts as accepted.
-    for (uchar* gap = m_end; gap < at; gap += kRecord) {
+    for (uchar* gap = m_end; gap < at; gap += ZDataValue::RecordSize) {
         Put(gap, ZDataValue::Empty, 0.0);
         ++m_acceptedCount;
     }
@@ -163,7 +161,7 @@ bool ZDataCache::IsStrictlyIncreasing()
         return true;
     double previous = Comparable(m_begin);
     for (uint32_t i = 1; i < m_count; ++i) {
-        const double value = Comparable(m_begin + uint64_t(i) * kRecord);
+        const double value = Comparable(m_begin + uint64_t(i) * ZDataValue::RecordSize);
         if (CompareDoubles(previous, value, GetEpsilon()) != -1)
             return false;
         previous = value;
@@ -189,7 +187,7 @@ void ZDataCache::ComputeSortOrder()
     SortOrder order = SortOrder::Uncomputed;
     double previous = Comparable(m_begin);
     for (uint32_t i = 1; i < m_count && order != SortOrder::Unordered; ++i) {
-        const uchar* record = m_begin + uint64_t(i) * kRecord;
+        const uchar* record = m_begin + uint64_t(i) * ZDataValue::RecordSize;
         if (IsEmptyRecord(FlagsAt(record))) {
             order = SortOrder::Unordered;
             break;
@@ -220,9 +218,9 @@ uint32_t ZDataCache::FindSortedIndex(double key, bool& found) const
         const int64_t middle = low + (high - low) / 2;
         // The records the next step reads, whichever way this one goes, are
         // fetched while this one compares.
-        __builtin_prefetch(m_begin + uint64_t(low + (middle - 1 - low) / 2) * kRecord);
-        __builtin_prefetch(m_begin + uint64_t(middle + 1 + (high - middle - 1) / 2) * kRecord);
-        const double value = Comparable(m_begin + uint64_t(middle) * kRecord) + offset;
+        __builtin_prefetch(m_begin + uint64_t(low + (middle - 1 - low) / 2) * ZDataValue::RecordSize);
+        __builtin_prefetch(m_begin + uint64_t(middle + 1 + (high - middle - 1) / 2) * ZDataValue::RecordSize);
+        const double value = Comparable(m_begin + uint64_t(middle) * ZDataValue::RecordSize) + offset;
         // CompareDoubles(value, key, epsilon), inline.
         if (value == key || std::fabs(key - value) < epsilon) {
             found = true;
@@ -269,7 +267,7 @@ uint32_t ZDataCache::FindValue(const ZDataValue& key)
     const double k = key.ToDouble();
     const double epsilon = GetEpsilon();
     for (uint32_t i = 0; i < m_count; ++i)
-        if (CompareDoubles(Comparable(m_begin + uint64_t(i) * kRecord) + m_offset, k, epsilon) == 0)
+        if (CompareDoubles(Comparable(m_begin + uint64_t(i) * ZDataValue::RecordSize) + m_offset, k, epsilon) == 0)
             return i;
     return NoIndex;
 }
@@ -279,7 +277,7 @@ void ZDataCache::AcceptProvisionalValues(uint32_t& first, uint32_t& last)
     m_sortOrder = SortOrder::Uncomputed;
     first = last = NoIndex;
     for (uint32_t i = 0; i < m_count; ++i) {
-        uchar* record = m_begin + uint64_t(i) * kRecord;
+        uchar* record = m_begin + uint64_t(i) * ZDataValue::RecordSize;
         const uint32_t flags = FlagsAt(record);
         if (flags & kProvisional) {
             if (first == NoIndex)
@@ -296,17 +294,17 @@ void ZDataCache::DiscardProvisionalValues(uint32_t& first, uint32_t& last)
     first = last = NoIndex;
     m_sortOrder = SortOrder::Uncomputed;
     uint32_t i = 0;
-    while (i < m_count && !(FlagsAt(m_begin + uint64_t(i) * kRecord) & kProvisional))
+    while (i < m_count && !(FlagsAt(m_begin + uint64_t(i) * ZDataValue::RecordSize) & kProvisional))
         ++i;
     if (i == m_count)
         return;
     first = i;
-    while (i < m_count && (FlagsAt(m_begin + uint64_t(i) * kRecord) & kProvisional))
+    while (i < m_count && (FlagsAt(m_begin + uint64_t(i) * ZDataValue::RecordSize) & kProvisional))
         ++i;
     last = i - 1;
     const uint64_t removed = uint64_t(last) - first + 1;
-    std::memmove(m_begin + uint64_t(first) * kRecord, m_begin + uint64_t(i) * kRecord,
-                 uint64_t(m_count - i) * kRecord);
+    std::memmove(m_begin + uint64_t(first) * ZDataValue::RecordSize, m_begin + uint64_t(i) * ZDataValue::RecordSize,
+                 uint64_t(m_count - i) * ZDataValue::RecordSize);
     m_count = static_cast<uint32_t>(m_count - removed);
     m_end = EndOfData();
     TrimTrailingEmpty();
@@ -326,10 +324,10 @@ void ZDataCache::CopyRecords(uint32_t first, uint32_t count, ZDataValue* out) co
 {
     if (count == 0)
         return;
-    const uchar* in = m_begin + uint64_t(first) * kRecord;
+    const uchar* in = m_begin + uint64_t(first) * ZDataValue::RecordSize;
     // A value is laid out exactly like its record: one copy moves the block.
     if (m_offset == 0.0) {
-        std::memcpy(static_cast<void*>(out), in, uint64_t(count) * kRecord);
+        std::memcpy(static_cast<void*>(out), in, uint64_t(count) * ZDataValue::RecordSize);
         return;
     }
     // Each record read once, the offset added as ZDataValue::operator+= adds
@@ -343,18 +341,18 @@ void ZDataCache::CopyRecords(uint32_t first, uint32_t count, ZDataValue* out) co
         Put(destination, flags, TakesOffset(flags) ? value + offset : value);
     };
     uint32_t i = 0;
-    for (; count - i >= 4; i += 4, in += 4 * kRecord, to += 4 * kRecord) {
-        const uint32_t flags[4] = {FlagsAt(in), FlagsAt(in + kRecord), FlagsAt(in + 2 * kRecord),
-                                   FlagsAt(in + 3 * kRecord)};
+    for (; count - i >= 4; i += 4, in += 4 * ZDataValue::RecordSize, to += 4 * ZDataValue::RecordSize) {
+        const uint32_t flags[4] = {FlagsAt(in), FlagsAt(in + ZDataValue::RecordSize), FlagsAt(in + 2 * ZDataValue::RecordSize),
+                                   FlagsAt(in + 3 * ZDataValue::RecordSize)};
         if (TakesOffset(flags[0]) & TakesOffset(flags[1]) & TakesOffset(flags[2]) & TakesOffset(flags[3])) {
             for (uint32_t k = 0; k < 4; ++k)
-                Put(to + k * kRecord, flags[k], DoubleAt(in + k * kRecord) + offset);
+                Put(to + k * ZDataValue::RecordSize, flags[k], DoubleAt(in + k * ZDataValue::RecordSize) + offset);
         } else {
             for (uint32_t k = 0; k < 4; ++k)
-                copyOne(in + k * kRecord, to + k * kRecord);
+                copyOne(in + k * ZDataValue::RecordSize, to + k * ZDataValue::RecordSize);
         }
     }
-    for (; i < count; ++i, in += kRecord, to += kRecord)
+    for (; i < count; ++i, in += ZDataValue::RecordSize, to += ZDataValue::RecordSize)
         copyOne(in, to);
 }
 
@@ -386,9 +384,9 @@ ZDataCache::DataError ZDataCache::ReadSplitInto(uint32_t first, uint32_t& count,
     if (!ClipReadRange(first, count, m_count))
         return DataError::InvalidIndex;
     // One pass over the records writes both arrays.
-    static_assert(kRecord == 3 * sizeof(uint32_t), "a record is three words");
+    static_assert(ZDataValue::RecordSize == 3 * sizeof(uint32_t), "a record is three words");
     plain =
-        RecordLanes::Split(m_begin + uint64_t(first) * kRecord, values, flags, count, ZDataValue::Real) == 0;
+        RecordLanes::Split(m_begin + uint64_t(first) * ZDataValue::RecordSize, values, flags, count, ZDataValue::Real) == 0;
     return DataError::NoError;
 }
 
@@ -403,7 +401,7 @@ ZDataCache::DataError ZDataCache::AppendValue(const ZDataValue& value)
     if (!EnsureCapacity(m_count))
         return DataError::FileSystemError;
     Put(m_end, value.GetFlags(), value.GetRawValue());
-    m_end += kRecord;
+    m_end += ZDataValue::RecordSize;
     if (!(value.GetFlags() & kProvisional))
         ++m_acceptedCount;
     ++m_count;
@@ -421,7 +419,7 @@ ZDataCache::DataError ZDataCache::AppendValues(const QVector<ZDataValue>& values
     if (values.isEmpty())
         return DataError::NoError;
     const uint64_t lastIndex = uint64_t(m_count) + values.size() - 1;
-    if (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
+    if (lastIndex > IDataStorage::kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
         return DataError::FileSystemError;
     m_end = WriteNewRecords(m_end, values.constData(), uint64_t(values.size()));
     m_count = static_cast<uint32_t>(lastIndex + 1);
@@ -446,7 +444,7 @@ ZDataCache::DataError ZDataCache::ReserveRoomFor(uint32_t more)
     if (more == 0)
         return DataError::NoError;
     const uint64_t lastIndex = uint64_t(m_count) + more - 1;
-    if (lastIndex > kLargestIndex)
+    if (lastIndex > IDataStorage::kLargestIndex)
         return DataError::InvalidIndex;
     return EnsureCapacity(static_cast<uint32_t>(lastIndex), true) ? DataError::NoError
                                                                   : DataError::FileSystemError;
@@ -455,14 +453,14 @@ ZDataCache::DataError ZDataCache::ReserveRoomFor(uint32_t more)
 ZDataCache::DataError ZDataCache::AppendRecordArray(const ZDataValue* values, uint32_t count,
                                                     const uint32_t* provisional)
 {
-    static_assert(sizeof(ZDataValue) == kRecord, "a value is laid out as its record");
+    static_assert(sizeof(ZDataValue) == ZDataValue::RecordSize, "a value is laid out as its record");
     if (count == 0)
         return DataError::NoError;
     if (values == nullptr)
         return DataError::InvalidValue;
     const uint64_t lastIndex = uint64_t(m_count) + count - 1;
-    const uint64_t bytes = uint64_t(count) * kRecord;
-    if (lastIndex > kLargestIndex ||
+    const uint64_t bytes = uint64_t(count) * ZDataValue::RecordSize;
+    if (lastIndex > IDataStorage::kLargestIndex ||
         !EnsureCapacity(static_cast<uint32_t>(lastIndex), GoesThroughFile(bytes)))
         return DataError::FileSystemError;
     // In slices that stay in the processor's cache between the counting of
@@ -472,14 +470,14 @@ ZDataCache::DataError ZDataCache::AppendRecordArray(const ZDataValue* values, ui
     // file pages from a write that large at a good part less time per byte
     // than from writes of a few hundred kilobytes, and a slice still fits the
     // last-level cache.
-    constexpr uint32_t kSlice = uint32_t((uint64_t(2) << 20) / kRecord);
+    constexpr uint32_t kSlice = uint32_t((uint64_t(2) << 20) / ZDataValue::RecordSize);
     uint32_t accepted = provisional ? count - *provisional : 0;
     for (uint32_t done = 0; done < count;) {
         // The rest in one slice rather than a last one too small for the file.
         const uint32_t slice = count - done < kSlice + kSlice / 2 ? count - done : kSlice;
         if (!provisional)
             accepted += slice - uint32_t(RecordLanes::CountFlagged(values + done, slice, kProvisional));
-        CopyIntoMapping(m_end + uint64_t(done) * kRecord, values + done, uint64_t(slice) * kRecord);
+        CopyIntoMapping(m_end + uint64_t(done) * ZDataValue::RecordSize, values + done, uint64_t(slice) * ZDataValue::RecordSize);
         done += slice;
     }
     m_acceptedCount += accepted;
@@ -499,12 +497,12 @@ ZDataCache::DataError ZDataCache::AppendDoubles(const double* first, const doubl
     if (n == 0)
         return DataError::NoError;
     const uint64_t lastIndex = uint64_t(m_count) + n - 1;
-    if (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
+    if (lastIndex > IDataStorage::kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
         return DataError::FileSystemError;
     const uint32_t flags = (attributes & ZDataValue::AttributeMask) | ZDataValue::Real;
     uchar* out = m_end;
     const double* in = first;
-    for (uint64_t i = 0; i < n; ++i, in += stride, out += kRecord)
+    for (uint64_t i = 0; i < n; ++i, in += stride, out += ZDataValue::RecordSize)
         Put(out, flags, *in);
     m_end = out;
     m_count = static_cast<uint32_t>(lastIndex + 1);
@@ -530,12 +528,12 @@ ZDataCache::DataError ZDataCache::InsertValues(uint32_t index, const QVector<ZDa
         return DataError::NoError;
     const uint64_t n = uint64_t(values.size());
     const uint64_t lastIndex = std::max(index, m_count) + n - 1;
-    if (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
+    if (lastIndex > IDataStorage::kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
         return DataError::FileSystemError;
     m_sortOrder = SortOrder::Uncomputed;
-    uchar* at = m_begin + uint64_t(index) * kRecord;
+    uchar* at = m_begin + uint64_t(index) * ZDataValue::RecordSize;
     if (index < m_count) {
-        std::memmove(at + n * kRecord, at, uint64_t(m_count - index) * kRecord);
+        std::memmove(at + n * ZDataValue::RecordSize, at, uint64_t(m_count - index) * ZDataValue::RecordSize);
     } else {
         FillGapUpTo(at);
     }
@@ -550,7 +548,7 @@ ZDataCache::DataError ZDataCache::SetValue(uint32_t index, const ZDataValue& val
     if (index >= m_count)
         return DataError::InvalidIndex;
     m_sortOrder = SortOrder::Uncomputed;
-    const uint32_t oldFlags = ReplaceRecord(m_begin + uint64_t(index) * kRecord, value);
+    const uint32_t oldFlags = ReplaceRecord(m_begin + uint64_t(index) * ZDataValue::RecordSize, value);
     if (!IsEmptyRecord(oldFlags) && value.IsEmpty())
         TrimTrailingEmpty();
     return DataError::NoError;
@@ -569,16 +567,16 @@ ZDataCache::DataError ZDataCache::SetValues(uint32_t index, const QVector<ZDataV
     const uint64_t n = uint64_t(values.size());
     const uint64_t lastIndex = uint64_t(index) + n - 1;
     if (m_count <= lastIndex &&
-        (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex))))
+        (lastIndex > IDataStorage::kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex))))
         return DataError::FileSystemError;
     bool lastOldWasValue = false;
     uint64_t k = 0;
     for (uint64_t i = index; i < m_count && k < n; ++i, ++k) {
-        const uint32_t oldFlags = ReplaceRecord(m_begin + i * kRecord, values[int(k)]);
+        const uint32_t oldFlags = ReplaceRecord(m_begin + i * ZDataValue::RecordSize, values[int(k)]);
         lastOldWasValue = !IsEmptyRecord(oldFlags);
     }
     if (k < n) {
-        uchar* at = m_begin + uint64_t(index + k) * kRecord;
+        uchar* at = m_begin + uint64_t(index + k) * ZDataValue::RecordSize;
         FillGapUpTo(at);
         WriteNewRecords(at, values.constData() + k, n - k);
         m_count = static_cast<uint32_t>(lastIndex + 1);
@@ -594,9 +592,9 @@ ZDataCache::DataError ZDataCache::DeleteValue(uint32_t index)
     if (index >= m_count)
         return DataError::InvalidIndex;
     m_sortOrder = SortOrder::Uncomputed;
-    uchar* record = m_begin + uint64_t(index) * kRecord;
+    uchar* record = m_begin + uint64_t(index) * ZDataValue::RecordSize;
     const uint32_t oldFlags = FlagsAt(record);
-    std::memmove(record, record + kRecord, uint64_t(m_count - index - 1) * kRecord);
+    std::memmove(record, record + ZDataValue::RecordSize, uint64_t(m_count - index - 1) * ZDataValue::RecordSize);
     if (!(oldFlags & kProvisional))
         --m_acceptedCount;
     --m_count;
@@ -612,8 +610,8 @@ ZDataCache::DataError ZDataCache::DeleteRange(uint32_t first, uint32_t last)
     m_sortOrder = SortOrder::Uncomputed;
     last = std::min(last, m_count - 1);
     const uint64_t removed = uint64_t(last) - first + 1;
-    std::memmove(m_begin + uint64_t(first) * kRecord, m_begin + (uint64_t(last) + 1) * kRecord,
-                 (m_count - uint64_t(last) - 1) * kRecord);
+    std::memmove(m_begin + uint64_t(first) * ZDataValue::RecordSize, m_begin + (uint64_t(last) + 1) * ZDataValue::RecordSize,
+                 (m_count - uint64_t(last) - 1) * ZDataValue::RecordSize);
     m_count = static_cast<uint32_t>(m_count - removed);
     m_end = EndOfData();
     TrimTrailingEmpty();
@@ -628,15 +626,15 @@ ZDataCache::DataError ZDataCache::ChangeExclusion(uint32_t first, uint32_t count
         return DataError::InvalidIndex;
     ChangeExclusionBits(
         first, std::min<uint64_t>(uint64_t(first) + count, m_count), exclude, changes,
-        [this](uint64_t i) { return FlagsAt(m_begin + i * kRecord); },
-        [this](uint64_t i, uint32_t flags) { PutFlags(m_begin + i * kRecord, flags); });
+        [this](uint64_t i) { return FlagsAt(m_begin + i * ZDataValue::RecordSize); },
+        [this](uint64_t i, uint32_t flags) { PutFlags(m_begin + i * ZDataValue::RecordSize, flags); });
     return DataError::NoError;
 }
 
 bool ZDataCache::HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const
 {
     return HasExclusionIn(first, last, m_count, excluded,
-                          [this](uint64_t i) { return FlagsAt(m_begin + i * kRecord); });
+                          [this](uint64_t i) { return FlagsAt(m_begin + i * ZDataValue::RecordSize); });
 }
 
 void ZDataCache::TrimTrailingEmpty()
@@ -644,14 +642,14 @@ void ZDataCache::TrimTrailingEmpty()
     if (IsKeepTrailingEmpty() || m_trimGuard)
         return;
     m_trimGuard = true;
-    while (m_count > 0 && IsEmptyRecord(FlagsAt(m_begin + uint64_t(m_count - 1) * kRecord)))
+    while (m_count > 0 && IsEmptyRecord(FlagsAt(m_begin + uint64_t(m_count - 1) * ZDataValue::RecordSize)))
         DeleteValue(m_count - 1);
     m_trimGuard = false;
 }
 
 void ZDataCache::SetCountFromRecords(uint32_t count)
 {
-    m_count = std::min<uint64_t>(count, GetCapacityBytes() / kRecord);
+    m_count = std::min<uint64_t>(count, GetCapacityBytes() / ZDataValue::RecordSize);
     // Appends go on after the counted records.
     m_end = EndOfData();
     m_sortOrder = SortOrder::Uncomputed;
@@ -664,10 +662,10 @@ void ZDataCache::AdoptRecords(const uchar* start, const uchar* stop)
     if (m_begin == nullptr)
         return;
     const uchar* record = std::max<const uchar*>(start, m_begin);
-    for (; record < stop && record + kRecord <= m_capacityEnd; record += kRecord) {
+    for (; record < stop && record + ZDataValue::RecordSize <= m_capacityEnd; record += ZDataValue::RecordSize) {
         ++m_count;
         if (!(FlagsAt(record) & kProvisional))
             ++m_acceptedCount;
-        m_end = const_cast<uchar*>(record) + kRecord;
+        m_end = const_cast<uchar*>(record) + ZDataValue::RecordSize;
     }
 }

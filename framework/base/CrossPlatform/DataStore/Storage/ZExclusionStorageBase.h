@@ -14,6 +14,8 @@
 class ZExclusionStorageBase : public IDataStorage
 {
 public:
+    // The saved element\'s attribute of the store\'s comparison tolerance.
+    static QString EpsilonAttributeName() { return QStringLiteral("CacheEpsilon"); }
     DataError ExcludeRange(uint32_t first, uint32_t count, QVector<AttributeRangeChange>& changes) final;
     DataError IncludeRange(uint32_t first, uint32_t count, QVector<AttributeRangeChange>& changes) final;
     bool HasExcludedValues() final;

@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr double kLargestIndex = 4294967294.0;
 
-const QString kCountAttribute = QStringLiteral("CacheDataCount");
 const QString kOldCountAttribute = QStringLiteral("DataCacheDataSize");
 
 // The index a value names: a whole number within the 32-bit index space.
@@ -19,7 +17,7 @@ bool WholeIndex(const ZDataValue& value, uint32_t& index)
     if (value.IsEmpty() || value.IsImaginary())
         return false;
     const double v = value.GetRawValue();
-    if (!(v >= 0.0 && v <= kLargestIndex) || v != std::trunc(v))
+    if (!(v >= 0.0 && v <= double(IDataStorage::kLargestIndex)) || v != std::trunc(v))
         return false;
     index = static_cast<uint32_t>(v);
     return true;
@@ -29,7 +27,7 @@ bool WholeIndex(const ZDataValue& value, uint32_t& index)
 
 ZIndexCache::DataError ZIndexCache::Grow(uint64_t n)
 {
-    if (uint64_t(m_count) + n > uint64_t(kLargestIndex))
+    if (uint64_t(m_count) + n > IDataStorage::kLargestIndex)
         return DataError::StorageBufferOverflow;
     m_count += uint32_t(n);
     return DataError::NoError;
@@ -59,7 +57,7 @@ uint32_t ZIndexCache::FindIndex(const ZDataValue& key, bool roundUp, bool mustEx
     uint32_t index = NoIndex;
     if (v < 0.0)
         index = roundUp ? 0 : NoIndex;
-    else if (v <= kLargestIndex)
+    else if (v <= double(IDataStorage::kLargestIndex))
         index = static_cast<uint32_t>(std::trunc(v)) + ((roundUp && v != std::trunc(v)) ? 1 : 0);
     if (mustExist && index != NoIndex && index >= m_count)
         return NoIndex;
@@ -80,7 +78,7 @@ ZIndexCache::DataError ZIndexCache::InsertValue(uint32_t index, const ZDataValue
     if (!WholeIndex(value, whole))
         return DataError::InvalidValue;
     if (index >= m_count) {
-        if (index >= uint32_t(kLargestIndex))
+        if (index >= IDataStorage::kLargestIndex)
             return DataError::StorageBufferOverflow;
         m_count = index + 1;
         return DataError::NoError;
@@ -91,7 +89,7 @@ ZIndexCache::DataError ZIndexCache::InsertValue(uint32_t index, const ZDataValue
 ZIndexCache::DataError ZIndexCache::ExtendToValue(const ZDataValue& last, bool)
 {
     uint32_t whole = 0;
-    if (!WholeIndex(last, whole) || whole >= uint32_t(kLargestIndex))
+    if (!WholeIndex(last, whole) || whole >= IDataStorage::kLargestIndex)
         return DataError::InvalidValue;
     m_count = whole + 1;
     return DataError::NoError;
@@ -110,7 +108,7 @@ ZIndexCache::DataError ZIndexCache::SetValue(uint32_t index, const ZDataValue& v
 ZIndexCache::DataError ZIndexCache::SetValues(uint32_t index, const QVector<ZDataValue>& values)
 {
     const uint64_t end = uint64_t(index) + values.size();
-    if (end > uint64_t(kLargestIndex))
+    if (end > IDataStorage::kLargestIndex)
         return DataError::StorageBufferOverflow;
     for (int k = 0; k < values.size(); ++k) {
         uint32_t whole = 0;
@@ -139,15 +137,15 @@ ZIndexCache::DataError ZIndexCache::DeleteRange(uint32_t first, uint32_t last)
 
 void ZIndexCache::Save(QDomElement& element)
 {
-    element.setAttribute(kCountAttribute, QString::number(m_count));
+    element.setAttribute(ZComputedStorageBase::CountAttributeName(), QString::number(m_count));
 }
 
 void ZIndexCache::Load(const QDomElement& element)
 {
-    const QString text = element.hasAttribute(kCountAttribute) ? element.attribute(kCountAttribute)
+    const QString text = element.hasAttribute(ZComputedStorageBase::CountAttributeName()) ? element.attribute(ZComputedStorageBase::CountAttributeName())
                                                                : element.attribute(kOldCountAttribute);
     bool ok = false;
     m_count = text.toUInt(&ok);
-    if (!ok || m_count > uint32_t(kLargestIndex))
+    if (!ok || m_count > IDataStorage::kLargestIndex)
         m_count = 0;
 }

@@ -13,19 +13,16 @@
 
 namespace {
 
-constexpr double kLargestIndex = 4294967294.0;
 constexpr uint32_t kBlock = 100000;
 
-const QString kCountAttribute = QStringLiteral("CacheDataCount");
 const QString kStartAttribute = QStringLiteral("IntervalCacheStartValue");
 const QString kIntervalAttribute = QStringLiteral("IntervalCacheInterval");
 const QString kDecimalsAttribute = QStringLiteral("CacheNumSigDigits");
-const QString kEpsilonAttribute = QStringLiteral("CacheEpsilon");
 
 // Room for n more values after count, within the 32-bit index space.
 bool HasRoom(uint32_t count, uint64_t n)
 {
-    return uint64_t(count) + n <= uint64_t(kLargestIndex);
+    return uint64_t(count) + n <= IDataStorage::kLargestIndex;
 }
 
 } // namespace
@@ -60,9 +57,9 @@ uint32_t ZIntervalCache::IndexForValue(const ZDataValue& v) const
     const double d = v.ToDouble() - StartDouble();
     const double e = d < 0 ? -m_epsilon : m_epsilon;
     const double q = (d + e) / m_interval;
-    if (!ClassifyDouble(q) || CompareDoubles(q, 0.0, 1e-9) < 0 || CompareDoubles(q, kLargestIndex, 1e-9) > 0)
+    if (!ClassifyDouble(q) || CompareDoubles(q, 0.0, 1e-9) < 0 || CompareDoubles(q, double(IDataStorage::kLargestIndex), 1e-9) > 0)
         return NoIndex;
-    return static_cast<uint32_t>(std::trunc(std::clamp(q, 0.0, kLargestIndex)));
+    return static_cast<uint32_t>(std::trunc(std::clamp(q, 0.0, double(IDataStorage::kLargestIndex))));
 }
 
 bool ZIntervalCache::IsOnGrid(const ZDataValue& v) const
@@ -224,7 +221,7 @@ ZIntervalCache::DataError ZIntervalCache::AppendDoubles(const double* first, con
 ZIntervalCache::DataError ZIntervalCache::InsertValue(uint32_t index, const ZDataValue& value)
 {
     const uint64_t newCount = uint64_t(std::max(index, m_count)) + 1;
-    if (newCount > uint64_t(kLargestIndex))
+    if (newCount > IDataStorage::kLargestIndex)
         return DataError::StorageBufferOverflow;
     if (m_count == 0 || index == 0)
         TakeStart(value);
@@ -246,7 +243,7 @@ ZIntervalCache::DataError ZIntervalCache::ExtendToValue(const ZDataValue& last, 
     if (CompareDoubles(target, start, m_epsilon) < 0)
         return DataError::InvalidValue;
     const double q = (target - start) / m_interval + 0.5;
-    if (!ClassifyDouble(q) || q < 0.0 || q >= kLargestIndex)
+    if (!ClassifyDouble(q) || q < 0.0 || q >= double(IDataStorage::kLargestIndex))
         return DataError::InvalidValue;
     const uint32_t newCount = static_cast<uint32_t>(std::trunc(q)) + 1;
     if (provisional) {
@@ -276,7 +273,7 @@ ZIntervalCache::DataError ZIntervalCache::SetValues(uint32_t index, const QVecto
     if (values.isEmpty())
         return DataError::NoError;
     const uint64_t end = uint64_t(index) + values.size();
-    if (end > uint64_t(kLargestIndex))
+    if (end > IDataStorage::kLargestIndex)
         return DataError::StorageBufferOverflow;
     const double start =
         index == 0 ? (values.front().IsEmpty() ? 0.0 : values.front().ToDouble()) : StartDouble();
@@ -350,13 +347,13 @@ ZDataCache* ZIntervalCache::ToDataCache()
 
 void ZIntervalCache::Save(QDomElement& element)
 {
-    element.setAttribute(kCountAttribute, QString::number(m_count));
+    element.setAttribute(ZComputedStorageBase::CountAttributeName(), QString::number(m_count));
     WriteDoubleAttribute(element, kStartAttribute,
                          m_start.IsImaginary() ? std::numeric_limits<double>::quiet_NaN()
                                                : m_start.GetRawValue());
     WriteDoubleAttribute(element, kIntervalAttribute, m_interval);
     WriteIntAttribute(element, kDecimalsAttribute, m_decimalPlaces);
-    WriteDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
+    WriteDoubleAttribute(element, ZExclusionStorageBase::EpsilonAttributeName(), m_epsilon);
     SaveExceptions(element);
 }
 
@@ -364,15 +361,15 @@ void ZIntervalCache::Load(const QDomElement& element)
 {
     ReadDoubleAttribute(element, kIntervalAttribute, m_interval);
     bool ok = false;
-    m_count = element.attribute(kCountAttribute).toUInt(&ok);
-    if (!ok || m_count > uint32_t(kLargestIndex))
+    m_count = element.attribute(ZComputedStorageBase::CountAttributeName()).toUInt(&ok);
+    if (!ok || m_count > IDataStorage::kLargestIndex)
         m_count = 0;
     double start = 0.0;
     ReadDoubleAttribute(element, kStartAttribute, start);
     m_start = ZDataValue(start);
     ReadIntAttribute(element, kDecimalsAttribute, m_decimalPlaces);
     m_epsilon = 1e-8 / 10;
-    ReadDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
+    ReadDoubleAttribute(element, ZExclusionStorageBase::EpsilonAttributeName(), m_epsilon);
     LoadExceptions(element);
     // Without a period, or with values but no start, every time would be the
     // same or not a number: the store is refused and stays empty.

@@ -17,7 +17,6 @@ const QString kBeginAttribute = QStringLiteral("ModelRangeCacheBegin");
 const QString kEndAttribute = QStringLiteral("ModelRangeCacheEnd");
 const QString kStepsAttribute = QStringLiteral("ModelRangeCacheSteps");
 const QString kIncrementAttribute = QStringLiteral("ModelRangeCacheInc");
-const QString kEpsilonAttribute = QStringLiteral("CacheEpsilon");
 
 uint32_t ToSteps(double q)
 {
@@ -148,7 +147,7 @@ void ZModelRangeCache::Save(QDomElement& element)
     WriteDoubleAttribute(element, kEndAttribute, m_end);
     element.setAttribute(kStepsAttribute, QString::number(m_steps));
     WriteDoubleAttribute(element, kIncrementAttribute, m_increment);
-    WriteDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
+    WriteDoubleAttribute(element, ZExclusionStorageBase::EpsilonAttributeName(), m_epsilon);
     SaveExceptions(element);
 }
 
@@ -161,6 +160,6 @@ void ZModelRangeCache::Load(const QDomElement& element)
         m_steps = ClassifyDouble(steps) ? ToSteps(steps) : 0;
     ReadDoubleAttribute(element, kIncrementAttribute, m_increment);
     m_epsilon = 1e-8;
-    ReadDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
+    ReadDoubleAttribute(element, ZExclusionStorageBase::EpsilonAttributeName(), m_epsilon);
     LoadExceptions(element);
 }

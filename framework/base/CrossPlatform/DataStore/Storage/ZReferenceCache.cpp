@@ -10,12 +10,11 @@
 
 namespace {
 
-constexpr uint32_t kRecord = ZDataValue::RecordSize;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 ZDataValue RecordAt(const uchar* begin, uint64_t index)
 {
-    return ZDataValue::ReadRecord(begin + index * kRecord);
+    return ZDataValue::ReadRecord(begin + index * ZDataValue::RecordSize);
 }
 
 bool IsReference(const ZDataValue& value)
@@ -38,7 +37,7 @@ uint32_t SourceIndex(const ZDataValue& value)
 } // namespace
 
 ZReferenceCache::ZReferenceCache(ZData::IDataRead* source)
-    : ZStorageCacheBase(false, kRecord), m_source(source)
+    : ZStorageCacheBase(false, ZDataValue::RecordSize), m_source(source)
 {
 }
 
@@ -132,7 +131,7 @@ ZReferenceCache::DataError ZReferenceCache::AppendValue(const ZDataValue& value)
     if (!EnsureCapacity(m_count))
         return DataError::FileSystemError;
     value.WriteRecord(m_end);
-    m_end += kRecord;
+    m_end += ZDataValue::RecordSize;
     m_count = CountFromEnd();
     return DataError::NoError;
 }
@@ -143,7 +142,7 @@ ZReferenceCache::DataError ZReferenceCache::AppendValues(const QVector<ZDataValu
         return DataError::NoError;
     const uint64_t lastIndex = uint64_t(m_count) + values.size() - 1;
     // A value is laid out as its record: the block goes in as one copy.
-    const uint64_t bytes = uint64_t(values.size()) * kRecord;
+    const uint64_t bytes = uint64_t(values.size()) * ZDataValue::RecordSize;
     if (lastIndex >= kNone || !EnsureCapacity(uint32_t(lastIndex), GoesThroughFile(bytes)))
         return DataError::FileSystemError;
     CopyIntoMapping(m_end, values.constData(), bytes);
@@ -157,8 +156,8 @@ ZReferenceCache::DataError ZReferenceCache::DeleteRange(uint32_t first, uint32_t
     if (first > last || first >= m_count)
         return DataError::InvalidIndex;
     last = std::min(last, m_count - 1);
-    std::memmove(m_begin + uint64_t(first) * kRecord, m_begin + (uint64_t(last) + 1) * kRecord,
-                 (m_count - uint64_t(last) - 1) * kRecord);
+    std::memmove(m_begin + uint64_t(first) * ZDataValue::RecordSize, m_begin + (uint64_t(last) + 1) * ZDataValue::RecordSize,
+                 (m_count - uint64_t(last) - 1) * ZDataValue::RecordSize);
     m_count -= last - first + 1;
     m_end = EndOfData();
     return DataError::NoError;

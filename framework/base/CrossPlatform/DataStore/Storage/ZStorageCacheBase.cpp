@@ -21,7 +21,6 @@ constexpr uint64_t kMinimumBackOffBytes = 1000;
 
 const QString kFileNameAttribute = QStringLiteral("FileName");
 const QString kCountAttribute = QStringLiteral("DataCacheDataSize");
-const QString kEpsilonAttribute = QStringLiteral("CacheEpsilon");
 
 // Process-wide counter of generated file names; stores may be created on any thread.
 std::atomic<uint32_t> g_fileCounter{0};
@@ -385,7 +384,7 @@ void ZStorageCacheBase::Save(QDomElement& element)
 {
     element.setAttribute(kFileNameAttribute, m_fileName);
     element.setAttribute(kCountAttribute, QString::number(m_count));
-    WriteDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
+    WriteDoubleAttribute(element, ZExclusionStorageBase::EpsilonAttributeName(), m_epsilon);
 }
 
 void ZStorageCacheBase::OpenDataCacheSaveFileError(int error)
@@ -413,7 +412,7 @@ void ZStorageCacheBase::Load(const QDomElement& element)
     if (!ok)
         count = 0;
     double epsilon = 1e-8 / 10;
-    ReadDoubleAttribute(element, kEpsilonAttribute, epsilon);
+    ReadDoubleAttribute(element, ZExclusionStorageBase::EpsilonAttributeName(), epsilon);
     m_epsilon = epsilon;
     if (m_recordSize == 0)
         m_recordSize = 12;

@@ -82,6 +82,12 @@ enum class DataError : int32_t
     TransactionIDNotFound = 14,
 };
 
+// Whether a data operation failed.
+constexpr bool Failed(DataError error)
+{
+    return error != DataError::NoError;
+}
+
 // Kind of change carried by the data-changed events.
 enum class DataChangeType : int32_t
 {

@@ -56,12 +56,12 @@ TEST(ZSmoothingFilter, CentredWeightsAreTheDegreeFourLeastSquaresOnes)
 
 TEST(ZSmoothingFilter, PolynomialsUpToDegreeFourComeBackUnchangedAlsoAtTheEnds)
 {
-    const std::function<double(double)> signals[] = {
+    const std::function<double(double)> curves[] = {
         [](double x) { return 2.0 * x - 7.0; },
         [](double x) { return 0.01 * x * x * x * x - 0.3 * x * x * x + x + 4.0; },
     };
     for (int length : {5, 7, 9, 13}) {
-        for (const auto& f : signals) {
+        for (const auto& f : curves) {
             ZSmoothingFilter filter;
             filter.SetLengthAndMode(length, 1);
             const std::vector<double> data = Sample(40, f);

@@ -5,6 +5,7 @@
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 
 #include "support/WaitUntil.h"
+#include "support/TestTimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ protected:
     {
         std::unique_ptr<QThread> worker(QThread::create(work));
         worker->start();
-        ASSERT_TRUE(worker->wait(5000));
+        ASSERT_TRUE(worker->wait(ScaledMs(5000)));
     }
 
     std::unique_ptr<_ThreadWithMessageQueueQT> queue;
@@ -133,7 +134,7 @@ TEST(CompletionCallbackWithoutQueue, CallsTheReceiverOnTheWorker)
         callback.Invoke(ResultArgs(9));
     }));
     worker->start();
-    ASSERT_TRUE(worker->wait(5000));
+    ASSERT_TRUE(worker->wait(ScaledMs(5000)));
     ASSERT_EQ(receiver.values, std::vector<int>({9}));
     EXPECT_EQ(receiver.threads[0], workerThread);
 }
@@ -179,7 +180,7 @@ TEST(ThreadMessenger, PostsRacingTheQueuesDestructionAreDroppedSafely)
     const int ranAtDestruction = counter.runs;
     ASSERT_TRUE(WaitUntil([&] { return posted.load() > postedAtDestruction + 1000; }));
     stop = true;
-    ASSERT_TRUE(poster->wait(5000));
+    ASSERT_TRUE(poster->wait(ScaledMs(5000)));
     EXPECT_FALSE(messenger->GetTargetLink()->IsAlive());
     EXPECT_TRUE(messenger->HasTargetQueue());
     SpinEventLoop(20);

@@ -4,6 +4,7 @@
 
 #include "support/MessageCapture.h"
 #include "support/WaitUntil.h"
+#include "support/TestTimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(ThreadMessageQueue, WorkPostedFromAWorkerRunsOnTheAttachedThreadInOrder)
             queue->PostWork(RecordWork(&log, i));
     }));
     worker->start();
-    ASSERT_TRUE(worker->wait(5000));
+    ASSERT_TRUE(worker->wait(ScaledMs(5000)));
     EXPECT_TRUE(log.Items().isEmpty()) << "work must wait for the target's event loop";
 
     ASSERT_TRUE(WaitUntil([&] { return log.Items().size() == 50; }));

@@ -2,6 +2,7 @@
 #include "Foundation/ZEvents.h"
 
 #include "support/WaitUntil.h"
+#include "support/TestTimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(Timer, ElapsedIsRaisedOnTheThreadThatCreatedTheTimer)
         fired = true;
     }));
     thread->start();
-    ASSERT_TRUE(thread->wait(5000));
+    ASSERT_TRUE(thread->wait(ScaledMs(5000)));
     EXPECT_TRUE(fired.load());
     EXPECT_EQ(raisedOn.load(), thread.get());
 }

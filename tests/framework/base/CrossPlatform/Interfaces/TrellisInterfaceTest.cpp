@@ -14,6 +14,7 @@
 #include "emulators/EmulatedTrajectory.h"
 #include "emulators/TrellisEmulator.h"
 #include "fakes/ScopedDatasheetSet.h"
+#include "support/TestTimeScale.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -90,7 +91,7 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!done() && timer.elapsed() < 10000) {
+        while (!done() && timer.elapsed() < ScaledMs(10000)) {
             PollOnce(*trellis);
             QThread::msleep(2);
         }
@@ -305,7 +306,7 @@ TEST_F(TrellisManagerTest, PluggedDeviceBecomesAnInterfaceWhoseSensorRecordsARun
     ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
     QElapsedTimer timer;
     timer.start();
-    while (position.times.size() < 200 && timer.elapsed() < 10000) {
+    while (position.times.size() < 200 && timer.elapsed() < ScaledMs(10000)) {
         Fire(hardware->GetPollTimer());
         QThread::msleep(2);
     }
@@ -585,7 +586,7 @@ TEST_F(TrellisTriggerFrameTest, FrameOfMoreThanTheStreamBufferIsReadWhole)
     emulator.SetFreeRunning(true);
     QElapsedTimer timer;
     timer.start();
-    while (!sensor->IsFrameComplete() && timer.elapsed() < 10000) {
+    while (!sensor->IsFrameComplete() && timer.elapsed() < ScaledMs(10000)) {
         PollOnce(*trellis);
         QThread::msleep(2);
     }
@@ -609,7 +610,7 @@ TEST_F(TrellisTriggerFrameTest, AnEndPositionPastTheSensorsClockReadsNoFrame)
     emulator.SetFreeRunning(true);
     QElapsedTimer timer;
     timer.start();
-    while (!trigger.IsFired() && timer.elapsed() < 10000) {
+    while (!trigger.IsFired() && timer.elapsed() < ScaledMs(10000)) {
         PollOnce(*trellis);
         QThread::msleep(2);
     }

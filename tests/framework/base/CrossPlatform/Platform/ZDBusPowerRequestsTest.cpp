@@ -1,4 +1,5 @@
 #include "Platform/ZDBusPowerRequests.h"
+#include "support/TestTimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ protected:
         if (daemon.isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
         m_daemon.start(daemon, {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(m_daemon.waitForReadyRead(5000));
+        ASSERT_TRUE(m_daemon.waitForReadyRead(ScaledMs(5000)));
         const QString address = QString::fromLocal8Bit(m_daemon.readLine()).trimmed();
         m_client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "power-client"));
         m_service =

@@ -1,4 +1,5 @@
 #include "ZipTestSupport.h"
+#include "support/TestTimeScale.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -202,7 +203,7 @@ bool RunProgram(const QString& program, const QStringList& arguments, const QStr
         process.setWorkingDirectory(workingFolder);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(program, arguments);
-    if (!process.waitForStarted(30000))
+    if (!process.waitForStarted(ScaledMs(30000)))
         return false;
     process.closeWriteChannel();
     if (!process.waitForFinished(600000))

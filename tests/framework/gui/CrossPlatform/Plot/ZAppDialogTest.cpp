@@ -3,6 +3,7 @@
 #include "fakes/FakeGUIAppearance.h"
 #include "support/MessageCapture.h"
 #include "support/TestPicture.h"
+#include "support/TestTimeScale.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,7 +45,7 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
+    while (!done() && timer.elapsed() < ScaledMs(timeoutMs))
         QTest::qWait(10);
     return done();
 }

@@ -4,6 +4,7 @@
 #include "Render/ZCurveFitRenderer.h"
 #include "Render/ZLinearCurveFitRenderer.h"
 #include "fakes/FakeCurveFitBundle.h"
+#include "support/TestTimeScale.h"
 
 #include <QImage>
 #include <QPainter>
@@ -207,7 +208,7 @@ protected:
         QElapsedTimer timer;
         timer.start();
         while (!condition()) {
-            if (timer.elapsed() > milliseconds)
+            if (timer.elapsed() > ScaledMs(milliseconds))
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(1);

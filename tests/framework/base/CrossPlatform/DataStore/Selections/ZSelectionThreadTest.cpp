@@ -9,6 +9,7 @@
 #include "fakes/FakeSelectionBundle.h"
 #include "fakes/FakeSelectionColumn.h"
 #include "support/WaitUntil.h"
+#include "support/TestTimeScale.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -370,7 +371,7 @@ TEST_F(SelectionThreadTest, AResultPostedBeforeItsColumnIsForgottenIsDropped)
     // The scan ends and posts its result; the event loop has not delivered it.
     QElapsedTimer waited;
     waited.start();
-    while (!Thread().IsIdle() && waited.elapsed() < 5000)
+    while (!Thread().IsIdle() && waited.elapsed() < ScaledMs(5000))
         QThread::msleep(1);
     ASSERT_TRUE(Thread().IsIdle());
     manager->ForgetReader(&x);
