@@ -4,10 +4,12 @@
 find_program(KINETRA_CCACHE ccache)
 if(KINETRA_CCACHE)
   # Precompiled headers change every time; ccache needs to be told that is fine.
-  # Paths below the source folder are hashed relative to it, so a fresh clone
-  # elsewhere (as CI makes) still finds its objects in the cache.
+  # Paths below the source folder are hashed relative to it, and the build
+  # folder is left out of the hash of objects with debug information, so a
+  # fresh clone or a second work tree elsewhere still finds its objects in
+  # the cache.
   set(CMAKE_CXX_COMPILER_LAUNCHER
-      ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+      ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${KINETRA_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_CXX_COMPILER_LAUNCHER})
