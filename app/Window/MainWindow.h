@@ -169,6 +169,12 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The setting under which saving a document and sharing remember the
+    // folder last saved into.
+    static inline const QString kSaveToFolder = QStringLiteral("SaveToFolder");
+
+    static QString Text(int id);
+
     void ConnectDocumentCommands();
     void AttachDocumentManager();
     IDocumentDialogs& DocumentDialogs();

@@ -25,7 +25,6 @@
 
 namespace {
 
-const QString kSaveToFolder = QStringLiteral("SaveToFolder");
 const QString kDocumentEnding = QStringLiteral(".kn");
 const QString kWorkbookEnding = QStringLiteral(".emb2");
 const QString kOrreryEnding = QStringLiteral(".orr");
