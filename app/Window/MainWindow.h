@@ -174,6 +174,8 @@ private:
     static inline const QString kSaveToFolder = QStringLiteral("SaveToFolder");
 
     static QString Text(int id);
+    // Remembers the folder of a saved document for the next save.
+    static void RememberSaveFolder(const QString& file);
 
     void ConnectDocumentCommands();
     void AttachDocumentManager();

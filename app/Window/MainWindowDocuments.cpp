@@ -39,13 +39,13 @@ QString DocumentText(int id, const QString& fallback)
     return text.isEmpty() || text == QLatin1String(ZResourceManager::kBadResourceId) ? fallback : text;
 }
 
-void RememberSaveFolder(const QString& file)
+} // namespace
+
+void MainWindow::RememberSaveFolder(const QString& file)
 {
     ZSettings settings;
     settings.setValue(kSaveToFolder, QFileInfo(file).absolutePath());
 }
-
-} // namespace
 
 void MainWindow::ConnectDocumentCommands()
 {
