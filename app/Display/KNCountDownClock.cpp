@@ -11,11 +11,6 @@
 
 #include <cmath>
 
-namespace {
-const int kStopped = 0;
-const int kWaitingForStart = 1;
-} // namespace
-
 KNCountDownClock::KNCountDownClock(std::unique_ptr<ICountDownSource> source)
     : QGraphicsWidget(nullptr), m_source(std::move(source))
 {
@@ -50,7 +45,7 @@ void KNCountDownClock::OnExperimentStateChanged(ExperimentControls::IExperimentC
 
 void KNCountDownClock::HandleStateChange(int oldState, int newState)
 {
-    if (newState == kWaitingForStart && oldState == kStopped) {
+    if (newState == ExperimentControls::WaitingForStart && oldState == ExperimentControls::Stopped) {
         m_countDownStart = m_source->GetStartThreshold();
         show();
         if (m_timerEnabled && m_timerId == -1)

@@ -15,10 +15,6 @@
 
 namespace {
 const uint32_t kNotFinalBit = 0x400;
-const int kStopped = 0;
-const int kWaitingForStart = 1;
-const int kRecording = 2;
-const int kManualMode = 2;
 } // namespace
 
 KNDataDigits::KNDataDigits(bool isScore, QGraphicsItem* parent)
@@ -93,22 +89,23 @@ void KNDataDigits::UpdateDisplay()
 void KNDataDigits::OnExperimentControlEvent(ExperimentControls::IExperimentControl&,
                                             ExperimentControls::ZExperimentControlEventArgs& args)
 {
-    HandleStateChange(args.GetOldState(), args.GetNewState(), args.GetRecordingMode() == kManualMode);
+    HandleStateChange(args.GetOldState(), args.GetNewState(),
+                      args.GetRecordingMode() == ExperimentControls::RecordingMode::Manual);
 }
 
 void KNDataDigits::HandleStateChange(int oldState, int newState, bool manual)
 {
-    if (newState == kWaitingForStart) {
+    if (newState == ExperimentControls::WaitingForStart) {
         m_stoppedTicks = 0;
         StartRefreshing(manual);
-    } else if (newState == kRecording && oldState == kStopped) {
+    } else if (newState == ExperimentControls::Recording && oldState == ExperimentControls::Stopped) {
         if (!m_isScore)
             StartRefreshing(manual);
-    } else if (!m_isScore && newState == kStopped && IsRefreshTimerRunning()) {
+    } else if (!m_isScore && newState == ExperimentControls::Stopped && IsRefreshTimerRunning()) {
         StopRefreshing();
         UpdateDisplay();
     }
-    if (m_isScore && newState == kStopped)
+    if (m_isScore && newState == ExperimentControls::Stopped)
         m_stoppedTicks = 0;
 }
 
@@ -130,7 +127,7 @@ void KNDataDigits::StopRefreshing()
 void KNDataDigits::timerEvent(QTimerEvent* event)
 {
     ZExperimentControl* control = ZExperimentControl::GetCurrent();
-    const bool stopped = !control || int(control->GetState()) == kStopped;
+    const bool stopped = !control || int(control->GetState()) == ExperimentControls::Stopped;
     if (m_isScore && IsRefreshTimerRunning() && stopped) {
         // A calculation that never settles must not keep the timer for the
         // whole session.

@@ -82,24 +82,14 @@ QString ActionText(const QString& name)
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString Braced(const QUuid& id)
-{
-    return id.toString(QUuid::WithBraces);
-}
-
 QUuid IdAttribute(const QDomElement& element, const QString& name)
 {
     return QUuid(element.attribute(name));
 }
 
-ZData::IRepository* Repository()
-{
-    return ZDataRepository::Instance();
-}
-
 ZData::IDataMeasurement* FindMeasurement(const QUuid& id)
 {
-    ZData::IRepository* repository = Repository();
+    ZData::IRepository* repository = ZDataRepository::Instance();
     return repository && !id.isNull()
                ? dynamic_cast<ZData::IDataMeasurement*>(repository->FindMeasurement(id))
                : nullptr;
@@ -137,6 +127,11 @@ QIcon MakeActionIcon(const QString& path)
 }
 
 } // namespace
+
+QString KNController::Braced(const QUuid& id)
+{
+    return id.toString(QUuid::WithBraces);
+}
 
 QString KNController::DisabledIconPath(const QString& path)
 {
@@ -315,7 +310,7 @@ void KNController::ReadGameConfiguration(const QDomElement& root)
     const QDomElement time = root.firstChildElement(QStringLiteral("Time"));
     m_time10SecondsId = IdAttribute(time, QStringLiteral("Time10SecondsID"));
     m_time5SecondsId = IdAttribute(time, QStringLiteral("Time5Seconds"));
-    if (ZData::IRepository* repository = Repository()) {
+    if (ZData::IRepository* repository = ZDataRepository::Instance()) {
         // A timer whose id is missing too would be one nobody can find.
         if (!m_time10SecondsId.isNull() && !repository->FindMeasurement(m_time10SecondsId))
             CreateGameTimer(m_time10SecondsId, 10.0);
@@ -345,7 +340,7 @@ void KNController::ReadGameConfiguration(const QDomElement& root)
 
 void KNController::CreateGameTimer(const QUuid& id, double seconds)
 {
-    ZData::IRepository* repository = Repository();
+    ZData::IRepository* repository = ZDataRepository::Instance();
     if (!repository || id.isNull())
         return;
     auto timer = std::make_unique<ZClockTimerMeasurement>(id, false, true);
@@ -650,7 +645,7 @@ QUuid KNController::ScoreSourceId() const
 
 bool KNController::IsMotionSensorAvailable() const
 {
-    ZData::IRepository* repository = Repository();
+    ZData::IRepository* repository = ZDataRepository::Instance();
     const QUuid position = m_currentSet.GetPositionId();
     if (!repository || position.isNull())
         return false;
@@ -688,7 +683,7 @@ void KNController::UpdateMeasurementText()
 {
     const QUuid measured = m_currentSet.CurrentProfile().DependentAxisId;
     QAction* measurement = GetAction(MeasurementAction);
-    ZData::IRepository* repository = Repository();
+    ZData::IRepository* repository = ZDataRepository::Instance();
     if (!measurement || !repository || measured.isNull())
         return;
     if (const ZData::IDataSource* source = repository->FindDataSource(measured))

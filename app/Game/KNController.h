@@ -253,6 +253,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // An id as written in documents and run parameters: with braces.
+    static QString Braced(const QUuid& id);
+
     // What a finished run is scored with, taken when it ends: the poll and
     // the high scores must not read a profile or player chosen afterwards.
     struct FinishedRun

@@ -28,16 +28,6 @@ constexpr int kMotionSensors[] = {1130, 2027, 2048, kDigitalMotionSensor};
 constexpr int kDigitalPlugInterfaces[] = {9, 10, 13, 22};
 constexpr int kClassicDigitalChannel = 1;
 
-QString Braced(const QUuid& id)
-{
-    return id.toString(QUuid::WithBraces);
-}
-
-ZData::IRepository* Repository()
-{
-    return ZDataRepository::Instance();
-}
-
 bool IsMotionSensorId(int id)
 {
     return std::find(std::begin(kMotionSensors), std::end(kMotionSensors), id) != std::end(kMotionSensors);
@@ -118,7 +108,7 @@ QUuid KNController::BoundTarget(bool position) const
 
 void KNController::BindMeasurements()
 {
-    ZData::IRepository* repository = Repository();
+    ZData::IRepository* repository = ZDataRepository::Instance();
     if (!repository)
         return;
     const QUuid position = m_currentSet.GetPositionId();
@@ -135,7 +125,7 @@ void KNController::BindMeasurements()
 
 void KNController::BindReferenceMeasurements()
 {
-    ZData::IRepository* repository = Repository();
+    ZData::IRepository* repository = ZDataRepository::Instance();
     if (!repository)
         return;
     const std::pair<QUuid*, QUuid> kinds[] = {{&m_boundPositionId, m_initialPositionId},

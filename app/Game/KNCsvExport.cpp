@@ -20,23 +20,7 @@
 
 namespace {
 
-constexpr int kSetText = 10091;
-constexpr int kRunLabelText = 11008;
-constexpr int kUnknownText = 11013;
-constexpr int kTimeText = 11021;
-constexpr int kRunGroup = 1;
-
 const double kNoValue = std::numeric_limits<double>::quiet_NaN();
-
-QString Text(int id)
-{
-    return ZResourceManager::GetInstance().GetString(id);
-}
-
-ZData::IDataMeasurement* FindMeasurement(ZData::IRepository& repository, const QUuid& id)
-{
-    return id.isNull() ? nullptr : dynamic_cast<ZData::IDataMeasurement*>(repository.FindMeasurement(id));
-}
 
 // One exported run before the runs are lined up.
 struct RunSamples
@@ -144,6 +128,16 @@ void AppendLabelRow(QByteArray& bytes, const QStringList& texts)
 }
 
 } // namespace
+
+QString KNCsvExport::Text(int id)
+{
+    return ZResourceManager::GetInstance().GetString(id);
+}
+
+ZData::IDataMeasurement* KNCsvExport::FindMeasurement(ZData::IRepository& repository, const QUuid& id)
+{
+    return id.isNull() ? nullptr : dynamic_cast<ZData::IDataMeasurement*>(repository.FindMeasurement(id));
+}
 
 KNCsvExport::Table KNCsvExport::Collect(const KNController& controller)
 {

@@ -7,6 +7,12 @@
 #include <vector>
 
 class KNController;
+class QUuid;
+
+namespace ZData {
+class IDataMeasurement;
+class IRepository;
+} // namespace ZData
 
 // The game's runs as comma-separated text: a label row ("Set", then one
 // label per run), a title row (the time column first, "name (unit)") and one
@@ -52,4 +58,16 @@ public:
     static QString LabelCell(const QString& text);
     // One number cell; empty for NaN and infinities.
     static QString NumberCell(double value);
+
+private:
+    // Texts by id.
+    static constexpr int kSetText = 10091;
+    static constexpr int kRunLabelText = 11008;
+    static constexpr int kUnknownText = 11013;
+    static constexpr int kTimeText = 11021;
+    // The data-set group of recorded runs.
+    static constexpr int kRunGroup = 1;
+
+    static QString Text(int id);
+    static ZData::IDataMeasurement* FindMeasurement(ZData::IRepository& repository, const QUuid& id);
 };

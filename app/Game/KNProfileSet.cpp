@@ -22,11 +22,6 @@ constexpr int kVelocitySampleWindow = 7;
 
 const QString kIconFolderUrl = QStringLiteral("qrc:/Resources/Images/");
 
-ZData::IRepository* Repository()
-{
-    return ZDataRepository::Instance();
-}
-
 Zuzer::ISensor* FindSensor(const QUuid& id)
 {
     Zuzer::IZuzer* zuzer = NorvaHardware::GetZuzer();
@@ -43,7 +38,7 @@ KNProfile ProfileAt(const std::vector<KNProfile>& list, int index)
 // The hardware side of the repository's sensor measurement with the EUID.
 Zuzer::IMeasurement* HardwareMeasurement(const QUuid& id)
 {
-    ZData::IRepository* repository = Repository();
+    ZData::IRepository* repository = ZDataRepository::Instance();
     if (!repository || id.isNull())
         return nullptr;
     auto* measurement = dynamic_cast<ZData::ISensorMeasurement*>(repository->FindSensorMeasurement(id));
@@ -58,7 +53,7 @@ void SetHidden(const QUuid& id, bool hidden)
 
 void NameSources(const std::vector<KNProfile>& profiles, int textId)
 {
-    ZData::IRepository* repository = Repository();
+    ZData::IRepository* repository = ZDataRepository::Instance();
     if (!repository)
         return;
     const QString format = ZResourceManager::GetInstance().GetString(textId);
@@ -94,7 +89,7 @@ KNProfileSet::KNProfileSet(const QUuid& sensorId, std::vector<KNProfile> positio
     : m_id(sensorId), m_positionProfiles(std::move(positionProfiles)),
       m_velocityProfiles(std::move(velocityProfiles)), m_positionChosen(true), m_currentIndex(0)
 {
-    ZData::IRepository* repository = Repository();
+    ZData::IRepository* repository = ZDataRepository::Instance();
     Zuzer::ISensor* sensor = FindSensor(m_id);
     if (sensor)
         m_sensorKind = sensor->GetSensorId();
@@ -205,7 +200,7 @@ void KNProfileSet::ApplyProfileTargets(const QUuid& previousPositionTarget,
 {
     if (!IsValidInBoth(m_currentIndex))
         return;
-    ZData::IRepository* repository = Repository();
+    ZData::IRepository* repository = ZDataRepository::Instance();
     if (!repository)
         return;
     const QUuid position = m_positionProfiles[size_t(m_currentIndex)].UedId;

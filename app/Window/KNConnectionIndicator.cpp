@@ -7,8 +7,6 @@
 
 namespace {
 
-const char* const kIconPathProperty = "iconPath";
-
 struct SensorPictures
 {
     int sensorId;

@@ -25,6 +25,8 @@ public:
 
     QToolButton* GetWarningButton() const { return m_warning; }
     QToolButton* GetSensorButton() const { return m_sensor; }
+    // The button property that holds the resource path of its picture.
+    static constexpr const char* kIconPathProperty = "iconPath";
     // The resource path of the picture a button shows (its "iconPath" property).
     static QString IconPathOf(const QToolButton* button);
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-const char* const kIconPathProperty = "iconPath";
 const double kCountLabelFraction = 0.35;
 
 QString Text(int id)
@@ -32,7 +31,7 @@ ZMenu* MakeMenu(QWidget* parent)
 void SetToolIcon(ZToolButton* button, const QString& path)
 {
     button->setIcon(KNToolBar::MakeToolIcon(path));
-    button->setProperty(kIconPathProperty, path);
+    button->setProperty(KNConnectionIndicator::kIconPathProperty, path);
 }
 
 } // namespace

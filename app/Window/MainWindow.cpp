@@ -45,12 +45,12 @@ namespace {
 
 const int kSensorRollerKit = 2027;
 
-QString Text(int id)
+} // namespace
+
+QString MainWindow::Text(int id)
 {
     return ZResourceManager::GetInstance().GetString(id);
 }
-
-} // namespace
 
 MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidget* parent)
     : QMainWindow(parent), m_seams(std::move(seams)), m_dialogs(m_seams.dialogs),

@@ -169,6 +169,14 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The setting under which saving a document and sharing remember the
+    // folder last saved into.
+    static inline const QString kSaveToFolder = QStringLiteral("SaveToFolder");
+
+    static QString Text(int id);
+    // Remembers the folder of a saved document for the next save.
+    static void RememberSaveFolder(const QString& file);
+
     void ConnectDocumentCommands();
     void AttachDocumentManager();
     IDocumentDialogs& DocumentDialogs();

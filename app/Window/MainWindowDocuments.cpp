@@ -25,7 +25,6 @@
 
 namespace {
 
-const QString kSaveToFolder = QStringLiteral("SaveToFolder");
 const QString kDocumentEnding = QStringLiteral(".kn");
 const QString kWorkbookEnding = QStringLiteral(".emb2");
 const QString kOrreryEnding = QStringLiteral(".orr");
@@ -40,13 +39,13 @@ QString DocumentText(int id, const QString& fallback)
     return text.isEmpty() || text == QLatin1String(ZResourceManager::kBadResourceId) ? fallback : text;
 }
 
-void RememberSaveFolder(const QString& file)
+} // namespace
+
+void MainWindow::RememberSaveFolder(const QString& file)
 {
     ZSettings settings;
     settings.setValue(kSaveToFolder, QFileInfo(file).absolutePath());
 }
-
-} // namespace
 
 void MainWindow::ConnectDocumentCommands()
 {

@@ -21,11 +21,6 @@
 
 namespace {
 
-QString Text(int id)
-{
-    return ZResourceManager::GetInstance().GetString(id);
-}
-
 // Puts the view back as the player sees it however the snapshot ends: the
 // scene at its own size, the screen colours, no snapshot under way.
 class SnapshotRestorer

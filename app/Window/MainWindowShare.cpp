@@ -22,13 +22,7 @@ namespace {
 constexpr int kExportDataText = 11035;
 constexpr int kGraphTitleText = 11038;
 constexpr int kErrorText = 10107;
-const QString kSaveToFolder = QStringLiteral("SaveToFolder");
 const QString kCsvEnding = QStringLiteral(".csv");
-
-QString Text(int id)
-{
-    return ZResourceManager::GetInstance().GetString(id);
-}
 
 } // namespace
 

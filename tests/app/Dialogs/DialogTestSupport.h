@@ -19,6 +19,12 @@
 #include <functional>
 #include <memory>
 
+// The text an item shows; "<missing>" without the item.
+inline QString Text(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
 // Runs `action` from the event loop once the dialog's own loop has started.
 inline void WhenRunning(int delayMs, std::function<void()> action)
 {
@@ -214,7 +220,7 @@ protected:
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-99); });
-        watchdog.start(kUnansweredDialogMs);
+        watchdog.start(UnansweredDialogMs());
         return dialog.exec();
     }
 

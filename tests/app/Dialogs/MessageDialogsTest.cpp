@@ -12,11 +12,6 @@ namespace {
 
 using MessageDialogTest = DialogTest;
 
-QString Text(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
 TEST_F(MessageDialogTest, MessageBoxButtonsGiveTheirResults)
 {
     struct Case

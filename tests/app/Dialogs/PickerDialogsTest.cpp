@@ -31,11 +31,6 @@ protected:
     FakeWirelessLink m_link;
 };
 
-QString Text(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
 // ---- name input ----
 
 struct NameCase

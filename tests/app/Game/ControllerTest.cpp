@@ -1022,33 +1022,6 @@ TEST_F(ControllerScores, TheFirstPlayerTakesTheRunsMadeBeforeAnyoneWasNamed)
     EXPECT_EQ(Table(), (QVector<double>{66.0}));
 }
 
-namespace {
-
-// The columns the position score formula reads, as the calculator saves it.
-QSet<QUuid> PositionFormulaReads()
-{
-    QDomDocument document;
-    QDomElement element = document.createElement(QStringLiteral("CalculationManager"));
-    document.appendChild(element);
-    GetCalcManager()->Save(element);
-    QSet<QUuid> read;
-    for (QDomElement container = element.firstChildElement(QStringLiteral("Container")); !container.isNull();
-         container = container.nextSiblingElement(QStringLiteral("Container"))) {
-        if (container.attribute(QStringLiteral("Scope")) != QLatin1String("1"))
-            continue;
-        const QDomNodeList nodes = container.firstChildElement(QStringLiteral("Expression"))
-                                       .elementsByTagName(QStringLiteral("ASTNode"));
-        for (int i = 0; i < nodes.size(); ++i) {
-            const QDomElement node = nodes.at(i).toElement();
-            if (node.attribute(QStringLiteral("Type")) == QLatin1String("3"))
-                read.insert(QUuid(node.attribute(QStringLiteral("EUID"))));
-        }
-    }
-    return read;
-}
-
-} // namespace
-
 TEST_F(Controller, TheSensorsSetIsBoundFromTheTargetChosenBeforeIt)
 {
     NewGame();

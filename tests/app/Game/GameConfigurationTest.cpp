@@ -44,30 +44,6 @@ QString PositionFormula()
     return scope && scope->GetExpressionCount() > 0 ? scope->GetLine(0)->GetText(0) : QString();
 }
 
-// The columns the document's first formula line reads, as the calculator
-// saves it.
-QSet<QUuid> PositionFormulaReads()
-{
-    QDomDocument document;
-    QDomElement element = document.createElement(QStringLiteral("CalculationManager"));
-    document.appendChild(element);
-    GetCalcManager()->Save(element);
-    QSet<QUuid> read;
-    for (QDomElement container = element.firstChildElement(QStringLiteral("Container")); !container.isNull();
-         container = container.nextSiblingElement(QStringLiteral("Container"))) {
-        if (container.attribute(QStringLiteral("Scope")) != QLatin1String("1"))
-            continue;
-        const QDomNodeList nodes = container.firstChildElement(QStringLiteral("Expression"))
-                                       .elementsByTagName(QStringLiteral("ASTNode"));
-        for (int i = 0; i < nodes.size(); ++i) {
-            const QDomElement node = nodes.at(i).toElement();
-            if (node.attribute(QStringLiteral("Type")) == QLatin1String("3"))
-                read.insert(QUuid(node.attribute(QStringLiteral("EUID"))));
-        }
-    }
-    return read;
-}
-
 QString SourceName(const QUuid& id)
 {
     const ZData::IDataSource* source = ZDataRepository::Instance()->FindDataSource(id);

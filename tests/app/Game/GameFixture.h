@@ -17,7 +17,11 @@
 #include "fakes/ScopedResourceFolder.h"
 #include "fakes/ScopedStagingFolder.h"
 
+#include <QDomDocument>
+#include <QDomElement>
+#include <QSet>
 #include <QThread>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +35,30 @@ inline QString FullDocumentPath()
 inline QString MiniDocumentPath()
 {
     return QStringLiteral(KINETRA_DEFAULT_DOCUMENT_DIR "/KinetraMini.ini");
+}
+
+// The columns the document's first formula line (the position score
+// formula) reads, as the calculator saves it.
+inline QSet<QUuid> PositionFormulaReads()
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("CalculationManager"));
+    document.appendChild(element);
+    GetCalcManager()->Save(element);
+    QSet<QUuid> read;
+    for (QDomElement container = element.firstChildElement(QStringLiteral("Container")); !container.isNull();
+         container = container.nextSiblingElement(QStringLiteral("Container"))) {
+        if (container.attribute(QStringLiteral("Scope")) != QLatin1String("1"))
+            continue;
+        const QDomNodeList nodes = container.firstChildElement(QStringLiteral("Expression"))
+                                       .elementsByTagName(QStringLiteral("ASTNode"));
+        for (int i = 0; i < nodes.size(); ++i) {
+            const QDomElement node = nodes.at(i).toElement();
+            if (node.attribute(QStringLiteral("Type")) == QLatin1String("3"))
+                read.insert(QUuid(node.attribute(QStringLiteral("EUID"))));
+        }
+    }
+    return read;
 }
 
 // The program's process-wide objects made in start-up order over the

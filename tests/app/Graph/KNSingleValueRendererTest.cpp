@@ -6,6 +6,7 @@
 #include "Graph/KNLineGraph.h"
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
+#include "NonFiniteValues.h"
 #include "support/TestPicture.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::nan("");
 
 TEST(SingleValueIndicatorMode, LatestValueAgainstTheAxisRange)

@@ -11,6 +11,7 @@
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNSingleValueRenderer.h"
+#include "NonFiniteValues.h"
 #include "fakes/FakeRendererDataBundle.h"
 #include "support/TestPicture.h"
 
@@ -31,7 +32,6 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kSensor = 1000;
 constexpr int kUserEntered = 1001;
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double TargetAt(double t)
 {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kDynamoProduct = 5;
-
 class DocumentExperimentTest : public StartedProgramTest
 {
 protected:

@@ -18,9 +18,7 @@
 
 namespace {
 
-constexpr int kMotionSensor = 21130;
-constexpr int kDynamoType = 4;
-constexpr int kDynamoProduct = 5;
+constexpr int kDigitalMotionSensor = 21130;
 constexpr int kFlintLinkAirType = 16;
 
 QStringList ChildTags(const QDomElement& element)
@@ -54,7 +52,7 @@ TEST_F(HardwareElementTest, RealInterfacesAndSensorsLoadAsTheyWereSaved)
     // A power interface whose motion sensor it found on its second port.
     auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
     EmulatedSensor plugged;
-    plugged.memory = EmulatedSensor::MakeMemory(kMotionSensor, QByteArray("DS"));
+    plugged.memory = EmulatedSensor::MakeMemory(kDigitalMotionSensor, QByteArray("DS"));
     device->AttachSensor(1, plugged);
     Plug(std::move(device));
     ASSERT_EQ(hardware->GetInterfaces().size(), 2);
@@ -66,7 +64,7 @@ TEST_F(HardwareElementTest, RealInterfacesAndSensorsLoadAsTheyWereSaved)
     const QUuid placedId = placed->GetEUID();
     // A second motion sensor waits on no channel (made before the device was
     // plugged, the device would have taken it).
-    Zuzer::ISensor* waiting = hardware->AddSensorById(kMotionSensor);
+    Zuzer::ISensor* waiting = hardware->AddSensorById(kDigitalMotionSensor);
     ASSERT_NE(dynamic_cast<NorvaSensor*>(waiting), nullptr);
     ASSERT_EQ(waiting->SetSamplePeriod(0.1), 0);
     const QUuid sensorId = waiting->GetEUID();
@@ -102,7 +100,7 @@ TEST_F(HardwareElementTest, RealInterfacesAndSensorsLoadAsTheyWereSaved)
     auto* channelSensor = dynamic_cast<NorvaSensor*>(
         dynamic_cast<TrellisInterface*>(interfaces[1])->GetChannel(1)->GetSensor());
     ASSERT_NE(channelSensor, nullptr);
-    EXPECT_EQ(channelSensor->GetSensorId(), kMotionSensor);
+    EXPECT_EQ(channelSensor->GetSensorId(), kDigitalMotionSensor);
     EXPECT_EQ(channelSensor->GetEUID(), placedId);
     EXPECT_DOUBLE_EQ(channelSensor->GetSamplePeriod(true), 0.2);
     EXPECT_EQ(dynamic_cast<TrellisInterface*>(interfaces[1])->GetChannel(0)->GetSensor(), nullptr);

@@ -40,8 +40,6 @@
 namespace {
 
 constexpr int kMotionSensor = EmulatedMotionCart::kMotionSensor;
-constexpr int kDynamoProduct = 5;
-constexpr int kDynamoType = 4;
 constexpr int kPositionId = 1;
 constexpr double kPeriod = 0.05;
 constexpr int kRunGroup = 1;

@@ -14,6 +14,10 @@
 
 #include <memory>
 
+// The dynamo: its product number and its sensor type.
+constexpr int kDynamoProduct = 5;
+constexpr int kDynamoType = 4;
+
 // The program's process-wide objects made in start-up order, after every
 // creator is registered: the hardware manager in timer mode, then the data
 // repository; over the product's datasheets, a fresh staging folder and a

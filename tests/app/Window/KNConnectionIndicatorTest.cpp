@@ -1,4 +1,5 @@
 #include "Window/KNConnectionIndicator.h"
+#include "IndicatorPictures.h"
 #include "support/TestTimeScale.h"
 
 #include <QSignalSpy>
@@ -7,8 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kWarning = QStringLiteral(":/Resources/Images/AppWarning.ico");
 
 QString IconOf(const QToolButton* button)
 {

@@ -10,6 +10,7 @@
 #include "Foundation/ZSettings.h"
 #include "Graph/KNLineGraph.h"
 #include "Graph/KNPlotArea.h"
+#include "IndicatorPictures.h"
 #include "Plot/ZToolButton.h"
 #include "Render/ZDataArea.h"
 #include "Snapshots/ZSnapshotManager.h"
@@ -33,8 +34,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kWarning = QStringLiteral(":/Resources/Images/AppWarning.ico");
 
 QPushButton* CancelButton(const MainWindow& window)
 {

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-9;
 constexpr uint32_t kInterpolatedBit = 0x100;
 constexpr uint32_t kKeptBits = 0x200 | 0x400 | 0x800 | 0x20000;
 constexpr uint32_t kHighBits = 0xF0000000u;
@@ -57,7 +56,7 @@ ZDataValue TakeNearestValue(const ZDataValue& x, const ZDataValue& x0, const ZDa
 {
     const double before = x.ToDouble() - x0.ToDouble();
     const double after = x1.ToDouble() - x.ToDouble();
-    return CompareDoubles(before, after, kTolerance) <= 0 ? y0 : y1;
+    return CompareDoubles(before, after, kInterpolationTolerance) <= 0 ? y0 : y1;
 }
 
 ZDataValue InterpolateByType(uint32_t type, const ZDataValue& x, const ZDataValue& x0, const ZDataValue& x1,

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// How near two x values must be to count as the same place when interpolation
+// compares them.
+inline constexpr double kInterpolationTolerance = 1e-9;
+
 // The value helpers of interpolation: each computes one value at x from the
 // two neighbouring samples (x0, y0) and (x1, y1) with ZDataValue arithmetic,
 // so an empty or imaginary operand gives an empty or not-a-number result.

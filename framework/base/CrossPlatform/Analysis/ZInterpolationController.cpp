@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-9;
-
 int64_t MonotonicMs()
 {
     static QElapsedTimer clock = [] {
@@ -99,7 +97,7 @@ void ZInterpolationController::SearchOrdered(const InterpolationParameters& requ
         ZDataValue x;
         if (xs.GetDataAtIndex(uint32_t(middle), x) != ZData::DataError::NoError)
             return;
-        if (CompareDoubles(x.ToDouble(), target, kTolerance) <= 0) {
+        if (CompareDoubles(x.ToDouble(), target, kInterpolationTolerance) <= 0) {
             at = middle;
             low = middle + 1;
         } else {
@@ -137,7 +135,7 @@ void ZInterpolationController::SearchOrdered(const InterpolationParameters& requ
     }
     if (below < 0)
         return;
-    if (CompareDoubles(x0.ToDouble(), target, kTolerance) == 0) {
+    if (CompareDoubles(x0.ToDouble(), target, kInterpolationTolerance) == 0) {
         result.values.append(y0);
         result.dataBefore = below > 0;
         result.dataAfter = below + 1 < int64_t(count);

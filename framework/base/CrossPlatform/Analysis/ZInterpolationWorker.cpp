@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-9;
-
 bool Names(const InterpolationParameters& request, const ZData::IDataRead* column)
 {
     return column && (request.x == column || request.y == column);
@@ -153,7 +151,7 @@ void ZInterpolationWorker::Scan(const InterpolationParameters& request)
             const ZDataValue& y = ys.at(k);
             if (!IsInterpolationValueValid(x) || !IsInterpolationValueValid(y))
                 continue;
-            const int side = CompareDoubles(x.ToDouble(), target, kTolerance);
+            const int side = CompareDoubles(x.ToDouble(), target, kInterpolationTolerance);
             if (side < 0)
                 result.dataBefore = true;
             else if (side > 0)
@@ -165,7 +163,8 @@ void ZInterpolationWorker::Scan(const InterpolationParameters& request)
                 continue;
             }
             if (havePrevious) {
-                const int previousSide = CompareDoubles(previousX.ToDouble(), target, kTolerance);
+                const int previousSide =
+                    CompareDoubles(previousX.ToDouble(), target, kInterpolationTolerance);
                 if (previousSide != side && previousSide != 0)
                     result.values.append(
                         InterpolateByType(request.type, request.xValue, previousX, x, previousY, y));

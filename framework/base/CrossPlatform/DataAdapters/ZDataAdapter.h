@@ -21,6 +21,9 @@ class ZDataAdapter : public ZData::IDataRead,
                      public ZEventHandlerHost
 {
 public:
+    // The index that names no sample (an event's open end, a value not found).
+    static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
+
     explicit ZDataAdapter(uint32_t rank);
     ZDataAdapter(const ZDataAdapter&) = delete;
     ZDataAdapter& operator=(const ZDataAdapter&) = delete;

@@ -6,8 +6,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
-
 // A leading value that is itself a preview stand-in is shown as no value.
 template <class Value> void DropPreviewValue(Value& value)
 {
@@ -35,7 +33,7 @@ template <class Value> DataError ToWindow(DataError error, uint32_t skip, uint32
         return error;
     if (index < skip) {
         value.Clear();
-        index = kNoIndex;
+        index = ZDataAdapter::NoIndex;
         return DataError::ValueNotFound;
     }
     index -= skip;
@@ -166,7 +164,7 @@ DataError ZPreviewDataSlidingWindowAdapter::GetIndependentAtIndex(uint32_t index
 DataError ZPreviewDataSlidingWindowAdapter::ReadRange(uint32_t first, uint32_t& count,
                                                       QVector<ZDataValue>& values, bool independent) const
 {
-    if (first == kNoIndex || first >= m_end)
+    if (first == NoIndex || first >= m_end)
         return DataError::InvalidIndex;
     if (!GetUpstreamAdapter())
         return DataError::NoDataConnection;

@@ -15,7 +15,6 @@ using ZData::DataError;
 namespace {
 
 const QString kCountAttribute = QStringLiteral("Count");
-constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 
 // The smoothed value of samples[centre] of a window of size samples weighted
 // with weights: empty when a sample is not a real value (empty, imaginary or
@@ -196,13 +195,13 @@ void ZSmoothAdapter::RaiseDataChanged(ZData::IDataRead&, ZData::ZDataChangedEven
     const uint32_t count = GetDataCount();
     uint32_t first = args.GetFirstIndex();
     uint32_t last = args.GetLastIndex();
-    if (count == 0 || first == kNoIndex) {
+    if (count == 0 || first == NoIndex) {
         DataChanged.Raise(*this, args);
         return;
     }
     const uint32_t half = GetHalfWidth();
     first = first > half ? first - half : 0;
-    last = (last == kNoIndex || last >= count - 1 || count - 1 - last < half) ? count - 1 : last + half;
+    last = (last == NoIndex || last >= count - 1 || count - 1 - last < half) ? count - 1 : last + half;
     if (last < first)
         last = first;
     ZData::ZDataChangedEventArgs widened = args.Relayed(first, last, args.GetChangeType());

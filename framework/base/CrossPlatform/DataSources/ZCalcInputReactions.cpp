@@ -3,6 +3,7 @@
 #include "DataSources/ZCalcLatestInputMapping.h"
 #include "DataSources/ZCalcOutputRuns.h"
 #include "DataSources/ZCalculationMeasurement.h"
+#include "DataSources/ZCalculationMeasurement_p.h"
 #include "DataSources/ZCalculationThread.h"
 #include "DataSources/ZPendingCreateAndComputeDataSetAction.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
@@ -14,17 +15,7 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int32_t RunGroup = 1;
-constexpr int32_t UserGroup = 2;
-
-ZDataRepository* Repository()
-{
-    return ZDataRepository::Instance();
-}
-
-} // namespace
+using namespace ZCalcMeasurementDetail;
 
 bool ZCalcInputReactions::AllNamedDataSetsExist() const
 {

@@ -2,20 +2,16 @@
 
 #include "DataSources/ZCalcInputReactions.h"
 #include "DataSources/ZCalculationMeasurement.h"
+#include "DataSources/ZCalculationMeasurement_p.h"
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 
+using namespace ZCalcMeasurementDetail;
+
 namespace {
 
-constexpr int32_t RunGroup = 1;
-constexpr int32_t UserGroup = 2;
 constexpr int32_t NoRun = -1;
-
-ZDataRepository* Repository()
-{
-    return ZDataRepository::Instance();
-}
 
 QUuid LatestDataSetOf(ZData::IDataMeasurement& source, int32_t group)
 {

@@ -1,6 +1,7 @@
 #include "DataSources/ZCalcModelForms.h"
 
 #include "DataSources/ZCalculationMeasurement.h"
+#include "DataSources/ZCalculationMeasurement_p.h"
 #include "DataSources/ZEvaluationCache.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/ICommonCalculationSource.h"
@@ -11,16 +12,11 @@
 
 #include <QSet>
 
+using namespace ZCalcMeasurementDetail;
+
 namespace {
 
-constexpr int32_t ModelGroup = 3;
 constexpr int32_t ModelRangeType = 1005;
-constexpr double StorageTolerance = 1e-9;
-
-ZDataRepository* Repository()
-{
-    return ZDataRepository::Instance();
-}
 
 // The expression of a calculated source, null for any other source.
 ZCalculationSupport::ICalculationExpression* ExpressionOf(ZData::IDataSource* source)

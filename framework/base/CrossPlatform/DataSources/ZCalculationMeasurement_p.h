@@ -12,6 +12,7 @@
 namespace ZCalcMeasurementDetail {
 
 inline constexpr int32_t RunGroup = 1;
+inline constexpr int32_t UserGroup = 2;
 inline constexpr int32_t ModelGroup = 3;
 inline constexpr int32_t SingleGroup = 10;
 inline constexpr double StorageTolerance = 1e-9;

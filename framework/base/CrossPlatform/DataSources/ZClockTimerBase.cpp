@@ -21,7 +21,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr int32_t kTimeVariable = 1;
 // More periods than an interval storage can hold: such a tick appends nothing.
 constexpr double kMostPeriods = 4294967294.0;
 // Rounding error forgiven where a count of periods or milliseconds is truncated.
@@ -293,9 +292,9 @@ int32_t ZClockTimerBase::BeginRecording(const QUuid& dataSetId, int32_t dataGrou
         std::unique_ptr<IDataStorage> dependent;
         std::unique_ptr<IDataStorage> independent;
         if (MakeIntervalStorages(m_period, dependent, independent)) {
-            auto dataSet =
-                std::make_unique<ZDataSet>(dataSetId, uint32_t(dataGroupNumber), dataGroup, true,
-                                           kTimeVariable, std::move(independent), std::move(dependent), this);
+            auto dataSet = std::make_unique<ZDataSet>(dataSetId, uint32_t(dataGroupNumber), dataGroup, true,
+                                                      ZDataSet::TimeVariable, std::move(independent),
+                                                      std::move(dependent), this);
             ZDataSet* added = dataSet.get();
             if (AddDataSet(std::move(dataSet)))
                 SetRecordingDataSetPointer(added);

@@ -100,6 +100,9 @@ public:
     static bool IsUsablePeriod(double period);
 
 protected:
+    // The unit of the clock's values.
+    static constexpr ZData::UnitType SecondsUnit = 256;
+
     // The last value of the recording data set; empty when there is none.
     ZDataValue GetLastTime() const;
     void SetStartValue(const ZDataValue& value) { m_startValue = value; }

@@ -14,15 +14,8 @@ namespace {
 
 constexpr int32_t kNaturalIndependentGroup = 7;
 constexpr int32_t kUserEnteredGroup = 2;
-constexpr int32_t kTimeVariable = 1;
-constexpr ZData::UnitType kSeconds = 256;
 // What the family answers for a clock without regularly spaced data.
 constexpr double kNoPrecision = 1e-8;
-
-bool SamplesFlow(int32_t state)
-{
-    return state == 2 || state == 4;
-}
 
 } // namespace
 
@@ -33,7 +26,7 @@ ZClockTimerMeasurement::ZClockTimerMeasurement(const QUuid& euid, bool tracksRun
     : Joined(euid, false), m_tracksRuns(tracksRuns), m_useFixedLengthDataSets(useFixedLengthDataSets),
       m_nextGroupNumber(1)
 {
-    SetGenericTypeAndUnit(1, kSeconds, true, false, 0);
+    SetGenericTypeAndUnit(1, SecondsUnit, true, false, 0);
     SetDataGroup(kNaturalIndependentGroup);
     ZClockTimerBase::SetPeriod(0.1);
 }
@@ -180,9 +173,9 @@ void ZClockTimerMeasurement::AddTimerDataSet(QUuid& id, const QString& nameForma
         }
     }
     const QUuid newId = ZExperimentUIDManager::Instance().CreateUID();
-    auto dataSet =
-        std::make_unique<ZDataSet>(newId, uint32_t(m_nextGroupNumber), kUserEnteredGroup, false,
-                                   kTimeVariable, std::move(independent), std::move(dependent), this);
+    auto dataSet = std::make_unique<ZDataSet>(newId, uint32_t(m_nextGroupNumber), kUserEnteredGroup, false,
+                                              ZDataSet::TimeVariable, std::move(independent),
+                                              std::move(dependent), this);
     ZDataSet* added = dataSet.get();
     ++m_nextGroupNumber;
     if (!AddDataSet(std::move(dataSet)))

@@ -8,19 +8,6 @@
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZXmlHelpers.h"
 
-namespace {
-
-constexpr double kTolerance = 1e-9;
-constexpr uint32_t kInitialCapacity = 100;
-constexpr int32_t kRunGroup = 1;
-
-int32_t StorageKind(qint32 kind)
-{
-    return kind == ZDataStorageFactory::StringKind ? kind : ZDataStorageFactory::NumericKind;
-}
-
-} // namespace
-
 ZConfigurableMeasurement::ZConfigurableMeasurement() : ZDataMeasurementWithInterface(QUuid())
 {
     m_configuration.valueStorageType = 0;
@@ -31,7 +18,7 @@ ZConfigurableMeasurement::ZConfigurableMeasurement(const QUuid& euid, const Conf
                                                    bool persistent)
     : ZDataMeasurementWithInterface(euid), m_configuration(configuration)
 {
-    m_configuration.valueStorageType = StorageKind(configuration.valueStorageType);
+    m_configuration.valueStorageType = StorableKind(configuration.valueStorageType);
     SetGenericTypeAndUnit(configuration.genericType, GetBaseUnit(), false, false, 0);
     SetDataGroup(configuration.dataGroup);
     SetPersistent(persistent);
@@ -79,9 +66,9 @@ void ZConfigurableMeasurement::CreateConfiguredDataSet(const QUuid& id, const QS
     if (IsFull() || id.isNull() || GetDataSet(id))
         return;
     std::unique_ptr<IDataStorage> values = ZDataStorageFactory::CreateDataCache(
-        StorageKind(m_configuration.valueStorageType), kInitialCapacity, kTolerance, false, false);
+        StorableKind(m_configuration.valueStorageType), kCacheInitialCapacity, kCacheTolerance, false, false);
     std::unique_ptr<IDataStorage> independent = ZDataStorageFactory::CreateDataCache(
-        ZDataStorageFactory::NumericKind, kInitialCapacity, kTolerance, false, false);
+        ZDataStorageFactory::NumericKind, kCacheInitialCapacity, kCacheTolerance, false, false);
     if (!values || !independent)
         return;
     auto dataSet = std::make_unique<ZDataSet>(
@@ -108,8 +95,8 @@ void ZConfigurableMeasurement::CreateRunDataSet(QUuid& id, int32_t runNumber)
 {
     id = QUuid();
     ZDataParameterManager* parameters = ZDataParameterManager::Instance();
-    if (ZDataMeasurement::GetDataGroup() != kRunGroup || m_configuration.dataSetsTrackRuns || !parameters ||
-        runNumber < 0 || !parameters->RunNumberExists(uint32_t(runNumber)) || IsFull())
+    if (ZDataMeasurement::GetDataGroup() != RunDataGroup || m_configuration.dataSetsTrackRuns ||
+        !parameters || runNumber < 0 || !parameters->RunNumberExists(uint32_t(runNumber)) || IsFull())
         return;
     const QUuid runId = parameters->GetParameterSetId(uint32_t(runNumber));
     CreateConfiguredDataSet(runId, QString(), runNumber);
@@ -158,7 +145,7 @@ void ZConfigurableMeasurement::Load(const QDomElement& element)
     c.dataGroup = ZDataMeasurement::GetDataGroup();
     qint32 value = 1;
     ReadIntAttribute(element, QStringLiteral("ValueStorageType"), value);
-    c.valueStorageType = StorageKind(value);
+    c.valueStorageType = StorableKind(value);
     ReadIntAttribute(element, QStringLiteral("SourceState"), c.sourceState);
     ReadIntAttribute(element, QStringLiteral("IndVarType"), c.independentVariableType);
     ReadIntAttribute(element, QStringLiteral("DataSetValueType"), c.dataSetValueType);

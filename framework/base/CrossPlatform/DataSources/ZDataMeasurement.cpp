@@ -23,16 +23,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr int32_t kRunGroup = 1;
-constexpr int32_t kPendingRunNumber = -4;
-constexpr int32_t kTimeVariable = 1;
-constexpr double kStorageTolerance = 1e-9;
-// A collection in which new samples flow into the recording data set.
-bool SamplesFlow(int32_t state)
-{
-    return state == 2 || state == 4;
-}
-
 const QString kDataSetElement = QStringLiteral("DataSet");
 const QString kScopeMapElement = QStringLiteral("NextScopeSnapshotMap");
 const QString kFFTMapElement = QStringLiteral("NextFFTSnapshotMap");
@@ -54,6 +44,11 @@ uint32_t ReadUnsigned(const QDomElement& element, const QString& name)
 }
 
 } // namespace
+
+int32_t ZDataMeasurement::StorableKind(qint32 kind)
+{
+    return kind == ZDataStorageFactory::StringKind ? kind : ZDataStorageFactory::NumericKind;
+}
 
 ZDataMeasurement::ZDataMeasurement(const QUuid& euid)
 {
@@ -237,8 +232,8 @@ bool ZDataMeasurement::Selects(const QUuid& id, const ZDataSet& dataSet, int32_t
     if (!(flags & ZData::IDataMeasurement::OrdinaryDataSets))
         return false;
     return !(pendingRunRule && (flags & ZData::IDataMeasurement::LeavesOutPendingRun) &&
-             dataSet.GetDataGroup() == kRunGroup &&
-             int32_t(dataSet.GetDataGroupNumber()) == kPendingRunNumber);
+             dataSet.GetDataGroup() == RunDataGroup &&
+             int32_t(dataSet.GetDataGroupNumber()) == PendingRunNumber);
 }
 
 void ZDataMeasurement::GetDataSetIDMap(QMap<int32_t, QUuid>& map, int32_t dataGroup, int32_t flags) const
@@ -289,7 +284,7 @@ int32_t ZDataMeasurement::CountDataSets(int32_t flags) const
 void ZDataMeasurement::GetRunNumbers(QList<int32_t>& numbers, int32_t flags) const
 {
     for (const auto& entry : m_dataSets) {
-        if (entry.second->GetDataGroup() != kRunGroup || !Selects(entry.first, *entry.second, flags, true))
+        if (entry.second->GetDataGroup() != RunDataGroup || !Selects(entry.first, *entry.second, flags, true))
             continue;
         const int32_t number = int32_t(entry.second->GetDataGroupNumber());
         if (!numbers.contains(number))
@@ -335,13 +330,13 @@ void ZDataMeasurement::CreateDataSetStorage(int32_t independentVariableType,
     const int kind = GetMeasurementDataType() == ZDataStorageFactory::StringKind
                          ? ZDataStorageFactory::StringKind
                          : ZDataStorageFactory::NumericKind;
-    dependent = ZDataStorageFactory::CreateDataCache(kind, capacity, kStorageTolerance, false, false);
+    dependent = ZDataStorageFactory::CreateDataCache(kind, capacity, kCacheTolerance, false, false);
     independent.reset();
-    if (independentVariableType == kTimeVariable && fixedPeriod)
+    if (independentVariableType == ZDataSet::TimeVariable && fixedPeriod)
         independent = ZDataStorageFactory::CreateIntervalCache(samplePeriod);
     if (!independent)
         independent = ZDataStorageFactory::CreateDataCache(ZDataStorageFactory::NumericKind, capacity,
-                                                           kStorageTolerance, false, false);
+                                                           kCacheTolerance, false, false);
 }
 
 void ZDataMeasurement::CreateDataSet(QUuid& dataSetId, const QString& name, int32_t dataGroupNumber,
@@ -705,7 +700,7 @@ void ZDataMeasurement::BeginPreview(const QUuid& dataSetId, ZData::IDataReplayCo
     m_previewDataSetId = dataSetId;
     m_previewSource = source;
     ZDataSet* dataSet = GetDataSet(dataSetId);
-    if (!dataSet || dataSet->GetIndependentVariableType() != kTimeVariable ||
+    if (!dataSet || dataSet->GetIndependentVariableType() != ZDataSet::TimeVariable ||
         dataSet->GetDataGroup() == CreatedDataGroup)
         return;
     m_recordingDataSet = dataSet;

@@ -56,6 +56,8 @@ public:
     // The data group of data sets made by CreateDataSet, and the one never saved.
     static constexpr int32_t CreatedDataGroup = 12;
     static constexpr int32_t UnsavedDataGroup = 0x600;
+    // The data group of the runs.
+    static constexpr int32_t RunDataGroup = 1;
     // Snapshot kinds of NextSnapshotNumber.
     static constexpr int32_t FFTSnapshot = 8;
     static constexpr int32_t ScopeSnapshot = 9;
@@ -252,6 +254,18 @@ public:
     bool GetDataMeasExpectsFramedData() const { return m_expectsFramedData; }
 
 protected:
+    // What the measurement kinds ask of the caches they make: the first
+    // capacity and the tolerance of stored values.
+    static constexpr uint32_t kCacheInitialCapacity = 100;
+    static constexpr double kCacheTolerance = 1e-9;
+    // The storage kind of a saved setting: only the two kinds the stores
+    // know; anything else stores numbers.
+    static int32_t StorableKind(qint32 kind);
+    // The run number of a data set whose run is not numbered yet.
+    static constexpr int32_t PendingRunNumber = -4;
+    // A collection in which new samples flow into the recording data set.
+    static bool SamplesFlow(int32_t state) { return state == 2 || state == 4; }
+
     void SetDataGroup(int32_t dataGroup) { m_dataGroup = dataGroup; }
     void SetRecordingFlag(bool flag) { m_recordingFlag = flag; }
     void SetRecordingDataSetPointer(ZDataSet* dataSet) { m_recordingDataSet = dataSet; }

@@ -32,11 +32,8 @@ using ZData::DataError;
 namespace {
 
 constexpr int32_t kOtherGroup = 0xFFE;
-constexpr int32_t kPendingRunNumber = -4;
-constexpr int32_t kTimeVariable = 1;
 constexpr int32_t kMonitoring = 3;
 constexpr int32_t kContinuous = 1;
-constexpr ZData::UnitType kSeconds = 256;
 constexpr double kRecordingPeriod = 0.05;
 // Slowest period the timer takes from a sensor, and the longest replay step.
 constexpr double kLongestPeriod = 0.1;
@@ -76,7 +73,7 @@ bool HasEnabledMeasurement(const Zuzer::ISensor& sensor)
 
 ZDataTimer::ZDataTimer(const QUuid& euid) : Joined(euid, true), m_stopTime(DBL_MAX)
 {
-    SetGenericTypeAndUnit(1, kSeconds, true, false, 0);
+    SetGenericTypeAndUnit(1, SecondsUnit, true, false, 0);
     SetMeasurementName(QStringLiteral("!DataTimer!"));
     ZDataSource::SetLongName(QStringLiteral("!DataTimer!"));
     ZNumberFormatter formatter = GetNumberFormatter();
@@ -89,9 +86,9 @@ ZDataTimer::ZDataTimer(const QUuid& euid) : Joined(euid, true), m_stopTime(DBL_M
     std::unique_ptr<IDataStorage> independent;
     if (MakeIntervalStorages(GetPeriod(), dependent, independent)) {
         m_dataSetId = ZExperimentUIDManager::Instance().CreateUID();
-        auto dataSet =
-            std::make_unique<ZDataSet>(m_dataSetId, uint32_t(kPendingRunNumber), kOtherGroup, true,
-                                       kTimeVariable, std::move(independent), std::move(dependent), this);
+        auto dataSet = std::make_unique<ZDataSet>(m_dataSetId, uint32_t(PendingRunNumber), kOtherGroup, true,
+                                                  ZDataSet::TimeVariable, std::move(independent),
+                                                  std::move(dependent), this);
         ZDataSet* added = dataSet.get();
         if (AddDataSet(std::move(dataSet)))
             SetRecordingDataSetPointer(added);
@@ -201,9 +198,8 @@ int32_t ZDataTimer::BeginRecording(const QUuid&, int32_t dataGroup, int32_t, int
     SetClockEnabled(true);
     if (!m_useWallClock && recordingState != kMonitoring)
         BindToFastestSensor();
-    const int32_t result =
-        ZClockTimerBase::BeginRecording(m_dataSetId, dataGroup, kPendingRunNumber, recordingState, startTime,
-                                        startSet, stopValue, collecting);
+    const int32_t result = ZClockTimerBase::BeginRecording(
+        m_dataSetId, dataGroup, PendingRunNumber, recordingState, startTime, startSet, stopValue, collecting);
     m_runStartTime = startTime;
     m_stopTime = stopValue;
     return result;
@@ -246,7 +242,7 @@ void ZDataTimer::UpdateRecordingState(const QUuid&, int32_t dataGroup, int32_t, 
     SetClockEnabled(false);
     m_runStartTime = 0.0;
     m_stopTime = DBL_MAX;
-    ZClockTimerBase::BeginRecording(m_dataSetId, dataGroup, kPendingRunNumber, recordingState, 0.0, false,
+    ZClockTimerBase::BeginRecording(m_dataSetId, dataGroup, PendingRunNumber, recordingState, 0.0, false,
                                     DBL_MAX, true);
 }
 

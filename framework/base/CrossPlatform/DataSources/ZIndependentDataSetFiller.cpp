@@ -13,21 +13,10 @@ using ZData::DataError;
 
 namespace {
 
-constexpr uint32_t NoIndex = 0xFFFFFFFFu;
-constexpr double Tolerance = 1e-9;
-constexpr int32_t ModeReplay = 2;
-constexpr int32_t CreatedGroup = 12;
-
-
 // A real, finite value: the only kind an independent column orders.
 bool Orderable(const ZDataValue& v)
 {
     return v.IsRealNumber() && std::isfinite(v.ToDouble());
-}
-
-bool Equal(double a, double b, double tolerance)
-{
-    return std::abs(a - b) < tolerance;
 }
 
 // The number of values of the data set below x: where x belongs.
@@ -40,7 +29,8 @@ uint32_t LowerBound(const ZDataSet& dataSet, double x)
         ZDataValue v;
         if (Failed(dataSet.GetFullIndependentAtIndex(middle, v)))
             return low;
-        if (v.ToDouble() < x && !Equal(v.ToDouble(), x, Tolerance))
+        if (v.ToDouble() < x && !ZIndependentMeasurement::NearlyEqual(
+                                    v.ToDouble(), x, ZIndependentMeasurement::IndependentTolerance))
             low = middle + 1;
         else
             high = middle;
@@ -108,8 +98,10 @@ void ZIndependentDataSetFiller::UpdateDataSet(ZDataSet* dataSet, const ZDataValu
     QString message;
     DataError code = DataError::NoError;
 
-    const bool copy = dataSet->GetSamplingMode() == ModeReplay || dataSet->GetDataGroup() == CreatedGroup ||
-                      (standing && sources.size() == 1 && sources.front()->GetSamplingMode() == ModeReplay);
+    const bool copy = dataSet->GetSamplingMode() == ZIndependentMeasurement::ReplayMode ||
+                      dataSet->GetDataGroup() == ZDataMeasurement::CreatedDataGroup ||
+                      (standing && sources.size() == 1 &&
+                       sources.front()->GetSamplingMode() == ZIndependentMeasurement::ReplayMode);
     if (copy) {
         ZDataSet* source = nullptr;
         for (const auto& association : m_column.m_associations) {
@@ -173,7 +165,8 @@ void ZIndependentDataSetFiller::UpdateDataSet(ZDataSet* dataSet, const ZDataValu
             ZDataValue ownFirst;
             const bool keepsStart =
                 dataSet->GetFullDataCount() > 0 && !Failed(dataSet->GetFullIndependentAtIndex(0, ownFirst)) &&
-                Equal(ownFirst.ToDouble(), smallest.ToDouble(), m_column.m_valueTolerance);
+                ZIndependentMeasurement::NearlyEqual(ownFirst.ToDouble(), smallest.ToDouble(),
+                                                     m_column.m_valueTolerance);
             code = keepsStart && !m_column.m_replaceFlag
                        ? dataSet->ExtendDataToValue(largest, provisional, true)
                        : dataSet->ResetDataRange(smallest, largest, provisional, true);
@@ -190,7 +183,7 @@ void ZIndependentDataSetFiller::UpdateDataSet(ZDataSet* dataSet, const ZDataValu
                 uint32_t at = 0;
                 if (Orderable(from)) {
                     at = source->FindIndexOfValue(from);
-                    if (at == NoIndex)
+                    if (at == ZDataSet::NoIndex)
                         at = 0;
                 }
                 QVector<ZDataValue> block;
@@ -270,7 +263,7 @@ void ZIndependentDataSetFiller::MergeSources(ZDataSet& own, const QList<ZDataSet
         uint32_t start = 0;
         if (Orderable(restart)) {
             start = source->FindIndexOfValue(restart);
-            if (start == NoIndex || start >= cursor.count)
+            if (start == ZDataSet::NoIndex || start >= cursor.count)
                 start = 0;
         }
         cursor.position = cursor.bufferStart = start;
@@ -287,11 +280,11 @@ void ZIndependentDataSetFiller::MergeSources(ZDataSet& own, const QList<ZDataSet
 
     QVector<ZDataValue> output;
     output.reserve(int(std::min<uint32_t>(ZIndependentMeasurement::BlockSize, 4096)));
-    uint32_t writeIndex = NoIndex;
+    uint32_t writeIndex = ZDataSet::NoIndex;
     const auto write = [&](bool last) {
         if (output.isEmpty())
             return true;
-        if (writeIndex == NoIndex)
+        if (writeIndex == ZDataSet::NoIndex)
             writeIndex = ownCount == 0 ? 0 : LowerBound(own, output.constFirst().ToDouble());
         code = own.WriteBlock(writeIndex, output, output, last, true);
         if (Failed(code)) {
@@ -339,7 +332,8 @@ void ZIndependentDataSetFiller::MergeSources(ZDataSet& own, const QList<ZDataSet
         output.append(value);
         for (Cursor& cursor : cursors) {
             if (cursor.HasCurrent() && cursor.Buffered() &&
-                Equal(cursor.Current().ToDouble(), value.ToDouble(), m_column.m_valueTolerance))
+                ZIndependentMeasurement::NearlyEqual(cursor.Current().ToDouble(), value.ToDouble(),
+                                                     m_column.m_valueTolerance))
                 ++cursor.position;
         }
     }
@@ -349,7 +343,8 @@ void ZIndependentDataSetFiller::MergeNewData(ZDataSet* own, ZDataSet* source, ui
 {
     if (!own || !source || first > last)
         return;
-    const bool copy = own->GetSamplingMode() == ModeReplay || own->GetDataGroup() == CreatedGroup;
+    const bool copy = own->GetSamplingMode() == ZIndependentMeasurement::ReplayMode ||
+                      own->GetDataGroup() == ZDataMeasurement::CreatedDataGroup;
     if (!copy && own->HasUniformIndependentSpacing()) {
         ZDataValue firstValue;
         ZDataValue lastValue;
@@ -368,9 +363,13 @@ void ZIndependentDataSetFiller::MergeNewData(ZDataSet* own, ZDataSet* source, ui
         if (Failed(own->GetFullIndependentAtIndex(0, ownFirst)) ||
             Failed(own->GetFullIndependentAtIndex(count - 1, ownLast)))
             return;
-        const bool startStays = ownFirst.ToDouble() <= firstValue.ToDouble() + Tolerance;
+        const bool startStays =
+            ownFirst.ToDouble() <= firstValue.ToDouble() + ZIndependentMeasurement::IndependentTolerance;
         ZDataValue low = startStays ? ownFirst : firstValue;
-        ZDataValue high = lastValue.ToDouble() > ownLast.ToDouble() + Tolerance ? lastValue : ownLast;
+        ZDataValue high =
+            lastValue.ToDouble() > ownLast.ToDouble() + ZIndependentMeasurement::IndependentTolerance
+                ? lastValue
+                : ownLast;
         if (startStays)
             own->ExtendDataToValue(high, provisional, true);
         else
@@ -408,7 +407,8 @@ void ZIndependentDataSetFiller::MergeNewData(ZDataSet* own, ZDataSet* source, ui
             DataError merged = DataError::NoError;
             if (buffer->GetBufferedCount() == 0 && buffer->GetSampleCount() > 0)
                 buffer->Load(buffer->GetSampleCount() - 1);
-            if (buffer->GetSampleCount() > 0 && buffer->MergeTail(block, Tolerance, merged)) {
+            if (buffer->GetSampleCount() > 0 &&
+                buffer->MergeTail(block, ZIndependentMeasurement::IndependentTolerance, merged)) {
                 at += n;
                 ask = n;
                 continue;
@@ -431,7 +431,7 @@ void ZIndependentDataSetFiller::MergeNewData(ZDataSet* own, ZDataSet* source, ui
                     if (Failed(buffer->AppendValue(v)))
                         break;
                     hint = buffer->GetSampleCount();
-                } else if (index != NoIndex) {
+                } else if (index != ZDataSet::NoIndex) {
                     if (Failed(buffer->InsertAt(index, v, v)))
                         break;
                     hint = index + 1;
@@ -459,28 +459,32 @@ uint32_t ZIndependentDataSetFiller::FindIndependentIndex(DataSetCache& buffer, Z
     found = pastEnd = false;
     const uint32_t count = buffer.GetSampleCount();
     if (count == 0 || !Orderable(v))
-        return NoIndex;
+        return ZDataSet::NoIndex;
     const double x = v.ToDouble();
     ZDataValue lastValue;
     buffer.GetLastValue(lastValue);
     if (Orderable(lastValue)) {
-        if (x > lastValue.ToDouble() && !Equal(x, lastValue.ToDouble(), Tolerance)) {
+        if (x > lastValue.ToDouble() &&
+            !ZIndependentMeasurement::NearlyEqual(x, lastValue.ToDouble(),
+                                                  ZIndependentMeasurement::IndependentTolerance)) {
             pastEnd = true;
             return count;
         }
-        if (Equal(x, lastValue.ToDouble(), Tolerance)) {
+        if (ZIndependentMeasurement::NearlyEqual(x, lastValue.ToDouble(),
+                                                 ZIndependentMeasurement::IndependentTolerance)) {
             found = true;
             hint = count - 1;
         }
     }
-    uint32_t result = found ? count - 1 : NoIndex;
+    uint32_t result = found ? count - 1 : ZDataSet::NoIndex;
     bool decided = found;
     if (!decided && uint32_t(buffer.GetLastSearchDistance()) < 100) {
         for (uint32_t i = hint; i < count && i < hint + 100; ++i) {
             ZDataValue at;
             if (Failed(buffer.GetDataAtIndex(i, at)))
-                return NoIndex;
-            if (Equal(at.ToDouble(), x, Tolerance)) {
+                return ZDataSet::NoIndex;
+            if (ZIndependentMeasurement::NearlyEqual(at.ToDouble(), x,
+                                                     ZIndependentMeasurement::IndependentTolerance)) {
                 found = decided = true;
                 result = i;
                 break;
@@ -493,17 +497,18 @@ uint32_t ZIndependentDataSetFiller::FindIndependentIndex(DataSetCache& buffer, Z
         }
     }
     if (!decided) {
-        uint32_t low = NoIndex;
-        uint32_t high = NoIndex;
+        uint32_t low = ZDataSet::NoIndex;
+        uint32_t high = ZDataSet::NoIndex;
         buffer.FindRange(v, low, high);
-        if (low == NoIndex)
-            return NoIndex;
+        if (low == ZDataSet::NoIndex)
+            return ZDataSet::NoIndex;
         while (high > low) {
             const uint32_t middle = low + (high - low) / 2;
             ZDataValue at;
             if (Failed(buffer.GetDataAtIndex(middle, at)))
-                return NoIndex;
-            if (Equal(at.ToDouble(), x, Tolerance)) {
+                return ZDataSet::NoIndex;
+            if (ZIndependentMeasurement::NearlyEqual(at.ToDouble(), x,
+                                                     ZIndependentMeasurement::IndependentTolerance)) {
                 found = true;
                 low = middle;
                 break;
@@ -518,8 +523,9 @@ uint32_t ZIndependentDataSetFiller::FindIndependentIndex(DataSetCache& buffer, Z
             // The last candidate itself: equal, or the value lies after it.
             ZDataValue at;
             if (Failed(buffer.GetDataAtIndex(result, at)))
-                return NoIndex;
-            if (Equal(at.ToDouble(), x, Tolerance))
+                return ZDataSet::NoIndex;
+            if (ZIndependentMeasurement::NearlyEqual(at.ToDouble(), x,
+                                                     ZIndependentMeasurement::IndependentTolerance))
                 found = true;
             else if (x > at.ToDouble())
                 ++result;

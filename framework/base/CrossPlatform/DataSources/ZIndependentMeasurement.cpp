@@ -32,17 +32,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr uint32_t NoIndex = 0xFFFFFFFFu;
-constexpr double Tolerance = 1e-9;
-constexpr int32_t ModeReplay = 2;
-constexpr int32_t CreatedGroup = 12;
-
-
-bool Equal(double a, double b, double tolerance)
-{
-    return std::abs(a - b) < tolerance;
-}
-
 int32_t RunOf(const ZDataSet& dataSet)
 {
     return int32_t(dataSet.GetDataGroupNumber());
@@ -325,7 +314,7 @@ void ZIndependentMeasurement::CreateOrUpdateDataSet(const QUuid& id, int32_t dat
             if (!dataSet || dataSet->GetIndependentVariableType() != GetValueType())
                 continue;
             bool explicitByKind = false;
-            if (dataSet->GetSamplingMode() == ModeReplay) {
+            if (dataSet->GetSamplingMode() == ZIndependentMeasurement::ReplayMode) {
                 modeReplay = true;
                 explicitByKind = true;
             } else if (dataSet->HasUniformIndependentSpacing()) {
@@ -363,7 +352,7 @@ void ZIndependentMeasurement::CreateOrUpdateDataSet(const QUuid& id, int32_t dat
                 for (const auto& each : m_associations) {
                     for (const QUuid& eachId : CandidateIds(*each, id)) {
                         ZDataSet* run = each->GetDataSetById(eachId);
-                        if (!run || run->GetSamplingMode() != ModeReplay)
+                        if (!run || run->GetSamplingMode() != ZIndependentMeasurement::ReplayMode)
                             continue;
                         const double value =
                             run->GetOwner() ? run->GetOwner()->GetContainerRunParameter(eachId) : 0.0;
@@ -390,7 +379,8 @@ void ZIndependentMeasurement::CreateOrUpdateDataSet(const QUuid& id, int32_t dat
     if (decision == Storage::Uniform) {
         m_samplePeriod = period;
         if (!existing || !existing->HasUniformDependentSpacing() ||
-            !Equal(existing->GetDependentSpacing(), period, Tolerance)) {
+            !ZIndependentMeasurement::NearlyEqual(existing->GetDependentSpacing(), period,
+                                                  ZIndependentMeasurement::IndependentTolerance)) {
             independent = ZDataStorageFactory::CreateIntervalCache(period);
             dependent = ZDataStorageFactory::CreateIntervalCache(period);
         }
@@ -485,7 +475,8 @@ bool ZIndependentMeasurement::IsWholeMultiple(double a, double b)
     if (!(smaller > 0.0) || !std::isfinite(larger))
         return false;
     const double quotient = std::trunc(larger / smaller);
-    return Equal(quotient * smaller, larger, Tolerance);
+    return ZIndependentMeasurement::NearlyEqual(quotient * smaller, larger,
+                                                ZIndependentMeasurement::IndependentTolerance);
 }
 
 double ZIndependentMeasurement::GetFinestSamplePeriod() const
@@ -500,7 +491,7 @@ double ZIndependentMeasurement::GetFinestSamplePeriod() const
         if (!dataSet->HasUniformIndependentSpacing())
             return 1e-8;
         const double period = dataSet->GetIndependentSpacing();
-        if (period < finest && !Equal(period, finest, 2.220446049250313e-16))
+        if (period < finest && !ZIndependentMeasurement::NearlyEqual(period, finest, 2.220446049250313e-16))
             finest = period;
     }
     return finest;
@@ -901,7 +892,7 @@ void ZIndependentMeasurement::OnAssociatedDataSetAdded(ZDataAssociation&, ZData:
                                                        ZData::ZDataSetAddedEventArgs& args)
 {
     const int32_t group = args.GetDataGroup();
-    if (!IsSnapshotGroup(group) && group != CreatedGroup)
+    if (!IsSnapshotGroup(group) && group != ZDataMeasurement::CreatedDataGroup)
         return;
     const QString name = args.GetDataSet() ? args.GetDataSet()->GetName() : QString();
     CreateOrUpdateDataSet(args.GetDataSetID(), group, args.GetDataGroupNumber(), name, false);
@@ -968,7 +959,7 @@ void ZIndependentMeasurement::OnAssociatedDataChanged(ZDataAssociation& associat
         case ZData::DataChangeType::Modified:
         case ZData::DataChangeType::Deleted: {
             makeExplicitIfNeeded();
-            if (first != NoIndex && first > 0) {
+            if (first != ZDataSet::NoIndex && first > 0) {
                 ZDataValue from;
                 if (Failed(source.GetFullIndependentAtIndex(first - 1, from)))
                     from.Clear();

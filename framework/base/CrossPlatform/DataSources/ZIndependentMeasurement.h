@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QUuid>
 #include <QVector>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,6 +32,12 @@ class IDataSource;
 class ZIndependentMeasurement : public ZDataMeasurement, public ZDataAssociationContainer
 {
 public:
+    // How near two independent values are the same value, and the
+    // collection mode in which the column replays its one source.
+    static constexpr double IndependentTolerance = 1e-9;
+    static constexpr int32_t ReplayMode = 2;
+    static bool NearlyEqual(double a, double b, double tolerance) { return std::abs(a - b) < tolerance; }
+
     // Kinds of independent value.
     static constexpr int32_t TimeKind = 1;
     static constexpr int32_t DateTimeKind = 2;

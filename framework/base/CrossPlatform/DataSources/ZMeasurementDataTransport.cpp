@@ -11,15 +11,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-bool Failed(ZData::DataError error)
-{
-    return error != ZData::DataError::NoError;
-}
-
-} // namespace
-
 ZMeasurementDataTransport::ZMeasurementDataTransport(ZData::IRepository& repository, int32_t kind,
                                                      const QUuid& sourceId, const QUuid& dataSetId,
                                                      uint32_t start, uint32_t extraLimit, uint32_t countLimit)
@@ -96,13 +87,13 @@ void ZMeasurementDataTransport::Fill()
             m_count = 0;
         }
     }
-    if (Failed(error) || m_buffer.isEmpty()) {
+    if (ZData::Failed(error) || m_buffer.isEmpty()) {
         m_buffer = QByteArray(1, '\0');
         m_count = 0;
     }
     if (dataSet && m_start == 0 && m_kind == DependentOnly && dataSet->HasUniformIndependentSpacing()) {
         ZDataValue first;
-        if (!Failed(dataSet->GetIndependentAtIndex(0, first)) && first.IsRealNumber())
+        if (!ZData::Failed(dataSet->GetIndependentAtIndex(0, first)) && first.IsRealNumber())
             m_startValue = first.ToDouble();
     }
 }
@@ -116,13 +107,13 @@ int ZMeasurementDataTransport::WriteToDataSet()
         return int(ZData::DataError::NoDataConnection);
     const ZData::DataError error =
         dataSet->ReadSerializedBlock(m_received, qint64(m_count), m_kind == WithIndependent, m_flags);
-    if (Failed(error))
+    if (ZData::Failed(error))
         return int(error);
     if (m_startValue != 0.0) {
         // The first time moves to the sender's start; its reading stays.
         ZDataValue dependent;
         ZData::DataError pairError = dataSet->GetDataAtIndex(0, dependent);
-        if (!Failed(pairError))
+        if (!ZData::Failed(pairError))
             pairError = dataSet->ReplaceDataAtIndex(0, ZDataValue(m_startValue), dependent,
                                                     (m_flags & ZDataSet::BlockForce) != 0);
         return int(pairError);

@@ -34,11 +34,6 @@ QString Decorated(const QString& text, const QString& second, bool symbolForm)
     return symbolForm ? JoinNameAndUnit(text, second, false) : FormatValueWithUnit(text, second, false);
 }
 
-bool SamplesFlow(int32_t state)
-{
-    return state == 2 || state == 4;
-}
-
 } // namespace
 
 ZSensorMeasurement::ZSensorMeasurement() : Joined(QUuid())

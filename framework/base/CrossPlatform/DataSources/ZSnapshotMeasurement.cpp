@@ -10,14 +10,7 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-9;
-constexpr uint32_t kInitialCapacity = 100;
 constexpr int32_t kIndexVariable = 2;
-
-int32_t StorageKind(qint32 kind)
-{
-    return kind == ZDataStorageFactory::StringKind ? kind : ZDataStorageFactory::NumericKind;
-}
 
 } // namespace
 
@@ -116,8 +109,8 @@ void ZSnapshotMeasurement::CreateSnapshotDataSet(const QString& name, QUuid& id,
     if (id.isNull())
         id = ZExperimentUIDManager::Instance().CreateUID();
     std::unique_ptr<IDataStorage> independent = ZDataStorageFactory::CreateIndexCache();
-    std::unique_ptr<IDataStorage> values =
-        ZDataStorageFactory::CreateDataCache(m_storageType, kInitialCapacity, kTolerance, false, false);
+    std::unique_ptr<IDataStorage> values = ZDataStorageFactory::CreateDataCache(
+        m_storageType, kCacheInitialCapacity, kCacheTolerance, false, false);
     if (!independent || !values || GetDataSet(id))
         return;
     auto dataSet = std::make_unique<ZDataSet>(id, uint32_t(std::max(runNumber, 0)), GetDataGroup(), false,
@@ -144,7 +137,7 @@ void ZSnapshotMeasurement::Load(const QDomElement& element)
     ZDataMeasurement::Load(element);
     qint32 storage = 1;
     ReadIntAttribute(element, QStringLiteral("UserBuffStorageType"), storage);
-    m_storageType = StorageKind(storage);
+    m_storageType = StorableKind(storage);
     qint32 value = 0;
     ReadIntAttribute(element, QStringLiteral("MeasurementIndVarType"), value);
     m_independentVariableType = value;

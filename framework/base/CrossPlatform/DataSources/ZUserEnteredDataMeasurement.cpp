@@ -31,8 +31,6 @@ const QString kAutoFormatAttribute = QStringLiteral("AutoDetectNumberFormat");
 const QString kEvaluatedTypeAttribute = QStringLiteral("UserDataEvaluatedType");
 const QString kSeparatorAttribute = QStringLiteral("UEDDecimalSeparator");
 
-constexpr double kTolerance = 1e-9;
-constexpr uint32_t kInitialCapacity = 100;
 constexpr int32_t kReplacementReasonUser = 1;
 constexpr int32_t kReplacementReasonRun = 2;
 
@@ -264,12 +262,12 @@ ZDataSet* ZUserEnteredDataMeasurement::CreateUserDataSet(int32_t dataGroup, int3
     if (m_valueType == IndexValueType)
         independent = repository ? repository->CreateIndexCache() : ZDataStorageFactory::CreateIndexCache();
     else
-        independent = ZDataStorageFactory::CreateDataCache(ZDataStorageFactory::NumericKind, kInitialCapacity,
-                                                           kTolerance, false, false);
+        independent = ZDataStorageFactory::CreateDataCache(
+            ZDataStorageFactory::NumericKind, kCacheInitialCapacity, kCacheTolerance, false, false);
     const int kind =
         m_storageType == NumberStorage ? ZDataStorageFactory::NumericKind : ZDataStorageFactory::StringKind;
     std::unique_ptr<IDataStorage> dependent =
-        ZDataStorageFactory::CreateDataCache(kind, kInitialCapacity, kTolerance, false, false);
+        ZDataStorageFactory::CreateDataCache(kind, kCacheInitialCapacity, kCacheTolerance, false, false);
     if (!independent || !dependent) {
         qWarning() << "ZUserEnteredDataMeasurement: no storage for a new data set of" << GetEUID();
         return nullptr;

@@ -9,19 +9,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr double kTolerance = 1e-9;
-constexpr uint32_t kInitialCapacity = 100;
-
-// Only the two storage kinds the stores know; anything else stores numbers.
-int32_t StorageKind(qint32 kind)
-{
-    return kind == ZDataStorageFactory::StringKind ? kind : ZDataStorageFactory::NumericKind;
-}
-
-} // namespace
-
 ZVideoAnalysisMeasurement::ZVideoAnalysisMeasurement() : ZDataMeasurementWithInterface(QUuid()) {}
 
 ZVideoAnalysisMeasurement::ZVideoAnalysisMeasurement(const QUuid& euid, int32_t genericType,
@@ -78,14 +65,14 @@ void ZVideoAnalysisMeasurement::CreateRunDataSet(QUuid& id, int32_t runNumber, d
     const QUuid runId = parameters->GetParameterSetId(uint32_t(runNumber));
     if (runId.isNull() || GetDataSet(runId))
         return;
-    std::unique_ptr<IDataStorage> values =
-        ZDataStorageFactory::CreateDataCache(m_storageType, kInitialCapacity, kTolerance, false, false);
+    std::unique_ptr<IDataStorage> values = ZDataStorageFactory::CreateDataCache(
+        m_storageType, kCacheInitialCapacity, kCacheTolerance, false, false);
     // An evenly spaced column needs a period it can step by.
     const bool spaced = samplePeriod > 0.0 && std::isfinite(samplePeriod);
     std::unique_ptr<IDataStorage> independent =
         spaced ? ZDataStorageFactory::CreateIntervalCache(samplePeriod)
-               : ZDataStorageFactory::CreateDataCache(ZDataStorageFactory::NumericKind, kInitialCapacity,
-                                                      kTolerance, false, false);
+               : ZDataStorageFactory::CreateDataCache(ZDataStorageFactory::NumericKind, kCacheInitialCapacity,
+                                                      kCacheTolerance, false, false);
     if (!values || !independent)
         return;
     auto dataSet = std::make_unique<ZDataSet>(runId, uint32_t(runNumber), 1, false, m_independentVariableType,
@@ -119,7 +106,7 @@ void ZVideoAnalysisMeasurement::Load(const QDomElement& element)
     ZDataMeasurement::Load(element);
     qint32 storage = 1;
     ReadIntAttribute(element, QStringLiteral("UserBuffStorageType"), storage);
-    m_storageType = StorageKind(storage);
+    m_storageType = StorableKind(storage);
     qint32 variable = 0;
     ReadIntAttribute(element, QStringLiteral("MeasurementIndVarType"), variable);
     m_independentVariableType = variable;

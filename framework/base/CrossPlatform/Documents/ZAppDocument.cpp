@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kMainFileName = QStringLiteral("main.xml");
-
 QDateTime FolderCreationTime(const QString& path)
 {
     const QFileInfo info(path);
@@ -39,9 +37,9 @@ ZAppDocument::~ZAppDocument() = default;
 
 void ZAppDocument::WriteDocumentToMainFile(const QDomDocument& document)
 {
-    const QString path = GetStagingFilePath(kMainFileName);
+    const QString path = GetStagingFilePath(MainFileName());
     if (path.isEmpty())
-        throw FileException(CZipException::FileError, FileException::MainFileFailed, kMainFileName);
+        throw FileException(CZipException::FileError, FileException::MainFileFailed, MainFileName());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qDebug("Could not open main.xml for writing");

@@ -47,6 +47,8 @@ public:
     static bool IsValidName(const QString& name);
     // The document folder of a name under the documents root.
     static QString GetDocumentFolderPath(const QString& name);
+    // The name of a document's main file, in its staging folder and its archive.
+    static QString MainFileName() { return QStringLiteral("main.xml"); }
 
     QString GetName() const { return m_name; }
     void SetName(const QString& name) { m_name = name; }

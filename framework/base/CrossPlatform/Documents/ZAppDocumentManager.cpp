@@ -39,7 +39,6 @@ QSize ZAppDocumentManager::s_thumbnailSize(0, 0);
 namespace {
 
 const QString kOpeningGuardKey = QStringLiteral("isOpeningDocument");
-const QString kMainFileName = QStringLiteral("main.xml");
 // Suffixes of the folders beside the staging folder while a document is put in place.
 const QString kUnpackSuffix = QStringLiteral(".opening");
 const QString kRetiredSuffix = QStringLiteral(".closing");
@@ -262,7 +261,8 @@ bool ZAppDocumentManager::SaveDocument(QString fileSavePath)
             SaveThumbnail();
         QDomDocument xml;
         if (!document->WriteDocument(xml))
-            throw FileException(CZipException::GenericError, FileException::DocumentFailed, kMainFileName);
+            throw FileException(CZipException::GenericError, FileException::DocumentFailed,
+                                ZAppDocument::MainFileName());
         if (!m_folderStore)
             WriteDocumentArchive(document, xml, fileSavePath);
     } catch (...) {
@@ -282,7 +282,8 @@ bool ZAppDocumentManager::SaveDocument()
         SaveThumbnail();
     QDomDocument xml;
     if (!document->WriteDocument(xml))
-        throw FileException(CZipException::GenericError, FileException::DocumentFailed, kMainFileName);
+        throw FileException(CZipException::GenericError, FileException::DocumentFailed,
+                            ZAppDocument::MainFileName());
     return true;
 }
 
@@ -433,7 +434,8 @@ bool ZAppDocumentManager::OpenDocument(QString documentToOpen)
             SwapInStagingFolder(unpacked);
         QDomDocument xml;
         if (!document->ReadDocument(xml))
-            throw FileException(CZipException::GenericError, FileException::DocumentFailed, kMainFileName);
+            throw FileException(CZipException::GenericError, FileException::DocumentFailed,
+                                ZAppDocument::MainFileName());
     } catch (const ProgressCancelException& e) {
         qDebug("Open experiment cancelled!");
         RecoverFromFailedOpen();
@@ -484,7 +486,8 @@ bool ZAppDocumentManager::OpenDocument(QUrl documentToOpen)
         SwapInStagingFolder(unpacked);
         QDomDocument xml;
         if (!document->ReadDocument(xml))
-            throw FileException(CZipException::GenericError, FileException::DocumentFailed, kMainFileName);
+            throw FileException(CZipException::GenericError, FileException::DocumentFailed,
+                                ZAppDocument::MainFileName());
     } catch (const ProgressCancelException& e) {
         qDebug("Open experiment cancelled!");
         RecoverFromFailedOpen();
@@ -603,7 +606,8 @@ ZAppDocument* ZAppDocumentManager::PrepareDocumentForStaging(QDomDocument& docum
     ZAppDocument* chosen = selected.first();
     if (chosen == m_model->CurrentDocument())
         return chosen->WriteDocument(document) ? chosen : nullptr;
-    QFile file(QDir(ZAppDocument::GetDocumentFolderPath(chosen->GetName())).absoluteFilePath(kMainFileName));
+    QFile file(QDir(ZAppDocument::GetDocumentFolderPath(chosen->GetName()))
+                   .absoluteFilePath(ZAppDocument::MainFileName()));
     if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file)) {
         qDebug("Error opening main.xml");
         return nullptr;

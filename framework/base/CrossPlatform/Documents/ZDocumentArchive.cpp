@@ -3,6 +3,7 @@
 #include "DataStore/Storage/StagingFileNames.h"
 #include "Documents/FileException.h"
 #include "Documents/IDocumentFileSystem.h"
+#include "Documents/ZAppDocument.h"
 #include "Foundation/ProgressCancelException.h"
 #include "Foundation/ProgressReporting.h"
 #include "Foundation/ZApplicationPaths.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const QString kMainFileName = QStringLiteral("main.xml");
 constexpr int kBufferSize = 65536;
 constexpr int kAddFlags = 7;
 constexpr int kDefaultLevel = -1;
@@ -98,7 +98,7 @@ QString ZDocumentArchive::TemporaryFileName(const QString& documentName, const Q
 void ZDocumentArchive::Write(const QString& documentName, const QDomDocument& document,
                              const QString& targetPath, IDocumentFileSystem& files)
 {
-    const QString mainPath = GetStagingFilePath(kMainFileName);
+    const QString mainPath = GetStagingFilePath(ZAppDocument::MainFileName());
     if (mainPath.isEmpty() || !QFileInfo(mainPath).isFile())
         throw FileException(CZipException::FileNotFound, FileException::MainFileFailed, mainPath);
 
@@ -136,7 +136,7 @@ void ZDocumentArchive::Write(const QString& documentName, const QDomDocument& do
     try {
         zip.SetCompressionMethod(8);
         zip.OpenArchiveFile(*file, ZipOpenMode::Create);
-        if (!zip.AddFileAs(mainPath, kMainFileName, kDefaultLevel, kAddFlags, kBufferSize))
+        if (!zip.AddFileAs(mainPath, ZAppDocument::MainFileName(), kDefaultLevel, kAddFlags, kBufferSize))
             CZipException::Throw(CZipException::GenericError, mainPath);
         ReportProgressBegin(counter);
         for (const auto& entry : entries) {
@@ -185,7 +185,7 @@ void ZDocumentArchive::Extract(const QString& path, const QString& extension, co
         zip.OpenArchive(path, ZipOpenMode::ReadOnly);
         ReportProgressStep(counter);
         // A folder of that name is not the document's main file.
-        const ZipIndex main = zip.FindEntry(kMainFileName);
+        const ZipIndex main = zip.FindEntry(ZAppDocument::MainFileName());
         if (main == kZipNoEntry || zip.GetEntryHeader(main)->IsDirectory())
             throw FileException(CZipException::BadZipFile, FileException::MissingMainFile, path);
         const ZipIndex count = zip.GetEntryCount();

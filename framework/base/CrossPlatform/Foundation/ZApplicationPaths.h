@@ -34,6 +34,8 @@ void ClearExperimentStagingPath();
 // The staging folder's absolute path; empty while none was set.
 QString GetExperimentStagingPath();
 bool HasExperimentStagingPath();
+// The staging subfolder type of stored images.
+constexpr int kImagesStagingFolder = 1;
 // Subfolder of the staging folder by type: 1 "images", 2 "data", 3 "videos", else empty.
 QString GetStagingSubfolderName(int type);
 // The staging subfolder of the type, or the staging folder itself for a type without a name.

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kImagesFolder = 1;
 // 9999-12-31 23:59:59 UTC: later times are not dates a journal holds.
 constexpr quint64 kLastSecond = 253402300799ULL;
 
@@ -53,7 +52,7 @@ void ZSnapshot::Save(QDomElement& element)
     element.setAttribute(QStringLiteral("SnapshotAnnotation"), m_annotation);
     if (!m_fileName.isEmpty())
         image.setAttribute(QStringLiteral("FileName"),
-                           GetStagingSubfolderPath(kImagesFolder, GetImageFileName()));
+                           GetStagingSubfolderPath(kImagesStagingFolder, GetImageFileName()));
     element.appendChild(image);
 }
 
@@ -73,7 +72,7 @@ void ZSnapshot::Load(const QDomElement& element)
     const QString stored = image.attribute(QStringLiteral("FileName"));
     if (stored.isEmpty())
         return; // saved before a file was assigned
-    const QString path = ResolveStagingSubfolderFile(kImagesFolder, stored);
+    const QString path = ResolveStagingSubfolderFile(kImagesStagingFolder, stored);
     if (path.isEmpty()) {
         qWarning() << "Ignoring a snapshot picture outside the staging images folder:" << stored;
         return;

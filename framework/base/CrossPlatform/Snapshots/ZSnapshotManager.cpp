@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kImagesFolder = 1;
-
 QString CandidateName(quint32 n)
 {
     return QStringLiteral("JournalSnapshot%1.png").arg(n);
@@ -46,20 +44,20 @@ void ZSnapshotManager::Clear()
 
 void ZSnapshotManager::AssignAndWriteFile(ZSnapshot& snapshot)
 {
-    const QDir images = GetStagingFolder(kImagesFolder);
+    const QDir images = GetStagingFolder(kImagesStagingFolder);
     quint32 n = m_nextSnapshotIndex++;
     while (IsTaken(images.absoluteFilePath(CandidateName(n))))
         n = m_nextSnapshotIndex++;
     const QString path = images.absoluteFilePath(CandidateName(n));
     snapshot.SetFileName(path);
-    if (!IsInStagingSubfolder(kImagesFolder, path)) {
+    if (!IsInStagingSubfolder(kImagesStagingFolder, path)) {
         qWarning() << "No staging folder for the snapshot picture" << path;
         return;
     }
     // A new staging folder may not have its "images" yet; it is made here
     // and checked again, so a link put in its place is still refused.
     if (!images.exists() &&
-        (!images.mkpath(QStringLiteral(".")) || !IsInStagingSubfolder(kImagesFolder, path))) {
+        (!images.mkpath(QStringLiteral(".")) || !IsInStagingSubfolder(kImagesStagingFolder, path))) {
         qWarning() << "Could not make the staging folder for the snapshot picture" << path;
         return;
     }
@@ -70,7 +68,7 @@ void ZSnapshotManager::AssignAndWriteFile(ZSnapshot& snapshot)
 void ZSnapshotManager::DeleteFileOf(const ZSnapshot& snapshot) const
 {
     const QString path = snapshot.GetFileName();
-    if (path.isEmpty() || !IsInStagingSubfolder(kImagesFolder, path))
+    if (path.isEmpty() || !IsInStagingSubfolder(kImagesStagingFolder, path))
         return;
     const bool shared =
         std::any_of(m_snapshots.begin(), m_snapshots.end(),

@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr int kDescriptorLength = 18;
-constexpr int kGenericProductId = 2;
-
 // The 10-byte record of one vendor request.
 void FillRequestRecord(uchar (&record)[10], bool in, int request, int value, int index)
 {
@@ -52,15 +49,16 @@ bool NorvaUsbDriver::Open(int controlHandle, int dataHandle)
 {
     m_controlHandle = controlHandle;
     m_dataHandle = dataHandle;
-    uchar descriptor[kDescriptorLength] = {};
+    uchar descriptor[UsbTransportConfig::kDeviceDescriptorLength] = {};
     int returned = 0;
     if (!m_kernel.Control(m_controlHandle, NorvaKernelControl::kGetDeviceDescriptor, nullptr, 0, descriptor,
-                          kDescriptorLength, &returned) ||
-        returned < kDescriptorLength)
+                          UsbTransportConfig::kDeviceDescriptorLength, &returned) ||
+        returned < UsbTransportConfig::kDeviceDescriptorLength)
         return false;
     m_vendorId = descriptor[8] | (descriptor[9] << 8);
     m_productId = descriptor[10] | (descriptor[11] << 8);
-    if (m_vendorId == UsbTransportConfig::GetMakerVendorId() && m_productId == kGenericProductId) {
+    if (m_vendorId == UsbTransportConfig::GetMakerVendorId() &&
+        m_productId == UsbTransportConfig::kGenericProductId) {
         const int realId = ReadProductIdByRequest();
         if (realId >= 0)
             m_productId = realId;

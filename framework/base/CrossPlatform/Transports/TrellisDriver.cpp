@@ -24,7 +24,6 @@ constexpr int kMaxRequestLength = 0xFFFF;
 constexpr int kInterfaceInfoLength = 63;
 constexpr int kChannelStatusLength = 16;
 constexpr int kChannelStatusFields = 15;
-constexpr quint32 kBridgeResetRegister = 0x7F92;
 constexpr int kDeviceFileRequest = 0x90;
 constexpr int kDeviceFileHeaderSize = 28;
 constexpr int kDeviceFilePathBytes = 512;
@@ -609,7 +608,7 @@ bool TrellisDriver::ReadMemory(quint32 address, void* buffer, int length, int* t
 bool TrellisDriver::HoldBridgeReset(bool hold)
 {
     const uchar byte = hold ? 1 : 0;
-    return WriteMemory(kBridgeResetRegister, &byte, 1);
+    return WriteMemory(UsbDriver::kBridgeResetRegister, &byte, 1);
 }
 
 bool TrellisDriver::CheckProgramResult()

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int kLoaderRequest = 0xA0;
-constexpr int kBridgeResetRegister = 0x7F92;
 constexpr int kLoaderChunk = 1000;
 
 } // namespace

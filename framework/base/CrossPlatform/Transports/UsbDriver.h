@@ -21,6 +21,9 @@ enum UsbDriverTransportKind
 class UsbDriver
 {
 public:
+    // The bridge's register whose low bit holds its processor in reset.
+    static constexpr int kBridgeResetRegister = 0x7F92;
+
     UsbDriver() = default;
     virtual ~UsbDriver();
     UsbDriver(const UsbDriver&) = delete;

@@ -17,6 +17,11 @@ public:
     static constexpr int kDefaultMakerVendorId = 0x2A4E;
     // The vendor id of the spectrometers the program drives beside them.
     static constexpr int kSpectrometerVendorId = 0x2457;
+    // The length of a standard USB device descriptor.
+    static constexpr int kDeviceDescriptorLength = 18;
+    // The product id under which a maker's device answers until a vendor
+    // request reads its real one.
+    static constexpr int kGenericProductId = 2;
 
     static int GetMakerVendorId();
     static void SetMakerVendorId(int vendorId);

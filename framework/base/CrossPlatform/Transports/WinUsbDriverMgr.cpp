@@ -7,9 +7,7 @@
 
 namespace {
 
-constexpr int kDescriptorLength = 18;
 constexpr int kBlankBridgeProductId = 1;
-constexpr int kGenericProductId = 2;
 constexpr int kNamePrefixLength = 4; // "USB:"
 
 } // namespace
@@ -73,7 +71,7 @@ bool WinUsbDriverMgr::ScanInterfaceClass(int vendorId, UsbDriverEventHandler* ha
         slot.device = m_host->OpenDevice(instance);
         if (!slot.device)
             continue;
-        uchar descriptor[kDescriptorLength] = {};
+        uchar descriptor[UsbTransportConfig::kDeviceDescriptorLength] = {};
         if (!slot.device->ReadDeviceDescriptor(descriptor)) {
             ReleaseSlot(slot);
             continue;
@@ -91,7 +89,7 @@ bool WinUsbDriverMgr::ScanInterfaceClass(int vendorId, UsbDriverEventHandler* ha
             ReleaseSlot(slot);
             continue;
         }
-        if (maker && slot.productId == kGenericProductId) {
+        if (maker && slot.productId == UsbTransportConfig::kGenericProductId) {
             const int realId = slot.driver->ReadProductIdByRequest();
             if (realId > 0)
                 slot.productId = realId;

@@ -39,11 +39,6 @@ private:
     CZipProgressCallback* m_callback;
 };
 
-qint64 Now()
-{
-    return qint64(std::time(nullptr));
-}
-
 } // namespace
 
 CZipArchive::CZipArchive() : m_centralDir(m_storage, this) {}
@@ -612,10 +607,10 @@ bool CZipArchive::OpenNewEntry(CZipFileHeader& header, int level, ZipIndex repla
     if (header.GetSystem() != m_systemCompatibility)
         header.SetSystem(m_systemCompatibility);
     if (header.GetDosDate() == 0 && header.GetDosTime() == 0) {
-        header.SetModificationTime(Now());
+        header.SetModificationTime(ZipOs::Now());
         if (m_storeAllTimes) {
-            header.SetCreationTime(Now());
-            header.SetAccessTime(Now());
+            header.SetCreationTime(ZipOs::Now());
+            header.SetAccessTime(ZipOs::Now());
         }
     }
     const bool folder = header.IsDirectory();
@@ -757,7 +752,7 @@ bool CZipArchive::AddEntry(CZipAddRequest& request)
     const bool replacing = request.replaceIndex != kZipNoEntry;
 
     quint32 attributes = ZipAttribute::Archive;
-    qint64 modification = Now();
+    qint64 modification = ZipOs::Now();
     qint64 creation = 0;
     qint64 access = 0;
     if (!request.sourceFile) {

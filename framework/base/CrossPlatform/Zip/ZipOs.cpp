@@ -154,11 +154,6 @@ bool StatPath(const QString& path, struct stat& info)
     return !path.isEmpty() && ::stat(Native(path).constData(), &info) == 0;
 }
 
-qint64 Now()
-{
-    return qint64(std::time(nullptr));
-}
-
 timespec ToTimespec(const qint64* time)
 {
     timespec value{};
@@ -166,13 +161,18 @@ timespec ToTimespec(const qint64* time)
         value.tv_nsec = UTIME_OMIT;
         return value;
     }
-    value.tv_sec = time_t(*time > 0 ? *time : Now());
+    value.tv_sec = time_t(*time > 0 ? *time : ZipOs::Now());
     return value;
 }
 
 } // namespace
 
 namespace ZipOs {
+
+qint64 Now()
+{
+    return qint64(std::time(nullptr));
+}
 
 int BytesToText(const char* bytes, qint64 count, int codePage, QString& text)
 {

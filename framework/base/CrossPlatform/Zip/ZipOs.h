@@ -82,6 +82,9 @@ bool IsRemovableDrive(const QString& path);
 bool SetVolumeLabel(const QString& path, const QString& label);
 bool GetCurrentFolder(QString& path);
 
+// The current time in seconds since 1970.
+qint64 Now();
+
 // Seconds since 1970 and FILETIMEs (100 ns units since 1601). A time of 0 or
 // less becomes the current time; a FILETIME of 0, or one that does not give
 // a time after 1970, fails.

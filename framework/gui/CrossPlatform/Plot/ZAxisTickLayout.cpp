@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kMaxTickLines = int(ZLinearScaleValues::kMajorCountLimit) + 1;
-constexpr int kMaxMinorPerMajor = 100;
 // The least room between the texts of two neighbouring labels.
 constexpr double kLabelSpacing = 4.0;
 
@@ -40,7 +38,7 @@ void ZAxisTickLayout::ComputeTickLines(const ZLinearAxis& axis, QList<QLineF>& m
         return;
     const double minorCount = values.GetMinorDivisionCount();
     const int m = axis.GetMinorTicksShown() && std::isfinite(minorCount)
-                      ? int(std::clamp(minorCount, 0.0, double(kMaxMinorPerMajor)))
+                      ? int(std::clamp(minorCount, 0.0, double(ZLinearScaleValues::kMaxMinorPerMajor)))
                       : 0;
     const double step = m > 0 ? size / m : 0.0;
     const QRectF r = axis.GetAxisRect();
@@ -53,7 +51,7 @@ void ZAxisTickLayout::ComputeTickLines(const ZLinearAxis& axis, QList<QLineF>& m
         const double y1 = opposite ? r.bottom() : r.top() + majorLength;
         const double m0 = opposite ? r.bottom() - minorLength : r.top();
         const double m1 = opposite ? r.bottom() : r.top() + minorLength;
-        for (int k = 0; k < kMaxTickLines; ++k) {
+        for (int k = 0; k < ZLinearScaleValues::kMaxTickLines; ++k) {
             const double v = first + k * size;
             if (!(v <= values.GetMaximum()))
                 break;
@@ -68,7 +66,7 @@ void ZAxisTickLayout::ComputeTickLines(const ZLinearAxis& axis, QList<QLineF>& m
     }
     const double majorCount = values.GetMajorDivisionCount();
     const int count = axis.GetMajorTicksShown() && std::isfinite(majorCount)
-                          ? int(std::clamp(majorCount, 0.0, double(kMaxTickLines)))
+                          ? int(std::clamp(majorCount, 0.0, double(ZLinearScaleValues::kMaxTickLines)))
                           : 0;
     const double x0 = opposite ? r.left() : r.right() - majorLength;
     const double x1 = opposite ? r.left() + majorLength : r.right();

@@ -52,7 +52,6 @@
 
 namespace {
 
-constexpr int kSensorMeasurementType = 1000;
 constexpr int kIconGap = 6;
 constexpr int kTextInset = 4;
 constexpr const char* kTokenFormat = "ZDataToken";
@@ -60,17 +59,6 @@ constexpr const char* kTokenFormat = "ZDataToken";
 bool IsVideoType(int type)
 {
     return type >= 200 && type <= 202;
-}
-
-// A source's current unit: the unit its own token carries.
-int CurrentUnit(const ZData::IDataSource* source)
-{
-    return source ? source->GetDataToken().GetUnitType() : -1;
-}
-
-void Warn(int line, const char* text)
-{
-    qWarning().noquote() << QStringLiteral("ZDataSelectorGraphicsItem") << line << QString::fromLatin1(text);
 }
 
 // The widest natural line and the summed line heights of a document.
@@ -90,6 +78,16 @@ void MeasureDocument(const QTextDocument* document, qreal& widest, qreal& height
 }
 
 } // namespace
+
+int ZDataSelectorGraphicsItem::CurrentUnit(const ZData::IDataSource* source)
+{
+    return source ? source->GetDataToken().GetUnitType() : -1;
+}
+
+void ZDataSelectorGraphicsItem::Warn(int line, const char* text)
+{
+    qWarning().noquote() << QStringLiteral("ZDataSelectorGraphicsItem") << line << QString::fromLatin1(text);
+}
 
 ZDataSelectorGraphicsItem::ZDataSelectorGraphicsItem(QGraphicsItem* parent, int flags, bool queuedSizeSignal)
     : QGraphicsWidget(parent)

@@ -290,6 +290,13 @@ protected:
     void FitToText();
 
 private:
+    // The data source type of a sensor's own measurement.
+    static constexpr int kSensorMeasurementType = 1000;
+
+    // A source's current unit: the unit its own token carries.
+    static int CurrentUnit(const ZData::IDataSource* source);
+    static void Warn(int line, const char* text);
+
     // The text item that measures the label takes the label's font.
     void FollowFont() const;
     IDataSelectorBundle* Reader() const;

@@ -25,12 +25,6 @@ namespace {
 
 constexpr int kIndexMeasurementType = 1006;
 
-// A source's current unit: the unit its own token carries.
-int CurrentUnit(const ZData::IDataSource* source)
-{
-    return source ? source->GetDataToken().GetUnitType() : -1;
-}
-
 } // namespace
 
 // ---- binding and events ----

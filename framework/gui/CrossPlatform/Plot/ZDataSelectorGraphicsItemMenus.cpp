@@ -23,22 +23,11 @@ namespace {
 
 constexpr int kColumnKind = 11;
 constexpr int kHiddenRunGroup = 1536;
-constexpr int kSensorMeasurementType = 1000;
 constexpr int kRunListingMode = 5;
 
 QString EscapeAmpersands(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-int CurrentUnit(const ZData::IDataSource* source)
-{
-    return source ? source->GetDataToken().GetUnitType() : -1;
-}
-
-void Warn(int line, const char* text)
-{
-    qWarning().noquote() << QStringLiteral("ZDataSelectorGraphicsItem") << line << QString::fromLatin1(text);
 }
 
 } // namespace

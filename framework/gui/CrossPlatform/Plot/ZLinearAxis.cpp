@@ -31,10 +31,7 @@
 
 namespace {
 
-constexpr int kMaxTickLines = int(ZLinearScaleValues::kMajorCountLimit) + 1;
-constexpr int kMaxMinorPerMajor = 100;
-
-bool Finite(double a, double b)
+bool BothFinite(double a, double b)
 {
     return std::isfinite(a) && std::isfinite(b);
 }
@@ -253,7 +250,7 @@ bool ZLinearAxis::MaximumCheckFails(double candidate) const
 
 bool ZLinearAxis::AcceptRange(double minimum, double maximum)
 {
-    if (!Finite(minimum, maximum))
+    if (!BothFinite(minimum, maximum))
         return false;
     ApplyAllowableLimits(minimum, maximum);
     return m_scaleValues.SetUnitRange(minimum, maximum);
@@ -288,7 +285,7 @@ bool ZLinearAxis::SetUnitRangeQuietly(double a, double b)
 
 bool ZLinearAxis::SetUnitRangeKeepingDivisions(double a, double b, bool rechoose)
 {
-    if (!Finite(a, b) || !m_scaleValues.SetUnitRange(a, b))
+    if (!BothFinite(a, b) || !m_scaleValues.SetUnitRange(a, b))
         return false;
     if (rechoose)
         ChooseDivisionsForLabels();
@@ -308,7 +305,7 @@ bool ZLinearAxis::AutoScaleToIncludeRange(double low, double high)
 {
     if (!m_owner || m_mechanism == NoAutomaticScaling || !m_owner->IsAutoScalingAllowed(this))
         return false;
-    if (!Finite(low, high) || (low >= GetMinimum() && high <= GetMaximum()))
+    if (!BothFinite(low, high) || (low >= GetMinimum() && high <= GetMaximum()))
         return false;
     const int mechanism = m_scalingLocked ? PageOrSlide : m_mechanism;
     const double range = m_scaleValues.GetUnitRange();
@@ -494,7 +491,7 @@ bool ZLinearAxis::ScaleCore(double lo, double hi, double amount)
         break;
     }
     // Division by an edge on zero gives no usable range: keep the old one.
-    if (!Finite(minimum, maximum))
+    if (!BothFinite(minimum, maximum))
         return false;
     if (!MinimumCheckFails(minimum) || !MaximumCheckFails(maximum)) {
         ApplyAllowableLimits(minimum, maximum);
@@ -594,7 +591,7 @@ void ZLinearAxis::ApplyDivisionPattern(double count, double minorCount, double f
     const double end = first + span;
     const bool beyond =
         (m_enforceMaximum && end > m_maximumAllowable) || (m_enforceMinimum && first < m_minimumAllowable);
-    if (!beyond && span > 0.0 && Finite(first, end)) {
+    if (!beyond && span > 0.0 && BothFinite(first, end)) {
         m_scaleValues.SetRangeDirectly(first, end);
         UpdateLabelDecimals();
     }
@@ -625,10 +622,11 @@ void ZLinearAxis::GetTickLayout(int& minorCount, int& majorCount, double& first,
     const double minor = m_scaleValues.GetMinorDivisionCount();
     const double major = m_scaleValues.GetMajorDivisionCount();
     minorCount = m_minorTicksShown && std::isfinite(minor)
-                     ? int(std::clamp(minor, 0.0, double(kMaxMinorPerMajor)))
+                     ? int(std::clamp(minor, 0.0, double(ZLinearScaleValues::kMaxMinorPerMajor)))
                      : 0;
-    majorCount =
-        m_majorTicksShown && std::isfinite(major) ? int(std::clamp(major, 0.0, double(kMaxTickLines))) : 0;
+    majorCount = m_majorTicksShown && std::isfinite(major)
+                     ? int(std::clamp(major, 0.0, double(ZLinearScaleValues::kMaxTickLines)))
+                     : 0;
     first = m_scaleValues.GetFirstMajorDivisionValue();
     size = m_scaleValues.GetMajorDivisionSize();
     zeroTolerance = m_zeroTolerance;
@@ -734,7 +732,7 @@ double ZLinearAxis::PositionToValue(double position) const
 
 double ZLinearAxis::PixelsToUnitsInRange(int pixels, double minimum, double maximum) const
 {
-    if (!Finite(minimum, maximum))
+    if (!BothFinite(minimum, maximum))
         return 0.0;
     const double s = AxisLength() / (maximum - minimum);
     return std::isfinite(s) && s > 0.0 ? pixels / s : 0.0;
@@ -873,7 +871,7 @@ void ZLinearAxis::SyncWithAxis(int type, ZLinearAxis* master, bool copyScale)
             const double high = m_horizontal ? (r.right() - m) / ppu : (m - r.top()) / ppu;
             const bool beyond = (m_enforceMinimum && low < m_minimumAllowable) ||
                                 (m_enforceMaximum && high > m_maximumAllowable);
-            if (!beyond && Finite(low, high) && low != high) {
+            if (!beyond && BothFinite(low, high) && low != high) {
                 m_scaleValues.SetRangeDirectly(low, high);
                 m_pixelsPerUnit = ppu;
                 UpdateLabelDecimals();

@@ -114,6 +114,10 @@ public:
 
     // A major count that no loop over ticks exceeds.
     static constexpr double kMajorCountLimit = 30.0;
+    // The most tick lines an axis draws, and the most minor divisions it
+    // draws within one major division.
+    static constexpr int kMaxTickLines = int(kMajorCountLimit) + 1;
+    static constexpr int kMaxMinorPerMajor = 100;
 
 private:
     double Multiplier(int index) const;

@@ -24,7 +24,7 @@ namespace {
 // the smallest font, or where a step no longer changes the layout.
 const int kUnchangedStepLimit = 11;
 
-bool FuzzyEqual(const QRectF& a, const QRectF& b)
+bool FuzzyEqualRect(const QRectF& a, const QRectF& b)
 {
     return qFuzzyCompare(a.x() + 1, b.x() + 1) && qFuzzyCompare(a.y() + 1, b.y() + 1) &&
            qFuzzyCompare(a.width() + 1, b.width() + 1) && qFuzzyCompare(a.height() + 1, b.height() + 1);
@@ -265,16 +265,16 @@ int ZTextEditGraphicsItem::FitFontToBox()
         text = next;
         return !same || ++unchanged < kUnchangedStepLimit;
     };
-    if (box.contains(text) && !FuzzyEqual(box, text)) {
-        while (!FuzzyEqual(box, text)) {
+    if (box.contains(text) && !FuzzyEqualRect(box, text)) {
+        while (!FuzzyEqualRect(box, text)) {
             if (!step(+1) || !box.contains(text))
                 break;
         }
     }
-    if (!box.contains(text) && !FuzzyEqual(box, text)) {
+    if (!box.contains(text) && !FuzzyEqualRect(box, text)) {
         unchanged = 0;
         const bool legacy = UsesLegacyFonts();
-        while (!FuzzyEqual(box, text) && (legacy ? font().pointSize() : font().pixelSize()) > 1) {
+        while (!FuzzyEqualRect(box, text) && (legacy ? font().pointSize() : font().pixelSize()) > 1) {
             if (!step(-1) || box.contains(text))
                 break;
         }

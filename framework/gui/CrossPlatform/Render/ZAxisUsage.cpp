@@ -4,7 +4,7 @@
 #include <QDomElement>
 
 namespace {
-const QString kElement = QStringLiteral("ZAxisUsage");
+const QString kAxisUsageElement = QStringLiteral("ZAxisUsage");
 const QString kIndex = QStringLiteral("ZAUIndex");
 const QString kRole = QStringLiteral("ZAUAxisRole");
 } // namespace
@@ -14,7 +14,7 @@ void ZAxisUsage::Save(QDomNode& node) const
     QDomDocument document = node.isDocument() ? node.toDocument() : node.ownerDocument();
     if (document.isNull())
         return;
-    QDomElement element = document.createElement(kElement);
+    QDomElement element = document.createElement(kAxisUsageElement);
     element.setAttribute(kIndex, QString::number(m_index));
     element.setAttribute(kRole, QString::number(m_role));
     node.appendChild(element);
@@ -22,7 +22,7 @@ void ZAxisUsage::Save(QDomNode& node) const
 
 void ZAxisUsage::Load(const QDomNode& node)
 {
-    const QDomElement element = node.firstChildElement(kElement);
+    const QDomElement element = node.firstChildElement(kAxisUsageElement);
     if (element.isNull())
         return;
     // Absent or non-numeric attributes read as 0, as toInt gives them.

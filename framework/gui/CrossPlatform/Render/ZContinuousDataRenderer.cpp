@@ -21,7 +21,7 @@
 namespace {
 
 // The colour of a curve drawn while its renderer is not active.
-const QColor kInactiveColor(160, 160, 160);
+const QColor kInactiveCurveColor(160, 160, 160);
 
 // A sample that can be drawn: a plain number, not empty nor imaginary, with
 // none of the four highest flag bits.
@@ -30,11 +30,6 @@ bool IsValidSample(const ZDataValue& value)
     const uint32_t state = value.GetState();
     return state != ZDataValue::Empty && state != ZDataValue::Imaginary &&
            (value.GetFlags() & ZDataValue::NonRealMask) == 0 && !std::isnan(value.GetRawValue());
-}
-
-Qt::PenStyle PenStyleOf(int style)
-{
-    return style >= int(Qt::NoPen) && style <= int(Qt::DashDotDotLine) ? Qt::PenStyle(style) : Qt::SolidLine;
 }
 
 double DoubleOf(const ZDataValue& value)
@@ -310,7 +305,7 @@ bool ZContinuousDataRenderer::ConnectsPoints(double, double) const
 QColor ZContinuousDataRenderer::GetCurveDrawingColor() const
 {
     if (!active)
-        return kInactiveColor;
+        return kInactiveCurveColor;
     QColor color = baseColor.isValid() ? baseColor : QColor(Qt::black);
     if (applyMasterOpacity)
         color.setAlpha(int(ClampMasterOpacity(masterOpacity)));

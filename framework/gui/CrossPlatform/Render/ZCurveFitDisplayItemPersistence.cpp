@@ -43,13 +43,13 @@ const QString kResultValueAttribute = QStringLiteral("ZCFDICurveFitResultsValue"
 const QString kResultValidity = QStringLiteral("ZCFDICurveFitResultsValidity");
 
 // 0 when absent or not a number.
-int ReadInt(const QDomElement& element, const QString& name)
+int ReadIntOrZero(const QDomElement& element, const QString& name)
 {
     qint32 value = 0;
     return ReadIntAttribute(element, name, value) ? value : 0;
 }
 
-double ReadDouble(const QDomElement& element, const QString& name)
+double ReadDoubleOrZero(const QDomElement& element, const QString& name)
 {
     double value = 0.0;
     return ReadDoubleAttribute(element, name, value) ? value : 0.0;
@@ -135,11 +135,11 @@ void ZCurveFitDisplayItem::Load(QDomElement& element)
         element.attribute(m_displayType == ZCurveFitTexts::UserDefinedType ? kUserExpression : kExpression);
     m_equationCopy = m_equation;
 
-    const int terms = ReadInt(element, kCountOfTerms);
+    const int terms = ReadIntOrZero(element, kCountOfTerms);
     if (AreTermsAdjustable())
         SetCountOfTerms(terms);
-    m_fitStatus = ReadInt(element, kStatus);
-    const int descriptionCount = ReadInt(element, kDescriptionCount);
+    m_fitStatus = ReadIntOrZero(element, kStatus);
+    const int descriptionCount = ReadIntOrZero(element, kDescriptionCount);
     if (m_displayType == ZCurveFitTexts::UserDefinedType)
         SetUserExpression(m_equation, false);
 
@@ -149,7 +149,7 @@ void ZCurveFitDisplayItem::Load(QDomElement& element)
              child = child.nextSiblingElement(kDescription)) {
             CurveFitParameterDescription description;
             description.abbreviation = child.attribute(kAbbreviation);
-            description.parameterIndex = ReadInt(child, kIndexToActual);
+            description.parameterIndex = ReadIntOrZero(child, kIndexToActual);
             m_descriptions.append(description);
         }
         int k = 0;
@@ -158,12 +158,12 @@ void ZCurveFitDisplayItem::Load(QDomElement& element)
              child = child.nextSiblingElement(kParameter), ++k) {
             if (k >= m_parameters.size() || k >= m_fittedParameters.size())
                 break;
-            m_parameters[k].locked = ReadInt(child, kLocked) != 0;
-            m_parameters[k].estimateInitialGuess = ReadInt(child, kEstimate) != 0;
-            m_defaultParameters[k].value = ReadDouble(child, kDefaultValue);
-            m_parameters[k].value = ReadDouble(child, kInitialValue);
-            m_fittedParameters[k].value = ReadDouble(child, kResultValue);
-            m_fittedParameters[k].error = ReadDouble(child, kFitGoodness);
+            m_parameters[k].locked = ReadIntOrZero(child, kLocked) != 0;
+            m_parameters[k].estimateInitialGuess = ReadIntOrZero(child, kEstimate) != 0;
+            m_defaultParameters[k].value = ReadDoubleOrZero(child, kDefaultValue);
+            m_parameters[k].value = ReadDoubleOrZero(child, kInitialValue);
+            m_fittedParameters[k].value = ReadDoubleOrZero(child, kResultValue);
+            m_fittedParameters[k].error = ReadDoubleOrZero(child, kFitGoodness);
         }
         if (m_curveFitBundle) {
             m_curveFitBundle->SetParameters(m_parameters);
@@ -174,8 +174,8 @@ void ZCurveFitDisplayItem::Load(QDomElement& element)
              child = child.nextSiblingElement(kResult), ++j) {
             m_results[j].name = child.attribute(kResultName);
             m_results[j].abbreviation = child.attribute(kResultAbbreviation);
-            m_results[j].value = ReadDouble(child, kResultValueAttribute);
-            m_results[j].valid = ReadInt(child, kResultValidity) != 0;
+            m_results[j].value = ReadDoubleOrZero(child, kResultValueAttribute);
+            m_results[j].valid = ReadIntOrZero(child, kResultValidity) != 0;
         }
     }
     FollowDataRendererGeometry();

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-const QString kElement = QStringLiteral("ZDataAreaAppearanceSettings");
+const QString kAppearanceElement = QStringLiteral("ZDataAreaAppearanceSettings");
 const QString kMajorColor = QStringLiteral("ZDAASMajorGridColor");
 const QString kMinorColor = QStringLiteral("ZDAASMinorGridColor");
 const QString kOriginColor = QStringLiteral("ZDAASOriginColor");
@@ -62,7 +62,7 @@ void ZDataAreaAppearanceSettings::Save(QDomNode& node) const
     QDomDocument document = node.isDocument() ? node.toDocument() : node.ownerDocument();
     if (document.isNull())
         return;
-    QDomElement element = document.createElement(kElement);
+    QDomElement element = document.createElement(kAppearanceElement);
     node.appendChild(element);
     WriteColorElement(element, kMajorColor, m_majorGridColor);
     WriteColorElement(element, kMinorColor, m_minorGridColor);
@@ -77,7 +77,7 @@ void ZDataAreaAppearanceSettings::Save(QDomNode& node) const
 
 void ZDataAreaAppearanceSettings::Load(const QDomNode& node)
 {
-    const QDomElement element = node.firstChildElement(kElement);
+    const QDomElement element = node.firstChildElement(kAppearanceElement);
     if (element.isNull())
         return;
     QColor color;

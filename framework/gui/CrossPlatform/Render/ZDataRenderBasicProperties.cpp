@@ -114,6 +114,11 @@ double ZDataRenderBasicProperties::ClampMasterOpacity(double opacity)
     return std::clamp(opacity, MinimumMasterOpacity, MaximumMasterOpacity);
 }
 
+Qt::PenStyle ZDataRenderBasicProperties::PenStyleOf(int style)
+{
+    return style >= int(Qt::NoPen) && style <= int(Qt::DashDotDotLine) ? Qt::PenStyle(style) : Qt::SolidLine;
+}
+
 double ZDataRenderBasicProperties::ClampStatisticsOpacity(double opacity)
 {
     if (!(opacity > 0.0))

@@ -238,6 +238,9 @@ public:
     static double ClampMasterOpacity(double opacity);
     // A statistics opacity as stored: within 0.05..1.0; NaN gives 0.05.
     static double ClampStatisticsOpacity(double opacity);
+    // The pen style a stored line style draws with: a style outside the pen
+    // styles draws solid.
+    static Qt::PenStyle PenStyleOf(int style);
 
     QColor baseColor;
     QColor secondaryColor;

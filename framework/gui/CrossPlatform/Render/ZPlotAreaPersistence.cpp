@@ -28,7 +28,6 @@ const QString kSelectionState = QStringLiteral("ZPACurveFitState");
 const QString kChecked = QStringLiteral("ZPACurveFitChecked");
 const QString kCheckedType = QStringLiteral("ZPACurveFitType");
 const QString kSetContainer = QStringLiteral("ZPlotAreaRenderSet");
-const QString kSetElement = QStringLiteral("ZRenderSet");
 
 // The answers of an owner that overrides nothing, for a plot area without one.
 IPlotAreaOwner& DefaultOwner()
@@ -47,7 +46,7 @@ struct IntAttribute
     bool broken = false;
 };
 
-IntAttribute ReadInt(const QDomElement& element, const QString& name)
+IntAttribute ReadCheckedInt(const QDomElement& element, const QString& name)
 {
     IntAttribute result;
     if (element.attribute(name).trimmed().isEmpty())
@@ -154,7 +153,7 @@ bool ZPlotArea::Load(const QDomNode& parent, QString* error)
                                     kRightCount};
     IntAttribute integers[5];
     for (int i = 0; i < 5; ++i) {
-        integers[i] = ReadInt(element, integerNames[i]);
+        integers[i] = ReadCheckedInt(element, integerNames[i]);
         if (integers[i].broken)
             return Fail(error, QStringLiteral("\"%1\" is not an integer: \"%2\"")
                                    .arg(integerNames[i], element.attribute(integerNames[i])));
@@ -162,7 +161,7 @@ bool ZPlotArea::Load(const QDomNode& parent, QString* error)
     int setCount = 0;
     for (QDomElement container = element.firstChildElement(kSetContainer); !container.isNull();
          container = container.nextSiblingElement(kSetContainer)) {
-        if (container.firstChildElement(kSetElement).isNull())
+        if (container.firstChildElement(ZRenderSet::ElementName()).isNull())
             return Fail(
                 error,
                 QStringLiteral("render set %1 of the plot has no \"ZRenderSet\" element").arg(setCount));

@@ -407,6 +407,8 @@ public:
     // nothing changes. Measurements whose sources the repository no longer
     // knows are dropped; every renderer element gets a new renderer.
     virtual void Load(const QDomNode& parent);
+    // The name of the element a render set is saved as.
+    static QString ElementName();
     // The highest value a loaded document may raise the shared counter to, so
     // that the counter stays far from overflow. A loaded set keeps the id its
     // document gives, however high: ids that sets take once the counter has

@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString kSetElement = QStringLiteral("ZRenderSet");
 const QString kInstanceId = QStringLiteral("ZRSInstanceIdentifier");
 const QString kTokenElement = QStringLiteral("ZRSNonDataSelectorProvidedInputs");
 // The element name is spelled so in every document written so far.
@@ -48,12 +47,17 @@ int LoadedInstanceId(const QDomElement& element)
 
 } // namespace
 
+QString ZRenderSet::ElementName()
+{
+    return QStringLiteral("ZRenderSet");
+}
+
 void ZRenderSet::Save(QDomNode& parent)
 {
     QDomDocument document = DocumentOf(parent);
     if (document.isNull())
         return;
-    QDomElement element = document.createElement(kSetElement);
+    QDomElement element = document.createElement(ElementName());
     if (element.isNull())
         return;
     element.setAttribute(kInstanceId, QString::number(m_instanceId));
@@ -82,7 +86,7 @@ void ZRenderSet::Save(QDomNode& parent)
 
 void ZRenderSet::Load(const QDomNode& parent)
 {
-    const QDomElement element = parent.firstChildElement(kSetElement);
+    const QDomElement element = parent.firstChildElement(ElementName());
     if (element.isNull())
         return;
 

@@ -30,7 +30,7 @@
 namespace {
 
 // Colours of an inactive curve.
-const QColor kInactiveColor(235, 235, 235, 255);
+const QColor kInactiveDrawingColor(235, 235, 235, 255);
 const QColor kInactiveOutlineColor(200, 200, 200, 255);
 // The newest points drawn as the head of the data, and the fade per point.
 constexpr int kHeadOfDataPoints = 21;
@@ -88,11 +88,6 @@ bool CanStrokeInBands(const QPainter& painter, const QPen& pen)
            painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
-Qt::PenStyle PenStyleOf(int style)
-{
-    return style >= int(Qt::NoPen) && style <= int(Qt::DashDotDotLine) ? Qt::PenStyle(style) : Qt::SolidLine;
-}
-
 } // namespace
 
 // ---- mapping ---------------------------------------------------------------
@@ -131,7 +126,7 @@ QColor ZTwoDimensionDataRender::GetDrawingColor() const
         return color;
     }
     if (colorChoiceStrategy == 1) {
-        color = kInactiveColor;
+        color = kInactiveDrawingColor;
         if (applyMasterOpacity)
             color.setAlpha(masterAlpha);
     } else if (colorChoiceStrategy == 2) {
@@ -995,7 +990,7 @@ void ZTwoDimensionDataRender::DrawAreaUnderCurve(QPainter* painter, const QVecto
 void ZTwoDimensionDataRender::DrawExcludedPoints(QPainter* painter, const QVector<QPointF>& points)
 {
     if (showDataPoints)
-        DrawPointSet(painter, points, kInactiveColor);
+        DrawPointSet(painter, points, kInactiveDrawingColor);
     QColor cross = Qt::black;
     if (colorChoiceStrategy == 1 && !active)
         cross = GetDrawingColor();

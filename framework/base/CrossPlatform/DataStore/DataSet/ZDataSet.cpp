@@ -23,7 +23,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr int32_t kNoGroup = 0xFFF;
 constexpr int32_t kCalibrationRunGroup = 0x600;
 
 
@@ -45,7 +44,7 @@ ZDataSet::ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dat
       m_independentVariableType(independentVariableType), m_readOnly(readOnly)
 {
     m_segments.Append(std::make_unique<ZDataSegment>(std::move(dependent), std::move(independent)));
-    if (m_dataGroup != kNoGroup)
+    if (m_dataGroup != ZData::NoGroupCode)
         m_runParameters.Follow();
 }
 
@@ -1050,7 +1049,7 @@ void ZDataSet::LoadAttributes(const QDomElement& element)
     m_readOnly = attributes.readOnly;
     m_zeroOffsetValue = attributes.zeroOffsetValue;
     m_editor.SetDataHasBeenDeleted(attributes.dataHasBeenDeleted);
-    if (m_dataGroup != kNoGroup)
+    if (m_dataGroup != ZData::NoGroupCode)
         m_runParameters.Follow();
 }
 

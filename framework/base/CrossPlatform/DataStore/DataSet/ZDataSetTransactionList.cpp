@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kRecordElement = QStringLiteral("TransactionRecord");
+const QString kTransactionRecordElement = QStringLiteral("TransactionRecord");
 
 } // namespace
 
@@ -83,7 +83,7 @@ void ZDataSetTransactionList::Save(QDomNode& node)
 {
     QDomDocument document = node.ownerDocument();
     for (const auto& record : m_records) {
-        QDomElement element = document.createElement(kRecordElement);
+        QDomElement element = document.createElement(kTransactionRecordElement);
         node.appendChild(element);
         record->Save(element);
     }
@@ -91,8 +91,8 @@ void ZDataSetTransactionList::Save(QDomNode& node)
 
 void ZDataSetTransactionList::Load(const QDomNode& node)
 {
-    for (QDomElement element = node.firstChildElement(kRecordElement); !element.isNull();
-         element = element.nextSiblingElement(kRecordElement)) {
+    for (QDomElement element = node.firstChildElement(kTransactionRecordElement); !element.isNull();
+         element = element.nextSiblingElement(kTransactionRecordElement)) {
         std::unique_ptr<ZDataSetTransaction> record = ZDataSetTransaction::Load(element);
         if (record)
             Push(std::move(record));

@@ -1,13 +1,14 @@
 #include "DataStore/FileSets/ZFileSet.h"
 
 #include "DataStore/Contracts/IVideoDataSource.h"
-#include "DataStore/Storage/StagingFileNames.h"
-#include "DataStore/Values/ZDataCodes.h"
+#include "DataStore/DataSet/ZDataSetRunParameters.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZDataParameterValueChangedEventArgs.h"
-#include "DataStore/Values/ZDataToken.h"
 #include "DataStore/RunParameters/ZParameterGroup.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
+#include "DataStore/Storage/StagingFileNames.h"
+#include "DataStore/Values/ZDataCodes.h"
+#include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZXmlHelpers.h"
 
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr int kVideosFolder = 3;
-constexpr int32_t kRunGroup = static_cast<int32_t>(ZData::DataGroup::Run);
-constexpr int32_t kNoGroup = static_cast<int32_t>(ZData::DataGroup::None);
 constexpr double kSuspiciousOffset = 1e12;
 
 // The file name a new file set starts with: the attached sensor's description
@@ -45,15 +44,6 @@ QString ComposeFileName(const ZData::IVideoDataSource* owner, const QUuid& id)
     return candidate;
 }
 
-QVariant RunParameter(uint32_t runNumber, const QUuid& parameter)
-{
-    QVariant value;
-    ZDataParameterManager* manager = ZDataParameterManager::Instance();
-    if (manager && manager->GetRunParameterValue(value, runNumber, parameter) == ZData::ParameterDone)
-        return value;
-    return QVariant();
-}
-
 } // namespace
 
 ZFileSet::ZFileSet(const QUuid& fileSetId, uint32_t dataGroupNumber, int32_t dataGroup, bool readOnly,
@@ -66,7 +56,7 @@ ZFileSet::ZFileSet(const QUuid& fileSetId, uint32_t dataGroupNumber, int32_t dat
     m_relativeFileName = GetStagingSubfolderPath(kVideosFolder, fileName);
     TakeFile(m_filePath);
 
-    if (m_dataGroup != kNoGroup) {
+    if (m_dataGroup != ZData::NoGroupCode) {
         if (ZDataParameterManager* manager = ZDataParameterManager::Instance()) {
             manager->ParameterValueChanged.AddHandler(MakeDelegate(this, &ZFileSet::OnRunParameterChanged));
             m_subscribed = true;
@@ -100,14 +90,14 @@ bool ZFileSet::TakeFile(const QString& path)
 
 QString ZFileSet::GetName() const
 {
-    if (m_dataGroup == kRunGroup)
-        return RunParameter(m_dataGroupNumber, ZData::RunParameterIds::RunName).toString();
+    if (m_dataGroup == ZData::RunGroupCode)
+        return ZDataSetRunParameters::GetRunName(m_dataGroupNumber);
     return m_name;
 }
 
 void ZFileSet::SetName(const QString& name)
 {
-    if (m_dataGroup == kRunGroup) {
+    if (m_dataGroup == ZData::RunGroupCode) {
         ZDataParameterManager* manager = ZDataParameterManager::Instance();
         if (manager && manager->RunNumberExists(m_dataGroupNumber))
             manager->SetRunParameterValue(m_dataGroupNumber, ZData::RunParameterIds::RunName, name);
@@ -136,17 +126,17 @@ void ZFileSet::OnRunParameterChanged(ZData::IDataParameterControl&,
 
 QDateTime ZFileSet::GetStartTime() const
 {
-    return RunParameter(m_dataGroupNumber, ZData::RunParameterIds::RunStartTime).toDateTime();
+    return ZDataSetRunParameters::GetRunTime(m_dataGroupNumber, ZData::RunParameterIds::RunStartTime);
 }
 
 QDateTime ZFileSet::GetStopTime() const
 {
-    return RunParameter(m_dataGroupNumber, ZData::RunParameterIds::RunStopTime).toDateTime();
+    return ZDataSetRunParameters::GetRunTime(m_dataGroupNumber, ZData::RunParameterIds::RunStopTime);
 }
 
 bool ZFileSet::IsRunDataSet() const
 {
-    return m_dataGroup == kRunGroup;
+    return m_dataGroup == ZData::RunGroupCode;
 }
 
 ZDataToken ZFileSet::GetDataToken() const

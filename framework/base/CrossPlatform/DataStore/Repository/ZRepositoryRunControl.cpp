@@ -32,7 +32,6 @@ using ZData::IRepositoryMeasurement;
 
 namespace {
 
-constexpr int kRunGroup = 1;
 constexpr int kContinuous = 1;
 constexpr int kPreStart = 4;
 constexpr int kLiveSampling = 1;
@@ -259,7 +258,7 @@ void ZRepositoryRunControl::WriteRunParameters(const std::vector<Zuzer::ISensor*
 void ZRepositoryRunControl::WriteRunTime(const QUuid& parameterId, const QDateTime& time)
 {
     ZDataParameterManager* manager = ZDataParameterManager::Instance();
-    if (manager && !m_collection.runId.isNull() && m_collection.dataGroup == kRunGroup)
+    if (manager && !m_collection.runId.isNull() && m_collection.dataGroup == ZData::RunGroupCode)
         manager->SetParameterValue(m_collection.runId, parameterId, time, true);
 }
 
@@ -307,9 +306,9 @@ QUuid ZRepositoryRunControl::OpenCollection(const std::vector<Zuzer::ISensor*>* 
                                             int collectionKind)
 {
     m_errorReported = false;
-    const QUuid runId =
-        dataGroup == kRunGroup ? RunIdFor(runNumber) : ZExperimentUIDManager::Instance().CreateUID();
-    if (dataGroup == kRunGroup)
+    const QUuid runId = dataGroup == ZData::RunGroupCode ? RunIdFor(runNumber)
+                                                         : ZExperimentUIDManager::Instance().CreateUID();
+    if (dataGroup == ZData::RunGroupCode)
         WriteRunParameters(sensors ? *sensors : ConnectedSensors(), runId, runNumber, runName, samplingMode);
     Record(samplingMode, runId, dataGroup, startTime, startSet, stopTime);
     m_collection.collectionKind = collectionKind;
@@ -362,7 +361,7 @@ void ZRepositoryRunControl::ResumeDataCollection(int runNumber)
     const QUuid runId = manager->GetParameterSetId(uint32_t(runNumber));
     QVariant mode;
     manager->GetParameterValue(mode, runId, ZData::RunParameterIds::SamplingMode);
-    Record(mode.toInt(), runId, kRunGroup, 0.0, false, DBL_MAX);
+    Record(mode.toInt(), runId, ZData::RunGroupCode, 0.0, false, DBL_MAX);
     for (IRepositoryMeasurement* column : RunTrackingColumns(true))
         column->SetRecordingDataSet(runId, m_collection.samplingMode);
     RaiseCollectionEvent(true, true);
@@ -498,12 +497,13 @@ void ZRepositoryRunControl::BeginLoggedCollection(const std::vector<Zuzer::ISens
 {
     if (IsCollecting())
         return;
-    const QUuid runId = OpenCollection(&sensors, kRunGroup, runNumber, runName, kContinuous, 0.0, false,
-                                       DBL_MAX, kLoggedData);
+    const QUuid runId = OpenCollection(&sensors, ZData::RunGroupCode, runNumber, runName, kContinuous, 0.0,
+                                       false, DBL_MAX, kLoggedData);
     for (auto which : {ZRepositorySourceList::MasterTime, ZRepositorySourceList::MasterDateTime}) {
         if (IRepositoryMeasurement* column = MasterColumn(which)) {
             Hold(column);
-            column->BeginRecording(runId, kRunGroup, runNumber, kContinuous, 0.0, false, 0.0, false);
+            column->BeginRecording(runId, ZData::RunGroupCode, runNumber, kContinuous, 0.0, false, 0.0,
+                                   false);
         }
     }
     BeginLoggedColumns(sensors, manual, runNumber, runId);
@@ -536,9 +536,10 @@ void ZRepositoryRunControl::BeginLoggedColumns(const std::vector<Zuzer::ISensor*
                 continue;
             Hold(column);
             if (manual)
-                column->UpdateRecordingState(runId, kRunGroup, runNumber, kContinuous);
+                column->UpdateRecordingState(runId, ZData::RunGroupCode, runNumber, kContinuous);
             else
-                column->BeginRecording(runId, kRunGroup, runNumber, kContinuous, 0.0, false, 0.0, false);
+                column->BeginRecording(runId, ZData::RunGroupCode, runNumber, kContinuous, 0.0, false, 0.0,
+                                       false);
         }
     }
 }

@@ -12,7 +12,6 @@
 namespace {
 
 const QString kId = QStringLiteral("SelectionID");
-const QString kToken = QStringLiteral("SelectionDataToken");
 const QString kActive = QStringLiteral("SelectionActive");
 const QString kInternal = QStringLiteral("SelectionInternal");
 const QString kType = QStringLiteral("SelectionType");
@@ -145,7 +144,7 @@ void ZSelection::Save(QDomElement& element)
     if (element.isNull())
         return;
     element.setAttribute(kId, m_id.toString());
-    element.setAttribute(kToken, ZSelectionSetKey::TokenToText(m_token));
+    element.setAttribute(ZSelectionSetKey::TokenAttribute(), ZSelectionSetKey::TokenToText(m_token));
     WriteBoolAttribute(element, kActive, m_active);
     WriteBoolAttribute(element, kInternal, m_internal);
     element.setAttribute(kType, QString::number(m_type));
@@ -161,7 +160,7 @@ void ZSelection::Load(const QDomElement& element)
     if (element.isNull())
         return;
     m_id = QUuid(element.attribute(kId));
-    m_token = ZSelectionSetKey::TextToToken(element.attribute(kToken));
+    m_token = ZSelectionSetKey::TextToToken(element.attribute(ZSelectionSetKey::TokenAttribute()));
     ReadBoolAttribute(element, kActive, m_active);
     ReadBoolAttribute(element, kInternal, m_internal);
     qint32 type = None;

@@ -5,12 +5,6 @@
 #include <QDomElement>
 #include <QHash>
 
-namespace {
-
-const QString kToken = QStringLiteral("SelectionDataToken");
-
-} // namespace
-
 bool ZSelectionSetKey::operator==(const ZSelectionSetKey& other) const
 {
     return m_token.GetEUID() == other.m_token.GetEUID() &&
@@ -30,12 +24,12 @@ uint qHash(const ZSelectionSetKey& key, uint seed)
 void ZSelectionSetKey::Save(QDomElement& element)
 {
     if (!element.isNull())
-        element.setAttribute(kToken, TokenToText(m_token));
+        element.setAttribute(TokenAttribute(), TokenToText(m_token));
 }
 
 void ZSelectionSetKey::Load(const QDomElement& element)
 {
-    m_token = TextToToken(element.attribute(kToken));
+    m_token = TextToToken(element.attribute(TokenAttribute()));
 }
 
 QString ZSelectionSetKey::TokenToText(const ZDataToken& token)

@@ -35,6 +35,8 @@ public:
     // valid Base64 or too short gives the default token.
     static QString TokenToText(const ZDataToken& token);
     static ZDataToken TextToToken(const QString& text);
+    // The XML attribute that holds a selection's token in its saved form.
+    static QString TokenAttribute() { return QStringLiteral("SelectionDataToken"); }
 
 private:
     ZDataToken m_token;

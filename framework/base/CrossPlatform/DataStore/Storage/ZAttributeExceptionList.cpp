@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kAttributeMask = 0xFFFFFF00u;
 
-const QString kRecordElement = QStringLiteral("AttributeExceptionRecord");
+const QString kExceptionRecordElement = QStringLiteral("AttributeExceptionRecord");
 const QString kIndexAttribute = QStringLiteral("AttributeExceptionIndex");
 const QString kBitsAttribute = QStringLiteral("AttributeExceptionAttributes");
 
@@ -298,7 +298,7 @@ void ZAttributeExceptionList::Save(QDomElement& element)
 {
     QDomDocument document = element.ownerDocument();
     for (const Record& r : m_records) {
-        QDomElement child = document.createElement(kRecordElement);
+        QDomElement child = document.createElement(kExceptionRecordElement);
         child.setAttribute(kIndexAttribute, QString::number(r.index));
         child.setAttribute(kBitsAttribute, QString::number(r.bits));
         element.appendChild(child);
@@ -308,8 +308,8 @@ void ZAttributeExceptionList::Save(QDomElement& element)
 void ZAttributeExceptionList::Load(const QDomElement& element)
 {
     Clear();
-    for (QDomElement child = element.firstChildElement(kRecordElement); !child.isNull();
-         child = child.nextSiblingElement(kRecordElement)) {
+    for (QDomElement child = element.firstChildElement(kExceptionRecordElement); !child.isNull();
+         child = child.nextSiblingElement(kExceptionRecordElement)) {
         const uint32_t bits = ReadUnsigned(child, kBitsAttribute) & kAttributeMask;
         if (bits != 0)
             m_records.push_back({ReadUnsigned(child, kIndexAttribute), bits});

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kManualSampling = 2;
+constexpr int kManualSamplingMode = 2;
 constexpr uint32_t kManualCapacity = 10;
 constexpr uint32_t kBurstCapacity = 1500;
 constexpr double kMostSamples = 1000000.0;
@@ -101,7 +101,7 @@ std::unique_ptr<IDataStorage> ZDataStorageFactory::CreateStorageLike(IDataStorag
 
 uint32_t ZDataStorageFactory::InitialSampleCapacity(double period, bool burst, int samplingMode)
 {
-    if (samplingMode == kManualSampling)
+    if (samplingMode == kManualSamplingMode)
         return kManualCapacity;
     if (burst)
         return kBurstCapacity;

@@ -62,6 +62,11 @@ enum class DataGroup : int32_t
     UserDefined = 0x1000,
 };
 
+// The group codes the data layer compares most often, as the plain integers
+// that data sets and run records carry.
+constexpr int32_t RunGroupCode = static_cast<int32_t>(DataGroup::Run);
+constexpr int32_t NoGroupCode = static_cast<int32_t>(DataGroup::None);
+
 // Result of a data operation.
 enum class DataError : int32_t
 {

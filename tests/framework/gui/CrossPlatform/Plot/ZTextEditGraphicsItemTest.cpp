@@ -3,6 +3,7 @@
 #include "Foundation/ZEventHandlerHost.h"
 #include "Plot/ZScrollBar.h"
 #include "Plot/ZTextItemWidget.h"
+#include "TestFonts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -18,13 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QFont DejaVu(int pixels)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 // A box in an active scene, laid out at its size, its editor focused so that
 // key events reach it.

@@ -1,5 +1,6 @@
 #include "Plot/ZTextElement.h"
 
+#include "TestFonts.h"
 #include "fakes/ScopedNumberLanguage.h"
 
 #include <QFontMetricsF>
@@ -13,13 +14,6 @@ namespace {
 QString Rlm(const QString& text)
 {
     return QString(QChar(0x200F)) + text;
-}
-
-QFont DejaVu(int pixels)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixels);
-    return font;
 }
 
 // The element's text rectangle (without margin) in its current font.

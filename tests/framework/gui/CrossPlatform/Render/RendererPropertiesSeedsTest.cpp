@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Saved(const ZDataRenderBasicProperties& properties)
+QString SavedText(const ZDataRenderBasicProperties& properties)
 {
     QDomDocument document;
     QDomElement root = document.createElement(QStringLiteral("Renderer"));
@@ -44,11 +44,11 @@ TEST(RendererPropertiesSeedsTest, EverySeedLoadsIntoABoundedSetThatSavesStably)
         EXPECT_TRUE(std::isfinite(properties.dependentOffset));
         EXPECT_TRUE(properties.baseColor.isValid());
 
-        const QString first = Saved(properties);
+        const QString first = SavedText(properties);
         QDomDocument again;
         ASSERT_TRUE(again.setContent(first));
         ZDataRenderBasicProperties reloaded;
         reloaded.Load(again.documentElement());
-        EXPECT_EQ(Saved(reloaded), first);
+        EXPECT_EQ(SavedText(reloaded), first);
     }
 }

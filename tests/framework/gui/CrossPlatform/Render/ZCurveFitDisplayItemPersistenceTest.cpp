@@ -11,7 +11,7 @@ using CurveFitPersistenceTest = CurveFitItemFixture;
 namespace {
 
 // The item's element, as its data renderer would make it.
-QDomElement Saved(ZCurveFitDisplayItem& item, QDomDocument& document)
+QDomElement SavedElement(ZCurveFitDisplayItem& item, QDomDocument& document)
 {
     QDomElement element = document.createElement(QStringLiteral("ZRSCurveFit"));
     document.appendChild(element);
@@ -45,7 +45,7 @@ TEST_F(CurveFitPersistenceTest, OnlyStraightLinesWriteAndReadTheRegressionFormat
         changed.SetDigits(6);
         item.SetNumberFormatter(2, changed);
         QDomDocument document;
-        QDomElement element = Saved(item, document);
+        QDomElement element = SavedElement(item, document);
         EXPECT_EQ(Children(element, "ZCFDICurveFitNumberFormatterRegression"), c.regression ? 1 : 0);
         EXPECT_EQ(Children(element, "ZCFDICurveFitNumberFormatterResults"), 1);
         EXPECT_EQ(element.attribute(QStringLiteral("ZCFDICurveFitType")).toInt(), c.type);
@@ -64,7 +64,7 @@ TEST_F(CurveFitPersistenceTest, AUserFitWritesItsExpressionAndCountsParametersWi
 {
     TestCurveFitItem& user = Make(16);
     QDomDocument document;
-    QDomElement element = Saved(user, document);
+    QDomElement element = SavedElement(user, document);
     EXPECT_EQ(element.attribute(QStringLiteral("ZCFDICurveFitUserExpression")), user.GetEquation());
     EXPECT_FALSE(element.hasAttribute(QStringLiteral("ZCFDICurveFitExpresson")));
     const int definitions = Children(element, "ZCFDICurveFitParameterDefinition");
@@ -73,7 +73,7 @@ TEST_F(CurveFitPersistenceTest, AUserFitWritesItsExpressionAndCountsParametersWi
 
     TestCurveFitItem& sine = Make(13);
     QDomDocument other;
-    QDomElement sineElement = Saved(sine, other);
+    QDomElement sineElement = SavedElement(sine, other);
     EXPECT_EQ(sineElement.attribute(QStringLiteral("ZCFDICurveFitExpresson")),
               QStringLiteral("A * sin(B*x - C) + D"));
     EXPECT_FALSE(sineElement.hasAttribute(QStringLiteral("ZCFDICurveFitUserExpression")));
@@ -88,7 +88,7 @@ TEST_F(CurveFitPersistenceTest, AUserFitReloadsItsExpressionParametersAndStatus)
     user.SetParameterInitialValue(1, 6.5);
     user.SetParameterLocked(1, true);
     QDomDocument document;
-    QDomElement element = Saved(user, document);
+    QDomElement element = SavedElement(user, document);
 
     TestCurveFitItem& loaded = Make(16, true);
     loaded.Load(element);
@@ -110,7 +110,7 @@ TEST_F(CurveFitPersistenceTest, ATermCountPolynomialReloadsWithValuesLocksAndRes
     BundleOf(item).FinishFit(1, 7, Values({0.1, 0.2, 0.3}));
     ASSERT_TRUE(item.AreResultsValid());
     QDomDocument document;
-    QDomElement element = Saved(item, document);
+    QDomElement element = SavedElement(item, document);
     EXPECT_EQ(Children(element, "ZCFDICurveFitParameterDescriptionDefinition"), 8);
     EXPECT_EQ(Children(element, "ZCFDICurveFitResultsDefinition"), 2);
 
@@ -148,7 +148,7 @@ TEST_F(CurveFitPersistenceTest, ADescriptionCountThatDoesNotMatchKeepsTheItemsOw
     TestCurveFitItem& item = Make(2);
     item.SetParameterInitialValue(0, 8.0);
     QDomDocument document;
-    QDomElement element = Saved(item, document);
+    QDomElement element = SavedElement(item, document);
     element.setAttribute(QStringLiteral("ZCFDICurveFitCountOfParameterDescriptions"), 5);
     element.setAttribute(QStringLiteral("ZCFDICurveFitName"), QStringLiteral("Renamed"));
 
@@ -167,7 +167,7 @@ TEST_F(CurveFitPersistenceTest, AnItemWithoutParametersStillWritesItsResults)
     TestCurveFitItem& item = Make(16);
     EXPECT_TRUE(item.GetParameters().isEmpty());
     QDomDocument document;
-    QDomElement element = Saved(item, document);
+    QDomElement element = SavedElement(item, document);
     EXPECT_EQ(Children(element, "ZCFDICurveFitParameterDefinition"), 0);
     EXPECT_EQ(Children(element, "ZCFDICurveFitResultsDefinition"), 2);
     EXPECT_EQ(element.attribute(QStringLiteral("ZCFDICurveFitCountOfResults")).toInt(), 2);

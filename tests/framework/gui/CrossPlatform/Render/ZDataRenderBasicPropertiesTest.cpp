@@ -13,16 +13,16 @@ namespace {
 const QString kElement = QStringLiteral("ZTwoDimensionDataRenderBasicProperties");
 
 // A document with a root element that holds the saved property set.
-struct Saved
+struct SavedProperties
 {
     QDomDocument document;
     QDomElement root;
     QDomElement element;
 };
 
-Saved Save(const ZDataRenderBasicProperties& properties)
+SavedProperties Save(const ZDataRenderBasicProperties& properties)
 {
-    Saved saved;
+    SavedProperties saved;
     saved.root = saved.document.createElement(QStringLiteral("Renderer"));
     saved.document.appendChild(saved.root);
     properties.Save(saved.root);
@@ -47,7 +47,7 @@ QDomElement MakeElement(QDomDocument& document, const QList<QPair<QString, QStri
 TEST(ZDataRenderBasicPropertiesTest, NewSetSavesItsDefaultsWithAnOpaqueBlackColourChild)
 {
     ZDataRenderBasicProperties properties;
-    const Saved saved = Save(properties);
+    const SavedProperties saved = Save(properties);
     ASSERT_FALSE(saved.element.isNull());
     const QList<QPair<const char*, const char*>> expected = {
         {"ZTDDRBPShowRenderer", "1"},
@@ -114,7 +114,7 @@ TEST(ZDataRenderBasicPropertiesTest, SaveThenLoadGivesBackEverySavedProperty)
     source.useBlackForConnectingLine = true;
     source.fillDescenderOrRectangle = true;
 
-    const Saved saved = Save(source);
+    const SavedProperties saved = Save(source);
     ZDataRenderBasicProperties loaded;
     loaded.Load(saved.root);
 
@@ -286,7 +286,7 @@ TEST(ZDataRenderBasicPropertiesTest, BrokenColourChildKeepsTheColourAndWholeOneR
 TEST(ZDataRenderBasicPropertiesTest, LoadLetsTheDrawingClassReactButLeavesStatisticsOpacityQuiet)
 {
     ZDataRenderBasicProperties defaults;
-    const Saved saved = Save(defaults);
+    const SavedProperties saved = Save(defaults);
     RecordingProperties properties;
     properties.Load(saved.root);
     ASSERT_FALSE(properties.calls.isEmpty());

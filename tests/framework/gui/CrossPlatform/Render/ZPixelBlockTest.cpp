@@ -2,6 +2,7 @@
 // must be what the one-point expressions give, for any mix of values.
 #include "Render/ZPixelBlock.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "NonFiniteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool SameBits(double a, double b)
 {

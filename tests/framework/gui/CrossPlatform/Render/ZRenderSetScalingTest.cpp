@@ -1,4 +1,5 @@
 #include "DataStore/Values/ZDataCodes.h"
+#include "NonFiniteValues.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "RenderTestSupport.h"
 #include "fakes/FakeAxisDataBundle.h"
@@ -12,10 +13,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-QList<ZPhysicalQuantity> Range(double low, double high)
+QList<ZPhysicalQuantity> UnitlessRange(double low, double high)
 {
     return {ZPhysicalQuantity(low, ZData::UnitType(0)), ZPhysicalQuantity(high, ZData::UnitType(0))};
 }
@@ -132,7 +130,7 @@ TEST(RenderSetOrigin, ZeroIsClassifiedWithTheShareOfEachSide)
     for (const Case& c : cases) {
         AnsweringRenderSet bare(nullptr);
         if (c.answered)
-            bare.dependentAnswer = Range(c.low, c.high);
+            bare.dependentAnswer = UnitlessRange(c.low, c.high);
         int xClass = -1;
         double xF1 = -1;
         double xF2 = -1;
@@ -155,9 +153,9 @@ TEST(RenderSetOrigin, ZeroIsClassifiedWithTheShareOfEachSide)
 TEST(RenderSetOrigin, AnswersThatAreNotRealFiniteNumbersCountAsNone)
 {
     const QList<ZPhysicalQuantity> broken[] = {
-        Range(kNaN, 3.0),
-        Range(1.0, kInf),
-        Range(-kInf, kInf),
+        UnitlessRange(kNaN, 3.0),
+        UnitlessRange(1.0, kInf),
+        UnitlessRange(-kInf, kInf),
         {ZPhysicalQuantity(2.0, ZData::UnitType(0))},
         {ZPhysicalQuantity(), ZPhysicalQuantity(1.0, ZData::UnitType(0))}};
     for (const QList<ZPhysicalQuantity>& answer : broken) {
@@ -198,7 +196,7 @@ TEST_F(RenderSetScaling, AlignDependentOriginFollowsTheModeAndTheDataClass)
         {3, 2, 8, -2, 8},  {3, -8, 2, -8, 4},  {7, 2, 8, 2, 8},     {7, -8, 2, -8, 2},
     };
     for (const Case& c : cases) {
-        set->dependentAnswer = Range(c.low, c.high);
+        set->dependentAnswer = UnitlessRange(c.low, c.high);
         axis->SetUnitRange(-100.0, 100.0);
         EXPECT_TRUE(set->AlignDependentOrigin(c.mode, 0.5, 0.25)) << c.mode << " " << c.low;
         EXPECT_DOUBLE_EQ(axis->GetMinimum(), c.expectedLow) << c.mode << " " << c.low << ".." << c.high;
@@ -209,8 +207,8 @@ TEST_F(RenderSetScaling, AlignDependentOriginFollowsTheModeAndTheDataClass)
 TEST_F(RenderSetScaling, LockedAxesZoomOrSlideAndOneUndoRestoresBoth)
 {
     UndoStackOn stack;
-    set->dependentAnswer = Range(2.0, 30.0);
-    set->independentAnswer = Range(5.0, 40.0);
+    set->dependentAnswer = UnitlessRange(2.0, 30.0);
+    set->independentAnswer = UnitlessRange(5.0, 40.0);
     dependent->SetTranslationLocked(true);
     independent->SetScalingLocked(true);
     const ZScaleState dependentBefore = dependent->GetScaleState();
@@ -243,7 +241,7 @@ TEST_F(RenderSetScaling, LockedAxesZoomOrSlideAndOneUndoRestoresBoth)
 
 TEST_F(RenderSetScaling, FreeAxesTakeThePaddedDataAndZeroWhenTheOwnerWantsIt)
 {
-    set->dependentAnswer = Range(2.0, 8.0);
+    set->dependentAnswer = UnitlessRange(2.0, 8.0);
     QPointF low;
     QPointF high;
     bool hasData = false;
@@ -264,7 +262,7 @@ TEST_F(RenderSetScaling, FreeAxesTakeThePaddedDataAndZeroWhenTheOwnerWantsIt)
 
 TEST_F(RenderSetScaling, WithTheStackOffTheFitIsMadeOnceAndNothingIsRecorded)
 {
-    set->dependentAnswer = Range(-50.0, 50.0);
+    set->dependentAnswer = UnitlessRange(-50.0, 50.0);
     set->ScaleAxesToData(true, false);
     EXPECT_LT(dependent->GetMinimum(), -50.0);
     EXPECT_GT(dependent->GetMaximum(), 50.0);
@@ -312,7 +310,7 @@ TEST_F(RenderSetScaling, WithoutDataASingleAxisCentresATenthOfTheMeasurementRang
 
 TEST_F(RenderSetScaling, AnsweredRangesArePaddedAndSet)
 {
-    EXPECT_TRUE(set->AutoScaleDependentAxis(Range(1.0, 3.0), Range(-4.0, 6.0)));
+    EXPECT_TRUE(set->AutoScaleDependentAxis(UnitlessRange(1.0, 3.0), UnitlessRange(-4.0, 6.0)));
     EXPECT_LT(dependent->GetMinimum(), -4.0);
     EXPECT_GT(dependent->GetMaximum(), 6.0);
     EXPECT_LT(independent->GetMinimum(), 1.0);
@@ -414,7 +412,7 @@ TEST_F(RenderSetScaling, DirectOffsetsAndSmoothingReachOnlyActiveRenderers)
 TEST_F(RenderSetScaling, ASetWhoseAxisIsGoneStillRecordsAndChangesNothing)
 {
     UndoStackOn stack;
-    set->dependentAnswer = Range(2.0, 8.0);
+    set->dependentAnswer = UnitlessRange(2.0, 8.0);
     plot->RemoveDependentAxis(ZAxisUsage(plot, 1, 0));
     delete dependent;
     ASSERT_EQ(set->GetDependentAxis(), nullptr);
@@ -422,7 +420,7 @@ TEST_F(RenderSetScaling, ASetWhoseAxisIsGoneStillRecordsAndChangesNothing)
     set->SetAxisRanges(0, 0, 0, 2, 0.5, 0.5, QPointF(), false, true);
     EXPECT_FALSE(set->AlignDependentOrigin(0, 1.0, 1.0));
     set->StoreDataExtentsInAxis();
-    set->AutoScaleDependentAxis({}, Range(1.0, 2.0));
+    set->AutoScaleDependentAxis({}, UnitlessRange(1.0, 2.0));
     EXPECT_EQ(stack.Steps(), 2);
     ZUndoStack::Instance()->Undo();
     ZUndoStack::Instance()->Undo();

@@ -1,4 +1,5 @@
 #include "AggregatorTestSupport.h"
+#include "NonFiniteValues.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/ZManagedDataRenderer.h"
 
@@ -22,7 +23,6 @@ class RendererRangeNormalisationTest : public ::testing::TestWithParam<RangeCase
 {
 };
 
-const double kInf = std::numeric_limits<double>::infinity();
 const double kMax = std::numeric_limits<double>::max();
 
 } // namespace

@@ -392,7 +392,7 @@ void NotPlainValues(int i, ZDataValue& x, ZDataValue& y)
 }
 
 // Plateaus a step of 4 pixels apart.
-double Flat(int i, std::mt19937&)
+double Plateaus(int i, std::mt19937&)
 {
     return 50.0 + 3.0 * ((i / 40) % 2) + 0.001 * (i % 7);
 }
@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CurveCase{"NotPlainValuesAtOnce", Noise, NoBits, 0, 100, 1, false, 100000, 3.0, nullptr,
                                 NotPlainValues},
                       // Nearly every point within the spacing of the last one drawn.
-                      CurveCase{"Flat", Flat, NoBits, 0, 100, 1, false, 1500, 3.0},
+                      CurveCase{"Flat", Plateaus, NoBits, 0, 100, 1, false, 1500, 3.0},
                       // Every point far from the one before.
                       CurveCase{"Steep", Steep, NoBits, 0, 100, 1, false, 1500, 3.0},
                       CurveCase{"FineNoise", FineNoise, NoBits, 0, 100, 1, false, 100000, 3.0},
