@@ -309,7 +309,7 @@ TEST_F(DataSetTest, ExclusionQueriesSeeEverySegment)
 }
 
 // A time column of n samples every `interval` seconds from 0.
-std::unique_ptr<ZIntervalCache> Times(double interval, int n)
+std::unique_ptr<ZIntervalCache> IntervalTimes(double interval, int n)
 {
     auto times = std::make_unique<ZIntervalCache>(interval);
     for (int i = 0; i < n; ++i)
@@ -319,7 +319,7 @@ std::unique_ptr<ZIntervalCache> Times(double interval, int n)
 
 TEST_F(DataSetTest, EvenlySpacedTimeColumnComputesIndexesFromItsSpacing)
 {
-    ZDataSet dataSet(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable, Times(0.1, 10),
+    ZDataSet dataSet(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable, IntervalTimes(0.1, 10),
                      Store({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), nullptr);
     struct Case
     {
@@ -343,12 +343,12 @@ TEST_F(DataSetTest, EvenlySpacedTimeColumnComputesIndexesFromItsSpacing)
 
 TEST_F(DataSetTest, SpacingIsUniformOnlyWhenEverySegmentHasExactlyTheSameStep)
 {
-    ZDataSet same(QUuid::createUuid(), 0, 0xFFF, false, 1, Times(0.1, 3), Store({0, 1, 2}), nullptr);
-    same.StartNewSegment(Store({3, 4}), Times(0.1, 2));
+    ZDataSet same(QUuid::createUuid(), 0, 0xFFF, false, 1, IntervalTimes(0.1, 3), Store({0, 1, 2}), nullptr);
+    same.StartNewSegment(Store({3, 4}), IntervalTimes(0.1, 2));
     EXPECT_TRUE(same.HasUniformIndependentSpacing());
 
-    ZDataSet close(QUuid::createUuid(), 0, 0xFFF, false, 1, Times(0.1, 3), Store({0, 1, 2}), nullptr);
-    close.StartNewSegment(Store({3, 4}), Times(0.1000000001, 2));
+    ZDataSet close(QUuid::createUuid(), 0, 0xFFF, false, 1, IntervalTimes(0.1, 3), Store({0, 1, 2}), nullptr);
+    close.StartNewSegment(Store({3, 4}), IntervalTimes(0.1000000001, 2));
     EXPECT_FALSE(close.HasUniformIndependentSpacing());
     EXPECT_EQ(close.GetIndependentSpacing(), 0.0);
 }
