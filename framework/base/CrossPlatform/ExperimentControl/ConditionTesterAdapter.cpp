@@ -1,5 +1,7 @@
 #include "ExperimentControl/ConditionTesterAdapter.h"
 
+#include "DataStore/DataSet/ZDataSet.h"
+
 #include "ExperimentControl/ConditionTester.h"
 #include "ExperimentControl/ZStartStopCondition.h"
 
@@ -7,8 +9,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr uint32_t NoIndex = 0xFFFFFFFFu;
 
 } // namespace
 
@@ -36,7 +36,7 @@ void ConditionTesterAdapter::RaiseDataChanged(ZData::IDataRead& sender, ZData::Z
     const uint32_t first = args.GetFirstIndex();
     uint32_t last = args.GetLastIndex();
     // A change without a range, or an inverted one, holds no samples to test.
-    if (first == NoIndex || last == NoIndex || first > last)
+    if (first == ZDataSet::NoIndex || last == ZDataSet::NoIndex || first > last)
         return;
     // Never more than the reader holds.
     const uint32_t available = sender.GetDataCount();

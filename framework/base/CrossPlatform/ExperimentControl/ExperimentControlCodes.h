@@ -1,7 +1,10 @@
 #pragma once
 
+#include "DataStore/Values/ZUnitType.h"
+
 #include <QString>
 #include <cstdint>
+#include <limits>
 
 // The codes of the experiment control: its result codes, the run states and
 // the recording and tool modes that the experiment settings hold.
@@ -58,6 +61,11 @@ enum RunState : int32_t
 };
 
 constexpr int RunStateCount = 5;
+
+// The unit of times and sampling periods.
+constexpr ZData::UnitType SecondsUnit = 256;
+// The playback position of a run that has none.
+constexpr double NoPlaybackPosition = std::numeric_limits<double>::infinity();
 
 // How the next run is taken (the experiment settings hold it).
 namespace RecordingMode {

@@ -1,5 +1,7 @@
 #include "ExperimentControl/SamplingRateSelection.h"
 
+#include "ExperimentControl/ExperimentControlCodes.h"
+
 #include "HardwareInterfaces/ISensor.h"
 
 #include <cmath>
@@ -8,7 +10,6 @@ namespace ExperimentControls {
 
 namespace {
 
-constexpr ZData::UnitType Seconds = 256;
 constexpr ZData::UnitType Hertz = 7936;
 
 struct StandardRate
@@ -189,12 +190,12 @@ double UsablePeriod(const SamplingRate& rate)
 {
     const SamplingRate seconds = SamplingRate::InSeconds(rate);
     const double period = seconds.ToDouble();
-    return seconds.GetUnit() == Seconds && IsUsable(period) ? period : 0.0;
+    return seconds.GetUnit() == ExperimentControls::SecondsUnit && IsUsable(period) ? period : 0.0;
 }
 
 SamplingRate RateOfPeriod(double seconds)
 {
-    return seconds == 1.0 ? SamplingRate(1.0, Hertz) : SamplingRate(seconds, Seconds);
+    return seconds == 1.0 ? SamplingRate(1.0, Hertz) : SamplingRate(seconds, ExperimentControls::SecondsUnit);
 }
 
 namespace SensorRates {
@@ -210,7 +211,7 @@ bool SlowestRate(const Zuzer::ISensor& sensor, SamplingRate& rate)
     const double period = sensor.GetMinRatePeriod();
     if (!IsUsable(period))
         return false;
-    rate = SamplingRate(period, Seconds);
+    rate = SamplingRate(period, ExperimentControls::SecondsUnit);
     return true;
 }
 
@@ -219,13 +220,13 @@ bool FastestRate(const Zuzer::ISensor& sensor, bool burst, SamplingRate& rate)
     const double period = sensor.GetMaxRatePeriod(true, burst);
     if (!IsUsable(period))
         return false;
-    rate = SamplingRate(period, Seconds);
+    rate = SamplingRate(period, ExperimentControls::SecondsUnit);
     return true;
 }
 
 SamplingRate CurrentRate(const Zuzer::ISensor& sensor)
 {
-    return SamplingRate(sensor.GetSamplePeriod(true), Seconds);
+    return SamplingRate(sensor.GetSamplePeriod(true), ExperimentControls::SecondsUnit);
 }
 
 bool IsSelectable(const Zuzer::ISensor& sensor)

@@ -1,11 +1,11 @@
 #include "ExperimentControl/SoftTriggerAdapter.h"
 
+#include "DataStore/DataSet/ZDataSet.h"
+
 #include "ExperimentControl/ConditionTesterAdapter.h"
 #include "ExperimentControl/ICondition.h"
 
 namespace {
-
-constexpr uint32_t NoIndex = 0xFFFFFFFFu;
 
 } // namespace
 
@@ -33,7 +33,8 @@ void SoftTriggerAdapter::RaiseDataChanged(ZData::IDataRead& sender, ZData::ZData
     const uint32_t last = args.GetLastIndex();
     // Only the samples the reader holds are looked at.
     const uint32_t available = sender.GetDataCount();
-    if (m_testing && last != NoIndex && first != NoIndex && first <= last && first < available) {
+    if (m_testing && last != ZDataSet::NoIndex && first != ZDataSet::NoIndex && first <= last &&
+        first < available) {
         const uint32_t end = last < available ? last : available - 1;
         for (uint32_t index = first; index <= end; ++index) {
             ZDataValue value;

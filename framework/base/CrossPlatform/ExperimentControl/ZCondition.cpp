@@ -20,7 +20,6 @@ namespace Error = ExperimentControls::Error;
 
 namespace {
 
-constexpr ZData::UnitType Seconds = 256;
 constexpr int CalculationType = 1007;
 
 // Two values hold the same number (NaN counting as one value) in the same state.
@@ -35,7 +34,7 @@ bool SameValue(const ZDataValue& a, const ZDataValue& b)
 
 double InSeconds(ZDuration length)
 {
-    length.ConvertTo(Seconds);
+    length.ConvertTo(ExperimentControls::SecondsUnit);
     return length.ToDouble();
 }
 
@@ -78,8 +77,8 @@ ZCondition::~ZCondition()
 
 void ZCondition::Save(QDomElement& element)
 {
-    m_preDataLength.ConvertTo(Seconds);
-    m_postDataLength.ConvertTo(Seconds);
+    m_preDataLength.ConvertTo(ExperimentControls::SecondsUnit);
+    m_postDataLength.ConvertTo(ExperimentControls::SecondsUnit);
     element.setAttribute(QStringLiteral("Active"), m_active ? 1 : 0);
     element.setAttribute(QStringLiteral("KeepPreData"), m_keepPreData ? 1 : 0);
     element.setAttribute(QStringLiteral("PreDataLength"), NumberText(m_preDataLength));
@@ -104,9 +103,9 @@ void ZCondition::Load(const QDomElement& element)
     if (const QString value = text("KeepPreData"); !value.isEmpty())
         m_keepPreData = IntegerOf(value) != 0;
     if (const QString value = text("PreDataLength"); !value.isEmpty())
-        m_preDataLength = ZDuration(DoubleOf(value), Seconds);
+        m_preDataLength = ZDuration(DoubleOf(value), ExperimentControls::SecondsUnit);
     if (const QString value = text("PostDataLength"); !value.isEmpty())
-        m_postDataLength = ZDuration(DoubleOf(value), Seconds);
+        m_postDataLength = ZDuration(DoubleOf(value), ExperimentControls::SecondsUnit);
     if (const QString value = text("OneShot"); !value.isEmpty())
         m_oneShot = IntegerOf(value) != 0;
     if (const QString value = text("Threshold"); !value.isEmpty())
@@ -370,8 +369,8 @@ void ZCondition::RestoreDataSource(const QUuid& sourceId, int behavior, double t
     m_behavior = behavior;
     m_threshold = ZPhysicalQuantity(threshold, 0);
     m_keepPreData = keepPreData;
-    m_preDataLength = ZDuration(preDataLength, Seconds);
-    m_postDataLength = ZDuration(postDataLength, Seconds);
+    m_preDataLength = ZDuration(preDataLength, ExperimentControls::SecondsUnit);
+    m_postDataLength = ZDuration(postDataLength, ExperimentControls::SecondsUnit);
     FollowSource(sourceId, true);
     OnDataSourceChanged();
     RaiseChanged();

@@ -1,5 +1,7 @@
 #include "ExperimentControl/ZExperimentSettings.h"
 
+#include "ExperimentControl/ExperimentControlCodes.h"
+
 #include "DataStore/Contracts/IDataReplayControl.h"
 #include "DataStore/Repository/IRepositoryRunControl.h"
 #include "ExperimentControl/SamplingRateSelection.h"
@@ -22,8 +24,6 @@ using namespace ExperimentControls;
 using Namespaces::ZNumberedObjectID;
 
 namespace {
-
-constexpr double NoPosition = std::numeric_limits<double>::infinity();
 
 std::unique_ptr<ZExperimentSettings>& DefaultSettingsSlot()
 {
@@ -838,7 +838,7 @@ void ZExperimentSettings::CopyFrom(const ZExperimentSettings& source)
     m_startCondition->CopyFrom(*source.m_startCondition);
     m_stopCondition->CopyFrom(*source.m_stopCondition);
     for (auto it = source.m_playbackPositions.cbegin(); it != source.m_playbackPositions.cend(); ++it)
-        m_playbackPositions.insert(it.key(), NoPosition);
+        m_playbackPositions.insert(it.key(), ExperimentControls::NoPlaybackPosition);
 }
 
 void ZExperimentSettings::ClearSensorSettings()
@@ -936,7 +936,7 @@ void ZExperimentSettings::SetPlaybackPosition(int runNumber, double seconds)
 
 double ZExperimentSettings::GetPlaybackPosition(int runNumber) const
 {
-    return m_playbackPositions.value(runNumber, NoPosition);
+    return m_playbackPositions.value(runNumber, ExperimentControls::NoPlaybackPosition);
 }
 
 int ZExperimentSettings::RemovePlaybackPosition(int runNumber)

@@ -18,9 +18,6 @@ using namespace ExperimentControls;
 
 namespace {
 
-constexpr ZData::UnitType Seconds = 256;
-constexpr double NoPosition = std::numeric_limits<double>::infinity();
-
 // Sensors of these kinds have no sensor settings.
 bool HasNoSensorSettings(const Zuzer::ISensor& sensor)
 {
@@ -71,9 +68,9 @@ bool ReadRate(const QDomElement& element, const QString& valueName, const QStrin
     double value = 0.0;
     if (!ReadDouble(element.attribute(valueName), value) || !std::isfinite(value) || value <= 0.0)
         return false;
-    qint32 unit = Seconds;
+    qint32 unit = ExperimentControls::SecondsUnit;
     if (!ReadInt(element.attribute(unitName), unit) || !IsRateUnit(unit))
-        unit = Seconds;
+        unit = ExperimentControls::SecondsUnit;
     rate = SamplingRate(value, unit);
     return true;
 }
@@ -209,10 +206,10 @@ void ZExperimentSettingsPersistence::Load(const QDomElement& element)
         qint32 number = 0;
         if (!ReadInt(run.attribute(QStringLiteral("Id")), number))
             continue;
-        double position = NoPosition;
+        double position = ExperimentControls::NoPlaybackPosition;
         // A position that is no number is no position.
         if (!ReadDouble(run.attribute(QStringLiteral("Position")), position) || std::isnan(position))
-            position = NoPosition;
+            position = ExperimentControls::NoPlaybackPosition;
         s.m_playbackPositions.insert(number, position);
     }
 
@@ -283,10 +280,10 @@ void ZExperimentSettingsPersistence::LoadSensorSettings(ZSensorSettings& entry, 
         entry.SetSamplingRateValue(rate);
     double trueValue = 0.0;
     if (ReadDouble(element.attribute(QStringLiteral("TrueSamplingRate")), trueValue)) {
-        qint32 unit = Seconds;
+        qint32 unit = ExperimentControls::SecondsUnit;
         const QString units = element.attribute(QStringLiteral("TrueUnits")).trimmed();
         if (!units.isEmpty() && !ReadInt(units, unit))
-            unit = Seconds;
+            unit = ExperimentControls::SecondsUnit;
         entry.SetTrueSamplingRate(SamplingRate(trueValue, unit));
     }
 }

@@ -1,5 +1,7 @@
 #include "ExperimentControl/ZSamplingRateService.h"
 
+#include "ExperimentControl/ExperimentControlCodes.h"
+
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Repository/IRepository.h"
 #include "DataStore/Repository/ZDataSourceKinds.h"
@@ -15,8 +17,6 @@
 using namespace ExperimentControls;
 
 namespace {
-
-constexpr ZData::UnitType Seconds = 256;
 
 // A rate setter is running: events it raises may not set rates again.
 int g_applyDepth = 0;
@@ -38,7 +38,7 @@ bool RatesAreHeld(RunState state)
 
 SamplingRate SlowestRate()
 {
-    return SamplingRate(DBL_MAX, Seconds);
+    return SamplingRate(DBL_MAX, ExperimentControls::SecondsUnit);
 }
 
 } // namespace
@@ -51,9 +51,9 @@ std::vector<SamplingRate> ZSamplingRateService::GetAvailableSamplingRates(const 
         return {};
     const bool burst =
         m_control.GetActiveSettings()->GetRecordingMode() == ExperimentControls::RecordingMode::FastMonitor;
-    SamplingRate fastest(0.0, Seconds);
+    SamplingRate fastest(0.0, ExperimentControls::SecondsUnit);
     SensorRates::FastestRate(*sensor, burst, fastest);
-    return StandardRatesBetween(SamplingRate(3600.0, Seconds), fastest);
+    return StandardRatesBetween(SamplingRate(3600.0, ExperimentControls::SecondsUnit), fastest);
 }
 
 Zuzer::ISensor* ZSamplingRateService::FindSensorOfSource(const QUuid& sourceId) const
@@ -131,7 +131,7 @@ int ZSamplingRateService::SetAllSamplingRates(SamplingRate rate, bool apply)
 {
     if (RatesAreHeld(m_control.GetState()))
         return Error::Ignored;
-    rate.ConvertTo(Seconds);
+    rate.ConvertTo(ExperimentControls::SecondsUnit);
     int result = Error::Ok;
     Zuzer::IZuzer* hardware = m_control.Hardware();
     const QVector<Zuzer::ISensor*> sensors =

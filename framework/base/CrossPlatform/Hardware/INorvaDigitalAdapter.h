@@ -16,6 +16,9 @@ class NorvaPollContext;
 class INorvaDigitalAdapter
 {
 public:
+    // The sensor id of the two-input adapter that carries a motion sensor.
+    static constexpr int kMotionAdapter = 1129;
+
     virtual ~INorvaDigitalAdapter() = default;
 
     // Gives the adapter sensor a port: the first empty port of its size, or a

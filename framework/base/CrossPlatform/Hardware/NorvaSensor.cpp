@@ -44,20 +44,9 @@ constexpr int kGroup25 = 25;
 constexpr int kCalibrationBits = 0x187;
 constexpr int kPolynomialBit = 0x10;
 
-bool Has(int sensorId, NorvaSensorProfiles::Trait trait)
-{
-    return NorvaSensorProfiles::Has(sensorId, trait);
-}
-
-int IntAttribute(const QDomElement& element, const char* name, int fallback = 0)
-{
-    qint32 value = fallback;
-    return ReadIntAttribute(element, QLatin1String(name), value) ? value : fallback;
-}
-
 bool FlagAttribute(const QDomElement& element, const char* name)
 {
-    return IntAttribute(element, name) != 0;
+    return NorvaSensorElement::IntAttribute(element, name) != 0;
 }
 
 void Raise(ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&> Zuzer::IZuzer::*event, Zuzer::ISensor* sensor)
@@ -148,21 +137,21 @@ bool NorvaSensor::IsGroup22() const
 
 bool NorvaSensor::IsDigitalAdapterSensor() const
 {
-    return Has(m_typeId, NorvaSensorProfiles::DigitalAdapter);
+    return NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::DigitalAdapter);
 }
 
 bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
 {
     if (datasheet.isNull() || !m_datasheets)
         return false;
-    m_typeId = IntAttribute(datasheet, "ID");
+    m_typeId = NorvaSensorElement::IntAttribute(datasheet, "ID");
     m_name = m_datasheets->GetResourceInfo().GetSensorName(m_typeId);
     const QString ownName = datasheet.attribute(QStringLiteral("Name"));
     if ((m_name.isEmpty() || m_name.startsWith(QLatin1Char('?'))) && !ownName.isEmpty())
         m_name = ownName;
     m_iconPath = m_datasheets->GetResourceInfo().GetSensorIconPath(m_typeId);
-    m_class = IntAttribute(datasheet, "Class");
-    m_numInputs = IntAttribute(datasheet, "NumInputs", 1);
+    m_class = NorvaSensorElement::IntAttribute(datasheet, "Class");
+    m_numInputs = NorvaSensorElement::IntAttribute(datasheet, "NumInputs", 1);
     m_isDigitalCounter = FlagAttribute(datasheet, "IsDigitalCounter");
     m_supportsTareCmd = FlagAttribute(datasheet, "SupportsTareCmd");
     m_isPhotogateTimer = FlagAttribute(datasheet, "IsPhotogateTimer");
@@ -182,7 +171,7 @@ bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
     m_requestedPeriod = m_samplePeriod;
 
     m_model = datasheet.attribute(QStringLiteral("Model"));
-    m_gainIndex = NorvaSensorGain::IndexOfGain(IntAttribute(datasheet, "Gain"));
+    m_gainIndex = NorvaSensorGain::IndexOfGain(NorvaSensorElement::IntAttribute(datasheet, "Gain"));
     m_sendResetCmd = FlagAttribute(datasheet, "SendResetCmd");
     m_zeroOnRead = FlagAttribute(datasheet, "ZeroOnRead");
     m_hasOffsetZero = false;
@@ -199,7 +188,8 @@ bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
             m_hasCalibration = true;
         if (kinds & kPolynomialBit)
             m_hasCalibration = m_hasPolynomialCalibration = true;
-        if (IsDigitalAdapterSensor() && !Has(m_typeId, NorvaSensorProfiles::PhotogateTimer))
+        if (IsDigitalAdapterSensor() &&
+            !NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::PhotogateTimer))
             measurement->SetInternal(true);
         if (measurement->IsOffsetZero())
             m_hasOffsetZero = true;
@@ -214,9 +204,9 @@ bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
     m_measurementSelect = false;
     for (QDomElement command = datasheet.firstChildElement(QStringLiteral("SupportedCmd")); !command.isNull();
          command = command.nextSiblingElement(QStringLiteral("SupportedCmd"))) {
-        const int id = IntAttribute(command, "ID");
+        const int id = NorvaSensorElement::IntAttribute(command, "ID");
         if (id == 64) {
-            m_maskSize = IntAttribute(command, "Size");
+            m_maskSize = NorvaSensorElement::IntAttribute(command, "Size");
             // The measurements wait for the first mask; an adapter's state
             // word holds its input bits instead, and its measurements stay.
             for (const auto& measurement : m_measurements)
@@ -233,7 +223,7 @@ bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
         m_gainInputs = 1;
         m_maxGain = 100;
         m_supportsGain = true;
-    } else if (IsGroup3() && Has(m_typeId, NorvaSensorProfiles::TwoGainInputs)) {
+    } else if (IsGroup3() && NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::TwoGainInputs)) {
         m_gainInputs = 2;
         m_maxGain = 100;
         m_supportsGain = true;
@@ -247,7 +237,7 @@ bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
 
 bool NorvaSensor::LoadIdentity(const QDomElement& element)
 {
-    m_typeId = IntAttribute(element, "ID");
+    m_typeId = NorvaSensorElement::IntAttribute(element, "ID");
     m_euid = QUuid(element.attribute(QStringLiteral("EUID")));
     m_name = element.attribute(QStringLiteral("Name"));
     return true;
@@ -264,7 +254,8 @@ void NorvaSensor::EnsureDefaultMeasurement(bool noDefault)
     std::vector<NorvaMeasurement*> visible = GetVisibleMeasurements();
     if (visible.empty())
         return;
-    const bool secondFirst = Has(m_typeId, NorvaSensorProfiles::SecondMeasurementDefault);
+    const bool secondFirst =
+        NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::SecondMeasurementDefault);
     visible[secondFirst && visible.size() > 1 ? 1 : 0]->SetDefaultMeas(true);
 }
 
@@ -334,7 +325,7 @@ bool NorvaSensor::GetChangeSign() const
 
 bool NorvaSensor::NeedsSettleDelay() const
 {
-    return Has(m_typeId, NorvaSensorProfiles::MotionDetector);
+    return NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::MotionDetector);
 }
 
 bool NorvaSensor::UpdateVoltageRangeNames()
@@ -370,7 +361,7 @@ bool NorvaSensor::IsReady() const
     if (m_detached)
         return false;
     if (!m_interface)
-        return Has(m_typeId, NorvaSensorProfiles::ReadyWithoutInterface);
+        return NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::ReadyWithoutInterface);
     bool held = false;
     for (Zuzer::IInterfaceChannel* channel : m_channels) {
         if (!channel || channel->GetSensor() != this)
@@ -593,7 +584,7 @@ void NorvaSensor::AnnounceSensor()
             RaiseAdded(measurement.get(), false);
     }
     Raise(&Zuzer::IZuzer::SensorMeasurementsAdded, this);
-    if (!IsDigitalAdapterSensor() && !Has(m_typeId, NorvaSensorProfiles::Group6Alias))
+    if (!IsDigitalAdapterSensor() && !NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::Group6Alias))
         return;
     if (hardware && hardware->IsLoadingSettings())
         hardware->QueueDeferredSensor(this);
@@ -771,7 +762,7 @@ int NorvaSensor::GetAdapterPortSensorId() const
 
 bool NorvaSensor::IsUnplacedDigitalSensor() const
 {
-    if (Has(m_typeId, NorvaSensorProfiles::Group6Alias)) {
+    if (NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::Group6Alias)) {
         const NorvaInterfaceChannel* first = FirstChannel();
         return first && first->GetSensor() == this;
     }
@@ -834,7 +825,7 @@ double NorvaSensor::GetMinRatePeriod() const
 double NorvaSensor::GetMaxRatePeriod(bool adjusted, bool burst) const
 {
     double period = burst ? m_maxBurstPeriod : m_maxRatePeriod;
-    if (IsGroup6() || Has(m_typeId, NorvaSensorProfiles::NoRateLimit))
+    if (IsGroup6() || NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::NoRateLimit))
         period = 1e-7;
     if (adjusted && m_interface)
         period = m_interface->RoundSamplePeriod(this, period, burst);
@@ -848,7 +839,7 @@ QVector<Zuzer::ISensor*> NorvaSensor::GetRateLinkedSensors() const
 
 int NorvaSensor::SetSamplePeriod(double seconds)
 {
-    if (Has(m_typeId, NorvaSensorProfiles::FixedOneSecond)) {
+    if (NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::FixedOneSecond)) {
         m_samplePeriod = m_requestedPeriod = 1.0;
         return 0;
     }
@@ -863,14 +854,15 @@ int NorvaSensor::SetSamplePeriod(double seconds)
         if (adapter) {
             for (Zuzer::IInterfaceChannel* channel : adapter->GetAdapterChannels(this)) {
                 const Zuzer::ISensor* held = channel ? channel->GetSensor() : nullptr;
-                if (held && Has(held->GetSensorId(), NorvaSensorProfiles::ReadsAdapterRecords))
+                if (held &&
+                    NorvaSensorProfiles::Has(held->GetSensorId(), NorvaSensorProfiles::ReadsAdapterRecords))
                     sharesWithStream = true;
             }
         }
         if (!sharesWithStream) {
             double fixed = 0.001;
             if (m_interface && !m_interface->GetUsbDriver() && m_interface->GetBLEDriver())
-                fixed = Has(m_typeId, NorvaSensorProfiles::PhotogateTimer) ? 0.02 : 0.01;
+                fixed = NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::PhotogateTimer) ? 0.02 : 0.01;
             else if (m_interface && m_interface->GetUsbDriver() &&
                      m_interface->GetUsbDriver()->GetTransportKind() == 2)
                 fixed = 0.005;
@@ -1003,7 +995,7 @@ bool NorvaSensor::QueryUse()
 
 bool NorvaSensor::CheckGroup6Channel() const
 {
-    if (Has(m_typeId, NorvaSensorProfiles::Group6Alias))
+    if (NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::Group6Alias))
         return true;
     if (!m_interface || !m_interface->IsTrellisFamilyType() || !InGroup(kGroup6))
         return false;

@@ -13,20 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-int IntAttribute(const QDomElement& element, const char* name, int fallback = 0)
+int NorvaSensorElement::IntAttribute(const QDomElement& element, const char* name, int fallback)
 {
     qint32 value = fallback;
     return ReadIntAttribute(element, QLatin1String(name), value) ? value : fallback;
 }
-
-bool Has(int sensorId, NorvaSensorProfiles::Trait trait)
-{
-    return NorvaSensorProfiles::Has(sensorId, trait);
-}
-
-} // namespace
 
 bool NorvaSensorElement::Save(const NorvaSensor& sensor, QDomElement& element)
 {
@@ -65,8 +56,8 @@ bool NorvaSensorElement::Load(NorvaSensor& sensor, const QDomElement& element)
     sensor.m_euid = QUuid(element.attribute(QStringLiteral("EUID")));
     if (ZLocaleSettings::GetInstance().GetReadStoredNames() && element.hasAttribute(QStringLiteral("Name")))
         sensor.m_name = element.attribute(QStringLiteral("Name"));
-    sensor.m_gainIndex = std::clamp(IntAttribute(element, "SensorGain"), 0, 3);
-    sensor.m_resolution = IntAttribute(element, "SensorResolution");
+    sensor.m_gainIndex = std::clamp(NorvaSensorElement::IntAttribute(element, "SensorGain"), 0, 3);
+    sensor.m_resolution = NorvaSensorElement::IntAttribute(element, "SensorResolution");
     double distance = 0.0;
     if (!ReadDoubleAttribute(element, QStringLiteral("DistanceForFullRotation"), distance) ||
         !std::isfinite(distance))
@@ -74,11 +65,11 @@ bool NorvaSensorElement::Load(NorvaSensor& sensor, const QDomElement& element)
     sensor.m_distanceForFullRotation = distance;
     ReadBoolAttribute(element, QStringLiteral("SensorZeroOnStart"), sensor.m_zeroOnStart);
     ReadBoolAttribute(element, QStringLiteral("UserTurnedSensorOn"), sensor.m_userTurnedOn);
-    if (Has(sensor.m_typeId, NorvaSensorProfiles::TwoInputAdapter))
+    if (NorvaSensorProfiles::Has(sensor.m_typeId, NorvaSensorProfiles::TwoInputAdapter))
         sensor.m_samplePeriod = sensor.m_defaultPeriod;
     NorvaHardware* hardware = NorvaHardware::Instance();
     if (hardware && hardware->IsLoadingSettings() && hardware->GetSettingsVersion() < 1 &&
-        !Has(sensor.m_typeId, NorvaSensorProfiles::KeepsOldZeroOnStart))
+        !NorvaSensorProfiles::Has(sensor.m_typeId, NorvaSensorProfiles::KeepsOldZeroOnStart))
         sensor.m_zeroOnStart = false;
     sensor.SetResolution(sensor.m_resolution);
     sensor.SetDistanceForFullRotation(sensor.m_distanceForFullRotation);
@@ -91,8 +82,9 @@ bool NorvaSensorElement::Load(NorvaSensor& sensor, const QDomElement& element)
             measurement->Load(child);
     }
     if (element.hasAttribute(QStringLiteral("UKTimingConfigurationType"))) {
-        sensor.m_timingType = IntAttribute(element, "UKTimingConfigurationType", NorvaSensor::kNoTimingConfiguration);
-        sensor.m_timingMask = IntAttribute(element, "UKTimingConfigurationMeasMask");
+        sensor.m_timingType = NorvaSensorElement::IntAttribute(element, "UKTimingConfigurationType",
+                                                               NorvaSensor::kNoTimingConfiguration);
+        sensor.m_timingMask = NorvaSensorElement::IntAttribute(element, "UKTimingConfigurationMeasMask");
     }
     return true;
 }

@@ -13,4 +13,7 @@ class NorvaSensorElement
 public:
     static bool Save(const NorvaSensor& sensor, QDomElement& element);
     static bool Load(NorvaSensor& sensor, const QDomElement& element);
+    // The integer attribute `name` of the element, or fallback when it is
+    // missing or not a number.
+    static int IntAttribute(const QDomElement& element, const char* name, int fallback = 0);
 };

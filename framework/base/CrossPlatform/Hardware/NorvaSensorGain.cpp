@@ -12,15 +12,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-bool Has(int sensorId, NorvaSensorProfiles::Trait trait)
-{
-    return NorvaSensorProfiles::Has(sensorId, trait);
-}
-
-} // namespace
-
 void NorvaSensorGain::BuildGainList(NorvaSensor& sensor)
 {
     sensor.m_gainList.clear();
@@ -49,7 +40,8 @@ void NorvaSensorGain::BuildGainList(NorvaSensor& sensor)
             sensor.m_maxGain = 1000;
             sensor.m_gainList.append(1000);
         }
-    } else if (sensor.IsGroup3() && Has(sensor.m_typeId, NorvaSensorProfiles::TwoGainInputs)) {
+    } else if (sensor.IsGroup3() &&
+               NorvaSensorProfiles::Has(sensor.m_typeId, NorvaSensorProfiles::TwoGainInputs)) {
         sensor.m_supportsGain = true;
         sensor.m_gainInputs = 2;
         sensor.m_maxGain = 100;
@@ -98,7 +90,8 @@ bool NorvaSensorGain::PointVoltageAtGain(NorvaSensor& sensor)
             pointAt(voltage, raw);
             changed = true;
         }
-    } else if (sensor.IsGroup3() && Has(sensor.m_typeId, NorvaSensorProfiles::TwoGainInputs)) {
+    } else if (sensor.IsGroup3() &&
+               NorvaSensorProfiles::Has(sensor.m_typeId, NorvaSensorProfiles::TwoGainInputs)) {
         for (int input = 1; input <= 2; ++input) {
             const QString tag =
                 QString::number(input) + gainTag(input == 1 ? sensor.m_gainIndex : sensor.m_secondGainIndex);

@@ -5,23 +5,14 @@
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorProfiles.h"
 
-namespace {
-
-bool Has(int sensorId, NorvaSensorProfiles::Trait trait)
-{
-    return NorvaSensorProfiles::Has(sensorId, trait);
-}
-
-} // namespace
-
 void NorvaSensorWheel::InitOptions(NorvaSensor& sensor)
 {
-    if (Has(sensor.m_typeId, NorvaSensorProfiles::EncoderResolution)) {
+    if (NorvaSensorProfiles::Has(sensor.m_typeId, NorvaSensorProfiles::EncoderResolution)) {
         sensor.m_supportsResolution = true;
         sensor.m_resolution = 360;
     }
     sensor.SetDistanceForFullRotation(0.15);
-    if (Has(sensor.m_typeId, NorvaSensorProfiles::DistancePresets)) {
+    if (NorvaSensorProfiles::Has(sensor.m_typeId, NorvaSensorProfiles::DistancePresets)) {
         sensor.m_hasDistancePresets = true;
         sensor.m_distancePresets = {{0, 0.0789}, {1, 0.03}, {2, 0.09}, {3, 0.15}, {4, 0.175}, {5, 0.0}};
     }
@@ -29,7 +20,7 @@ void NorvaSensorWheel::InitOptions(NorvaSensor& sensor)
 
 void NorvaSensorWheel::SetResolution(NorvaSensor& sensor, int counts)
 {
-    if (!Has(sensor.m_typeId, NorvaSensorProfiles::EncoderResolution))
+    if (!NorvaSensorProfiles::Has(sensor.m_typeId, NorvaSensorProfiles::EncoderResolution))
         return;
     sensor.m_resolution = counts;
     NorvaMeasurementMacro* macro = sensor.m_macros.FindMacroByMeasurementId(11);

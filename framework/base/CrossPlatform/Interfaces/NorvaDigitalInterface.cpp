@@ -25,7 +25,6 @@ namespace {
 // Sensors of the timing group: sensors on a Classic digital channel that
 // make digital timing available.
 constexpr int kTimingGroup = 16;
-constexpr int kMotionAdapter = 1129;
 
 // Detected photogates that time.
 bool IsTimingGate(int sensorId)
@@ -204,7 +203,7 @@ int NorvaDigitalInterface::CountTimerChannels(const Zuzer::IInterface* hardwareI
         return count;
     for (const Zuzer::IInterfaceChannel* channel : channels) {
         auto* sensor = channel ? dynamic_cast<INorvaSensor*>(channel->GetSensor()) : nullptr;
-        if (sensor && sensor->GetSensorId() == kMotionAdapter)
+        if (sensor && sensor->GetSensorId() == INorvaDigitalAdapter::kMotionAdapter)
             count += CountTimerChannelsOf(adapter->GetAdapterChannels(sensor));
     }
     return count;

@@ -33,7 +33,6 @@ namespace {
 constexpr int kDeftGate = 266;
 constexpr int kDeftGate2055 = 2055;
 constexpr int kTwoInputAdapter = 1128;
-constexpr int kMotionAdapter = 1129;
 constexpr int kTwoInputRecordSize = 7;
 constexpr int kDeftGateSlots = 5;
 
@@ -442,7 +441,7 @@ void TrellisDigitalInterface::SendModeCommand(Port& port)
         const NorvaInterfaceChannel* channel = GetChannel(port.firstChannel + position);
         return !channel->GetSensor() && channel->GetCustomTimers().isEmpty();
     };
-    if (id == kMotionAdapter) {
+    if (id == INorvaDigitalAdapter::kMotionAdapter) {
         port.recordSize = kTwoInputRecordSize;
         port.mode = 1;
         int value = 1;
@@ -503,7 +502,7 @@ bool TrellisDigitalInterface::ListSelectableSensors(int channelId, QVector<QPair
     case kTwoInputAdapter:
         group = 10;
         break;
-    case kMotionAdapter:
+    case INorvaDigitalAdapter::kMotionAdapter:
         group = 8;
         break;
     default:
@@ -642,7 +641,7 @@ bool TrellisDigitalInterface::ProcessData(INorvaSensor* adapterSensor, const uch
     if (!port || !PortInList(*port) || !bytes || count < 0)
         return false;
     const int id = adapterSensor->GetSensorId();
-    if (id == kMotionAdapter || id == kTwoInputAdapter)
+    if (id == INorvaDigitalAdapter::kMotionAdapter || id == kTwoInputAdapter)
         DecodeTwoInput(*port, bytes, count, rawPass);
     else if (id == kDeftGate)
         DecodeDeftGate(*port, bytes, count);

@@ -13,7 +13,7 @@ namespace {
 
 using Params = QVector<ZData::CurveFit::Params>;
 
-Params Start(std::vector<double> values, std::vector<bool> locked = {})
+Params StartParams(std::vector<double> values, std::vector<bool> locked = {})
 {
     Params params;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -47,7 +47,7 @@ TEST(ZCurveFitSolver, ThreePointsOnALineGiveItExactly)
     auto line = Model(ZData::POLYNOMIAL, 2);
     std::atomic<bool> running{true};
     ZCurveFitSolver solver(*line, points, running);
-    Params params = Start({0, 0});
+    Params params = StartParams({0, 0});
     const ZCurveFitOutcome outcome = solver.Run(params, true, false, 10000);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.evaluations, 0);
@@ -112,7 +112,7 @@ TEST(ZCurveFitSolver, AllParametersLockedIsStatusThree)
     auto model = Model(ZData::EXPONENTIAL_NATURAL);
     std::atomic<bool> running{true};
     ZCurveFitSolver solver(*model, points, running);
-    Params params = Start({1, 2, 0.5}, {true, true, true});
+    Params params = StartParams({1, 2, 0.5}, {true, true, true});
     const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
     EXPECT_EQ(outcome.status, 3);
     EXPECT_EQ(params[0].value, 1.0);
@@ -126,7 +126,7 @@ TEST(ZCurveFitSolver, AStoppedFitHasNoResidualAndNoErrors)
     auto model = Model(ZData::EXPONENTIAL_NATURAL);
     std::atomic<bool> running{false};
     ZCurveFitSolver solver(*model, points, running);
-    Params params = Start({1, 2, 0.5});
+    Params params = StartParams({1, 2, 0.5});
     const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
     EXPECT_EQ(outcome.status, 11);
     EXPECT_TRUE(std::isnan(outcome.meanSquaredResidual));
@@ -140,7 +140,7 @@ TEST(ZCurveFitSolver, FewerPointsThanParametersGiveNoErrors)
     auto model = Model(ZData::POLYNOMIAL, 4);
     std::atomic<bool> running{true};
     ZCurveFitSolver solver(*model, points, running);
-    Params params = Start({0, 0, 0, 0});
+    Params params = StartParams({0, 0, 0, 0});
     solver.Run(params, false, false, 10000);
     for (const auto& p : params)
         EXPECT_TRUE(std::isnan(p.error));
@@ -152,7 +152,7 @@ TEST(ZCurveFitSolver, ZeroPointsAreImproperInput)
     auto model = Model(ZData::GAUSSIAN);
     std::atomic<bool> running{true};
     ZCurveFitSolver solver(*model, points, running);
-    Params params = Start({1, 0, 1, 0});
+    Params params = StartParams({1, 0, 1, 0});
     const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
     EXPECT_EQ(outcome.status, 10);
     EXPECT_TRUE(std::isnan(outcome.meanSquaredResidual));
@@ -162,7 +162,7 @@ TEST(ZCurveFitSolver, ZeroPointsAreImproperInput)
 // theirs.
 TEST(ZCurveFitSolver, ErrorsAreJudgedOneParameterAtATime)
 {
-    Params params = Start({0.0, 2.5, 350.0, 0.004, 7.0});
+    Params params = StartParams({0.0, 2.5, 350.0, 0.004, 7.0});
     params[0].error = 0.1;
     params[1].error = 0.3;
     params[2].error = 40.0;
@@ -188,7 +188,7 @@ TEST(ZCurveFitSolver, NoisyGaussianConvergesFromItsGuesses)
     }
     const ZCurveFitPoints points = Points(x, y);
     auto model = Model(ZData::GAUSSIAN);
-    Params params = Start({1, 0, 1, 0});
+    Params params = StartParams({1, 0, 1, 0});
     ZCurveFitGuesses::Apply(ZData::GAUSSIAN, points, params);
     EXPECT_NEAR(params[1].value, points.meanX, 1e-12);
     std::atomic<bool> running{true};
@@ -213,7 +213,7 @@ TEST(ZCurveFitGuesses, SineGuessesLeadTheFitToTheSignal)
     }
     const ZCurveFitPoints points = Points(x, y);
     auto model = Model(ZData::SINE, 1);
-    Params params = Start({0, 1, 1, 0});
+    Params params = StartParams({0, 1, 1, 0});
     ZCurveFitGuesses::Apply(ZData::SINE, points, params);
     EXPECT_NEAR(params[2].value, 4.0, 0.5);
     EXPECT_NEAR(params[1].value, 1.5, 1e-3);
@@ -229,7 +229,7 @@ TEST(ZCurveFitGuesses, SineGuessesLeadTheFitToTheSignal)
 TEST(ZCurveFitGuesses, FewPointsGiveSinePhaseZero)
 {
     const ZCurveFitPoints points = Points({0, 1, 2, 3, 4, 5}, {0, 1, 0, -1, 0, 1});
-    Params params = Start({9, 9, 9, 9});
+    Params params = StartParams({9, 9, 9, 9});
     ZCurveFitGuesses::Apply(ZData::SINE, points, params);
     EXPECT_EQ(params[3].value, 0.0);
     EXPECT_EQ(params[1].value, 1.0);
@@ -239,7 +239,7 @@ TEST(ZCurveFitGuesses, FewPointsGiveSinePhaseZero)
 TEST(ZCurveFitGuesses, CosineSquaredAtOneXFindsNoPeriod)
 {
     const ZCurveFitPoints points = Points({3, 3, 3, 3, 3, 3, 3, 3}, {1, 2, 3, 4, 3, 2, 1, 0});
-    Params params = Start({9, 9, 9, 9});
+    Params params = StartParams({9, 9, 9, 9});
     ZCurveFitGuesses::Apply(ZData::COSINE_SQUARED, points, params);
     EXPECT_DOUBLE_EQ(params[3].value, -M_PI / 2);
     EXPECT_EQ(params[2].value, 0.0);
@@ -250,7 +250,7 @@ TEST(ZCurveFitGuesses, CosineSquaredAtOneXFindsNoPeriod)
 TEST(ZCurveFitGuesses, OnePointGaussianAndClearedFlagsKeepValues)
 {
     const ZCurveFitPoints points = Points({2.5}, {1});
-    Params params = Start({9, 9, 9, 9});
+    Params params = StartParams({9, 9, 9, 9});
     params[1].estimateInitialGuess = false;
     ZCurveFitGuesses::Apply(ZData::GAUSSIAN, points, params);
     EXPECT_EQ(params[2].value, 0.0);

@@ -69,7 +69,7 @@ public:
     int GetParameterCount() const override { return 3; }
 };
 
-QVector<ZData::CurveFit::Params> Start(std::vector<double> values)
+QVector<ZData::CurveFit::Params> StartGuesses(std::vector<double> values)
 {
     QVector<ZData::CurveFit::Params> params;
     for (double v : values) {
@@ -101,7 +101,7 @@ protected:
         line.reset(CreateCurveFitFunction(ZData::POLYNOMIAL));
         line->SetTermCount(2);
         fit->SetFunction(line.get());
-        fit->SetParameters(Start({0, 0}));
+        fit->SetParameters(StartGuesses({0, 0}));
         fit->Start();
     }
     bool Finish(int count = 1)
@@ -168,7 +168,7 @@ TEST_F(CurveFitTest, FailedReadIsStatusTenAndStillNotified)
     source.failReads = true;
     std::unique_ptr<ZData::IDataCurveFitFunction> model(CreateCurveFitFunction(ZData::GAUSSIAN));
     fit->SetFunction(model.get());
-    fit->SetParameters(Start({1, 0, 1, 0}));
+    fit->SetParameters(StartGuesses({1, 0, 1, 0}));
     fit->Start();
     ASSERT_TRUE(Finish());
     EXPECT_EQ(fit->GetStatus(), 10);
@@ -182,7 +182,7 @@ TEST_F(CurveFitTest, TermCountChangedAfterTheParametersGivesNoFit)
     std::unique_ptr<ZData::IDataCurveFitFunction> poly(CreateCurveFitFunction(ZData::POLYNOMIAL));
     poly->SetTermCount(3);
     fit->SetFunction(poly.get());
-    fit->SetParameters(Start({7, 7, 7}));
+    fit->SetParameters(StartGuesses({7, 7, 7}));
     poly->SetTermCount(4);
     fit->Start();
     ASSERT_TRUE(Finish());
@@ -197,7 +197,7 @@ TEST_F(CurveFitTest, ReadersDoNotWaitForARunningFit)
         source.AddPlain(i * 0.01, 3 * std::exp(-1.7 * i * 0.01) + 0.5);
     SlowLine model;
     fit->SetFunction(&model);
-    fit->SetParameters(Start({0, 1, 0.2}));
+    fit->SetParameters(StartGuesses({0, 1, 0.2}));
     fit->Start();
     ASSERT_TRUE(fit->IsRunning());
     QElapsedTimer timer;
@@ -217,7 +217,7 @@ TEST_F(CurveFitTest, AStopEndsTheFitWithStatusElevenAndReleaseJoins)
         source.AddPlain(i * 0.01, 3 * std::exp(-1.7 * i * 0.01) + 0.5);
     SlowLine model;
     fit->SetFunction(&model);
-    fit->SetParameters(Start({0, 1, 0.2}));
+    fit->SetParameters(StartGuesses({0, 1, 0.2}));
     fit->Start();
     QThread::msleep(20);
     fit->Stop();

@@ -74,7 +74,7 @@ public:
     std::atomic<bool> live{false};
 };
 
-class Results
+class StatsResults
 {
 public:
     void OnComplete(ZDataStatsCompleteArgs args) { received.push_back(args); }
@@ -97,7 +97,7 @@ protected:
         queue->AttachToThread(QThread::currentThread());
         worker = std::make_unique<ZDataStatsCalculation>(QStringLiteral("Position"));
         worker->SetCompletionCallback(std::make_unique<ZThreadCompletionCallback<ZDataStatsCompleteArgs>>(
-            &results, &Results::OnComplete));
+            &results, &StatsResults::OnComplete));
         worker->SetLinks(&input, nullptr, &context);
         worker->SetPollFunction([this](int ms) {
             polls += 1;
@@ -127,7 +127,7 @@ protected:
     GuardedColumn input;
     GuardedColumn partner; // the links outlive the worker
     FixedContext context;
-    Results results;
+    StatsResults results;
     std::unique_ptr<ZDataStatsCalculation> worker;
     std::atomic<int> polls{0};
 };
@@ -168,9 +168,9 @@ TEST_F(StatsWorkerTest, AppendedValuesRunAnIncrementalPassEqualToAFullOne)
     EXPECT_EQ(reads[readsBefore], 25000u) << "the incremental pass starts where the last one ended";
 
     ZDataStatsCalculation full(QStringLiteral("again"));
-    Results fullResults;
+    StatsResults fullResults;
     full.SetCompletionCallback(std::make_unique<ZThreadCompletionCallback<ZDataStatsCompleteArgs>>(
-        &fullResults, &Results::OnComplete));
+        &fullResults, &StatsResults::OnComplete));
     full.SetLinks(&input, nullptr, &context);
     full.Start(1);
     ASSERT_TRUE(WaitUntil([&] { return fullResults.LastComplete() != nullptr; }));
@@ -241,10 +241,10 @@ TEST_F(StatsWorkerTest, AFillingColumnTakesAppendsAtItsNextPollNotAtEachAppend)
 {
     context.live = true;
     input.Append({1, 2, 3});
-    Results filled;
+    StatsResults filled;
     ZDataStatsCalculation filling(QStringLiteral("Filling"));
-    filling.SetCompletionCallback(
-        std::make_unique<ZThreadCompletionCallback<ZDataStatsCompleteArgs>>(&filled, &Results::OnComplete));
+    filling.SetCompletionCallback(std::make_unique<ZThreadCompletionCallback<ZDataStatsCompleteArgs>>(
+        &filled, &StatsResults::OnComplete));
     filling.SetLinks(&input, nullptr, &context);
     filling.Start(1);
     ASSERT_TRUE(WaitUntil([&] { return filled.LastComplete() != nullptr; }));

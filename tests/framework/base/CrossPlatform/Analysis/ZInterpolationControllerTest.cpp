@@ -100,7 +100,7 @@ TEST(InterpolateValues, ValidValuesExcludeEmptyImaginaryNaNAndExcluded)
     EXPECT_FALSE(IsInterpolationValueValid(ZDataValue(0x10000000, 1.0)));
 }
 
-class Results : public ZEventHandlerHost
+class InterpolationResults : public ZEventHandlerHost
 {
 public:
     void On(ZInterpolationController&, ZData::ZInterpolatedValuesResultArgs& args)
@@ -120,8 +120,8 @@ protected:
         queue.reset(_ThreadWithMessageQueueQT::Create());
         queue->AttachToThread(QThread::currentThread());
         controller = std::make_unique<ZInterpolationController>([this] { return now.load(); });
-        controller->ResultReady.AddHandler(MakeDelegate(&results, &Results::On));
-        controller->Idle.AddHandler(MakeDelegate(&results, &Results::OnIdle));
+        controller->ResultReady.AddHandler(MakeDelegate(&results, &InterpolationResults::On));
+        controller->Idle.AddHandler(MakeDelegate(&results, &InterpolationResults::OnIdle));
     }
     void TearDown() override
     {
@@ -157,7 +157,7 @@ protected:
     std::atomic<int64_t> now{1000};
     FakeDataRead xs;
     FakeDataRead ys;
-    Results results;
+    InterpolationResults results;
     std::unique_ptr<ZInterpolationController> controller;
 };
 

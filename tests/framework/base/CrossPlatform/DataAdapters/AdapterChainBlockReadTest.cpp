@@ -1,4 +1,5 @@
 // A block read through a chain of transforming links (unit converter,
+#include "LengthUnits.h"
 // selection, offset) passes the block through every link a tile at a time;
 // whatever the range, each value must come out as the single-value read of
 // its index gives it, through the same links.
@@ -17,8 +18,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr ZData::UnitType kMetres = 1280;
-constexpr ZData::UnitType kFeet = 1284;
 constexpr uint32_t kSamples = 2500;
 
 class AdapterChainBlockReadTest : public ::testing::Test

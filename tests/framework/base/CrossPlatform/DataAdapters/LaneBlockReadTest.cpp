@@ -19,8 +19,7 @@ using ZData::DataError;
 
 namespace {
 
-constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
-constexpr int kSamples = 2600;
+constexpr int kLaneSamples = 2600;
 
 // An offset that takes lanes through the chain's own join, change and split,
 // and joins them as a link without a join of its own.
@@ -52,7 +51,7 @@ bool SameBits(const ZDataValue& a, const ZDataValue& b)
 QVector<ZDataValue> MixedColumn()
 {
     QVector<ZDataValue> values;
-    for (int i = 0; i < kSamples; ++i) {
+    for (int i = 0; i < kLaneSamples; ++i) {
         ZDataValue value(0.37 * i - 50.0);
         const bool plainTile = i >= ZValueLanes::Capacity && i < 2 * ZValueLanes::Capacity;
         if (plainTile)
@@ -126,8 +125,8 @@ protected:
             uint32_t first;
             uint32_t count;
         };
-        const Range ranges[] = {{0, kSamples}, {0, 1},    {1023, 2},      {1024, 1024}, {1, 2047},
-                                {2090, 50},    {2099, 1}, {shown - 1, 5}, {700, 1800}};
+        const Range ranges[] = {{0, kLaneSamples}, {0, 1},    {1023, 2},      {1024, 1024}, {1, 2047},
+                                {2090, 50},        {2099, 1}, {shown - 1, 5}, {700, 1800}};
         for (const Range& range : ranges) {
             SCOPED_TRACE(testing::Message() << "from " << range.first << " count " << range.count);
             QVector<ZDataValue> block;
@@ -165,7 +164,8 @@ TEST_F(LaneBlockReadTest, EveryKindUnderEveryPreviewMatchesSingleReads)
         uint32_t length;
         double shift;
     };
-    const Preview previews[] = {{kNoIndex, -10.0}, {2100, -1.5}, {kSamples, 0.0}, {1500, 4.0}};
+    const Preview previews[] = {
+        {ZDataAdapter::NoIndex, -10.0}, {2100, -1.5}, {kLaneSamples, 0.0}, {1500, 4.0}};
     for (const Preview& shape : previews) {
         for (int kind : {3, 1, 2, 4, 5, 6, 7, 0, -1}) {
             for (Offset withOffset : {Offset::None, Offset::ThroughValues, Offset::JoiningShifted}) {
@@ -176,7 +176,7 @@ TEST_F(LaneBlockReadTest, EveryKindUnderEveryPreviewMatchesSingleReads)
                 SCOPED_TRACE(testing::Message() << "length " << shape.length << " shift " << shape.shift
                                                 << " kind " << kind << " offset " << int(withOffset));
                 Link(shape.length, shape.shift, kind, withOffset);
-                ExpectBlocksMatchSingleReads(std::min<uint32_t>(shape.length, kSamples),
+                ExpectBlocksMatchSingleReads(std::min<uint32_t>(shape.length, kLaneSamples),
                                              kind == 0 ? DataError::InvalidValue : DataError::NoError);
                 TearDown();
             }
@@ -186,9 +186,9 @@ TEST_F(LaneBlockReadTest, EveryKindUnderEveryPreviewMatchesSingleReads)
 
 TEST_F(LaneBlockReadTest, RootsOfAPlainTileAndOfAMixedOneAreTheSingleRoots)
 {
-    Link(kNoIndex, 0.0, 3, Offset::None);
+    Link(ZDataAdapter::NoIndex, 0.0, 3, Offset::None);
     QVector<ZDataValue> block;
-    uint32_t count = kSamples;
+    uint32_t count = kLaneSamples;
     ASSERT_EQ(DataError::NoError, end.GetDataAtIndices(0, count, block));
     // A plain tile: the root of the stored number.
     EXPECT_EQ(std::sqrt(0.37 * 1500), block[1500].GetRawValue());

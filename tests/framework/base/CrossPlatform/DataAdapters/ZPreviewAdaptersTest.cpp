@@ -13,8 +13,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
-
 // A chain source -> preview -> end, the preview linked below the source.
 class PreviewTest : public ::testing::Test
 {
@@ -62,7 +60,7 @@ TEST_F(PreviewTest, SlidingWindowShowsTheNewestValues)
     uint32_t index = 0;
     ZDataValue value(1.0);
     EXPECT_EQ(DataError::ValueNotFound, window.GetDataAtValue(ZDataValue(120.0), index, value));
-    EXPECT_EQ(kNoIndex, index);
+    EXPECT_EQ(ZDataAdapter::NoIndex, index);
     EXPECT_TRUE(value.IsEmpty());
     ASSERT_EQ(DataError::NoError, window.GetDataAtValue(ZDataValue(200.0), index, value));
     EXPECT_EQ(50u, index);
@@ -153,7 +151,7 @@ TEST_F(PreviewTest, FixedLengthShowsTheFirstValuesShifted)
 TEST_F(PreviewTest, FixedLengthWithTheWholeColumnShiftsEveryValue)
 {
     source.Fill(1000);
-    Link<ZPreviewFixedLengthAdapter>(kNoIndex, -10.0);
+    Link<ZPreviewFixedLengthAdapter>(ZDataAdapter::NoIndex, -10.0);
     EXPECT_EQ(1000u, end.GetDataCount());
     EXPECT_DOUBLE_EQ(-10.0, Read(0));
     EXPECT_DOUBLE_EQ(989.0, Read(999));

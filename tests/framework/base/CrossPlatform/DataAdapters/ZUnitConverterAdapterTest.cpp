@@ -1,6 +1,7 @@
 #include "DataAdapters/ZUnitConverterAdapter.h"
 #include "DataStore/Values/ZUnitRegistry.h"
 #include "Datasheets/DatasheetManager.h"
+#include "LengthUnits.h"
 #include "fakes/FakeDataBundle.h"
 
 #include <QDomDocument>
@@ -10,8 +11,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr ZData::UnitType kMetres = 1280;
-constexpr ZData::UnitType kFeet = 1284;
 constexpr ZData::UnitType kSeconds = 256;
 constexpr ZData::UnitType kMinutes = 259;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataStoreTestValues.h"
 #include "StagingFolderFixture.h"
 
 #include "DataStore/DataSet/ZDataSegment.h"
@@ -18,7 +19,7 @@ namespace datasettest {
 
 using DataError = ZData::DataError;
 using Kind = ZData::DataChangeType;
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+using storagetest::kNone;
 
 inline std::unique_ptr<ZDataCache> Numbers(const std::vector<double>& values, bool keepTrailingEmpty = true)
 {

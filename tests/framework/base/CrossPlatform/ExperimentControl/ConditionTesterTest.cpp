@@ -1,5 +1,6 @@
 #include "ExperimentControl/ConditionTester.h"
 #include "ExperimentControl/ExperimentControlCodes.h"
+#include "ExperimentControlTestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 using namespace Conditions;
 
 namespace {
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // The indexes of the samples a fresh tester passes, fed in order.
 std::vector<int> Passing(int behavior, double threshold, const std::vector<double>& samples)

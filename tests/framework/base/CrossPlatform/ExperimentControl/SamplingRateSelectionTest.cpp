@@ -1,4 +1,5 @@
 #include "ExperimentControl/SamplingRateSelection.h"
+#include "ExperimentControlTestValues.h"
 #include "fakes/FakeZuzer.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,9 @@ using namespace ExperimentControls;
 
 namespace {
 
-constexpr ZData::UnitType S = 256;
 constexpr ZData::UnitType Min = 259;
 constexpr ZData::UnitType H = 260;
-constexpr ZData::UnitType Hz = 7936;
-constexpr ZData::UnitType KHz = 7937;
 constexpr ZData::UnitType GHz = 7939;
-
-const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(SamplingRateSelection, StandardTableRunsFromADayToAGigahertzWithOneSecondAsOneHertz)
 {

@@ -1,15 +1,11 @@
 #include "ExperimentControlFixture.h"
+#include "ExperimentControlTestValues.h"
 
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 
 using Namespaces::ZNumberedObjectID;
 
 namespace {
-
-ZNumberedObjectID RunNo(int number)
-{
-    return ZNumberedObjectID(QStringLiteral("Run"), number);
-}
 
 TEST_F(ExperimentControlTest, RunsAreNumberedFromTheLastInUse)
 {

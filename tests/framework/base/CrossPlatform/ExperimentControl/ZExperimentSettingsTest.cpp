@@ -1,5 +1,6 @@
 #include "ExperimentControl/SamplingRateSelection.h"
 #include "ExperimentControlFixture.h"
+#include "ExperimentControlTestValues.h"
 
 #include <cmath>
 #include <functional>
@@ -9,15 +10,6 @@ using namespace ExperimentControls;
 using Namespaces::ZNumberedObjectID;
 
 namespace {
-
-constexpr ZData::UnitType S = 256;
-constexpr ZData::UnitType Hz = 7936;
-constexpr ZData::UnitType KHz = 7937;
-
-ZNumberedObjectID RunNo(int number)
-{
-    return ZNumberedObjectID(QStringLiteral("Run"), number);
-}
 
 // Writes every event of one settings set into a list, with the control's
 // range and active-settings events: "CommonSamplingRateChanged 1",

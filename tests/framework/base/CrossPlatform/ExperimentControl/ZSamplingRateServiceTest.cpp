@@ -1,6 +1,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "ExperimentControl/SamplingRateSelection.h"
 #include "ExperimentControlFixture.h"
+#include "ExperimentControlTestValues.h"
 #include "fakes/FakeDataSource.h"
 
 #include <cfloat>
@@ -10,9 +11,6 @@
 using namespace ExperimentControls;
 
 namespace {
-
-constexpr ZData::UnitType S = 256;
-constexpr ZData::UnitType Hz = 7936;
 
 // Writes the control's rate events: "Changing <sensor> 0.02 ref -1", "Changed <sensor> 0.021 ref 0.021".
 class RateEventLog : public ZEventHandlerHost

@@ -1,13 +1,11 @@
 #include "ExperimentControl/ZSensorSettings.h"
 #include "ExperimentControl/SamplingRateSelection.h"
 #include "ExperimentControlFixture.h"
+#include "ExperimentControlTestValues.h"
 
 using namespace ExperimentControls;
 
 namespace {
-
-constexpr ZData::UnitType S = 256;
-constexpr ZData::UnitType Hz = 7936;
 
 // Counts the events a sensor settings object raises.
 class SensorSettingsEvents : public ZEventHandlerHost

@@ -4,6 +4,7 @@
 #include "DataStore/Values/ZUnitRegistry.h"
 #include "ExperimentControl/ConditionTesterAdapter.h"
 #include "ExperimentControlFixture.h"
+#include "ExperimentControlTestValues.h"
 
 #include <QDomDocument>
 
@@ -13,8 +14,6 @@
 using namespace Conditions;
 
 namespace {
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // Writes down the trigger values a condition fires with.
 class TriggerLog : public ZEventHandlerHost

@@ -31,16 +31,19 @@ TEST_P(NullDriverTest, FailsWithoutTouchingTheTransferredCount)
     EXPECT_EQ(transferred, 1234);
 }
 
-uchar g_buffer[16];
+uchar g_requestBuffer[16];
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRequest, NullDriverTest,
     ::testing::Values(
         NullCase{"VendorIn",
-                 [](UsbDriver& d, int* t) { return d.VendorRequestIn(0xF2, 0, 0, g_buffer, 16, t); }},
-        NullCase{"VendorOut", [](UsbDriver& d, int*) { return d.VendorRequestOut(0x81, 0, 0, g_buffer, 8); }},
-        NullCase{"BulkRead", [](UsbDriver& d, int* t) { return d.BulkReadRequest(0x82, g_buffer, 16, t); }},
-        NullCase{"BulkWrite", [](UsbDriver& d, int* t) { return d.BulkWriteRequest(3, g_buffer, 16, t); }},
+                 [](UsbDriver& d, int* t) { return d.VendorRequestIn(0xF2, 0, 0, g_requestBuffer, 16, t); }},
+        NullCase{"VendorOut",
+                 [](UsbDriver& d, int*) { return d.VendorRequestOut(0x81, 0, 0, g_requestBuffer, 8); }},
+        NullCase{"BulkRead",
+                 [](UsbDriver& d, int* t) { return d.BulkReadRequest(0x82, g_requestBuffer, 16, t); }},
+        NullCase{"BulkWrite",
+                 [](UsbDriver& d, int* t) { return d.BulkWriteRequest(3, g_requestBuffer, 16, t); }},
         NullCase{"ResetPipe", [](UsbDriver& d, int*) { return d.ResetPipe(0x82); }},
         NullCase{"AbortPipe", [](UsbDriver& d, int*) { return d.AbortPipe(0x82); }},
         NullCase{"PipeTimeout", [](UsbDriver& d, int*) { return d.SetPipeTimeout(100); }},

@@ -20,16 +20,6 @@
 
 namespace {
 
-template <typename F> int CodeOf(F&& action)
-{
-    try {
-        action();
-    } catch (const CZipException& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
-
 class ZipArchiveTest : public ::testing::Test
 {
 protected:
@@ -171,7 +161,7 @@ TEST_F(ZipArchiveTest, AnArchiveLeftUnclosedOrClosedAfterAnExceptionHasNoDirecto
             }
         }
         CZipArchive reader;
-        EXPECT_EQ(CodeOf([&] { reader.OpenArchive(path, ZipOpenMode::ReadOnly); }), 221) << destroy;
+        EXPECT_EQ(ZipTest::CodeOf([&] { reader.OpenArchive(path, ZipOpenMode::ReadOnly); }), 221) << destroy;
         EXPECT_TRUE(reader.IsClosed());
     }
 }
@@ -229,13 +219,13 @@ TEST_F(ZipArchiveTest, ExtractPathsJoinTheFolderAndRefuseUnsafeNames)
     EXPECT_EQ(archive.BuildExtractPath(QString(), QStringLiteral("/out"), true), QStringLiteral("/out"));
     for (const char* unsafe :
          {"../x", "/abs", "..\\x", "C:x", "c:\\x", "a/../../x", "a/./b", "a\x01z", "\\\\server\\x"}) {
-        EXPECT_EQ(CodeOf([&] {
+        EXPECT_EQ(ZipTest::CodeOf([&] {
                       archive.BuildExtractPath(QString::fromLatin1(unsafe), QStringLiteral("/out"), true);
                   }),
                   201)
             << unsafe;
     }
-    EXPECT_EQ(CodeOf([&] {
+    EXPECT_EQ(ZipTest::CodeOf([&] {
                   archive.BuildExtractPath(QString::fromUtf8("a\0b", 3), QStringLiteral("/out"), false);
               }),
               201);
@@ -401,7 +391,7 @@ TEST_F(ZipArchiveTest, MissingFilesAndPathsAreRefusedOrReported)
     ASSERT_TRUE(archive.OpenArchiveFile(memory, ZipOpenMode::Create));
     EXPECT_FALSE(archive.AddFile(QString()));
     EXPECT_FALSE(archive.AddFile(QStringLiteral("///")));
-    EXPECT_EQ(CodeOf([&] { archive.AddFile(Path(QStringLiteral("missing.txt"))); }), 216);
+    EXPECT_EQ(ZipTest::CodeOf([&] { archive.AddFile(Path(QStringLiteral("missing.txt"))); }), 216);
     EXPECT_EQ(archive.GetEntryCount(), 0u);
     archive.CloseArchive();
 }
@@ -417,7 +407,7 @@ TEST_F(ZipArchiveTest, ACallbackThatStopsTheFirstReportRemovesTheEntry)
     CountingCallback callback;
     callback.stopAfter = 1;
     archive.SetCallback(&callback, CZipProgressCallback::Add);
-    EXPECT_EQ(CodeOf([&] { archive.AddFileAs(big, QStringLiteral("big.bin")); }), 207);
+    EXPECT_EQ(ZipTest::CodeOf([&] { archive.AddFileAs(big, QStringLiteral("big.bin")); }), 207);
     EXPECT_EQ(callback.ends, 1);
     EXPECT_EQ(archive.GetEntryCount(), 1u);
     archive.CloseArchive();

@@ -233,7 +233,7 @@ TEST(ZipCentralDirTest, ZipSixtyFourEndRecordsFromSixtyFiveThousandFiveHundredTh
     }
 }
 
-class StoppingCallback : public CZipProgressCallback
+class TallyingStoppingCallback : public CZipProgressCallback
 {
 public:
     bool Callback(quint64 processed) override
@@ -260,7 +260,7 @@ public:
     bool CommitsImmediately() const override { return false; }
     bool CommitChanges() override { return true; }
     void AutoFlush() override {}
-    StoppingCallback callback;
+    TallyingStoppingCallback callback;
 };
 
 TEST(ZipCentralDirTest, AStoppedDirectoryWriteLeavesTheFileEndingWhereTheDirectoryBegan)

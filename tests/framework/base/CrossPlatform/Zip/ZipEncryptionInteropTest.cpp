@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("Tr0ub4dor&3");
+const QString kInteropPassword = QStringLiteral("Tr0ub4dor&3");
 
 using Files = std::map<QString, QByteArray>;
 
@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(archive.OpenArchive(path, ZipOpenMode::Create));
         ASSERT_TRUE(archive.SetCompressionMethod(compression));
         ASSERT_TRUE(archive.SetEncryptionMethod(method));
-        ASSERT_TRUE(archive.SetPassword(kPassword));
+        ASSERT_TRUE(archive.SetPassword(kInteropPassword));
         for (const auto& [name, data] : files) {
             CZipMemFile source;
             source.Write(data.constData(), quint32(data.size()));
@@ -72,7 +72,7 @@ protected:
         Files files;
         CZipArchive archive;
         EXPECT_TRUE(archive.OpenArchive(path, ZipOpenMode::ReadOnly));
-        archive.SetPassword(kPassword);
+        archive.SetPassword(kInteropPassword);
         for (ZipIndex i = 0; i < archive.GetEntryCount(); ++i) {
             const CZipFileHeader* header = archive.GetEntryHeader(i);
             if (header->IsDirectory())
@@ -140,12 +140,12 @@ TEST_F(ZipEncryptionInteropTest, UnzipAndPythonReadOurTraditionalEntries)
         EXPECT_EQ(ReadOurs(archive), files);
 
         const QString unzip = Program({QStringLiteral("unzip")});
-        EXPECT_TRUE(
-            ZipTest::RunProgram(unzip, {QStringLiteral("-tqq"), QStringLiteral("-P"), kPassword, archive}));
+        EXPECT_TRUE(ZipTest::RunProgram(
+            unzip, {QStringLiteral("-tqq"), QStringLiteral("-P"), kInteropPassword, archive}));
         EXPECT_FALSE(ZipTest::RunProgram(
             unzip, {QStringLiteral("-tqq"), QStringLiteral("-P"), QStringLiteral("no"), archive}));
         const QString out = Path(QStringLiteral("unzip%1").arg(compression));
-        ASSERT_TRUE(ZipTest::RunProgram(unzip, {QStringLiteral("-qq"), QStringLiteral("-P"), kPassword,
+        ASSERT_TRUE(ZipTest::RunProgram(unzip, {QStringLiteral("-qq"), QStringLiteral("-P"), kInteropPassword,
                                                 archive, QStringLiteral("-d"), out}));
         EXPECT_EQ(ReadTree(out), files);
 
@@ -160,7 +160,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         data = z.read(info)
         print(info.filename, info.flag_bits & 1, hashlib.sha1(data).hexdigest())
 )"),
-                                       {archive, kPassword}, &output));
+                                       {archive, kInteropPassword}, &output));
         QByteArray expected;
         for (const auto& [name, data] : files) {
             expected += name.toUtf8() + " 1 " +
@@ -181,11 +181,11 @@ TEST_F(ZipEncryptionInteropTest, SevenZipAndLibzipReadOurAesEntries)
         WriteOurs(archive, files, strength);
         EXPECT_EQ(ReadOurs(archive), files);
 
-        EXPECT_TRUE(
-            ZipTest::RunProgram(seven, {QStringLiteral("t"), QStringLiteral("-p") + kPassword, archive}));
+        EXPECT_TRUE(ZipTest::RunProgram(
+            seven, {QStringLiteral("t"), QStringLiteral("-p") + kInteropPassword, archive}));
         EXPECT_FALSE(ZipTest::RunProgram(seven, {QStringLiteral("t"), QStringLiteral("-pwrong"), archive}));
         const QString out = Path(QStringLiteral("7z%1").arg(strength));
-        ASSERT_TRUE(ZipTest::RunProgram(seven, {QStringLiteral("x"), QStringLiteral("-p") + kPassword,
+        ASSERT_TRUE(ZipTest::RunProgram(seven, {QStringLiteral("x"), QStringLiteral("-p") + kInteropPassword,
                                                 QStringLiteral("-o") + out, archive}));
         EXPECT_EQ(ReadTree(out), files);
 
@@ -197,7 +197,7 @@ TEST_F(ZipEncryptionInteropTest, SevenZipAndLibzipReadOurAesEntries)
             SCOPED_TRACE(name.toStdString());
             QByteArray data;
             EXPECT_TRUE(ZipTest::RunProgram(ziptool,
-                                            {archive, QStringLiteral("set_password"), kPassword,
+                                            {archive, QStringLiteral("set_password"), kInteropPassword,
                                              QStringLiteral("cat"), QString::number(i)},
                                             QString(), &data));
             EXPECT_EQ(data, files.at(name));
@@ -215,18 +215,18 @@ TEST_F(ZipEncryptionInteropTest, WeReadWhatSevenZipInfoZipAndLibzipEncrypt)
                                   QStringLiteral("AES256"), QStringLiteral("ZipCrypto")}) {
         SCOPED_TRACE(method.toStdString());
         const QString archive = Path(QStringLiteral("7z-%1.zip").arg(method));
-        ASSERT_TRUE(ZipTest::RunProgram(seven,
-                                        {QStringLiteral("a"), QStringLiteral("-tzip"),
-                                         QStringLiteral("-mem=") + method, QStringLiteral("-p") + kPassword,
-                                         archive, QStringLiteral(".")},
-                                        Path(QStringLiteral("tree"))));
+        ASSERT_TRUE(ZipTest::RunProgram(
+            seven,
+            {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=") + method,
+             QStringLiteral("-p") + kInteropPassword, archive, QStringLiteral(".")},
+            Path(QStringLiteral("tree"))));
         EXPECT_EQ(ReadOurs(archive), files);
     }
 
     const QString zip = Program({QStringLiteral("zip")});
     const QString infozip = Path(QStringLiteral("infozip.zip"));
     ASSERT_TRUE(ZipTest::RunProgram(
-        zip, {QStringLiteral("-qrD"), QStringLiteral("-P"), kPassword, infozip, QStringLiteral(".")},
+        zip, {QStringLiteral("-qrD"), QStringLiteral("-P"), kInteropPassword, infozip, QStringLiteral(".")},
         Path(QStringLiteral("tree"))));
     EXPECT_EQ(ReadOurs(infozip), files);
     // Info-ZIP streaming from a pipe writes a data descriptor: the check byte
@@ -237,7 +237,7 @@ TEST_F(ZipEncryptionInteropTest, WeReadWhatSevenZipInfoZipAndLibzipEncrypt)
         ASSERT_TRUE(ZipTest::RunProgram(
             QStringLiteral("/bin/sh"),
             {QStringLiteral("-c"),
-             QStringLiteral("cat notes.txt | '%1' -q -P '%2' '%3' -").arg(zip, kPassword, piped)},
+             QStringLiteral("cat notes.txt | '%1' -q -P '%2' '%3' -").arg(zip, kInteropPassword, piped)},
             Path(QStringLiteral("tree")), &unused));
         CZipArchive archive;
         ASSERT_TRUE(archive.OpenArchive(piped, ZipOpenMode::ReadOnly));
@@ -256,7 +256,7 @@ TEST_F(ZipEncryptionInteropTest, WeReadWhatSevenZipInfoZipAndLibzipEncrypt)
         commands << QStringLiteral("add_file") << name << Path(QStringLiteral("tree/") + name)
                  << QStringLiteral("0") << QStringLiteral("0");
         commands << QStringLiteral("set_file_encryption") << QString::number(index)
-                 << methods.at(index % methods.size()) << kPassword;
+                 << methods.at(index % methods.size()) << kInteropPassword;
         ++index;
     }
     ASSERT_TRUE(ZipTest::RunProgram(ziptool, commands));

@@ -26,16 +26,6 @@
 
 namespace {
 
-template <typename F> int CodeOf(F&& action)
-{
-    try {
-        action();
-    } catch (const CZipException& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
-
 QByteArray ReadFile(const QString& path)
 {
     QFile file(path);
@@ -114,7 +104,7 @@ TEST_F(ZipExtractTest, FoldersAreMadeWithoutOpeningTheirEntries)
     Open(archive, bytes);
     EXPECT_EQ(Extract(archive, 0), 1);
     EXPECT_TRUE(QFileInfo(Out(QStringLiteral("a/b/c"))).isDir());
-    EXPECT_EQ(CodeOf([&] { archive.OpenEntryForReading(0); }), 201);
+    EXPECT_EQ(ZipTest::CodeOf([&] { archive.OpenEntryForReading(0); }), 201);
     archive.CloseArchive();
 }
 

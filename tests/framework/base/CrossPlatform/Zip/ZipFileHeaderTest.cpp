@@ -32,16 +32,6 @@ public:
     CZipStorage storage;
 };
 
-template <typename F> int CodeOf(F&& action)
-{
-    try {
-        action();
-    } catch (const CZipException& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
-
 // The extra records of a block as tag -> data.
 QByteArray FindRecord(const QByteArray& extra, quint16 tag)
 {
@@ -66,8 +56,8 @@ TEST(ZipFileHeaderTest, NamesLongerThan65535BytesRaise211)
     MemoryStorage out;
     CZipFileHeader header;
     header.SetRawFileName(QByteArray(65536, 'n'));
-    EXPECT_EQ(CodeOf([&] { header.WriteCentral(out.storage); }), 211);
-    EXPECT_EQ(CodeOf([&] { header.WriteLocal(out.storage); }), 211);
+    EXPECT_EQ(ZipTest::CodeOf([&] { header.WriteCentral(out.storage); }), 211);
+    EXPECT_EQ(ZipTest::CodeOf([&] { header.WriteLocal(out.storage); }), 211);
     EXPECT_TRUE(out.Bytes().isEmpty());
 
     header.SetRawFileName(QByteArray(65535, 'n'));
@@ -213,8 +203,8 @@ TEST(ZipFileHeaderTest, AttributesConvertBetweenTheHostAndEachSystem)
         EXPECT_EQ(header.GetExternalAttributes(), c.external) << c.system << " " << c.host;
     }
     CZipFileHeader header;
-    EXPECT_EQ(CodeOf([&] { header.SetSystem(1); }), 220);
-    EXPECT_EQ(CodeOf([&] { header.SetSystem(30); }), 0);
+    EXPECT_EQ(ZipTest::CodeOf([&] { header.SetSystem(1); }), 220);
+    EXPECT_EQ(ZipTest::CodeOf([&] { header.SetSystem(30); }), 0);
 }
 
 TEST(ZipFileHeaderTest, DosDatesBeforeAndIn1980HaveYearZero)

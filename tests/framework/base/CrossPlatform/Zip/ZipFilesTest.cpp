@@ -8,6 +8,7 @@
 #include "Zip/CZipRegularSplitNamesHandler.h"
 #include "Zip/CZipStorage.h"
 #include "Zip/ZFile.h"
+#include "ZipTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,16 +20,6 @@
 #include <vector>
 
 namespace {
-
-template <typename F> int CodeOf(F&& action)
-{
-    try {
-        action();
-    } catch (const CZipException& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
 
 TEST(ZipSplitNamesTest, RegularVolumesCountWithTwoDigitsAndTheLastKeepsTheExtension)
 {
@@ -81,8 +72,8 @@ TEST(ZFileTest, ReadsACompiledInResourceAndRefusesToChangeIt)
     EXPECT_TRUE(file.HasFilePath());
     EXPECT_EQ(file.GetFilePath(), QStringLiteral(":/zip/hundred.bin"));
 
-    EXPECT_NE(CodeOf([&] { file.SetLength(10); }), 0);
-    EXPECT_NE(CodeOf([&] { file.Write("abc", 3); }), 0);
+    EXPECT_NE(ZipTest::CodeOf([&] { file.SetLength(10); }), 0);
+    EXPECT_NE(ZipTest::CodeOf([&] { file.Write("abc", 3); }), 0);
     EXPECT_EQ(file.GetLength(), 100u);
 
     // A second open closes the first file.
@@ -104,7 +95,7 @@ TEST(ZFileTest, AReadFailureRaisesInsteadOfAHugeCount)
     ASSERT_TRUE(file.Open(path, QIODevice::WriteOnly, false));
     char buffer[8];
     // Qt answers -1 for a read on a write-only file.
-    EXPECT_EQ(CodeOf([&] { file.Read(buffer, sizeof buffer); }), 201);
+    EXPECT_EQ(ZipTest::CodeOf([&] { file.Read(buffer, sizeof buffer); }), 201);
 }
 
 class ZipDiskFileTest : public ::testing::Test
@@ -120,8 +111,8 @@ TEST_F(ZipDiskFileTest, OpeningAMissingFileWithoutRaisingIsFalse)
     errno = 0;
     EXPECT_FALSE(file.Open(Path("missing"), CZipAbstractFile::ModeRead, false));
     EXPECT_TRUE(file.IsClosed());
-    EXPECT_EQ(CodeOf([&] { file.GetOsHandle(); }), EBADF);
-    EXPECT_EQ(CodeOf([&] { file.Open(Path("missing"), CZipAbstractFile::ModeRead, true); }), ENOENT);
+    EXPECT_EQ(ZipTest::CodeOf([&] { file.GetOsHandle(); }), EBADF);
+    EXPECT_EQ(ZipTest::CodeOf([&] { file.Open(Path("missing"), CZipAbstractFile::ModeRead, true); }), ENOENT);
 }
 
 TEST_F(ZipDiskFileTest, WritesSeeksAndLengths)
@@ -144,7 +135,7 @@ TEST_F(ZipDiskFileTest, WritesSeeksAndLengths)
     ASSERT_TRUE(
         file.Open(Path("a.bin"), CZipAbstractFile::ModeReadWrite | CZipAbstractFile::ModeNoTruncate, true));
     EXPECT_EQ(file.GetLength(), 4u);
-    EXPECT_EQ(CodeOf([&] { file.Open(m_dir.path(), CZipAbstractFile::ModeRead, true); }), EISDIR);
+    EXPECT_EQ(ZipTest::CodeOf([&] { file.Open(m_dir.path(), CZipAbstractFile::ModeRead, true); }), EISDIR);
 }
 
 TEST_F(ZipDiskFileTest, AShortWriteRaisesTheSystemError)
@@ -161,7 +152,7 @@ TEST_F(ZipDiskFileTest, AShortWriteRaisesTheSystemError)
     {
         CZipFile file(Path("big.bin"));
         std::vector<char> data(10000, 'x');
-        code = CodeOf([&] { file.Write(data.data(), quint32(data.size())); });
+        code = ZipTest::CodeOf([&] { file.Write(data.data(), quint32(data.size())); });
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
@@ -192,9 +183,9 @@ TEST(ZipMemFileTest, SeeksBeforeTheStartRaiseAndBeyondTheEndGrowOnlyTheCapacity)
 {
     CZipMemFile file;
     file.Write("abc", 3);
-    EXPECT_EQ(CodeOf([&] { file.Seek(-1, CZipAbstractFile::Begin); }), 505);
-    EXPECT_EQ(CodeOf([&] { file.Seek(-4, CZipAbstractFile::End); }), 505);
-    EXPECT_EQ(CodeOf([&] { file.Seek(qint64(1) << 32, CZipAbstractFile::Begin); }), 505);
+    EXPECT_EQ(ZipTest::CodeOf([&] { file.Seek(-1, CZipAbstractFile::Begin); }), 505);
+    EXPECT_EQ(ZipTest::CodeOf([&] { file.Seek(-4, CZipAbstractFile::End); }), 505);
+    EXPECT_EQ(ZipTest::CodeOf([&] { file.Seek(qint64(1) << 32, CZipAbstractFile::Begin); }), 505);
     EXPECT_EQ(file.Seek(5000, CZipAbstractFile::Begin), 5000u);
     EXPECT_EQ(file.GetLength(), 3u);
     EXPECT_GE(file.GetCapacity(), 5000u);
@@ -214,12 +205,12 @@ TEST(ZipMemFileTest, SeeksBeforeTheStartRaiseAndBeyondTheEndGrowOnlyTheCapacity)
 TEST(ZipMemFileTest, AFileThatCannotGrowRaises505)
 {
     CZipMemFile file(0);
-    EXPECT_EQ(CodeOf([&] { file.Write("a", 1); }), 505);
+    EXPECT_EQ(ZipTest::CodeOf([&] { file.Write("a", 1); }), 505);
     char fixed[4] = {'a', 'b', 'c', 'd'};
     CZipMemFile over(fixed, 4);
     char buffer[4];
     EXPECT_EQ(over.Read(buffer, 4), 4u);
-    EXPECT_EQ(CodeOf([&] { over.Write("e", 1); }), 505);
+    EXPECT_EQ(ZipTest::CodeOf([&] { over.Write("e", 1); }), 505);
 }
 
 // A memory file that records the size of every write that reaches it.
@@ -278,7 +269,7 @@ TEST(ZipStorageTest, CreatingOverAFileEmptiesItAndOpeningReadsFromTheStart)
     EXPECT_EQ(QByteArray(buffer, 3), QByteArray("new"));
     // A read that ends early is a damaged archive.
     storage.Seek(1);
-    EXPECT_EQ(CodeOf([&] { storage.Read(buffer, 3, true); }), 201);
+    EXPECT_EQ(ZipTest::CodeOf([&] { storage.Read(buffer, 3, true); }), 201);
 }
 
 TEST(ZipStorageTest, TheEndRecordIsFoundAtItsLastOccurrenceWithinTheWindow)
@@ -316,7 +307,7 @@ TEST(ZipStorageTest, SegmentedModesAreRefused)
 {
     CZipMemFile file;
     CZipStorage storage;
-    EXPECT_EQ(CodeOf([&] { storage.Open(file, 4 | 0x100); }), 200);
+    EXPECT_EQ(ZipTest::CodeOf([&] { storage.Open(file, 4 | 0x100); }), 200);
     EXPECT_FALSE(storage.IsOpen());
 }
 

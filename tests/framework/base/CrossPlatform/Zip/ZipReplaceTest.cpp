@@ -21,24 +21,8 @@
 
 namespace {
 
-template <typename F> int CodeOf(F&& action)
-{
-    try {
-        action();
-    } catch (const CZipException& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool AddBytes(CZipArchive& archive, const QString& name, const QByteArray& data, int level = -1,
-              ZipIndex replaceIndex = kZipNoEntry)
+bool AddOrReplaceBytes(CZipArchive& archive, const QString& name, const QByteArray& data, int level = -1,
+                       ZipIndex replaceIndex = kZipNoEntry)
 {
     CZipMemFile source;
     source.Write(data.constData(), quint32(data.size()));
@@ -51,7 +35,7 @@ bool AddBytes(CZipArchive& archive, const QString& name, const QByteArray& data,
 }
 
 // Every entry's data, read by us, by name.
-std::map<QString, QByteArray> Contents(const QString& path, const QString& password = QString())
+std::map<QString, QByteArray> EntryContents(const QString& path, const QString& password = QString())
 {
     std::map<QString, QByteArray> contents;
     CZipArchive archive;
@@ -74,7 +58,7 @@ std::map<QString, QByteArray> Contents(const QString& path, const QString& passw
 std::map<QString, QByteArray> RawRecords(const QString& path)
 {
     std::map<QString, QByteArray> records;
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = ZipTest::ReadFile(path);
     CZipArchive archive;
     EXPECT_TRUE(archive.OpenArchive(path, ZipOpenMode::ReadOnly));
     for (ZipIndex i = 0; i < archive.GetEntryCount(); ++i) {
@@ -102,7 +86,7 @@ protected:
         archive.SetEncryptionMethod(method);
         archive.SetPassword(password);
         for (int i = 0; i < 5; ++i)
-            EXPECT_TRUE(AddBytes(archive, QStringLiteral("e%1").arg(i), Data(i)));
+            EXPECT_TRUE(AddOrReplaceBytes(archive, QStringLiteral("e%1").arg(i), Data(i)));
         archive.CloseArchive();
         return path;
     }
@@ -165,12 +149,12 @@ TEST_F(ZipReplaceTest, AnInnerEntryIsReplacedWhereItLiesAndTheOthersStayByteForB
             ASSERT_TRUE(archive.OpenArchive(path));
             archive.SetEncryptionMethod(c.method);
             archive.SetPassword(password);
-            ASSERT_TRUE(AddBytes(archive, QStringLiteral("new"), replacement, c.level, c.index));
+            ASSERT_TRUE(AddOrReplaceBytes(archive, QStringLiteral("new"), replacement, c.level, c.index));
             EXPECT_EQ(archive.GetEntryCount(), 5u);
             archive.CloseArchive();
         }
         ExpectUnzipPasses(path, password, c.method != 0);
-        const auto contents = Contents(path, password);
+        const auto contents = EntryContents(path, password);
         ASSERT_EQ(contents.size(), 5u);
         EXPECT_EQ(contents.at(QStringLiteral("new")), replacement);
         const auto after = RawRecords(path);
@@ -185,7 +169,7 @@ TEST_F(ZipReplaceTest, AnInnerEntryIsReplacedWhereItLiesAndTheOthersStayByteForB
             // (the directory changes by the name's length).
             const qint64 difference =
                 qint64(after.at(QStringLiteral("new")).size()) - qint64(before.at(replaced).size());
-            const qint64 descriptor = ReadAll(path).size() - oldSize - difference;
+            const qint64 descriptor = ZipTest::ReadFile(path).size() - oldSize - difference;
             EXPECT_LE(std::abs(descriptor), 24);
         }
         QFile::remove(path);
@@ -220,11 +204,14 @@ TEST_F(ZipReplaceTest, ArchivesWhoseEntriesDoNotTileTheFileAreNotTouched)
         CZipMemFile memory;
         memory.Write(bytes.constData(), quint32(bytes.size()));
         CZipArchive archive;
-        int opened = CodeOf([&] { EXPECT_TRUE(archive.OpenArchiveFile(memory, ZipOpenMode::Normal)); });
+        int opened =
+            ZipTest::CodeOf([&] { EXPECT_TRUE(archive.OpenArchiveFile(memory, ZipOpenMode::Normal)); });
         ASSERT_EQ(opened, 0);
         for (const ZipIndex index : {ZipIndex(0), ZipIndex(1)}) {
             SCOPED_TRACE(int(index));
-            EXPECT_EQ(CodeOf([&] { AddBytes(archive, QStringLiteral("n"), QByteArray("new"), 0, index); }),
+            EXPECT_EQ(ZipTest::CodeOf([&] {
+                          AddOrReplaceBytes(archive, QStringLiteral("n"), QByteArray("new"), 0, index);
+                      }),
                       CZipException::BadZipFile);
         }
         archive.CloseArchive(CZipArchive::CloseAfterException);
@@ -242,7 +229,7 @@ struct StoppingCallback : CZipProgressCallback
 TEST_F(ZipReplaceTest, MovesRefuseBadOffsetsAndStopWhenAsked)
 {
     const QString path = MakeArchive(QStringLiteral("m.zip"));
-    const QByteArray original = ReadAll(path);
+    const QByteArray original = ZipTest::ReadFile(path);
     CZipArchive archive;
     ASSERT_TRUE(archive.OpenArchive(path));
     const quint64 huge = quint64(std::numeric_limits<qint64>::max()) + 1;
@@ -253,11 +240,12 @@ TEST_F(ZipReplaceTest, MovesRefuseBadOffsetsAndStopWhenAsked)
     };
     for (const Case c : {Case{huge, huge + 10, 1, true}, Case{0, huge, 1, false}, Case{10, 20, huge, true},
                          Case{10, 20, 11, false}, Case{20, 10, 1, true}}) {
-        EXPECT_EQ(CodeOf([&] { archive.MoveData(c.start, c.end, c.amount, nullptr, c.up, false); }),
+        EXPECT_EQ(ZipTest::CodeOf([&] { archive.MoveData(c.start, c.end, c.amount, nullptr, c.up, false); }),
                   CZipException::BadZipFile);
     }
     // Bytes past the end cannot be moved: the count does not add up.
-    EXPECT_EQ(CodeOf([&] { archive.MoveData(0, quint64(original.size()) + 100, 1, nullptr, true, false); }),
+    EXPECT_EQ(ZipTest::CodeOf(
+                  [&] { archive.MoveData(0, quint64(original.size()) + 100, 1, nullptr, true, false); }),
               CZipException::InternalError);
     archive.CloseArchive(CZipArchive::CloseAfterException);
 
@@ -269,7 +257,9 @@ TEST_F(ZipReplaceTest, MovesRefuseBadOffsetsAndStopWhenAsked)
     callback.SetStep(1);
     replacing.SetCallback(&callback, CZipProgressCallback::ReplaceMove);
     replacing.SetAutoFlush(false);
-    EXPECT_EQ(CodeOf([&] { AddBytes(replacing, QStringLiteral("n"), ZipTest::RandomBytes(9000, 3), 0, 0); }),
+    EXPECT_EQ(ZipTest::CodeOf([&] {
+                  AddOrReplaceBytes(replacing, QStringLiteral("n"), ZipTest::RandomBytes(9000, 3), 0, 0);
+              }),
               CZipException::AbortedAction);
     EXPECT_EQ(callback.calls, 1);
     replacing.CloseArchive(CZipArchive::CloseAfterException);
@@ -281,7 +271,7 @@ TEST_F(ZipReplaceTest, RawCopiesKeepTheDataAndEncryptWhenTheTargetHasAPassword)
     CZipMemFile sourceFile;
     CZipArchive source;
     ASSERT_TRUE(source.OpenArchiveFile(sourceFile, ZipOpenMode::Create));
-    ASSERT_TRUE(AddBytes(source, QStringLiteral("deflated.txt"), text));
+    ASSERT_TRUE(AddOrReplaceBytes(source, QStringLiteral("deflated.txt"), text));
     const quint32 crc = source.GetEntryHeader(0)->GetCrc32();
     const quint64 compressed = source.GetEntryHeader(0)->GetCompressedSize();
 
@@ -291,7 +281,7 @@ TEST_F(ZipReplaceTest, RawCopiesKeepTheDataAndEncryptWhenTheTargetHasAPassword)
         const QString password = method == 255 ? QString() : QStringLiteral("secret");
         CZipArchive target;
         ASSERT_TRUE(target.OpenArchive(path, ZipOpenMode::Create));
-        ASSERT_TRUE(AddBytes(target, QStringLiteral("first"), QByteArray("before the copy")));
+        ASSERT_TRUE(AddOrReplaceBytes(target, QStringLiteral("first"), QByteArray("before the copy")));
         target.SetEncryptionMethod(method == 255 ? 0 : method);
         target.SetPassword(password);
         ASSERT_TRUE(target.CopyEntryFrom(source));
@@ -303,7 +293,7 @@ TEST_F(ZipReplaceTest, RawCopiesKeepTheDataAndEncryptWhenTheTargetHasAPassword)
         target.CloseArchive();
         if (method == 255 || method == 0)
             ExpectUnzipPasses(path, password);
-        EXPECT_EQ(Contents(path, password).at(QStringLiteral("deflated.txt")), text);
+        EXPECT_EQ(EntryContents(path, password).at(QStringLiteral("deflated.txt")), text);
     }
     source.CloseArchive();
 }
@@ -328,7 +318,7 @@ TEST_F(ZipReplaceTest, RenamedEntriesGetNewLocalHeadersAndTheDataBetweenThemMove
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = MakeArchive(QStringLiteral("n.zip"));
-        const auto before = Contents(path);
+        const auto before = EntryContents(path);
         {
             CZipArchive archive;
             ASSERT_TRUE(archive.OpenArchive(path));
@@ -345,9 +335,9 @@ TEST_F(ZipReplaceTest, RenamedEntriesGetNewLocalHeadersAndTheDataBetweenThemMove
             expected.erase(QStringLiteral("e%1").arg(index));
             expected[QString::fromLatin1(name)] = Data(index);
         }
-        EXPECT_EQ(Contents(path), expected);
+        EXPECT_EQ(EntryContents(path), expected);
         // Each local header carries the new name.
-        const QByteArray bytes = ReadAll(path);
+        const QByteArray bytes = ZipTest::ReadFile(path);
         CZipArchive reader;
         ASSERT_TRUE(reader.OpenArchive(path, ZipOpenMode::ReadOnly));
         for (ZipIndex i = 0; i < reader.GetEntryCount(); ++i) {
@@ -367,7 +357,8 @@ TEST_F(ZipReplaceTest, AStopAskedWhileCommittingRaises206)
     ASSERT_TRUE(archive.OpenArchive(path));
     StoppingCallback callback;
     archive.SetCallback(&callback, CZipProgressCallback::RenameImmediate);
-    EXPECT_EQ(CodeOf([&] { archive.GetEntryHeader(0)->SetFileName(QStringLiteral("a longer first name")); }),
+    EXPECT_EQ(ZipTest::CodeOf(
+                  [&] { archive.GetEntryHeader(0)->SetFileName(QStringLiteral("a longer first name")); }),
               CZipException::AbortedAction);
     EXPECT_EQ(callback.calls, 1);
     archive.CloseArchive(CZipArchive::CloseAfterException);
@@ -391,7 +382,7 @@ TEST_F(ZipReplaceTest, RenamingRefusesArchivesWhoseEntriesDoNotTile)
     memory.Write(bytes.constData(), quint32(bytes.size()));
     CZipArchive archive;
     ASSERT_TRUE(archive.OpenArchiveFile(memory, ZipOpenMode::Normal));
-    EXPECT_EQ(CodeOf([&] { archive.GetEntryHeader(0)->SetFileName(QStringLiteral("longer name")); }),
+    EXPECT_EQ(ZipTest::CodeOf([&] { archive.GetEntryHeader(0)->SetFileName(QStringLiteral("longer name")); }),
               CZipException::BadZipFile);
     archive.CloseArchive(CZipArchive::CloseAfterException);
     EXPECT_EQ(QByteArray(memory.GetData(), int(memory.GetLength())), bytes);

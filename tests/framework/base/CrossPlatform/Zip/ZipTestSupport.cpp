@@ -1,6 +1,7 @@
 #include "ZipTestSupport.h"
 #include "support/TestTimeScale.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtEndian>
@@ -183,6 +184,12 @@ QByteArray RawArchive::Build() const
     Put<quint16>(out, quint16(comment.size()));
     out.append(comment);
     return out;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString FindProgram(const QStringList& names)

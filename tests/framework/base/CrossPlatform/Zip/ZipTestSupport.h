@@ -4,6 +4,7 @@
 // and headers (stored entries), archives built byte by byte with any field
 // wrong, and the outside programs the interoperability tests run.
 #include "Zip/CZipCentralDir.h"
+#include "Zip/CZipException.h"
 #include "Zip/CZipFileHeader.h"
 #include "Zip/CZipMemFile.h"
 #include "Zip/CZipStorage.h"
@@ -77,6 +78,20 @@ QByteArray RandomBytes(int size, quint32 seed);
 quint16 ReadU16(const QByteArray& bytes, int at);
 quint32 ReadU32(const QByteArray& bytes, int at);
 quint64 ReadU64(const QByteArray& bytes, int at);
+
+// The code of the CZipException the action throws, or 0 when it throws none.
+template <typename F> int CodeOf(F&& action)
+{
+    try {
+        action();
+    } catch (const CZipException& e) {
+        return e.GetCode();
+    }
+    return 0;
+}
+
+// A file's bytes; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
 
 // The path of the first of the programs found on PATH, or empty.
 QString FindProgram(const QStringList& names);

@@ -28,22 +28,6 @@ namespace {
 
 using Contents = std::map<QString, QByteArray>;
 
-template <typename F> int CodeOf(F&& action)
-{
-    try {
-        action();
-    } catch (const CZipException& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteFile(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -176,13 +160,13 @@ TEST_F(ZipVolumeTest, OurSplitSetIsReadBackAndPassesInfoZipOnceJoined)
     EXPECT_EQ(MakeSet(path, ZipOpenMode::Split, 65536, contents), path);
 
     // doc.z01, doc.z02 ... doc.zip; every volume but the last is full.
-    const QByteArray first = ReadAll(Path(QStringLiteral("doc.z01")));
+    const QByteArray first = ZipTest::ReadFile(Path(QStringLiteral("doc.z01")));
     ASSERT_EQ(first.size(), 65536);
     EXPECT_EQ(ZipTest::ReadU32(first, 0), 0x08074B50u);
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("doc.z02"))).size(), 65536);
+    EXPECT_EQ(ZipTest::ReadFile(Path(QStringLiteral("doc.z02"))).size(), 65536);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("doc.z03"))));
-    EXPECT_LE(ReadAll(path).size(), 65536);
-    EXPECT_NE(ReadAll(path).left(22), QByteArray("an old file in the way"));
+    EXPECT_LE(ZipTest::ReadFile(path).size(), 65536);
+    EXPECT_NE(ZipTest::ReadFile(path).left(22), QByteArray("an old file in the way"));
 
     EXPECT_EQ(ReadContents(path), contents);
     // Opening a split set for adding leaves it as it is.
@@ -230,7 +214,8 @@ TEST_F(ZipVolumeTest, InfoZipSplitSetsAreRead)
     for (ZipIndex i = 0; i < archive.GetEntryCount(); ++i)
         ASSERT_TRUE(archive.ExtractEntry(i, out));
     archive.CloseArchive();
-    EXPECT_EQ(ReadAll(out + QStringLiteral("/noise.bin")), contents.at(QStringLiteral("noise.bin")));
+    EXPECT_EQ(ZipTest::ReadFile(out + QStringLiteral("/noise.bin")),
+              contents.at(QStringLiteral("noise.bin")));
 
     // A missing middle volume is named in the error.
     ASSERT_TRUE(QFile::remove(Path(QStringLiteral("theirs.z02"))));
@@ -271,7 +256,7 @@ TEST_F(ZipVolumeTest, AVolumeThatVanishesMidReadEndsTheReadWith217)
     // the fifth one goes before the reader gets there.
     ASSERT_TRUE(QFile::remove(Path(QStringLiteral("doc.z05"))));
     QString missing;
-    const int code = CodeOf([&] {
+    const int code = ZipTest::CodeOf([&] {
         try {
             while (archive.ReadEntry(buffer, sizeof buffer) > 0) {
             }
@@ -323,8 +308,8 @@ TEST_F(ZipVolumeTest, BinarySplitSetsCrossWithSevenZip)
     const QString path = Path(QStringLiteral("doc.zip"));
     // Closing names the last part.
     EXPECT_EQ(MakeSet(path, ZipOpenMode::BinarySplit, 65536, contents), path + QStringLiteral(".004"));
-    ASSERT_EQ(ReadAll(path + QStringLiteral(".001")).size(), 65536);
-    EXPECT_EQ(ReadAll(path + QStringLiteral(".002")).size(), 65536);
+    ASSERT_EQ(ZipTest::ReadFile(path + QStringLiteral(".001")).size(), 65536);
+    EXPECT_EQ(ZipTest::ReadFile(path + QStringLiteral(".002")).size(), 65536);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(ReadContents(path + QStringLiteral(".002"), ZipOpenMode::ReadOnly | ZipOpenMode::BinarySplit),
               contents);
@@ -394,15 +379,16 @@ TEST_F(ZipVolumeTest, VolumeErrors)
         CZipArchive archive;
         archive.SetSplitCallback(c.split);
         archive.SetSpanCallback(c.span);
-        EXPECT_EQ(CodeOf([&] { archive.OpenArchive(path, ZipOpenMode::Create | c.mode, c.volumeSize); }),
-                  c.code);
+        EXPECT_EQ(
+            ZipTest::CodeOf([&] { archive.OpenArchive(path, ZipOpenMode::Create | c.mode, c.volumeSize); }),
+            c.code);
         EXPECT_TRUE(archive.IsClosed());
     }
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
 
     // Reading a set none of whose parts exist.
     CZipArchive archive;
-    EXPECT_EQ(CodeOf([&] {
+    EXPECT_EQ(ZipTest::CodeOf([&] {
                   archive.OpenArchive(Path(QStringLiteral("none.zip.001")),
                                       ZipOpenMode::ReadOnly | ZipOpenMode::BinarySplit);
               }),
@@ -434,8 +420,8 @@ TEST_F(ZipVolumeTest, ACallbackNamesTheVolumesAndIsAskedAgainForAFileInTheWay)
     ASSERT_GE(callback.reasons.size(), 3u);
     EXPECT_EQ(callback.reasons[0], CZipVolumeChangeCallback::NeedForWrite);
     EXPECT_EQ(callback.reasons[1], CZipVolumeChangeCallback::FileExists);
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("taken.z01"))), QByteArray("in the way"));
-    EXPECT_EQ(ZipTest::ReadU32(ReadAll(Path(QStringLiteral("vol1.bin"))), 0), 0x08074B50u);
+    EXPECT_EQ(ZipTest::ReadFile(Path(QStringLiteral("taken.z01"))), QByteArray("in the way"));
+    EXPECT_EQ(ZipTest::ReadU32(ZipTest::ReadFile(Path(QStringLiteral("vol1.bin"))), 0), 0x08074B50u);
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("last.zip"))));
 }
 
@@ -450,9 +436,9 @@ TEST_F(ZipVolumeTest, ABlockMarkedWholeFillsAnEmptyVolumeOfItsOwn)
     storage.Write(large.constData(), quint32(large.size()), true);
     storage.Write(small.constData(), quint32(small.size()), false);
     storage.Close(true, false);
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("whole.z01"))).mid(4), small);
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("whole.z02"))), large);
-    EXPECT_EQ(ReadAll(path), small);
+    EXPECT_EQ(ZipTest::ReadFile(Path(QStringLiteral("whole.z01"))).mid(4), small);
+    EXPECT_EQ(ZipTest::ReadFile(Path(QStringLiteral("whole.z02"))), large);
+    EXPECT_EQ(ZipTest::ReadFile(path), small);
 }
 
 TEST_F(ZipVolumeTest, VolumeNumbersEndAtFFFFFFFD)
@@ -465,7 +451,8 @@ TEST_F(ZipVolumeTest, VolumeNumbersEndAtFFFFFFFD)
     storage.Write(block.constData(), 4, true);
     storage.Write(block.constData(), 8, true); // to 0xFFFFFFFD
     EXPECT_EQ(storage.GetCurrentVolume(), 0xFFFFFFFDu);
-    EXPECT_EQ(CodeOf([&] { storage.Write(block.constData(), 8, true); }), CZipException::TooManyVolumes);
+    EXPECT_EQ(ZipTest::CodeOf([&] { storage.Write(block.constData(), 8, true); }),
+              CZipException::TooManyVolumes);
     storage.Close(false, false);
 }
 
@@ -490,7 +477,7 @@ TEST_F(ZipVolumeTest, ASetWhoseDataStayOnTheFirstVolumeBecomesAPlainArchive)
         EXPECT_EQ(closed, file);
         EXPECT_FALSE(QFile::exists(Path(QStringLiteral("plain%1.z01").arg(mode))));
 
-        const QByteArray bytes = ReadAll(file);
+        const QByteArray bytes = ZipTest::ReadFile(file);
         EXPECT_EQ(ZipTest::ReadU32(bytes, 0), 0x04034B50u);
         CZipArchive plain;
         ASSERT_TRUE(plain.OpenArchive(file, ZipOpenMode::ReadOnly));
@@ -520,7 +507,7 @@ TEST_F(ZipVolumeTest, ASetWhoseDataStayOnTheFirstVolumeBecomesAPlainArchive)
     CZipArchive archive;
     ASSERT_TRUE(archive.OpenArchive(empty, ZipOpenMode::Create | ZipOpenMode::Split, 1000));
     EXPECT_EQ(archive.CloseArchive(), empty);
-    const QByteArray bytes = ReadAll(empty);
+    const QByteArray bytes = ZipTest::ReadFile(empty);
     ASSERT_EQ(bytes.size(), 22);
     EXPECT_EQ(ZipTest::ReadU32(bytes, 0), 0x06054B50u);
 }
@@ -554,7 +541,7 @@ TEST_F(ZipVolumeTest, TheConversionKeepsA64BitDescriptorWithoutItsSignature)
     CZipFileHeader* wide = add(QStringLiteral("wide.bin"), 0x100000000ULL);
     CZipFileHeader* last = add(QStringLiteral("z.txt"), quint64(data.size()));
     storage.Flush();
-    QByteArray bytes = ReadAll(Path(QStringLiteral("bytes.z01")));
+    QByteArray bytes = ZipTest::ReadFile(Path(QStringLiteral("bytes.z01")));
     const quint64 wideBefore = wide->GetOffset();
 
     const quint64 length = directory.RemoveDataDescriptors(bytes.data(), quint64(bytes.size()));
@@ -592,7 +579,7 @@ TEST_F(ZipVolumeTest, StopsWhileWritingASplitSetRaise206)
     CZipAddRequest request;
     request.sourceFile = &source;
     request.entryName = QStringLiteral("big");
-    EXPECT_EQ(CodeOf([&] { archive.AddEntry(request); }), CZipException::AbortedAction);
+    EXPECT_EQ(ZipTest::CodeOf([&] { archive.AddEntry(request); }), CZipException::AbortedAction);
     archive.CloseArchive(CZipArchive::CloseAfterException);
 
     // The last entry is only removed from the volume being written.

@@ -64,7 +64,7 @@ template <class Store> std::unique_ptr<Store> NewStore()
     return store;
 }
 
-QVector<ZDataValue> Values(std::initializer_list<double> list)
+QVector<ZDataValue> ToDataValues(std::initializer_list<double> list)
 {
     QVector<ZDataValue> values;
     for (double v : list)
@@ -149,13 +149,15 @@ TEST_F(DataSegmentTest, PairedChangesKeepBothStoresInStep)
     ASSERT_EQ(segment->AppendValuePair(ZDataValue(3.0), ZDataValue(13.0)), DataError::NoError);
     // Three past the end: three empty fillers, then the value.
     ASSERT_EQ(segment->InsertValuePair(17, ZDataValue(7.0), ZDataValue(17.0)), DataError::NoError);
-    ASSERT_EQ(segment->InsertValueBlock(11, Values({0.5, 0.7}), Values({10.5, 10.7})), DataError::NoError);
+    ASSERT_EQ(segment->InsertValueBlock(11, ToDataValues({0.5, 0.7}), ToDataValues({10.5, 10.7})),
+              DataError::NoError);
     ASSERT_EQ(segment->SetValuePair(10, ZDataValue(-1.0), ZDataValue(9.0)), DataError::NoError);
     ASSERT_EQ(segment->RemoveValuePair(13), DataError::NoError);
     ASSERT_EQ(segment->RemoveDataRange(15, 17), DataError::NoError);
     const double interleaved[] = {8.0, 18.0, 9.0, 19.0};
     ASSERT_EQ(segment->AppendInterleavedPairs(interleaved, interleaved + 4, 2, 2, 0), DataError::NoError);
-    ASSERT_EQ(segment->ReplaceValueBlock(17, Values({9.5, 10.0}), Values({19.5, 20.0})), DataError::NoError);
+    ASSERT_EQ(segment->ReplaceValueBlock(17, ToDataValues({9.5, 10.0}), ToDataValues({19.5, 20.0})),
+              DataError::NoError);
 
     EXPECT_EQ(Contents(segment->GetDependentStorage()),
               (QVector<double>{9, 10.5, 10.7, 12, 13, 17, 18, 19.5, 20}));
@@ -175,7 +177,7 @@ TEST_F(DataSegmentTest, RefusedIndependentChangeIsUndoneInTheDependentStore)
         {"append pair", [](ZDataSegment& s) { return s.AppendValuePair(ZDataValue(9.0), ZDataValue(9.0)); }},
         {"append block",
          [](ZDataSegment& s) {
-             return s.AppendValueBlock(Values({1, 2, 3}), Values({1, 2, 3}));
+             return s.AppendValueBlock(ToDataValues({1, 2, 3}), ToDataValues({1, 2, 3}));
          }},
         {"append interleaved",
          [](ZDataSegment& s) {
@@ -188,16 +190,16 @@ TEST_F(DataSegmentTest, RefusedIndependentChangeIsUndoneInTheDependentStore)
          [](ZDataSegment& s) { return s.InsertValuePair(7, ZDataValue(9.0), ZDataValue(9.0)); }},
         {"insert block inside",
          [](ZDataSegment& s) {
-             return s.InsertValueBlock(1, Values({1, 2}), Values({1, 2}));
+             return s.InsertValueBlock(1, ToDataValues({1, 2}), ToDataValues({1, 2}));
          }},
         {"insert block past end",
          [](ZDataSegment& s) {
-             return s.InsertValueBlock(6, Values({1, 2}), Values({1, 2}));
+             return s.InsertValueBlock(6, ToDataValues({1, 2}), ToDataValues({1, 2}));
          }},
         {"set pair", [](ZDataSegment& s) { return s.SetValuePair(2, ZDataValue(9.0), ZDataValue(9.0)); }},
         {"replace block past end",
          [](ZDataSegment& s) {
-             return s.ReplaceValueBlock(2, Values({1, 2, 3, 4}), Values({1, 2, 3, 4}));
+             return s.ReplaceValueBlock(2, ToDataValues({1, 2, 3, 4}), ToDataValues({1, 2, 3, 4}));
          }},
         {"remove pair", [](ZDataSegment& s) { return s.RemoveValuePair(1); }},
         {"remove range", [](ZDataSegment& s) { return s.RemoveDataRange(0, 2); }},
@@ -257,17 +259,17 @@ TEST_F(DataSegmentTest, RefusedIndependentChangeGivesAStringSegmentItsTextsBack)
 TEST_F(DataSegmentTest, DependentOnlyWriteThatWouldUnbalanceTheStoresIsTakenBack)
 {
     auto segment = MakeSegment(0, 3);
-    ASSERT_EQ(segment->ReplaceDependentValues(1, Values({21, 22})), DataError::NoError);
+    ASSERT_EQ(segment->ReplaceDependentValues(1, ToDataValues({21, 22})), DataError::NoError);
     EXPECT_EQ(Contents(segment->GetDependentStorage()), (QVector<double>{10, 21, 22}));
 
-    EXPECT_EQ(segment->ReplaceDependentValues(2, Values({32, 33})), DataError::InvalidOperation);
+    EXPECT_EQ(segment->ReplaceDependentValues(2, ToDataValues({32, 33})), DataError::InvalidOperation);
     EXPECT_EQ(Contents(segment->GetDependentStorage()), (QVector<double>{10, 21, 22}));
     EXPECT_EQ(segment->GetIndependentStorage()->GetCount(), 3u);
 
     // An index column only counts, so it follows the longer dependent column.
     ZDataSegment counted(NewStore<ZDataCache>(), std::make_unique<ZIndexCache>());
     counted.SetBaseIndex(0);
-    ASSERT_EQ(counted.ReplaceDependentValues(0, Values({1, 2, 3})), DataError::NoError);
+    ASSERT_EQ(counted.ReplaceDependentValues(0, ToDataValues({1, 2, 3})), DataError::NoError);
     EXPECT_EQ(counted.GetIndependentStorage()->GetCount(), 3u);
 
     EXPECT_EQ(segment->InsertValueBlock(1, {}, {}), DataError::NoError);

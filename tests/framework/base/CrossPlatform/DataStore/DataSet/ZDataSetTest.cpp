@@ -1,3 +1,4 @@
+#include "DataStoreTestValues.h"
 #include "StagingFolderFixture.h"
 
 #include "DataStore/DataSet/ZDataSegment.h"
@@ -21,8 +22,8 @@
 namespace {
 
 using DataError = ZData::DataError;
-constexpr uint32_t kNone = 0xFFFFFFFFu;
-const QUuid kRunSet{QStringLiteral("{00000000-0000-0000-0000-0000000000a1}")};
+using storagetest::kNone;
+const QUuid kRecordedRunSet{QStringLiteral("{00000000-0000-0000-0000-0000000000a1}")};
 
 std::unique_ptr<ZDataCache> Store(const std::vector<double>& values, uint32_t attributes = 0)
 {
@@ -78,7 +79,7 @@ protected:
             auto samples = Samples(next, next + size);
             next += size;
             if (!dataSet)
-                dataSet = std::make_unique<TestDataSet>(kRunSet, groupNumber, group, false,
+                dataSet = std::make_unique<TestDataSet>(kRecordedRunSet, groupNumber, group, false,
                                                         ZDataSet::TimeVariable, std::move(samples.second),
                                                         std::move(samples.first), nullptr);
             else
@@ -308,7 +309,7 @@ TEST_F(DataSetTest, ExclusionQueriesSeeEverySegment)
 }
 
 // A time column of n samples every `interval` seconds from 0.
-std::unique_ptr<ZIntervalCache> Times(double interval, int n)
+std::unique_ptr<ZIntervalCache> IntervalTimes(double interval, int n)
 {
     auto times = std::make_unique<ZIntervalCache>(interval);
     for (int i = 0; i < n; ++i)
@@ -318,7 +319,7 @@ std::unique_ptr<ZIntervalCache> Times(double interval, int n)
 
 TEST_F(DataSetTest, EvenlySpacedTimeColumnComputesIndexesFromItsSpacing)
 {
-    ZDataSet dataSet(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable, Times(0.1, 10),
+    ZDataSet dataSet(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable, IntervalTimes(0.1, 10),
                      Store({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), nullptr);
     struct Case
     {
@@ -342,12 +343,12 @@ TEST_F(DataSetTest, EvenlySpacedTimeColumnComputesIndexesFromItsSpacing)
 
 TEST_F(DataSetTest, SpacingIsUniformOnlyWhenEverySegmentHasExactlyTheSameStep)
 {
-    ZDataSet same(QUuid::createUuid(), 0, 0xFFF, false, 1, Times(0.1, 3), Store({0, 1, 2}), nullptr);
-    same.StartNewSegment(Store({3, 4}), Times(0.1, 2));
+    ZDataSet same(QUuid::createUuid(), 0, 0xFFF, false, 1, IntervalTimes(0.1, 3), Store({0, 1, 2}), nullptr);
+    same.StartNewSegment(Store({3, 4}), IntervalTimes(0.1, 2));
     EXPECT_TRUE(same.HasUniformIndependentSpacing());
 
-    ZDataSet close(QUuid::createUuid(), 0, 0xFFF, false, 1, Times(0.1, 3), Store({0, 1, 2}), nullptr);
-    close.StartNewSegment(Store({3, 4}), Times(0.1000000001, 2));
+    ZDataSet close(QUuid::createUuid(), 0, 0xFFF, false, 1, IntervalTimes(0.1, 3), Store({0, 1, 2}), nullptr);
+    close.StartNewSegment(Store({3, 4}), IntervalTimes(0.1000000001, 2));
     EXPECT_FALSE(close.HasUniformIndependentSpacing());
     EXPECT_EQ(close.GetIndependentSpacing(), 0.0);
 }
@@ -371,9 +372,9 @@ struct NameListener : ZEventHandlerHost
 TEST_F(DataSetTest, RunDataSetTakesItsNameFromTheRunParameters)
 {
     ZDataParameterManager* manager = ZDataParameterManager::Instance();
-    manager->AddParameterSet(kRunSet);
-    manager->SetParameterValue(kRunSet, ZData::RunParameterIds::RunNumber, 3u, true);
-    manager->SetParameterValue(kRunSet, ZData::RunParameterIds::SamplingMode, 2, true);
+    manager->AddParameterSet(kRecordedRunSet);
+    manager->SetParameterValue(kRecordedRunSet, ZData::RunParameterIds::RunNumber, 3u, true);
+    manager->SetParameterValue(kRecordedRunSet, ZData::RunParameterIds::SamplingMode, 2, true);
     auto run = MakeDataSet({2}, 1, 3);
     auto other = MakeDataSet({2});
     NameListener listener;
@@ -398,7 +399,7 @@ TEST_F(DataSetTest, RunDataSetTakesItsNameFromTheRunParameters)
     run->Deleted.AddHandler(MakeDelegate(&listener, &NameListener::OnDeleted));
     EXPECT_EQ(manager->ParameterValueChanged.GetHandlerCount(), 1); // only the run data set follows them
     run.reset();
-    EXPECT_EQ(listener.deleted, (QList<QUuid>{kRunSet}));
+    EXPECT_EQ(listener.deleted, (QList<QUuid>{kRecordedRunSet}));
     EXPECT_EQ(manager->ParameterValueChanged.GetHandlerCount(), 0);
 }
 

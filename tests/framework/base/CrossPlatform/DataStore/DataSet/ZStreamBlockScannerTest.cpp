@@ -1,4 +1,5 @@
 #include "DataStore/DataSet/ZStreamBlockScanner.h"
+#include "DataStoreTestValues.h"
 #include "support/StreamScanReference.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 
 using BlockRun = ZStreamBlockScanner::Run;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using storagetest::kNaN;
 const double kTolerance = ZStreamBlockScanner::Tolerance;
 
 // Stream records for the times: each time followed by a value.

@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr int32_t kRun = 1;
+constexpr int32_t kRunGroup = 1;
 constexpr int32_t kExplanatoryVideo = 0x700;
 constexpr int32_t kNoGroup = 0xFFF;
 
-const QUuid kRunSet{QStringLiteral("{5a0d3c8e-8b1f-4c54-9f0e-2c7b9d8e1a01}")};
+const QUuid kVideoRunSet{QStringLiteral("{5a0d3c8e-8b1f-4c54-9f0e-2c7b9d8e1a01}")};
 const QUuid kOtherRunSet{QStringLiteral("{5a0d3c8e-8b1f-4c54-9f0e-2c7b9d8e1a02}")};
 const QUuid kSensor{QStringLiteral("{11111111-2222-3333-4444-555555555555}")};
 
@@ -66,7 +66,7 @@ protected:
         manager->SetParameterValue(setId, ZData::RunParameterIds::RunName, name, true);
     }
 
-    std::unique_ptr<ZFileSet> MakeFileSet(const QUuid& id, uint32_t number = 1, int32_t group = kRun)
+    std::unique_ptr<ZFileSet> MakeFileSet(const QUuid& id, uint32_t number = 1, int32_t group = kRunGroup)
     {
         return std::make_unique<ZFileSet>(id, number, group, false, &m_owner);
     }
@@ -96,9 +96,9 @@ TEST_F(FileSetTest, FileIsNamedAfterTheSensorWithoutPathSeparatorsInsideTheVideo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description.toStdString());
         m_owner.AttachSensor(kSensor, c.description);
-        auto fileSet = MakeFileSet(kRunSet);
+        auto fileSet = MakeFileSet(kVideoRunSet);
         const QString name = c.expectedPrefix + QStringLiteral("_mID_") + kSensor.toString() +
-                             QStringLiteral("_rID_") + kRunSet.toString();
+                             QStringLiteral("_rID_") + kVideoRunSet.toString();
         EXPECT_EQ(fileSet->GetFileName(), m_staging.PathOf(QStringLiteral("videos/") + name));
         EXPECT_EQ(fileSet->GetRelativeFileName(), QStringLiteral("videos/") + name);
     }
@@ -106,7 +106,7 @@ TEST_F(FileSetTest, FileIsNamedAfterTheSensorWithoutPathSeparatorsInsideTheVideo
 
 TEST_F(FileSetTest, FileSetsWithoutSensorGetDistinctFilesAndKeepEachOthersVideos)
 {
-    auto first = MakeFileSet(kRunSet, 1);
+    auto first = MakeFileSet(kVideoRunSet, 1);
     auto second = MakeFileSet(kOtherRunSet, 2);
     auto unloaded1 = MakeFileSet(QUuid(), 0);
     auto unloaded2 = MakeFileSet(QUuid(), 0);
@@ -124,12 +124,12 @@ TEST_F(FileSetTest, FileSetsWithoutSensorGetDistinctFilesAndKeepEachOthersVideos
 
 TEST_F(FileSetTest, NameOfAFileAlreadyInTheVideosFolderIsNotTakenOver)
 {
-    auto probe = MakeFileSet(kRunSet);
+    auto probe = MakeFileSet(kVideoRunSet);
     const QString taken = probe->GetRelativeFileName();
     probe.reset();
     ASSERT_TRUE(m_staging.WriteFile(taken, "someone else's video"));
 
-    auto fileSet = MakeFileSet(kRunSet);
+    auto fileSet = MakeFileSet(kVideoRunSet);
     EXPECT_EQ(fileSet->GetRelativeFileName(), taken + QStringLiteral("_2"));
     fileSet.reset();
     EXPECT_TRUE(QFileInfo::exists(m_staging.PathOf(taken)));
@@ -137,7 +137,7 @@ TEST_F(FileSetTest, NameOfAFileAlreadyInTheVideosFolderIsNotTakenOver)
 
 TEST_F(FileSetTest, DestructionDeletesTheVideoAndLogsOnceWhenItIsAlreadyGone)
 {
-    auto recorded = MakeFileSet(kRunSet);
+    auto recorded = MakeFileSet(kVideoRunSet);
     const QString path = recorded->GetFileName();
     ASSERT_TRUE(m_staging.WriteFile(recorded->GetRelativeFileName()));
     {
@@ -176,7 +176,7 @@ TEST_F(FileSetTest, SetFileNameAcceptsOnlyFilesDirectlyInTheVideosFolder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        auto fileSet = MakeFileSet(kRunSet);
+        auto fileSet = MakeFileSet(kVideoRunSet);
         const QString before = fileSet->GetFileName();
         MessageCapture capture;
         EXPECT_EQ(fileSet->SetFileName(c.path), c.accepted);
@@ -199,7 +199,7 @@ TEST_F(FileSetTest, SetFileNameAcceptsOnlyFilesDirectlyInTheVideosFolder)
 
 TEST_F(FileSetTest, SetFileNameRefusesAFileAnotherFileSetHolds)
 {
-    auto first = MakeFileSet(kRunSet);
+    auto first = MakeFileSet(kVideoRunSet);
     auto second = MakeFileSet(kOtherRunSet);
     EXPECT_FALSE(second->SetFileName(first->GetFileName()));
     EXPECT_NE(second->GetFileName(), first->GetFileName());
@@ -210,9 +210,9 @@ TEST_F(FileSetTest, SetFileNameRefusesAFileAnotherFileSetHolds)
 
 TEST_F(FileSetTest, RunFileSetIsRenamedThroughTheRunParameters)
 {
-    AddRun(kRunSet, 3, QStringLiteral("Run 3"));
+    AddRun(kVideoRunSet, 3, QStringLiteral("Run 3"));
     AddRun(kOtherRunSet, 4, QStringLiteral("Run 4"));
-    auto fileSet = MakeFileSet(kRunSet, 3);
+    auto fileSet = MakeFileSet(kVideoRunSet, 3);
     Listener listener;
     fileSet->NameChanged.AddHandler(MakeDelegate(&listener, &Listener::OnName));
     EXPECT_EQ(fileSet->GetName(), QStringLiteral("Run 3"));
@@ -252,14 +252,14 @@ TEST_F(FileSetTest, FileSetOutsideARunKeepsItsOwnNameAndAnnouncesOnlyChanges)
 
 TEST_F(FileSetTest, StartAndStopTimesComeFromTheRun)
 {
-    AddRun(kRunSet, 2, QStringLiteral("Run 2"));
+    AddRun(kVideoRunSet, 2, QStringLiteral("Run 2"));
     const QDateTime start(QDate(2026, 3, 4), QTime(10, 0, 0), Qt::UTC);
     const QDateTime stop = start.addSecs(30);
-    ZDataParameterManager::Instance()->SetParameterValue(kRunSet, ZData::RunParameterIds::RunStartTime, start,
-                                                         true);
-    ZDataParameterManager::Instance()->SetParameterValue(kRunSet, ZData::RunParameterIds::RunStopTime, stop,
-                                                         true);
-    auto fileSet = MakeFileSet(kRunSet, 2);
+    ZDataParameterManager::Instance()->SetParameterValue(kVideoRunSet, ZData::RunParameterIds::RunStartTime,
+                                                         start, true);
+    ZDataParameterManager::Instance()->SetParameterValue(kVideoRunSet, ZData::RunParameterIds::RunStopTime,
+                                                         stop, true);
+    auto fileSet = MakeFileSet(kVideoRunSet, 2);
     fileSet->SetStartTime(start.addDays(1));
     EXPECT_EQ(fileSet->GetStartTime(), start);
     EXPECT_EQ(fileSet->GetStopTime(), stop);
@@ -268,10 +268,10 @@ TEST_F(FileSetTest, StartAndStopTimesComeFromTheRun)
 
 TEST_F(FileSetTest, TokenNamesTheOwnersColumnAndThisFileSet)
 {
-    auto fileSet = MakeFileSet(kRunSet);
+    auto fileSet = MakeFileSet(kVideoRunSet);
     const ZDataToken token = fileSet->GetDataToken();
     EXPECT_EQ(token.GetEUID(), m_owner.GetEUID());
-    EXPECT_EQ(token.GetDataSetID(), kRunSet);
+    EXPECT_EQ(token.GetDataSetID(), kVideoRunSet);
     EXPECT_EQ(token.GetSourceType(), 200);
 
     struct Case
@@ -280,9 +280,9 @@ TEST_F(FileSetTest, TokenNamesTheOwnersColumnAndThisFileSet)
         QUuid dataSet;
         bool mine;
     } cases[] = {
-        {m_owner.GetEUID(), kRunSet, true},
+        {m_owner.GetEUID(), kVideoRunSet, true},
         {m_owner.GetEUID(), kOtherRunSet, false},
-        {QUuid::createUuid(), kRunSet, false},
+        {QUuid::createUuid(), kVideoRunSet, false},
         {m_owner.GetEUID(), QUuid(), false},
     };
     for (const Case& c : cases)
@@ -291,7 +291,7 @@ TEST_F(FileSetTest, TokenNamesTheOwnersColumnAndThisFileSet)
 
 TEST_F(FileSetTest, DataSymbolChangeIsAnnouncedOnceWithACopy)
 {
-    auto fileSet = MakeFileSet(kRunSet);
+    auto fileSet = MakeFileSet(kVideoRunSet);
     Listener listener;
     fileSet->SymbolChanged.AddHandler(MakeDelegate(&listener, &Listener::OnSymbol));
     ZDataSymbol symbol = *fileSet->GetSymbol();
@@ -308,8 +308,8 @@ TEST_F(FileSetTest, DataSymbolChangeIsAnnouncedOnceWithACopy)
 
 TEST_F(FileSetTest, FileSetOutlivingTheRunParametersIsDestroyedSafely)
 {
-    AddRun(kRunSet, 1, QStringLiteral("Run 1"));
-    auto fileSet = MakeFileSet(kRunSet, 1);
+    AddRun(kVideoRunSet, 1, QStringLiteral("Run 1"));
+    auto fileSet = MakeFileSet(kVideoRunSet, 1);
     ZDataParameterManager::DestroyInstance();
     EXPECT_EQ(fileSet->GetName(), QString());
     fileSet->SetName(QStringLiteral("ignored"));
@@ -323,13 +323,13 @@ TEST_F(FileSetTest, SaveAndLoadRoundTrip)
 {
     ZDataSymbol symbol(3);
     symbol.SetColor(0xFF00AA00u);
-    auto saved = std::make_unique<ZFileSet>(kRunSet, 5, kExplanatoryVideo, true, &m_owner);
+    auto saved = std::make_unique<ZFileSet>(kVideoRunSet, 5, kExplanatoryVideo, true, &m_owner);
     saved->SetName(QStringLiteral("Intro"));
     saved->SetSymbol(symbol);
     saved->SetSyncOffset(-0.25);
     QDomElement element = NewElement();
     saved->Save(element);
-    EXPECT_EQ(element.attribute(QStringLiteral("FileSetID")), kRunSet.toString());
+    EXPECT_EQ(element.attribute(QStringLiteral("FileSetID")), kVideoRunSet.toString());
     EXPECT_EQ(element.attribute(QStringLiteral("FileSetDataGroupNumber")), QStringLiteral("5"));
     EXPECT_EQ(element.attribute(QStringLiteral("FileSetReadOnly")), QStringLiteral("TRUE"));
     EXPECT_EQ(element.attribute(QStringLiteral("FileName")), saved->GetRelativeFileName());
@@ -340,7 +340,7 @@ TEST_F(FileSetTest, SaveAndLoadRoundTrip)
 
     ZFileSet loaded(QUuid(), 0, kExplanatoryVideo, false, &m_owner);
     loaded.Load(element);
-    EXPECT_EQ(loaded.GetDataSetID(), kRunSet);
+    EXPECT_EQ(loaded.GetDataSetID(), kVideoRunSet);
     EXPECT_EQ(loaded.GetDataGroupNumber(), 5u);
     EXPECT_EQ(loaded.GetName(), QStringLiteral("Intro"));
     EXPECT_TRUE(loaded.IsReadOnly());
@@ -351,7 +351,7 @@ TEST_F(FileSetTest, SaveAndLoadRoundTrip)
 
 TEST_F(FileSetTest, SyncOffsetIsWrittenOnlyWhenSetAndSuspiciousValuesAreDropped)
 {
-    auto fileSet = MakeFileSet(kRunSet);
+    auto fileSet = MakeFileSet(kVideoRunSet);
     QDomElement plain = NewElement();
     fileSet->Save(plain);
     EXPECT_FALSE(plain.hasAttribute(QStringLiteral("FileSetSyncOffset")));

@@ -8,7 +8,7 @@ using Namespaces::ZNumberedObjectID;
 
 namespace {
 
-const QString kRun = QStringLiteral("Run");
+const QString kRunPrefix = QStringLiteral("Run");
 
 class NumberingTest : public ::testing::Test
 {
@@ -19,63 +19,63 @@ protected:
     static void CreateThree()
     {
         for (int i = 0; i < 3; ++i)
-            ZNumberedObjectID::Create(kRun);
+            ZNumberedObjectID::Create(kRunPrefix);
     }
 };
 
 TEST_F(NumberingTest, CreateIssuesIncreasingNumbersPerNamespace)
 {
-    EXPECT_EQ(ZNumberedObjectID::Create(kRun).GetNumber(), 1);
-    EXPECT_EQ(ZNumberedObjectID::Create(kRun).GetNumber(), 2);
+    EXPECT_EQ(ZNumberedObjectID::Create(kRunPrefix).GetNumber(), 1);
+    EXPECT_EQ(ZNumberedObjectID::Create(kRunPrefix).GetNumber(), 2);
     EXPECT_EQ(ZNumberedObjectID::Create(QStringLiteral("Other")).GetNumber(), 1);
-    EXPECT_EQ(ZNumberedObjectID::Create(kRun), ZNumberedObjectID(kRun, 3));
+    EXPECT_EQ(ZNumberedObjectID::Create(kRunPrefix), ZNumberedObjectID(kRunPrefix, 3));
 }
 
 TEST_F(NumberingTest, DeletedMiddleNumberIsNotReissuedAndCanBeRestored)
 {
     CreateThree();
-    ZNumberedObjectID two(kRun, 2);
+    ZNumberedObjectID two(kRunPrefix, 2);
     two.Delete(true);
     EXPECT_TRUE(two.IsDeleted());
-    EXPECT_EQ(ZNumberedObjectID::Create(kRun).GetNumber(), 4);
+    EXPECT_EQ(ZNumberedObjectID::Create(kRunPrefix).GetNumber(), 4);
     two.Undelete();
     EXPECT_FALSE(two.IsDeleted());
-    EXPECT_EQ(Namespaces::NumbersInUse(kRun), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(Namespaces::NumbersInUse(kRunPrefix), (QList<int>{1, 2, 3, 4}));
 }
 
 TEST_F(NumberingTest, ReissuedHighestNumberCanNoLongerBeRestored)
 {
     CreateThree();
-    ZNumberedObjectID three(kRun, 3);
+    ZNumberedObjectID three(kRunPrefix, 3);
     three.Delete(true);
-    EXPECT_EQ(ZNumberedObjectID::Create(kRun).GetNumber(), 3);
+    EXPECT_EQ(ZNumberedObjectID::Create(kRunPrefix).GetNumber(), 3);
     EXPECT_FALSE(three.IsDeleted());
     three.Undelete();
-    EXPECT_EQ(Namespaces::NumbersInUse(kRun), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(Namespaces::NumbersInUse(kRunPrefix), (QList<int>{1, 2, 3}));
 }
 
 TEST_F(NumberingTest, DeleteWithoutKeepOrOfUnknownNumberLeavesNothingToRestore)
 {
     CreateThree();
-    ZNumberedObjectID two(kRun, 2);
+    ZNumberedObjectID two(kRunPrefix, 2);
     two.Delete(true);
     two.Delete(true);  // already deleted: no change
     two.Delete(false); // not in use any more: no change, stays restorable
     EXPECT_TRUE(two.IsDeleted());
 
-    ZNumberedObjectID one(kRun, 1);
+    ZNumberedObjectID one(kRunPrefix, 1);
     one.Delete(false);
     one.Undelete();
-    EXPECT_EQ(Namespaces::NumbersInUse(kRun), (QList<int>{3}));
+    EXPECT_EQ(Namespaces::NumbersInUse(kRunPrefix), (QList<int>{3}));
 
-    ZNumberedObjectID(kRun, 9).Delete(true);
-    EXPECT_FALSE(ZNumberedObjectID(kRun, 9).IsDeleted());
+    ZNumberedObjectID(kRunPrefix, 9).Delete(true);
+    EXPECT_FALSE(ZNumberedObjectID(kRunPrefix, 9).IsDeleted());
 }
 
 TEST_F(NumberingTest, SaveAndLoadRoundTripNumbersInUse)
 {
     CreateThree();
-    ZNumberedObjectID(kRun, 2).Delete(true);
+    ZNumberedObjectID(kRunPrefix, 2).Delete(true);
     ZNumberedObjectID::Create(QStringLiteral("Empty")).Delete(false);
 
     QDomDocument document;
@@ -89,10 +89,10 @@ TEST_F(NumberingTest, SaveAndLoadRoundTripNumbersInUse)
     Namespaces::ClearNamespaces();
     ZNumberedObjectID::Create(QStringLiteral("Stale"));
     Namespaces::LoadNamespaces(saved);
-    EXPECT_EQ(Namespaces::NumbersInUse(kRun), (QList<int>{1, 3}));
+    EXPECT_EQ(Namespaces::NumbersInUse(kRunPrefix), (QList<int>{1, 3}));
     EXPECT_TRUE(Namespaces::NumbersInUse(QStringLiteral("Stale")).isEmpty());
-    EXPECT_FALSE(ZNumberedObjectID(kRun, 2).IsDeleted()); // deleted numbers are not saved
-    EXPECT_EQ(ZNumberedObjectID::NextNumber(kRun), 4);
+    EXPECT_FALSE(ZNumberedObjectID(kRunPrefix, 2).IsDeleted()); // deleted numbers are not saved
+    EXPECT_EQ(ZNumberedObjectID::NextNumber(kRunPrefix), 4);
 }
 
 TEST_F(NumberingTest, LoadedUnsortedOrDuplicateNumbersNeverRepeatAnIssuedNumber)
@@ -104,9 +104,9 @@ TEST_F(NumberingTest, LoadedUnsortedOrDuplicateNumbersNeverRepeatAnIssuedNumber)
                                                    "<other value=\"40\"/></namespace>"
                                                    "<skipped name=\"Lost\"/></NameFactory>")));
     Namespaces::LoadNamespaces(document.documentElement());
-    EXPECT_EQ(Namespaces::NumbersInUse(kRun), (QList<int>{7, 2, 2, 0}));
+    EXPECT_EQ(Namespaces::NumbersInUse(kRunPrefix), (QList<int>{7, 2, 2, 0}));
     EXPECT_TRUE(Namespaces::NumbersInUse(QStringLiteral("Lost")).isEmpty());
-    EXPECT_EQ(ZNumberedObjectID::Create(kRun).GetNumber(), 8);
+    EXPECT_EQ(ZNumberedObjectID::Create(kRunPrefix).GetNumber(), 8);
 }
 
 TEST_F(NumberingTest, FactoryFormatsKnownNamespacesAndClearsTablesOnStop)
@@ -114,20 +114,20 @@ TEST_F(NumberingTest, FactoryFormatsKnownNamespacesAndClearsTablesOnStop)
     auto* factory = new Namespaces::ZNamespaceFactory;
     Namespaces::ZNamespaceFactory::Install(factory);
     ASSERT_EQ(Namespaces::ZNamespaceFactory::Instance(), factory);
-    factory->SetNameFormat(kRun, QStringLiteral("Run #%1"));
-    EXPECT_EQ(factory->GetName(ZNumberedObjectID(kRun, 3)), QStringLiteral("Run #3"));
+    factory->SetNameFormat(kRunPrefix, QStringLiteral("Run #%1"));
+    EXPECT_EQ(factory->GetName(ZNumberedObjectID(kRunPrefix, 3)), QStringLiteral("Run #3"));
     EXPECT_EQ(factory->GetName(ZNumberedObjectID(QStringLiteral("Trial"), 3)), QString());
-    EXPECT_EQ(factory->GetNullName(kRun), QStringLiteral("Bad namespace type"));
-    EXPECT_EQ(factory->GetUnknownName(kRun), QStringLiteral("*"));
+    EXPECT_EQ(factory->GetNullName(kRunPrefix), QStringLiteral("Bad namespace type"));
+    EXPECT_EQ(factory->GetUnknownName(kRunPrefix), QStringLiteral("*"));
 
-    ZNumberedObjectID::Create(kRun);
+    ZNumberedObjectID::Create(kRunPrefix);
     factory->StopSubsystem();
-    EXPECT_EQ(ZNumberedObjectID::NextNumber(kRun), 1);
+    EXPECT_EQ(ZNumberedObjectID::NextNumber(kRunPrefix), 1);
 
     Namespaces::ZNamespaceFactory::Uninstall();
     Namespaces::ZNamespaceFactory* fresh = Namespaces::ZNamespaceFactory::Instance();
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->GetName(ZNumberedObjectID(kRun, 3)), QString());
+    EXPECT_EQ(fresh->GetName(ZNumberedObjectID(kRunPrefix, 3)), QString());
     Namespaces::ZNamespaceFactory::Uninstall();
 }
 

@@ -20,9 +20,9 @@
 
 namespace {
 
-const QUuid kRunSet("{00000000-0000-0000-0000-0000000000b7}");
-const ZDataToken kX(QUuid("{11111111-2222-3333-4444-555555555555}"), kRunSet, 1001, 3);
-const ZDataToken kY(QUuid("{22222222-2222-3333-4444-555555555555}"), kRunSet, 1001, 3);
+const QUuid kSelectedRunSet("{00000000-0000-0000-0000-0000000000b7}");
+const ZDataToken kX(QUuid("{11111111-2222-3333-4444-555555555555}"), kSelectedRunSet, 1001, 3);
+const ZDataToken kY(QUuid("{22222222-2222-3333-4444-555555555555}"), kSelectedRunSet, 1001, 3);
 
 std::unique_ptr<ZDataCache> Store(uint32_t count, const std::function<double(uint32_t)>& value)
 {
@@ -35,7 +35,7 @@ std::unique_ptr<ZDataCache> Store(uint32_t count, const std::function<double(uin
 
 std::unique_ptr<ZDataSet> MakeDataSet(uint32_t count, const std::function<double(uint32_t)>& value)
 {
-    return std::make_unique<ZDataSet>(kRunSet, 1, 1, false, ZDataSet::TimeVariable,
+    return std::make_unique<ZDataSet>(kSelectedRunSet, 1, 1, false, ZDataSet::TimeVariable,
                                       Store(count, [](uint32_t i) { return i * 0.01; }), Store(count, value),
                                       nullptr);
 }

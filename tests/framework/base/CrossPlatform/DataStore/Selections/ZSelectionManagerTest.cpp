@@ -2,6 +2,7 @@
 #include "DataStore/Selections/ZSelectionScope.h"
 #include "DataStore/Selections/ZSelectionSet.h"
 
+#include "SelectionColumnToken.h"
 #include "SelectionEventRecorder.h"
 #include "support/MessageCapture.h"
 
@@ -14,8 +15,6 @@
 
 namespace {
 
-const ZDataToken kColumn(QUuid("{11111111-2222-3333-4444-555555555555}"),
-                         QUuid("{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}"), 1001, 3);
 const ZDataToken kOtherColumn(QUuid("{99999999-2222-3333-4444-555555555555}"),
                               QUuid("{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}"), 1001, 3);
 

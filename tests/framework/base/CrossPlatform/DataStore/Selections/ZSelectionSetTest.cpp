@@ -1,6 +1,7 @@
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionScope.h"
 
+#include "SelectionColumnToken.h"
 #include "SelectionEventRecorder.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,6 @@
 #include <memory>
 
 namespace {
-
-const ZDataToken kColumn(QUuid("{11111111-2222-3333-4444-555555555555}"),
-                         QUuid("{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}"), 1001, 3);
 
 ZSelection ValueSelection(double low, double high)
 {

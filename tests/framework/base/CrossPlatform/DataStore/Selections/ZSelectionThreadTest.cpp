@@ -23,9 +23,9 @@
 
 namespace {
 
-const QUuid kRun("{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}");
-const ZDataToken kX(QUuid("{11111111-2222-3333-4444-555555555555}"), kRun, 1001, 3);
-const ZDataToken kY(QUuid("{22222222-2222-3333-4444-555555555555}"), kRun, 1001, 3);
+const QUuid kSampledRunSet("{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}");
+const ZDataToken kXColumn(QUuid("{11111111-2222-3333-4444-555555555555}"), kSampledRunSet, 1001, 3);
+const ZDataToken kYColumn(QUuid("{22222222-2222-3333-4444-555555555555}"), kSampledRunSet, 1001, 3);
 
 // Token services with a master time measurement of its own.
 class MasterTimeServices : public ZSelectionTokenServices
@@ -47,15 +47,15 @@ class SelectionThreadTest : public ::testing::Test
 protected:
     SelectionThreadTest()
         : queue(_ThreadWithMessageQueueQT::Create()), manager(std::make_unique<ZSelectionManager>()),
-          scopeId(QUuid::createUuid()), bundle(scopeId), x(kX), y(kY)
+          scopeId(QUuid::createUuid()), bundle(scopeId), x(kXColumn), y(kYColumn)
     {
         queue->AttachToThread(QThread::currentThread());
         manager->AddScope(scopeId);
         recorder = std::make_unique<SelectionEventRecorder>(*manager->FindScope(scopeId));
-        xInput = &bundle.AddInput(kX);
-        yInput = &bundle.AddInput(kY);
-        first = MakeValueSelection(kX, 0.5, 1.5);
-        second = MakeValueSelection(kY, 0.5, 1.5);
+        xInput = &bundle.AddInput(kXColumn);
+        yInput = &bundle.AddInput(kYColumn);
+        first = MakeValueSelection(kXColumn, 0.5, 1.5);
+        second = MakeValueSelection(kYColumn, 0.5, 1.5);
     }
 
     ~SelectionThreadTest() override
@@ -153,8 +153,8 @@ TEST_F(SelectionThreadTest, MatchAcrossABlockBoundaryBecomesTwoRunsInBothColumns
     Queue();
     ASSERT_TRUE(WaitForResult());
 
-    EXPECT_EQ(RunsIn(kY), Runs({{9995, 9999}, {10000, 10004}}));
-    EXPECT_EQ(RunsIn(kX), Runs({{9995, 9999}, {10000, 10004}}));
+    EXPECT_EQ(RunsIn(kYColumn), Runs({{9995, 9999}, {10000, 10004}}));
+    EXPECT_EQ(RunsIn(kXColumn), Runs({{9995, 9999}, {10000, 10004}}));
     const auto* update = LastUpdateOf(second.GetID());
     ASSERT_NE(update, nullptr);
     const ZSelectionResult& result = update->result;
@@ -170,7 +170,7 @@ TEST_F(SelectionThreadTest, MatchAcrossABlockBoundaryBecomesTwoRunsInBothColumns
     EXPECT_EQ(manager->FindSelection(first.GetID()).GetHighIndex(), 10004u);
     // The runs belong to the value selection: removing it removes them.
     manager->FindSetOfSelection(second.GetID())->RemoveSelection(second.GetID());
-    EXPECT_TRUE(RunsIn(kY).empty());
+    EXPECT_TRUE(RunsIn(kYColumn).empty());
 }
 
 // Samples at the edges of the ranges and in every state, scanned with finite
@@ -247,9 +247,9 @@ TEST_F(SelectionThreadTest, RunsMatchContainsValueForEdgeValuesAndStates)
 
         Queue();
         ASSERT_TRUE(WaitForResult());
-        EXPECT_EQ(RunsIn(kY), expected);
+        EXPECT_EQ(RunsIn(kYColumn), expected);
         std::vector<ZSelection> selections;
-        manager->FindSelectionSet(scopeId, ZSelectionSetKey(kY))->CopySelections(selections);
+        manager->FindSelectionSet(scopeId, ZSelectionSetKey(kYColumn))->CopySelections(selections);
         std::vector<bool> excluded;
         for (const ZSelection& selection : selections) {
             if (selection.IsInternal())
@@ -271,7 +271,7 @@ TEST_F(SelectionThreadTest, MiddlePointAndExcludedFlagOfRuns)
     EXPECT_EQ(result.middleIndex, 10u);
 
     std::vector<ZSelection> selections;
-    manager->FindSelectionSet(scopeId, ZSelectionSetKey(kY))->CopySelections(selections);
+    manager->FindSelectionSet(scopeId, ZSelectionSetKey(kYColumn))->CopySelections(selections);
     std::vector<bool> excluded;
     for (const ZSelection& selection : selections) {
         if (selection.IsInternal()) {
@@ -300,13 +300,13 @@ TEST_F(SelectionThreadTest, NoMatchClearsEarlierRunsAndPostsAnEmptyResult)
     SetMatches(50, {5, 6});
     Queue();
     ASSERT_TRUE(WaitForResult());
-    ASSERT_EQ(RunsIn(kY).size(), 1u);
+    ASSERT_EQ(RunsIn(kYColumn).size(), 1u);
 
     SetMatches(50, {});
     Queue();
     ASSERT_TRUE(WaitForResult());
-    EXPECT_TRUE(RunsIn(kY).empty());
-    EXPECT_TRUE(RunsIn(kX).empty());
+    EXPECT_TRUE(RunsIn(kYColumn).empty());
+    EXPECT_TRUE(RunsIn(kXColumn).empty());
     const ZSelectionResult& result = LastUpdateOf(second.GetID())->result;
     EXPECT_EQ(result.count, 0u);
     EXPECT_EQ(result.firstIndex, 0u);
@@ -329,12 +329,12 @@ TEST_F(SelectionThreadTest, NewRequestAbandonsTheRunningScan)
     EXPECT_EQ(UpdatesOf(second.GetID()), 1) << "only the newer request's result arrives";
     EXPECT_DOUBLE_EQ(LastUpdateOf(second.GetID())->selection.GetLowValue().GetRawValue(), -0.5);
     EXPECT_LE(x.GetBlockReads(), readsAtNewRequest + 1 + 10) << "the first scan was not abandoned";
-    EXPECT_EQ(RunsIn(kY), Runs({{50, 50}}));
+    EXPECT_EQ(RunsIn(kYColumn), Runs({{50, 50}}));
 }
 
 TEST_F(SelectionThreadTest, RemovingASelectionDuringAScanAbandonsIt)
 {
-    const QUuid other = manager->CreateSelection(kY, scopeId);
+    const QUuid other = manager->CreateSelection(kYColumn, scopeId);
     SetMatches(100000, {50});
     x.SetBlockDelayMs(5);
     Queue();
@@ -348,7 +348,7 @@ TEST_F(SelectionThreadTest, RemovingASelectionDuringAScanAbandonsIt)
 
 TEST_F(SelectionThreadTest, ForgottenColumnIsNeverReadAgain)
 {
-    auto doomed = std::make_unique<FakeSelectionColumn>(kX);
+    auto doomed = std::make_unique<FakeSelectionColumn>(kXColumn);
     doomed->SetDoubles(std::vector<double>(100000, 1.0));
     y.SetDoubles(std::vector<double>(100000, 1.0));
     doomed->SetBlockDelayMs(5);
@@ -377,7 +377,7 @@ TEST_F(SelectionThreadTest, AResultPostedBeforeItsColumnIsForgottenIsDropped)
     manager->ForgetReader(&x);
     SpinEventLoop(30);
     EXPECT_EQ(UpdatesOf(second.GetID()), 0);
-    EXPECT_TRUE(RunsIn(kY).empty());
+    EXPECT_TRUE(RunsIn(kYColumn).empty());
 }
 
 TEST_F(SelectionThreadTest, FailedReadEndsTheScanWithoutResult)
@@ -395,8 +395,8 @@ TEST_F(SelectionThreadTest, TimeColumnAsFirstColumnGetsNoRuns)
     MasterTimeServices services;
     ZSelectionTokenServices::Install(&services);
     FakeSelectionBundle timeBundle(scopeId);
-    timeBundle.AddInput(kX, 1002);
-    FakeSelectionInput& mapped = timeBundle.AddInput(kY, 0);
+    timeBundle.AddInput(kXColumn, 1002);
+    FakeSelectionInput& mapped = timeBundle.AddInput(kYColumn, 0);
     mapped.SetMapping({{3, 103}, {4, 104}});
     first.SetOwningBundle(&timeBundle);
     second.SetOwningBundle(&timeBundle);
@@ -405,8 +405,8 @@ TEST_F(SelectionThreadTest, TimeColumnAsFirstColumnGetsNoRuns)
     const bool arrived = WaitForResult();
     ZSelectionTokenServices::Install(nullptr);
     ASSERT_TRUE(arrived);
-    EXPECT_TRUE(RunsIn(kX).empty());
-    EXPECT_EQ(RunsIn(kY), Runs({{103, 104}})) << "runs go through the input's index mapping";
+    EXPECT_TRUE(RunsIn(kXColumn).empty());
+    EXPECT_EQ(RunsIn(kYColumn), Runs({{103, 104}})) << "runs go through the input's index mapping";
     EXPECT_EQ(manager->FindSelection(second.GetID()).GetLowIndex(), 103u);
 }
 
@@ -414,7 +414,7 @@ TEST_F(SelectionThreadTest, RunsOfATimeColumnCarryTheMasterTimeToken)
 {
     MasterTimeServices services;
     ZSelectionTokenServices::Install(&services);
-    FakeSelectionColumn time(kY, 1002);
+    FakeSelectionColumn time(kYColumn, 1002);
     time.SetDoubles({0.0, 1.0, 1.0});
     x.SetDoubles({0.0, 1.0, 1.0});
     manager->QueueSelectionUpdate(first, second, &x, &time);
@@ -423,7 +423,7 @@ TEST_F(SelectionThreadTest, RunsOfATimeColumnCarryTheMasterTimeToken)
     ASSERT_TRUE(arrived);
     const ZSelection run = Thread().GetRuns().front();
     EXPECT_EQ(run.GetToken().GetEUID(), services.masterTime);
-    EXPECT_EQ(run.GetToken().GetDataSetID(), kRun);
+    EXPECT_EQ(run.GetToken().GetDataSetID(), kSampledRunSet);
 }
 
 TEST_F(SelectionThreadTest, DestroyingEverythingDuringAScanWaitsForTheWorker)
@@ -449,5 +449,5 @@ TEST_F(SelectionThreadTest, StopEndsTheWorkerAndQueueStartsItAgain)
     SetMatches(30, {2, 3});
     Queue();
     ASSERT_TRUE(WaitForResult());
-    EXPECT_EQ(RunsIn(kY), Runs({{2, 3}}));
+    EXPECT_EQ(RunsIn(kYColumn), Runs({{2, 3}}));
 }

@@ -1,3 +1,4 @@
+#include "DataStoreTestValues.h"
 #include "StagingFolderFixture.h"
 
 #include "DataStore/Storage/ZDataCache.h"
@@ -20,8 +21,8 @@
 namespace {
 
 using DataError = ZData::DataError;
-constexpr uint32_t kExcluded = ZDataValue::ExcludedBit;
-constexpr uint32_t kProvisional = ZDataValue::ProvisionalBit;
+using storagetest::kExcluded;
+using storagetest::kProvisional;
 constexpr uint32_t kAll = 0xFFFFFFFFu;
 
 // What a block read must leave alone past the values it delivers.

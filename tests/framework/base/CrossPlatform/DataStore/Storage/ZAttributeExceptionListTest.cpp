@@ -1,4 +1,5 @@
 #include "DataStore/Storage/ZAttributeExceptionList.h"
+#include "DataStoreTestValues.h"
 
 #include <QDomDocument>
 #include <gtest/gtest.h>
@@ -7,8 +8,8 @@
 namespace {
 
 using Record = ZAttributeExceptionList::Record;
-constexpr uint32_t kNone = ZAttributeExceptionList::NoIndex;
-constexpr uint32_t kExcluded = ZAttributeExceptionList::ExcludedBit;
+using storagetest::kExcluded;
+using storagetest::kNone;
 constexpr uint32_t kPreview = ZAttributeExceptionList::PreviewBit;
 
 ZAttributeExceptionList ListWith(std::initializer_list<Record> records)

@@ -1,3 +1,4 @@
+#include "DataStoreTestValues.h"
 #include "StagingFolderFixture.h"
 
 #include "DataStore/Storage/ZDataCache.h"
@@ -16,9 +17,9 @@
 namespace {
 
 using DataError = ZData::DataError;
-constexpr uint32_t kNone = IDataStorage::NoIndex;
-constexpr uint32_t kProvisional = ZDataValue::ProvisionalBit;
-constexpr uint32_t kExcluded = ZDataValue::ExcludedBit;
+using storagetest::kExcluded;
+using storagetest::kNone;
+using storagetest::kProvisional;
 
 std::vector<double> AllValues(IDataStorage& store)
 {

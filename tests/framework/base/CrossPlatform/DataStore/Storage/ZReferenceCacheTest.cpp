@@ -1,3 +1,4 @@
+#include "DataStoreTestValues.h"
 #include "StagingFolderFixture.h"
 
 #include "DataStore/Storage/ZIndexCache.h"
@@ -10,7 +11,7 @@
 namespace {
 
 using DataError = ZData::DataError;
-constexpr uint32_t kNone = IDataStorage::NoIndex;
+using storagetest::kNone;
 
 ZDataValue Ref(double sourceIndex)
 {

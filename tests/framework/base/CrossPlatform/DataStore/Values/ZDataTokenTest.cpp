@@ -12,7 +12,7 @@ namespace {
 const QUuid kEuid(QStringLiteral("{6a1b2c3d-0000-4000-8000-00000000abcd}"));
 const QUuid kSet(QStringLiteral("{11111111-2222-4333-8444-555555555555}"));
 
-ZDataToken Sample()
+ZDataToken SampleToken()
 {
     return ZDataToken(kEuid, kSet, 1000, 1281);
 }
@@ -32,21 +32,21 @@ TEST(ZDataToken, DefaultValuesAndEqualityIgnoringTheSourceType)
         ZDataToken other;
         bool different;
     } cases[] = {
-        {"same", Sample(), false},
+        {"same", SampleToken(), false},
         {"source type only", ZDataToken(kEuid, kSet, 1007, 1281), false},
         {"unit type", ZDataToken(kEuid, kSet, 1000, 1280), true},
         {"data set", ZDataToken(kEuid, QUuid(), 1000, 1281), true},
         {"euid", ZDataToken(kSet, kSet, 1000, 1281), true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.different, Sample() != c.other) << c.name;
-        EXPECT_EQ(!c.different, Sample() == c.other) << c.name;
+        EXPECT_EQ(c.different, SampleToken() != c.other) << c.name;
+        EXPECT_EQ(!c.different, SampleToken() == c.other) << c.name;
     }
 }
 
 TEST(ZDataToken, SourceOnlyClearsTheDataSetAndSetUnitNeedsConvertibleUnits)
 {
-    const ZDataToken source = Sample().SourceOnly();
+    const ZDataToken source = SampleToken().SourceOnly();
     EXPECT_EQ(kEuid, source.GetEUID());
     EXPECT_TRUE(source.GetDataSetID().isNull());
     EXPECT_EQ(1000, source.GetSourceType());
@@ -67,7 +67,7 @@ TEST(ZDataToken, SourceOnlyClearsTheDataSetAndSetUnitNeedsConvertibleUnits)
 
 TEST(ZDataTokenForms, ByteFormIsFortyBytesAndRoundTrips)
 {
-    const ZDataToken tokens[] = {ZDataToken(), Sample(), ZDataToken(kEuid, QUuid(), -5, 0x8000)};
+    const ZDataToken tokens[] = {ZDataToken(), SampleToken(), ZDataToken(kEuid, QUuid(), -5, 0x8000)};
     for (const ZDataToken& token : tokens) {
         const QByteArray bytes = token.ToByteArray();
         ASSERT_EQ(40, bytes.size());
@@ -76,13 +76,13 @@ TEST(ZDataTokenForms, ByteFormIsFortyBytesAndRoundTrips)
         EXPECT_EQ(token.GetSourceType(), back.GetSourceType());
     }
     // Big-endian source type first: the layout other documents hold.
-    EXPECT_EQ(QByteArray::fromHex("000003e8"), Sample().ToByteArray().left(4));
+    EXPECT_EQ(QByteArray::fromHex("000003e8"), SampleToken().ToByteArray().left(4));
 }
 
 TEST(ZDataTokenForms, EmptyOrTruncatedBytesGiveTheDefaultToken)
 {
     EXPECT_TRUE(ZDataToken(QByteArray()) == ZDataToken());
-    const QByteArray bytes = Sample().ToByteArray();
+    const QByteArray bytes = SampleToken().ToByteArray();
     for (int size : {1, 20, 39}) {
         const ZDataToken token(bytes.left(size));
         EXPECT_TRUE(token == ZDataToken()) << size;
@@ -93,11 +93,11 @@ TEST(ZDataTokenForms, EmptyOrTruncatedBytesGiveTheDefaultToken)
 TEST(ZDataTokenForms, ClipboardFormRoundTripsAndRefusesMissingOrCutData)
 {
     QMimeData mime;
-    Sample().WriteToMimeData(mime);
+    SampleToken().WriteToMimeData(mime);
     ASSERT_TRUE(mime.hasFormat(QStringLiteral("ZDataToken")));
     ZDataToken read;
     ASSERT_TRUE(read.ReadFromMimeData(&mime));
-    EXPECT_TRUE(read == Sample());
+    EXPECT_TRUE(read == SampleToken());
     EXPECT_EQ(1000, read.GetSourceType());
 
     // The payload holds the ids as braced texts.
@@ -107,7 +107,7 @@ TEST(ZDataTokenForms, ClipboardFormRoundTripsAndRefusesMissingOrCutData)
     stream >> type >> euid;
     EXPECT_EQ(kEuid.toString(), euid);
 
-    const QByteArray full = Sample().ToMimeBytes();
+    const QByteArray full = SampleToken().ToMimeBytes();
     for (int size : {0, 3, 10, full.size() - 1}) {
         QMimeData cut;
         cut.setData(QStringLiteral("ZDataToken"), full.left(size));
@@ -122,13 +122,13 @@ TEST(ZDataTokenForms, ClipboardFormRoundTripsAndRefusesMissingOrCutData)
                         QByteArray(16, 'a');
     QMimeData forgedMime;
     forgedMime.setData(QStringLiteral("ZDataToken"), forged);
-    ZDataToken kept = Sample();
+    ZDataToken kept = SampleToken();
     EXPECT_FALSE(kept.ReadFromMimeData(&forgedMime));
-    EXPECT_TRUE(kept == Sample());
+    EXPECT_TRUE(kept == SampleToken());
 
     QMimeData other;
     other.setText(QStringLiteral("text"));
-    ZDataToken token = Sample();
+    ZDataToken token = SampleToken();
     EXPECT_FALSE(token.ReadFromMimeData(&other));
     EXPECT_FALSE(token.ReadFromMimeData(nullptr));
 }
@@ -143,15 +143,15 @@ TEST(ZDataTokenForms, XmlAttributesRoundTripAndMissingOnesReadAsNull)
               element.attribute(QStringLiteral("EUID")));
     EXPECT_EQ(QStringLiteral("0"), element.attribute(QStringLiteral("TokenDataSourceType")));
 
-    ZDataTokenProperty property(Sample());
+    ZDataTokenProperty property(SampleToken());
     QDomElement saved = document.createElement(QStringLiteral("Token"));
     property.Save(saved);
     ZDataToken back;
     back.Load(saved);
-    EXPECT_TRUE(back == Sample());
+    EXPECT_TRUE(back == SampleToken());
     EXPECT_EQ(1000, back.GetSourceType());
 
-    ZDataToken loaded = Sample();
+    ZDataToken loaded = SampleToken();
     loaded.Load(document.createElement(QStringLiteral("Empty")));
     EXPECT_TRUE(loaded.GetEUID().isNull());
     EXPECT_TRUE(loaded.GetDataSetID().isNull());

@@ -1,4 +1,5 @@
 #include "DataStore/Values/ZDataValue.h"
+#include "DataStoreTestValues.h"
 
 #include <QDomDocument>
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using storagetest::kNaN;
 
 ZDataValue Real(double v, uint32_t attributes = 0)
 {
