@@ -75,6 +75,8 @@ struct CalcSymbol
     CalcNode* definition = nullptr;
     // Function id and argument count of a built-in function (kind 12).
     qint32 functionId = 0;
+    // The function id of smooth().
+    static constexpr qint32 kSmoothFunctionId = 49;
     qint32 argumentCount = 0;
     // Symbols this one's definition uses; the parameters of a user function.
     CalcSymbolCell* dependencies = nullptr;

@@ -15,15 +15,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-double RealOrNaN(const ZDataValue& value)
-{
-    return value.IsImaginary() ? std::numeric_limits<double>::quiet_NaN() : value.GetRawValue();
-}
-
-} // namespace
-
 ZCalcBaseExpression::ZCalcBaseExpression() = default;
 
 ZCalcBaseExpression::~ZCalcBaseExpression()
@@ -303,4 +294,9 @@ void ZCalcBaseExpression::EnsureEvaluator(bool degrees)
         m_evaluator->SetAngleMode(degrees);
         m_evaluator->SetNameScopes(m_scopes);
     }
+}
+
+double ZCalcBaseExpression::RealOrNaN(const ZDataValue& value)
+{
+    return value.IsImaginary() ? std::numeric_limits<double>::quiet_NaN() : value.GetRawValue();
 }

@@ -119,6 +119,8 @@ public:
     void RunWithJobsStopped(const std::function<void()>& change);
 
 protected:
+    // A result's real value, NaN for an imaginary one.
+    static double RealOrNaN(const ZDataValue& value);
     // Stops the registered jobs (and waits for them) for its lifetime; only
     // the outermost of nested stops reaches the jobs.
     class JobStop

@@ -26,7 +26,7 @@ using CalcNodeOperations::kKeptFlags;
 using CalcNodeOperations::Reduced;
 // The flags of a slot that holds no value: the node needs a frame.
 constexpr uint32_t kNoValue = 0xFFFFFFFFu;
-constexpr uint64_t kMissing = uint64_t(1) << 32;
+constexpr uint64_t kSlotMissing = uint64_t(1) << 32;
 
 inline bool IsStored(const CalcNode* node)
 {
@@ -450,7 +450,7 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
         if (type == UnaryMinus || type == AbsoluteValue) {
             const ZDataValue value = CalcNodeOperations::Prefix(type, ValueOf(slot.value, FlagsOf(slot)));
             slot.value = value.GetRawValue();
-            slot.meta = (slot.meta & kMissing) | uint32_t(value.GetFlags());
+            slot.meta = (slot.meta & kSlotMissing) | uint32_t(value.GetFlags());
         }
         Complete(slot, IsStored(node->left.node));
         return;

@@ -21,10 +21,6 @@ using namespace CalcNodeType;
 constexpr quint32 kModelRangeFlag = CalcCheckFlags::ModelRange;
 constexpr quint32 kTransformFlag = CalcCheckFlags::TransformCall;
 
-double RealOrNaN(const ZDataValue& value)
-{
-    return value.IsImaginary() ? std::numeric_limits<double>::quiet_NaN() : value.GetRawValue();
-}
 
 // Two constant results are the same value (NaN equals NaN: nothing changed).
 bool SameValue(double a, double b)

@@ -33,7 +33,6 @@ const QByteArray kE("e");
 constexpr double kPiValue = 3.141592653589793;
 constexpr double kEValue = 2.718281828459045;
 // The smoothing function's id in the function table.
-constexpr qint32 kSmoothId = 49;
 // The state a built (not parsed) expression starts in.
 constexpr qint32 kBuiltExpressionState = 3;
 
@@ -441,7 +440,7 @@ std::unique_ptr<ZCalcExpression> ZCalcManager::BuildSmoothingExpression(int wind
 {
     if (!m_parser || !m_scopes || !m_scopes->GetDataSourceManager())
         return nullptr;
-    const QByteArray smoothName = m_localization.GetDisplayName(kSmoothId);
+    const QByteArray smoothName = m_localization.GetDisplayName(CalcSymbol::kSmoothFunctionId);
     CalcSymbol* smooth = smoothName.isEmpty() ? nullptr : m_parser->LookupFunction(smoothName);
     CalcSymbol* source = m_scopes->GetDataSourceManager()->FindSymbolByEUID(column.GetEUID());
     if (!smooth || !source)

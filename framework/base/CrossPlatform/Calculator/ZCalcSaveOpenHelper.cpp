@@ -21,7 +21,6 @@ using namespace CalcNodeType;
 namespace {
 
 const QString kNode = QStringLiteral("ASTNode");
-constexpr qint32 kSmoothId = 49;
 
 quint8 SaturatedByte(int value)
 {
@@ -382,7 +381,7 @@ bool ZCalcSaveOpenHelper::LoadNode(const QDomElement& element, CalcNode*& out, i
         }
         node->left.symbol = function;
         ok = LoadChild(element, false, node->right.node, depth);
-        if (ok && functionId == kSmoothId && m_rulesVersion == 1.0)
+        if (ok && functionId == CalcSymbol::kSmoothFunctionId && m_rulesVersion == 1.0)
             UpgradeSmoothWindow(node);
         break;
     }

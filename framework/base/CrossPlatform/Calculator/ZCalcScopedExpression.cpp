@@ -21,7 +21,6 @@ namespace {
 
 ICalcExpressionFormatter* g_formatter = nullptr;
 
-constexpr qint32 kSmoothId = 49;
 constexpr qint32 kIntegralId = 40;
 constexpr qint32 kDerivativeId = 41;
 
@@ -533,7 +532,7 @@ bool ZCalcScopedExpression::NormalizeSmoothWindows()
     for (CalcNode* call : calls) {
         const CalcSymbol* function = call->left.symbol;
         CalcNode* arguments = call->right.node;
-        if (function == nullptr || function->functionId != kSmoothId || arguments == nullptr ||
+        if (function == nullptr || function->functionId != CalcSymbol::kSmoothFunctionId || arguments == nullptr ||
             arguments->type != CalcNodeType::ArgumentList)
             continue;
         CalcNode* first = arguments->left.node;

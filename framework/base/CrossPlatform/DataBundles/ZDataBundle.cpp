@@ -48,17 +48,9 @@ const QUuid ZDataBundle::WellKnownDataSetId1008{QStringLiteral("{c5afb57e-0eaf-4
 
 namespace {
 
-constexpr int kTimeSourceType = 1002;
-constexpr int kIndexSourceType = 1006;
-constexpr int kFrequencySourceType = 1008;
 constexpr int kRunGroup = 1;
 constexpr int kCalibrationGroup = 0x600;
-constexpr int kDateTimeKind = 2;
 
-ZData::IDataRead* ReadOf(ZData::IDataInfo* dataSet)
-{
-    return dataSet ? dataSet->GetDataRead() : nullptr;
-}
 
 } // namespace
 
@@ -343,9 +335,9 @@ QUuid ZDataBundle::ChooseDataSet(ZDataInput& input, ZData::IDataSource* source, 
     if (!measurement)
         return QUuid();
     const int type = source->GetDataSourceType();
-    if (type == kIndexSourceType)
+    if (type == ZData::ToCode(ZData::DataSourceType::Index))
         return WellKnownDataSetId1006;
-    if (type == kFrequencySourceType)
+    if (type == ZData::ToCode(ZData::DataSourceType::Frequency))
         return WellKnownDataSetId1008;
     const auto latest = [measurement] {
         const QUuid id = measurement->GetLatestDataSetID(kRunGroup);
@@ -488,11 +480,11 @@ void ZDataBundle::UpdateDateOffset(ZDataInput& input)
     input.RemoveAdapterOfType(ZAdapterOffset::DateOffsetType);
     ZData::IDataSource* source = input.GetDataSource();
     ZData::IDataInfo* dataSet = input.GetDataSet();
-    if (source && dataSet && source->GetDataSourceType() == kTimeSourceType &&
+    if (source && dataSet && source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time) &&
         source->GetDataSetsTrackRuns() && input.HasDataSetSource()) {
         auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source);
         const QDateTime start = dataSet->GetStartTime();
-        if (independent && independent->GetIndependentKind() == kDateTimeKind && start.isValid())
+        if (independent && independent->GetIndependentKind() == ZData::IIndependentMeasurement::DateTimeKind && start.isValid())
             input.AddUpstreamAdapter(
                 new ZAdapterOffset(ZAdapterOffset::DateOffsetType, double(start.toMSecsSinceEpoch() / 1000)));
     }
@@ -503,7 +495,7 @@ bool ZDataBundle::IsInputTimeWithDate(int index) const
     const ZDataInput* input = GetDataInput(index);
     const auto* independent =
         input ? dynamic_cast<const ZData::IIndependentMeasurement*>(input->GetDataSource()) : nullptr;
-    return independent && independent->GetIndependentKind() == kDateTimeKind;
+    return independent && independent->GetIndependentKind() == ZData::IIndependentMeasurement::DateTimeKind;
 }
 
 double ZDataBundle::GetInputDateOffset(int index) const
@@ -1128,4 +1120,9 @@ void ZDataBundle::ReadInputElement(ZDataInput* input, const QDomElement& element
             }
         }
     }
+}
+
+ZData::IDataRead* ZDataBundle::ReadOf(ZData::IDataInfo* dataSet)
+{
+    return dataSet ? dataSet->GetDataRead() : nullptr;
 }

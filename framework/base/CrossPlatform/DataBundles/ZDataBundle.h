@@ -644,6 +644,8 @@ protected:
     std::shared_ptr<bool> GetAliveToken() const { return m_alive; }
 
 private:
+    // The data set's reader, or null without a data set.
+    static ZData::IDataRead* ReadOf(ZData::IDataInfo* dataSet);
     struct PendingChange
     {
         uint32_t first;

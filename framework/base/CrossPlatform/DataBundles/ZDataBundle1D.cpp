@@ -12,7 +12,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr int kTimeSourceType = 1002;
 
 } // namespace
 
@@ -49,7 +48,7 @@ void ZDataBundle1D::SetInputSource(int index, ZData::IDataSource* source, const 
     ZData::IDataSource* timeColumn = nullptr;
     ZData::IDataSource* previous = input->GetDataSource();
     auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(previous);
-    if (previous && previous->GetDataSourceType() == kTimeSourceType && independent &&
+    if (previous && previous->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time) && independent &&
         independent->HasOwnerBundle())
         timeColumn = previous;
     ZDataBundle::SetInputSource(index, source, dataSetId, useIdAsGiven, raiseEvents, keepData, replace);
@@ -71,7 +70,7 @@ ZData::IDataSource* ZDataBundle1D::GetGenericTokenSource(int kind)
     // The bundle's only column reads the time column itself and so is not
     // served by it: without a column to serve, the time column mirrors the
     // one it was made from.
-    if (source && source->GetDataSourceType() == kTimeSourceType) {
+    if (source && source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time)) {
         if (auto* time = dynamic_cast<ZTimeMeasurement*>(source))
             time->AttachToParentIfUnassociated();
     }

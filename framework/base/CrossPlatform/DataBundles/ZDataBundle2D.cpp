@@ -31,9 +31,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr int kTimeSourceType = 1002;
-constexpr int kIndexSourceType = 1006;
-constexpr int kFrequencySourceType = 1008;
 constexpr int kWavelengthSourceType = 1012;
 constexpr int kTableGroup = 12;
 constexpr int kModelGroup = 3;
@@ -43,7 +40,6 @@ constexpr int kVideoSourceType = 1009;
 // The kinds of independent values a bound column reports: 1 time, 2 index,
 // 4 a model range's column, 5 another source's column, 6 wavelength; any
 // other kind has no column to pair with.
-constexpr int kTimeKind = 1;
 constexpr int kIndexKind = 2;
 constexpr int kRangeKind = 4;
 constexpr int kSourceKind = 5;
@@ -155,7 +151,7 @@ void ZDataBundle2D::ApplySnapshotZeroOffset()
     if (!owner || !owner->UsesSnapshotZeroOffset() || !m_x || !m_y)
         return;
     const int group = DataGroup(m_y);
-    if (SourceType(m_x) != kTimeSourceType || (group != 8 && group != 9 && group != 11))
+    if (SourceType(m_x) != ZData::ToCode(ZData::DataSourceType::Time) || (group != 8 && group != 9 && group != 11))
         return;
     const auto* snapshot = dynamic_cast<const ZDataSet*>(m_y->GetDataSet());
     if (!snapshot || snapshot->GetZeroOffsetValue() == 0.0)
@@ -189,7 +185,7 @@ int ZDataBundle2D::BindMissingInput()
     QUuid dataSet = boundDataSet;
     bool zeroOffset = false;
     switch (bound->GetIndependentKind(independentSource)) {
-    case kTimeKind:
+    case ZData::IIndependentMeasurement::TimeKind:
         source = repository->FindDataSource(repository->GetMasterTimeToken().GetEUID());
         zeroOffset = true;
         break;
@@ -406,7 +402,7 @@ void ZDataBundle2D::RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& a
 bool ZDataBundle2D::IsXIndependent() const
 {
     const int type = SourceType(m_x);
-    return type == kTimeSourceType || type == kIndexSourceType || type == kFrequencySourceType ||
+    return type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index) || type == ZData::ToCode(ZData::DataSourceType::Frequency) ||
            type == kWavelengthSourceType;
 }
 
@@ -576,7 +572,7 @@ bool ZDataBundle2D::SelectionHasIncludedPoint() const
 {
     return AnyInputSelection([](const ZDataInput& input, const ZSelection& selection) {
         const int type = SourceType(&input);
-        if (type == kTimeSourceType || type == kIndexSourceType || !input.HasDataSetSource() ||
+        if (type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index) || !input.HasDataSetSource() ||
             selection.GetType() != ZSelection::IndexRange || selection.GetLowIndex() == ZSelection::NoIndex ||
             selection.GetHighIndex() == ZSelection::NoIndex)
             return false;
@@ -725,7 +721,7 @@ void ZDataBundle2D::UpdateSelection(int input, ZSelection& selection, bool force
     ZSelectionResult points;
     const ZDataInput* in = GetDataInput(input);
     const int type = SourceType(in);
-    const bool ownColumn = type != kTimeSourceType && type != kIndexSourceType;
+    const bool ownColumn = type != ZData::ToCode(ZData::DataSourceType::Time) && type != ZData::ToCode(ZData::DataSourceType::Index);
     const auto indexSet = [&selection] {
         return selection.GetType() == ZSelection::IndexRange &&
                selection.GetLowIndex() != ZSelection::NoIndex &&
@@ -843,7 +839,7 @@ void ZDataBundle2D::SetSelectionPair(int inputA, ZSelection& a, int inputB, ZSel
         }
         AttachSelectionAdapter(
             input, manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(selection.GetToken())));
-        if (mayBeWorking && SourceType(GetDataInput(input)) == kTimeSourceType)
+        if (mayBeWorking && SourceType(GetDataInput(input)) == ZData::ToCode(ZData::DataSourceType::Time))
             SetWorkingSelection(selection);
         else
             manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
@@ -905,7 +901,7 @@ void ZDataBundle2D::NewDataSetPair()
     if (id.isNull())
         return;
     SetInputSource(YInput, ySource, id, true, true, false, false);
-    if (xSource && SourceType(m_x) != kIndexSourceType)
+    if (xSource && SourceType(m_x) != ZData::ToCode(ZData::DataSourceType::Index))
         SetInputSource(XInput, xSource, id, true, true, false, false);
 }
 
@@ -926,7 +922,7 @@ DataError ZDataBundle2D::CreateSnapshot(QUuid& id, const QString& nameFormat, in
     DataError result = DataError::InvalidOperation;
     for (ZDataInput* input : {m_x, m_y}) {
         const int type = SourceType(input);
-        if (!input || type == kTimeSourceType || type == kIndexSourceType || type == kFrequencySourceType)
+        if (!input || type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index) || type == ZData::ToCode(ZData::DataSourceType::Frequency))
             continue;
         result = SnapshotInput(*input, name, number, id);
     }
@@ -968,7 +964,7 @@ DataError ZDataBundle2D::SnapshotInput(ZDataInput& input, const QString& name, i
 
 const ZDataInput* ZDataBundle2D::TimedInput(int input) const
 {
-    if ((input != XInput && input != YInput) || SourceType(GetDataInput(input)) != kTimeSourceType)
+    if ((input != XInput && input != YInput) || SourceType(GetDataInput(input)) != ZData::ToCode(ZData::DataSourceType::Time))
         return nullptr;
     return input == XInput ? m_y : m_x;
 }

@@ -38,9 +38,6 @@ namespace {
 constexpr int kFixedValuePreview = 1013;
 constexpr int kFixedTextPreview = 1016;
 
-constexpr uint32_t kNone = ZDataInput::NoIndex;
-constexpr int kTimeSourceType = 1002;
-constexpr int kIndexSourceType = 1006;
 constexpr double kInterpolationTolerance = 1e-9;
 constexpr double kFlushBudget = 1e9;
 constexpr double kStepBudget = 10.0;
@@ -66,22 +63,22 @@ bool IsMeasurementSource(const ZDataInput& input)
 
 int ToInt(uint32_t index)
 {
-    return index == kNone ? -1 : int(index);
+    return index == ZDataInput::NoIndex ? -1 : int(index);
 }
 
 uint32_t ToIndex(int index)
 {
-    return index < 0 ? kNone : uint32_t(index);
+    return index < 0 ? ZDataInput::NoIndex : uint32_t(index);
 }
 
 // Widens a change's range: the smaller first (a -1 first is kept), the
 // larger last (a -1 last is open and stays).
 void Widen(uint32_t& first, uint32_t& last, uint32_t newFirst, uint32_t newLast)
 {
-    if (first != kNone)
-        first = newFirst == kNone ? first : std::min(first, newFirst);
-    if (last != kNone)
-        last = newLast == kNone ? kNone : std::max(last, newLast);
+    if (first != ZDataInput::NoIndex)
+        first = newFirst == ZDataInput::NoIndex ? first : std::min(first, newFirst);
+    if (last != ZDataInput::NoIndex)
+        last = newLast == ZDataInput::NoIndex ? ZDataInput::NoIndex : std::max(last, newLast);
 }
 
 // Rows that come from the bundle's time column: that column holds every
@@ -127,7 +124,7 @@ void ZDataBundle::MarkInputs()
         const bool fixedPreview = preview == kFixedValuePreview || preview == kFixedTextPreview;
         input->SetNeedsAlignment((timeMode || m_burstMode == 1) && IsMeasurementSource(*input) &&
                                  input->IsTimeDataSet() && !fixedPreview);
-        input->SetSearchIndex(kNone);
+        input->SetSearchIndex(ZDataInput::NoIndex);
     }
     for (const auto& input : m_inputs) {
         CancelInterpolationOfInput(input.get());
@@ -271,7 +268,7 @@ void ZDataBundle::ResetAlignment(int reason, int subKind, bool clear)
     m_stepBudget = kStepBudget;
     // A bundle of one column reports its changes as they come: nothing to queue.
     if (reason != 0 && NeedsAlignment())
-        QueueChange(0, kNone, reason, subKind, kNone, 0);
+        QueueChange(0, ZDataInput::NoIndex, reason, subKind, ZDataInput::NoIndex, 0);
 }
 
 void ZDataBundle::SetFrozen(bool frozen, bool clear)
@@ -360,8 +357,8 @@ void ZDataBundle::QueueChange(uint32_t first, uint32_t last, int kind, int subKi
             Widen(back.first, back.last, first, last);
             if (flags & TruncateFlag) {
                 back.busy = false;
-                if (!(back.flags & TruncateFlag) || truncation == kNone ||
-                    (back.truncation != kNone && truncation < back.truncation))
+                if (!(back.flags & TruncateFlag) || truncation == ZDataInput::NoIndex ||
+                    (back.truncation != ZDataInput::NoIndex && truncation < back.truncation))
                     back.truncation = truncation;
             }
             back.subKind = subKind;
@@ -385,16 +382,16 @@ bool ZDataBundle::MarkLastChangeFinish()
 void ZDataBundle::LowerCounters(uint32_t cut)
 {
     m_lastReportedIndex = ToInt(cut);
-    if (cut == kNone || ToInt(cut) < m_lastAlignedIndex)
+    if (cut == ZDataInput::NoIndex || ToInt(cut) < m_lastAlignedIndex)
         m_lastAlignedIndex = ToInt(cut);
     m_alignedCount = m_lastAlignedIndex + 1;
     for (const auto& input : m_inputs) {
         if (input->HasReadCache())
             input->TruncateAlignedCache(cut);
         const uint32_t last = input->GetAlignedLastIndex();
-        if (cut == kNone || (last != kNone && last > cut))
+        if (cut == ZDataInput::NoIndex || (last != ZDataInput::NoIndex && last > cut))
             input->SetAlignedLastIndex(cut);
-        input->SetSearchIndex(kNone);
+        input->SetSearchIndex(ZDataInput::NoIndex);
     }
 }
 
@@ -405,8 +402,8 @@ ZDataBundle::PendingChange* ZDataBundle::TakeNextChange()
         PendingChange& front = m_changes.front();
         if (front.kind == 1 && front.subKind == 4) {
             front.busy = true;
-            const uint32_t cut = front.first == 0 || front.first == kNone ? kNone : front.first - 1;
-            if (cut == kNone || (m_lastReportedIndex != -1 && ToInt(cut) < m_lastReportedIndex))
+            const uint32_t cut = front.first == 0 || front.first == ZDataInput::NoIndex ? ZDataInput::NoIndex : front.first - 1;
+            if (cut == ZDataInput::NoIndex || (m_lastReportedIndex != -1 && ToInt(cut) < m_lastReportedIndex))
                 LowerCounters(cut);
             const PendingChange deletion = front;
             m_liveChange = (deletion.flags & LiveFlag) != 0;
@@ -440,7 +437,7 @@ ZDataBundle::PendingChange* ZDataBundle::TakeNextChange()
         if (front.flags & TruncateFlag) {
             LowerCounters(front.truncation);
             front.flags &= ~TruncateFlag;
-            front.truncation = kNone;
+            front.truncation = ZDataInput::NoIndex;
         }
         return &front;
     }
@@ -602,7 +599,7 @@ DataError ZDataBundle::LookUpAtTime(ZInputAlignmentBuffer& samples, double time,
     const uint32_t count = samples.GetCount();
     if (count == 0 || std::isnan(time))
         return DataError::ValueNotFound;
-    uint32_t k = input.GetSearchIndex() == kNone ? 0 : std::min(input.GetSearchIndex(), count - 1);
+    uint32_t k = input.GetSearchIndex() == ZDataInput::NoIndex ? 0 : std::min(input.GetSearchIndex(), count - 1);
     double at = 0.0;
     if (samples.ReadTime(k, at) != DataError::NoError)
         return DataError::ValueNotFound;
@@ -638,7 +635,7 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
         return DataError::InvalidIndex;
     // The search goes on from where the last one stopped (row times rise);
     // the column's first time is only read when the search reaches it.
-    uint32_t k = input.GetSearchIndex() == kNone ? 0 : std::min(input.GetSearchIndex(), count - 1);
+    uint32_t k = input.GetSearchIndex() == ZDataInput::NoIndex ? 0 : std::min(input.GetSearchIndex(), count - 1);
     double at = 0.0;
     DataError error = samples.ReadTime(k, at);
     if (error != DataError::NoError)
@@ -715,7 +712,7 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
     if (referenceCount == 0)
         m_done = true;
     const int last = int(referenceCount) - 1;
-    int start = taken->first == kNone ? 0 : int(taken->first);
+    int start = taken->first == ZDataInput::NoIndex ? 0 : int(taken->first);
     if (trim)
         start = std::min(start, m_lastAlignedIndex + 1);
     // A change is checked once, when its first step begins: later steps go
@@ -779,7 +776,7 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
                 continue;
             }
             ZDataInput& input = samples->GetInput();
-            uint32_t found = kNone;
+            uint32_t found = ZDataInput::NoIndex;
             ZDataValue value;
             if (LookUpAtTime(*samples, t, found, value) == DataError::NoError) {
                 samples->AppendRow(value, found);
@@ -791,7 +788,7 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
                 continue;
             }
             if (noInterpolation) {
-                samples->AppendRow(ZDataValue(), kNone);
+                samples->AppendRow(ZDataValue(), ZDataInput::NoIndex);
                 continue;
             }
             ZDataValue interpolated;
@@ -820,7 +817,7 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
         const uint32_t lastShown =
             trim ? ToIndex(m_lastAlignedIndex) : ToIndex(int(input->GetDataCount()) - 1);
         input->SetAlignedLastIndex(lastShown);
-        if (lastShown != kNone)
+        if (lastShown != ZDataInput::NoIndex)
             largest = std::max(largest, int(lastShown));
     }
     end = trim ? m_lastAlignedIndex : largest;
@@ -888,15 +885,15 @@ void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs&
         return;
     }
     m_done = false;
-    uint32_t firstRow = input.GetAlignedLastIndex() == kNone ? 0 : input.GetAlignedLastIndex() + 1;
+    uint32_t firstRow = input.GetAlignedLastIndex() == ZDataInput::NoIndex ? 0 : input.GetAlignedLastIndex() + 1;
     const uint32_t changeFirst = args.GetFirstIndex();
     // Appended values lie after every aligned row: only other changes look
     // for the row of their first value (a search through the cache).
     if (input.HasReadCache() && type != 1) {
         const uint32_t row = input.FindAlignedIndex(double(changeFirst));
-        if (row != kNone && row < firstRow)
+        if (row != ZDataInput::NoIndex && row < firstRow)
             firstRow = row;
-        else if (row == kNone && input.GetAlignedCount() > 0)
+        else if (row == ZDataInput::NoIndex && input.GetAlignedCount() > 0)
             firstRow = 0;
     } else if (!input.HasReadCache() && changeFirst < firstRow) {
         firstRow = changeFirst;
@@ -907,21 +904,21 @@ void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs&
         // Reset data are aligned again from row 0, after the input's
         // preview is taken off by the step that takes up this change.
         input.SetPreviewRemovalPending(true);
-        QueueChange(0, args.GetLastIndex(), 1, 3, kNone,
+        QueueChange(0, args.GetLastIndex(), 1, 3, ZDataInput::NoIndex,
                     TruncateFlag | RefreshAdaptersFlag | live | (replace ? ReplaceFlag : 0));
         return;
     }
-    uint32_t truncation = kNone;
+    uint32_t truncation = ZDataInput::NoIndex;
     int flags = 0;
     if (type == 4) {
-        QueueChange(firstRow, args.GetLastIndex(), 1, 4, kNone, replace ? ReplaceFlag : 0);
+        QueueChange(firstRow, args.GetLastIndex(), 1, 4, ZDataInput::NoIndex, replace ? ReplaceFlag : 0);
     } else {
         int highest = -1;
         for (const auto& each : m_inputs)
             highest = std::max(highest, ToInt(each->GetAlignedLastIndex()));
         if (highest >= 0 && firstRow <= uint32_t(highest)) {
             flags |= TruncateFlag;
-            truncation = firstRow == 0 ? kNone : firstRow - 1;
+            truncation = firstRow == 0 ? ZDataInput::NoIndex : firstRow - 1;
         }
     }
     int subKind = type;
@@ -1001,10 +998,10 @@ void ZDataBundle::OnBurstEnded(ZDataInput& input)
         PassBurstState(RestingBurstState());
         return;
     }
-    const uint32_t from = input.GetAlignedLastIndex() == kNone ? 0 : input.GetAlignedLastIndex() + 1;
+    const uint32_t from = input.GetAlignedLastIndex() == ZDataInput::NoIndex ? 0 : input.GetAlignedLastIndex() + 1;
     for (const auto& each : m_inputs)
-        each->SetAlignedLastIndex(kNone);
-    QueueChange(from, kNone, 1, m_burstMode != 0 ? 8 : 3, kNone, 0);
+        each->SetAlignedLastIndex(ZDataInput::NoIndex);
+    QueueChange(from, ZDataInput::NoIndex, 1, m_burstMode != 0 ? 8 : 3, ZDataInput::NoIndex, 0);
     const std::shared_ptr<bool> alive = m_alive;
     FlushAlignment();
     if (*alive && !m_tornDown)
@@ -1020,7 +1017,7 @@ bool ZDataBundle::IsInputMonotonic(int index) const
         return false;
     const ZData::IDataSource* source = input->GetDataSource();
     const int type = source ? source->GetDataSourceType() : 0;
-    return type == kTimeSourceType || type == kIndexSourceType;
+    return type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index);
 }
 
 void ZDataBundle::RequestInterpolation(uint32_t type, int yInput, int xInput, const ZDataValue& x)

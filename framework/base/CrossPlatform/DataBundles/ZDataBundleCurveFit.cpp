@@ -20,7 +20,6 @@ using ZData::DataError;
 namespace {
 
 // The notice of a finished fit: the whole curve may have changed.
-constexpr int32_t kModified = 3;
 constexpr int32_t kFitFinishedReason = 10;
 
 } // namespace
@@ -301,7 +300,7 @@ DataError ZDataBundleCurveFit::GetYValueAt(const ZDataValue& x, ZDataValue& y) c
 
 void ZDataBundleCurveFit::NotifyFitFinished()
 {
-    ZData::ZBundleDataChangedEventArgs args(0, 0, -1, kModified, kFitFinishedReason, kModified, false);
+    ZData::ZBundleDataChangedEventArgs args(0, 0, -1, ZData::ToCode(ZData::DataChangeType::Modified), kFitFinishedReason, ZData::ToCode(ZData::DataChangeType::Modified), false);
     RaiseBundleDataChanged(args);
 }
 

@@ -30,9 +30,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr int kTimeSourceType = 1002;
-constexpr int kIndexSourceType = 1006;
-constexpr uint32_t kNone = ZDataInput::NoIndex;
 constexpr uint32_t kExcludedMark = 0x20000;
 // Token comparison by source and data set.
 constexpr int kColumnMatch = 48;
@@ -43,7 +40,7 @@ bool IsTimeOrIndexColumn(const ZDataInput& input)
 {
     const ZData::IDataSource* source = input.GetDataSource();
     const int type = source ? source->GetDataSourceType() : 0;
-    return type == kTimeSourceType || type == kIndexSourceType;
+    return type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index);
 }
 
 ZData::IDataEdit* DataSetEdit(const ZDataInput& input)
@@ -147,7 +144,7 @@ DataError ZDataBundle::DeleteInputRange(int index, uint32_t first, uint32_t last
 
 uint32_t ZDataBundle::ToInputIndex(const ZDataInput& input, uint32_t index, bool forward) const
 {
-    if (!input.HasReadCache() || index == kNone)
+    if (!input.HasReadCache() || index == ZDataInput::NoIndex)
         return index;
     return input.MapToAlignedIndex(index, forward);
 }
@@ -315,7 +312,7 @@ DataError ZDataBundle::DeleteRanges(const std::vector<RangeRecord>& ranges)
             last = ToInputIndex(*input, last, true);
         }
         const uint32_t count = input->GetSourceCount();
-        if (first == kNone || last == kNone || count == 0 || first >= count)
+        if (first == ZDataInput::NoIndex || last == ZDataInput::NoIndex || count == 0 || first >= count)
             continue;
         last = std::min(last, count - 1);
         const ZDataToken token = input->GetToken();
@@ -423,24 +420,24 @@ void ZDataBundle::CollectExcludedRanges(int index, std::vector<RangeRecord>& out
     std::vector<RangeRecord> found;
     const uint32_t count = input->GetDataCount();
     QVector<ZDataValue> values;
-    uint32_t runStart = kNone;
+    uint32_t runStart = ZDataInput::NoIndex;
     for (uint32_t first = 0; first < count;) {
         uint32_t n = std::min(kChunk, count - first);
         if (input->GetDataAtIndices(first, n, values) != DataError::NoError || n == 0)
             return;
         for (uint32_t i = 0; i < n; ++i) {
             const bool excluded = (values[int(i)].GetFlags() & kExcludedMark) != 0;
-            if (excluded && runStart == kNone)
+            if (excluded && runStart == ZDataInput::NoIndex)
                 runStart = first + i;
-            if (!excluded && runStart != kNone) {
+            if (!excluded && runStart != ZDataInput::NoIndex) {
                 found.push_back(RangeRecord{index, runStart, first + i - 1, true});
-                runStart = kNone;
+                runStart = ZDataInput::NoIndex;
             }
         }
         first += n;
         // A run still open at the end of a chunk is recorded up to here; the
         // next chunk records it again with its later end.
-        if (runStart != kNone)
+        if (runStart != ZDataInput::NoIndex)
             found.push_back(RangeRecord{index, runStart, first - 1, true});
     }
     out.insert(out.end(), found.begin(), found.end());

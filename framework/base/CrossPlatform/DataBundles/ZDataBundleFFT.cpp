@@ -35,15 +35,13 @@ using ZData::DataError;
 namespace {
 
 constexpr int kAppended = 1;
-constexpr int kModified = 3;
 constexpr int kDeleted = 4;
 constexpr int kFrameComplete = 8;
 // The collection mode of frame (burst) collection.
 constexpr int kFrameCollection = 3;
 // The type code the frequency input reports as its source's.
-constexpr int kFrequencySourceType = 1008;
 constexpr unsigned kBufferSize = 2 * ZDataBundleFFT::LargestSampleSize;
-const QString kProperties = QStringLiteral("BundleFFTProperties");
+const QString kFftProperties = QStringLiteral("BundleFFTProperties");
 
 // The largest power of two not above n, within [low, high]; low for 0.
 unsigned PowerOfTwoWithin(unsigned n, unsigned low, unsigned high)
@@ -362,7 +360,7 @@ ZData::UnitType ZDataBundleFFT::GetInputUnit(int input) const
 
 int ZDataBundleFFT::GetInputSourceType(int input) const
 {
-    return input == FrequencyInput ? kFrequencySourceType : ZDataBundle::GetInputSourceType(input);
+    return input == FrequencyInput ? ZData::ToCode(ZData::DataSourceType::Frequency) : ZDataBundle::GetInputSourceType(input);
 }
 
 uint32_t ZDataBundleFFT::ReadAlignmentMode() const
@@ -536,7 +534,7 @@ void ZDataBundleFFT::CompletePendingData()
     const int count = GetPointCount();
     if (count == 0)
         return;
-    ZData::ZBundleDataChangedEventArgs args(0, uint32_t(count - 1), count, kModified, 1, kModified, false);
+    ZData::ZBundleDataChangedEventArgs args(0, uint32_t(count - 1), count, ZData::ToCode(ZData::DataChangeType::Modified), 1, ZData::ToCode(ZData::DataChangeType::Modified), false);
     RaiseBundleDataChanged(args);
 }
 
@@ -664,10 +662,10 @@ void ZDataBundleFFT::TransformAndPublish()
     m_amplitude->FlushWriteCache();
     const int count = GetPointCount();
     if (m_finder)
-        m_finder->OnDataChangeKind(kModified);
+        m_finder->OnDataChangeKind(ZData::ToCode(ZData::DataChangeType::Modified));
     const auto alive = GetAliveToken();
     ZData::ZBundleDataChangedEventArgs changed(0, uint32_t(std::max(count - 1, 0)), count,
-                                               uint32_t(count) > before ? kAppended : kModified, 1, kModified,
+                                               uint32_t(count) > before ? kAppended : ZData::ToCode(ZData::DataChangeType::Modified), 1, ZData::ToCode(ZData::DataChangeType::Modified),
                                                false);
     RaiseBundleDataChanged(changed);
     if (!*alive || IsTornDown() || InputStatisticsChanged.GetHandlerCount() == 0)
@@ -943,7 +941,7 @@ DataError ZDataBundleFFT::StoreMeasuredSamples(QUuid& id, int runNumber, const Q
 void ZDataBundleFFT::Save(QDomElement& element)
 {
     SaveBundle(element);
-    QDomElement properties = element.ownerDocument().createElement(kProperties);
+    QDomElement properties = element.ownerDocument().createElement(kFftProperties);
     properties.setAttribute(QStringLiteral("BundleFFTNormalization"), m_normalization ? 1 : 0);
     properties.setAttribute(QStringLiteral("BundleFFTIdealSampleRequired"), m_n);
     properties.setAttribute(QStringLiteral("BundleFFTCurrentSampleRequired"), m_currentRequired);
@@ -962,7 +960,7 @@ void ZDataBundleFFT::Save(QDomElement& element)
 void ZDataBundleFFT::Load(const QDomElement& element)
 {
     LoadBundle(element);
-    const QDomElement properties = element.firstChildElement(kProperties);
+    const QDomElement properties = element.firstChildElement(kFftProperties);
     if (!properties.isNull()) {
         // Sizes outside 16 .. 8192 or not powers of two (a missing one reads
         // 0) are brought into bounds before they are used.

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kTimeKind = 1;
-constexpr int kDateTimeKind = 2;
-constexpr int kTimeSourceType = 1002;
 
 ZData::IIndependentMeasurement* AsGeneric(ZData::IDataSource* source)
 {
@@ -40,7 +37,7 @@ ZData::IDataSource* ZDataBundle::GetGenericTokenSource(int kind)
             return source;
     }
     ZDataRepository* repository = ZDataRepository::Instance();
-    if (m_tornDown || kind < kTimeKind || kind > 4 || !repository)
+    if (m_tornDown || kind < ZData::IIndependentMeasurement::TimeKind || kind > 4 || !repository)
         return nullptr;
     ZData::IIndependentMeasurement* made = repository->CreateIndependentMeasurement(kind, &GetPublicInterface());
     auto* source = dynamic_cast<ZData::IDataSource*>(made);
@@ -57,7 +54,7 @@ ZData::IDataSource* ZDataBundle::GetGenericTokenSource(int kind)
         made->ResumeAssociationUpdates();
     }
     m_genericSources.push_back(source);
-    if (kind == kTimeKind || kind == kDateTimeKind) {
+    if (kind == ZData::IIndependentMeasurement::TimeKind || kind == ZData::IIndependentMeasurement::DateTimeKind) {
         if (!m_timeInput)
             m_timeInput = std::make_unique<ZDataInput>(nullptr);
         m_timeInput->SetDataSource(source, WellKnownTimeDataSetId);
@@ -76,7 +73,7 @@ void ZDataBundle::GetGenericTokenSources(std::vector<ZData::IDataSource*>& sourc
 bool ZDataBundle::HasTimeGenericTokenSource() const
 {
     return std::any_of(m_genericSources.begin(), m_genericSources.end(), [](ZData::IDataSource* source) {
-        return KindOf(source) == kTimeKind;
+        return KindOf(source) == ZData::IIndependentMeasurement::TimeKind;
     });
 }
 
@@ -88,7 +85,7 @@ int ZDataBundle::CountAlignableColumns() const
         if (!input->IsTimeDataSet())
             continue;
         const ZData::IDataSource* source = input->GetDataSource();
-        if (!timeColumnPassed && source && source->GetDataSourceType() == kTimeSourceType) {
+        if (!timeColumnPassed && source && source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time)) {
             timeColumnPassed = true;
             continue;
         }
@@ -100,7 +97,7 @@ int ZDataBundle::CountAlignableColumns() const
 void ZDataBundle::MakeTimeColumnWhenAligning()
 {
     if (!m_clearing && !m_tornDown && !HasTimeGenericTokenSource() && CountAlignableColumns() > 1)
-        GetGenericTokenSource(kTimeKind);
+        GetGenericTokenSource(ZData::IIndependentMeasurement::TimeKind);
 }
 
 void ZDataBundle::OnIndependentTypeChanged(ZDataInput& input,

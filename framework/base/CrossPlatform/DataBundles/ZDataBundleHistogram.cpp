@@ -29,7 +29,7 @@ using ZData::DataError;
 
 namespace {
 
-const QString kProperties = QStringLiteral("BundleHistogramProperties");
+const QString kHistogramProperties = QStringLiteral("BundleHistogramProperties");
 constexpr int kStacked = 2;
 constexpr int kSideBySide = 0;
 // What the counts report: no unit, and the type code of a column of counts.
@@ -739,7 +739,7 @@ DataError ZDataBundleHistogram::CreateSnapshot(QUuid& id, int runNumber, const Q
 void ZDataBundleHistogram::Save(QDomElement& element)
 {
     SaveBundle(element);
-    QDomElement properties = element.ownerDocument().createElement(kProperties);
+    QDomElement properties = element.ownerDocument().createElement(kHistogramProperties);
     const QLocale c = QLocale::c();
     properties.setAttribute(QStringLiteral("BundleHistogramBinWidth"),
                             c.toString(m_bins.GetBinWidth(), 'g', 17));
@@ -758,7 +758,7 @@ void ZDataBundleHistogram::Save(QDomElement& element)
 void ZDataBundleHistogram::Load(const QDomElement& element)
 {
     LoadBundle(element);
-    const QDomElement properties = element.firstChildElement(kProperties);
+    const QDomElement properties = element.firstChildElement(kHistogramProperties);
     if (!properties.isNull()) {
         bool ok = false;
         const double width =

@@ -24,12 +24,7 @@
 namespace {
 
 const QString kSaveState = QStringLiteral("BundleInputSaveState");
-constexpr int kTimeSourceType = 1002;
 
-ZData::IDataRead* ReadOf(ZData::IDataInfo* dataSet)
-{
-    return dataSet ? dataSet->GetDataRead() : nullptr;
-}
 
 } // namespace
 
@@ -120,7 +115,7 @@ void ZDataBundle::OnDataSourceRestored(ZRecoverableDataListener& listener,
                 for (int i = 0; i < GetInputCount(); ++i) {
                     ZDataInput* other = GetDataInput(i);
                     ZData::IDataSource* source = other->GetDataSource();
-                    if (source && source->GetDataSourceType() == kTimeSourceType &&
+                    if (source && source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time) &&
                         !other->HasDataSetSource())
                         SetInputSource(i, source, dataSetId, true, false, false, false);
                 }

@@ -35,8 +35,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr int kTimeSourceType = 1002;
-constexpr int kIndexSourceType = 1006;
 
 QString ErrorText(DataError error)
 {
@@ -730,7 +728,7 @@ DataError ZDataInput::CheckEdit(uint32_t first, uint32_t last, EditCheck check) 
         return DataError::NoDataConnection;
     if (check != EditCheck::None && m_source) {
         const int type = m_source->GetDataSourceType();
-        if (type == kTimeSourceType || type == kIndexSourceType)
+        if (type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index))
             return DataError::InvalidOperation;
     }
     return DataError::NoError;
@@ -822,8 +820,8 @@ DataError ZDataInput::RecoverDeletedDataBlock(const QUuid& id)
 {
     DataError error = CheckEdit(0, 0, EditCheck::None);
     if (error == DataError::NoError && m_source &&
-        (m_source->GetDataSourceType() == kTimeSourceType ||
-         m_source->GetDataSourceType() == kIndexSourceType))
+        (m_source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time) ||
+         m_source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Index)))
         error = DataError::InvalidOperation;
     if (error == DataError::NoError)
         error = ZDataAdapter::RecoverDeletedDataBlock(id);

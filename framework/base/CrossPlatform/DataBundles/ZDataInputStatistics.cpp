@@ -14,7 +14,6 @@ using ZData::DataError;
 
 namespace {
 
-constexpr int kIndexSourceType = 1006;
 
 bool IsNumber(const ZPhysicalQuantity& entry)
 {
@@ -104,7 +103,7 @@ void ZDataInput::DeleteStatistics()
 bool ZDataInput::GetStatsResult(ZDataStatsResult& result) const
 {
     const int type = m_source ? m_source->GetDataSourceType() : 0;
-    if (type == kIndexSourceType && m_dataSet && !m_frozen) {
+    if (type == ZData::ToCode(ZData::DataSourceType::Index) && m_dataSet && !m_frozen) {
         // The index column counts 0 .. n - 1: its statistics need no pass.
         const double n = double(GetDataCount());
         ZDataStatsList list = ZDataStatsResult::FreshList();

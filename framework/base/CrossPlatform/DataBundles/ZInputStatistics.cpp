@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kTimeSourceType = 1002;
-constexpr int kIndexSourceType = 1006;
 
 int SourceType(const ZData::IDataSource* source)
 {
@@ -22,7 +20,7 @@ int SourceType(const ZData::IDataSource* source)
 
 bool IsTimeOrIndex(int type)
 {
-    return type == kTimeSourceType || type == kIndexSourceType;
+    return type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index);
 }
 
 } // namespace
@@ -112,12 +110,12 @@ void ZInputStatistics::RefreshPass()
     const int type = SourceType(m_input.GetDataSource());
     if (!m_partner || !m_partner->GetDataInfo()) {
         pass.role = NoPartner;
-    } else if (type == kTimeSourceType || type == kIndexSourceType) {
+    } else if (type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index)) {
         // A time or index column: the partner's exclusions count, and the
         // area is summed only over a selection of the partner.
         const bool partnerSelection = m_bundle && m_bundle->HasActiveInputSelection(1);
         pass.role = TimeOrIndex;
-        selection = type == kTimeSourceType ? partnerSelection : (selection || partnerSelection);
+        selection = type == ZData::ToCode(ZData::DataSourceType::Time) ? partnerSelection : (selection || partnerSelection);
         pass.area = partnerSelection;
     } else {
         pass.role = Abscissa;

@@ -49,12 +49,12 @@ public:
 };
 
 // The answers of the bundle's nearest-point search.
-class NearestLog : public ZEventHandlerHost
+class SpectrumNearestLog : public ZEventHandlerHost
 {
 public:
-    explicit NearestLog(ZData::IDataBundle& bundle)
+    explicit SpectrumNearestLog(ZData::IDataBundle& bundle)
     {
-        bundle.NearestPointFound.AddHandler(MakeDelegate(this, &NearestLog::OnFound));
+        bundle.NearestPointFound.AddHandler(MakeDelegate(this, &SpectrumNearestLog::OnFound));
     }
     void OnFound(ZData::IDataBundle&, ZData::ZFindNearestPointEventArgs& args) { answers.push_back(args); }
     std::vector<ZData::ZFindNearestPointEventArgs> answers;
@@ -330,7 +330,7 @@ TEST_F(BundleFFTTest, TheHoverFindsTheSpectrumPointNearestThePointer)
     ZDataValue x;
     ZDataValue peak;
     ASSERT_EQ(DataError::NoError, fft->GetDataAtFrequency(10.0, x, peak));
-    NearestLog log(*fft);
+    SpectrumNearestLog log(*fft);
     // Near the top of the peak, weighted so that x decides.
     fft->FindNearestPoint(10.0, peak.ToDouble(), 1.0, 1e-6, false);
     ASSERT_TRUE(WaitUntil([&] { return !log.answers.empty(); }));

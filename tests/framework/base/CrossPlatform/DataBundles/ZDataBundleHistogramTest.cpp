@@ -364,7 +364,7 @@ TEST_F(BundleHistogramTest, LossAndRecoveryOfTheColumnReachTheOwner)
 }
 
 // The answers of the bundle's nearest-point search.
-class NearestLog : public ZEventHandlerHost
+class HistogramNearestLog : public ZEventHandlerHost
 {
 public:
     void OnFound(ZData::IDataBundle&, ZData::ZFindNearestPointEventArgs& args) { answers.push_back(args); }
@@ -376,8 +376,8 @@ TEST_F(BundleHistogramTest, TheHoverFindsTheBarNearestThePointer)
     std::unique_ptr<_ThreadWithMessageQueueQT> queue(_ThreadWithMessageQueueQT::Create());
     queue->AttachToThread(QThread::currentThread());
     Bind({1, 2, 2, 2, 3});
-    NearestLog log;
-    histogram->NearestPointFound.AddHandler(MakeDelegate(&log, &NearestLog::OnFound));
+    HistogramNearestLog log;
+    histogram->NearestPointFound.AddHandler(MakeDelegate(&log, &HistogramNearestLog::OnFound));
     histogram->FindNearestPoint(2.2, 2.9, 1.0, 1.0, false);
     ASSERT_TRUE(WaitUntil([&] { return !log.answers.empty(); }));
     EXPECT_TRUE(log.answers.back().Found);

@@ -22,6 +22,9 @@
 #include <initializer_list>
 #include <memory>
 
+// The data group of recorded runs.
+constexpr int32_t RunGroup = 1;
+
 class CalculatedColumnTest : public StagingFolderTest
 {
 protected:

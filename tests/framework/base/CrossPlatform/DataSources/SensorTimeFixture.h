@@ -135,3 +135,9 @@ private:
         entries.push_back({args.GetFirstIndex(), args.GetLastIndex(), args.GetChangeType()});
     }
 };
+
+// The token of the source's data set of that run.
+inline ZDataToken RunToken(ZDataMeasurement& source, const QUuid& runId)
+{
+    return ZDataToken(source.GetEUID(), runId, source.GetDataSourceType(), -1);
+}

@@ -22,7 +22,6 @@ using namespace datasettest;
 
 namespace {
 
-constexpr int32_t RunGroup = 1;
 
 // Opens the expression's gate from another thread a little later, so that a
 // call that waits for a blocked worker can return.

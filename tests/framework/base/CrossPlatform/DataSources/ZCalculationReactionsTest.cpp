@@ -27,7 +27,6 @@ using namespace datasettest;
 
 namespace {
 
-constexpr int32_t RunGroup = 1;
 constexpr int32_t UserGroup = 2;
 constexpr int32_t ModelGroup = 3;
 

@@ -27,7 +27,7 @@ namespace {
 
 // Records every job the worker wrote, as (first, last) and the output's row
 // count and calculation-pending flag at that moment.
-class RecordingOwner : public ICalculationThreadOwner
+class RecordingThreadOwner : public ICalculationThreadOwner
 {
 public:
     struct Written
@@ -130,7 +130,7 @@ protected:
     std::unique_ptr<ZDataSet> output;
     ScriptedCalculationExpression expression;
     FakeDataBundlenD bundle;
-    RecordingOwner owner;
+    RecordingThreadOwner owner;
     ZCalculationThread worker{true, &owner};
 };
 
@@ -437,7 +437,7 @@ protected:
     std::unique_ptr<ZDataSet> output;
     std::unique_ptr<FakeDataBundlenD> bundle;
     ScriptedCalculationExpression expression;
-    RecordingOwner owner;
+    RecordingThreadOwner owner;
     std::unique_ptr<ZCalculationThread> worker;
 };
 
@@ -546,7 +546,7 @@ TEST_F(CalculationThreadTest, ALongJobHandedBackInPartsEndsAsOneHandBackWould)
         };
         std::unique_ptr<ZDataSet> reference = MakeOutput();
         prepare(*reference);
-        RecordingOwner referenceOwner;
+        RecordingThreadOwner referenceOwner;
         {
             ZCalculationThread synchronous(true, &referenceOwner);
             synchronous.SetRowIndexIndependent(c.rowIndexIndependent);

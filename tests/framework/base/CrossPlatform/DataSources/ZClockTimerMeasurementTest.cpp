@@ -1,6 +1,7 @@
 #include "DataSources/ZClockTimerMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "TimerTestValues.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -14,22 +15,8 @@
 
 namespace {
 
-constexpr int32_t kRunGroup = 1;
-constexpr int32_t kContinuous = 1;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-std::vector<double> Values(const ZDataSet& dataSet)
-{
-    QVector<ZDataValue> values;
-    uint32_t count = dataSet.GetDataCount();
-    std::vector<double> out;
-    if (count == 0 || dataSet.GetIndependentAtIndices(0, count, values) != ZData::DataError::NoError)
-        return out;
-    for (const ZDataValue& value : values)
-        out.push_back(value.ToDouble());
-    return out;
-}
 
 // k x period for k = 0 .. count - 1, as the column should hold them.
 std::vector<double> Grid(uint32_t count, double period, double start = 0.0)

@@ -12,7 +12,7 @@ namespace {
 
 // An owner that records every call as "<call> <data set name or run>" and
 // deletes the association in the call it is told to.
-class RecordingOwner : public ZDataAssociationContainer
+class RecordingContainer : public ZDataAssociationContainer
 {
 public:
     void OnSourceBaseUnitChanged(ZDataAssociation& a, ZData::IDataSource&,
@@ -133,7 +133,7 @@ public:
 
     TestMeasurementKind source;
     QList<QUuid> ids;
-    RecordingOwner owner;
+    RecordingContainer owner;
     std::unique_ptr<ZDataAssociation> association;
 };
 

@@ -9,6 +9,7 @@
 #include "fakes/FakeZuzer.h"
 #include "fakes/ScopedDatasheetLookup.h"
 #include "framework/base/CrossPlatform/DataStore/StagingFolderFixture.h"
+#include "TimerTestValues.h"
 
 #include <QDomDocument>
 #include <gtest/gtest.h>
@@ -22,9 +23,6 @@
 
 namespace {
 
-constexpr int kRunGroup = 1;
-constexpr int kContinuous = 1;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The datasheets' sensor group 22 holds this sensor alone.
 constexpr int kGroup22Sensor = 2222;
 
@@ -93,17 +91,6 @@ private:
     }
 };
 
-std::vector<double> Values(const ZDataSet& dataSet)
-{
-    QVector<ZDataValue> values;
-    uint32_t count = dataSet.GetDataCount();
-    std::vector<double> out;
-    if (count == 0 || dataSet.GetIndependentAtIndices(0, count, values) != ZData::DataError::NoError)
-        return out;
-    for (const ZDataValue& value : values)
-        out.push_back(value.ToDouble());
-    return out;
-}
 
 struct SensorSetup
 {

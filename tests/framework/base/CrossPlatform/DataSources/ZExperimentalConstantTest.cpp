@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kQuietNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr ZData::UnitType kMetres = 5 * 256;
 constexpr ZData::UnitType kCentimetres = 5 * 256 + 1;
 constexpr ZData::UnitType kSeconds = 1 * 256;
@@ -94,7 +94,7 @@ TEST_F(ExperimentalConstantTest, RefusesValuesThatAreNoNumbers)
         ZDataValue value;
     };
     const Case cases[] = {
-        {"NaN", Real(kNaN)},
+        {"NaN", Real(kQuietNaN)},
         {"empty", ZDataValue()},
         {"imaginary", ZDataValue::MakeImaginary(2.0)},
         {"top flag bit", ZDataValue::FromRaw(0x10000000u | ZDataValue::Real, 3.0)},

@@ -15,10 +15,6 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-ZDataToken RunToken(ZDataMeasurement& source, const QUuid& runId)
-{
-    return ZDataToken(source.GetEUID(), runId, source.GetDataSourceType(), -1);
-}
 
 std::vector<double> Range(int from, int to, int step)
 {

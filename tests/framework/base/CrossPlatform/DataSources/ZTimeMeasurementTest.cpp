@@ -7,10 +7,6 @@
 
 namespace {
 
-ZDataToken RunToken(ZDataMeasurement& source, const QUuid& runId)
-{
-    return ZDataToken(source.GetEUID(), runId, source.GetDataSourceType(), -1);
-}
 
 } // namespace
 

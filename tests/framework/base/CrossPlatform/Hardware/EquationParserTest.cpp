@@ -67,14 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TreeCase{"SurplusCloseEndsTheParse", "[1]+[2])*7", "([1]+[2])", ""}),
     [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
 
-struct FailureCase
+struct ParseFailureCase
 {
     const char* name;
     const char* text;
     const char* logLine;
 };
 
-class EquationParserFailureTest : public ::testing::TestWithParam<FailureCase>
+class EquationParserFailureTest : public ::testing::TestWithParam<ParseFailureCase>
 {
 };
 
@@ -91,12 +91,12 @@ TEST_P(EquationParserFailureTest, FailsWithItsLogLine)
 INSTANTIATE_TEST_SUITE_P(
     Cases, EquationParserFailureTest,
     ::testing::Values(
-        FailureCase{"MinusBeforeANameHasNoLeftOperand", "-[1]", "Failed to build tree from infix"},
-        FailureCase{"OnlySpaces", "   ", "Failed to build tree:2"},
-        FailureCase{"DanglingOperator", "[1]+", "Failed to build tree from infix"},
-        FailureCase{"EmptyArgument", "limit([1],,2)", "Failed to build tree:1"},
-        FailureCase{"TwoOperandsWithoutOperator", "[1] [2]", "Failed to build tree from infix"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+        ParseFailureCase{"MinusBeforeANameHasNoLeftOperand", "-[1]", "Failed to build tree from infix"},
+        ParseFailureCase{"OnlySpaces", "   ", "Failed to build tree:2"},
+        ParseFailureCase{"DanglingOperator", "[1]+", "Failed to build tree from infix"},
+        ParseFailureCase{"EmptyArgument", "limit([1],,2)", "Failed to build tree:1"},
+        ParseFailureCase{"TwoOperandsWithoutOperator", "[1] [2]", "Failed to build tree from infix"}),
+    [](const ::testing::TestParamInfo<ParseFailureCase>& info) { return std::string(info.param.name); });
 
 TEST(EquationParser, NestingAndTreeHeightAreCapped)
 {

@@ -36,7 +36,7 @@ TEST_F(HardwareTest, StartSamplingConfiguresThenStartsEveryConnectedInterfaceAda
     EXPECT_FALSE(hardware->IsSampling());
 }
 
-struct FailureCase
+struct SamplingFailureCase
 {
     const char* name;
     int failingPrepare;
@@ -44,13 +44,13 @@ struct FailureCase
     QStringList expectedLog;
 };
 
-class StartFailureTest : public HardwareTest, public ::testing::WithParamInterface<FailureCase>
+class StartFailureTest : public HardwareTest, public ::testing::WithParamInterface<SamplingFailureCase>
 {
 };
 
 TEST_P(StartFailureTest, AFailurePartwayAnswers5AndLeavesEveryInterfaceStopped)
 {
-    const FailureCase& c = GetParam();
+    const SamplingFailureCase& c = GetParam();
     FakeNorvaInterface* interfaces[] = {Add(ZData::Tendril), Add(ZData::Dynamo), Add(ZData::Roamer)};
     for (int i = 0; i < 3; ++i) {
         interfaces[i]->prepareResult = i != c.failingPrepare;
@@ -64,23 +64,23 @@ TEST_P(StartFailureTest, AFailurePartwayAnswers5AndLeavesEveryInterfaceStopped)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartFailureTest,
-    ::testing::Values(FailureCase{"SecondConfigurationFails",
+    ::testing::Values(SamplingFailureCase{"SecondConfigurationFails",
                                   1,
                                   -1,
                                   {"3.PrepareSampling", "4.PrepareSampling", "3.StopSampling",
                                    "4.StopSampling", "5.StopSampling"}},
-                      FailureCase{"FirstStartFails",
+                      SamplingFailureCase{"FirstStartFails",
                                   -1,
                                   0,
                                   {"3.PrepareSampling", "4.PrepareSampling", "5.PrepareSampling",
                                    "3.StartSampling", "3.StopSampling", "4.StopSampling", "5.StopSampling"}},
-                      FailureCase{"LastStartFails",
+                      SamplingFailureCase{"LastStartFails",
                                   -1,
                                   2,
                                   {"3.PrepareSampling", "4.PrepareSampling", "5.PrepareSampling",
                                    "3.StartSampling", "4.StartSampling", "5.StartSampling", "3.StopSampling",
                                    "4.StopSampling", "5.StopSampling"}}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SamplingFailureCase>& info) { return std::string(info.param.name); });
 
 // One interface of a start schedule: its type, its link, and the code it
 // must receive (relative to the bus frame it reads, when it has one).

@@ -13,7 +13,7 @@ namespace {
 
 using Kind = Zuzer::PolynomialCalibrationChangedEventArgs;
 
-QByteArray Doubles(std::initializer_list<double> values)
+QByteArray DoubleBytes(std::initializer_list<double> values)
 {
     QByteArray bytes;
     for (const double value : values) {
@@ -79,7 +79,7 @@ protected:
         listener.values.clear();
         QByteArray bytes;
         for (const auto& record : records)
-            bytes += Doubles({record.first, record.second});
+            bytes += DoubleBytes({record.first, record.second});
         sensor.Decode(bytes, 0.0);
         return listener.values;
     }

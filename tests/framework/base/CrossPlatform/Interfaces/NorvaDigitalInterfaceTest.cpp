@@ -19,7 +19,7 @@
 
 namespace {
 
-struct SensorEvents : ZEventHandlerHost
+struct DigitalSensorEvents : ZEventHandlerHost
 {
     void OnSensor(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args) { sensors.push_back(args.GetSensor()); }
     std::vector<Zuzer::ISensor*> sensors;
@@ -38,7 +38,7 @@ protected:
         adapter = dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(true));
         ASSERT_NE(adapter, nullptr);
         ASSERT_TRUE(adapter->AddDigitalSensor(&adapterSensor, 0));
-        hardware->SensorAdded.AddHandler(MakeDelegate(&added, &SensorEvents::OnSensor));
+        hardware->SensorAdded.AddHandler(MakeDelegate(&added, &DigitalSensorEvents::OnSensor));
     }
     void TearDown() override
     {
@@ -62,7 +62,7 @@ protected:
     ScopedDatasheetSet set{QStringLiteral(KINETRA_FIXTURES_DIR "/DigitalEvents")};
     FakeNorvaSensor adapterSensor{1129, 0.001};
     TrellisDigitalInterface* adapter = nullptr;
-    SensorEvents added;
+    DigitalSensorEvents added;
     std::unique_ptr<NorvaDigitalInterface> events = std::make_unique<NorvaDigitalInterface>();
 };
 

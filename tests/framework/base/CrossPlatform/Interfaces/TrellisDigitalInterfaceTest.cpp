@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kMotionAdapter = 1129;
-constexpr int kMotionSensor = 21130;
+constexpr int kMotionAdapterId = 1129;
+constexpr int kDigitalMotionSensor = 21130;
 constexpr int kDeftGate = 266;
 constexpr int kDeftGate2055 = 2055;
 
@@ -153,11 +153,11 @@ bool Process(TrellisDigitalInterface& adapter, INorvaSensor& sensor, const QByte
 
 TEST_F(DigitalAdapterTest, AdaptersGetPortsOfTheirSizeAndReuseEmptyOnes)
 {
-    FakeNorvaSensor& first = MakeAdapter(kMotionAdapter);
+    FakeNorvaSensor& first = MakeAdapter(kMotionAdapterId);
     FakeNorvaSensor& second = MakeAdapter(1128);
     FakeNorvaSensor& gate = MakeAdapter(kDeftGate);
-    FakeNorvaSensor& later = MakeAdapter(kMotionAdapter);
-    FakeNorvaSensor& other = MakeAdapter(kMotionSensor);
+    FakeNorvaSensor& later = MakeAdapter(kMotionAdapterId);
+    FakeNorvaSensor& other = MakeAdapter(kDigitalMotionSensor);
 
     EXPECT_FALSE(adapter->IsConnected());
     ASSERT_TRUE(adapter->AddDigitalSensor(&first, 0));
@@ -191,7 +191,7 @@ TEST_F(DigitalAdapterTest, AnAdapterPlacedOnItsOwnPortIsNotReady)
 {
     // An adapter attached to one of its own port's channels: asking whether
     // it is ready must not go round forever.
-    NorvaSensor& motionAdapter = Make(kMotionAdapter);
+    NorvaSensor& motionAdapter = Make(kMotionAdapterId);
     ASSERT_TRUE(adapter->AddDigitalSensor(&motionAdapter, 0));
     ASSERT_TRUE(Place(motionAdapter, 0));
     adapter->GetChannel(0)->SetManualChoice(true);
@@ -207,11 +207,11 @@ TEST_F(DigitalAdapterTest, AdaptersAreNotPlacedOnTheAdaptersPorts)
     // were named before the adapter had its name, and saved differently on
     // the next save.
     NorvaSensor::RegisterCreator(nullptr);
-    FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapter);
+    FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapterId);
     FakeNorvaSensor& gate = MakeAdapter(kDeftGate);
     ASSERT_TRUE(adapter->AddDigitalSensor(&motionAdapter, 0));
     ASSERT_TRUE(adapter->AddDigitalSensor(&gate, 1));
-    for (const int adapterId : {kMotionAdapter, 1128, kDeftGate, kDeftGate2055}) {
+    for (const int adapterId : {kMotionAdapterId, 1128, kDeftGate, kDeftGate2055}) {
         for (const int channel : {1, 3}) {
             EXPECT_EQ(adapter->AddSensor({adapter->GetChannel(channel)}, adapterId, false, true), nullptr)
                 << adapterId << " on " << channel;
@@ -219,7 +219,7 @@ TEST_F(DigitalAdapterTest, AdaptersAreNotPlacedOnTheAdaptersPorts)
         }
     }
     // What belongs behind an adapter still goes there.
-    NorvaSensor* sensor = adapter->AddSensor({adapter->GetChannel(0)}, kMotionSensor, false, true);
+    NorvaSensor* sensor = adapter->AddSensor({adapter->GetChannel(0)}, kDigitalMotionSensor, false, true);
     ASSERT_NE(sensor, nullptr);
     EXPECT_EQ(adapter->GetChannel(0)->GetSensor(), sensor);
     adapter->ClearSensorEntry(&motionAdapter);
@@ -228,9 +228,9 @@ TEST_F(DigitalAdapterTest, AdaptersAreNotPlacedOnTheAdaptersPorts)
 
 TEST_F(DigitalAdapterTest, AMotionAdapterStreamGivesTheMotionSensorItsRecordsInOrder)
 {
-    FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapter);
+    FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapterId);
     ASSERT_TRUE(adapter->AddDigitalSensor(&motionAdapter, 0));
-    NorvaSensor& motion = Make(kMotionSensor);
+    NorvaSensor& motion = Make(kDigitalMotionSensor);
     ASSERT_TRUE(Place(motion, 0));
     ASSERT_EQ(motion.SetSamplePeriod(0.05), 0);
     for (const auto& measurement : motion.GetAllMeasurements())
@@ -372,7 +372,7 @@ TEST_F(DigitalAdapterTest, TheGateSpacingIsReadWithinItsBoundsOnly)
             EXPECT_TRUE(capture.GetLines().contains(QString::fromUtf8(c.logLine)));
         }
     }
-    FakeNorvaSensor& twoInput = MakeAdapter(kMotionAdapter);
+    FakeNorvaSensor& twoInput = MakeAdapter(kMotionAdapterId);
     ASSERT_TRUE(adapter->AddDigitalSensor(&twoInput, 1));
     double spacing = 0.015;
     EXPECT_FALSE(adapter->ReadDeftGateCal(&twoInput, &spacing)) << "only photogates keep a spacing";
@@ -381,7 +381,7 @@ TEST_F(DigitalAdapterTest, TheGateSpacingIsReadWithinItsBoundsOnly)
 TEST_F(DigitalAdapterTest, SavedAdaptersComeBackAndHostileSizesAreBounded)
 {
     FakeNorvaSensor& gate = MakeAdapter(kDeftGate);
-    FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapter);
+    FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapterId);
     ASSERT_TRUE(adapter->AddDigitalSensor(&motionAdapter, 0));
     ASSERT_TRUE(adapter->AddDigitalSensor(&gate, 1));
     QDomDocument document;
@@ -447,7 +447,7 @@ TEST_F(DigitalAdapterTest, AnElementLoadedAfterTheHostsKeepsTheirAdaptersOnPorts
 {
     // A document that brings the adapter's element again after the host
     // placed its adapter: the adapter keeps a port and its channels' names.
-    FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapter);
+    FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapterId);
     motionAdapter.name = QStringLiteral("Motion Adapter");
     ASSERT_TRUE(adapter->AddDigitalSensor(&motionAdapter, 1));
     QDomDocument document;
@@ -474,7 +474,7 @@ TEST_F(DigitalAdapterTest, ProbesAreNamedAfterTheAdapterThatHoldsThePort)
     } added;
     hardware->InterfaceAdded.AddHandler(MakeDelegate(&added, &Added::On));
     hardware->SetString5(QStringLiteral("Gate: %1"));
-    const QString sensorName = DatasheetManager::Instance()->GetResourceInfo().GetSensorName(kMotionSensor);
+    const QString sensorName = DatasheetManager::Instance()->GetResourceInfo().GetSensorName(kDigitalMotionSensor);
     // The probe of each input: the detected sensor and the channel's label;
     // the photogate timers' inputs but the third in the gate pattern too.
     const auto expectProbes = [&](const QString& adapterName) {
@@ -491,7 +491,7 @@ TEST_F(DigitalAdapterTest, ProbesAreNamedAfterTheAdapterThatHoldsThePort)
     first.name = QStringLiteral("Timer A");
     ASSERT_TRUE(adapter->AddDigitalSensor(&first, 0));
     for (int j = 0; j < 4; ++j)
-        adapter->GetChannel(j)->SetDetectedSensorId(kMotionSensor);
+        adapter->GetChannel(j)->SetDetectedSensorId(kDigitalMotionSensor);
     expectProbes(QStringLiteral("Timer A"));
 
     // The next timer takes the empty port: its channels and probes carry its

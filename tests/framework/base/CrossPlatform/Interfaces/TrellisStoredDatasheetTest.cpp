@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kDynamoProduct = 5;
-constexpr int kDynamoType = 4;
+constexpr int kDynamoProductId = 5;
+constexpr int kDynamoSensorType = 4;
 constexpr int kPort = 1;
 constexpr int kStoredSensor = 4321; // in no installed datasheet
 
@@ -26,7 +26,7 @@ protected:
     {
         HardwareTest::SetUp();
         NorvaSensor::RegisterCreator(nullptr);
-        trellis = std::make_unique<TrellisInterface>(kDynamoType);
+        trellis = std::make_unique<TrellisInterface>(kDynamoSensorType);
     }
     void TearDown() override
     {
@@ -44,7 +44,7 @@ protected:
     }
 
     ScopedDatasheetSet products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
-    TrellisEmulator emulator{kDynamoProduct, 2};
+    TrellisEmulator emulator{kDynamoProductId, 2};
     std::unique_ptr<TrellisInterface> trellis;
 };
 
@@ -86,7 +86,7 @@ TEST_F(TrellisStoredDatasheetTest, InstalledDatasheetComesFirstAndAStoredOneThat
 
     trellis.reset();
     emulator.ClearRequests();
-    trellis = std::make_unique<TrellisInterface>(kDynamoType);
+    trellis = std::make_unique<TrellisInterface>(kDynamoSensorType);
     QByteArray corrupt = EmulatedSensorDatasheet::TwoMeasurementSensor().Build();
     corrupt[80] = char(corrupt[80] ^ 0x04);
     MessageCapture capture;
