@@ -213,7 +213,7 @@ std::vector<double> RunMinimize(const Setup& s, int* evaluations = nullptr)
     const int n = s.start.size();
     Reference reference{s.model.get(), &s.points, s.start};
     ReferenceResiduals residuals(reference);
-    std::vector<double> x(size_t(n));
+    std::vector<double> x(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j)
         x[size_t(j)] = s.start[j].value;
     const double tol = 30 * DBL_EPSILON;
