@@ -21,6 +21,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -268,6 +269,34 @@ void BM_ReferenceGslNlinear(benchmark::State& state)
     state.counters["n"] = double(s.start.size());
 }
 
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// lmmin::Minimize and lmdif alternately on the same problem, each timed on
+// this thread's processor clock: on a busy machine the ratio of the two
+// (ratio) holds better than figures of separate runs.
+void BM_PairedMinimizeAndLmdif(benchmark::State& state)
+{
+    const Setup s = Make(int(state.range(0)), int(state.range(1)));
+    double ours = 0.0, reference = 0.0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        benchmark::DoNotOptimize(RunMinimize(s));
+        const double t1 = ThreadSeconds();
+        benchmark::DoNotOptimize(RunLmdif(s));
+        const double t2 = ThreadSeconds();
+        ours += t1 - t0;
+        reference += t2 - t1;
+    }
+    state.counters["lmmin_us"] = 1e6 * ours / double(state.iterations());
+    state.counters["lmdif_us"] = 1e6 * reference / double(state.iterations());
+    state.counters["ratio"] = ours / reference;
+}
+
 void Sizes(benchmark::internal::Benchmark* b)
 {
     for (int problem = 0; problem < 4; ++problem)
@@ -276,6 +305,7 @@ void Sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_lmminMinimize)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedMinimizeAndLmdif)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lmmin)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceLmdif)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceGslNlinear)->Apply(Sizes)->Unit(benchmark::kMillisecond);
