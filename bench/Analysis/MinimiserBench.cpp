@@ -12,6 +12,7 @@
 #include "Analysis/CreateCurveFitFunction.h"
 #include "Analysis/ZCurveFitPoints.h"
 #include "Analysis/ZCurveFitSolver.h"
+#include "Analysis/lmmin.h"
 
 #include <benchmark/benchmark.h>
 #include <cminpack-1/cminpack.h>
@@ -20,6 +21,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -192,6 +194,51 @@ std::vector<double> RunLmmin(const Setup& s, int* evaluations = nullptr)
     return x;
 }
 
+// lmmin over the references' residual function.
+class ReferenceResiduals : public lmmin
+{
+public:
+    explicit ReferenceResiduals(Reference& reference) : m_reference(reference) {}
+    void Evaluate(const double* par, int m, double* fvec, int*, int) override
+    {
+        Residuals(&m_reference, m, m_reference.params.size(), par, fvec, 0);
+    }
+    void Printout(int, const double*, int, const double*, int, int, int, int) override {}
+
+private:
+    Reference& m_reference;
+};
+
+std::vector<double> RunMinimize(const Setup& s, int* evaluations = nullptr)
+{
+    const int n = s.start.size();
+    Reference reference{s.model.get(), &s.points, s.start};
+    ReferenceResiduals residuals(reference);
+    std::vector<double> x(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j)
+        x[size_t(j)] = s.start[j].value;
+    const double tol = 30 * DBL_EPSILON;
+    const lm_control_struct control{tol, tol, tol, tol, 100.0, 10000, 1, 0};
+    lm_status_struct status{};
+    residuals.Minimize(n, x.data(), s.points.Count(), nullptr, &control, &status);
+    if (evaluations)
+        *evaluations = status.nfev;
+    return x;
+}
+
+void BM_lmminMinimize(benchmark::State& state)
+{
+    const Setup s = Make(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunMinimize(s));
+    int nfev = 0, nfevLmdif = 0;
+    const std::vector<double> a = RunMinimize(s, &nfev);
+    state.counters["n"] = double(a.size());
+    state.counters["nfev"] = nfev;
+    state.counters["maxRelDiff"] = WorstRelativeDifference(a, RunLmdif(s, &nfevLmdif));
+    state.counters["nfevLmdif"] = nfevLmdif;
+}
+
 void BM_lmmin(benchmark::State& state)
 {
     const Setup s = Make(int(state.range(0)), int(state.range(1)));
@@ -222,13 +269,43 @@ void BM_ReferenceGslNlinear(benchmark::State& state)
     state.counters["n"] = double(s.start.size());
 }
 
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// lmmin::Minimize and lmdif alternately on the same problem, each timed on
+// this thread's processor clock: on a busy machine the ratio of the two
+// (ratio) holds better than figures of separate runs.
+void BM_PairedMinimizeAndLmdif(benchmark::State& state)
+{
+    const Setup s = Make(int(state.range(0)), int(state.range(1)));
+    double ours = 0.0, reference = 0.0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        benchmark::DoNotOptimize(RunMinimize(s));
+        const double t1 = ThreadSeconds();
+        benchmark::DoNotOptimize(RunLmdif(s));
+        const double t2 = ThreadSeconds();
+        ours += t1 - t0;
+        reference += t2 - t1;
+    }
+    state.counters["lmmin_us"] = 1e6 * ours / double(state.iterations());
+    state.counters["lmdif_us"] = 1e6 * reference / double(state.iterations());
+    state.counters["ratio"] = ours / reference;
+}
+
 void Sizes(benchmark::internal::Benchmark* b)
 {
     for (int problem = 0; problem < 4; ++problem)
-        for (int m : {1000, 10000, 100000})
+        for (int m : {8, 16, 1000, 10000, 100000})
             b->Args({problem, m});
 }
 
+BENCHMARK(BM_lmminMinimize)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedMinimizeAndLmdif)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lmmin)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceLmdif)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceGslNlinear)->Apply(Sizes)->Unit(benchmark::kMillisecond);

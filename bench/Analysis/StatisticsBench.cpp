@@ -1,6 +1,8 @@
-// The statistics pass over a column beside a hand-written single Welford pass
-// over the same values: a full pass of 10^6 values and an incremental pass of
-// 10^4 appended values.
+// The statistics pass over a column beside hand-written loops: a two-pass
+// loop over the same records (each record judged as the pass judges it: a
+// finite real number without the excluded mark; min, max and mean, then the
+// squared deviations) and a single Welford pass over plain doubles: a full
+// pass of 10^6 values and an incremental pass of 10^4 appended values.
 #include "Analysis/ZStatsAccumulator.h"
 
 #include <benchmark/benchmark.h>
@@ -76,6 +78,43 @@ void BM_StatisticsIncrementalPass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kAppended);
 }
 BENCHMARK(BM_StatisticsIncrementalPass)->Unit(benchmark::kMicrosecond);
+
+// Reference: two passes over the records themselves.
+void BM_ReferenceTwoPassRecords(benchmark::State& state)
+{
+    const QVector<ZDataValue>& column = Column();
+    auto counts = [](const ZDataValue& v) {
+        return v.IsRealNumber() && !v.HasAttributes(ZStatsAccumulator::ExcludedMark) &&
+               !v.HasAttributes(ZStatsAccumulator::PreviewMark) && std::isfinite(v.GetRawValue());
+    };
+    for (auto _ : state) {
+        double n = 0, sum = 0, low = 1e308, high = -1e308;
+        for (int i = 0; i < kValues; ++i) {
+            const ZDataValue& v = column[i];
+            if (!counts(v))
+                continue;
+            const double x = v.GetRawValue();
+            n += 1;
+            sum += x;
+            low = std::min(low, x);
+            high = std::max(high, x);
+        }
+        const double mean = sum / n;
+        double squares = 0;
+        for (int i = 0; i < kValues; ++i) {
+            const ZDataValue& v = column[i];
+            if (!counts(v))
+                continue;
+            const double d = v.GetRawValue() - mean;
+            squares += d * d;
+        }
+        benchmark::DoNotOptimize(low);
+        benchmark::DoNotOptimize(high);
+        benchmark::DoNotOptimize(std::sqrt(squares / (n - 1)));
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_ReferenceTwoPassRecords)->Unit(benchmark::kMillisecond);
 
 // Reference: min, max, mean and the sum of squared deviations in one loop.
 struct Welford

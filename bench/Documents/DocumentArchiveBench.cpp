@@ -148,7 +148,13 @@ void BM_DocumentSave(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
     state.counters["file_MB"] = double(QFileInfo(Target("ours.kn")).size()) / 1e6;
 }
-BENCHMARK(BM_DocumentSave)->ArgName("fsync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocumentSave)
+    ->ArgName("fsync")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void SaveMinizip(const QString& target)
 {
@@ -177,7 +183,7 @@ void BM_MinizipSave(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
     state.counters["file_MB"] = double(QFileInfo(Target("minizip.kn")).size()) / 1e6;
 }
-BENCHMARK(BM_MinizipSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MinizipSave)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_DocumentOpen(benchmark::State& state)
 {
@@ -187,7 +193,7 @@ void BM_DocumentOpen(benchmark::State& state)
         manager.OpenDocument(Target("open.kn"));
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
 }
-BENCHMARK(BM_DocumentOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DocumentOpen)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same work as an open: the staging folder emptied, then every entry
 // unpacked into it with its CRC checked.
@@ -217,7 +223,7 @@ void BM_MinizipOpen(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
 }
-BENCHMARK(BM_MinizipOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MinizipOpen)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void RunProcess(benchmark::State& state, const QString& program, const QStringList& arguments,
                 const QString& folder)
@@ -248,7 +254,7 @@ void BM_InfoZipZipProcess(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
 }
-BENCHMARK(BM_InfoZipZipProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InfoZipZipProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_InfoZipUnzipProcess(benchmark::State& state)
 {
@@ -262,6 +268,6 @@ void BM_InfoZipUnzipProcess(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
     QDir(out).removeRecursively();
 }
-BENCHMARK(BM_InfoZipUnzipProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InfoZipUnzipProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -73,7 +73,7 @@ void BM_ApplyDefaultDocument(benchmark::State& state)
     }
     KinetraCreators::Unregister();
 }
-BENCHMARK(BM_ApplyDefaultDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyDefaultDocument)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_UnzipAndParseReference(benchmark::State& state)
 {
@@ -91,6 +91,6 @@ void BM_UnzipAndParseReference(benchmark::State& state)
         benchmark::DoNotOptimize(document.documentElement().tagName());
     }
 }
-BENCHMARK(BM_UnzipAndParseReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnzipAndParseReference)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -176,7 +176,7 @@ void BM_GameSave(benchmark::State& state)
     }
     Counters(state, game);
 }
-BENCHMARK(BM_GameSave)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameSave)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_GameOpen(benchmark::State& state)
 {
@@ -195,7 +195,7 @@ void BM_GameOpen(benchmark::State& state)
         state.SkipWithError("the opened game lacks runs");
     Counters(state, game);
 }
-BENCHMARK(BM_GameOpen)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameOpen)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 bool RunProcess(const QString& program, const QStringList& arguments, const QString& folder)
 {
@@ -228,7 +228,7 @@ void BM_InfoZipZipReference(benchmark::State& state)
     }
     state.counters["file_kB"] = double(QFileInfo(target).size()) / 1e3;
 }
-BENCHMARK(BM_InfoZipZipReference)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InfoZipZipReference)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_InfoZipUnzipReference(benchmark::State& state)
 {
@@ -250,6 +250,6 @@ void BM_InfoZipUnzipReference(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_InfoZipUnzipReference)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InfoZipUnzipReference)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

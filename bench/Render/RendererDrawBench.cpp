@@ -5,6 +5,9 @@
 // and a hover query beside QCustomPlot's selectTest. The million points are
 // drawn once from a fake bundle holding them and once as the program reads
 // them: the two-dimensional bundle over two data sets of the repository.
+#include "Analysis/INearestPointSource.h"
+#include "Analysis/ZFindNearestPointEventArgs.h"
+#include "Analysis/ZNearestDataPoint.h"
 #include "DataAdapters/ZDataAdapter.h"
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -14,14 +17,18 @@
 #include "Render/ZRendererBundleAdapter.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "Shared/BenchSensorColumn.h"
+#include "fakes/FakeNearestPointSource.h"
 #include "fakes/FakeRendererDataBundle.h"
 #include "fakes/ScopedStagingFolder.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -221,32 +228,74 @@ BENCHMARK(BM_Kinetra_PaintOnePollOnALiveRun)->Unit(benchmark::kMicrosecond)->Ite
 
 namespace {
 
-// A hover over a run of 10^6 points: the renderer's two searches at the index
-// the bundle's nearest-point search names (that search itself runs on the
-// bundle's worker and is not timed here), beside QCustomPlot's selectTest on
-// the same points, which searches the visible data itself.
+// Receives the bundle search's answer.
+class HoverAnswer : public ZEventHandlerHost
+{
+public:
+    void OnFound(INearestPointSource&, ZData::ZFindNearestPointEventArgs& args)
+    {
+        index.store(args.PointIndex);
+        done.store(true);
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> index{-1};
+};
+
+// A hover over a run of 10^6 points, the same work on both sides: the
+// nearest-point search over all the points (the bundle's search, as the
+// program runs it: the worker's scan in blocks, its answer handed back to
+// this thread) and then the renderer's two searches at the index it names,
+// beside QCustomPlot's selectTest on the same points, which searches the
+// visible data itself. Wall time on both sides: the scan runs on the
+// search's worker thread.
 void BM_Kinetra_HoverQuery(benchmark::State& state)
 {
     QVector<double> t;
     QVector<double> v;
     NoisySignal(1000000, t, v);
     Drawing drawing(t, v, 1000.0);
-    const int index = 500000;
+    FakeNearestPointSource source;
+    {
+        std::vector<std::pair<double, double>> points;
+        points.reserve(size_t(t.size()));
+        for (int i = 0; i < t.size(); ++i)
+            points.emplace_back(t[i], v[i]);
+        source.SetPlainPoints(points);
+    }
+    HoverAnswer answer;
+    ZNearestDataPoint search;
+    search.SetPauseFunction([](int) {});
+    search.SetSource(&source);
+    search.NearestPointFound.AddHandler(MakeDelegate(&answer, &HoverAnswer::OnFound));
+    // The pointer 1.5 pixels right of and 2 pixels above point 500000; the
+    // search weighs both axes in pixels, as the renderer asks it to.
+    const int target = 500000;
+    const double pixelsPerSecond = kWidth / 1000.0;
+    const double pixelsPerUnit = kHeight / 14.0;
+    const double mouseT = t[target] + 1.5 / pixelsPerSecond;
+    const double mouseV = v[target] + 2.0 / pixelsPerUnit;
     QPointF dataPoint;
     ZDataValue x;
     ZDataValue y;
-    drawing.bundle.ReadPoint(index, x, y);
+    drawing.bundle.ReadPoint(target, x, y);
     drawing.renderer->MapDataPointToPixels(x, y, dataPoint);
-    const QPointF mouse = dataPoint + QPointF(1.5, 2.0);
+    const QPointF mouse = dataPoint + QPointF(1.5, -2.0);
+    int found = -1;
     for (auto _ : state) {
-        QPointF found;
-        int kind = drawing.renderer->FindNearestDataPoint(index, mouse, 100.0, found);
-        kind += drawing.renderer->FindNearestPointOnCurve(index, mouse, 50000.0, found);
+        answer.done.store(false);
+        search.FindNearestPoint(mouseT, mouseV, pixelsPerSecond, pixelsPerUnit, false);
+        while (!answer.done.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        found = answer.index.load();
+        QPointF point;
+        int kind = drawing.renderer->FindNearestDataPoint(found, mouse, 100.0, point);
+        kind += drawing.renderer->FindNearestPointOnCurve(found, mouse, 50000.0, point);
         benchmark::DoNotOptimize(kind);
-        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(point);
     }
+    state.counters["foundIndex"] = found;
 }
-BENCHMARK(BM_Kinetra_HoverQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kinetra_HoverQuery)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Reference_QCustomPlotSelectTest(benchmark::State& state)
 {
@@ -260,12 +309,12 @@ void BM_Reference_QCustomPlotSelectTest(benchmark::State& state)
     plot.xAxis->setRange(0, 1000.0);
     plot.yAxis->setRange(-7, 7);
     plot.replot();
-    const QPointF mouse(plot.xAxis->coordToPixel(t[500000]) + 1.5, plot.yAxis->coordToPixel(v[500000]) + 2.0);
+    const QPointF mouse(plot.xAxis->coordToPixel(t[500000]) + 1.5, plot.yAxis->coordToPixel(v[500000]) - 2.0);
     for (auto _ : state) {
         QVariant details;
         benchmark::DoNotOptimize(graph->selectTest(mouse, false, &details));
     }
 }
-BENCHMARK(BM_Reference_QCustomPlotSelectTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reference_QCustomPlotSelectTest)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

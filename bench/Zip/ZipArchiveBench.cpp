@@ -88,7 +88,7 @@ void BM_ZipSaveDeflate(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
     state.counters["archive_MB"] = double(QFileInfo(archive).size()) / 1e6;
 }
-BENCHMARK(BM_ZipSaveDeflate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ZipSaveDeflate)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void SaveMinizip(const QByteArray& archivePath)
 {
@@ -118,7 +118,7 @@ void BM_MinizipSaveDeflate(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
     state.counters["archive_MB"] = double(QFileInfo(QFile::decodeName(archive)).size()) / 1e6;
 }
-BENCHMARK(BM_MinizipSaveDeflate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MinizipSaveDeflate)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ZipExtract(benchmark::State& state)
 {
@@ -135,7 +135,7 @@ void BM_ZipExtract(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
     QDir(out).removeRecursively();
 }
-BENCHMARK(BM_ZipExtract)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ZipExtract)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MinizipExtract(benchmark::State& state)
 {
@@ -163,7 +163,7 @@ void BM_MinizipExtract(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
     QDir(out).removeRecursively();
 }
-BENCHMARK(BM_MinizipExtract)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MinizipExtract)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // An outside program on the same files, timed as a process.
 void RunProcess(benchmark::State& state, const QString& program, const QStringList& arguments,
@@ -193,7 +193,7 @@ void BM_InfoZipZipProcess(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
 }
-BENCHMARK(BM_InfoZipZipProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InfoZipZipProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_InfoZipUnzipProcess(benchmark::State& state)
 {
@@ -207,7 +207,7 @@ void BM_InfoZipUnzipProcess(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
     QDir(out).removeRecursively();
 }
-BENCHMARK(BM_InfoZipUnzipProcess)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InfoZipUnzipProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // bzip2 entries at the default level (block size 6) beside the bzip2
 // program compressing the same files with -6 into one output.
@@ -226,7 +226,7 @@ void BM_ZipSaveBzip2(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
     state.counters["archive_MB"] = double(QFileInfo(archive).size()) / 1e6;
 }
-BENCHMARK(BM_ZipSaveBzip2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ZipSaveBzip2)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Bzip2Process(benchmark::State& state)
 {
@@ -237,6 +237,6 @@ void BM_Bzip2Process(benchmark::State& state)
         RunProcess(state, QStringLiteral("bzip2"), arguments, BenchRoot());
     state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileSize);
 }
-BENCHMARK(BM_Bzip2Process)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Bzip2Process)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

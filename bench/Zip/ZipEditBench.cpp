@@ -89,7 +89,7 @@ void BM_ZipReplaceMiddleEntry(benchmark::State& state)
         archive.CloseArchive();
     }
 }
-BENCHMARK(BM_ZipReplaceMiddleEntry)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ZipReplaceMiddleEntry)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_InfoZipUpdateMiddleEntry(benchmark::State& state)
 {
@@ -109,6 +109,6 @@ void BM_InfoZipUpdateMiddleEntry(benchmark::State& state)
             state.SkipWithError("zip failed");
     }
 }
-BENCHMARK(BM_InfoZipUpdateMiddleEntry)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_InfoZipUpdateMiddleEntry)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

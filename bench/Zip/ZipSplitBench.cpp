@@ -93,7 +93,7 @@ void BM_ZipWriteSplitArchive(benchmark::State& state)
         archive.CloseArchive();
     }
 }
-BENCHMARK(BM_ZipWriteSplitArchive)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ZipWriteSplitArchive)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_InfoZipWriteSplitArchive(benchmark::State& state)
 {
@@ -116,6 +116,6 @@ void BM_InfoZipWriteSplitArchive(benchmark::State& state)
             state.SkipWithError("zip failed");
     }
 }
-BENCHMARK(BM_InfoZipWriteSplitArchive)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InfoZipWriteSplitArchive)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "Analysis/ComputeAmplitudeSpectrum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
 
-// From this span on the butterflies run block by block.
-constexpr unsigned int kBlockOuterSpan = 64;
+// How many twiddles of a pass are kept at a time (on the stack).
+constexpr unsigned int kTwiddleChunk = 512;
 
 inline void Butterfly(double* e, unsigned int i, unsigned int k, double wr, double wi)
 {
@@ -36,36 +37,34 @@ void TransformComplex(double* e, unsigned int m)
         }
         j += half;
     }
+    // The twiddles of a pass depend only on the group, so they are taken
+    // from the recurrence once per pass (kTwiddleChunk groups at a time) and
+    // each block is then swept while it is in the cache. Each butterfly
+    // sees the same twiddle as in the plain group-by-group sweep.
+    double twiddleR[kTwiddleChunk];
+    double twiddleI[kTwiddleChunk];
     for (unsigned int span = 2; span < n; span <<= 1) {
         const unsigned int step = span << 1;
         const double theta = 6.28318530717959 / span;
         const double s = std::sin(0.5 * theta);
         const double wpr = -2.0 * s * s;
         const double wpi = std::sin(theta);
-        if (span < kBlockOuterSpan) {
-            double wr = 1.0;
-            double wi = 0.0;
-            for (unsigned int group = 1; group < span; group += 2) {
-                for (unsigned int i = group; i <= n; i += step)
-                    Butterfly(e, i, i + span, wr, wi);
+        const unsigned int groups = span / 2;
+        double wr = 1.0;
+        double wi = 0.0;
+        for (unsigned int first = 0; first < groups; first += kTwiddleChunk) {
+            const unsigned int count = std::min(kTwiddleChunk, groups - first);
+            for (unsigned int g = 0; g < count; ++g) {
+                twiddleR[g] = wr;
+                twiddleI[g] = wi;
                 const double old = wr;
                 wr = old * wpr - wi * wpi + wr;
                 wi = wi * wpr + old * wpi + wi;
             }
-        } else {
-            // Wide spans: block by block, so that each block is swept once
-            // while it is in the cache. The twiddles run through the same
-            // recurrence in every block and so take the same values.
             for (unsigned int block = 1; block <= n; block += step) {
-                double wr = 1.0;
-                double wi = 0.0;
-                for (unsigned int group = 1; group < span; group += 2) {
-                    const unsigned int i = block + group - 1;
-                    Butterfly(e, i, i + span, wr, wi);
-                    const double old = wr;
-                    wr = old * wpr - wi * wpi + wr;
-                    wi = wi * wpr + old * wpi + wi;
-                }
+                const unsigned int base = block + 2 * first;
+                for (unsigned int g = 0; g < count; ++g)
+                    Butterfly(e, base + 2 * g, base + 2 * g + span, twiddleR[g], twiddleI[g]);
             }
         }
     }

@@ -59,6 +59,9 @@ public:
     bool IsRunning() const { return m_running.load(); }
     // The model is a polynomial and the parameters given are two: a line.
     bool IsLinear() const { return m_linear; }
+    // 12 while a fit runs; then the minimiser's outcome (lmmin::Outcome):
+    // 11 after a stop, 13 when the model gave no finite residuals at the
+    // start values (or in the Jacobian).
     int GetStatus() const;
     double GetMeanSquaredResidual() const;
     double GetCorrelation() const;

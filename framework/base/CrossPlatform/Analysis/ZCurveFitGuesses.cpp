@@ -37,6 +37,20 @@ bool Flagged(const QVector<ZData::CurveFit::Params>& params, int index)
     return index < params.size() && params[index].estimateInitialGuess;
 }
 
+// Whether y at the smallest x lies below y at the largest x (the first
+// point at each extreme).
+bool RisesAlongX(const ZCurveFitPoints& points)
+{
+    int first = -1, last = -1;
+    for (int i = 0; i < points.Count(); ++i) {
+        if (first < 0 && points.x[size_t(i)] == points.minX)
+            first = i;
+        if (last < 0 && points.x[size_t(i)] == points.maxX)
+            last = i;
+    }
+    return first >= 0 && last >= 0 && points.y[size_t(first)] < points.y[size_t(last)];
+}
+
 // The sine families: frequency, amplitude, offset, phase.
 void GuessSine(const ZCurveFitPoints& points, QVector<ZData::CurveFit::Params>& params, int amplitude,
                int offset)
@@ -72,8 +86,17 @@ void ZCurveFitGuesses::Apply(int type, const ZCurveFitPoints& points,
         break;
     case ZData::INVERSE_EXPONENTIAL:
         if (points.Count() > 0) {
-            Guess(params, 0, points.minY + points.maxY);
-            Guess(params, 1, -points.maxY);
+            if (RisesAlongX(points)) {
+                // Rising toward a plateau: from the smallest y at x0 up to
+                // the largest y (a locked or unflagged offset is kept).
+                Guess(params, 0, points.minY);
+                if (params.size() > 1)
+                    Guess(params, 1, points.maxY - params[0].value);
+            } else {
+                // Falling toward the smallest y.
+                Guess(params, 0, points.minY + points.maxY);
+                Guess(params, 1, -points.maxY);
+            }
         }
         break;
     case ZData::SINE:

@@ -15,7 +15,8 @@ class ZCurveFitPoints;
 // How one fit ended.
 struct ZCurveFitOutcome
 {
-    // 0-11 as the minimiser's outcomes; 3 when no parameter was free; for a
+    // 0-11 and 13 as the minimiser's outcomes (13: the residuals were not
+    // finite at the start or in the Jacobian); 3 when no parameter was free; for a
     // closed-form line 0, or 10 when it cannot be solved.
     int status = 10;
     // Sum of squared residuals / points summed; NaN when none was summed.

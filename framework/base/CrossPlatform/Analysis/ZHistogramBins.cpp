@@ -2,6 +2,8 @@
 
 #include "Analysis/ZStatsAccumulator.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -14,14 +16,28 @@ bool Counts(const ZDataValue& value)
 
 } // namespace
 
+double ZHistogramBins::FloorOnEdges(double offset, double width, double magnitude)
+{
+    const double quotient = offset / width;
+    const double nearest = std::round(quotient);
+    // A few units in the last place of the largest number involved: the
+    // rounding of a value written in decimal (0.35 is 0.35000000000000003
+    // as 0.05 * 7), of the edge and of the subtraction.
+    constexpr double kEdgeUnits = 8.0;
+    if (std::fabs(offset - nearest * width) <= kEdgeUnits * DBL_EPSILON * magnitude)
+        return nearest;
+    return std::floor(quotient);
+}
+
 double ZHistogramBins::SnapToEdge(double x, double width)
 {
     const double h = width / 2.0;
-    if (x > -h && x < h)
+    const double k = FloorOnEdges(x + h, width, std::max(std::fabs(x), width));
+    if (k == 0.0)
         return -h;
-    if (x >= h)
-        return std::floor((x + h) / width) * width - h;
-    return std::floor((x - h) / width) * width + h;
+    if (k > 0.0)
+        return k * width - h;
+    return (k - 1.0) * width + h;
 }
 
 bool ZHistogramBins::SetBinWidth(double width)
@@ -78,7 +94,9 @@ ZHistogramBins::Change ZHistogramBins::Rebuild(const QVector<ZDataValue>& values
         m_maximumSet = true;
         change.maximumChanged = true;
     }
-    const double span = std::floor((m_maximumBin - m_minimumBin) / m_width) + 1.0;
+    const double span = FloorOnEdges(m_maximumBin - m_minimumBin, m_width,
+                                     std::max({std::fabs(m_maximumBin), std::fabs(m_minimumBin), m_width})) +
+                        1.0;
     if (!std::isfinite(span) || span > MaximumBinCount) {
         change.fits = false;
         return change;
@@ -91,7 +109,9 @@ ZHistogramBins::Change ZHistogramBins::Rebuild(const QVector<ZDataValue>& values
     for (const ZDataValue& value : values) {
         if (!Counts(value))
             continue;
-        const double position = (value.GetRawValue() - m_minimumBin) / m_width;
+        const double v = value.GetRawValue();
+        const double position = FloorOnEdges(v - m_minimumBin, m_width,
+                                             std::max({std::fabs(v), std::fabs(m_minimumBin), m_width}));
         if (!(position >= 0.0) || position >= binCount)
             continue;
         int& count = m_counts[int(position)];

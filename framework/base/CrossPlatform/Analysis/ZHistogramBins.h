@@ -19,8 +19,15 @@ public:
     // refused at the rebuild (zero bins).
     static constexpr int MaximumBinCount = 1 << 20;
 
-    // The lower edge of the bin that holds x.
+    // The lower edge of the bin that holds x. A value on an edge belongs to
+    // the bin above it.
     static double SnapToEdge(double x, double width);
+    // floor(offset / width), except that an offset within a few units in the
+    // last place (of magnitude, the largest number it was computed from) of
+    // a whole multiple of width counts as that multiple: a value that lies on
+    // a bin edge in decimal falls in the bin above the edge however it was
+    // computed (0.1 * 3 or 0.3, 0.35 or 0.05 * 7).
+    static double FloorOnEdges(double offset, double width, double magnitude);
 
     // A width that is not a positive finite number is refused (false, width
     // unchanged). A new width forgets the minimum and maximum bin values.

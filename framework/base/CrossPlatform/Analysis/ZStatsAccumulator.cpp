@@ -18,6 +18,7 @@ void ZStatsAccumulator::Reset()
     m_count = 0;
     m_min = std::numeric_limits<double>::max();
     m_max = -std::numeric_limits<double>::max();
+    m_shift = 0.0;
     m_mean = 0.0;
     m_m2 = 0.0;
     m_area = 0.0;
@@ -70,20 +71,24 @@ void ZStatsAccumulator::MergeValues(const double* values, int count)
 {
     if (count == 0)
         return;
+    if (m_count == 0)
+        m_shift = values[0];
+    const double shift = m_shift;
     double low = values[0], high = values[0], sum = 0.0;
     for (int i = 0; i < count; ++i) {
         const double x = values[i];
         low = x < low ? x : low;
         high = x > high ? x : high;
-        sum += x;
+        sum += x - shift;
     }
     const double n = double(count);
-    // Two passes over the block: its mean, then the squared deviations from
-    // it, corrected by the rounding left in the mean.
+    // Two passes over the block, on the values less the shift: their mean,
+    // then the squared deviations from it, corrected by the rounding left in
+    // the mean.
     const double blockMean = sum / n;
     double squares = 0.0, residual = 0.0;
     for (int i = 0; i < count; ++i) {
-        const double d = values[i] - blockMean;
+        const double d = (values[i] - shift) - blockMean;
         squares += d * d;
         residual += d;
     }
@@ -124,13 +129,16 @@ bool ZStatsAccumulator::AddPoint(const ZDataValue& a, const ZDataValue& b, const
     return true;
 }
 
-void ZStatsAccumulator::AddValue(double x)
+void ZStatsAccumulator::AddValue(double value)
 {
+    if (m_count == 0)
+        m_shift = value;
     ++m_count;
-    if (x < m_min)
-        m_min = x;
-    if (x > m_max)
-        m_max = x;
+    if (value < m_min)
+        m_min = value;
+    if (value > m_max)
+        m_max = value;
+    const double x = value - m_shift;
     const double delta = x - m_mean;
     m_mean += delta / static_cast<double>(m_count);
     m_m2 += delta * (x - m_mean);
@@ -179,7 +187,7 @@ void ZStatsAccumulator::FillList(ZDataStatsList& list) const
     const bool any = m_count > 0;
     set(ZDataStatsResult::Min, m_min, any);
     set(ZDataStatsResult::Max, m_max, any);
-    set(ZDataStatsResult::Mean, m_mean, any);
+    set(ZDataStatsResult::Mean, GetMean(), any);
     set(ZDataStatsResult::StdDev, GetStdDev(), m_count > 1);
     set(ZDataStatsResult::Count, static_cast<double>(m_count), true);
     set(ZDataStatsResult::Area, m_area, m_hasArea);

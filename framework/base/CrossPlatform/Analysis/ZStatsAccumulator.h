@@ -6,7 +6,9 @@
 #include <cstdint>
 
 // The running statistics of one column: Min, Max, Mean, the sample standard
-// deviation (Welford's update, so values near 1e9 keep their spread), Count
+// deviation (Welford's update and block merges taken on the values less the
+// first one, so that values far from zero, near 1e9, keep the digits of
+// their spread), Count
 // and the signed trapezoidal area against a partner column. Feeding the
 // values in two parts gives what one pass over all of them gives, so an
 // appended block costs only its own values. Not thread-safe: one owner.
@@ -51,7 +53,7 @@ public:
     uint64_t GetCount() const { return m_count; }
     double GetMin() const { return m_min; }
     double GetMax() const { return m_max; }
-    double GetMean() const { return m_mean; }
+    double GetMean() const { return m_shift + m_mean; }
     // Sample standard deviation; 0 for fewer than two values.
     double GetStdDev() const;
     double GetArea() const { return m_area; }
@@ -70,6 +72,9 @@ private:
     uint64_t m_count = 0;
     double m_min = 0.0;
     double m_max = 0.0;
+    // The first value counted: the mean is kept as m_shift + m_mean, and the
+    // running figures are taken on the values less m_shift.
+    double m_shift = 0.0;
     double m_mean = 0.0;
     double m_m2 = 0.0;
     double m_area = 0.0;

@@ -8,10 +8,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -173,27 +173,32 @@ bool SquaresAreSafe(int n, const double* x)
     return safe;
 }
 
-// The columns whose squares are safe are summed side by side.
+// The columns whose squares are safe are summed side by side, kGroup at a
+// time; no storage beyond the stack.
 void ColumnNorms(int m, int count, double* a, double* norms)
 {
-    std::vector<double*> plain;
-    std::vector<int> plainIndex;
+    double* group[kGroup];
+    int groupIndex[kGroup];
+    double sums[kGroup];
+    int size = 0;
+    auto flush = [&] {
+        WithGroupSize(size, [&](auto k) { InterleavedSquares<decltype(k)::value>(m, group, sums); });
+        for (int k = 0; k < size; ++k)
+            norms[groupIndex[k]] = std::sqrt(sums[k]);
+        size = 0;
+    };
     for (int j = 0; j < count; ++j) {
         double* column = a + size_t(j) * m;
         if (SquaresAreSafe(m, column)) {
-            plain.push_back(column);
-            plainIndex.push_back(j);
+            group[size] = column;
+            groupIndex[size] = j;
+            if (++size == kGroup)
+                flush();
         } else {
             norms[j] = EuclideanNorm(m, column);
         }
     }
-    const size_t total = plain.size();
-    std::vector<double> sums(total);
-    InGroups(int(total), [&](int first, auto size) {
-        InterleavedSquares<decltype(size)::value>(m, &plain[size_t(first)], &sums[size_t(first)]);
-    });
-    for (size_t k = 0; k < total; ++k)
-        norms[plainIndex[k]] = std::sqrt(sums[k]);
+    flush();
 }
 
 void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm, double* wa, double* b)
@@ -204,10 +209,6 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
         wa[j] = rdiag[j];
         pivot[j] = j;
     }
-    std::vector<double*> targets;
-    std::vector<double> sums;
-    targets.reserve(size_t(n) + 1);
-    sums.resize(size_t(n) + 1);
     const int minmn = std::min(m, n);
     for (int j = 0; j < minmn; ++j) {
         int kmax = j;
@@ -228,32 +229,47 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
             if (column[j] < 0.0)
                 ajnorm = -ajnorm;
             // The reflection's products with every column right of the
-            // pivot (and with b) are independent: one pass gives them all.
-            targets.clear();
-            for (int k = j + 1; k < n; ++k)
-                targets.push_back(a + size_t(k) * m + j);
-            if (b)
-                targets.push_back(b + j);
-            ScaleAndDots(m - j, column + j, ajnorm, targets.data(), int(targets.size()), sums.data());
-            for (int k = j + 1; k < n; ++k) {
-                double* other = a + size_t(k) * m;
-                const double t = sums[size_t(k - j - 1)] / column[j];
-                for (int i = j; i < m; ++i)
-                    other[i] -= t * column[i];
-                if (rdiag[k] != 0.0) {
-                    const double r = other[j] / rdiag[k];
-                    rdiag[k] *= std::sqrt(std::max(0.0, 1.0 - r * r));
-                    const double q = rdiag[k] / wa[k];
-                    if (0.05 * q * q <= kMachinePrecision) {
-                        rdiag[k] = EuclideanNorm(m - j - 1, other + j + 1);
-                        wa[k] = rdiag[k];
+            // pivot (and with b) are independent: they are taken kGroup at a
+            // time in one pass each, the first group together with the
+            // scaling of the Householder vector, and each group is reflected
+            // at once (the vector no longer changes after the first pass).
+            const int columns = n - j - 1;
+            const int count = columns + (b ? 1 : 0);
+            double* targets[kGroup];
+            double sums[kGroup];
+            for (int first = 0; first == 0 || first < count; first += kGroup) {
+                const int size = std::min(kGroup, count - first);
+                for (int t = 0; t < size; ++t) {
+                    const int index = first + t;
+                    targets[t] = index < columns ? a + size_t(j + 1 + index) * m + j : b + j;
+                }
+                if (first == 0)
+                    ScaleAndDots(m - j, column + j, ajnorm, targets, size, sums);
+                else
+                    Dots(m - j, column + j, targets, size, sums);
+                for (int t = 0; t < size; ++t) {
+                    const int index = first + t;
+                    if (index == columns) {
+                        const double f = -sums[t] / column[j];
+                        for (int i = j; i < m; ++i)
+                            b[i] += column[i] * f;
+                        continue;
+                    }
+                    const int k = j + 1 + index;
+                    double* other = a + size_t(k) * m;
+                    const double f = sums[t] / column[j];
+                    for (int i = j; i < m; ++i)
+                        other[i] -= f * column[i];
+                    if (rdiag[k] != 0.0) {
+                        const double r = other[j] / rdiag[k];
+                        rdiag[k] *= std::sqrt(std::max(0.0, 1.0 - r * r));
+                        const double q = rdiag[k] / wa[k];
+                        if (0.05 * q * q <= kMachinePrecision) {
+                            rdiag[k] = EuclideanNorm(m - j - 1, other + j + 1);
+                            wa[k] = rdiag[k];
+                        }
                     }
                 }
-            }
-            if (b) {
-                const double t = -sums[size_t(n - j - 1)] / column[j];
-                for (int i = j; i < m; ++i)
-                    b[i] += column[i] * t;
             }
         }
         rdiag[j] = -ajnorm;
@@ -554,27 +570,32 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
     status->fnorm = 0.0;
     status->outcome = ImproperInput;
 
-    std::vector<double> fvec, diag, qtf, wa1, wa2, wa3, wa4;
-    // The Jacobian is written column by column before it is read: left
-    // uninitialised, it costs no pass over m x n values.
-    std::unique_ptr<double[]> fjac;
-    std::vector<int> pivot;
+    // All work storage in two blocks, taken once per call: the residuals
+    // (m), the trial residuals (m), the diagonal, qtf and three work vectors
+    // (n each), then the Jacobian (m x n, column by column, written before
+    // it is read); and the pivot indices.
+    std::unique_ptr<double[]> storage;
+    std::unique_ptr<int[]> pivotStorage;
+    const size_t mm = m > 0 ? size_t(m) : 0;
+    const size_t nn = n > 0 ? size_t(n) : 0;
     try {
-        const size_t mm = m > 0 ? size_t(m) : 0;
-        const size_t nn = n > 0 ? size_t(n) : 0;
-        fvec.resize(mm);
-        fjac.reset(new double[mm * nn]);
-        diag.resize(nn);
-        qtf.resize(nn);
-        wa1.resize(nn);
-        wa2.resize(nn);
-        wa3.resize(nn);
-        wa4.resize(mm);
-        pivot.assign(nn, -1);
+        storage.reset(new double[2 * mm + 5 * nn + mm * nn]);
+        pivotStorage.reset(new int[nn]);
     } catch (const std::bad_alloc&) {
         status->outcome = OutOfMemory;
         return;
     }
+    double* fvec = storage.get();
+    double* wa4 = fvec + mm;
+    double* const diag = wa4 + mm;
+    double* const qtf = diag + nn;
+    double* const wa1 = qtf + nn;
+    double* const wa2 = wa1 + nn;
+    double* const wa3 = wa2 + nn;
+    double* const fjac = wa3 + nn;
+    int* const pivot = pivotStorage.get();
+    std::fill(fvec, fjac, 0.0);
+    std::fill(pivot, pivot + nn, -1);
     if (parerr)
         std::fill(parerr, parerr + std::max(n, 0), 0.0);
 
@@ -589,33 +610,39 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
     int info = 0;
     int iter = 0;
     int outcome = -1;
-    auto evaluate = [&](const double* x, double* f, int iflagPrint) -> bool {
+    // How one evaluation of the residuals went.
+    enum class Evaluation
+    {
+        Finite,
+        NotFinite,
+        StopAsked
+    };
+    auto evaluate = [&](const double* x, double* f, int iflagPrint) {
         info = 0;
         Evaluate(x, m, f, &info, iter);
         ++status->nfev;
         if (info < 0)
-            return false;
+            return Evaluation::StopAsked;
         Printout(n, x, m, f, control->printflags, iflagPrint, iter, status->nfev);
-        if (!AllFinite(m, f)) {
-            info = -1;
-            return false;
-        }
-        return true;
+        return AllFinite(m, f) ? Evaluation::Finite : Evaluation::NotFinite;
     };
+    // The outcome of an evaluation that cannot go on.
+    auto ending = [](Evaluation e) { return e == Evaluation::StopAsked ? Stopped : NotFinite; };
 
     if (n < 1 || m < n || ftol < 0.0 || xtol < 0.0 || gtol < 0.0 || maxfev <= 0 || !(factor > 0.0)) {
         outcome = ImproperInput;
     }
     if (!scaled)
-        std::fill(diag.begin(), diag.end(), 1.0);
+        std::fill(diag, diag + nn, 1.0);
 
     if (outcome < 0) {
         double* x = par;
         double fnorm = 0.0, xnorm = 0.0, delta = 0.0, levenberg = 0.0;
-        if (!evaluate(x, fvec.data(), 0)) {
-            outcome = Stopped;
+        const Evaluation start = evaluate(x, fvec, 0);
+        if (start != Evaluation::Finite) {
+            outcome = ending(start);
         } else {
-            fnorm = EuclideanNorm(m, fvec.data());
+            fnorm = EuclideanNorm(m, fvec);
             if (fnorm <= kDwarf)
                 outcome = FoundZero;
         }
@@ -629,15 +656,15 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                     h = eps * eps;
                 // The residuals land in the column itself and become the
                 // difference quotient in place.
-                double* column = fjac.get() + size_t(j) * m;
+                double* column = fjac + size_t(j) * m;
                 x[j] = saved + h;
-                const bool ok = evaluate(x, column, 1);
+                const Evaluation shifted = evaluate(x, column, 1);
                 x[j] = saved;
-                if (!ok) {
-                    outcome = Stopped;
+                if (shifted != Evaluation::Finite) {
+                    outcome = ending(shifted);
                     break;
                 }
-                const double* f = fvec.data();
+                const double* f = fvec;
                 for (int i = 0; i < m; ++i)
                     column[i] = (column[i] - f[i]) / h;
             }
@@ -645,16 +672,16 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                 break;
 
             // The factorisation also turns a copy of fvec into Q^T fvec.
-            std::copy(fvec.begin(), fvec.end(), wa4.begin());
-            FactorQR(m, n, fjac.get(), pivot.data(), wa1.data(), wa2.data(), wa3.data(), wa4.data());
+            std::copy(fvec, fvec + mm, wa4);
+            FactorQR(m, n, fjac, pivot, wa1, wa2, wa3, wa4);
 
             if (iter == 1) {
                 if (scaled)
                     for (int j = 0; j < n; ++j)
-                        diag[size_t(j)] = wa2[size_t(j)] == 0.0 ? 1.0 : wa2[size_t(j)];
+                        diag[j] = wa2[j] == 0.0 ? 1.0 : wa2[j];
                 for (int j = 0; j < n; ++j)
-                    wa3[size_t(j)] = diag[size_t(j)] * x[j];
-                xnorm = EuclideanNorm(n, wa3.data());
+                    wa3[j] = diag[j] * x[j];
+                xnorm = EuclideanNorm(n, wa3);
                 delta = factor * xnorm;
                 if (delta == 0.0)
                     delta = factor;
@@ -662,22 +689,22 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
 
             // Q^T fvec into qtf; the diagonal of R back into fjac.
             for (int j = 0; j < n; ++j) {
-                fjac[size_t(j) * m + size_t(j)] = wa1[size_t(j)];
-                qtf[size_t(j)] = wa4[size_t(j)];
+                fjac[size_t(j) * m + size_t(j)] = wa1[j];
+                qtf[j] = wa4[j];
             }
 
             // Scaled gradient norm.
             double gnorm = 0.0;
             if (fnorm != 0.0) {
                 for (int j = 0; j < n; ++j) {
-                    const int l = pivot[size_t(j)];
-                    if (wa2[size_t(l)] == 0.0)
+                    const int l = pivot[j];
+                    if (wa2[l] == 0.0)
                         continue;
-                    const double* column = fjac.get() + size_t(j) * m;
+                    const double* column = fjac + size_t(j) * m;
                     double sum = 0.0;
                     for (int i = 0; i <= j; ++i)
-                        sum += column[i] * (qtf[size_t(i)] / fnorm);
-                    gnorm = std::max(gnorm, std::fabs(sum / wa2[size_t(l)]));
+                        sum += column[i] * (qtf[i] / fnorm);
+                    gnorm = std::max(gnorm, std::fabs(sum / wa2[l]));
                 }
             }
             if (gnorm <= gtol) {
@@ -686,26 +713,31 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
             }
             if (scaled)
                 for (int j = 0; j < n; ++j)
-                    diag[size_t(j)] = std::max(diag[size_t(j)], wa2[size_t(j)]);
+                    diag[j] = std::max(diag[j], wa2[j]);
 
             // Trial steps until one reduces the sum of squares.
             for (;;) {
-                FindLevenbergParameter(n, fjac.get(), m, pivot.data(), diag.data(), qtf.data(), delta,
-                                       &levenberg, wa1.data(), wa2.data(), wa3.data(), wa4.data());
+                FindLevenbergParameter(n, fjac, m, pivot, diag, qtf, delta, &levenberg, wa1, wa2, wa3, wa4);
                 for (int j = 0; j < n; ++j) {
-                    wa1[size_t(j)] = -wa1[size_t(j)];
-                    wa2[size_t(j)] = x[j] + wa1[size_t(j)];
-                    wa3[size_t(j)] = diag[size_t(j)] * wa1[size_t(j)];
+                    wa1[j] = -wa1[j];
+                    wa2[j] = x[j] + wa1[j];
+                    wa3[j] = diag[j] * wa1[j];
                 }
-                const double pnorm = EuclideanNorm(n, wa3.data());
+                const double pnorm = EuclideanNorm(n, wa3);
                 if (iter == 1)
                     delta = std::min(delta, pnorm);
 
-                if (!evaluate(wa2.data(), wa4.data(), 2)) {
+                const Evaluation trial = evaluate(wa2, wa4, 2);
+                if (trial == Evaluation::StopAsked) {
                     outcome = Stopped;
                     break;
                 }
-                const double fnorm1 = EuclideanNorm(m, wa4.data());
+                // A step that leaves the model's domain (an overflow, a
+                // logarithm of a negative number) failed like one that raised
+                // the sum of squares: the trust region shrinks by the largest
+                // factor and the iteration tries a shorter step from x.
+                const double fnorm1 = trial == Evaluation::Finite ? EuclideanNorm(m, wa4)
+                                                                  : std::numeric_limits<double>::infinity();
 
                 double actred = -1.0;
                 if (0.1 * fnorm1 < fnorm) {
@@ -713,13 +745,13 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                     actred = 1.0 - q * q;
                 }
                 for (int j = 0; j < n; ++j) {
-                    wa3[size_t(j)] = 0.0;
-                    const double t = wa1[size_t(pivot[size_t(j)])];
-                    const double* column = fjac.get() + size_t(j) * m;
+                    wa3[j] = 0.0;
+                    const double t = wa1[pivot[j]];
+                    const double* column = fjac + size_t(j) * m;
                     for (int i = 0; i <= j; ++i)
-                        wa3[size_t(i)] += column[i] * t;
+                        wa3[i] += column[i] * t;
                 }
-                const double temp1 = EuclideanNorm(n, wa3.data()) / fnorm;
+                const double temp1 = EuclideanNorm(n, wa3) / fnorm;
                 const double temp2 = std::sqrt(levenberg) * pnorm / fnorm;
                 const double prered = temp1 * temp1 + temp2 * temp2 / 0.5;
                 const double dirder = -(temp1 * temp1 + temp2 * temp2);
@@ -738,11 +770,11 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
 
                 if (ratio >= 1e-4) {
                     for (int j = 0; j < n; ++j) {
-                        x[j] = wa2[size_t(j)];
-                        wa2[size_t(j)] = diag[size_t(j)] * x[j];
+                        x[j] = wa2[j];
+                        wa2[j] = diag[j] * x[j];
                     }
-                    fvec.swap(wa4);
-                    xnorm = EuclideanNorm(n, wa2.data());
+                    std::swap(fvec, wa4);
+                    xnorm = EuclideanNorm(n, wa2);
                     fnorm = fnorm1;
                     ++iter;
                 }
@@ -781,15 +813,15 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                     break;
             }
         }
-        status->fnorm = EuclideanNorm(m, fvec.data());
+        status->fnorm = EuclideanNorm(m, fvec);
     }
 
-    Printout(n, par, m, fvec.data(), control->printflags, -1, iter, status->nfev);
+    Printout(n, par, m, fvec, control->printflags, -1, iter, status->nfev);
     status->outcome = outcome;
 
     if (outcome <= ConvergedBoth && parerr && n >= 1 &&
-        std::all_of(pivot.begin(), pivot.end(), [n](int p) { return p >= 0 && p < n; })) {
-        FormCovariance(n, fjac.get(), m, pivot.data(), 1e-14, wa1.data());
+        std::all_of(pivot, pivot + nn, [n](int p) { return p >= 0 && p < n; })) {
+        FormCovariance(n, fjac, m, pivot, 1e-14, wa1);
         for (int j = 0; j < n; ++j) {
             const double v = fjac[size_t(j) * m + size_t(j)];
             parerr[j] = v > 0.0 ? std::sqrt(v) : 0.0;

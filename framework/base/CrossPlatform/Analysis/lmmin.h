@@ -43,7 +43,11 @@ public:
         GtolTooSmall = 8,
         OutOfMemory = 9,
         ImproperInput = 10,
-        Stopped = 11
+        Stopped = 11,
+        // The residuals at the start point, or in a column of the
+        // difference Jacobian, hold an infinity or a NaN: there is no slope
+        // to follow. (12 is the fit engine's "running".)
+        NotFinite = 13
     };
 
     virtual ~lmmin() = default;
@@ -59,9 +63,11 @@ public:
 
     // par: n start values in, the result out. parerr (may be null): the n
     // standard errors sqrt(diag((J^T J)^-1)) without the residual variance,
-    // for outcomes 0-3 after a factorisation; 0 otherwise. A residual that is
-    // not a finite number stops the minimisation (outcome Stopped) rather
-    // than letting it wander until its patience runs out.
+    // for outcomes 0-3 after a factorisation; 0 otherwise. A trial step whose
+    // residuals are not all finite counts as a failed step: the trust region
+    // shrinks and a shorter step is tried. Residuals that are not finite at
+    // the start point or in the Jacobian end the minimisation with outcome
+    // NotFinite, told apart from a stop asked by Evaluate (Stopped).
     void Minimize(int n, double* par, int m, double* parerr, const lm_control_struct* control,
                   lm_status_struct* status);
 

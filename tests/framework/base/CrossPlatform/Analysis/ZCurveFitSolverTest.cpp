@@ -8,6 +8,8 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -267,6 +269,154 @@ TEST(ZCurveFitGuesses, AngularFrequencyOfASampledSine)
     EXPECT_EQ(ZCurveFitGuesses::EstimateAngularFrequency(y.data(), 3, 0.01), 0.0);
     EXPECT_EQ(ZCurveFitGuesses::EstimateAngularFrequency(y.data(), 100, 0.0), 0.0);
     EXPECT_EQ(ZCurveFitGuesses::EstimateAngularFrequency(nullptr, 100, 1.0), 0.0);
+}
+
+// Each guess family on rising and on falling data (a peak and a dip for
+// the bell curves), from the start values a curve-fit display gives the
+// model: the guesses lead the fit to the curve that made the data.
+struct GuessCase
+{
+    const char* name;
+    int type;
+    int terms;
+    std::vector<double> defaults;
+    std::vector<bool> locked;
+    std::vector<double> truth;
+    double from, to;
+};
+
+class GuessFamilies : public ::testing::TestWithParam<GuessCase>
+{
+};
+
+TEST_P(GuessFamilies, GuessesLeadTheFitToTheCurveOfTheData)
+{
+    const GuessCase& c = GetParam();
+    auto model = Model(c.type, c.terms);
+    const Params truth = Start(c.truth);
+    std::vector<double> x, y;
+    for (int i = 0; i <= 200; ++i) {
+        x.push_back(c.from + (c.to - c.from) * i / 200.0);
+        y.push_back(model->Evaluate(x.back(), truth));
+    }
+    const ZCurveFitPoints points = Points(x, y);
+    Params params = Start(c.defaults, c.locked);
+    ZCurveFitGuesses::Apply(c.type, points, params);
+    std::atomic<bool> running{true};
+    ZCurveFitSolver solver(*model, points, running);
+    const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
+    EXPECT_LE(outcome.status, 4);
+    const double range = points.maxY - points.minY;
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+        worst = std::max(worst, std::fabs(model->Evaluate(x[i], params) - y[i]));
+    EXPECT_LT(worst, 1e-6 * range);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RisingAndFalling, GuessFamilies,
+    ::testing::Values(
+        GuessCase{"InverseExponentialRising",
+                  ZData::INVERSE_EXPONENTIAL,
+                  0,
+                  {0, 0, 0.1, 0},
+                  {false, false, false, true},
+                  {1, 4, 0.7, 0},
+                  0,
+                  10},
+        GuessCase{"InverseExponentialFalling",
+                  ZData::INVERSE_EXPONENTIAL,
+                  0,
+                  {0, 0, 0.1, 0},
+                  {false, false, false, true},
+                  {5, -4, 0.7, 0},
+                  0,
+                  10},
+        GuessCase{"InverseSquareFalling",
+                  ZData::INVERSE_SQUARE,
+                  0,
+                  {0, 1, 0},
+                  {false, false, true},
+                  {0.5, 2, 0},
+                  1,
+                  5},
+        GuessCase{"InverseSquareRising",
+                  ZData::INVERSE_SQUARE,
+                  0,
+                  {0, 1, 0},
+                  {false, false, true},
+                  {0.5, -2, 0},
+                  1,
+                  5},
+        GuessCase{"InverseNthFalling",
+                  ZData::INVERSE_NTH,
+                  0,
+                  {0, 1, 0, 3},
+                  {false, false, true, false},
+                  {0.5, 2, 0, 1.5},
+                  1,
+                  5},
+        GuessCase{"InverseNthRising",
+                  ZData::INVERSE_NTH,
+                  0,
+                  {0, 1, 0, 3},
+                  {false, false, true, false},
+                  {0.5, -2, 0, 1.5},
+                  1,
+                  5},
+        GuessCase{"GaussianPeak", ZData::GAUSSIAN, 0, {1, 1, 1, 0}, {}, {2, 0.7, 1.3, 0.5}, -5, 5},
+        GuessCase{"GaussianDip", ZData::GAUSSIAN, 0, {1, 1, 1, 0}, {}, {-2, 0.7, 1.3, 0.5}, -5, 5},
+        GuessCase{
+            "NormalizedGaussianPeak", ZData::GAUSSIAN_NORMALIZED, 0, {0, 0, 1}, {}, {0.7, 0.5, 1.3}, -5, 5},
+        GuessCase{"NormalizedGaussianBelowZero",
+                  ZData::GAUSSIAN_NORMALIZED,
+                  0,
+                  {0, 0, 1},
+                  {},
+                  {-1.2, -3.0, 0.6},
+                  -5,
+                  5},
+        GuessCase{"SineRising", ZData::SINE, 1, {0, 1, 1, 0}, {}, {-0.3, 1.5, 4.0, 0.3}, 10, 16},
+        GuessCase{"SineFalling", ZData::SINE, 1, {0, 1, 1, 0}, {}, {-0.3, -1.5, 4.0, 0.3}, 10, 16},
+        GuessCase{
+            "DampedSineRising", ZData::SINE_DAMPED, 0, {0, 1, 1, 0, 0}, {}, {1.5, 0.2, 4.0, 0.3, -0.3}, 0, 6},
+        GuessCase{"DampedSineFalling",
+                  ZData::SINE_DAMPED,
+                  0,
+                  {0, 1, 1, 0, 0},
+                  {},
+                  {-1.5, 0.2, 4.0, 0.3, -0.3},
+                  0,
+                  6},
+        GuessCase{
+            "CosineSquaredRising", ZData::COSINE_SQUARED, 0, {0, 1, 1, 0}, {}, {0.2, 1.5, 2.0, -1.2}, 0, 6},
+        GuessCase{
+            "CosineSquaredFalling", ZData::COSINE_SQUARED, 0, {0, 1, 1, 0}, {}, {0.2, 1.5, 2.0, 0.3}, 0, 6}),
+    [](const ::testing::TestParamInfo<GuessCase>& info) { return std::string(info.param.name); });
+
+// Misra1a (NIST's rising exponential toward a plateau, y = b1 (1 - exp(-b2
+// x))) as the inverse exponential with its offset and x0 held at 0: from
+// the guesses the fit reaches the certified minimum.
+TEST(ZCurveFitGuesses, ARisingExponentialReachesTheCertifiedMinimumOfMisra1a)
+{
+    const std::vector<double> x = {77.6,  114.9, 141.1, 190.8, 239.9, 289.0, 332.8,
+                                   378.4, 434.8, 477.3, 536.8, 593.1, 689.1, 760.0};
+    const std::vector<double> y = {10.07, 14.73, 17.94, 23.93, 29.61, 35.18, 40.02,
+                                   44.82, 50.76, 55.05, 61.01, 66.40, 75.47, 81.78};
+    const ZCurveFitPoints points = Points(x, y);
+    auto model = Model(ZData::INVERSE_EXPONENTIAL);
+    Params params = Start({0, 0, 0.1, 0}, {true, false, false, true});
+    params[0].estimateInitialGuess = false;
+    ZCurveFitGuesses::Apply(ZData::INVERSE_EXPONENTIAL, points, params);
+    EXPECT_EQ(params[0].value, 0.0);
+    EXPECT_GT(params[1].value, 0.0); // toward the plateau above
+    std::atomic<bool> running{true};
+    ZCurveFitSolver solver(*model, points, running);
+    const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
+    EXPECT_LE(outcome.status, 4);
+    EXPECT_NEAR(params[1].value, 2.3894212918E+02, 1e-6 * 2.3894212918E+02);
+    EXPECT_NEAR(params[2].value, 5.5015643181E-04, 1e-6 * 5.5015643181E-04);
+    EXPECT_NEAR(outcome.meanSquaredResidual * 14, 1.2455138894E-01, 1e-9 * 1.2455138894E-01);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Analysis/CreateCurveFitFunction.h"
 #include "Analysis/ICurveFitOwner.h"
 #include "Analysis/ICurveFitSource.h"
+#include "Analysis/lmmin.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 
@@ -160,6 +161,25 @@ TEST_F(CurveFitTest, UnusablePointsDoNotCount)
     ASSERT_TRUE(Finish());
     EXPECT_DOUBLE_EQ(fit->GetParameters()[1].value, 2.0);
     EXPECT_EQ(fit->GetMeanSquaredResidual(), 0.0);
+}
+
+// Start values outside the model's domain (a logarithm of negative
+// numbers): the fit ends at once with its own status, not a user's stop,
+// keeps the start values and still notifies.
+TEST_F(CurveFitTest, StartOutsideTheModelsDomainHasItsOwnStatus)
+{
+    for (int i = 1; i <= 8; ++i)
+        source.AddPlain(i, 2.0 * std::log(0.5 * i) + 1.0);
+    std::unique_ptr<ZData::IDataCurveFitFunction> model(CreateCurveFitFunction(ZData::LOG_NATURAL));
+    fit->SetFunction(model.get());
+    fit->SetParameters(Start({1, -1, 0, 0}));
+    fit->Start();
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(fit->GetStatus(), lmmin::NotFinite);
+    EXPECT_NE(fit->GetStatus(), lmmin::Stopped);
+    EXPECT_EQ(fit->GetParameters()[1].value, -1.0);
+    EXPECT_TRUE(std::isnan(fit->GetMeanSquaredResidual()));
+    EXPECT_EQ(owner.progress, std::vector<int>({1}));
 }
 
 TEST_F(CurveFitTest, FailedReadIsStatusTenAndStillNotified)

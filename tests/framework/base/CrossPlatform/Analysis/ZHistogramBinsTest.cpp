@@ -49,7 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BinCase{"SmallNegative", 1.0, {-0.7}, -1.5, {1}},
                       BinCase{"InteriorEdgeGoesUp", 1.0, {0.0, 0.5, 1.2}, -0.5, {1, 2}},
                       BinCase{"WideBins", 2.0, {-3, -1, 0, 0.9, 1, 5}, -3.0, {1, 3, 1, 0, 1}},
-                      BinCase{"Repeated", 0.5, {2, 2, 2}, 1.75, {3}}),
+                      BinCase{"Repeated", 0.5, {2, 2, 2}, 1.75, {3}},
+                      // Decimal values on the edges of 0.1 wide bins: each
+                      // begins its own bin, the smallest gives the first edge.
+                      BinCase{"DecimalEdgesGoUp", 0.1, {0.25, 0.35, 0.45}, 0.25, {1, 1, 1}},
+                      BinCase{"NegativeDecimalEdgesGoUp", 0.1, {-0.35, -0.25, -0.15}, -0.35, {1, 1, 1}},
+                      BinCase{"SmallDecimalEdge", 0.1, {0.15 - 0.1, 0.1}, 0.05, {2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZHistogramBins, FirstBinCentreAndStatisticsOfOneTwoThree)
@@ -142,6 +147,29 @@ TEST(ZHistogramBins, NoUsableValuesGiveNoBinsAndKeepTheRange)
     const ZDataStatsResult stats = bins.Statistics(none);
     EXPECT_FALSE(stats.statistics[ZDataStatsResult::Mode].IsValid());
     EXPECT_FALSE(stats.statistics[ZDataStatsResult::Mean].IsValid());
+}
+
+// Data rounded to 0.05 in bins 0.1 wide: every other value lies on an edge.
+// However the values were computed, each edge value is counted in the bin
+// above its edge, so every bin holds its centre and its lower edge.
+TEST(ZHistogramBins, ValuesOnDecimalEdgesFallInTheSameBinHoweverComputed)
+{
+    using Make = double (*)(int);
+    const Make ways[] = {[](int k) { return k * 0.05; }, [](int k) { return k / 20.0; },
+                         [](int k) { return (k * 5) / 100.0; }, [](int k) { return 0.1 * k / 2.0; },
+                         [](int k) { return 0.15 * k / 3.0; }};
+    std::vector<int> expected(101, 2);
+    expected[0] = 1; // 0 alone in [-0.05, 0.05)
+    for (Make make : ways) {
+        QVector<ZDataValue> values;
+        for (int k = 0; k <= 200; ++k)
+            values.append(ZDataValue(make(k)));
+        ZHistogramBins bins;
+        ASSERT_TRUE(bins.SetBinWidth(0.1));
+        bins.Rebuild(values);
+        EXPECT_NEAR(bins.GetMinimumBinValue(), -0.05, 1e-15);
+        EXPECT_EQ(bins.GetCounts(), QVector<int>(expected.begin(), expected.end()));
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -308,3 +309,42 @@ TEST(ZStatsAccumulator, BlocksMergeLikeSingleValues)
 }
 
 } // namespace
+
+namespace ZStatsAccumulatorFarFromZero {
+
+// Values near 1e9 with a spread near 1: one value at a time and in blocks
+// of uneven lengths, the mean and the standard deviation agree with a
+// two-pass computation in long double to 1e-12 relative.
+TEST(ZStatsAccumulator, ValuesFarFromZeroKeepTheirSpreadToTwelveDigits)
+{
+    std::mt19937_64 random(1234);
+    std::uniform_real_distribution<double> spread(-1.7, 1.7);
+    QVector<ZDataValue> values;
+    for (int i = 0; i < 200000; ++i)
+        values.append(ZDataValue(1e9 + 0.25 + spread(random)));
+    long double sum = 0;
+    for (const ZDataValue& v : values)
+        sum += v.GetRawValue();
+    const long double mean = sum / values.size();
+    long double squares = 0;
+    for (const ZDataValue& v : values)
+        squares += (v.GetRawValue() - mean) * (v.GetRawValue() - mean);
+    const double exactMean = double(mean);
+    const double exactStdDev = double(std::sqrt(squares / (values.size() - 1)));
+
+    ZStatsAccumulator single;
+    for (const ZDataValue& v : values)
+        single.AddValue(v.GetRawValue());
+    EXPECT_NEAR(single.GetMean(), exactMean, 1e-12 * exactMean);
+    EXPECT_NEAR(single.GetStdDev(), exactStdDev, 1e-12 * exactStdDev);
+
+    ZStatsAccumulator blocks;
+    for (int start = 0, length = 1; start < values.size(); start += length, length = length * 3 % 4099 + 1)
+        blocks.AddBlock(values.constData() + start, nullptr, std::min(length, values.size() - start),
+                        ZStatsAccumulator::Rules());
+    EXPECT_EQ(blocks.GetCount(), uint64_t(values.size()));
+    EXPECT_NEAR(blocks.GetMean(), exactMean, 1e-12 * exactMean);
+    EXPECT_NEAR(blocks.GetStdDev(), exactStdDev, 1e-12 * exactStdDev);
+}
+
+} // namespace ZStatsAccumulatorFarFromZero

@@ -7,6 +7,7 @@
 #include "Analysis/ZCurveFitPoints.h"
 #include "Analysis/ZCurveFitSolver.h"
 #include "Analysis/lmmin.h"
+#include "NistProblem.h"
 
 #include <cminpack-1/cminpack.h>
 #if KINETRA_REFERENCE_GSL
@@ -19,8 +20,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -343,3 +346,82 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace lmminNistReference {
+
+int NistResiduals(void* data, int m, int, const double* b, double* fvec, int)
+{
+    const NistProblem& problem = *static_cast<const NistProblem*>(data);
+    for (int i = 0; i < m; ++i)
+        fvec[i] = problem.y[size_t(i)] - problem.Model(problem.x[size_t(i)], b);
+    return 0;
+}
+
+class NistMinimiser : public lmmin
+{
+public:
+    explicit NistMinimiser(const NistProblem& problem) : m_problem(problem) {}
+    void Evaluate(const double* par, int m, double* fvec, int*, int) override
+    {
+        NistResiduals(const_cast<NistProblem*>(&m_problem), m, 0, par, fvec, 0);
+    }
+
+private:
+    const NistProblem& m_problem;
+};
+
+bool Certified(const NistProblem& problem, const std::vector<double>& b)
+{
+    for (int j = 0; j < problem.ParameterCount(); ++j)
+        if (!(std::fabs(b[size_t(j)] - problem.certified[size_t(j)]) <=
+              1e-6 * std::fabs(problem.certified[size_t(j)])))
+            return false;
+    return true;
+}
+
+// Every NIST problem kept as a fixture, from both certified starts, through
+// lmdif and lmmin at the fit engine's settings: lmmin reaches the certified
+// values wherever lmdif does.
+TEST(lmminAgainstLmdif, SolvesEveryNistProblemThatLmdifSolves)
+{
+    int solvedByLmdif = 0, solvedByLmmin = 0;
+    for (const std::string& name : NistProblem::Names()) {
+        NistProblem problem;
+        ASSERT_TRUE(problem.Load(name)) << name;
+        const int n = problem.ParameterCount();
+        const int m = problem.ObservationCount();
+        for (int start = 0; start < 2; ++start) {
+            std::vector<double> reference = problem.start[start];
+            const size_t mm = static_cast<size_t>(m), nn = static_cast<size_t>(n);
+            std::vector<double> fvec(mm), diag(nn), fjac(mm * nn), qtf(nn), wa1(nn), wa2(nn), wa3(nn),
+                wa4(mm);
+            std::vector<int> ipvt(nn);
+            int nfev = 0;
+            const double tol = 30 * DBL_EPSILON;
+            lmdif(NistResiduals, &problem, m, n, reference.data(), fvec.data(), tol, tol, tol,
+                  10000 * (n + 1), tol, diag.data(), 1, 100.0, 0, &nfev, fjac.data(), m, ipvt.data(),
+                  qtf.data(), wa1.data(), wa2.data(), wa3.data(), wa4.data());
+
+            std::vector<double> ours = problem.start[start];
+            NistMinimiser minimiser(problem);
+            const lm_control_struct control{tol, tol, tol, tol, 100.0, 10000, 1, 0};
+            lm_status_struct status{};
+            minimiser.Minimize(n, ours.data(), m, nullptr, &control, &status);
+
+            const bool lmdifSolved = Certified(problem, reference);
+            const bool lmminSolved = Certified(problem, ours);
+            solvedByLmdif += lmdifSolved;
+            solvedByLmmin += lmminSolved;
+            if (lmdifSolved) {
+                EXPECT_TRUE(lmminSolved) << name << " from start " << start + 1;
+            }
+        }
+    }
+    EXPECT_GE(solvedByLmmin, solvedByLmdif);
+    RecordProperty("solvedByLmdif", solvedByLmdif);
+    RecordProperty("solvedByLmmin", solvedByLmmin);
+    std::printf("NIST problems solved: lmdif %d, lmmin %d of %d\n", solvedByLmdif, solvedByLmmin,
+                int(2 * NistProblem::Names().size()));
+}
+
+} // namespace lmminNistReference

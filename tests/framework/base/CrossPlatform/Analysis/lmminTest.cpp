@@ -77,18 +77,75 @@ TEST(lmmin, AStopOnTheFirstCallEndsAtOnce)
     EXPECT_EQ(err[1], 0.0);
 }
 
-TEST(lmmin, ANonFiniteResidualStopsInsteadOfExhaustingThePatience)
+TEST(lmmin, ResidualsThatAreNotFiniteAtTheStartEndTheFitWithTheirOwnOutcome)
 {
     Problem problem([](const double* p, int m, double* f, int*, int) {
         for (int i = 0; i < m; ++i)
             f[i] = std::log(p[0]) - i;
     });
     double par[1] = {-1.0};
+    double err[1] = {5.0};
+    lm_control_struct control = Control();
+    lm_status_struct status{};
+    problem.Minimize(1, par, 3, err, &control, &status);
+    EXPECT_EQ(status.outcome, lmmin::NotFinite);
+    EXPECT_NE(status.outcome, lmmin::Stopped);
+    EXPECT_EQ(status.nfev, 1);
+    EXPECT_EQ(par[0], -1.0);
+    EXPECT_EQ(err[0], 0.0);
+}
+
+TEST(lmmin, AJacobianColumnThatIsNotFiniteEndsTheFitWithTheSameOutcome)
+{
+    // Finite below 1, infinite from 1 on: the difference step of the
+    // Jacobian crosses the wall.
+    Problem problem([](const double* p, int m, double* f, int*, int) {
+        for (int i = 0; i < m; ++i)
+            f[i] = p[0] < 1.0 ? p[0] - 0.5 * i : HUGE_VAL;
+    });
+    double par[1] = {1.0 - 1e-12};
     lm_control_struct control = Control();
     lm_status_struct status{};
     problem.Minimize(1, par, 3, nullptr, &control, &status);
-    EXPECT_EQ(status.outcome, lmmin::Stopped);
-    EXPECT_EQ(status.nfev, 1);
+    EXPECT_EQ(status.outcome, lmmin::NotFinite);
+    EXPECT_EQ(status.nfev, 2);
+}
+
+// A trial step that leaves the model's domain is a failed step: the trust
+// region shrinks and the fit goes on to the minimum instead of stopping at
+// its start values.
+TEST(lmmin, ATrialStepOutsideTheModelsDomainShrinksTheStep)
+{
+    struct Wall
+    {
+        const char* name;
+        double (*residual)(double p, int i);
+        double start, solution;
+    };
+    const Wall walls[] = {
+        // The Gauss-Newton step from 0 lands at 5.5, where the logarithm
+        // has no real value.
+        {"logarithm", [](double p, int i) { return std::log(4.0 - p) + (i % 2 ? 0.1 : -0.1); }, 0.0, 3.0},
+        // The first step overflows exp: residuals of infinity.
+        {"overflow", [](double p, int i) { return std::exp(p * (300.0 + i)) - std::exp(0.5 * (300.0 + i)); },
+         0.45, 0.5},
+    };
+    for (const Wall& wall : walls) {
+        double par[1] = {wall.start};
+        bool sawNotFinite = false;
+        Problem watched([&](const double* p, int m, double* f, int*, int) {
+            for (int i = 0; i < m; ++i) {
+                f[i] = wall.residual(p[0], i);
+                sawNotFinite = sawNotFinite || !std::isfinite(f[i]);
+            }
+        });
+        lm_control_struct control = Control();
+        lm_status_struct status{};
+        watched.Minimize(1, par, 4, nullptr, &control, &status);
+        EXPECT_TRUE(sawNotFinite) << wall.name;
+        EXPECT_LE(status.outcome, lmmin::Orthogonal) << wall.name;
+        EXPECT_NEAR(par[0], wall.solution, 1e-9 * std::fabs(wall.solution)) << wall.name;
+    }
 }
 
 TEST(lmmin, RunningOutOfPatienceLeavesNoErrors)
