@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -67,9 +66,7 @@ void MainWindow::SetUpShare()
 
 QString MainWindow::ChooseSaveFile(const QString& caption, const QString& filter)
 {
-    QString folder = ZSettings().value(kSaveToFolder).toString();
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QDir::separator();
+    const QString folder = GetSaveFolder();
     if (m_seams.share.chooseSaveFile)
         return m_seams.share.chooseSaveFile(caption, folder, filter);
     return QFileDialog::getSaveFileName(this, caption, folder, filter);
