@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -66,7 +67,9 @@ void MainWindow::SetUpShare()
 
 QString MainWindow::ChooseSaveFile(const QString& caption, const QString& filter)
 {
-    const QString folder = GetSaveFolder();
+    QString folder = ZSettings().value(kSaveToFolder).toString();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QDir::separator();
     if (m_seams.share.chooseSaveFile)
         return m_seams.share.chooseSaveFile(caption, folder, filter);
     return QFileDialog::getSaveFileName(this, caption, folder, filter);

@@ -186,16 +186,16 @@ TEST_F(MainWindowDocumentsTest, SaveAsChoosesTheWriterByTheEndingInAnyCase)
 
 TEST_F(MainWindowDocumentsTest, ACancelledChooserChangesNoSettingAndNoFile)
 {
-    ZSettings().setValue(QStringLiteral("SaveToFolder"), QStringLiteral("/kept"));
+    ZSettings().setValue(QStringLiteral("SaveToFolder"), files.path());
     dialogs->saveAnswer.clear();
     dialogs->openAnswer.clear();
     EXPECT_FALSE(window->SlotSaveAsExperiment());
     window->OpenExperiment();
-    EXPECT_EQ(SaveFolderSetting(), QStringLiteral("/kept"));
+    EXPECT_EQ(SaveFolderSetting(), files.path());
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_TRUE(world.opened.isEmpty());
     EXPECT_TRUE(exports.calls.isEmpty());
-    EXPECT_EQ(dialogs->foldersOffered, (QStringList{QStringLiteral("/kept"), QStringLiteral("/kept")}));
+    EXPECT_EQ(dialogs->foldersOffered, (QStringList{files.path(), files.path()}));
 }
 
 TEST_F(MainWindowDocumentsTest, AFailedOrMissingExportIsReportedAsAFailure)
