@@ -159,7 +159,8 @@ KNLinearAxis* KNLineGraph::GetIndependentAxis() const
     return m_independentAxis.data();
 }
 
-void KNLineGraph::ShowProfile(const KNProfile& profile, const Namespaces::ZNumberedObjectID& runId)
+void KNLineGraph::ShowProfile(const KNProfile& profile, const Namespaces::ZNumberedObjectID& runId,
+                              bool followNewest)
 {
     KNPlotArea* plotArea = GetGamePlotArea();
     if (!plotArea || !m_independentAxis)
@@ -169,7 +170,8 @@ void KNLineGraph::ShowProfile(const KNProfile& profile, const Namespaces::ZNumbe
     const ZDataToken profileTime = SourceTokenOf(profile.TimeId);
     m_independentAxis->SetMeasurement(profileTime);
 
-    const ZDataToken live = RunTokenOf(profile.DependentAxisId, runId);
+    const ZDataToken live = runId.GetNumber() > 0 || followNewest ? RunTokenOf(profile.DependentAxisId, runId)
+                                                                  : ZDataToken::DefaultToken();
     const ZDataToken target = SourceTokenOf(profile.UedId);
     ZDataRepository* repository = ZDataRepository::Instance();
     const ZDataToken repositoryTime =

@@ -339,7 +339,7 @@ bool MainWindow::DoOpenExperimentFile(const QString& path)
     }
     if (!m_seams.openDocument(path))
         return false;
-    setWindowFilePath(QFileInfo(path).absoluteFilePath());
+    ShowDocumentFile(QFileInfo(path).absoluteFilePath());
     return true;
 }
 

@@ -285,7 +285,8 @@ Error::Enum ZRunRecorder::BeginRecording(RunState& state)
 
     if (startKind == StartNewRun) {
         m_control.RaiseRunEvent(m_control.RunCreated, runId.GetNumber());
-        runs.SetCurrentRun(runId);
+        // The recording is already waiting or running: no change of mode.
+        runs.SetStartedRunCurrent(runId);
     } else if (startKind == ContinueCurrentRun) {
         m_control.RaiseRunEvent(m_control.RunResumed, runId.GetNumber());
     }
