@@ -46,6 +46,10 @@ packages=(
   # photographed by ImageMagick's import, in tests and the start-up benchmark.
   # Arial resolves to the metric-compatible Liberation Sans.
   desktop-file-utils xvfb xauth xdotool imagemagick fonts-liberation
+  # The language list names each language in its own script: Thai from
+  # Loma (0.4 MB), Chinese, Japanese and Korean from WenQuanYi Micro Hei
+  # (5 MB, where the Noto CJK fonts take 90 MB).
+  fonts-tlwg-loma-ttf fonts-wqy-microhei
   # The game road reads the player's name off a snapshot (OCR) and hears the
   # program's status on a private session bus. Tests only.
   tesseract-ocr tesseract-ocr-eng dbus

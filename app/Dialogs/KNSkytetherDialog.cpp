@@ -19,6 +19,9 @@ KNSkytetherDialog::KNSkytetherDialog(IKNWirelessLink& link, QQmlEngine* engine, 
     if (QObject* dialog = FindQmlDialog()) {
         dialog->setProperty("title", KNDialogResources::Text(10033));
         dialog->setProperty("connecting", KNDialogResources::Text(10109));
+        // The string tables have no text of a search under way.
+        dialog->setProperty("searching", QStringLiteral("Searching for wireless interfaces\u2026"));
+        dialog->setProperty("nothingFound", KNDialogResources::Text(10036));
     }
     ScaleQmlFontSizes();
     ConnectQmlDialogSignals();

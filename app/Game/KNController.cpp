@@ -52,6 +52,8 @@ constexpr int kTimerNameText = 11021;
 constexpr int kUnknownText = 11013;
 constexpr int kRecordTip = 10057;
 constexpr int kStopTip = 10058;
+// "No Motion Sensor was found. Please connect ...": why Record is disabled.
+constexpr int kNoSensorTip = 11025;
 constexpr int kUserTip = 11028;
 constexpr int kNewUserTip = 11029;
 constexpr int kMeasurementTip = 11030;
@@ -207,6 +209,15 @@ void KNController::CreateActions()
     record->setCheckable(true);
     record->setEnabled(false);
     connect(record, &QAction::toggled, this, &KNController::SlotRecord);
+    // A disabled Record says why in its tool tip; enabled again, it names
+    // what a press does.
+    connect(record, &QAction::changed, this, [this, record] {
+        const QString hint = Text(kNoSensorTip);
+        if (!record->isEnabled())
+            record->setToolTip(hint);
+        else if (record->toolTip() == hint)
+            record->setToolTip(Text(record->isChecked() ? kStopTip : kRecordTip));
+    });
 
     QAction* user = make(UserNameAction);
     user->setEnabled(false);

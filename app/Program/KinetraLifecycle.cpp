@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 #ifndef KINETRA_BUILD_VERSION
 #define KINETRA_BUILD_VERSION ""
@@ -136,6 +137,9 @@ int KinetraLifecycle::Start()
         Namespaces::ZNamespaceFactory::Install(new KNNameSpaceFactory());
     StepDone(kStartup, 8);
     DatasheetManager::Instance()->SummarizeSensors();
+    const QString missingResources = DescribeMissingResources();
+    if (!missingResources.isEmpty())
+        qWarning().noquote() << missingResources;
     StepDone(kStartup, 9);
 
     // The creators come first: the hardware manager builds interfaces and
@@ -187,6 +191,9 @@ int KinetraLifecycle::Start()
     m_documents->OpenStartDocument();
     StepDone(kStartup, 17);
     m_mainWindow->show();
+    // Told once the event loop runs, over the shown window.
+    if (!missingResources.isEmpty())
+        QTimer::singleShot(0, m_mainWindow.get(), [this, missingResources] { ShowError(missingResources); });
     StepDone(kStartup, 18);
     Broadcast(1);
     StepDone(kStartup, 19);
@@ -198,6 +205,25 @@ int KinetraLifecycle::Start()
     qDebug().noquote() << "Start-up step times (ms)" << times.join(QLatin1Char(' '));
     qDebug() << "Start-up done";
     return 0;
+}
+
+QString KinetraLifecycle::DescribeMissingResources()
+{
+    if (DatasheetManager::Instance()->HasDatasheetSet())
+        return QString();
+    const QString common = GetCommonResourcePath();
+    const QString folder = common.isEmpty() ? QString() : QDir::cleanPath(QDir(common).absolutePath());
+    QString what;
+    if (folder.isEmpty())
+        what = QStringLiteral("Kinetra does not know where its common resources are.");
+    else if (!QFileInfo(folder).isDir())
+        what = QStringLiteral("The folder of Kinetra's common resources, \u201c%1\u201d, does not exist.")
+                   .arg(folder);
+    else
+        what = QStringLiteral("The sensor datasheets are missing from \u201c%1\u201d.")
+                   .arg(folder + QStringLiteral("/Sensors"));
+    return what + QStringLiteral(" Without them no sensor can be recognised and the graph cannot name "
+                                 "its measurements. Reinstall Kinetra to put them back.");
 }
 
 void KinetraLifecycle::Stop()

@@ -78,6 +78,10 @@ private:
     void StepDone(const char* phase, int step);
     void Broadcast(int status);
     void ShowError(const QString& text);
+    // What the player is told when no sensor datasheet set could be read
+    // (the common resource folder or its datasheets are missing); empty when
+    // the set was read.
+    static QString DescribeMissingResources();
     // Tells the player in plain words why the document file at path could
     // not be opened or saved and what became of the game; the technical
     // detail goes to the log. A C library error keeps the system's text.

@@ -597,6 +597,43 @@ TEST_F(JournalDialogTest, AnEmptyJournalSaysSoAndOffersNoTool)
     EXPECT_TRUE(QmlProblems(messages).isEmpty()) << QmlProblems(messages).join('\n').toStdString();
 }
 
+// The tools' texts of the longer languages (French here) still leave every
+// button whole inside the dialog, side by side.
+TEST_F(JournalDialogTest, LongToolTextsStayInsideTheDialog)
+{
+    KNSnapshotDialog dialog(&m_engine, m_owner.get(), m_seams);
+    ASSERT_TRUE(dialog.IsInitialised());
+    auto* qml = qobject_cast<QQuickItem*>(dialog.FindQmlDialog());
+    qml->setProperty("saveSnapshotTooltip", QStringLiteral("Enregistrer l'instantan\u00e9 dans un fichier"));
+    qml->setProperty("printSnapshotTooltip", QStringLiteral("Imprimer l'instantan\u00e9"));
+    qml->setProperty("copySnapshotTooltip", QStringLiteral("Copier dans le presse-papiers"));
+    qml->setProperty("deleteSnapshotTooltip", QStringLiteral("Supprimer l'instantan\u00e9"));
+    QStringList outside;
+    qreal lastRight = -1;
+    bool opened = false;
+    WhenRunning(0, [&] {
+        opened = WaitFor([&] {
+            return qml->width() >= qml->property("desiredWidth").toReal() - 0.5 &&
+                   qml->property("desiredWidth").toReal() > 1;
+        });
+        for (const char* tool : {"saveButton", "printButton", "copyButton", "deleteButton"}) {
+            QQuickItem* button = Item(dialog, QString::fromLatin1(tool));
+            const QRectF box = button->mapRectToItem(qml, QRectF(0, 0, button->width(), button->height()));
+            if (box.left() < 0 || box.right() > qml->width() || box.left() < lastRight || box.width() < 30)
+                outside << QStringLiteral("%1 %2..%3 of %4")
+                               .arg(QString::fromLatin1(tool))
+                               .arg(box.left())
+                               .arg(box.right())
+                               .arg(qml->width());
+            lastRight = box.right();
+        }
+        PressKey(dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Exec(dialog), -1);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(QStringLiteral("; ")).toStdString();
+}
+
 TEST_F(JournalDialogTest, PagingButtonsFollowThePictureShownNewestFirst)
 {
     struct Case

@@ -13,8 +13,11 @@
 #include "Foundation/ZSettings.h"
 #include "fakes/ScopedNumberLanguage.h"
 
+#include <QGlyphRun>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 namespace {
 
@@ -231,6 +234,32 @@ TEST_F(PickerDialogTest, LanguagePickerListsTheInstalledLanguagesAndStoresTheCho
 
     EXPECT_EQ(KNLanguagePicker::AbbreviationOf(28), QString());
     EXPECT_EQ(KNLanguagePicker::AbbreviationOf(-1), QString());
+}
+
+// Every language's name is listed in its own script: the installed fonts
+// give each of its characters a glyph (Thai, Chinese, Japanese and Korean
+// included), so no name shows as boxes.
+TEST_F(PickerDialogTest, EveryLanguageNameHasGlyphsInTheInstalledFonts)
+{
+    ZLocaleSettings& locale = ZLocaleSettings::GetInstance();
+    locale.LoadAvailableLanguages(QStringLiteral("enu"), false);
+    QStringList names;
+    locale.GetLanguageDisplayNames(names, false);
+    ASSERT_EQ(names.size(), 28);
+    QStringList boxed;
+    for (const QString& name : names) {
+        QTextLayout layout(name, QGuiApplication::font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            if (run.glyphIndexes().contains(0)) {
+                boxed << name;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(boxed.isEmpty()) << boxed.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(PickerDialogTest, LanguageDataAnswersOutsideItsListWithNothing)

@@ -193,6 +193,45 @@ TEST_F(WirelessChooserTest, RefreshesEvery1500MsAndConnectsTheClickedRow200MsLat
     EXPECT_TRUE(QmlProblems(messages).isEmpty()) << QmlProblems(messages).join('\n').toStdString();
 }
 
+// An empty list says the search goes on, then that nothing was found; the
+// first device found takes the note's place.
+TEST_F(WirelessChooserTest, AnEmptyListSaysItSearchesThenThatNothingWasFound)
+{
+    MessageCapture messages;
+    m_link.devices.clear();
+    QString first;
+    bool firstShown = false;
+    QString later;
+    bool nothingFound = false;
+    bool hiddenByADevice = false;
+    {
+        KNSkytetherDialog chooser(m_link, &m_engine, m_owner.get());
+        WhenRunning(0, [&] {
+            QQuickItem* note = nullptr;
+            WaitFor([&] { return (note = Item(chooser, QStringLiteral("emptyListNote"))) != nullptr; });
+            if (!note) {
+                PressKey(chooser, Qt::Key_Escape);
+                return;
+            }
+            first = note->property("text").toString();
+            firstShown = note->isVisible();
+            const QString none = QStringLiteral("No wireless interface was found.");
+            nothingFound = WaitFor([&] { return note->property("text").toString() == none; }, 15000);
+            later = note->property("text").toString();
+            m_link.devices = {FakeWirelessLink::Device(QStringLiteral("Cart A"), 1042, -70)};
+            hiddenByADevice = WaitFor(
+                [&] { return Item(chooser, QStringLiteral("deviceRow0")) != nullptr && !note->isVisible(); });
+            PressKey(chooser, Qt::Key_Escape);
+        });
+        EXPECT_EQ(Exec(chooser), -1);
+    }
+    EXPECT_EQ(first, QStringLiteral("Searching for wireless interfaces\u2026"));
+    EXPECT_TRUE(firstShown);
+    EXPECT_TRUE(nothingFound) << later.toStdString();
+    EXPECT_TRUE(hiddenByADevice);
+    EXPECT_TRUE(QmlProblems(messages).isEmpty()) << QmlProblems(messages).join('\n').toStdString();
+}
+
 // Devices name themselves: markup in a name is shown as given, not obeyed.
 TEST_F(WirelessChooserTest, DeviceNamesAreShownAsGiven)
 {

@@ -186,7 +186,9 @@ TEST_F(Controller, TheToolbarActionsStartAsTheGameNeedsThem)
         bool checkable;
         bool enabled;
     } cases[] = {
-        {0, "", "Record", true, true, false},
+        // Disabled without a sensor, Record says why.
+        {0, "", "No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.", true, true,
+         false},
         {1, "Unknown", "Select User or Edit Name", false, false, false},
         {2, "", "Select Position or Velocity Profiles", false, true, true},
         {3, "", "View All Profiles", true, false, true},
@@ -230,6 +232,7 @@ TEST_F(Controller, TheFirstMotionSensorIsTakenAndASecondIsIgnoredWhileItIsHeld)
     ASSERT_EQ(connected.size(), 1);
     EXPECT_EQ(connected[0][0].toString(), first->GetEUID().toString(QUuid::WithBraces));
     EXPECT_TRUE(Action(0)->isEnabled());
+    EXPECT_EQ(Action(0)->toolTip(), QStringLiteral("Record"));
     EXPECT_EQ(controller->GetMotionSensorId(), first->GetEUID());
 
     Added(wireless);
@@ -245,6 +248,8 @@ TEST_F(Controller, TheFirstMotionSensorIsTakenAndASecondIsIgnoredWhileItIsHeld)
     EXPECT_EQ(disconnected[0][2].toString(), device.GetName());
     EXPECT_FALSE(Action(0)->isChecked());
     EXPECT_FALSE(Action(0)->isEnabled());
+    EXPECT_EQ(Action(0)->toolTip(),
+              QStringLiteral("No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit."));
     EXPECT_FALSE(controller->HasMotionSensor()) << "a removed sensor is let go";
 }
 

@@ -7,6 +7,7 @@
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
+#include "Datasheets/DatasheetManager.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/NameUnitLabels.h"
 #include "Foundation/ProgressReporting.h"
@@ -18,14 +19,16 @@
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "Hardware/NorvaHardware.h"
 #include "Program/KNNameSpaceFactory.h"
-#include "Window/MainWindow.h"
 #include "RecordingStatusBroadcaster.h"
+#include "Window/MainWindow.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/ScopedResourceFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -351,6 +354,40 @@ TEST_F(LifecycleTest, LanguageWithoutStringTableKeepsTheBuiltInTexts)
               QLatin1String(ZResourceManager::kBadResourceId));
     EXPECT_EQ(ZDataRepository::Instance()->GetDefaultDataSetName(), QStringLiteral("Data Set %1"));
     EXPECT_TRUE(lifecycle.GetMainWindow()->isVisible());
+}
+
+// A missing common resource folder is told over the shown window in plain
+// words, once, naming the folder; the start-up goes on.
+TEST_F(LifecycleTest, MissingCommonResourcesAreToldPlainly)
+{
+    QTemporaryDir install;
+    const QString missing = QDir::cleanPath(install.filePath(QStringLiteral("CommonResources")));
+    SetCommonResourcePath(missing);
+    DatasheetManager::Instance()->ResetForTests();
+    std::vector<std::pair<QString, QString>> boxes;
+    seams.showError = [&](const QString& title, const QString& text) { boxes.emplace_back(title, text); };
+    {
+        KinetraLifecycle lifecycle(KinetraCommandLine::Parse({QStringLiteral("lang-enu")}), seams);
+        EXPECT_EQ(lifecycle.Start(), 0);
+        EXPECT_TRUE(lifecycle.GetMainWindow()->isVisible());
+        QElapsedTimer waited;
+        waited.start();
+        while (boxes.empty() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        lifecycle.Stop();
+    }
+    // The other tests read the product's datasheets again.
+    SetCommonResourcePath(QStringLiteral(KINETRA_PRODUCT_RESOURCES_DIR));
+    DatasheetManager::Instance()->ResetForTests();
+    DatasheetManager::Instance()->SummarizeSensors();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, QStringLiteral("Kinetra Error"));
+    EXPECT_TRUE(boxes[0].second.startsWith(
+        QStringLiteral("The folder of Kinetra's common resources, \u201c%1\u201d, does not exist.")
+            .arg(missing)))
+        << boxes[0].second.toStdString();
+    EXPECT_FALSE(boxes[0].second.contains(QLatin1Char('?')));
 }
 
 } // namespace

@@ -137,6 +137,12 @@ TEST_F(ProgramRunTest, StartsWithoutUsableSettingsFolderOrCommonResources)
     const QString log = RunUntilSignal(SIGTERM, {QStringLiteral("-Open:"), QStringLiteral("lang-../"),
                                                  QString(70000, QLatin1Char('k')) + QStringLiteral(".kn")});
     EXPECT_TRUE(log.contains(QStringLiteral("Shutdown done")));
+    // The missing folder is said in plain words, naming it.
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Warning: The folder of Kinetra's common resources, \u201c%1\u201d, "
+                                    "does not exist.")
+                         .arg(QDir::cleanPath(home.filePath(QStringLiteral("missing"))))))
+        << log.toStdString();
 }
 
 } // namespace

@@ -5,7 +5,9 @@ import com.Kinetra.SkytetherDialogData 1.0
 import "qrc:/Resources/QML"
 
 // The wireless devices found, refreshed every 1500 ms; a click connects the
-// row 200 ms later and ends with -1 (connected) or 12344321 (failed).
+// row 200 ms later and ends with -1 (connected) or 12344321 (failed). While
+// the list is empty it says that the search goes on, and after three
+// refreshes (4.5 s) that nothing was found.
 ZAppOverLay {
     // The view gives its root the focus when the window activates; the keys
     // belong to the dialog.
@@ -16,8 +18,13 @@ ZAppOverLay {
         color: "#0066b0"
 
         property string connecting: ""
+        property string searching: ""
+        property string nothingFound: ""
         property bool isConnecting: false
         property var deviceNames: []
+        // Refreshes since the dialog opened, counted up to the last that matters.
+        property int refreshes: 0
+        readonly property int refreshesBeforeNothingFound: 3
 
         SkytetherDialogData {
             id: skytetherData
@@ -33,6 +40,8 @@ ZAppOverLay {
                 names.push(skytetherData.GetDevicePortName(i))
             deviceNames = names
             deviceList.currentIndex = keep < names.length ? keep : -1
+            if (refreshes <= refreshesBeforeNothingFound)
+                ++refreshes
         }
 
         function choose(row) {
@@ -107,6 +116,20 @@ ZAppOverLay {
                                 onClicked: chooser.choose(index)
                             }
                         }
+                    }
+                    // While nothing is listed: the search goes on, or found nothing.
+                    Text {
+                        objectName: "emptyListNote"
+                        visible: deviceList.count === 0
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        text: chooser.refreshes > chooser.refreshesBeforeNothingFound
+                              ? chooser.nothingFound : chooser.searching
+                        color: "#3B5C96"
+                        wrapMode: Text.WordWrap
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        font.pointSize: chooser.bodyFontSize
                     }
                 }
             }

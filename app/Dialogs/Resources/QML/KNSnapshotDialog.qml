@@ -162,6 +162,10 @@ ZAppOverLay {
                 }
             }
 
+            // The tools take the width under the picture and the next button.
+            // Where their texts are longer (German, French ...), each button
+            // gives up width in proportion and its text shrinks to fit, so no
+            // button runs past the dialog's edge.
             Row {
                 id: toolBar
                 objectName: "journalToolBar"
@@ -169,52 +173,81 @@ ZAppOverLay {
                 y: pictureList.y + pictureList.height + journal.spacing
                 height: journal.toolBarHeight
                 spacing: journal.spacing
+                readonly property real room: nextButton.x + nextButton.width - x
+                // A button's natural width: its text in the buttons' font and
+                // the 15 pixels each side (never below the style's 60).
+                FontMetrics {
+                    id: toolFont
+                    font.pointSize: 11
+                }
+                function naturalWidth(text) {
+                    return Math.max(60, Math.ceil(toolFont.advanceWidth(text)) + 30)
+                }
+                // The part of its natural width each button keeps: 1 while they fit.
+                readonly property real share: {
+                    var texts = 0
+                    var shown = 0
+                    var buttons = [saveButton, printButton, copyButton, shareButton, deleteButton]
+                    for (var i = 0; i < buttons.length; ++i) {
+                        if (buttons[i].visible) {
+                            texts += naturalWidth(buttons[i].text)
+                            ++shown
+                        }
+                    }
+                    var free = room - Math.max(0, shown - 1) * spacing
+                    return texts > free && texts > 0 ? Math.max(0, free) / texts : 1
+                }
                 Button {
                     id: saveButton
                     objectName: "saveButton"
+                    width: toolBar.share < 1 ? Math.floor(toolBar.naturalWidth(text) * toolBar.share) : implicitWidth
                     text: journal.saveSnapshotTooltip
                     tooltip: journal.saveSnapshotTooltip
                     visible: Qt.platform.os !== "ios"
                     enabled: journal.hasSnapshots
-                    style: KNPushButtonStyle {}
+                    style: KNPushButtonStyle { shrinkText: true }
                     onClicked: snapshotData.SaveSnapshot(pictureList.currentIndex)
                 }
                 Button {
                     id: printButton
                     objectName: "printButton"
+                    width: toolBar.share < 1 ? Math.floor(toolBar.naturalWidth(text) * toolBar.share) : implicitWidth
                     text: journal.printSnapshotTooltip
                     tooltip: journal.printSnapshotTooltip
                     visible: Qt.platform.os !== "ios"
                     enabled: journal.hasSnapshots
-                    style: KNPushButtonStyle {}
+                    style: KNPushButtonStyle { shrinkText: true }
                     onClicked: snapshotData.PrintSnapshot(pictureList.currentIndex)
                 }
                 Button {
                     id: copyButton
                     objectName: "copyButton"
+                    width: toolBar.share < 1 ? Math.floor(toolBar.naturalWidth(text) * toolBar.share) : implicitWidth
                     text: journal.copySnapshotTooltip
                     tooltip: journal.copySnapshotTooltip
                     visible: Qt.platform.os !== "ios"
                     enabled: journal.hasSnapshots
-                    style: KNPushButtonStyle {}
+                    style: KNPushButtonStyle { shrinkText: true }
                     onClicked: snapshotData.CopySnapshotToClipboard(pictureList.currentIndex)
                 }
                 Button {
                     id: shareButton
                     objectName: "shareButton"
+                    width: toolBar.share < 1 ? Math.floor(toolBar.naturalWidth(text) * toolBar.share) : implicitWidth
                     text: "Share"
                     visible: Qt.platform.os === "ios"
                     enabled: journal.hasSnapshots
-                    style: KNPushButtonStyle {}
+                    style: KNPushButtonStyle { shrinkText: true }
                     onClicked: snapshotData.ShareSnapshot(pictureList.currentIndex)
                 }
                 Button {
                     id: deleteButton
                     objectName: "deleteButton"
+                    width: toolBar.share < 1 ? Math.floor(toolBar.naturalWidth(text) * toolBar.share) : implicitWidth
                     text: journal.deleteSnapshotTooltip
                     tooltip: journal.deleteSnapshotTooltip
                     enabled: journal.hasSnapshots
-                    style: KNPushButtonStyle {}
+                    style: KNPushButtonStyle { shrinkText: true }
                     onClicked: {
                         var corner = deleteButton.mapToItem(journal, 0, 0)
                         confirmDeletePrompt.attachPoint = Qt.point(corner.x, corner.y - confirmDeletePrompt.menuHeight - 4)

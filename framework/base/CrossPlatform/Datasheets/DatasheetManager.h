@@ -89,6 +89,8 @@ public:
 
     // The whole parsed set; without a root element until a load succeeds.
     const QDomDocument& GetDocument() const { return m_document; }
+    // True once a datasheet set has been read (its root element exists).
+    bool HasDatasheetSet() const { return !m_document.documentElement().isNull(); }
 
     // --- Sensors and groups ---
     // The first entry with that id, or null. Valid until the next SummarizeSensors.

@@ -88,12 +88,6 @@ QString Text(const ZDatasheetStringsFile::Table& table, const QString& key)
     return table.value(key);
 }
 
-void CopyEntries(const ZDatasheetStringsFile::Table& from, ZDatasheetStringsFile::Table& to)
-{
-    for (auto it = from.constBegin(); it != from.constEnd(); ++it)
-        to.insert(it.key(), it.value());
-}
-
 } // namespace
 
 ZHWResourceInfo::ZHWResourceInfo() = default;
@@ -145,9 +139,8 @@ void ZHWResourceInfo::ClearTables()
 {
     for (ZDatasheetStringsFile::Table& table : m_tables)
         table.clear();
-    m_englishUnits.clear();
-    m_englishSensors.clear();
-    m_englishMeasurements.clear();
+    for (ZDatasheetStringsFile::Table& table : m_english)
+        table.clear();
     m_deviceModels.clear();
     m_genericTags.clear();
     m_unitNames.clear();
@@ -189,19 +182,14 @@ void ZHWResourceInfo::LoadDatasheetStrings()
     const QString path = GetStringsFilePath(language);
     const bool read = !path.isEmpty() && ZDatasheetStringsFile::Read(path, m_tables);
     if (read && language == kEnglish) {
-        CopyEntries(m_tables[ZDatasheetStringsFile::UnitSection], m_englishUnits);
-        CopyEntries(m_tables[ZDatasheetStringsFile::SensorSection], m_englishSensors);
-        CopyEntries(m_tables[ZDatasheetStringsFile::MeasurementSection], m_englishMeasurements);
+        m_english = m_tables;
     } else {
         // The English texts of a binary datasheet come from the English file,
-        // whatever the user's language.
-        ZDatasheetStringsFile::Tables english;
+        // whatever the user's language; they also stand in for the texts the
+        // language's own file lacks (most languages have no file at all).
         const QString englishPath = GetStringsFilePath(kEnglish);
-        if (!englishPath.isEmpty() && ZDatasheetStringsFile::Read(englishPath, english)) {
-            CopyEntries(english[ZDatasheetStringsFile::UnitSection], m_englishUnits);
-            CopyEntries(english[ZDatasheetStringsFile::SensorSection], m_englishSensors);
-            CopyEntries(english[ZDatasheetStringsFile::MeasurementSection], m_englishMeasurements);
-        }
+        if (!englishPath.isEmpty())
+            ZDatasheetStringsFile::Read(englishPath, m_english);
     }
 
     m_genericTags.clear();
@@ -214,9 +202,9 @@ void ZHWResourceInfo::LoadDatasheetStrings()
     }
 
     m_deviceModels.clear();
-    const ZDatasheetStringsFile::Table& interfaces = m_tables[ZDatasheetStringsFile::InterfaceSection];
     for (const DeviceModel& model : kDeviceModels)
-        m_deviceModels.insert(model.type, Text(interfaces, QString::fromLatin1(model.key)));
+        m_deviceModels.insert(
+            model.type, ShownText(ZDatasheetStringsFile::InterfaceSection, QString::fromLatin1(model.key)));
 }
 
 // ---------------------------------------------------------------------------
@@ -317,8 +305,11 @@ const ZHWResourceInfo::NameTable& ZHWResourceInfo::GetUnitNameTable()
         QVector<int> unitTypes;
         datasheets.ListUnitsInGroup(unitGroups[i], unitTags, unitTypes);
         for (int j = 0; j < unitTags.size(); ++j) {
-            // A tag without a text is noted, so the validation lists it.
-            const QString text = units[unitTags[j]];
+            // A tag without a text is noted, so the validation lists it; the
+            // English name stands in for a text the language lacks.
+            const QString own = units[unitTags[j]];
+            const QString text =
+                own.isEmpty() ? Text(m_english[ZDatasheetStringsFile::UnitSection], unitTags[j]) : own;
             if (!text.isEmpty())
                 m_unitNames.insert(text, NameEntry{unitTypes[j], genericIds[i]});
         }
@@ -340,7 +331,10 @@ const ZHWResourceInfo::NameTable& ZHWResourceInfo::GetGenericMeasurementNameTabl
         QVector<int> unitTypes;
         if (!datasheets.ListUnitsInGroup(unitGroups[i], unitTags, unitTypes))
             continue;
-        const QString text = generics[m_genericTags.value(genericIds[i])];
+        const QString tag = m_genericTags.value(genericIds[i]);
+        const QString own = generics[tag];
+        const QString text =
+            own.isEmpty() ? Text(m_english[ZDatasheetStringsFile::GenericMeasurementSection], tag) : own;
         if (!text.isEmpty())
             m_genericNames.insert(text, NameEntry{unitTypes.first(), genericIds[i]});
     }
@@ -367,7 +361,9 @@ bool ZHWResourceInfo::GetGenericMeasurementDefaultUnit(int genericMeasurementId,
     const auto tag = m_genericTags.constFind(genericMeasurementId);
     if (tag == m_genericTags.constEnd())
         return false;
-    const QString text = m_tables[ZDatasheetStringsFile::GenericMeasurementSection][*tag];
+    // An absent key is noted with an empty text, as the name table notes it.
+    m_tables[ZDatasheetStringsFile::GenericMeasurementSection][*tag];
+    const QString text = ShownText(ZDatasheetStringsFile::GenericMeasurementSection, *tag);
     const NameTable& names = GetGenericMeasurementNameTable();
     const auto found = names.constFind(text);
     if (found == names.constEnd())
@@ -379,6 +375,12 @@ bool ZHWResourceInfo::GetGenericMeasurementDefaultUnit(int genericMeasurementId,
 // ---------------------------------------------------------------------------
 // Text lookups
 
+QString ZHWResourceInfo::ShownText(ZDatasheetStringsFile::Section section, const QString& key) const
+{
+    const QString text = Text(m_tables[size_t(section)], key);
+    return text.isEmpty() ? Text(m_english[size_t(section)], key) : text;
+}
+
 QString ZHWResourceInfo::MarkedText(const ZDatasheetStringsFile::Table& table, const QString& tag) const
 {
     if (tag.isEmpty())
@@ -387,9 +389,17 @@ QString ZHWResourceInfo::MarkedText(const ZDatasheetStringsFile::Table& table, c
     return text.isEmpty() ? Marked(tag) : text;
 }
 
+QString ZHWResourceInfo::MarkedShownText(ZDatasheetStringsFile::Section section, const QString& tag) const
+{
+    if (tag.isEmpty())
+        return QString();
+    const QString text = ShownText(section, tag);
+    return text.isEmpty() ? Marked(tag) : text;
+}
+
 QString ZHWResourceInfo::GetInterfaceString(const QString& key) const
 {
-    const QString text = Text(m_tables[ZDatasheetStringsFile::InterfaceSection], key);
+    const QString text = ShownText(ZDatasheetStringsFile::InterfaceSection, key);
     return text.isEmpty() ? key : text;
 }
 
@@ -401,13 +411,13 @@ QString ZHWResourceInfo::GetInterfaceName(int interfaceType) const
 
 QString ZHWResourceInfo::GetSensorString(const QString& tag) const
 {
-    const QString text = Text(m_tables[ZDatasheetStringsFile::SensorSection], tag);
+    const QString text = ShownText(ZDatasheetStringsFile::SensorSection, tag);
     return text.isEmpty() ? kMarker + tag + QStringLiteral("%1") + kMarker : text;
 }
 
 QString ZHWResourceInfo::GetEnglishSensorString(const QString& tag) const
 {
-    const QString text = Text(m_englishSensors, tag);
+    const QString text = Text(m_english[ZDatasheetStringsFile::SensorSection], tag);
     return text.isEmpty() ? Marked(tag) : text;
 }
 
@@ -415,8 +425,7 @@ QString ZHWResourceInfo::SensorNameOfTag(int sensorId, const QString& tag) const
 {
     if (tag.isEmpty())
         return Marked(QStringLiteral("sensor%1").arg(sensorId));
-    const QString text = Text(m_tables[ZDatasheetStringsFile::SensorSection], tag);
-    return text.isEmpty() ? Marked(tag) : text;
+    return MarkedShownText(ZDatasheetStringsFile::SensorSection, tag);
 }
 
 QString ZHWResourceInfo::GetSensorName(int sensorId) const
@@ -431,12 +440,12 @@ QString ZHWResourceInfo::GetSensorListName(int sensorId) const
 
 QString ZHWResourceInfo::GetMeasurementString(const QString& tag) const
 {
-    return MarkedText(m_tables[ZDatasheetStringsFile::MeasurementSection], tag);
+    return MarkedShownText(ZDatasheetStringsFile::MeasurementSection, tag);
 }
 
 QString ZHWResourceInfo::GetEnglishMeasurementString(const QString& tag) const
 {
-    return MarkedText(m_englishMeasurements, tag);
+    return MarkedText(m_english[ZDatasheetStringsFile::MeasurementSection], tag);
 }
 
 QString ZHWResourceInfo::GetMeasurementName(int sensorId, int measurementId) const
@@ -444,20 +453,20 @@ QString ZHWResourceInfo::GetMeasurementName(int sensorId, int measurementId) con
     const QString tag = GetDatasheetManager().GetMeasurementNameTag(sensorId, measurementId);
     if (tag.isEmpty())
         return Marked(QStringLiteral("sensor%1:measurement%2").arg(sensorId).arg(measurementId));
-    return MarkedText(m_tables[ZDatasheetStringsFile::MeasurementSection], tag);
+    return MarkedShownText(ZDatasheetStringsFile::MeasurementSection, tag);
 }
 
 QString ZHWResourceInfo::GetSymbolString(const QString& tag) const
 {
-    return MarkedText(m_tables[ZDatasheetStringsFile::SymbolSection], tag);
+    return MarkedShownText(ZDatasheetStringsFile::SymbolSection, tag);
 }
 
 QString ZHWResourceInfo::GetGenericMeasurementString(const QString& tag) const
 {
-    const ZDatasheetStringsFile::Table& table = m_tables[ZDatasheetStringsFile::GenericMeasurementSection];
-    if (tag == QLatin1String("None") && Text(table, tag).isEmpty())
+    const ZDatasheetStringsFile::Section section = ZDatasheetStringsFile::GenericMeasurementSection;
+    if (tag == QLatin1String("None") && ShownText(section, tag).isEmpty())
         return QString();
-    return MarkedText(table, tag);
+    return MarkedShownText(section, tag);
 }
 
 QString ZHWResourceInfo::GetGenericMeasurementName(int genericMeasurementId) const
@@ -478,33 +487,39 @@ bool ZHWResourceInfo::FindGenericMeasurementId(const QString& tag, int& genericM
 
 QString ZHWResourceInfo::GetUnitString(const QString& tag) const
 {
-    const ZDatasheetStringsFile::Table& table = m_tables[ZDatasheetStringsFile::UnitSection];
-    if (tag == QLatin1String("Unitless") && Text(table, tag).isEmpty())
+    const ZDatasheetStringsFile::Section section = ZDatasheetStringsFile::UnitSection;
+    if (tag == QLatin1String("Unitless") && ShownText(section, tag).isEmpty())
         return QString();
-    return MarkedText(table, tag);
+    return MarkedShownText(section, tag);
 }
 
 QString ZHWResourceInfo::GetEnglishUnitString(const QString& tag) const
 {
-    if (tag == QLatin1String("Unitless") && Text(m_englishUnits, tag).isEmpty())
+    const ZDatasheetStringsFile::Table& table = m_english[ZDatasheetStringsFile::UnitSection];
+    if (tag == QLatin1String("Unitless") && Text(table, tag).isEmpty())
         return QString();
-    return MarkedText(m_englishUnits, tag);
+    return MarkedText(table, tag);
 }
 
 QString ZHWResourceInfo::GetUnitName(int unitType) const
 {
     if (unitType == -1 || unitType == 0 || IsSpecialUnit(unitType))
         return QString();
-    const QString tag = GetDatasheetManager().GetUnitTag(unitType);
-    if (tag.isEmpty())
+    const DatasheetManager& datasheets = GetDatasheetManager();
+    const QString tag = datasheets.GetUnitTag(unitType);
+    if (tag.isEmpty()) {
+        // Without a datasheet set no unit has a name: the start-up says the
+        // set is missing, and the screen shows no unit rather than a code.
+        if (!datasheets.HasDatasheetSet())
+            return QString();
         return Marked(QStringLiteral("unit%1:%2").arg(unitType / 256).arg(unitType % 256));
-    const QString text = Text(m_tables[ZDatasheetStringsFile::UnitSection], tag);
-    return text.isEmpty() ? Marked(tag) : text;
+    }
+    return MarkedShownText(ZDatasheetStringsFile::UnitSection, tag);
 }
 
 QString ZHWResourceInfo::GetDescriptionString(const QString& tag) const
 {
-    return MarkedText(m_tables[ZDatasheetStringsFile::DescriptionSection], tag);
+    return MarkedShownText(ZDatasheetStringsFile::DescriptionSection, tag);
 }
 
 QStringList ZHWResourceInfo::GetTableKeys(ZDatasheetStringsFile::Section section) const

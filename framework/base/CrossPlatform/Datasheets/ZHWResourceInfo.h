@@ -32,7 +32,8 @@ struct InterfaceImageInfo
 // sensor icons and interface pictures, the localised texts of sensors,
 // measurements, units, symbols and interfaces (the datasheet string tables),
 // and the localised unit and generic-measurement names mapped back to codes.
-// A text that the tables lack comes back as its key between two "?" marks.
+// A text that the current language's table lacks is the English one; a text
+// that both lack comes back as its key between two "?" marks.
 //
 // Threads: none of its own and no lock. Filled on the GUI thread at start-up
 // and on a language change; the lookups only read, except that the name
@@ -120,7 +121,10 @@ public:
     // Localised generic-measurement name -> (first unit code of its group, id).
     const NameTable& GetGenericMeasurementNameTable();
 
-    // Text lookups. A "marked" key is "?" + key + "?".
+    // Text lookups. A "marked" key is "?" + key + "?". The texts shown to the
+    // user are the current language's, else the English ones (most languages
+    // have no file of their own), else the fallback each lookup names; the
+    // lookups named English read the English file only.
     // The interface text; the key itself when missing.
     QString GetInterfaceString(const QString& key) const;
     // The device-model name of an interface type; "IFace #" + id when missing.
@@ -147,8 +151,9 @@ public:
     // As GetMeasurementString, but a missing "Unitless" is an empty text.
     QString GetUnitString(const QString& tag) const;
     QString GetEnglishUnitString(const QString& tag) const;
-    // The name of a unit code; empty for -1, 0 and the special codes;
-    // "?unit<group>:<index>?" when the datasheet set has no such unit.
+    // The name of a unit code; empty for -1, 0 and the special codes, and
+    // while no datasheet set is loaded; "?unit<group>:<index>?" when the
+    // loaded datasheet set has no such unit.
     QString GetUnitName(int unitType) const;
     QString GetDescriptionString(const QString& tag) const;
 
@@ -159,7 +164,11 @@ private:
     void ClearTables();
     QString GetLanguage() const;
     QString GetStringsFilePath(const QString& abbreviation) const;
+    // The current language's text of a key, else the English one, else empty.
+    QString ShownText(ZDatasheetStringsFile::Section section, const QString& key) const;
     QString MarkedText(const ZDatasheetStringsFile::Table& table, const QString& tag) const;
+    // ShownText, or the marked tag when it is empty; empty for an empty tag.
+    QString MarkedShownText(ZDatasheetStringsFile::Section section, const QString& tag) const;
     // A sensor's name by its tag; "?sensor<id>?" without a tag.
     QString SensorNameOfTag(int sensorId, const QString& tag) const;
 
@@ -169,9 +178,8 @@ private:
     QString m_language;
 
     ZDatasheetStringsFile::Tables m_tables;
-    ZDatasheetStringsFile::Table m_englishUnits;
-    ZDatasheetStringsFile::Table m_englishSensors;
-    ZDatasheetStringsFile::Table m_englishMeasurements;
+    // Every section of the English file.
+    ZDatasheetStringsFile::Tables m_english;
     QHash<int, QString> m_deviceModels;
     QMap<int, QString> m_genericTags;
     NameTable m_unitNames;

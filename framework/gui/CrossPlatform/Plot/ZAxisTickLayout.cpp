@@ -64,17 +64,20 @@ void ZAxisTickLayout::ComputeTickLines(const ZLinearAxis& axis, QList<QLineF>& m
         }
         return;
     }
-    const double majorCount = values.GetMajorDivisionCount();
-    const int count = axis.GetMajorTicksShown() && std::isfinite(majorCount)
-                          ? int(std::clamp(majorCount, 0.0, double(ZLinearScaleValues::kMaxTickLines)))
-                          : 0;
+    if (!axis.GetMajorTicksShown())
+        return;
     const double x0 = opposite ? r.left() : r.right() - majorLength;
     const double x1 = opposite ? r.left() + majorLength : r.right();
     const double n0 = opposite ? r.left() : r.right() - minorLength;
     const double n1 = opposite ? r.left() + minorLength : r.right();
-    for (int k = 0; k < count; ++k) {
+    // Every major value up to the top end, the one on the end included
+    // (the division count stops one short of a maximum that is a major
+    // value), within the 2 pixels the labels allow.
+    for (int k = 0; k < ZLinearScaleValues::kMaxTickLines; ++k) {
         const double v = first + k * size;
         const double y = axis.ValueToPosition(v);
+        if (!(y > r.top() - 2))
+            break;
         major.append(QLineF(x0, y, x1, y));
         for (int i = 1; i < m; ++i) {
             const double ym = axis.ValueToPosition(v + i * step);

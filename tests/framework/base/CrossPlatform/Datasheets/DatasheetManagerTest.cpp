@@ -231,8 +231,8 @@ TEST(DatasheetManagerSummary, NamesFollowTheStringTablesOfTheLastSummary)
     set.Resources().Reload();
     set.Manager().SummarizeSensors();
     EXPECT_EQ(QStringLiteral("Bewegungssensor"), set.Manager().FindSensorEntry(1001)->name);
-    // The German table lacks the list name.
-    EXPECT_EQ(QStringLiteral("?MotionList%1?"), set.Manager().FindSensorEntry(1001)->listName);
+    // The German table lacks the list name: the English one stands in.
+    EXPECT_EQ(QStringLiteral("Motion (list)"), set.Manager().FindSensorEntry(1001)->listName);
 }
 
 // ---------------------------------------------------------------------------

@@ -149,20 +149,82 @@ TEST(ZHWResourceInfoLanguages, TheCurrentLanguageFillsTheTablesAndEnglishTheEngl
     EXPECT_EQ(QStringLiteral("ft"), resources.GetEnglishUnitString(QStringLiteral("ft")));
     EXPECT_EQ(QStringLiteral("Motion Sensor"), resources.GetEnglishSensorString(QStringLiteral("Motion")));
     EXPECT_EQ(QStringLiteral("Tendril-USB"), resources.GetInterfaceName(3));
-    // No fallback to English for the shown texts.
-    EXPECT_EQ(QStringLiteral("?Acceleration?"),
-              resources.GetMeasurementString(QStringLiteral("Acceleration")));
 }
 
-TEST(ZHWResourceInfoLanguages, WithoutTheLanguagesFileTheShownTextsStayMarked)
+// A text the language's file lacks is the English one, in every lookup the
+// user sees; only a key that English lacks too is marked.
+TEST(ZHWResourceInfoLanguages, TextsTheLanguageLacksAreTheEnglishOnes)
+{
+    for (const char* language : {"dex", "frf", "jpn"}) {
+        SCOPED_TRACE(language);
+        const bool german = qstrcmp(language, "dex") == 0;
+        DatasheetTestSet set;
+        set.Resources().SetLanguageAbbreviation(QString::fromLatin1(language));
+        ASSERT_EQ(4, set.LoadFixtures());
+        ZHWResourceInfo& resources = set.Resources();
+        const struct
+        {
+            const char* name;
+            QString text;
+            QString expected;
+        } cases[] = {
+            {"measurement", resources.GetMeasurementString(QStringLiteral("Acceleration")),
+             QStringLiteral("Acceleration")},
+            {"measurement by id", resources.GetMeasurementName(1001, 2),
+             german ? QStringLiteral("Geschwindigkeit") : QStringLiteral("Velocity")},
+            {"generic measurement", resources.GetGenericMeasurementString(QStringLiteral("Time")),
+             QStringLiteral("Time")},
+            {"generic measurement by id", resources.GetGenericMeasurementName(13),
+             QStringLiteral("Velocity")},
+            {"unit", resources.GetUnitString(QStringLiteral("s")), QStringLiteral("s")},
+            {"unit by code", resources.GetUnitName(0x901), QStringLiteral("ft/s")},
+            {"sensor", resources.GetSensorString(QStringLiteral("Thermometer")),
+             QStringLiteral("Thermometer")},
+            {"sensor by id", resources.GetSensorListName(1001), QStringLiteral("Motion (list)")},
+            {"symbol", resources.GetSymbolString(QStringLiteral("x")), QStringLiteral("x")},
+            {"description", resources.GetDescriptionString(QStringLiteral("Motion")),
+             QStringLiteral("Measures position by ultrasound.")},
+            {"interface", resources.GetInterfaceString(QStringLiteral("DigitalAdapter")),
+             QStringLiteral("Digital adapter")},
+            {"device model", resources.GetInterfaceName(1), QStringLiteral("Digital adapter")},
+            {"missing in both", resources.GetMeasurementString(QStringLiteral("Force")),
+             QStringLiteral("?Force?")},
+            {"sensor missing in both", resources.GetSensorString(QStringLiteral("Nope")),
+             QStringLiteral("?Nope%1?")},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(c.expected, c.text) << c.name;
+        // The English names map back to their codes where the language has
+        // none of its own.
+        EXPECT_EQ(0x901, resources.GetUnitNameTable().value(QStringLiteral("ft/s")).unitType);
+        int unitType = -5;
+        EXPECT_TRUE(resources.GetGenericMeasurementDefaultUnit(10, unitType));
+        EXPECT_EQ(0x800, unitType);
+        // The datasheet manager's summary names the sensor in English too.
+        EXPECT_EQ(german ? QStringLiteral("Bewegungssensor") : QStringLiteral("Motion Sensor"),
+                  set.Manager().FindSensorEntry(1001)->name);
+    }
+}
+
+TEST(ZHWResourceInfoLanguages, WithoutTheLanguagesFileTheShownTextsAreEnglish)
 {
     DatasheetTestSet set;
     set.Resources().SetLanguageAbbreviation(QStringLiteral("frf"));
     ASSERT_EQ(4, set.LoadFixtures());
-    EXPECT_EQ(QStringLiteral("?Position?"), set.Resources().GetMeasurementString(QStringLiteral("Position")));
+    EXPECT_EQ(QStringLiteral("Position"), set.Resources().GetMeasurementString(QStringLiteral("Position")));
     EXPECT_EQ(QStringLiteral("Position"),
               set.Resources().GetEnglishMeasurementString(QStringLiteral("Position")));
-    EXPECT_EQ(QStringLiteral("?Motion%1?"), set.Manager().FindSensorEntry(1001)->name);
+    // The language's own table stays empty: the English texts stand in.
+    EXPECT_TRUE(set.Resources().GetTableKeys(ZDatasheetStringsFile::MeasurementSection).isEmpty());
+}
+
+// Without any datasheet set a unit code names nothing: no code is shown.
+TEST(ZHWResourceInfoLanguages, WithoutADatasheetSetUnitCodesHaveNoName)
+{
+    DatasheetTestSet set;
+    EXPECT_EQ(0, set.Manager().SummarizeSensors());
+    EXPECT_FALSE(set.Manager().HasDatasheetSet());
+    EXPECT_EQ(QString(), set.Resources().GetUnitName(0x500));
 }
 
 TEST(ZHWResourceInfoLanguages, AStringsFileGivenAtConstructionServesBothPasses)

@@ -174,6 +174,42 @@ TEST_F(AxisDrawingTest, LabelTextsNeverRunIntoEachOther)
     }
 }
 
+// A range whose ends are major values labels both ends, at every length
+// (the game's axes after a new layout, a snapshot or a print lost the top
+// "2.0" of 0.1 to 2.0).
+TEST_F(AxisDrawingTest, VerticalEndsOnMajorValuesAreLabelled)
+{
+    struct Case
+    {
+        double length;
+        double minimum;
+        double maximum;
+    };
+    const Case cases[] = {{480, 0.0, 2.0},  {300, 0.0, 2.0},  {200, 0.0, 2.0},
+                          {480, -2.0, 2.0}, {300, 0.0, 10.0}, {480, 0.1, 2.0}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.length) + " px, " + std::to_string(c.minimum) + " to " +
+                                 std::to_string(c.maximum);
+        auto axis = MakeAxis(false, c.length);
+        ASSERT_TRUE(axis->SetUnitRange(c.minimum, c.maximum)) << name;
+        axis->ChooseDivisionsForLabels();
+        const ZLinearScaleValues& values = axis->GetScaleValues();
+        const double size = values.GetMajorDivisionSize();
+        // The major values at or inside the ends.
+        const double low = std::ceil(c.minimum / size - 1e-9) * size;
+        const double high = std::floor(c.maximum / size + 1e-9) * size;
+        QList<QLineF> major, minor;
+        axis->ComputeTickLines(major, minor);
+        QStringList texts;
+        for (const ZAxisTickLayout::Label& label : ZAxisTickLayout::LayoutLabels(*axis, major))
+            texts << label.text;
+        ASSERT_FALSE(texts.isEmpty()) << name;
+        const std::string shown = name + ": " + texts.join(' ').toStdString();
+        EXPECT_NEAR(texts.first().toDouble(), low, size * 1e-6) << shown;
+        EXPECT_NEAR(texts.last().toDouble(), high, size * 1e-6) << shown;
+    }
+}
+
 TEST_F(AxisDrawingTest, HiddenScaleValuesDrawNeitherLabelsNorTicks)
 {
     auto axis = MakeAxis(true, 300);
