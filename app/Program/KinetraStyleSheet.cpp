@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -34,7 +35,11 @@ QString ScaleFontSize(const QString& line, double factor)
     const int size = line.mid(start, end - start).toInt(&ok);
     if (!ok)
         return line;
-    const int scaled = int(std::trunc(size * factor));
+    // A size the factor takes past what a size can be stays as it is.
+    const double product = std::trunc(size * factor);
+    if (!(product <= double(std::numeric_limits<int>::max())) || product < 0.0)
+        return line;
+    const int scaled = int(product);
     if (scaled == size)
         return line;
     QString result = line;

@@ -7,11 +7,7 @@
 // reads the same binding, modes and last value as the first.
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataInput.h"
-#include "DataSources/ZDataMeasurementWithInterface.h"
-#include "DataStore/Contracts/IDataMeasurement.h"
-#include "DataStore/DataSet/ZDataSet.h"
-#include "DataStore/Repository/ZDataRepository.h"
-#include "DataStore/Storage/ZDataCache.h"
+#include "support/BundleRepository.h"
 #include "support/StagedInput.h"
 #include "support/XmlMutator.h"
 
@@ -19,67 +15,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
-#include <vector>
 
 KINETRA_XML_CUSTOM_MUTATOR
 
 namespace {
-
-QUuid Id(int n)
-{
-    return QUuid(QStringLiteral("{00000000-0000-0000-0000-%1}").arg(n, 12, 16, QLatin1Char('0')));
-}
-
-// A sensor-like column whose runs the fuzzer's documents can name.
-class Column : public ZDataMeasurementWithInterface<ZData::IDataMeasurement>
-{
-public:
-    Column(const QUuid& euid, int32_t type) : ZDataMeasurementWithInterface(euid), m_type(type) {}
-    ~Column() override { AnnounceDestruction(); }
-    int32_t GetDataSourceType() const override { return m_type; }
-    int32_t GetSourceClass() const override { return 1; }
-    int32_t GetSourceState() const override { return 1; }
-    bool CanSetCustomUnit() const override { return false; }
-    bool CanSetGenericType() const override { return false; }
-    bool CanSetUnit() const override { return false; }
-    bool GetDataSetsTrackRuns() const override { return true; }
-    bool IsCalculated() const override { return false; }
-    int32_t GetMeasurementDataType() const override { return 1; }
-
-    void AddRun(const QUuid& id, int run, int n)
-    {
-        auto times = std::make_unique<ZDataCache>();
-        auto values = std::make_unique<ZDataCache>();
-        for (int i = 0; i < n; ++i) {
-            times->AppendValue(ZDataValue(i * 0.1));
-            values->AppendValue(ZDataValue(run * 10.0 + i));
-        }
-        AddDataSet(std::make_unique<ZDataSet>(id, uint32_t(run), 1, false, ZDataSet::TimeVariable,
-                                              std::move(times), std::move(values), this));
-    }
-
-private:
-    int32_t m_type;
-};
-
-ZDataRepository& Repository()
-{
-    static ZDataRepository* repository = [] {
-        FuzzSupport::ProcessStaging();
-        ZDataRepository::CreateInstance();
-        ZDataRepository* made = ZDataRepository::Instance();
-        auto sensor = std::make_unique<Column>(Id(10), 1000);
-        sensor->AddRun(Id(0xa1), 1, 20);
-        sensor->AddRun(Id(0xa2), 2, 5);
-        auto errors = std::make_unique<Column>(Id(11), 1000);
-        errors->AddRun(Id(0xb1), 1, 20);
-        made->AddDataSource(std::move(sensor));
-        made->AddDataSource(std::move(errors));
-        return made;
-    }();
-    return *repository;
-}
 
 struct Seen
 {
@@ -122,7 +61,7 @@ Seen Use(ZDataBundle1D& bundle)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ZDataRepository& repository = Repository();
+    ZDataRepository& repository = FuzzSupport::BundleRepository();
     QDomDocument document;
     if (!FuzzSupport::StageAndParse(data, size, document))
         return 0;

@@ -8,6 +8,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "support/GameDocumentOpen.h"
+#include "support/XmlMutator.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -15,6 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+// Mutated as a document: byte mutations rarely keep main.xml well formed.
+KINETRA_XML_CUSTOM_MUTATOR
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,11 +4,12 @@
 // answered by the emulator's own table, answered with the input's next bytes,
 // or failed. Over that device a Trellis interface detects its sensors, reads
 // their memory, factory calibration and an instant value, lists what a
-// channel may select, starts a run, polls it, stops it and reads the
-// logger's list of runs. Whatever the
-// device answers: no read goes beyond its buffers (the sanitizers watch),
-// reads answer no more than they asked for, and the interface and its sensors
-// go cleanly.
+// channel may select, reads the user calibration, a memory command, the
+// sensor presence, the product id, a device file, a directory record and raw
+// stream bytes, starts a run, polls it, stops it and reads the logger's list
+// of runs. Whatever the device answers: no read goes beyond its buffers (the
+// sanitizers watch), reads answer no more than they asked for, and the
+// interface and its sensors go cleanly.
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Hardware/NorvaHardware.h"
@@ -16,6 +17,8 @@
 #include "Hardware/NorvaSensor.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "Interfaces/TrellisInterface.h"
+#include "Transports/TrellisDriver.h"
+#include "Transports/UsbDriver.h"
 #include "Transports/UsbDriverMgrSet.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/TrellisEmulator.h"
@@ -28,6 +31,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -81,7 +85,44 @@ void SetUpOnce()
     NorvaHardware::Instance()->DownloadLoggedDataQuery.AddHandler(MakeDelegate(&consent, &Consent::On));
 }
 
-void Exercise(TrellisInterface& trellis)
+// The replies the interface and its driver read besides the sensors' own:
+// the user calibration block and a single memory command of each channel,
+// the sensor presence mask, the product id, a device file and a directory
+// record, and raw stream bytes. Each answers no more than it asked for.
+void ReadDeviceReplies(TrellisInterface& trellis, UsbDriver& device)
+{
+    for (int i = 0; i < trellis.GetChannelCount(); ++i) {
+        const int channelId = trellis.GetChannel(i)->GetChannelID();
+        QByteArray calibration;
+        if (trellis.ReadRawUserCalDataFromSensor(channelId, 32, calibration))
+            Check(calibration.size() == 32);
+        uchar memory[8];
+        trellis.ReadSensorMemoryCommand(channelId, int(sizeof(memory)), memory);
+    }
+    // The USB manager's question for the product id, on the device itself.
+    const int productId = device.ReadProductIdByRequest();
+    Check(productId >= -1 && productId <= 0xFFFF);
+    TrellisDriver* driver = trellis.GetTrellisDriver();
+    if (!driver)
+        return;
+    quint32 mask = 0;
+    driver->ReadSensorPresence(&mask);
+    if (const quint16 handle = driver->OpenDeviceFile(QStringLiteral("/Runs/run1"), 0, 0, 0)) {
+        std::vector<uchar> bytes(64);
+        int transferred = -1;
+        if (driver->ReadDeviceFile(handle, bytes.data(), int(bytes.size()), &transferred))
+            Check(transferred >= 0 && transferred <= int(bytes.size()));
+        driver->CloseDeviceFile(handle);
+    }
+    std::vector<uchar> record(TrellisDriver::kDeviceFileRecordSize);
+    driver->ReadDeviceFileBlock(1, record.data(), true, false);
+    std::vector<uchar> raw(64);
+    int received = -1;
+    if (driver->ReadStreamRaw(raw.data(), int(raw.size()), &received))
+        Check(received >= 0 && received <= int(raw.size()));
+}
+
+void Exercise(TrellisInterface& trellis, UsbDriver& device)
 {
     trellis.PollForConnections();
     for (int i = 0; i < trellis.GetChannelCount(); ++i) {
@@ -98,6 +139,7 @@ void Exercise(TrellisInterface& trellis)
                 trellis.ReadInstantValue(measurement);
         }
     }
+    ReadDeviceReplies(trellis, device);
     if (trellis.PrepareSampling() && trellis.StartSampling(INorvaInterface::kNoStartCode)) {
         for (int i = 0; i < 3; ++i)
             FuzzSupport::PollTrellis(trellis);
@@ -141,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         TrellisInterface trellis(ZData::Dynamo);
         if (trellis.SetDriver(&device)) {
-            Exercise(trellis);
+            Exercise(trellis, device);
             trellis.SetDriver(nullptr);
         }
     }

@@ -41,6 +41,9 @@ TEST(StyleSheetScale, ScalesFontSizesAndMovesThePaddingForRightToLeft)
         {"marker on the last line", "a\n/* PAD_FIX */\n", true, "a\n"},
         {"last line without a line feed", "font-size:10pt;", false, "font-size:12pt;\n"},
         {"empty sheet", "", false, ""},
+        // Scaled past what a size can be, the value stays as it was.
+        {"too large to scale stays", "font-size:2147483647pt;\n", false, "font-size:2147483647pt;\n"},
+        {"largest that scales", "font-size:1789569705pt;\n", false, "font-size:2147483646pt;\n"},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include "DataSources/IModelRangeMeasurement.h"
 #include "DataSources/ZDataMeasurementWithInterface.h"
+#include "DataStore/Storage/ZModelRangeCache.h"
 
 #include <QString>
 #include <QUuid>
@@ -28,8 +29,9 @@ class ZModelRangeMeasurement : public ZDataMeasurementWithInterface<ZData::IMode
 public:
     static constexpr int32_t Type = 1005;
     static constexpr int32_t NaturalIndependentGroup = 7;
-    // The most positions a range may have; a longer one is cut to this.
-    static constexpr uint32_t MaxPositions = 10000000;
+    // The most positions a range may have (what its store holds); a longer
+    // one is cut to this.
+    static constexpr uint32_t MaxPositions = ZModelRangeCache::MaxPositions;
 
     explicit ZModelRangeMeasurement(const QUuid& euid = QUuid::createUuid());
     ~ZModelRangeMeasurement() override;

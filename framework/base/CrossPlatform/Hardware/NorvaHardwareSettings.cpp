@@ -9,6 +9,7 @@
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceRoster.h"
 #include "Hardware/NorvaSensorPlacement.h"
+#include "Hardware/NorvaSensorProfiles.h"
 #include "Hardware/NorvaUsbArrivals.h"
 
 #include <QDebug>
@@ -57,6 +58,9 @@ int NorvaHardwareSettings::Save(QDomElement& element)
     QDomElement unconnected = document.createElement(kUnconnectedSensor);
     element.appendChild(unconnected);
     for (INorvaSensor* sensor : m_hardware.m_placement.GetUnattached()) {
+        // A sensor no device reports has no datasheet to be made from again.
+        if (!NorvaSensorProfiles::IsDeviceId(sensor->GetSensorId()))
+            continue;
         QDomElement saved = document.createElement(kSensor);
         unconnected.appendChild(saved);
         sensor->Save(saved);
@@ -128,7 +132,7 @@ int NorvaHardwareSettings::LoadSteps(const QDomElement& element)
     for (QDomElement saved = unconnected.firstChildElement(kSensor); !saved.isNull();
          saved = saved.nextSiblingElement(kSensor)) {
         int sensorId = 0;
-        if (!ReadDecimal(saved, kId, sensorId))
+        if (!ReadDecimal(saved, kId, sensorId) || !NorvaSensorProfiles::IsDeviceId(sensorId))
             continue;
         INorvaSensor* sensor = m_hardware.m_placement.CreateSensorById(sensorId);
         if (!sensor)

@@ -68,6 +68,10 @@ public:
         std::uint32_t traits;
     };
 
+    // Whether a device can report a sensor of the id: ids from 1. A sensor of
+    // another id has no datasheet, so a document neither restores nor keeps
+    // it.
+    static bool IsDeviceId(int sensorId) { return sensorId >= 1; }
     // The traits of the id; 0 for an id without a row.
     static std::uint32_t TraitsOf(int sensorId);
     static bool Has(int sensorId, Trait trait) { return (TraitsOf(sensorId) & trait) != 0; }

@@ -507,13 +507,14 @@ void NorvaInterface::DeleteChannels()
         auto* sensor = channel ? dynamic_cast<NorvaSensor*>(channel->GetSensor()) : nullptr;
         if (!sensor)
             continue;
-        // Later channels of the same sensor go with it.
+        // Later channels of the same sensor go with it. The same object, not
+        // the same EUID: a document may give two sensors one EUID (or none,
+        // the null one), and each of them is deleted on its own channel.
         for (int j = i + 1; j < m_channels.size(); ++j) {
             NorvaInterfaceChannel* later = m_channels[j];
-            auto* other = later ? dynamic_cast<NorvaSensor*>(later->GetSensor()) : nullptr;
-            if (!other || other->GetEUID() != sensor->GetEUID())
+            if (!later || later->GetSensor() != channel->GetSensor())
                 continue;
-            other->RemoveChannel(later);
+            sensor->RemoveChannel(later);
             delete later;
             m_channels[j] = nullptr;
         }
@@ -575,6 +576,9 @@ void NorvaInterface::SaveChannel(int position, QDomElement& child)
     NorvaHardware* hardware = NorvaHardware::Instance();
     if (sensor && hardware && hardware->IsDiscardUnplaced() && sensor->IsUnplacedDigitalSensor())
         sensor = nullptr;
+    // What a load would leave out is not written.
+    if (sensor && !NorvaSensorProfiles::IsDeviceId(sensor->GetSensorId()))
+        sensor = nullptr;
     if (sensor) {
         int first = position;
         for (int j = 0; j < position; ++j) {
@@ -633,7 +637,14 @@ bool NorvaInterface::Load(const QDomElement& element)
                 duplicate->RestoreProbe(IntAttribute(other, "ProbeID"), duplicate->GetProbeName());
                 channels.append(duplicate);
             }
-            if (NorvaSensor* sensor = AddSensor(channels, IntAttribute(saved, "ID"), true, true)) {
+            // A saved sensor the device could never report (no id, id 0, a
+            // channel that refuses it) is left out, as plug detection leaves
+            // it out: placed by hand it would be an empty sensor that the
+            // next save keeps and the next load drops.
+            const int sensorId = IntAttribute(saved, "ID");
+            NorvaSensor* sensor =
+                AcceptsPluggedSensor(index, sensorId) ? AddSensor(channels, sensorId, true, true) : nullptr;
+            if (sensor) {
                 sensor->Load(saved);
                 sensor->AnnounceSensor();
             }
@@ -978,10 +989,15 @@ bool NorvaInterface::ReadDatasheetFor(int position, int sensorId, QDomDocument& 
     return ReadSensorDatasheet(position, datasheet);
 }
 
+bool NorvaInterface::AcceptsPluggedSensor(int position, int sensorId) const
+{
+    return NorvaSensorProfiles::IsDeviceId(sensorId) && CanAcceptSensor(position, sensorId);
+}
+
 void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& asked, bool create)
 {
     NorvaInterfaceChannel* channel = GetChannel(position);
-    if (!channel || sensorId < 1 || !CanAcceptSensor(position, sensorId))
+    if (!channel || !AcceptsPluggedSensor(position, sensorId))
         return;
     NorvaHardware* hardware = NorvaHardware::Instance();
     auto* current = dynamic_cast<NorvaSensor*>(channel->GetSensor());

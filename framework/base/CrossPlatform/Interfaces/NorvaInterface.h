@@ -133,6 +133,10 @@ public:
     // id from elsewhere moves here, or a new one is made (create: always).
     // asked tells whether the user was asked to accept it.
     void OnAutoDetectSensorAdded(int position, int sensorId, bool& asked, bool create);
+    // Whether a sensor of the id may sit on the channel at the position as
+    // the device reports it: ids from 1 the channel accepts. A saved sensor
+    // is held to the same rule when a document is loaded.
+    bool AcceptsPluggedSensor(int position, int sensorId) const;
     // The device reports the channel empty: a sensor nothing holds goes,
     // any other stays, disconnected.
     void OnSensorUnplugged(int position);

@@ -145,8 +145,8 @@ void SaveStorage(QDomElement& parent, const QString& name, IDataStorage* storage
     parent.appendChild(element);
 }
 
-// Loads one store slot; false when the element names a kind we cannot build or
-// an interval store without a usable period.
+// Loads one store slot; false when the element names a kind we cannot build,
+// an interval store without a usable period or a model range too long to hold.
 bool LoadStorage(const QDomElement& parent, const QString& name, std::unique_ptr<IDataStorage>& slot)
 {
     const QDomElement element = parent.firstChildElement(name);
@@ -160,9 +160,13 @@ bool LoadStorage(const QDomElement& parent, const QString& name, std::unique_ptr
     }
     QDomElement source = element;
     storage->Load(source);
-    // An interval store refused for its period (it says so) holds no times to pair with.
+    // An interval store refused for its period (it says so) holds no times to
+    // pair with; a model range refused for its length (it says so too) none of
+    // its values.
     if (const auto* interval = dynamic_cast<const ZIntervalCache*>(storage.get());
         interval && !interval->HasUsablePeriod())
+        return false;
+    if (const auto* range = dynamic_cast<const ZModelRangeCache*>(storage.get()); range && range->IsRefused())
         return false;
     slot = std::move(storage);
     return true;

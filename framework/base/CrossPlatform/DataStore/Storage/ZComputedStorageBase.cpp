@@ -14,6 +14,8 @@ const QString kExceptionsElement = QStringLiteral("AttributeExceptionList");
 // from a document): one block read delivers at most as many as the largest
 // file store holds, never a vector past what it can address.
 constexpr uint32_t kMostBlockValues = 50000000;
+// The numbers of a text read are computed this many at a time.
+constexpr uint32_t kStringPiece = 256;
 
 } // namespace
 
@@ -60,7 +62,27 @@ ZComputedStorageBase::DataError ZComputedStorageBase::GetStringValue(uint32_t in
 ZComputedStorageBase::DataError ZComputedStorageBase::GetStringValues(uint32_t first, uint32_t& count,
                                                                       QVector<ZStringValue>& values)
 {
-    return GetValuesAsStrings(first, count, values);
+    if (!ClipReadRange(first, count, GetCount())) {
+        values.clear();
+        return DataError::InvalidIndex;
+    }
+    if (count > kMostBlockValues) {
+        values.clear();
+        count = 0;
+        return DataError::StorageBufferOverflow;
+    }
+    // The values are computed piece by piece into the texts: only the texts
+    // are held, never the whole read's numbers beside them.
+    values.resize(int(count));
+    ZDataValue piece[kStringPiece];
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = std::min(kStringPiece, count - done);
+        ComputeValues(first + done, n, piece);
+        for (uint32_t i = 0; i < n; ++i)
+            values[int(done + i)] = ZStringValue::FromValue(piece[i]);
+        done += n;
+    }
+    return DataError::NoError;
 }
 
 void ZComputedStorageBase::AddExceptionBits(uint32_t first, uint32_t count, ZDataValue* out) const

@@ -4,6 +4,7 @@
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZXmlHelpers.h"
 
+#include <QDebug>
 #include <QDomElement>
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,12 @@ uint32_t ToSteps(double q)
     return static_cast<uint32_t>(std::trunc(std::clamp(q, 0.0, kLargestSteps)));
 }
 
+// The steps of a range being built, cut to what a range may hold.
+uint32_t ToRangeSteps(double q)
+{
+    return static_cast<uint32_t>(std::trunc(std::clamp(q, 0.0, double(ZModelRangeCache::MaxSteps))));
+}
+
 } // namespace
 
 std::unique_ptr<ZModelRangeCache> ZModelRangeCache::CreateBySteps(double begin, double end, uint32_t steps)
@@ -30,7 +37,7 @@ std::unique_ptr<ZModelRangeCache> ZModelRangeCache::CreateBySteps(double begin, 
     auto cache = std::make_unique<ZModelRangeCache>();
     cache->m_begin = begin;
     cache->m_end = end;
-    cache->m_steps = std::min(steps, uint32_t(kLargestSteps));
+    cache->m_steps = std::min(steps, MaxSteps);
     cache->m_degenerate = steps == 0;
     cache->m_increment = steps == 0 ? 0.0 : (end - begin) / steps;
     cache->m_epsilon = 1e-8;
@@ -46,7 +53,7 @@ std::unique_ptr<ZModelRangeCache> ZModelRangeCache::CreateByIncrement(double beg
     const double span = end - begin;
     if (span * increment > 0 && !IsNotFinite(begin) && !IsNotFinite(end)) {
         cache->m_increment = increment;
-        cache->m_steps = ToSteps(span / increment);
+        cache->m_steps = ToRangeSteps(span / increment);
         cache->m_epsilon = std::pow(10.0, -(CountSignificantDecimals(increment) + 1));
     } else if (span * increment > 0) {
         cache->m_increment = increment;
@@ -81,6 +88,7 @@ IDataStorage* ZModelRangeCache::Clone()
     clone->m_steps = m_steps;
     clone->m_epsilon = m_epsilon;
     clone->m_degenerate = m_degenerate;
+    clone->m_refused = m_refused;
     clone->m_exceptions = m_exceptions;
     return clone;
 }
@@ -156,10 +164,20 @@ void ZModelRangeCache::Load(const QDomElement& element)
     ReadDoubleAttribute(element, kBeginAttribute, m_begin);
     ReadDoubleAttribute(element, kEndAttribute, m_end);
     double steps = 0.0;
-    if (ReadDoubleAttribute(element, kStepsAttribute, steps))
-        m_steps = ClassifyDouble(steps) ? ToSteps(steps) : 0;
+    m_refused = false;
+    if (ReadDoubleAttribute(element, kStepsAttribute, steps)) {
+        m_refused = !(steps <= double(MaxSteps));
+        m_steps = m_refused ? 0 : ToSteps(steps);
+    }
     ReadDoubleAttribute(element, kIncrementAttribute, m_increment);
     m_epsilon = 1e-8;
     ReadDoubleAttribute(element, ZExclusionStorageBase::EpsilonAttributeName(), m_epsilon);
     LoadExceptions(element);
+    if (m_refused) {
+        qWarning().noquote() << QStringLiteral("Refusing a saved model range of %1 steps (at most %2): "
+                                               "its values are left out")
+                                    .arg(element.attribute(kStepsAttribute))
+                                    .arg(MaxSteps);
+        m_exceptions.Clear();
+    }
 }

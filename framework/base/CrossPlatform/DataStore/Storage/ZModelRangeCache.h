@@ -10,6 +10,12 @@
 class ZModelRangeCache : public ZComputedStorageBase
 {
 public:
+    // The most values a range holds, far more than a model curve or a fit
+    // can use: a longer range is cut to this when built, and a saved one is
+    // refused.
+    static constexpr uint32_t MaxPositions = 10000000;
+    static constexpr uint32_t MaxSteps = MaxPositions - 1;
+
     // For loading: begin, end and increment 0, steps 0.
     ZModelRangeCache() = default;
     static std::unique_ptr<ZModelRangeCache> CreateBySteps(double begin, double end, uint32_t steps);
@@ -17,7 +23,11 @@ public:
     static std::unique_ptr<ZModelRangeCache> CreateByRange(double begin, double end);
 
     void Save(QDomElement& element) override;
+    // A saved step count above MaxSteps (or not a number) refuses the
+    // element: the store then holds the begin value alone and IsRefused
+    // answers true, so that its owner leaves it out.
     void Load(const QDomElement& element) override;
+    bool IsRefused() const { return m_refused; }
 
     int GetStorageType() const override { return ModelRangeCache; }
     double GetSpacing() const override { return m_increment; }
@@ -69,4 +79,5 @@ private:
     uint32_t m_steps = 0;
     double m_epsilon = 1e-8;
     bool m_degenerate = false;
+    bool m_refused = false;
 };

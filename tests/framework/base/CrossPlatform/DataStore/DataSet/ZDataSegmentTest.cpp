@@ -418,6 +418,16 @@ TEST_F(DataSegmentTest, LoadRefusesUnknownKindsAndUnequalCounts)
     ZDataSegment periodless;
     EXPECT_FALSE(periodless.LoadStores(document.documentElement()));
     EXPECT_EQ(periodless.GetIndependentStorage(), nullptr);
+
+    // A 100-byte element that asks for a model range of 43 million values:
+    // one text read of it once took 1.5 GB.
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral("<DataSegmentElement>\n"
+                       " <IndependentStorageElement StorageType=\"2\" ModelRangeCacheSteps=\"42967296\"/>\n"
+                       "</DataSegmentElement>\n")));
+    ZDataSegment endless;
+    EXPECT_FALSE(endless.LoadStores(document.documentElement()));
+    EXPECT_EQ(endless.GetIndependentStorage(), nullptr);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QDomDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -277,7 +278,7 @@ TEST(ZModelRangeCache, ConstructionRules)
         {ZModelRangeCache::CreateByIncrement(0, INFINITY, 0.5), 1, 0.5, true, {0, INFINITY}},
         {ZModelRangeCache::CreateByIncrement(1, 0, -0.3), 3, -0.3, false, {1, 0.7, 0.4, 0}},
         {ZModelRangeCache::CreateBySteps(0, 1, 0), 0, 0.0, true, {1}},
-        {ZModelRangeCache::CreateByIncrement(0, 1e12, 1e-6), 4294967294u, 1e-6, false, {}},
+        {ZModelRangeCache::CreateByIncrement(0, 1e12, 1e-6), ZModelRangeCache::MaxSteps, 1e-6, false, {}},
     };
     for (Case& c : cases) {
         EXPECT_EQ(c.store->GetSteps(), c.steps);
@@ -301,34 +302,117 @@ TEST(ZModelRangeCache, ConstructionRules)
     EXPECT_EQ(ZModelRangeCache::CreateByIncrement(0, 1, 0.3)->GetEpsilon(), 0.01);
 }
 
-TEST(ZModelRangeCache, BlockReadsOfAHugeRangeAreRefusedNotOverflowed)
+TEST(ZIntervalCache, BlockReadsOfAHugeStoreAreRefusedNotOverflowed)
 {
-    // A document may describe a range of 2^32 - 1 values; reading it whole
-    // once overflowed the vector's int size and wrote through a bad pointer.
-    QDomDocument document;
-    QDomElement element = document.createElement(QStringLiteral("IndependentStorageElement"));
-    element.setAttribute(QStringLiteral("ModelRangeCacheBegin"), QStringLiteral("0"));
-    element.setAttribute(QStringLiteral("ModelRangeCacheEnd"), QStringLiteral("2"));
-    element.setAttribute(QStringLiteral("ModelRangeCacheSteps"), QStringLiteral("4294967295"));
-    ZModelRangeCache store;
-    store.Load(element);
-    ASSERT_EQ(store.GetCount(), 4294967295u);
+    // A computed store may count 2^32 - 2 values; reading it whole once
+    // overflowed the vector's int size and wrote through a bad pointer.
+    ZIntervalCache store = Interval(0.5, 0, 4294967294u);
+    ASSERT_EQ(store.GetCount(), 4294967294u);
 
     QVector<ZDataValue> values(3);
     uint32_t count = store.GetCount();
     EXPECT_EQ(store.GetValues(0, count, values), DataError::StorageBufferOverflow);
     EXPECT_EQ(count, 0u);
     EXPECT_TRUE(values.isEmpty());
-    QVector<ZStringValue> texts;
+    QVector<ZStringValue> texts(2);
     count = 0xFFFFFFFFu;
     EXPECT_EQ(store.GetStringValues(1, count, texts), DataError::StorageBufferOverflow);
+    EXPECT_EQ(count, 0u);
     EXPECT_TRUE(texts.isEmpty());
 
-    // A block of ordinary size anywhere in the range still reads.
+    // A block of ordinary size anywhere in the store still reads.
     count = 4;
-    EXPECT_EQ(store.GetValues(4294967291u, count, values), DataError::NoError);
+    EXPECT_EQ(store.GetValues(4294967290u, count, values), DataError::NoError);
     ASSERT_EQ(count, 4u);
-    EXPECT_DOUBLE_EQ(values.back().GetRawValue(), 2.0);
+    EXPECT_DOUBLE_EQ(values.back().GetRawValue(), 4294967293.0 * 0.5);
+}
+
+TEST(ZModelRangeCache, ASavedRangeLongerThanARangeHoldsIsRefusedWithAMessage)
+{
+    struct Case
+    {
+        const char* steps;
+        uint32_t count; // 0: refused
+    } cases[] = {
+        {"8", 9},        {"9999999", 10000000}, {"-3", 1},    {"10000000", 0},
+        {"42967296", 0}, {"4294967295", 0},     {"1e300", 0}, {"nan", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        QDomDocument doc;
+        QDomElement element = doc.createElement("IndependentStorageElement");
+        element.setAttribute("ModelRangeCacheBegin", "0");
+        element.setAttribute("ModelRangeCacheEnd", "2");
+        element.setAttribute("ModelRangeCacheSteps", c.steps);
+        MessageCapture capture;
+        ZModelRangeCache loaded;
+        loaded.Load(element);
+        EXPECT_EQ(loaded.IsRefused(), c.count == 0);
+        EXPECT_EQ(capture.GetLines().filter("model range").isEmpty(), c.count != 0);
+        if (c.count != 0)
+            EXPECT_EQ(loaded.GetCount(), c.count);
+        else
+            EXPECT_LE(loaded.GetCount(), 1u);
+    }
+
+    // Ranges built longer than that are cut to it.
+    EXPECT_EQ(ZModelRangeCache::CreateBySteps(0, 1, 4294967295u)->GetCount(), ZModelRangeCache::MaxPositions);
+    EXPECT_EQ(ZModelRangeCache::CreateByIncrement(0, 1, 1e-9)->GetCount(), ZModelRangeCache::MaxPositions);
+}
+
+namespace {
+
+// A model range that remembers the longest run of values computed at once.
+class WatchedModelRange : public ZModelRangeCache
+{
+public:
+    mutable uint32_t longest = 0;
+
+protected:
+    void ComputeValues(uint32_t first, uint32_t count, ZDataValue* out) const override
+    {
+        longest = std::max(longest, count);
+        ZModelRangeCache::ComputeValues(first, count, out);
+    }
+};
+
+} // namespace
+
+TEST(ZModelRangeCache, TextReadsComputeTheirNumbersAPieceAtATime)
+{
+    QDomDocument doc;
+    QDomElement element = doc.createElement("IndependentStorageElement");
+    element.setAttribute("ModelRangeCacheBegin", "0");
+    element.setAttribute("ModelRangeCacheEnd", "10000");
+    element.setAttribute("ModelRangeCacheInc", "1");
+    element.setAttribute("ModelRangeCacheSteps", "10000");
+    WatchedModelRange store;
+    store.Load(element);
+    QVector<AttributeRangeChange> runs;
+    ASSERT_EQ(store.ExcludeRange(5000, 2, runs), DataError::NoError);
+
+    uint32_t count = store.GetCount();
+    QVector<ZStringValue> texts;
+    ASSERT_EQ(store.GetStringValues(0, count, texts), DataError::NoError);
+    ASSERT_EQ(count, 10001u);
+    ASSERT_EQ(texts.size(), 10001);
+    EXPECT_LE(store.longest, 1024u) << "the whole read's numbers are never held at once";
+    // The texts are those of single reads, attribute bits included.
+    for (uint32_t i : {0u, 255u, 256u, 4999u, 5000u, 5001u, 10000u}) {
+        ZStringValue one;
+        ASSERT_EQ(store.GetStringValue(i, one), DataError::NoError);
+        EXPECT_EQ(texts[int(i)], one) << i;
+    }
+    EXPECT_NE(texts[5000].GetAttributes(), 0u);
+
+    // Past the end, nothing; a read that starts inside is cut to the store.
+    count = 5;
+    EXPECT_EQ(store.GetStringValues(10001, count, texts), DataError::InvalidIndex);
+    EXPECT_TRUE(texts.isEmpty());
+    count = 5;
+    ASSERT_EQ(store.GetStringValues(9998, count, texts), DataError::NoError);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(texts.size(), 3);
 }
 
 TEST(ZModelRangeCache, SearchesAndRefusedEdits)
