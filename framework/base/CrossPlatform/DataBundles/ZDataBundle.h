@@ -39,6 +39,7 @@ class ZUpdateAlignedDataAttributeTaskArgs;
 namespace ZData {
 class IDataBundle;
 class IDataInfo;
+class IDataRead;
 class IDataBundleOwner;
 class IDataSource;
 class ZBundleDataChangedEventArgs;

@@ -38,7 +38,7 @@ namespace {
 constexpr int kFixedValuePreview = 1013;
 constexpr int kFixedTextPreview = 1016;
 
-constexpr double kInterpolationTolerance = 1e-9;
+constexpr double kAlignmentTolerance = 1e-9;
 constexpr double kFlushBudget = 1e9;
 constexpr double kStepBudget = 10.0;
 // The sampling mode of a run whose samples are taken by hand.
@@ -640,7 +640,7 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
     DataError error = samples.ReadTime(k, at);
     if (error != DataError::NoError)
         return error;
-    while (k > 0 && CompareDoubles(at, time, kInterpolationTolerance) > 0) {
+    while (k > 0 && CompareDoubles(at, time, kAlignmentTolerance) > 0) {
         --k;
         if ((error = samples.ReadTime(k, at)) != DataError::NoError)
             return error;
@@ -649,7 +649,7 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
     ZDataValue t1;
     ZDataValue y0;
     ZDataValue y1;
-    if (k == 0 && CompareDoubles(time, at, kInterpolationTolerance) < 0) {
+    if (k == 0 && CompareDoubles(time, at, kAlignmentTolerance) < 0) {
         // Before the first sample: extrapolated from the first two.
         if ((error = samples.ReadTime(0, t0)) != DataError::NoError ||
             (error = samples.ReadTime(1, t1)) != DataError::NoError ||
@@ -661,7 +661,7 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
     }
     // Forward while the time at k is below t: the upper sample.
     double upperTime = at;
-    while (CompareDoubles(upperTime, time, kInterpolationTolerance) < 0) {
+    while (CompareDoubles(upperTime, time, kAlignmentTolerance) < 0) {
         if (k + 1 >= count)
             return DataError::InvalidIndex;
         ++k;
@@ -671,7 +671,7 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
     const uint32_t upper = k;
     // Back while the time at k is above t: the lower sample.
     double lowerTime = upperTime;
-    while (CompareDoubles(lowerTime, time, kInterpolationTolerance) > 0) {
+    while (CompareDoubles(lowerTime, time, kAlignmentTolerance) > 0) {
         if (k == 0)
             return DataError::InvalidIndex;
         --k;
@@ -681,7 +681,7 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
     if ((error = samples.ReadValue(k, y0)) != DataError::NoError ||
         (error = samples.ReadValue(upper, y1)) != DataError::NoError)
         return error;
-    if (upper == k || CompareDoubles(lowerTime, upperTime, kInterpolationTolerance) == 0) {
+    if (upper == k || CompareDoubles(lowerTime, upperTime, kAlignmentTolerance) == 0) {
         value = y0;
         value.AddAttributes(ZDataInput::InterpolatedBit);
     } else {
