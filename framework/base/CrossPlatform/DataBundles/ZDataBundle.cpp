@@ -484,7 +484,7 @@ void ZDataBundle::UpdateDateOffset(ZDataInput& input)
         source->GetDataSetsTrackRuns() && input.HasDataSetSource()) {
         auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source);
         const QDateTime start = dataSet->GetStartTime();
-        if (independent && independent->GetIndependentKind() == ZData::IIndependentMeasurement::DateTimeKind && start.isValid())
+        if (independent && independent->GetIndependentKind() == ZData::IIndependentMeasurement::kDateTimeKind && start.isValid())
             input.AddUpstreamAdapter(
                 new ZAdapterOffset(ZAdapterOffset::DateOffsetType, double(start.toMSecsSinceEpoch() / 1000)));
     }
@@ -495,7 +495,7 @@ bool ZDataBundle::IsInputTimeWithDate(int index) const
     const ZDataInput* input = GetDataInput(index);
     const auto* independent =
         input ? dynamic_cast<const ZData::IIndependentMeasurement*>(input->GetDataSource()) : nullptr;
-    return independent && independent->GetIndependentKind() == ZData::IIndependentMeasurement::DateTimeKind;
+    return independent && independent->GetIndependentKind() == ZData::IIndependentMeasurement::kDateTimeKind;
 }
 
 double ZDataBundle::GetInputDateOffset(int index) const

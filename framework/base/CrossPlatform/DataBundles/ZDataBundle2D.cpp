@@ -185,7 +185,7 @@ int ZDataBundle2D::BindMissingInput()
     QUuid dataSet = boundDataSet;
     bool zeroOffset = false;
     switch (bound->GetIndependentKind(independentSource)) {
-    case ZData::IIndependentMeasurement::TimeKind:
+    case ZData::IIndependentMeasurement::kTimeKind:
         source = repository->FindDataSource(repository->GetMasterTimeToken().GetEUID());
         zeroOffset = true;
         break;

@@ -37,7 +37,7 @@ ZData::IDataSource* ZDataBundle::GetGenericTokenSource(int kind)
             return source;
     }
     ZDataRepository* repository = ZDataRepository::Instance();
-    if (m_tornDown || kind < ZData::IIndependentMeasurement::TimeKind || kind > 4 || !repository)
+    if (m_tornDown || kind < ZData::IIndependentMeasurement::kTimeKind || kind > 4 || !repository)
         return nullptr;
     ZData::IIndependentMeasurement* made = repository->CreateIndependentMeasurement(kind, &GetPublicInterface());
     auto* source = dynamic_cast<ZData::IDataSource*>(made);
@@ -54,7 +54,7 @@ ZData::IDataSource* ZDataBundle::GetGenericTokenSource(int kind)
         made->ResumeAssociationUpdates();
     }
     m_genericSources.push_back(source);
-    if (kind == ZData::IIndependentMeasurement::TimeKind || kind == ZData::IIndependentMeasurement::DateTimeKind) {
+    if (kind == ZData::IIndependentMeasurement::kTimeKind || kind == ZData::IIndependentMeasurement::kDateTimeKind) {
         if (!m_timeInput)
             m_timeInput = std::make_unique<ZDataInput>(nullptr);
         m_timeInput->SetDataSource(source, WellKnownTimeDataSetId);
@@ -73,7 +73,7 @@ void ZDataBundle::GetGenericTokenSources(std::vector<ZData::IDataSource*>& sourc
 bool ZDataBundle::HasTimeGenericTokenSource() const
 {
     return std::any_of(m_genericSources.begin(), m_genericSources.end(), [](ZData::IDataSource* source) {
-        return KindOf(source) == ZData::IIndependentMeasurement::TimeKind;
+        return KindOf(source) == ZData::IIndependentMeasurement::kTimeKind;
     });
 }
 
@@ -97,7 +97,7 @@ int ZDataBundle::CountAlignableColumns() const
 void ZDataBundle::MakeTimeColumnWhenAligning()
 {
     if (!m_clearing && !m_tornDown && !HasTimeGenericTokenSource() && CountAlignableColumns() > 1)
-        GetGenericTokenSource(ZData::IIndependentMeasurement::TimeKind);
+        GetGenericTokenSource(ZData::IIndependentMeasurement::kTimeKind);
 }
 
 void ZDataBundle::OnIndependentTypeChanged(ZDataInput& input,

@@ -2,6 +2,7 @@
 
 #include "DataSources/ZDataAssociationContainer.h"
 #include "DataSources/ZDataMeasurement.h"
+#include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/Values/ZDataValue.h"
 
 #include <QMap>
@@ -39,8 +40,8 @@ public:
     static bool NearlyEqual(double a, double b, double tolerance) { return std::abs(a - b) < tolerance; }
 
     // Kinds of independent value.
-    static constexpr int32_t TimeKind = 1;
-    static constexpr int32_t DateTimeKind = 2;
+    static constexpr int32_t TimeKind = ZData::IIndependentMeasurement::kTimeKind;
+    static constexpr int32_t DateTimeKind = ZData::IIndependentMeasurement::kDateTimeKind;
     static constexpr int32_t WavelengthKind = 4;
     // Blocks read from a source data set and written into an own one.
     static constexpr uint32_t BlockSize = 100000;

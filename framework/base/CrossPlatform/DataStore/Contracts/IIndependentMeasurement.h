@@ -36,8 +36,9 @@ public:
     virtual void EndLoad() = 0;
     // The kind of independent variable (time, index, ...), compared by tokens.
     virtual int GetIndependentKind() const = 0;
-    static constexpr int TimeKind = 1;
-    static constexpr int DateTimeKind = 2;
+    // The kinds of time in seconds and of date and time.
+    static constexpr int kTimeKind = 1;
+    static constexpr int kDateTimeKind = 2;
     // Whether the column belongs to a data bundle rather than to the repository.
     virtual bool HasOwnerBundle() const = 0;
     // Starts the column over: its first setting 0 and its counter 0.

@@ -293,14 +293,14 @@ TEST_P(GuessFamilies, GuessesLeadTheFitToTheCurveOfTheData)
 {
     const GuessCase& c = GetParam();
     auto model = Model(c.type, c.terms);
-    const Params truth = Start(c.truth);
+    const Params truth = StartParams(c.truth);
     std::vector<double> x, y;
     for (int i = 0; i <= 200; ++i) {
         x.push_back(c.from + (c.to - c.from) * i / 200.0);
         y.push_back(model->Evaluate(x.back(), truth));
     }
     const ZCurveFitPoints points = Points(x, y);
-    Params params = Start(c.defaults, c.locked);
+    Params params = StartParams(c.defaults, c.locked);
     ZCurveFitGuesses::Apply(c.type, points, params);
     std::atomic<bool> running{true};
     ZCurveFitSolver solver(*model, points, running);
@@ -405,7 +405,7 @@ TEST(ZCurveFitGuesses, ARisingExponentialReachesTheCertifiedMinimumOfMisra1a)
                                    44.82, 50.76, 55.05, 61.01, 66.40, 75.47, 81.78};
     const ZCurveFitPoints points = Points(x, y);
     auto model = Model(ZData::INVERSE_EXPONENTIAL);
-    Params params = Start({0, 0, 0.1, 0}, {true, false, false, true});
+    Params params = StartParams({0, 0, 0.1, 0}, {true, false, false, true});
     params[0].estimateInitialGuess = false;
     ZCurveFitGuesses::Apply(ZData::INVERSE_EXPONENTIAL, points, params);
     EXPECT_EQ(params[0].value, 0.0);

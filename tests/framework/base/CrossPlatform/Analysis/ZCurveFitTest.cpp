@@ -172,7 +172,7 @@ TEST_F(CurveFitTest, StartOutsideTheModelsDomainHasItsOwnStatus)
         source.AddPlain(i, 2.0 * std::log(0.5 * i) + 1.0);
     std::unique_ptr<ZData::IDataCurveFitFunction> model(CreateCurveFitFunction(ZData::LOG_NATURAL));
     fit->SetFunction(model.get());
-    fit->SetParameters(Start({1, -1, 0, 0}));
+    fit->SetParameters(StartGuesses({1, -1, 0, 0}));
     fit->Start();
     ASSERT_TRUE(Finish());
     EXPECT_EQ(fit->GetStatus(), lmmin::NotFinite);
