@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kMotionSensor = 21130;
+constexpr int kDigitalMotionSensorId = 21130;
 constexpr int kTwoInputMotionSensor = 1130;
 constexpr int kPowerInterfaceType = 4;
 
@@ -94,7 +94,7 @@ protected:
     NorvaHardware* hardware = nullptr;
 };
 
-struct RemovedSensors : ZEventHandlerHost
+struct RemovedSensorLog : ZEventHandlerHost
 {
     void On(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args) { sensors.append(args.GetSensor()); }
     QVector<Zuzer::ISensor*> sensors;
@@ -125,8 +125,8 @@ TEST_F(ProductHardwareElementTest, SensorsSharingAnEuidAreEachDeletedWithTheirIn
         ASSERT_EQ(loaded.size(), 2);
         EXPECT_EQ(loaded[0]->GetEUID(), loaded[1]->GetEUID());
 
-        RemovedSensors removed;
-        hardware->SensorRemoved.AddHandler(MakeDelegate(&removed, &RemovedSensors::On));
+        RemovedSensorLog removed;
+        hardware->SensorRemoved.AddHandler(MakeDelegate(&removed, &RemovedSensorLog::On));
         hardware->RemoveAllInterfaces();
         for (Zuzer::ISensor* sensor : loaded)
             EXPECT_TRUE(removed.sensors.contains(sensor)) << "deleted with its interface";
@@ -165,12 +165,12 @@ TEST_F(ProductHardwareElementTest, ASensorPlacedByHandWithoutAnIdIsNotSaved)
     ASSERT_NE(power, nullptr);
     Zuzer::ISensor* empty = power->GetChannel(0)->AddSensorById(0);
     ASSERT_NE(empty, nullptr);
-    ASSERT_NE(power->GetChannel(1)->AddSensorById(kMotionSensor), nullptr);
+    ASSERT_NE(power->GetChannel(1)->AddSensorById(kDigitalMotionSensorId), nullptr);
     const QString first = Save();
     EXPECT_FALSE(first.contains(QStringLiteral("<Sensor ID=\"0\""))) << qPrintable(first);
 
     // Pushed off its channel it waits on none, and is not saved there either.
-    ASSERT_NE(power->GetChannel(0)->AddSensorById(kMotionSensor), nullptr);
+    ASSERT_NE(power->GetChannel(0)->AddSensorById(kDigitalMotionSensorId), nullptr);
     ASSERT_TRUE(hardware->GetUnattachedSensors().contains(empty));
     EXPECT_FALSE(Save().contains(QStringLiteral("<Sensor ID=\"0\""))) << qPrintable(Save());
     ExpectSaveOpenSaveKeepsTheElement();
