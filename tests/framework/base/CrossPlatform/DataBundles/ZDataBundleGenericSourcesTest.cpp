@@ -19,7 +19,7 @@
 
 namespace {
 
-ZDataToken RunToken(ZData::IDataSource& source, const QUuid& run)
+ZDataToken SourceRunToken(ZData::IDataSource& source, const QUuid& run)
 {
     return ZDataToken(source.GetEUID(), run, source.GetDataSourceType(), -1);
 }
@@ -96,7 +96,7 @@ TEST_F(GenericSourceTest, ATimeColumnIsReadThroughTheBundlesOwnColumnOfTheColumn
     AddColumn(QStringLiteral("other"), run1, {0.25, 0.75});
     TestBundle bundle(2);
     // Bound first: the bundle's time column serves nothing yet.
-    bundle.SetInputToken(0, RunToken(*MasterTime(), run1));
+    bundle.SetInputToken(0, SourceRunToken(*MasterTime(), run1));
     ZData::IDataSource* own = bundle.GetDataInput(0)->GetDataSource();
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, MasterTime()) << "the repository's time column is not read directly";
@@ -106,13 +106,13 @@ TEST_F(GenericSourceTest, ATimeColumnIsReadThroughTheBundlesOwnColumnOfTheColumn
     EXPECT_EQ(Served(own, names), QStringList());
 
     // A column bound afterwards is served: the times are its own only.
-    bundle.SetInputToken(1, RunToken(*height, run1));
+    bundle.SetInputToken(1, SourceRunToken(*height, run1));
     EXPECT_EQ(Served(own, names), QStringList{QStringLiteral("height/r1")});
     EXPECT_EQ(BoundDataSet(bundle, 0), run1);
     EXPECT_EQ(Values(bundle, 0), (std::vector<double>{0.0, 0.5, 1.0}));
 
     // One column of a kind per bundle; the time input reads it.
-    bundle.SetInputToken(0, RunToken(*MasterTime(), run1));
+    bundle.SetInputToken(0, SourceRunToken(*MasterTime(), run1));
     EXPECT_EQ(bundle.GetDataInput(0)->GetDataSource(), own);
     EXPECT_EQ(bundle.GetGenericTokenSourceCount(), 1);
     std::vector<ZData::IDataSource*> listed{MasterTime()};
@@ -133,10 +133,10 @@ TEST_F(GenericSourceTest, TwoColumnsAlignedByTimeGetATimeColumnOneDoesNot)
     StampSource* height = AddColumn(QStringLiteral("height"), run1, {0.0, 1.0});
     StampSource* speed = AddColumn(QStringLiteral("speed"), run1, {0.5});
     TestBundle bundle(2);
-    bundle.SetInputToken(0, RunToken(*height, run1));
+    bundle.SetInputToken(0, SourceRunToken(*height, run1));
     EXPECT_EQ(bundle.GetGenericTokenSourceCount(), 0);
     EXPECT_EQ(bundle.GetTimeInput(), nullptr);
-    bundle.SetInputToken(1, RunToken(*speed, run1));
+    bundle.SetInputToken(1, SourceRunToken(*speed, run1));
     ASSERT_EQ(bundle.GetGenericTokenSourceCount(), 1);
     ZData::IDataSource* own = bundle.GetGenericTokenSource(1);
     EXPECT_EQ(Served(own, names), (QStringList{QStringLiteral("height/r1"), QStringLiteral("speed/r1")}));
@@ -159,10 +159,10 @@ TEST_F(GenericSourceTest, AnInputTellsTheColumnsOfEveryChangeOfItsColumn)
     height->AddStamps(run2, 2, {0.0, 2.0});
     StampSource* speed = AddColumn(QStringLiteral("speed"), run1, {0.5});
     TestBundle bundle(3);
-    bundle.SetInputToken(0, RunToken(*MasterTime(), run1));
+    bundle.SetInputToken(0, SourceRunToken(*MasterTime(), run1));
     ZData::IDataSource* own = bundle.GetDataInput(0)->GetDataSource();
-    bundle.SetInputToken(1, RunToken(*height, run1));
-    bundle.SetInputToken(2, RunToken(*height, run1));
+    bundle.SetInputToken(1, SourceRunToken(*height, run1));
+    bundle.SetInputToken(2, SourceRunToken(*height, run1));
     EXPECT_EQ(Served(own, names), (QStringList{QStringLiteral("height/r1"), QStringLiteral("height/r1")}));
 
     struct Step
@@ -172,13 +172,13 @@ TEST_F(GenericSourceTest, AnInputTellsTheColumnsOfEveryChangeOfItsColumn)
         QStringList served;
     };
     const std::vector<Step> steps{
-        {"another source", [&] { bundle.SetInputToken(1, RunToken(*speed, run1)); },
+        {"another source", [&] { bundle.SetInputToken(1, SourceRunToken(*speed, run1)); },
          {QStringLiteral("height/r1"), QStringLiteral("speed/r1")}},
-        {"another run of the same source", [&] { bundle.SetInputToken(2, RunToken(*height, run2)); },
+        {"another run of the same source", [&] { bundle.SetInputToken(2, SourceRunToken(*height, run2)); },
          {QStringLiteral("height/r2"), QStringLiteral("speed/r1")}},
         {"unbound", [&] { bundle.ClearInput(1); }, {QStringLiteral("height/r2")}},
         // The input reading the bundle's column never makes it serve itself.
-        {"the time input rebound", [&] { bundle.SetInputToken(0, RunToken(*MasterTime(), run2)); },
+        {"the time input rebound", [&] { bundle.SetInputToken(0, SourceRunToken(*MasterTime(), run2)); },
          {QStringLiteral("height/r2")}},
     };
     for (const Step& step : steps) {
@@ -192,7 +192,7 @@ TEST_F(GenericSourceTest, AColumnChangingItsIndependentKindMovesBetweenTheColumn
     StampSource* height = AddColumn(QStringLiteral("height"), run1, {0.0, 1.0});
     names[MasterTime()->GetEUID()] = QStringLiteral("master");
     TestBundle bundle(1);
-    bundle.SetInputToken(0, RunToken(*height, run1));
+    bundle.SetInputToken(0, SourceRunToken(*height, run1));
     ZData::IDataSource* time = bundle.GetGenericTokenSource(1);
     auto* index = dynamic_cast<ZIndexMeasurement*>(bundle.GetGenericTokenSource(3));
     ASSERT_NE(index, nullptr);
@@ -253,7 +253,7 @@ TEST_F(GenericSourceTest, ACalculatedColumnTurningToRowIndexesMovesToTheIndexCol
 
     {
         TestBundle bundle(1);
-        bundle.SetInputToken(0, RunToken(*column, run1));
+        bundle.SetInputToken(0, SourceRunToken(*column, run1));
         ZData::IDataSource* time = bundle.GetGenericTokenSource(1);
         auto* index = dynamic_cast<ZIndexMeasurement*>(bundle.GetGenericTokenSource(3));
         ASSERT_NE(index, nullptr);
@@ -278,8 +278,8 @@ TEST_F(GenericSourceTest, FreezingReachesTheColumnsAndTheTimeInput)
 {
     StampSource* height = AddColumn(QStringLiteral("height"), run1, {0.0, 1.0});
     TestBundle bundle(2);
-    bundle.SetInputToken(0, RunToken(*MasterTime(), run1));
-    bundle.SetInputToken(1, RunToken(*height, run1));
+    bundle.SetInputToken(0, SourceRunToken(*MasterTime(), run1));
+    bundle.SetInputToken(1, SourceRunToken(*height, run1));
     auto* own = dynamic_cast<ZIndependentMeasurement*>(bundle.GetGenericTokenSource(1));
     ASSERT_NE(own, nullptr);
     ZDataInput* timeInput = bundle.GetTimeInput();
@@ -296,7 +296,7 @@ TEST_F(GenericSourceTest, FreezingReachesTheColumnsAndTheTimeInput)
 
     // A column made while frozen starts frozen and serves nothing yet.
     TestBundle frozen(1);
-    frozen.SetInputToken(0, RunToken(*height, run1));
+    frozen.SetInputToken(0, SourceRunToken(*height, run1));
     frozen.SetFrozen(true, false);
     auto* made = dynamic_cast<ZIndependentMeasurement*>(frozen.GetGenericTokenSource(1));
     ASSERT_NE(made, nullptr);
@@ -311,8 +311,8 @@ TEST_F(GenericSourceTest, ADeletedColumnLeavesTheBundleAndTeardownHandsTheRestBa
     QUuid kept;
     {
         TestBundle bundle(2);
-        bundle.SetInputToken(0, RunToken(*MasterTime(), run1));
-        bundle.SetInputToken(1, RunToken(*height, run1));
+        bundle.SetInputToken(0, SourceRunToken(*MasterTime(), run1));
+        bundle.SetInputToken(1, SourceRunToken(*height, run1));
         ZData::IDataSource* time = bundle.GetGenericTokenSource(1);
         ZData::IDataSource* index = bundle.GetGenericTokenSource(3);
         ASSERT_EQ(bundle.GetGenericTokenSourceCount(), 2);
@@ -329,7 +329,7 @@ TEST_F(GenericSourceTest, ADeletedColumnLeavesTheBundleAndTeardownHandsTheRestBa
         EXPECT_EQ(listed, std::vector<ZData::IDataSource*>{index});
 
         // A new time column is a new one.
-        bundle.SetInputToken(0, RunToken(*MasterTime(), run1));
+        bundle.SetInputToken(0, SourceRunToken(*MasterTime(), run1));
         ZData::IDataSource* again = bundle.GetDataInput(0)->GetDataSource();
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->GetDataSourceType(), 1002);
@@ -348,9 +348,9 @@ TEST_F(GenericSourceTest, AOneInputBundlesTimeColumnMirrorsTheRepositorysUntilTh
 {
     StampSource* height = AddColumn(QStringLiteral("height"), run1, {0.0, 0.5, 1.0});
     names[MasterTime()->GetEUID()] = QStringLiteral("master");
-    MasterTime()->AddAssociation(RunToken(*height, run1));
+    MasterTime()->AddAssociation(SourceRunToken(*height, run1));
     ZDataBundle1D bundle(nullptr);
-    bundle.SetInputToken(0, RunToken(*MasterTime(), run1));
+    bundle.SetInputToken(0, SourceRunToken(*MasterTime(), run1));
     ZData::IDataSource* own = bundle.GetDataInput(0)->GetDataSource();
     ASSERT_NE(own, nullptr);
     ASSERT_NE(own, MasterTime());
@@ -359,11 +359,11 @@ TEST_F(GenericSourceTest, AOneInputBundlesTimeColumnMirrorsTheRepositorysUntilTh
 
     // Leaving it hands it back, and the bundle forgets it: a later time
     // column is a new one that the repository holds.
-    bundle.SetInputToken(0, RunToken(*height, run1));
+    bundle.SetInputToken(0, SourceRunToken(*height, run1));
     EXPECT_EQ(Repository().FindDataSource(own->GetEUID()), nullptr);
     EXPECT_EQ(bundle.GetGenericTokenSourceCount(), 0);
     EXPECT_EQ(bundle.GetTimeInput()->GetDataSource(), nullptr);
-    bundle.SetInputToken(0, RunToken(*MasterTime(), run1));
+    bundle.SetInputToken(0, SourceRunToken(*MasterTime(), run1));
     ZData::IDataSource* again = bundle.GetDataInput(0)->GetDataSource();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Repository().FindDataSource(again->GetEUID()), again);
@@ -500,8 +500,8 @@ TEST_F(GenericSourceTest, TheTimeInputPreviewsWithTheCollectedColumnsItServes)
         run->SetLive(true);
     TestBundle bundle(2);
     bundle.SetPreviewEnabled(true);
-    bundle.SetInputToken(0, RunToken(*height, run1));
-    bundle.SetInputToken(1, RunToken(*speed, run1));
+    bundle.SetInputToken(0, SourceRunToken(*height, run1));
+    bundle.SetInputToken(1, SourceRunToken(*speed, run1));
     ZDataInput* time = bundle.GetTimeInput();
     ASSERT_NE(time, nullptr);
     MarkLive(*time);
@@ -521,7 +521,7 @@ TEST_F(GenericSourceTest, TheTimeInputPreviewsWithTheCollectedColumnsItServes)
     // A run none of them reads previews nothing, until a column moves to it.
     RaiseCollection(4, run2);
     EXPECT_EQ(time->GetPreviewType(), 0);
-    bundle.SetInputToken(1, RunToken(*speed, run2));
+    bundle.SetInputToken(1, SourceRunToken(*speed, run2));
     ASSERT_EQ(bundle.GetDataInput(1)->GetDataSet()->GetDataSetID(), run2);
     EXPECT_EQ(bundle.GetDataInput(1)->GetPreviewType(), 1014);
     EXPECT_EQ(time->GetPreviewType(), 1014);
