@@ -61,15 +61,13 @@ void KNDocumentManager::CheckDocumentFile(const QString& path)
 
 QString KNDocumentManager::LockPathFor(const QString& documentPath)
 {
-    // A file reached through a link is locked where it really lies, so every
-    // road to it meets the same lock.
-    const QFileInfo info(ZDocumentArchive::ResolveTarget(documentPath));
+    const QFileInfo info(documentPath);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
 }
 
 std::unique_ptr<QLockFile> KNDocumentManager::TakeLock(const QString& documentPath)
 {
-    const QString path = ZDocumentArchive::ResolveTarget(documentPath);
+    const QString path = QFileInfo(documentPath).absoluteFilePath();
     if (m_lock && path == m_lockedPath)
         return std::move(m_lock);
     auto lock = std::make_unique<QLockFile>(LockPathFor(path));
@@ -87,7 +85,7 @@ std::unique_ptr<QLockFile> KNDocumentManager::TakeLock(const QString& documentPa
 void KNDocumentManager::HoldLock(std::unique_ptr<QLockFile> lock, const QString& documentPath)
 {
     m_lock = std::move(lock);
-    m_lockedPath = m_lock ? ZDocumentArchive::ResolveTarget(documentPath) : QString();
+    m_lockedPath = m_lock ? QFileInfo(documentPath).absoluteFilePath() : QString();
 }
 
 ZAppDocument* KNDocumentManager::CreateDocumentObject(const QString& name)
@@ -123,7 +121,7 @@ bool KNDocumentManager::OpenDocument(QString documentToOpen)
     const auto keepEarlierLock = [&] {
         if (!m_gameKept)
             HoldLock(nullptr, QString());
-        else if (!m_lock && lock && ZDocumentArchive::ResolveTarget(documentToOpen) == heldPath)
+        else if (!m_lock && lock && QFileInfo(documentToOpen).absoluteFilePath() == heldPath)
             HoldLock(std::move(lock), heldPath);
     };
     // A file that fails while it is unpacked still leaves the game as it
@@ -150,7 +148,7 @@ bool KNDocumentManager::SaveDocument(QString fileSavePath)
     // The lock taken back from this manager's own file stays with it when
     // the save fails.
     const auto keepEarlierLock = [&] {
-        if (!m_lock && lock && ZDocumentArchive::ResolveTarget(fileSavePath) == heldPath)
+        if (!m_lock && lock && QFileInfo(fileSavePath).absoluteFilePath() == heldPath)
             HoldLock(std::move(lock), heldPath);
     };
     bool saved = false;

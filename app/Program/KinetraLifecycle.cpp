@@ -40,8 +40,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <cerrno>
-
 #ifndef KINETRA_BUILD_VERSION
 #define KINETRA_BUILD_VERSION ""
 #endif
@@ -332,16 +330,10 @@ void KinetraLifecycle::ShowFileError(const FileException& failure, const QString
     // Codes below the archive's own are the C library's: the system says what
     // went wrong with the file (missing folder, no permission, disk full).
     const int code = failure.GetCode();
-    const FileException::Reason kind = failure.GetReason();
-    const bool systemError = (kind == FileException::ArchiveFailed || kind == FileException::ReplaceFailed ||
-                              kind == FileException::MainFileFailed || kind == FileException::TooLarge) &&
-                             code > 0 && code < CZipException::GenericError;
-    QString systemText = systemError ? m_systemErrors->GetText(code) : QString();
-    if (kind == FileException::MainFileFailed && !opening)
-        systemText = systemText.isEmpty()
-                         ? QStringLiteral("its working copy could not be written")
-                         : QStringLiteral("its working copy could not be written (%1)").arg(systemText);
-    const bool inUse = kind == FileException::InUse;
+    const bool systemError = failure.GetReason() == FileException::ArchiveFailed && code > 0 &&
+                             code < CZipException::GenericError;
+    const QString systemText = systemError ? m_systemErrors->GetText(code) : QString();
+    const bool inUse = failure.GetReason() == FileException::InUse;
     const QString inUseText = QStringLiteral("it is open in another copy of Kinetra");
     if (!opening) {
         const QString why = inUse ? inUseText : systemText;
@@ -358,16 +350,6 @@ void KinetraLifecycle::ShowFileError(const FileException& failure, const QString
         reason = QStringLiteral("%1 is not a Kinetra document: Kinetra documents end in .kn.").arg(file);
     else if (!QFileInfo(path).isFile())
         reason = QStringLiteral("%1 could not be found.").arg(file);
-    else if (kind == FileException::TooLarge && code == ENOSPC)
-        reason =
-            QStringLiteral("%1 could not be opened: it needs more space than the disk has free.").arg(file);
-    else if (kind == FileException::TooLarge)
-        reason = QStringLiteral("%1 could not be opened: it unpacks to more than a Kinetra document holds.")
-                     .arg(file);
-    else if (kind == FileException::UnreadableEntry)
-        reason = QStringLiteral("%1 could not be opened: its part \u201c%2\u201d is stored in a way Kinetra "
-                                "cannot read.")
-                     .arg(file, failure.GetEntryName());
     else if (!systemText.isEmpty())
         reason = QStringLiteral("%1 could not be opened: %2.").arg(file, systemText);
     else

@@ -1,7 +1,5 @@
 #include "Program/KinetraSignalPipe.h"
 
-#include "Foundation/ProgressReporting.h"
-
 #include <QDebug>
 #include <QSocketNotifier>
 
@@ -69,9 +67,6 @@ bool KinetraSignalPipe::Install()
 void KinetraSignalPipe::Handler(int signalNumber)
 {
     const int savedErrno = errno;
-    // An open or save in progress ends at its next step instead of making
-    // the program wait for it.
-    RequestProgressStop();
     const int fd = g_writeEnd;
     if (fd >= 0) {
         const unsigned char byte = static_cast<unsigned char>(signalNumber);
@@ -93,8 +88,6 @@ void KinetraSignalPipe::ReadPipe()
     }
     if (last == 0)
         return;
-    // The loop runs again: whatever operation the signal cut short is over.
-    ClearProgressStopRequest();
     m_lastSignal = last;
     qDebug() << "Signal" << last << "received; ending the event loop";
     emit SignalReceived(last);

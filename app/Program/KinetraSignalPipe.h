@@ -10,9 +10,7 @@ class QSocketNotifier;
 // loop the orderly way: the signal handler only writes the signal number into
 // a pipe of its own (all it may do safely), and the GUI thread, woken by the
 // pipe, emits SignalReceived; the program quits its loop there, so its
-// shutdown runs after the loop returns. The handler also asks the operation
-// in progress (an open, a save) to stop at its next step, so the loop gets
-// to run promptly. One instance at a time;
+// shutdown runs after the loop returns. One instance at a time;
 // the handlers that were installed before come back when it goes. GUI thread.
 class KinetraSignalPipe : public QObject
 {

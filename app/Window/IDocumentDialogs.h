@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// The questions the main window's document commands ask: the file choosers,
-// the save-changes question and whether to replace a read-only file. The program's shows Qt's file dialogs
-// and the game's own question; tests answer at once. GUI thread.
+// The questions the main window's document commands ask: the file choosers
+// and the save-changes question. The program's shows Qt's file dialogs and
+// the game's own question; tests answer at once. GUI thread.
 class IDocumentDialogs
 {
 public:
@@ -16,7 +16,4 @@ public:
     // The save-changes question (the new-activity texts when asked for a new
     // game): 1 save, 0 discard, -1 cancel.
     virtual int AskSaveChanges(bool newActivity) = 0;
-    // Whether the read-only file at the path may be replaced by the save:
-    // true to replace it.
-    virtual bool AskReplaceReadOnly(const QString& path) = 0;
 };

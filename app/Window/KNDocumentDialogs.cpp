@@ -4,8 +4,6 @@
 #include "Dialogs/KNSaveWarningBox.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QMessageBox>
 
 KNDocumentDialogs::KNDocumentDialogs(QQmlEngine* engine, QWidget* owner) : m_engine(engine), m_owner(owner) {}
 
@@ -26,12 +24,4 @@ int KNDocumentDialogs::AskSaveChanges(bool newActivity)
     KNSaveWarningBox box(KNDialogResources::Text(newActivity ? 11023 : 10025),
                          KNDialogResources::Text(newActivity ? 11024 : 10026), m_engine, m_owner);
     return box.exec();
-}
-
-bool KNDocumentDialogs::AskReplaceReadOnly(const QString& path)
-{
-    const QString text = QStringLiteral("\u201c%1\u201d is read-only. Replace it with the game anyway?")
-                             .arg(QFileInfo(path).fileName());
-    return QMessageBox::question(m_owner, KNDialogResources::Text(11022), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }

@@ -213,10 +213,6 @@ bool MainWindow::SaveDocumentFile(const QString& path)
         qWarning() << "No document manager to save" << path;
         return false;
     }
-    // A file the user may not write is replaced only when the user says so.
-    if (m_documentManager && m_documentManager->IsReadOnlyTarget(path) &&
-        !DocumentDialogs().AskReplaceReadOnly(path))
-        return false;
     // The title names the file only once the game is in it.
     const bool saved = m_seams.saveDocument(path);
     if (saved)

@@ -45,27 +45,3 @@ bool EmulatedReadOnlyFolder::RemoveFile(const QString& path)
         return false;
     return ZDocumentFileSystem::Instance().RemoveFile(path);
 }
-
-bool EmulatedReadOnlyFolder::GetPermissions(const QString& path, quint32& permissions)
-{
-    return ZDocumentFileSystem::Instance().GetPermissions(path, permissions);
-}
-
-int EmulatedReadOnlyFolder::SetPermissions(const QString& path, quint32 permissions)
-{
-    if (IsInside(path))
-        return EACCES;
-    return ZDocumentFileSystem::Instance().SetPermissions(path, permissions);
-}
-
-bool EmulatedReadOnlyFolder::IsReadOnly(const QString& path)
-{
-    if (IsInside(path))
-        return QFileInfo(path).isFile();
-    return ZDocumentFileSystem::Instance().IsReadOnly(path);
-}
-
-quint64 EmulatedReadOnlyFolder::GetFreeSpace(const QString& folder)
-{
-    return ZDocumentFileSystem::Instance().GetFreeSpace(folder);
-}

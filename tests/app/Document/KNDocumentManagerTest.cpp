@@ -136,10 +136,7 @@ TEST_F(KNDocumentManagerTest, EntriesAndFileNamesCannotReachOutsideTheStagingFol
     } catch (const FileException&) {
         // Refusing the archive is as good as keeping it inside.
     }
-    // Entries the game does not name are skipped: the game may open, and
-    // then holds its file's lock beside it.
-    EXPECT_EQ(listing(home.path()) - QSet<QString>{KNDocumentManager::LockPathFor(Home("escape.kn"))},
-              homeBefore);
+    EXPECT_EQ(listing(home.path()), homeBefore);
     // Other tests running at the same time add their own folders beside our
     // staging folder; a file that appeared there escaped.
     for (const QString& path : listing(parent) - parentBefore)
@@ -230,40 +227,6 @@ TEST_F(KNDocumentManagerTest, TheLockOfACopyThatNoLongerRunsIsTakenOver)
     EXPECT_TRUE(manager->OpenDocument(Home("game.kn")));
     EXPECT_EQ(manager->LockedFilePath(), Home("game.kn"));
     EXPECT_TRUE(ReadAll(lockPath).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
-}
-
-// A game opened through a symbolic link is the file the link points to: its
-// lock lies beside that file, so a second copy opening the file itself is
-// refused, and a save updates that file and leaves the link a link.
-TEST_F(KNDocumentManagerTest, AGameOpenedThroughALinkLocksAndSavesTheFileItPointsTo)
-{
-    ASSERT_TRUE(QDir().mkpath(Home("shared")));
-    SaveGame(Home("shared/game.kn"));
-    manager->NewDocument();
-    const QString link = Home("game-link.kn");
-    ASSERT_TRUE(QFile::link(Home("shared/game.kn"), link));
-    EXPECT_EQ(KNDocumentManager::LockPathFor(link), Home("shared/.game.kn.lock"));
-
-    ASSERT_TRUE(manager->OpenDocument(link));
-    EXPECT_EQ(manager->LockedFilePath(), Home("shared/game.kn"));
-    KNDocumentManager other(nullptr);
-    other.SetShowProgress(false);
-    for (const QString& path : {Home("shared/game.kn"), link}) {
-        try {
-            other.OpenDocument(path);
-            ADD_FAILURE() << "a second copy opened " << path.toStdString();
-        } catch (const FileException& failure) {
-            EXPECT_EQ(failure.GetReason(), FileException::InUse);
-        }
-    }
-
-    // Whatever was there is replaced by the saved game.
-    ASSERT_TRUE(WriteAll(Home("shared/game.kn"), "before the save"));
-    SaveGame(link);
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(ReadAll(Home("shared/game.kn")).startsWith("PK"));
-    EXPECT_EQ(ReadAll(link), ReadAll(Home("shared/game.kn")));
-    EXPECT_EQ(manager->LockedFilePath(), Home("shared/game.kn"));
 }
 
 } // namespace

@@ -26,8 +26,6 @@
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/IWindowGame.h"
 #include "Window/MainWindow.h"
-#include "Zip/CZipArchive.h"
-#include "Zip/CZipFileHeader.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/ScopedResourceFolder.h"
 
@@ -187,30 +185,6 @@ protected:
         const int data = header + int(qstrlen("data/Z_1.tmp"));
         for (int i = data; i < data + 8 && i < bytes.size(); ++i)
             bytes[i] = char(bytes[i] ^ 0x5a);
-        return file.seek(0) && file.write(bytes) == bytes.size();
-    }
-
-    // A game whose one sample entry is changed in its central record (and,
-    // for the method, its local header): a field of `size` bytes at `offset`
-    // of the central record set to the value.
-    bool WritePatchedGame(const QString& path, int offset, int size, quint32 value, int localOffset = -1)
-    {
-        WriteZip(path, {{"main.xml", "<KinetraExperiment><A FileName='data/Z_1.tmp'/></KinetraExperiment>"},
-                        {"data/Z_1.tmp", QByteArray(4096, 'k')}});
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
-            return false;
-        QByteArray bytes = file.readAll();
-        const int central = bytes.indexOf(QByteArray("PK\x01\x02", 4), bytes.indexOf("data/Z_1.tmp") + 1);
-        const int record = bytes.indexOf("data/Z_1.tmp", central) - 46;
-        const int local = bytes.indexOf("data/Z_1.tmp") - 30;
-        if (central < 0 || record < central || local < 0)
-            return false;
-        for (int i = 0; i < size; ++i) {
-            bytes[record + offset + i] = char((value >> (8 * i)) & 0xff);
-            if (localOffset >= 0)
-                bytes[local + localOffset + i] = char((value >> (8 * i)) & 0xff);
-        }
         return file.seek(0) && file.write(bytes) == bytes.size();
     }
 
@@ -494,66 +468,6 @@ TEST_F(DocumentWrappersTest, ACorruptStartDocumentShowsTheErrorAndTheGameGoesOnN
     // The new game is playable: a player joins it.
     window->GetGame()->AddUser(QStringLiteral("Bo"));
     EXPECT_TRUE(lifecycle.SaveDocument(Home("after.kn")));
-    closer.reset();
-    lifecycle.Stop();
-}
-
-// A document the program cannot unpack in full says why, in words: one that
-// would unpack to more than a document holds, and one whose needed part is
-// stored in a method the program does not read. The game stays as it was.
-TEST_F(DocumentWrappersTest, ADocumentTooLargeOrInAnUnreadableMethodIsToldWhy)
-{
-    // The uncompressed size (offset 24 of the central record) of 3 GiB; the
-    // method (offset 10, local header 8) LZMA.
-    ASSERT_TRUE(WritePatchedGame(Home("huge.kn"), 24, 4, 0xC0000000u));
-    ASSERT_TRUE(WritePatchedGame(Home("lzma.kn"), 10, 2, 14, 8));
-    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
-    Start(lifecycle);
-    IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
-    game->AddUser(QStringLiteral("Ann"));
-    const struct
-    {
-        const char* name;
-        const char* text;
-    } cases[] = {
-        {"huge.kn",
-         "\u201chuge.kn\u201d could not be opened: it unpacks to more than a Kinetra document holds. "
-         "Nothing was changed."},
-        {"lzma.kn",
-         "\u201clzma.kn\u201d could not be opened: its part \u201cdata/Z_1.tmp\u201d is stored in a way "
-         "Kinetra cannot read. Nothing was changed."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        errors.clear();
-        EXPECT_FALSE(lifecycle.OpenDocument(Home(QString::fromUtf8(c.name))));
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].second, QString::fromUtf8(c.text));
-        EXPECT_EQ(game->UserNames(), QStringList{QStringLiteral("Ann")});
-        EXPECT_FALSE(QFileInfo::exists(GetExperimentStagingPath() + QStringLiteral(".opening")));
-    }
-    closer.reset();
-    lifecycle.Stop();
-}
-
-// A game with a journal picture holds each of its files once: a name stored
-// twice makes unzip stop and ask whether to replace it.
-TEST_F(DocumentWrappersTest, ASavedGameHoldsEachFileOnce)
-{
-    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
-    Start(lifecycle);
-    AddSnapshot();
-    ASSERT_TRUE(lifecycle.SaveDocument(Home("journal.kn")));
-    QStringList names;
-    CZipArchive zip;
-    zip.OpenArchive(Home("journal.kn"), ZipOpenMode::ReadOnly);
-    for (ZipIndex i = 0; i < zip.GetEntryCount(); ++i)
-        names << zip.GetEntryHeader(i)->GetFileName();
-    zip.CloseArchive();
-    EXPECT_TRUE(names.contains(QStringLiteral("images/JournalSnapshot0.png")))
-        << names.join(", ").toStdString();
-    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size())
-        << names.join(", ").toStdString();
     closer.reset();
     lifecycle.Stop();
 }

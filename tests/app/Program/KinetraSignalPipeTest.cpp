@@ -1,9 +1,5 @@
 #include "Program/KinetraSignalPipe.h"
 
-#include "Foundation/ProgressCancelException.h"
-#include "Foundation/ProgressCounter.h"
-#include "Foundation/ProgressReporting.h"
-
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
@@ -59,27 +55,6 @@ TEST(SignalPipe, PutsThePreviousHandlersBack)
     ::raise(SIGTERM);
     EXPECT_EQ(g_previousHandlerCalls, 1);
     ::sigaction(SIGTERM, &savedTerm, nullptr);
-}
-
-// SIGTERM during an open must not wait for the open: the operation in
-// progress ends at its next step, as Cancel ends it; a request that found no
-// operation is forgotten once the event loop runs again.
-TEST(SignalPipe, ASignalStopsTheOperationInProgressAtItsNextStep)
-{
-    KinetraSignalPipe pipe;
-    ASSERT_TRUE(pipe.Install());
-    ::raise(SIGTERM);
-    ProgressCounter counter{10, 0};
-    EXPECT_THROW(ReportProgressStep(counter), ProgressCancelException);
-    EXPECT_NO_THROW(ReportProgressStep(counter));
-
-    ::raise(SIGTERM);
-    EXPECT_TRUE(IsProgressStopRequested());
-    QEventLoop loop;
-    QObject::connect(&pipe, &KinetraSignalPipe::SignalReceived, &loop, [&loop] { loop.exit(0); });
-    QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
-    EXPECT_EQ(loop.exec(), 0);
-    EXPECT_FALSE(IsProgressStopRequested());
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // the save question answer at once, saving and opening are recorded, the
 // exports are a recorder, and the document manager is the game's own.
 #include "Window/MainWindow.h"
-#include "app/Acceptance/EmulatedReadOnlyFolder.h"
 
 #include "Document/KNDocumentManager.h"
 #include "FakeWindowGame.h"
@@ -15,7 +14,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -50,14 +48,8 @@ public:
             onAsk();
         return saveChangesAnswer;
     }
-    bool AskReplaceReadOnly(const QString& path) override
-    {
-        asked << QStringLiteral("read-only:") + path;
-        return replaceReadOnlyAnswer;
-    }
 
     QString openAnswer;
-    bool replaceReadOnlyAnswer = false;
     QString saveAnswer;
     int saveChangesAnswer = -1;
     // Runs while the save question is open.
@@ -190,38 +182,6 @@ TEST_F(MainWindowDocumentsTest, SaveAsChoosesTheWriterByTheEndingInAnyCase)
     EXPECT_EQ(dialogs->asked.first(),
               QStringLiteral(
                   "save:Save Experiment As|Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)"));
-}
-
-// A game file the user may not write (as a normal user sees it: the tests
-// run as root) is replaced only when the player says so.
-TEST_F(MainWindowDocumentsTest, AReadOnlyGameFileIsReplacedOnlyWhenThePlayerSaysSo)
-{
-    ASSERT_TRUE(QDir().mkpath(File(QStringLiteral("locked"))));
-    const QString locked = File(QStringLiteral("locked/game.kn"));
-    {
-        QFile file(locked);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    EmulatedReadOnlyFolder readOnly(File(QStringLiteral("locked")));
-    manager->SetFileSystem(&readOnly);
-    dialogs->saveAnswer = locked;
-    dialogs->replaceReadOnlyAnswer = false;
-    EXPECT_FALSE(window->SlotSaveAsExperiment());
-    EXPECT_TRUE(saved.isEmpty());
-    EXPECT_EQ(dialogs->asked.last(), QStringLiteral("read-only:") + locked);
-
-    dialogs->replaceReadOnlyAnswer = true;
-    EXPECT_TRUE(window->SlotSaveAsExperiment());
-    EXPECT_EQ(saved, QStringList{locked});
-
-    // A file the user may write, or a new one, is saved without the question.
-    dialogs->asked.clear();
-    saved.clear();
-    dialogs->saveAnswer = File(QStringLiteral("free.kn"));
-    EXPECT_TRUE(window->SlotSaveAsExperiment());
-    EXPECT_EQ(saved, QStringList{File(QStringLiteral("free.kn"))});
-    EXPECT_FALSE(dialogs->asked.join(QLatin1Char(',')).contains(QStringLiteral("read-only:")));
-    manager->SetFileSystem(nullptr);
 }
 
 TEST_F(MainWindowDocumentsTest, ACancelledChooserChangesNoSettingAndNoFile)

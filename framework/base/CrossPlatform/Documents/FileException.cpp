@@ -17,10 +17,6 @@ const char* ReasonText(FileException::Reason reason)
         return "the saved file could not replace the target";
     case FileException::InUse:
         return "the document file is open in another copy of the application";
-    case FileException::TooLarge:
-        return "the document would unpack to more than it may hold or the disk has free";
-    case FileException::UnreadableEntry:
-        return "an entry the document needs cannot be read";
     case FileException::ArchiveFailed:
         break;
     }
@@ -29,12 +25,10 @@ const char* ReasonText(FileException::Reason reason)
 
 } // namespace
 
-FileException::FileException(int code, Reason reason, const QString& path, const QString& entryName)
-    : m_code(code), m_reason(reason), m_path(path), m_entryName(entryName)
+FileException::FileException(int code, Reason reason, const QString& path)
+    : m_code(code), m_reason(reason), m_path(path)
 {
     m_message = std::string(ReasonText(reason)) + " (code " + std::to_string(code) + ")";
     if (!path.isEmpty())
         m_message += ": " + path.toStdString();
-    if (!entryName.isEmpty())
-        m_message += " (entry " + entryName.toStdString() + ")";
 }

@@ -28,31 +28,20 @@ public:
         ReplaceFailed = 5,
         // Another running copy of the application holds the file open.
         InUse = 6,
-        // The document would unpack to more than a document may hold (the
-        // code is the archive's 201) or than the disk has free (ENOSPC).
-        TooLarge = 7,
-        // An entry the document needs cannot be read (a compression or
-        // encryption method this archive layer does not read); its name is
-        // the entry name.
-        UnreadableEntry = 8,
     };
 
     static constexpr int kWrongExtensionCode = 222;
 
-    FileException(int code, Reason reason, const QString& path = QString(),
-                  const QString& entryName = QString());
+    FileException(int code, Reason reason, const QString& path = QString());
 
     int GetCode() const { return m_code; }
     Reason GetReason() const { return m_reason; }
     const QString& GetFilePath() const { return m_path; }
-    // The archive entry the failure concerns; empty when none.
-    const QString& GetEntryName() const { return m_entryName; }
     const char* what() const noexcept override { return m_message.c_str(); }
 
 private:
     int m_code;
     Reason m_reason;
     QString m_path;
-    QString m_entryName;
     std::string m_message;
 };

@@ -7,13 +7,9 @@
 
 #include <QDebug>
 #include <QDomDocument>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -46,15 +42,8 @@ void ZAppDocument::WriteDocumentToMainFile(const QDomDocument& document)
         throw FileException(CZipException::FileError, FileException::MainFileFailed, MainFileName());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "Could not open main.xml for writing:" << file.errorString();
-        // The system's reason, for the message the user sees.
-        const QByteArray native = QFile::encodeName(path);
-        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-        int code = CZipException::FileError;
-        if ((QFileInfo::exists(path) && ::access(native.constData(), W_OK) != 0) ||
-            ::access(folder.constData(), W_OK) != 0)
-            code = errno;
-        throw FileException(code, FileException::MainFileFailed, path);
+        qDebug("Could not open main.xml for writing");
+        throw FileException(CZipException::FileError, FileException::MainFileFailed, path);
     }
     const QByteArray bytes = document.toByteArray(1);
     if (file.write(bytes) != bytes.size() || !file.commit()) {

@@ -7,7 +7,6 @@
 #include "Documents/ZAppDocumentModel.h"
 #include "Documents/ZDocumentArchive.h"
 #include "Documents/ZDocumentFileSystem.h"
-#include "Documents/ZDocumentLeftovers.h"
 #include "Foundation/DirectoryRemoval.h"
 #include "Foundation/IWorkspace.h"
 #include "Foundation/ProgressCancelException.h"
@@ -66,7 +65,7 @@ IWorkspace* Workspace()
 ZAppDocumentManager::ZAppDocumentManager(bool makeThumbnails, bool folderStore, QWidget* view,
                                          QObject* parent)
     : QObject(parent), m_view(view), m_makeThumbnails(makeThumbnails), m_folderStore(folderStore),
-      m_files(&ZDocumentFileSystem::Instance()), m_leftovers(std::make_unique<ZDocumentLeftovers>())
+      m_files(&ZDocumentFileSystem::Instance())
 {
     qRegisterMetaType<ZAppDocumentModel*>("ZAppDocumentModel*");
     m_model = new ZAppDocumentModel(this);
@@ -86,7 +85,6 @@ ZAppDocumentManager::~ZAppDocumentManager()
     ClearStagingFolder(false);
     QDir root = ZAppDocument::GetDocumentsRootFolder();
     root.rmdir(QFileInfo(staging).fileName());
-    m_leftovers->Release();
     QDir parentFolder = root;
     if (parentFolder.cdUp())
         parentFolder.rmdir(root.dirName());
@@ -95,11 +93,6 @@ ZAppDocumentManager::~ZAppDocumentManager()
 void ZAppDocumentManager::SetFileSystem(IDocumentFileSystem* files)
 {
     m_files = files ? files : &ZDocumentFileSystem::Instance();
-}
-
-bool ZAppDocumentManager::IsReadOnlyTarget(const QString& path) const
-{
-    return !path.isEmpty() && m_files->IsReadOnly(ZDocumentArchive::ResolveTarget(path));
 }
 
 QString ZAppDocumentManager::CurrentDocumentName() const
@@ -129,12 +122,6 @@ void ZAppDocumentManager::OpenStartDocument()
     MoveLegacyDocumentsFolder();
     const QDir root = ZAppDocument::GetDocumentsRootFolder();
     if (!m_folderStore) {
-        // This run's folder is claimed before the folders of copies that no
-        // longer run are taken away.
-        m_leftovers->Claim(root, MakeNewDocumentName());
-        const QStringList removed = m_leftovers->RemoveLeftovers(root, GetSettingsApplicationName());
-        if (!removed.isEmpty())
-            qDebug() << "Left by copies that no longer run, removed:" << removed;
         NewDocument();
         m_started = true;
         return;
@@ -343,7 +330,7 @@ QString ZAppDocumentManager::ExtractIntoSibling(const QString& path, const QStri
     if (!QDir().mkdir(unpacked))
         throw FileException(CZipException::FileError, FileException::ArchiveFailed, unpacked);
     try {
-        ZDocumentArchive::Extract(path, extension, unpacked, m_files);
+        ZDocumentArchive::Extract(path, extension, unpacked);
     } catch (...) {
         RemoveFolder(unpacked);
         throw;

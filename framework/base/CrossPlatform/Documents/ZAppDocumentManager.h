@@ -9,15 +9,12 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <memory>
-
 class IDocumentFileSystem;
 class QDomDocument;
 class QImage;
 class QWidget;
 class ZAppDocument;
 class ZAppDocumentModel;
-class ZDocumentLeftovers;
 
 // Owns the life of documents: the start-up document, new documents, saving,
 // opening, and the list operations of the document dialogs.
@@ -31,9 +28,7 @@ class ZDocumentLeftovers;
 //
 // Opening checks the file first (extension, "main.xml"), unpacks it into a
 // fresh folder beside the staging folder and only then empties the live
-// experiment and puts the new folder in place. In file mode the start-up
-// claims the run's staging folder and removes what killed copies left
-// (their staging folders and temporary files). GUI thread.
+// experiment and puts the new folder in place. GUI thread.
 class ZAppDocumentManager : public QObject
 {
     Q_OBJECT
@@ -75,9 +70,6 @@ public:
     void SetDocumentExtension(const QString& extension) { m_documentExtension = extension; }
     // The file-system calls of saving (the real one unless a test sets another; not owned).
     void SetFileSystem(IDocumentFileSystem* files);
-    // True when saving into the path would replace a file (the one its links
-    // lead to) that the user may not write: the caller asks first.
-    bool IsReadOnlyTarget(const QString& path) const;
 
     // The XML of the document an export works on (see the operations on the
     // selected document); null when there is none or several are selected.
@@ -155,6 +147,5 @@ private:
     bool m_started = false;
     QString m_documentExtension;
     IDocumentFileSystem* m_files;
-    std::unique_ptr<ZDocumentLeftovers> m_leftovers;
     int m_autosaveTimer = 0;
 };

@@ -13,8 +13,4 @@ public:
     int Replace(const QString& from, const QString& to) override;
     int SyncFolder(const QString& folder) override;
     bool RemoveFile(const QString& path) override;
-    bool GetPermissions(const QString& path, quint32& permissions) override;
-    int SetPermissions(const QString& path, quint32 permissions) override;
-    bool IsReadOnly(const QString& path) override;
-    quint64 GetFreeSpace(const QString& folder) override;
 };

@@ -546,10 +546,8 @@ bool CZipArchive::ExtractEntry(ZipIndex index, const QString& folder, bool fullP
         const bool timesSet =
             ZipOs::SetFileTimes(file.GetOsHandle(), &modification, creation > 0 ? &creation : nullptr,
                                 access > 0 ? &access : nullptr);
-        quint32 attributes = header->GetSystemAttributes();
-        if (flags & ExtractOwnerWritable)
-            attributes &= ~quint32(ZipAttribute::ReadOnly);
-        const bool attributesSet = ZipOs::SetDescriptorAttributes(file.GetOsHandle(), attributes);
+        const bool attributesSet =
+            ZipOs::SetDescriptorAttributes(file.GetOsHandle(), header->GetSystemAttributes());
         file.Close();
         if (stopped && m_compressor->GetUncompressedLeft() > 0) {
             CloseEntryForReading(true);

@@ -75,9 +75,6 @@ public:
         ExtractKeepNewer = 0x2,
         // A file in the way goes to the trash.
         ExtractToTrash = 0x4,
-        // The extracted file stays writable by its owner whatever the
-        // entry's attributes say (working copies the program edits).
-        ExtractOwnerWritable = 0x8,
     };
 
     CZipArchive();

@@ -146,10 +146,7 @@ void ZProgressDialogController::MoveBarTo(int target, bool checkCancel)
     // Ranges reported with more steps than announced would otherwise keep
     // pausing past the end of the bar.
     target = std::min(target, m_dialog->maximum());
-    // Only the units the bar gains are set: a step that does not move it
-    // costs nothing.
-    const int current = m_dialog->value();
-    for (int v = current < 0 ? 0 : current + 1; v <= target && m_dialog; ++v) {
+    for (int v = std::max(0, m_dialog->value()); v <= target && m_dialog; ++v) {
         m_dialog->setValue(v);
         if (m_unitPauseMs > 0)
             QThread::msleep(m_unitPauseMs);

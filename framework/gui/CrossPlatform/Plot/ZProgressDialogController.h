@@ -11,10 +11,10 @@ struct ProgressCounter;
 
 // Drives one progress dialog (0 to 100) for long operations whose work is
 // reported as nested ranges of steps: each range divides the current step of
-// its enclosing range into equal parts. The bar moves one unit at a time,
-// without pausing unless a pause is set; steps that do not move it cost
-// nothing. The user's Cancel ends the operation with ProgressCancelException
-// from the next step. GUI thread only.
+// its enclosing range into equal parts. The bar moves one unit at a time with
+// a short pause per unit, so short operations still show visible progress;
+// the user's Cancel ends the operation with ProgressCancelException from the
+// next step. GUI thread only (the pauses block it).
 class ZProgressDialogController
 {
 public:
@@ -45,7 +45,7 @@ public:
 
     // The dialog while one is shown, else null.
     QProgressDialog* GetDialog() const;
-    // The pause after each unit the bar moves (0, none, unless set).
+    // The pause after each unit the bar moves (5 ms; 0 for none).
     void SetUnitPause(int milliseconds) { m_unitPauseMs = milliseconds; }
     int GetUnitPause() const { return m_unitPauseMs; }
 
@@ -60,5 +60,5 @@ private:
     bool m_rangeEnded = false;
     QVector<double> m_stepSizes;
     QVector<double> m_progressDone;
-    int m_unitPauseMs = 0;
+    int m_unitPauseMs = 5;
 };

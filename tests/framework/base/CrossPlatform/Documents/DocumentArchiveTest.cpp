@@ -9,11 +9,9 @@
 #include "Zip/CZipArchive.h"
 #include "Zip/CZipFileHeader.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace DocumentTests;
@@ -87,8 +85,7 @@ protected:
     }
 
     // An archive made by python's zipfile from a list of entries given as
-    // "name|data|mode" lines (mode: octal Unix mode, 0 for none, "dos" for
-    // the DOS read-only bit, "lzma" for an entry compressed with LZMA).
+    // "name|data|mode" lines (mode: octal Unix mode, 0 for none).
     QString MakeForeignArchive(const QString& fileName, const QStringList& entries)
     {
         const QString path = Home(fileName);
@@ -98,12 +95,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
     for line in sys.argv[2:]:
         name, data, mode = line.split("|")
         info = zipfile.ZipInfo(name)
-        if mode == "dos":
-            info.create_system = 0
-            info.external_attr = 0x01
-        elif mode == "lzma":
-            info.compress_type = zipfile.ZIP_LZMA
-        elif int(mode, 8):
+        if int(mode, 8):
             info.create_system = 3
             info.external_attr = int(mode, 8) << 16
         z.writestr(info, data)
@@ -134,12 +126,12 @@ TEST_F(DocumentArchiveTest, MainFileComesFirstThenTheNamedFilesDepthFirstInDocum
                     Stage(QStringLiteral("data/s1.bin"), QByteArray("tiny")), QStringLiteral("data/s2.bin")};
     Save(Home(QStringLiteral("out.kn")));
     const QList<EntryInfo> entries = Entries(Home(QStringLiteral("out.kn")));
-    // A repeated name is packed once (a journal picture named twice made
-    // unzip stop and ask whether to replace it).
-    ASSERT_EQ(entries.size(), 3);
+    ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries[0].name, QStringLiteral("main.xml"));
     EXPECT_EQ(entries[1].name, QStringLiteral("data/s2.bin"));
     EXPECT_EQ(entries[2].name, QStringLiteral("data/s1.bin"));
+    // A repeated name is packed again.
+    EXPECT_EQ(entries[3].name, QStringLiteral("data/s2.bin"));
     EXPECT_EQ(entries[0].method, 8);
     EXPECT_EQ(entries[1].method, 8);
     // Files under 5 bytes are stored.
@@ -172,9 +164,9 @@ TEST_F(DocumentArchiveTest, OnlyFilesOfTheStagingSubfoldersArePacked)
                     QStringLiteral("data/sub/deep.bin"), QStringLiteral("data/missing.bin"),
                     QStringLiteral("C:secret.txt"),      QStringLiteral("data\\good.bin")};
     Save(Home(QStringLiteral("out.kn")));
-    // "data\\good.bin" is the same entry as "data/good.bin": packed once.
     EXPECT_EQ(EntryNames(Home(QStringLiteral("out.kn"))),
-              (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/good.bin")}));
+              (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/good.bin"),
+                           QStringLiteral("data/good.bin")}));
 }
 
 TEST_F(DocumentArchiveTest, RecordedDataRoundTripsByteForByte)
@@ -244,32 +236,20 @@ TEST_F(DocumentArchiveTest, TheExtensionIsCheckedWithoutRegardToCase)
     }
 }
 
-TEST_F(DocumentArchiveTest, HostileArchivesAreRefusedOrSkippedAndNothingLandsOutsideTheFolder)
+TEST_F(DocumentArchiveTest, HostileArchivesAreRefusedAndNothingLandsOutsideTheFolder)
 {
-    // Entries the document does not name are never unpacked; one it names
-    // that would leave the folder refuses the document.
     struct Case
     {
         const char* label;
         QStringList entries;
-        bool opens;
         FileException::Reason reason;
     } cases[] = {
-        {"parent", {"main.xml|<Kinetra/>|0", "../x|escaped|0"}, true, FileException::ArchiveFailed},
-        {"absolute",
-         {"main.xml|<Kinetra><A FileName='/tmp/kinetra-abs-x'/></Kinetra>|0", "/tmp/kinetra-abs-x|escaped|0"},
-         true,
-         FileException::ArchiveFailed},
-        {"drive", {"main.xml|<Kinetra/>|0", "C:x|escaped|0"}, true, FileException::ArchiveFailed},
-        {"nested parent",
-         {"main.xml|<Kinetra><A FileName='data/../../x'/></Kinetra>|0", "data/../../x|escaped|0"},
-         false,
-         FileException::ArchiveFailed},
-        {"no main.xml", {"data/a.tmp|data|0"}, false, FileException::MissingMainFile},
-        {"main.xml a folder",
-         {"main.xml||40755", "data/a.tmp|data|0"},
-         false,
-         FileException::MissingMainFile},
+        {"parent", {"main.xml|<Kinetra/>|0", "../x|escaped|0"}, FileException::ArchiveFailed},
+        {"absolute", {"main.xml|<Kinetra/>|0", "/tmp/kinetra-abs-x|escaped|0"}, FileException::ArchiveFailed},
+        {"drive", {"main.xml|<Kinetra/>|0", "C:x|escaped|0"}, FileException::ArchiveFailed},
+        {"nested parent", {"main.xml|<Kinetra/>|0", "data/../../x|escaped|0"}, FileException::ArchiveFailed},
+        {"no main.xml", {"data/a.tmp|data|0"}, FileException::MissingMainFile},
+        {"main.xml a folder", {"main.xml||40755", "data/a.tmp|data|0"}, FileException::MissingMainFile},
     };
     const QString folder = Root() + QStringLiteral("/in");
     for (const Case& c : cases) {
@@ -277,15 +257,11 @@ TEST_F(DocumentArchiveTest, HostileArchivesAreRefusedOrSkippedAndNothingLandsOut
         const QString path = MakeForeignArchive(QStringLiteral("hostile.kn"), c.entries);
         if (path.isEmpty())
             GTEST_SKIP() << "python3 is needed";
-        QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         try {
             ZDocumentArchive::Extract(path, QStringLiteral(".kn"), folder);
-            EXPECT_TRUE(c.opens) << "opened";
-            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                      QStringList{QStringLiteral("main.xml")});
+            ADD_FAILURE() << "opened";
         } catch (const FileException& e) {
-            EXPECT_FALSE(c.opens) << e.what();
             EXPECT_EQ(e.GetReason(), c.reason);
         }
         EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/x")));
@@ -299,9 +275,8 @@ TEST_F(DocumentArchiveTest, LinkEntriesBecomePlainFilesAndDuplicatesLeaveOneFile
 {
     const QString path = MakeForeignArchive(
         QStringLiteral("links.kn"),
-        {QStringLiteral("main.xml|<Kinetra><A FileName='data/link'/><B FileName='data/twice'/></Kinetra>|0"),
-         QStringLiteral("data/link|/etc/passwd|120777"), QStringLiteral("data/twice|first|0"),
-         QStringLiteral("data/twice|second|0")});
+        {QStringLiteral("main.xml|<Kinetra/>|0"), QStringLiteral("data/link|/etc/passwd|120777"),
+         QStringLiteral("data/twice|first|0"), QStringLiteral("data/twice|second|0")});
     if (path.isEmpty())
         GTEST_SKIP() << "python3 is needed";
     const QString folder = Root() + QStringLiteral("/in");
@@ -322,17 +297,15 @@ TEST_F(DocumentArchiveTest, OnlyTheFolderTypeOfAModeMakesAFolder)
     for (const char* mode : modes) {
         SCOPED_TRACE(mode);
         const QString path = MakeForeignArchive(
-            QStringLiteral("modes.kn"),
-            {QStringLiteral("main.xml|<Kinetra><A FileName='data/a.tmp'/></Kinetra>|") + QLatin1String(mode),
-             QStringLiteral("data/a.tmp|data|") + QLatin1String(mode)});
+            QStringLiteral("modes.kn"), {QStringLiteral("main.xml|<Kinetra/>|") + QLatin1String(mode),
+                                         QStringLiteral("data/a.tmp|data|") + QLatin1String(mode)});
         if (path.isEmpty())
             GTEST_SKIP() << "python3 is needed";
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         ASSERT_NO_THROW(ZDocumentArchive::Extract(path, QStringLiteral(".kn"), folder));
         EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/main.xml")).isFile());
-        EXPECT_EQ(ReadAll(folder + QStringLiteral("/main.xml")),
-                  QByteArray("<Kinetra><A FileName='data/a.tmp'/></Kinetra>"));
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/main.xml")), QByteArray("<Kinetra/>"));
         EXPECT_EQ(ReadAll(folder + QStringLiteral("/data/a.tmp")), QByteArray("data"));
         QFile::remove(path);
     }
@@ -366,12 +339,11 @@ TEST_F(DocumentArchiveTest, DamagedArchivesRaiseTheArchiveCode)
     {
         const char* label;
         QByteArray bytes;
-        FileException::Reason reason;
-    } cases[] = {{"bad crc", badCrc, FileException::ArchiveFailed},
-                 {"truncated", good.left(good.size() / 2), FileException::ArchiveFailed},
-                 {"unknown method", unknownMethod, FileException::UnreadableEntry},
-                 {"bomb", bomb, FileException::TooLarge},
-                 {"empty", QByteArray(), FileException::ArchiveFailed}};
+    } cases[] = {{"bad crc", badCrc},
+                 {"truncated", good.left(good.size() / 2)},
+                 {"unknown method", unknownMethod},
+                 {"bomb", bomb},
+                 {"empty", QByteArray()}};
     const QString folder = Root() + QStringLiteral("/in");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -381,7 +353,7 @@ TEST_F(DocumentArchiveTest, DamagedArchivesRaiseTheArchiveCode)
             ZDocumentArchive::Extract(Home(QStringLiteral("bad.kn")), QStringLiteral(".kn"), folder);
             ADD_FAILURE() << "opened";
         } catch (const FileException& e) {
-            EXPECT_EQ(e.GetReason(), c.reason);
+            EXPECT_EQ(e.GetReason(), FileException::ArchiveFailed);
             EXPECT_NE(e.GetCode(), 0);
         }
         // A file that failed its check is not left behind.
@@ -390,30 +362,22 @@ TEST_F(DocumentArchiveTest, DamagedArchivesRaiseTheArchiveCode)
     }
 }
 
-TEST_F(DocumentArchiveTest, TheTemporaryFileLiesBesideTheTargetHiddenAndGoesAway)
+TEST_F(DocumentArchiveTest, TheTemporaryFileLiesBesideTheTargetAndGoesAway)
 {
     FaultyFileSystem files;
     QDir().mkpath(Home(QStringLiteral("out")));
     Save(Home(QStringLiteral("out/plain")), files);
     ASSERT_EQ(files.created.size(), 1);
-    EXPECT_EQ(files.created[0], Home(QStringLiteral("out/.doc_temp..part")));
+    EXPECT_EQ(files.created[0], Home(QStringLiteral("out/doc_temp.")));
     EXPECT_EQ(files.folderSyncs, 1);
     EXPECT_EQ(QDir(Home(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("plain")});
 
-    // A stale temporary file of an earlier run is left alone; the name a
-    // save uses is hidden and never ends in the document extension, so no
-    // Open dialog offers it as a document.
-    ASSERT_TRUE(WriteAll(Home(QStringLiteral("out/.doc_temp.kn.part")), "stale"));
+    // A stale temporary file of an earlier run is left alone.
+    ASSERT_TRUE(WriteAll(Home(QStringLiteral("out/doc_temp.kn")), "stale"));
     Save(Home(QStringLiteral("out/next.kn")), files);
-    EXPECT_EQ(files.created.last(), Home(QStringLiteral("out/.doc_temp.kn.1.part")));
-    EXPECT_EQ(ReadAll(Home(QStringLiteral("out/.doc_temp.kn.part"))), QByteArray("stale"));
+    EXPECT_EQ(ReadAll(Home(QStringLiteral("out/doc_temp.kn"))), QByteArray("stale"));
     EXPECT_EQ(EntryNames(Home(QStringLiteral("out/next.kn"))), QStringList{QStringLiteral("main.xml")});
-    EXPECT_EQ(QDir(Home(QStringLiteral("out"))).entryList({QStringLiteral("*.kn")}, QDir::Files),
-              QStringList{QStringLiteral("next.kn")});
-    // A save that ended leaves no record of a temporary file to clean up.
-    EXPECT_FALSE(
-        Setting(QStringLiteral("PendingSaves/%1").arg(QCoreApplication::applicationPid())).isValid());
 }
 
 TEST_F(DocumentArchiveTest, AFailureAtAnyPointLeavesTheOldDocumentWhole)
@@ -500,236 +464,6 @@ TEST_F(DocumentArchiveTest, AMissingMainFileRaisesInsteadOfSavingAStaleDocument)
         EXPECT_EQ(e.GetReason(), FileException::MainFileFailed);
     }
     EXPECT_FALSE(QFileInfo::exists(Home(QStringLiteral("x.kn"))));
-}
-
-// The permission bits of the file at the path (links followed).
-quint32 ModeOf(const QString& path)
-{
-    struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint32(info.st_mode & 07777) : 0;
-}
-
-// Entries marked read-only (a Unix mode without write bits, as zip -r stores
-// read-only files, or the DOS bit) are the program's working copies once
-// unpacked: their owner may write them, or the sample files cannot be mapped
-// and every save of the session fails.
-TEST_F(DocumentArchiveTest, ReadOnlyEntriesUnpackWritableByTheirOwner)
-{
-    const char* modes[] = {"100444", "100400", "dos"};
-    const QString folder = Root() + QStringLiteral("/in");
-    for (const char* mode : modes) {
-        SCOPED_TRACE(mode);
-        const QString path = MakeForeignArchive(
-            QStringLiteral("readonly.kn"),
-            {QStringLiteral("main.xml|<Kinetra><A FileName='data/a.tmp'/></Kinetra>|") + QLatin1String(mode),
-             QStringLiteral("data/a.tmp|samples|") + QLatin1String(mode)});
-        if (path.isEmpty())
-            GTEST_SKIP() << "python3 is needed";
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        ASSERT_NO_THROW(ZDocumentArchive::Extract(path, QStringLiteral(".kn"), folder));
-        for (const char* name : {"/main.xml", "/data/a.tmp"}) {
-            SCOPED_TRACE(name);
-            const quint32 unpacked = ModeOf(folder + QLatin1String(name));
-            EXPECT_TRUE(unpacked & S_IWUSR) << std::oct << unpacked;
-            EXPECT_TRUE(unpacked & S_IRUSR) << std::oct << unpacked;
-        }
-        EXPECT_EQ(ReadAll(folder + QStringLiteral("/data/a.tmp")), QByteArray("samples"));
-        QFile::remove(path);
-    }
-}
-
-// Only "main.xml" and the entries it names are unpacked; an entry in a method
-// this archive layer cannot read is skipped when the document does not need
-// it, and refuses the document, by name, when it does.
-TEST_F(DocumentArchiveTest, OnlyNamedEntriesAreUnpackedAndAnUnreadableNeededOneIsNamed)
-{
-    const QString main =
-        QStringLiteral("main.xml|<Kinetra><A FileName='data/a.tmp'/><B FileName='data\\b.tmp'/>"
-                       "</Kinetra>|0");
-    struct Case
-    {
-        const char* label;
-        QStringList entries;
-        QStringList unpacked;
-        QString refusedEntry;
-    } cases[] = {
-        {"unnamed entries",
-         {main, "data/a.tmp|a|0", "data/b.tmp|b|0", "data/extra.tmp|x|0", "images/big.png|x|0", "other|x|0"},
-         {"data/a.tmp", "data/b.tmp", "main.xml"},
-         QString()},
-        {"unnamed lzma",
-         {main, "data/a.tmp|a|0", "data/b.tmp|b|0", "data/c.tmp|c|lzma"},
-         {"data/a.tmp", "data/b.tmp", "main.xml"},
-         QString()},
-        {"named lzma", {main, "data/a.tmp|a|0", "data/b.tmp|b|lzma"}, {}, QStringLiteral("data/b.tmp")},
-    };
-    const QString folder = Root() + QStringLiteral("/in");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const QString path = MakeForeignArchive(QStringLiteral("named.kn"), c.entries);
-        if (path.isEmpty())
-            GTEST_SKIP() << "python3 is needed";
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        try {
-            ZDocumentArchive::Extract(path, QStringLiteral(".kn"), folder);
-            EXPECT_TRUE(c.refusedEntry.isEmpty()) << "opened";
-            EXPECT_EQ(Tree(folder).keys(), c.unpacked);
-        } catch (const FileException& e) {
-            EXPECT_EQ(e.GetReason(), FileException::UnreadableEntry) << e.what();
-            EXPECT_EQ(e.GetEntryName(), c.refusedEntry);
-        }
-        QFile::remove(path);
-    }
-}
-
-// A small document whose one entry declares a huge size (made here by hand:
-// the data are never read) is refused before anything but its "main.xml"
-// is read, whether it passes the cap or the free space; when the document
-// does not name the entry, it opens without it.
-TEST_F(DocumentArchiveTest, AHugeEntryIsRefusedBeforeAnythingIsWritten)
-{
-    static const char* script = R"(
-import os, struct, sys, zlib
-path, declared, size, main = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4].encode()
-entries = [(b"main.xml", 0, main, len(main), zlib.crc32(main)),
-           (b"data/huge.tmp", 8, os.urandom(size), declared, 0x12345678)]
-out = bytearray()
-central = bytearray()
-for name, method, data, usize, crc in entries:
-    offset = len(out)
-    out += struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0, method, 0, 0x21, crc, len(data), usize, len(name), 0)
-    out += name + data
-    central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 20, 20, 0, method, 0, 0x21, crc, len(data), usize,
-                           len(name), 0, 0, 0, 0, 0, offset) + name
-start = len(out)
-out += central
-out += struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(entries), len(entries), len(central), start, 0)
-open(path, "wb").write(out)
-)";
-    const QString named = QStringLiteral("<Kinetra><A FileName='data/huge.tmp'/></Kinetra>");
-    struct Case
-    {
-        const char* label;
-        quint64 declared;
-        int dataSize;
-        QString main;
-        quint64 freeSpace;
-        int code;
-    } cases[] = {
-        // 1.5 GiB from 2 MB: within the archive layer's own ratio.
-        {"past the cap", quint64(3) << 29, 2 << 20, named, 0, CZipException::BadZipFile},
-        {"past the free space", quint64(200) << 20, 256 << 10, named, quint64(100) << 20, ENOSPC},
-        {"unnamed", quint64(3) << 29, 2 << 20, QStringLiteral("<Kinetra/>"), 0, 0},
-    };
-    const QString folder = Root() + QStringLiteral("/in");
-    const QString path = Home(QStringLiteral("bomb.kn"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        if (!ZipTest::RunPython(QString::fromLatin1(script),
-                                {path, QString::number(c.declared), QString::number(c.dataSize), c.main}))
-            GTEST_SKIP() << "python3 is needed";
-        ASSERT_LT(QFileInfo(path).size(), 3 << 20);
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        FaultyFileSystem files;
-        files.freeSpace = c.freeSpace;
-        try {
-            ZDocumentArchive::Extract(path, QStringLiteral(".kn"), folder, &files);
-            EXPECT_EQ(c.code, 0) << "opened";
-            EXPECT_EQ(Tree(folder).keys(), QStringList{QStringLiteral("main.xml")});
-        } catch (const FileException& e) {
-            EXPECT_NE(c.code, 0) << e.what();
-            EXPECT_EQ(e.GetReason(), FileException::TooLarge) << e.what();
-            EXPECT_EQ(e.GetCode(), c.code);
-            EXPECT_EQ(Tree(folder).keys(), QStringList());
-        }
-    }
-}
-
-// Saved through a symbolic link, the file the link points to is replaced
-// (the link stays a link) and keeps its permissions: a private document
-// stays private, a shared one shared.
-TEST_F(DocumentArchiveTest, ASaveThroughALinkReplacesItsFileAndKeepsThePermissions)
-{
-    QDir().mkpath(Home(QStringLiteral("real")));
-    const QString real = Home(QStringLiteral("real/game.kn"));
-    const QString link = Home(QStringLiteral("link.kn"));
-    ASSERT_TRUE(WriteAll(real, "old"));
-    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(link).constData()), 0);
-    document->fileNames = QStringList{Stage(QStringLiteral("data/a.tmp"), ZipTest::RandomBytes(3000, 4))};
-    for (const quint32 mode : {0600u, 0640u, 0444u, 0664u}) {
-        SCOPED_TRACE(mode);
-        ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), mode), 0);
-        FaultyFileSystem files;
-        Save(link, files);
-        EXPECT_TRUE(QFileInfo(link).isSymLink());
-        EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
-        EXPECT_EQ(EntryNames(real), (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/a.tmp")}));
-        EXPECT_EQ(ModeOf(real), mode);
-        // The new file had the mode before any of the document was written.
-        ASSERT_EQ(files.permissionsSet.size(), 1);
-        EXPECT_EQ(files.permissionsSet[0].second, mode);
-        EXPECT_EQ(QFileInfo(files.created.value(0)).absolutePath(), Home(QStringLiteral("real")));
-    }
-
-    // A link to a file not there yet: the file is made where it points.
-    const QString dangling = Home(QStringLiteral("new.kn"));
-    const QString missing = Home(QStringLiteral("real/new.kn"));
-    ASSERT_EQ(::symlink(QFile::encodeName(missing).constData(), QFile::encodeName(dangling).constData()), 0);
-    Save(dangling);
-    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
-    EXPECT_EQ(EntryNames(missing), (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/a.tmp")}));
-}
-
-// A file the user may not write is told to the caller (which asks before
-// replacing it), through the file system as a normal user sees it.
-TEST_F(DocumentArchiveTest, AReadOnlyTargetIsToldThroughItsLinksToo)
-{
-    FaultyFileSystem files;
-    TestManager manager(false);
-    manager.SetFileSystem(&files);
-    const QString readOnly = Home(QStringLiteral("locked.kn"));
-    const QString writable = Home(QStringLiteral("open.kn"));
-    const QString link = Home(QStringLiteral("link.kn"));
-    ASSERT_TRUE(WriteAll(readOnly, "x"));
-    ASSERT_TRUE(WriteAll(writable, "x"));
-    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
-    ASSERT_EQ(::symlink(QFile::encodeName(readOnly).constData(), QFile::encodeName(link).constData()), 0);
-    EXPECT_TRUE(manager.IsReadOnlyTarget(readOnly));
-    EXPECT_TRUE(manager.IsReadOnlyTarget(link));
-    EXPECT_FALSE(manager.IsReadOnlyTarget(writable));
-    EXPECT_FALSE(manager.IsReadOnlyTarget(Home(QStringLiteral("missing.kn"))));
-    manager.SetFileSystem(nullptr);
-}
-
-// A stop request (SIGTERM's) ends an open at its next step like Cancel,
-// and the manager leaves nothing of it behind.
-TEST_F(DocumentArchiveTest, AStopRequestEndsAnOpenAndLeavesNothingBehind)
-{
-    document->fileNames =
-        QStringList{Stage(QStringLiteral("data/a.tmp"), "a"), Stage(QStringLiteral("data/b.tmp"), "b")};
-    Save(Home(QStringLiteral("doc.kn")));
-    const QString folder = Root() + QStringLiteral("/in");
-    QDir().mkpath(folder);
-    RequestProgressStop();
-    EXPECT_THROW(ZDocumentArchive::Extract(Home(QStringLiteral("doc.kn")), QStringLiteral(".kn"), folder),
-                 ProgressCancelException);
-    // Taken by the step it ended: the next operation runs.
-    EXPECT_FALSE(IsProgressStopRequested());
-    EXPECT_NO_THROW(ZDocumentArchive::Extract(Home(QStringLiteral("doc.kn")), QStringLiteral(".kn"), folder));
-
-    ClearExperimentStagingPath();
-    TestManager manager(false);
-    manager.SetShowProgress(false);
-    manager.OpenStartDocument();
-    const QString staging = GetExperimentStagingPath();
-    RequestProgressStop();
-    EXPECT_THROW(manager.OpenDocument(Home(QStringLiteral("doc.kn"))), ProgressCancelException);
-    EXPECT_FALSE(QFileInfo::exists(staging + QStringLiteral(".opening")));
-    EXPECT_TRUE(QFileInfo(staging).isDir());
-    EXPECT_FALSE(manager.IsOpening());
 }
 
 } // namespace

@@ -222,29 +222,8 @@ public:
         return ZDocumentFileSystem::Instance().SyncFolder(folder);
     }
     bool RemoveFile(const QString& path) override { return ZDocumentFileSystem::Instance().RemoveFile(path); }
-    bool GetPermissions(const QString& path, quint32& permissions) override
-    {
-        return ZDocumentFileSystem::Instance().GetPermissions(path, permissions);
-    }
-    int SetPermissions(const QString& path, quint32 permissions) override
-    {
-        permissionsSet << qMakePair(path, permissions);
-        return ZDocumentFileSystem::Instance().SetPermissions(path, permissions);
-    }
-    // As a normal user sees it: a file without its owner's write bit is read-only.
-    bool IsReadOnly(const QString& path) override
-    {
-        quint32 permissions = 0;
-        return GetPermissions(path, permissions) && !(permissions & 0200);
-    }
-    quint64 GetFreeSpace(const QString& folder) override
-    {
-        return freeSpace ? freeSpace : ZDocumentFileSystem::Instance().GetFreeSpace(folder);
-    }
 
     QStringList created;
-    QList<QPair<QString, quint32>> permissionsSet;
-    quint64 freeSpace = 0;
     int createError = 0;
     int writesLeft = -1;
     bool failFlush = false;

@@ -271,19 +271,6 @@ public:
         return ZDocumentFileSystem::Instance().SyncFolder(folder);
     }
     bool RemoveFile(const QString& path) override { return ZDocumentFileSystem::Instance().RemoveFile(path); }
-    bool GetPermissions(const QString& path, quint32& permissions) override
-    {
-        return ZDocumentFileSystem::Instance().GetPermissions(path, permissions);
-    }
-    int SetPermissions(const QString& path, quint32 permissions) override
-    {
-        return ZDocumentFileSystem::Instance().SetPermissions(path, permissions);
-    }
-    bool IsReadOnly(const QString& path) override { return ZDocumentFileSystem::Instance().IsReadOnly(path); }
-    quint64 GetFreeSpace(const QString& folder) override
-    {
-        return ZDocumentFileSystem::Instance().GetFreeSpace(folder);
-    }
 
     QStringList created;
     int createError = 0;

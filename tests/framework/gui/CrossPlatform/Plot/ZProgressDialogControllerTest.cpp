@@ -209,27 +209,17 @@ TEST_F(ProgressDialogControllerTest, BusyOverlayFollowsTheDialog)
     SetProgressSink(nullptr);
 }
 
-// An open reports a step per document entry: steps that do not move the bar
-// must cost nothing, or a document with many entries takes minutes.
-TEST_F(ProgressDialogControllerTest, OnlyUnitsTheBarGainsPauseAndNoneByDefault)
+TEST_F(ProgressDialogControllerTest, EachUnitPausesFiveMillisecondsByDefault)
 {
     ZProgressDialogController controller;
-    EXPECT_EQ(controller.GetUnitPause(), 0);
-    controller.SetUnitPause(1000);
-    QProgressDialog* dialog =
-        qobject_cast<QProgressDialog*>(controller.ShowProgressDialog(true, {}, {}, {}, m_parent.get()));
-    ASSERT_NE(dialog, nullptr);
-    ProgressCounter many{1000, 0};
-    controller.BeginStepRange(&many);
-    dialog->setValue(0);
+    EXPECT_EQ(controller.GetUnitPause(), 5);
+    controller.ShowProgressDialog(true, {}, {}, {}, m_parent.get());
+    ProgressCounter ten{10, 0};
+    controller.BeginStepRange(&ten);
     QElapsedTimer timer;
     timer.start();
-    // A tenth of a unit each: the bar stays where it is.
-    for (int i = 0; i < 5; ++i)
-        controller.Step(&many);
-    EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_EQ(dialog->value(), 0);
-    controller.CloseProgressDialog();
+    controller.Step(&ten); // 0..10: eleven settings of the value
+    EXPECT_GE(timer.elapsed(), 50);
 }
 
 TEST_F(ProgressDialogControllerTest, PictureOfTheBarHalfWay)
