@@ -19,12 +19,9 @@ public:
     // the hidden count-down clock.
     virtual void BuildScene() = 0;
     // Shows the profile's target beside the run's live measurement, and gives
-    // the digit meters the run's measurement and the score source. Without a
-    // run (the null id) the graph follows the measurement's newest data when
-    // followNewest holds (a run is being recorded) and draws no live curve
-    // otherwise: the newest data may be another player's run.
+    // the digit meters the run's measurement and the score source.
     virtual void ShowProfile(const KNProfile& profile, const QUuid& scoreSourceId,
-                             const Namespaces::ZNumberedObjectID& runId, bool followNewest) = 0;
+                             const Namespaces::ZNumberedObjectID& runId) = 0;
     // The controller's ProfileChanged, passed on to whoever watches the view.
     virtual void RelayProfileChanged(const KNProfile& profile) = 0;
 };

@@ -435,23 +435,19 @@ void KNController::Load(const QDomElement& parent)
     if (m_userName.isEmpty())
         m_userName = unknown;
 
-    // The opened formulas read what was chosen when the game was saved, not
-    // the first profile the configuration starts with: they are re-bound
-    // from there, so that the score, the profile and the drawn target agree.
-    const QUuid readPosition = FormulaTarget(true);
-    const QUuid readVelocity = FormulaTarget(false);
-    AdoptFormulaMeasurements();
     const QUuid measurement = IdAttribute(element, QStringLiteral("CurrentMeasurement"));
     if (!measurement.isNull()) {
         for (const KNProfileSet& set : m_profileSets) {
             if (set.GetPositionId() == measurement || set.GetVelocityId() == measurement) {
+                const QUuid oldPosition = BoundTarget(true);
+                const QUuid oldVelocity = BoundTarget(false);
                 m_currentSet = set;
                 m_currentSet.SelectPosition();
+                m_currentSet.ApplyProfileTargets(oldPosition, oldVelocity);
                 break;
             }
         }
     }
-    m_currentSet.ApplyProfileTargets(readPosition, readVelocity);
     BindMeasurements();
 
     bool byIndex = false;
@@ -463,28 +459,13 @@ void KNController::Load(const QDomElement& parent)
     if (!byIndex)
         m_currentSet.SelectProfileById(IdAttribute(element, QStringLiteral("CurrentProfileID")));
 
-    // A damaged id keeps the run parameter defined for this document. The
-    // game's own parameters come back with the document: those defined for
-    // the cleared game before it was read go, or every open and save would
-    // add three more.
-    ZDataParameterManager* parameters = ZDataParameterManager::Instance();
-    const auto unused = [parameters](const QUuid& parameter) {
-        for (uint32_t run : parameters->GetRunNumbers()) {
-            QVariant value;
-            if (parameters->GetRunParameterValue(value, run, parameter) == 0 && !value.toString().isEmpty())
-                return false;
-        }
-        return true;
-    };
+    // A damaged id keeps the run parameter defined for this document.
     for (const auto& [name, id] : {std::make_pair(QStringLiteral("NameID"), &m_nameId),
                                    std::make_pair(QStringLiteral("MeasurementID"), &m_measurementId),
                                    std::make_pair(QStringLiteral("ProfileID"), &m_profileId)}) {
         const QUuid read = IdAttribute(element, name);
-        if (read.isNull() || read == *id)
-            continue;
-        if (parameters && !id->isNull() && parameters->HasParameterDefinition(read) && unused(*id))
-            parameters->RemoveParameterDefinition(*id);
-        *id = read;
+        if (!read.isNull())
+            *id = read;
     }
     m_hasMotionSensor =
         element.attribute(QStringLiteral("HasInitialConnection"), QStringLiteral("1")).toInt() != 0;
@@ -623,9 +604,6 @@ void KNController::PopulateNameSelector()
     for (const QString& name : names) {
         auto* entry = new QAction(ActionText(name), m_nameMenu);
         entry->setData(name);
-        // The menu marks who plays now.
-        entry->setCheckable(true);
-        entry->setChecked(name == m_userName);
         connect(entry, &QAction::triggered, this, &KNController::SlotPickUserName);
         m_nameMenu->addAction(entry);
     }
@@ -696,14 +674,6 @@ void KNController::Refresh()
         if (ZStartStopCondition* stop = settings->GetStopCondition())
             stop->SetThreshold(ZPhysicalQuantity(profile.stopCondition, ZData::UnitType(0)));
     }
-    ShowCurrentRun();
-    UpdateMeasurementText();
-}
-
-void KNController::ShowCurrentRun()
-{
-    const KNProfile profile = m_currentSet.CurrentProfile();
-    ZExperimentControl* control = ZExperimentControl::GetCurrent();
     if (m_view) {
         // The newest attempt: an abandoned one may lie beside a finished one.
         const QList<uint32_t> runs = FindPlayerRuns(profile.DependentAxisId, profile.UedId, m_userName);
@@ -715,10 +685,9 @@ void KNController::ShowCurrentRun()
         const bool stopped = !control || int(control->GetState()) == ExperimentControls::Stopped;
         const bool cutShort = !runs.isEmpty() && stopped &&
                               IsRunCutShort(int(runs.last()), profile.DependentAxisId, profile.UedId);
-        // A player without a run of the profile sees none: the newest data
-        // is another player's, unless a run is being recorded.
-        m_view->ShowProfile(profile, cutShort ? QUuid() : ScoreSourceId(), runId, !stopped);
+        m_view->ShowProfile(profile, cutShort ? QUuid() : ScoreSourceId(), runId);
     }
+    UpdateMeasurementText();
 }
 
 void KNController::UpdateMeasurementText()
@@ -843,11 +812,8 @@ void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentContr
         Refresh();
         return;
     }
-    if (now == ExperimentControls::WaitingForStart && old == ExperimentControls::Stopped) {
+    if (now == ExperimentControls::WaitingForStart && old == ExperimentControls::Stopped)
         record->setToolTip(Text(kStopTip));
-        // The graph follows the run about to be recorded.
-        ShowCurrentRun();
-    }
 }
 
 void KNController::NameRunAfterUser()

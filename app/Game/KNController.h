@@ -295,13 +295,6 @@ private:
                           const QUuid& targetId, const QUuid& scoreId);
     // The target the score formula of the kind reads now.
     QUuid BoundTarget(bool position) const;
-    // The target an opened document's formula of the kind reads, among the
-    // targets of every set: the one chosen when the game was saved.
-    // BoundTarget when it reads none of them.
-    QUuid FormulaTarget(bool position) const;
-    // The measurements an opened document's formulas read (those of the
-    // sensor in use when the game was saved) are the bound ones.
-    void AdoptFormulaMeasurements();
     // Re-binds the formulas from the measurements they read to the set's.
     void BindMeasurements();
     // Re-binds the formulas back to the reference sensor's measurements,
@@ -315,9 +308,6 @@ private:
     // before its sensor was replaced.
     KNHighScoreTable ScoreTable(const QUuid& measurementId, const QUuid& targetId) const;
     void ApplyUserNameToAction();
-    // The view shows the current player's newest run of the profile, the
-    // run being recorded, or no run.
-    void ShowCurrentRun();
     // The measurement button reads the name of the profile's measurement kind.
     void UpdateMeasurementText();
 

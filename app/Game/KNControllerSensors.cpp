@@ -5,7 +5,6 @@
 
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Game/KNScoreFormulaReads.h"
 #include "Hardware/IFirmwareRegistry.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaSensor.h"
@@ -105,34 +104,6 @@ QUuid KNController::BoundTarget(bool position) const
         index < int(m_currentSet.GetVelocityProfiles().size()))
         return profile.UedId;
     return position ? m_initialPositionUed : m_initialVelocityUed;
-}
-
-QUuid KNController::FormulaTarget(bool position) const
-{
-    QList<QUuid> targets{position ? m_initialPositionUed : m_initialVelocityUed};
-    for (const KNProfileSet& set : m_profileSets) {
-        for (const KNProfile& profile : position ? set.GetPositionProfiles() : set.GetVelocityProfiles())
-            targets.append(profile.UedId);
-    }
-    const QUuid read =
-        KNScoreFormulaReads::FirstRead(position ? m_positionScoreId : m_velocityScoreId, targets);
-    return read.isNull() ? BoundTarget(position) : read;
-}
-
-void KNController::AdoptFormulaMeasurements()
-{
-    QList<QUuid> positions{m_initialPositionId};
-    QList<QUuid> velocities{m_initialVelocityId};
-    for (const KNProfileSet& set : m_profileSets) {
-        positions.append(set.GetPositionId());
-        velocities.append(set.GetVelocityId());
-    }
-    const QUuid position = KNScoreFormulaReads::FirstRead(m_positionScoreId, positions);
-    if (!position.isNull())
-        m_boundPositionId = position;
-    const QUuid velocity = KNScoreFormulaReads::FirstRead(m_velocityScoreId, velocities);
-    if (!velocity.isNull())
-        m_boundVelocityId = velocity;
 }
 
 void KNController::BindMeasurements()

@@ -270,12 +270,5 @@ bool KNCsvExport::Write(const Table& table, const QString& path, QString* error)
 
 bool KNCsvExport::Export(const KNController& controller, const QString& path, QString* error)
 {
-    const Table table = Collect(controller);
-    if (table.labels.isEmpty()) {
-        // A file of headings alone would read as an export that worked.
-        if (error)
-            *error = QStringLiteral("The game has no runs to export yet. Nothing was written.");
-        return false;
-    }
-    return Write(table, path, error);
+    return Write(Collect(controller), path, error);
 }

@@ -51,8 +51,7 @@ public:
     // is written; false with a reason in error (may be null) when the path is
     // a folder or cannot be written, and then no file is left behind.
     static bool Write(const Table& table, const QString& path, QString* error = nullptr);
-    // Collect and Write; a game without runs writes nothing and says so in
-    // error.
+    // Collect and Write.
     static bool Export(const KNController& controller, const QString& path, QString* error = nullptr);
 
     // One cell of a label or title row.

@@ -65,10 +65,6 @@ bool KNHighScoreTable::Add(const QString& name, const QUuid& userId, double scor
 {
     if (!std::isfinite(score) || name.isEmpty() || name == unknownName)
         return false;
-    // A run far off the target scores 0 times a negative factor: the table
-    // holds 0, not "-0".
-    if (score == 0.0)
-        score = 0.0;
     QVector<Entry> entries = Read();
     // After every stored entry of an equal score.
     const auto place =

@@ -159,8 +159,7 @@ KNLinearAxis* KNLineGraph::GetIndependentAxis() const
     return m_independentAxis.data();
 }
 
-void KNLineGraph::ShowProfile(const KNProfile& profile, const Namespaces::ZNumberedObjectID& runId,
-                              bool followNewest)
+void KNLineGraph::ShowProfile(const KNProfile& profile, const Namespaces::ZNumberedObjectID& runId)
 {
     KNPlotArea* plotArea = GetGamePlotArea();
     if (!plotArea || !m_independentAxis)
@@ -170,8 +169,7 @@ void KNLineGraph::ShowProfile(const KNProfile& profile, const Namespaces::ZNumbe
     const ZDataToken profileTime = SourceTokenOf(profile.TimeId);
     m_independentAxis->SetMeasurement(profileTime);
 
-    const ZDataToken live = runId.GetNumber() > 0 || followNewest ? RunTokenOf(profile.DependentAxisId, runId)
-                                                                  : ZDataToken::DefaultToken();
+    const ZDataToken live = RunTokenOf(profile.DependentAxisId, runId);
     const ZDataToken target = SourceTokenOf(profile.UedId);
     ZDataRepository* repository = ZDataRepository::Instance();
     const ZDataToken repositoryTime =

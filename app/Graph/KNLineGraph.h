@@ -32,11 +32,8 @@ public:
     ~KNLineGraph() override;
 
     // Binds the profile's target, its time column and the run's live
-    // measurement to the graph, then sets the axes from the profile. Without
-    // a run the live curve follows the measurement's newest data, or, without
-    // followNewest, is not drawn.
-    void ShowProfile(const KNProfile& profile, const Namespaces::ZNumberedObjectID& runId,
-                     bool followNewest = true);
+    // measurement to the graph, then sets the axes from the profile.
+    void ShowProfile(const KNProfile& profile, const Namespaces::ZNumberedObjectID& runId);
     // The top-left corner of the plot's data area, in graph coordinates.
     QPointF GetDataAreaTopLeft() const;
 

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QKeySequence>
 #include <QLabel>
 #include <QSpacerItem>
 
@@ -59,21 +58,11 @@ KNToolBar::KNToolBar(IWindowGame* game, QWidget* parent) : QFrame(parent)
     m_documents->setToolTip(Text(10014));
     m_documents->setPopupMode(QToolButton::InstantPopup);
     ZMenu* documents = MakeMenu(m_documents);
-    // The commands that ask for a file say so with an ellipsis.
-    const QString more(QChar(0x2026));
     m_new = documents->addAction(Text(10015));
-    m_open = documents->addAction(Text(10016) + more);
+    m_open = documents->addAction(Text(10016));
     m_save = documents->addAction(Text(10017));
-    m_saveAs = documents->addAction(Text(10018) + more);
+    m_saveAs = documents->addAction(Text(10018));
     m_quit = documents->addAction(Text(10019));
-    m_new->setShortcut(QKeySequence::New);
-    m_open->setShortcut(QKeySequence::Open);
-    m_save->setShortcut(QKeySequence::Save);
-    m_saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    // The bar carries them too, so that their keys work while the menu is
-    // closed.
-    addActions({m_new, m_open, m_save, m_saveAs, m_quit});
     m_documents->setMenu(documents);
     AddSpacer();
 

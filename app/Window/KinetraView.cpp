@@ -159,7 +159,7 @@ void KinetraView::BuildScene()
 }
 
 void KinetraView::ShowProfile(const KNProfile& profile, const QUuid& scoreSourceId,
-                              const Namespaces::ZNumberedObjectID& runId, bool followNewest)
+                              const Namespaces::ZNumberedObjectID& runId)
 {
     // Without a run of its own the profile shows the column's newest data,
     // which keeps the meters live while a run records; that data may be
@@ -174,7 +174,7 @@ void KinetraView::ShowProfile(const KNProfile& profile, const QUuid& scoreSource
         m_scoreDigits->ShowRunSelector(ownRun);
     }
     if (m_graph)
-        m_graph->ShowProfile(profile, runId, followNewest);
+        m_graph->ShowProfile(profile, runId);
 }
 
 void KinetraView::LayoutScene(const QSizeF& size)

@@ -36,7 +36,7 @@ public:
     // the items of the first.
     void BuildScene() override;
     void ShowProfile(const KNProfile& profile, const QUuid& scoreSourceId,
-                     const Namespaces::ZNumberedObjectID& runId, bool followNewest) override;
+                     const Namespaces::ZNumberedObjectID& runId) override;
     void RelayProfileChanged(const KNProfile& profile) override { emit ProfileChanged(profile); }
 
     // Rescales every item to the new scene size, keeping its fractions of

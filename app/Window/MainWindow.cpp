@@ -339,7 +339,7 @@ bool MainWindow::DoOpenExperimentFile(const QString& path)
     }
     if (!m_seams.openDocument(path))
         return false;
-    ShowDocumentFile(QFileInfo(path).absoluteFilePath());
+    setWindowFilePath(QFileInfo(path).absoluteFilePath());
     return true;
 }
 

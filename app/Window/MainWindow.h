@@ -105,13 +105,8 @@ public:
     // A run being recorded is stopped first, so the question is about the
     // run as it stands and nothing records behind the dialog.
     bool ConfirmSaveChanges(bool newActivity);
-    // The folder the file choosers offer ("SaveToFolder", else the documents
-    // folder); the home folder when that folder does not exist, where a file
-    // chooser would fall back to a folder of its own.
+    // The folder the file choosers offer ("SaveToFolder", else the documents folder).
     static QString GetSaveFolder();
-    // The game's file: the window's file path and its title, which names
-    // the file ("game.kn - Kinetra"); just the program's name without one.
-    void ShowDocumentFile(const QString& path);
 
 signals:
     // Ends the open dialogs that may be ended from outside.

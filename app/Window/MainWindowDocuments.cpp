@@ -91,23 +91,9 @@ QString MainWindow::GetSaveFolder()
 {
     ZSettings settings;
     const QString folder = settings.value(kSaveToFolder).toString();
-    const QString documents =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QDir::separator();
-    // A chooser given a missing folder starts somewhere of its own choice:
-    // the open dialog in the working folder, the save dialog at home.
-    for (const QString& candidate : {folder, documents}) {
-        if (!candidate.isEmpty() && QFileInfo(candidate).isDir())
-            return candidate;
-    }
-    return QDir::homePath() + QDir::separator();
-}
-
-void MainWindow::ShowDocumentFile(const QString& path)
-{
-    setWindowFilePath(path);
-    const QString program = DocumentText(11000, QStringLiteral("Kinetra"));
-    const QString name = QFileInfo(path).fileName();
-    setWindowTitle(name.isEmpty() ? program : QStringLiteral("%1 - %2").arg(name, program));
+    if (!folder.isEmpty())
+        return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QDir::separator();
 }
 
 bool MainWindow::ConfirmSaveChanges(bool newActivity)
@@ -134,7 +120,7 @@ void MainWindow::NewExperiment()
         return;
     if (m_documentManager)
         m_documentManager->NewDocument();
-    ShowDocumentFile(DocumentText(11002, QStringLiteral("Untitled.kn")));
+    setWindowFilePath(DocumentText(11002, QStringLiteral("Untitled.kn")));
     if (m_startCheckTimer == -1)
         StartStartCheck(kStartCheckMs);
 }
@@ -216,7 +202,7 @@ bool MainWindow::SaveDocumentFile(const QString& path)
     // The title names the file only once the game is in it.
     const bool saved = m_seams.saveDocument(path);
     if (saved)
-        ShowDocumentFile(QFileInfo(path).absoluteFilePath());
+        setWindowFilePath(QFileInfo(path).absoluteFilePath());
     return saved;
 }
 

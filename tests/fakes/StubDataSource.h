@@ -152,7 +152,6 @@ public:
     bool IsDeleted() const override { return m_deleted; }
     void SetDeleted(bool deleted) override { m_deleted = deleted; }
     bool IsPersistent() const override { return m_persistent; }
-    void SetPersistent(bool persistent) override { m_persistent = persistent; }
     bool GetSavedMark() const override { return m_written; }
     void SetSavedMark(bool mark) override { m_written = mark; }
     bool IsLongName(const QString& name) const override { return name == m_name; }

@@ -55,12 +55,11 @@ struct RecordingView : IKinetraView
 {
     void BuildScene() override { ++scenes; }
     void ShowProfile(const KNProfile& profile, const QUuid& scoreSourceId,
-                     const Namespaces::ZNumberedObjectID& runId, bool followNewest) override
+                     const Namespaces::ZNumberedObjectID& runId) override
     {
         shown = profile;
         scoreSource = scoreSourceId;
         run = runId;
-        newest = followNewest;
         ++shows;
     }
     void RelayProfileChanged(const KNProfile& profile) override { relayed.append(profile); }
@@ -70,7 +69,6 @@ struct RecordingView : IKinetraView
     KNProfile shown;
     QUuid scoreSource;
     Namespaces::ZNumberedObjectID run;
-    bool newest = false;
     QList<KNProfile> relayed;
 };
 
@@ -513,19 +511,9 @@ TEST_F(Controller, PlayersAreNamedOnceAndListedInStringOrder)
     for (QAction* entry : controller->GetUserMenu()->actions())
         entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     EXPECT_EQ(entries, (QStringList{"Edit User Name", "-", "Zed", "ann"}));
-    const auto marked = [&] {
-        QStringList names;
-        for (QAction* entry : controller->GetUserMenu()->actions())
-            if (entry->isChecked())
-                names << entry->text();
-        return names;
-    };
-    EXPECT_EQ(marked(), QStringList{"Zed"}) << "the menu marks the current player";
     controller->GetUserMenu()->actions().last()->trigger();
     EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("ann"));
     EXPECT_EQ(controller->CurrentUserId(), annId);
-    controller->PopulateNameSelector();
-    EXPECT_EQ(marked(), QStringList{"ann"});
 
     controller->RenameUser(QStringLiteral("Zed"));
     controller->RenameUser(QStringLiteral("Unknown"));
@@ -889,30 +877,6 @@ TEST_F(ControllerScores, TheFinishedRunIsNamedAndScoredForThePlayerAndProfileOfI
     EXPECT_EQ(control->GetRunName(control->GetRunIdMap().value(run)), QStringLiteral("Ann - Position 1"));
 }
 
-// Each player sees their own run of the chosen profile or none: the
-// column's newest data belongs to whoever played last.
-TEST_F(ControllerScores, APlayerSeesOnlyTheirOwnRunOfTheProfile)
-{
-    const int annRun = MakeRun(201, 60.0);
-    RunEnds(true);
-    EXPECT_EQ(view.run.GetNumber(), annRun);
-    controller->AddUser(QStringLiteral("Ben"));
-    EXPECT_EQ(view.run.GetNumber(), 0);
-    EXPECT_FALSE(view.newest) << "Ann's run would be drawn for Ben";
-    controller->SlotPickProfile(controller->GetCurrentSet().PositionProfileAt(1).UedId.toString());
-    EXPECT_EQ(view.run.GetNumber(), 0);
-    EXPECT_FALSE(view.newest);
-
-    controller->SlotPickProfile(profile.UedId.toString());
-    controller->PopulateNameSelector();
-    for (QAction* entry : controller->GetUserMenu()->actions()) {
-        if (entry->data().toString() == QLatin1String("Ann"))
-            entry->trigger();
-    }
-    ASSERT_EQ(controller->CurrentUserName(), QStringLiteral("Ann"));
-    EXPECT_EQ(view.run.GetNumber(), annRun);
-}
-
 TEST_F(ControllerScores, AnAbandonedAttemptStaysUntilTheNextOneCompletes)
 {
     const int good = MakeRun(201, 60.0);
@@ -1061,84 +1025,6 @@ TEST_F(ControllerScores, TheFirstPlayerTakesTheRunsMadeBeforeAnyoneWasNamed)
                                                             controller->GetNameParameterId());
     EXPECT_EQ(name.toString(), QStringLiteral("Ann"));
     EXPECT_EQ(Table(), (QVector<double>{66.0}));
-}
-
-namespace {
-
-// The targets of the list that the score formulas read, as the calculator
-// saves them.
-QList<QUuid> FormulaTargets(const std::vector<KNProfile>& profiles)
-{
-    QDomDocument document;
-    QDomElement element = document.createElement(QStringLiteral("CalculationManager"));
-    document.appendChild(element);
-    GetCalcManager()->Save(element);
-    QSet<QUuid> read;
-    const QDomNodeList nodes = element.elementsByTagName(QStringLiteral("ASTNode"));
-    for (int i = 0; i < nodes.size(); ++i) {
-        const QDomElement node = nodes.at(i).toElement();
-        if (node.attribute(QStringLiteral("Type")) == QLatin1String("3"))
-            read.insert(QUuid(node.attribute(QStringLiteral("EUID"))));
-    }
-    QList<QUuid> targets;
-    for (const KNProfile& profile : profiles) {
-        if (read.contains(profile.UedId))
-            targets << profile.UedId;
-    }
-    return targets;
-}
-
-} // namespace
-
-// A game is read with its formulas as they were saved: bound to the targets
-// chosen then. The loaded controller starts from its configuration's first
-// profile and must bind the formulas from what they read to the profile it
-// shows, whatever the measurement and profile were.
-TEST_F(Controller, AGameLoadedWithAnyChoiceScoresAgainstTheProfileItShows)
-{
-    NewGame();
-    Added(Plugged(0));
-    controller->AddUser(QStringLiteral("Ann"));
-    const struct
-    {
-        const char* name;
-        bool velocity;
-        int chosen;
-        int shown;
-    } cases[] = {{"position 3", false, 2, 2},
-                 {"velocity 3", true, 2, 0},
-                 {"velocity 10", true, 9, 0},
-                 {"velocity 1", true, 0, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        KNProfileSet& set = controller->GetCurrentSet();
-        if (set.IsPositionChosen() == c.velocity)
-            controller->SlotPickMeasurement();
-        controller->SlotPickProfile(
-            (c.velocity ? set.VelocityProfileAt(c.chosen) : set.PositionProfileAt(c.chosen))
-                .UedId.toString());
-        ASSERT_EQ(FormulaTargets(set.GetPositionProfiles()),
-                  QList<QUuid>{set.PositionProfileAt(c.chosen).UedId});
-        QDomDocument document;
-        QDomElement workspace = document.createElement(QStringLiteral("Workspace"));
-        document.appendChild(workspace);
-        controller->Save(workspace);
-
-        RecordingView shownView;
-        KNController loaded(nullptr, &shownView);
-        loaded.Load(workspace);
-        const KNProfileSet& reopened = loaded.GetCurrentSet();
-        EXPECT_TRUE(reopened.IsPositionChosen());
-        ASSERT_EQ(reopened.GetCurrentIndex(), c.shown);
-        EXPECT_EQ(FormulaTargets(reopened.GetPositionProfiles()),
-                  QList<QUuid>{reopened.PositionProfileAt(c.shown).UedId});
-        EXPECT_EQ(FormulaTargets(reopened.GetVelocityProfiles()),
-                  QList<QUuid>{reopened.VelocityProfileAt(c.shown).UedId});
-        EXPECT_EQ(shownView.shown.UedId, reopened.CurrentProfile().UedId) << "the drawn target";
-        // The formulas now read the loaded game's profile: the first game
-        // takes the same index to go on choosing from there.
-        set.SelectProfileByIndex(c.shown);
-    }
 }
 
 TEST_F(Controller, TheSensorsSetIsBoundFromTheTargetChosenBeforeIt)

@@ -241,17 +241,9 @@ protected:
     std::unique_ptr<KNController> controller;
 };
 
-// A game without runs is a table of headings alone: the export writes no
-// file of it and says why, rather than look as if it had worked.
-TEST_F(CsvGame, AGameWithoutRunsIsNotWrittenAndTheReasonIsGiven)
+TEST_F(CsvGame, AGameWithoutRunsHasTheSetCellAndTheTimeTitleOnly)
 {
-    EXPECT_EQ(KNCsvExport::Encode(KNCsvExport::Collect(*controller)),
-              QByteArray("Set\r\nKinetra Time (s)\r\n"));
-    QString error;
-    EXPECT_FALSE(KNCsvExport::Export(*controller, path, &error));
-    EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(error, QStringLiteral("The game has no runs to export yet. Nothing was written."));
-    EXPECT_FALSE(KNCsvExport::Export(*controller, path)) << "without a place for the reason";
+    EXPECT_EQ(Export(), (QStringList{QStringLiteral("Set"), QStringLiteral("Kinetra Time (s)")}));
 }
 
 TEST_F(CsvGame, PositionLabelsHaveSpacesAroundTheDashVelocityLabelsNone)

@@ -8,7 +8,6 @@
 #include "Calculator/ZCalcScopeContainer.h"
 #include "Calculator/ZCalcScopedExpression.h"
 #include "DataSources/ZClockTimerMeasurement.h"
-#include "DataStore/Contracts/ICommonCalculationSource.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -141,32 +140,6 @@ TEST_F(GameConfiguration, TheDefaultDocumentSetsUpTheOwnersForAContinuousTenSeco
     }
     EXPECT_EQ(SourceName(controller.GetPositionScoreId()), QStringLiteral("Position Score"));
     EXPECT_EQ(SourceName(controller.GetVelocityScoreId()), QStringLiteral("Velocity Score"));
-}
-
-// The hidden columns of the formulas' column functions are made anew each
-// time the formulas are bound: a saved copy would come back beside them at
-// every open, so none is saved, and a stray one read from a game goes.
-TEST_F(GameConfiguration, TheFormulasHiddenColumnsAreNeverSavedNorKeptWithoutTheirFormula)
-{
-    ApplyFull();
-    ZDataRepository* store = ZDataRepository::Instance();
-    QList<ZData::IDataSource*> made;
-    for (const auto& source : store->GetSources()) {
-        if (source->GetLongName().startsWith(QLatin1String("internal_")))
-            made << source.get();
-    }
-    ASSERT_FALSE(made.isEmpty());
-    for (ZData::IDataSource* column : made) {
-        SCOPED_TRACE(column->GetLongName().toStdString());
-        const auto* calculated = dynamic_cast<const ZData::ICommonCalculationSource*>(column);
-        ASSERT_NE(calculated, nullptr);
-        EXPECT_NE(calculated->GetExpression(), nullptr) << "a stray copy without its formula";
-    }
-    QDomDocument document;
-    QDomElement element = document.createElement(QStringLiteral("DataRepository"));
-    document.appendChild(element);
-    store->Save(element);
-    EXPECT_FALSE(document.toString().contains(QStringLiteral("internal_")));
 }
 
 TEST_F(GameConfiguration, TheFirstSetIsCurrentWithPositionOneAndPlayedMeasurementsShown)

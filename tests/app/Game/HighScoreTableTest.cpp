@@ -79,18 +79,6 @@ TEST_F(HighScoreTable, KeepsTheTenHighestHighestFirst)
     EXPECT_FALSE(IniText().contains(QStringLiteral("@Variant"))) << "ids are braced text";
 }
 
-// A run far off its target scores 0 times a negative factor, a negative
-// zero: the table holds a plain 0.
-TEST_F(HighScoreTable, AZeroScoreIsStoredWithoutASign)
-{
-    ASSERT_TRUE(table.Add(QStringLiteral("Ann"), kAnn, -0.0, kUnknown));
-    const QVector<Entry> entries = table.Read();
-    ASSERT_EQ(entries.size(), 1);
-    EXPECT_FALSE(std::signbit(entries[0].score));
-    EXPECT_TRUE(IniText().contains(QStringLiteral("Score=0\n"))) << IniText().toStdString();
-    EXPECT_FALSE(IniText().contains(QStringLiteral("Score=-0")));
-}
-
 TEST_F(HighScoreTable, EqualScoresKeepTheOrderTheyWereMadeIn)
 {
     const struct

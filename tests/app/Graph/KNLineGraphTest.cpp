@@ -342,18 +342,6 @@ TEST_F(LineGraphTest, AProfileWithTargetShowsItAndTheLiveTokenBesideIt)
     EXPECT_FALSE(set->ContainsToken(measured.SourceOnly()));
     EXPECT_TRUE(set->ContainsToken(target.SourceOnly()));
 
-    // A player without a run of the profile: no live curve beside the
-    // target (the column's newest data is someone else's run), until a run
-    // is being recorded, which the column's own token follows.
-    graph->ShowProfile(profile, Namespaces::ZNumberedObjectID::Null(), false);
-    EXPECT_TRUE(graph->GetLiveToken().GetEUID().isNull());
-    EXPECT_FALSE(set->ContainsToken(other.SourceOnly()));
-    EXPECT_TRUE(set->ContainsToken(target.SourceOnly()));
-    graph->ShowProfile(profile, Namespaces::ZNumberedObjectID::Null(), true);
-    EXPECT_EQ(graph->GetLiveToken().GetEUID(), other.GetEUID());
-    EXPECT_TRUE(graph->GetLiveToken().GetDataSetID().isNull());
-    EXPECT_TRUE(set->ContainsToken(other.SourceOnly()));
-
     // The target source goes mid-game: the graph keeps drawing.
     repository->DeleteDataSource(target.GetEUID(), false);
     QImage image(400, 300, QImage::Format_ARGB32);

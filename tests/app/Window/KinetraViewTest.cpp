@@ -213,7 +213,7 @@ TEST(View, ShowProfileGivesBothMetersTheirColumnsAndStartsTheScoreRefresh)
         for (const QUuid& euid : {profile.DependentAxisId, scoreId})
             ZDataRepository::Instance()->AddDataSource(std::make_unique<PlainDataSource>(1000, euid, 0));
         const Namespaces::ZNumberedObjectID runId(QStringLiteral("Run"), 1);
-        view.ShowProfile(profile, scoreId, runId, false);
+        view.ShowProfile(profile, scoreId, runId);
         EXPECT_TRUE(view.GetScoreDigits()->IsRefreshTimerRunning());
         EXPECT_FALSE(view.GetMeasurementDigits()->IsRefreshTimerRunning());
 

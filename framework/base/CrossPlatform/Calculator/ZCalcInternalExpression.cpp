@@ -9,8 +9,6 @@
 #include "Calculator/ZCalcExpression.h"
 #include "Calculator/ZCalcTransformCall.h"
 #include "DataStore/Contracts/IDataSource.h"
-#include "DataStore/Contracts/IRepositorySource.h"
-#include "DataStore/Repository/ZDataSourceKinds.h"
 
 namespace {
 
@@ -76,10 +74,6 @@ bool ZCalcInternalExpression::Attach(const QString& ownerName)
         return false;
     source->SetVisible(false);
     source->SetHidden(true);
-    // Made again from the formula whenever it is bound: a copy written into
-    // a document would come back beside the new one at every open.
-    if (ZData::IRepositorySource* side = ZDataSourceKinds::RepositorySide(source.get()))
-        side->SetPersistent(false);
     CalcSourceCollectBindings(m_measurements, m_bindings);
     if (m_owner)
         EnsureEvaluator(m_owner->GetOptions().usesDeg);

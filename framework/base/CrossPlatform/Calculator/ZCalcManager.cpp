@@ -41,26 +41,6 @@ bool CurrentDecimalComma()
     return ZLocaleSettings::GetInstance().GetDecimalPoint() == QLatin1String(",");
 }
 
-// Games written while the hidden columns of the formulas' column functions
-// were saved hold copies of them that no formula computes: each open made
-// new ones beside them. Copies without a formula go once the formulas are
-// bound again.
-void DeleteStrayInternalColumns()
-{
-    ZDataRepository* repository = ZDataRepository::Instance();
-    if (!repository)
-        return;
-    QList<QUuid> stray;
-    for (const auto& source : repository->GetSources()) {
-        const auto* calculated = dynamic_cast<const ZData::ICommonCalculationSource*>(source.get());
-        if (calculated && !calculated->GetExpression() && source->IsHidden() &&
-            source->GetLongName().startsWith(QLatin1String("internal_")))
-            stray << source->GetEUID();
-    }
-    for (const QUuid& euid : stray)
-        repository->DeleteDataSource(euid, false);
-}
-
 } // namespace
 
 ZCalcManager::ZCalcManager() : m_textWriter(std::make_unique<ZCalcTextWriter>(&m_localization, &m_texts))
@@ -225,7 +205,6 @@ void ZCalcManager::Load(const QDomElement& element)
             PutConstants();
         entry.container->Load(entry.element);
     }
-    DeleteStrayInternalColumns();
 }
 
 // ---- look-ups ----

@@ -187,7 +187,7 @@ public:
     bool IsDeleted() const override { return m_deleted; }
     void SetDeleted(bool deleted) override { m_deleted = deleted; }
     bool IsPersistent() const override { return m_persistent; }
-    void SetPersistent(bool persistent) override { m_persistent = persistent; }
+    void SetPersistent(bool persistent) { m_persistent = persistent; }
     bool GetSavedMark() const override { return m_savedMark; }
     void SetSavedMark(bool mark) override { m_savedMark = mark; }
     QUuid GetSuccessorID() const { return m_successorId; }

@@ -115,11 +115,6 @@ void ZRunManager::SetCurrentRun(const ZNumberedObjectID& runId)
     // Allowed in every state, but only stopped or playing back is expected.
     if (m_control.m_state != Stopped && m_control.m_state != PlayingBack)
         EC_FIRE_ERROR(Error::CanChangeModeWhenIdleOnly);
-    SetStartedRunCurrent(runId);
-}
-
-void ZRunManager::SetStartedRunCurrent(const ZNumberedObjectID& runId)
-{
     if (runId == m_currentRunId)
         return;
     m_currentRunId = runId;

@@ -54,9 +54,6 @@ public:
     // Makes the run current and raises CurrentRunChanged; logs
     // CanChangeModeWhenIdleOnly (but still changes) unless stopped or playing back.
     void SetCurrentRun(const Namespaces::ZNumberedObjectID& runId);
-    // The same for the run a recording has just opened, in whatever state
-    // the recording is: nothing is logged.
-    void SetStartedRunCurrent(const Namespaces::ZNumberedObjectID& runId);
     // Sets the current run without an event (a recording that starts).
     void ResetCurrentRun(const Namespaces::ZNumberedObjectID& runId) { m_currentRunId = runId; }
 

@@ -285,8 +285,7 @@ Error::Enum ZRunRecorder::BeginRecording(RunState& state)
 
     if (startKind == StartNewRun) {
         m_control.RaiseRunEvent(m_control.RunCreated, runId.GetNumber());
-        // The recording is already waiting or running: no change of mode.
-        runs.SetStartedRunCurrent(runId);
+        runs.SetCurrentRun(runId);
     } else if (startKind == ContinueCurrentRun) {
         m_control.RaiseRunEvent(m_control.RunResumed, runId.GetNumber());
     }

@@ -29,7 +29,6 @@ public:
     virtual void SetDeleted(bool deleted) = 0;
     // False for sources that are never written into a document.
     virtual bool IsPersistent() const = 0;
-    virtual void SetPersistent(bool persistent) = 0;
     // The mark of a source written in the current save pass.
     virtual bool GetSavedMark() const = 0;
     virtual void SetSavedMark(bool mark) = 0;

@@ -138,18 +138,6 @@ qint32 ZDataParameterManager::AddParameterDefinition(const QUuid& id, const QStr
     return m_group->AddDefinition(id, name, attributes);
 }
 
-qint32 ZDataParameterManager::RemoveParameterDefinition(const QUuid& id)
-{
-    if (!m_group)
-        return ZData::ParameterNoGroup;
-    return m_group->RemoveDefinition(id);
-}
-
-bool ZDataParameterManager::HasParameterDefinition(const QUuid& id) const
-{
-    return m_group && m_group->FindDefinition(id) != nullptr;
-}
-
 qint32 ZDataParameterManager::SetRunParameterValue(uint32_t runNumber, const QUuid& parameterId,
                                                    const QVariant& value)
 {

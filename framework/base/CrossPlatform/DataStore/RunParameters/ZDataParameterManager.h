@@ -45,9 +45,6 @@ public:
     void SetParameterName(const QUuid& parameterId, const QString& name) override;
     QString GetParameterName(const QUuid& parameterId) const override;
     qint32 AddParameterDefinition(const QUuid& id, const QString& name, qint32 attributes) override;
-    // A definition nobody uses any more goes, with its values.
-    qint32 RemoveParameterDefinition(const QUuid& id);
-    bool HasParameterDefinition(const QUuid& id) const;
     qint32 SetRunParameterValue(uint32_t runNumber, const QUuid& parameterId, const QVariant& value) override;
     qint32 GetRunParameterValue(QVariant& value, uint32_t runNumber, const QUuid& parameterId) const override;
     QUuid GetParameterSetId(uint32_t runNumber) const override;

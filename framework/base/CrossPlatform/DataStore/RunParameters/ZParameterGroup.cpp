@@ -163,17 +163,6 @@ ZParameterGroup::~ZParameterGroup()
     m_removedSets.clear();
 }
 
-qint32 ZParameterGroup::RemoveDefinition(const QUuid& id)
-{
-    if (id == Ids::RunNumber || !m_definitions.contains(id))
-        return ZData::ParameterNoSuchDefinition;
-    m_definitions.remove(id);
-    m_alternateKeys.remove(id);
-    for (ParameterSet& set : m_sets)
-        set.remove(id);
-    return ZData::ParameterDone;
-}
-
 qint32 ZParameterGroup::AddDefinition(const QUuid& id, const QString& name, qint32 attributes)
 {
     if (m_definitions.contains(id))

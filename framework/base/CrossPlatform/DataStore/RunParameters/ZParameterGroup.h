@@ -60,9 +60,6 @@ public:
     qint32 GetGroupId() const { return m_groupId; }
 
     qint32 AddDefinition(const QUuid& id, const QString& name, qint32 attributes);
-    // The definition goes with its values in every set (the run number's
-    // stays); ParameterNoSuchDefinition when there is none.
-    qint32 RemoveDefinition(const QUuid& id);
     // True when the definition is protected, and when there is no such definition.
     bool IsProtected(const QUuid& id) const;
     const Definition* FindDefinition(const QUuid& id) const;

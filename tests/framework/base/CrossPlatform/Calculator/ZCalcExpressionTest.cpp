@@ -10,8 +10,6 @@
 #include "Calculator/ZCalcTransformCall.h"
 #include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/Contracts/ICalcEvaluationJobs.h"
-#include "DataStore/Contracts/IRepositorySource.h"
-#include "DataStore/Repository/ZDataSourceKinds.h"
 #include "DataStore/Repository/ZDataSummary.h"
 #include "DataStore/Repository/ZDataSummaryDefinition.h"
 #include "fakes/FakeCalcRowSource.h"
@@ -229,10 +227,6 @@ TEST_F(ExpressionTest, TwoAveragesMakeTwoHiddenExpressionsWithHiddenSources)
         EXPECT_EQ(hidden->GetDataSourceType(), 1007);
         EXPECT_TRUE(hidden->IsHidden());
         EXPECT_FALSE(hidden->IsVisible());
-        // Made again whenever the line is bound: a saved copy would come back
-        // beside the new one at every open of a document.
-        ASSERT_NE(ZDataSourceKinds::RepositorySide(hidden), nullptr);
-        EXPECT_FALSE(ZDataSourceKinds::RepositorySide(hidden)->IsPersistent());
         EXPECT_TRUE(pattern.match(hidden->GetLongName()).hasMatch()) << hidden->GetLongName().toStdString();
         names.insert(hidden->GetLongName());
         // The hidden column shows the hidden expression.

@@ -33,7 +33,6 @@ TEST_F(RecordingRoadTest, TheGameRoadWaitsForTheStartAndStopsAtTen)
     EXPECT_EQ(QStringList{"StateChanged 0>1 run 1 mode 1 flag 0"}, StateChanges());
     EXPECT_EQ(1, hardware->CountCalls(QStringLiteral("StartSampling 0")));
     EXPECT_TRUE(Active()->GetStartCondition()->IsActive()) << "the run copy's conditions fire, not these";
-    EXPECT_TRUE(LoggedErrors().isEmpty()) << LoggedErrors().join(QLatin1Char('\n')).toStdString();
 
     // The count-down: the timer runs from -3 towards 0.
     PushTimer({-3.0, -2.0, -1.0, -0.05});

@@ -127,25 +127,6 @@ TEST_F(ParameterGroupTest, LateDefinitionAppearsInEverySetAndIsAnnounced)
     EXPECT_FALSE(group.IsProtected(kCustom));
 }
 
-TEST_F(ParameterGroupTest, ARemovedDefinitionLeavesEverySetAndIsNotSaved)
-{
-    ASSERT_EQ(group.AddDefinition(kCustom, QStringLiteral("Custom"), 0), ZData::ParameterDone);
-    group.SetValue(kSetA, kCustom, QStringLiteral("x"));
-    EXPECT_EQ(group.RemoveDefinition(kCustom), ZData::ParameterDone);
-    EXPECT_EQ(group.RemoveDefinition(kCustom), ZData::ParameterNoSuchDefinition);
-    EXPECT_EQ(group.RemoveDefinition(Ids::RunNumber), ZData::ParameterNoSuchDefinition)
-        << "the run number indexes the sets";
-    EXPECT_EQ(group.FindDefinition(kCustom), nullptr);
-    QVariant value;
-    EXPECT_NE(group.GetValue(value, kSetA, kCustom), ZData::ParameterDone);
-    EXPECT_EQ(Value(kSetB, Ids::RunNumber).toUInt(), 2u);
-    QDomDocument document;
-    QDomElement node = document.createElement(QStringLiteral("RunParameterGroup"));
-    document.appendChild(node);
-    group.Save(node);
-    EXPECT_FALSE(document.toString().contains(kCustom.toString()));
-}
-
 TEST_F(ParameterGroupTest, FindRunsMatchesEveryCriterion)
 {
     group.SetValue(kSetA, Ids::RunName, QStringLiteral("Walk"));
