@@ -128,6 +128,44 @@ QList<ZAppDialog*> OpenDialogs()
     return dialogs;
 }
 
+// A dialog a person could use: its loop runs, it is on screen, and its QML
+// dialog is shown whole, at the size it asked for, with no fade left to run.
+// Laid out items' positions are settled once the window's polish is done.
+bool IsSettled(ZAppDialog& dialog)
+{
+    const auto* item = qobject_cast<QQuickItem*>(dialog.FindQmlDialog());
+    if (!dialog.IsExecuting() || !dialog.isExposed() || !item || !item->isVisible() || item->opacity() < 0.99)
+        return false;
+    const QVariant desiredWidth = item->property("desiredWidth");
+    const QVariant desiredHeight = item->property("desiredHeight");
+    if (desiredWidth.isValid() && item->width() < desiredWidth.toReal() - 0.5)
+        return false;
+    if (desiredHeight.isValid() && item->height() < desiredHeight.toReal() - 0.5)
+        return false;
+    return item->width() > 1 && item->height() > 1;
+}
+
+// Whether the dialog has shown a frame since it was first seen settled, so
+// that a picture of the screen holds what its items say. A frame is asked
+// for when it settles, for a dialog that had nothing left to draw.
+constexpr char kFramesShown[] = "roadFramesShown";
+constexpr char kFramesAtSettle[] = "roadFramesAtSettle";
+
+bool IsDrawnSinceSettled(ZAppDialog& dialog)
+{
+    if (!dialog.property(kFramesShown).isValid()) {
+        dialog.setProperty(kFramesShown, 0);
+        QObject::connect(&dialog, &QQuickWindow::frameSwapped, &dialog, [&dialog] {
+            dialog.setProperty(kFramesShown, dialog.property(kFramesShown).toInt() + 1);
+        });
+    }
+    if (!dialog.property(kFramesAtSettle).isValid()) {
+        dialog.setProperty(kFramesAtSettle, dialog.property(kFramesShown).toInt());
+        dialog.update();
+    }
+    return dialog.property(kFramesShown).toInt() > dialog.property(kFramesAtSettle).toInt();
+}
+
 QQuickItem* FindItemWithText(QQuickItem* item, const QString& text)
 {
     if (!item || !item->isVisible())
@@ -191,9 +229,28 @@ bool EmulatedGameControl::Listen(const QString& name)
     return m_server->listen(name);
 }
 
+bool EmulatedGameControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        ++m_viewPaints;
+    return QObject::eventFilter(watched, event);
+}
+
+void EmulatedGameControl::WatchViewPaints() const
+{
+    KinetraView* view = m_window ? m_window->GetView() : nullptr;
+    if (!view || view->viewport() == m_watchedViewport)
+        return;
+    if (m_watchedViewport)
+        m_watchedViewport->removeEventFilter(const_cast<EmulatedGameControl*>(this));
+    m_watchedViewport = view->viewport();
+    m_watchedViewport->installEventFilter(const_cast<EmulatedGameControl*>(this));
+}
+
 void EmulatedGameControl::Attach(MainWindow* window)
 {
     m_window = window;
+    WatchViewPaints();
     IWindowGame* game = window ? window->GetGame() : nullptr;
     if (QAction* record = game ? game->GetAction(IWindowGame::RecordAction) : nullptr) {
         connect(record, &QAction::toggled, this, [this](bool checked) {
@@ -304,6 +361,16 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
         return Button(argument);
     if (command == QLatin1String("state"))
         return State();
+    if (command == QLatin1String("redraw")) {
+        // Every dialog and the game's view draw a frame again.
+        for (ZAppDialog* dialog : OpenDialogs()) {
+            IsDrawnSinceSettled(*dialog);
+            dialog->update();
+        }
+        if (KinetraView* view = m_window ? m_window->GetView() : nullptr)
+            view->viewport()->update();
+        return ok;
+    }
     if (command == QLatin1String("dialogs"))
         return Dialogs();
     if (command == QLatin1String("find"))
@@ -357,6 +424,8 @@ QJsonObject EmulatedGameControl::State() const
 {
     QJsonObject state{{QStringLiteral("ok"), true}};
     state.insert(QStringLiteral("plugged"), m_rig.IsPlugged());
+    WatchViewPaints();
+    state.insert(QStringLiteral("viewPaints"), m_viewPaints);
     // The menu or the modal widget (a file dialog) that keys would reach.
     const auto className = [](const QWidget* widget) {
         return widget ? QString::fromLatin1(widget->metaObject()->className()) : QString();
@@ -367,10 +436,11 @@ QJsonObject EmulatedGameControl::State() const
     // Where the keys go: the widget with the keyboard focus and what it shows.
     if (const QWidget* focus = QApplication::focusWidget()) {
         const auto* button = qobject_cast<const QAbstractButton*>(focus);
+        const auto* edit = qobject_cast<const QLineEdit*>(focus);
         state.insert(QStringLiteral("focus"),
                      QJsonObject{{QStringLiteral("class"), className(focus)},
                                  {QStringLiteral("toolTip"), focus->toolTip()},
-                                 {QStringLiteral("text"), button ? button->text() : QString()}});
+                                 {QStringLiteral("text"), button ? button->text() : edit ? edit->text() : QString()}});
     }
     // What a message box says.
     if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
@@ -505,6 +575,10 @@ QJsonObject EmulatedGameControl::Dialogs() const
                          text.isEmpty() ? QString::fromLatin1(focus->metaObject()->className()) : text);
         }
         entry.insert(QStringLiteral("active"), dialog->isActive());
+        const bool settled = IsSettled(*dialog);
+        entry.insert(QStringLiteral("settled"), settled);
+        entry.insert(QStringLiteral("drawn"), settled && IsDrawnSinceSettled(*dialog));
+        entry.insert(QStringLiteral("frames"), dialog->property(kFramesShown).toInt());
         list.append(entry);
     }
     return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("dialogs"), list}};

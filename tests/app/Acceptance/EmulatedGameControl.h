@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 
 class EmulatedLoopProbe;
@@ -14,11 +16,12 @@ class QLocalSocket;
 // per line and answers each with one line of JSON. Commands:
 //   plug | unplug | offset <metres> | press <action key> | state |
 //   dialogs | find <text> | widget <object name> | runs | probe start |
-//   probe stop | close | quit
+//   probe stop | redraw | close | quit
 // "close" is the window's close button (the window may ask first); "press" triggers the game's toolbar action
 // after the answer is sent (an action may open a modal dialog); "find" gives the screen centre of the visible
 // dialog item whose text is <text>, "widget" the centre and contents of a visible widget of the modal dialog
-// (a print dialog's). GUI thread; the answers are given from nested event loops too, so a test can read an
+// (a print dialog's). "dialogs" says of each dialog whether it is settled (shown whole at its size) and drawn
+// since; "state" counts the game view's paints. GUI thread; the answers are given from nested event loops too, so a test can read an
 // open dialog.
 class EmulatedGameControl : public QObject
 {
@@ -37,7 +40,13 @@ public:
     // One command's answer.
     QJsonObject Execute(const QString& line);
 
+protected:
+    // Counts the paints of the game's view, so a test can wait for the
+    // window to be drawn again rather than for a fixed time.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void WatchViewPaints() const;
     void NewConnection();
     void ReadCommands(QLocalSocket* socket);
     void ArmScript();
@@ -53,4 +62,6 @@ private:
     EmulatedLoopProbe& m_probe;
     QLocalServer* m_server = nullptr;
     MainWindow* m_window = nullptr;
+    mutable QPointer<QWidget> m_watchedViewport;
+    int m_viewPaints = 0;
 };

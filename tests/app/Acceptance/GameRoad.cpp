@@ -159,14 +159,65 @@ QJsonObject GameRoad::Dialog(const QString& className)
 
 bool GameRoad::WaitForDialog(const QString& className, int timeoutMs)
 {
+    // Open, settled, and at the same place twice running a few frames apart:
+    // a click or a key then reaches what a person would see.
     QElapsedTimer clock;
     clock.start();
-    while (Dialog(className).isEmpty()) {
+    QJsonValue lastGeometry;
+    for (;;) {
+        const QJsonObject dialog = Dialog(className);
+        const bool settled = dialog.value(QStringLiteral("settled")).toBool() &&
+                             dialog.value(QStringLiteral("drawn")).toBool();
+        if (settled && dialog.value(QStringLiteral("geometry")) == lastGeometry)
+            return true;
+        lastGeometry = settled ? dialog.value(QStringLiteral("geometry")) : QJsonValue();
+        if (clock.elapsed() > ScaledMs(timeoutMs))
+            return false;
+        QThread::msleep(settled ? 100 : 20);
+    }
+}
+
+bool GameRoad::WaitForRedrawn(const QString& className, int timeoutMs)
+{
+    const int before = Dialog(className).value(QStringLiteral("frames")).toInt();
+    if (!Command(QStringLiteral("redraw")).value(QStringLiteral("ok")).toBool())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (Dialog(className).value(QStringLiteral("frames")).toInt() <= before) {
         if (clock.elapsed() > ScaledMs(timeoutMs))
             return false;
         QThread::msleep(20);
     }
     return true;
+}
+
+bool GameRoad::WaitForText(const QString& text, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        bool drawn = Command(QStringLiteral("find ") + text).value(QStringLiteral("ok")).toBool();
+        for (const QJsonValue& dialog :
+             Command(QStringLiteral("dialogs")).value(QStringLiteral("dialogs")).toArray())
+            drawn = drawn && dialog.toObject().value(QStringLiteral("drawn")).toBool();
+        if (drawn)
+            return true;
+        if (clock.elapsed() > ScaledMs(timeoutMs))
+            return false;
+        QThread::msleep(20);
+    }
+}
+
+bool GameRoad::WaitForRepaint(int timeoutMs)
+{
+    // A paint asked for after the call shows what the view holds now, even
+    // when nothing else would draw it again.
+    const int before = State().value(QStringLiteral("viewPaints")).toInt();
+    if (!Command(QStringLiteral("redraw")).value(QStringLiteral("ok")).toBool())
+        return false;
+    return WaitFor([before](const QJsonObject& s) { return s.value(QStringLiteral("viewPaints")).toInt() > before; },
+                   timeoutMs);
 }
 
 bool GameRoad::WaitForNoDialog(int timeoutMs)

@@ -45,8 +45,17 @@ public:
     bool WaitFor(const std::function<bool(const QJsonObject& state)>& condition, int timeoutMs);
     // The open dialog of the class, or an empty object.
     QJsonObject Dialog(const QString& className);
+    // Until the dialog is open, shown whole at its size, drawn, and in the
+    // same place a moment later: what a person would see and click.
     bool WaitForDialog(const QString& className, int timeoutMs);
+    // Until the open dialog has drawn a frame asked for after the call (a
+    // focus change made before it is then on screen).
+    bool WaitForRedrawn(const QString& className, int timeoutMs = 10000);
+    // Until a dialog item shows the text and every open dialog is drawn.
+    bool WaitForText(const QString& text, int timeoutMs = 20000);
     bool WaitForNoDialog(int timeoutMs);
+    // Until the game's view has been painted again since the call.
+    bool WaitForRepaint(int timeoutMs = 10000);
 
     // xdotool with the arguments; true when it succeeded.
     bool XDo(const QStringList& arguments);

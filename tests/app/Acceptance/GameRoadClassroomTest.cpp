@@ -68,7 +68,7 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
     ASSERT_TRUE(
         road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
-    QThread::msleep(1500);
+    ASSERT_TRUE(WaitForSnapshots(*road, 1));
     const QStringList pictures = Snapshots(*road);
     ASSERT_EQ(pictures.size(), 1);
 
@@ -82,7 +82,13 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
         },
         20000))
         << "no print dialog";
-    QThread::msleep(1000);
+    ASSERT_TRUE(road->WaitFor(
+        [&](const QJsonObject&) {
+            const QJsonObject field = road->Command(QStringLiteral("widget filename"));
+            return field.value(QStringLiteral("ok")).toBool() && field.value(QStringLiteral("enabled")).toBool();
+        },
+        20000))
+        << "the dialog offers no file to print to";
     road->Shot(QStringLiteral("1-dialog"));
     // With no printer set up the dialog offers the PDF file; its name is typed.
     const QJsonObject printers = road->Command(QStringLiteral("widget printers"));
@@ -96,8 +102,23 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
     const QString pdf = road->GetHome() + QStringLiteral("/journal page.pdf");
     ASSERT_TRUE(road->Click(fileName.value(QStringLiteral("x")).toInt(),
                             fileName.value(QStringLiteral("y")).toInt()));
+    // The name is typed once the field has the keyboard, and confirmed once
+    // the field shows all of it.
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return Object(s, "focus").value(QStringLiteral("class")).toString() == QLatin1String("QLineEdit");
+        },
+        20000))
+        << "the file name field never took the keyboard";
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
     ASSERT_TRUE(road->XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), pdf}));
+    EXPECT_TRUE(road->WaitFor(
+        [&](const QJsonObject&) {
+            return road->Command(QStringLiteral("widget filename")).value(QStringLiteral("text")).toString() == pdf;
+        },
+        20000))
+        << "the field shows "
+        << road->Command(QStringLiteral("widget filename")).value(QStringLiteral("text")).toString().toStdString();
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(road->WaitFor(
         [&](const QJsonObject& s) {
@@ -283,7 +304,6 @@ TEST_F(GameRoadTest, AFullTableKeepsTheTenBestAndItsResetLeavesOtherTables)
         EXPECT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(),
                                 button.value(QStringLiteral("y")).toInt()));
         EXPECT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000));
-        QThread::msleep(1000);
         const QImage picture = road->Shot(QString::fromLatin1(shot));
         const QJsonObject reset = road->Command(QStringLiteral("find Reset"));
         const int w = int(reset.value(QStringLiteral("w")).toDouble());
@@ -333,7 +353,7 @@ TEST_F(GameRoadTest, AFullTableKeepsTheTenBestAndItsResetLeavesOtherTables)
     ASSERT_TRUE(reset.value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(
         road->Click(reset.value(QStringLiteral("x")).toInt(), reset.value(QStringLiteral("y")).toInt()));
-    QThread::msleep(800);
+    EXPECT_TRUE(road->WaitForText(QStringLiteral("Reset High Scores")));
     road->Shot(QStringLiteral("3-confirm"));
     EXPECT_EQ(IniScores(*road, profile).size(), 10) << "reset before it was confirmed";
     const QJsonObject confirm = road->Command(QStringLiteral("find Reset High Scores"));
@@ -371,9 +391,12 @@ TEST_F(GameRoadTest, TheWindowResizedDuringARunKeepsDrawingTheRun)
         road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
-    QThread::msleep(1500);
+    ASSERT_TRUE(WaitForSamples(*road, 30));
+    const QJsonObject geometryBefore = Object(Object(road->State(), "window"), "geometry");
     ASSERT_TRUE(road->Command(QStringLiteral("resize 800 600")).value(QStringLiteral("ok")).toBool());
-    QThread::msleep(1500);
+    road->WaitFor(
+        [&](const QJsonObject& s) { return Object(Object(s, "window"), "geometry") != geometryBefore; }, 10000);
+    ASSERT_TRUE(road->WaitForRepaint());
     QJsonObject state = road->State();
     const QJsonObject geometry = Object(Object(state, "window"), "geometry");
     EXPECT_EQ(geometry.value(QStringLiteral("w")).toInt(), 1024) << "narrower than the program allows";
@@ -421,7 +444,7 @@ TEST_F(GameRoadTest, TheWindowResizedDuringARunKeepsDrawingTheRun)
         20000));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; },
                               kScoreWaitMs));
-    QThread::msleep(500);
+    ASSERT_TRUE(road->WaitForRepaint());
     state = road->State();
     EXPECT_EQ(Object(Object(state, "window"), "geometry").value(QStringLiteral("w")).toInt(), 1280);
     const QImage large = road->Shot(QStringLiteral("2-large"));

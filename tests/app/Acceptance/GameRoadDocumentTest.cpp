@@ -17,7 +17,7 @@ TEST_F(GameRoadTest, ClosingDuringARunStopsItBeforeTheSaveQuestion)
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
-    QThread::msleep(2000);
+    ASSERT_TRUE(WaitForSamples(*road, 40));
     ASSERT_TRUE(road->Command(QStringLiteral("close")).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSaveWarningBox"), 20000));
     const QJsonArray before = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
@@ -184,7 +184,12 @@ TEST_F(GameRoadTest, ASecondCopyIsToldTheGameIsInUseAndLeavesItAlone)
         20000));
     if (!second->State().value(QStringLiteral("modalText")).toString().contains(QStringLiteral("another copy"))) {
         ASSERT_TRUE(second->XDo({QStringLiteral("key"), QStringLiteral("alt+y")}));
-        QThread::msleep(500);
+        // The refusal takes the question's place.
+        second->WaitFor(
+            [](const QJsonObject& s) {
+                return s.value(QStringLiteral("modalText")).toString().contains(QStringLiteral("another copy"));
+            },
+            20000);
     }
     ASSERT_NO_FATAL_FAILURE(expectRefused("save-refused", QStringLiteral("could not be saved")));
     EXPECT_TRUE(second->State().value(QStringLiteral("modified")).toBool());
@@ -233,7 +238,14 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
     expectRunLabels(german);
     // Velocity has no run of the player: the meters name no run.
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
-    QThread::msleep(1500);
+    road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject meter = Object(Object(s, "meters"), "measurement");
+            return meter.value(QStringLiteral("value")).toString() == QLatin1String("-.--") &&
+                   meter.value(QStringLiteral("run")).toString().isEmpty();
+        },
+        10000);
+    ASSERT_TRUE(road->WaitForRepaint());
     road->Shot(QStringLiteral("1-velocity"));
     // Velocity was not measured in the German player's run and nothing
     // streams: the meter shows no value rather than another run's.
@@ -250,7 +262,7 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
     // The journal's picture names the player in full.
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
-    QThread::msleep(1000);
+    ASSERT_TRUE(WaitForSnapshots(*road, 1));
     road->Shot(QStringLiteral("2-journal"));
     const QStringList pictures = Snapshots(*road);
     ASSERT_EQ(pictures.size(), 1);
@@ -268,7 +280,6 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
         ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
         ASSERT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
         ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000));
-        QThread::msleep(1000);
         const QJsonArray data = road->Dialog(QStringLiteral("KNHighScores")).value(QStringLiteral("data")).toArray();
         road->Shot(QString::fromLatin1(shot));
         ASSERT_FALSE(data.isEmpty());
@@ -310,7 +321,9 @@ TEST_F(GameRoadTest, AGameIsPlayedFromTheKeyboardAlone)
             if (focus.value(QStringLiteral("toolTip")).toString() == toolTip)
                 return true;
             road->XDo({QStringLiteral("key"), QStringLiteral("Tab")});
-            QThread::msleep(200);
+            // The next look is at where this Tab took the focus.
+            road->WaitFor(
+                [&](const QJsonObject& s) { return Object(s, "focus") != focus; }, 5000);
         }
         ADD_FAILURE() << "no focus on " << toolTip.toStdString() << " in the active window "
                       << road->State().value(QStringLiteral("activeWindow")).toString().toStdString() << "; went "
@@ -343,7 +356,6 @@ TEST_F(GameRoadTest, AGameIsPlayedFromTheKeyboardAlone)
         ASSERT_TRUE(focusOn(tableTip));
         ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("space")}));
         ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000)) << "Space opened no table";
-        QThread::msleep(800);
         road->Shot(QStringLiteral("3-table"));
         ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
         ASSERT_TRUE(road->WaitForNoDialog(10000));
@@ -366,7 +378,7 @@ TEST_F(GameRoadTest, ASnapshotIsSavedAsAPictureFromTheJournal)
     ASSERT_TRUE(
         road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
-    QThread::msleep(1500);
+    ASSERT_TRUE(WaitForSnapshots(*road, 1));
     road->Shot(QStringLiteral("1-journal"));
     const QStringList pictures = Snapshots(*road);
     ASSERT_EQ(pictures.size(), 1);
@@ -440,7 +452,6 @@ TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
     ASSERT_TRUE(
         road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
-    QThread::msleep(1500);
     const auto region = [&](const char* text) {
         const QJsonObject found = road->Command(QStringLiteral("find ") + QLatin1String(text));
         EXPECT_TRUE(found.value(QStringLiteral("ok")).toBool()) << text;
@@ -455,14 +466,21 @@ TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
     const QImage before = road->Shot(QStringLiteral("1-before"));
     bool reached = false;
     for (int i = 0; i < 12 && !reached; ++i) {
+        const QString focus =
+            road->Dialog(QStringLiteral("KNSnapshotDialog")).value(QStringLiteral("focus")).toString();
         ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Tab")}));
-        QThread::msleep(300);
+        road->WaitFor(
+            [&](const QJsonObject&) {
+                return road->Dialog(QStringLiteral("KNSnapshotDialog")).value(QStringLiteral("focus")).toString() !=
+                       focus;
+            },
+            5000);
         reached =
             road->Dialog(QStringLiteral("KNSnapshotDialog")).value(QStringLiteral("focus")).toString() ==
             QLatin1String("Save Snapshot to File");
     }
     ASSERT_TRUE(reached) << "Tab never reached the save button";
-    QThread::msleep(300);
+    ASSERT_TRUE(road->WaitForRedrawn(QStringLiteral("KNSnapshotDialog")));
     const QImage after = road->Shot(QStringLiteral("2-save-focused"));
     ASSERT_FALSE(before.isNull());
     ASSERT_FALSE(after.isNull());
@@ -477,7 +495,10 @@ TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
         20000))
         << "Space on the save button opened no file dialog";
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QThread::msleep(500);
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() != QLatin1String("QFileDialog"); },
+        10000));
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 10000));
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     ASSERT_TRUE(road->WaitForNoDialog(10000));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();

@@ -144,7 +144,12 @@ protected:
     {
         ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kNewUserKey)).value(QStringLiteral("ok")).toBool());
         ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNNameInput"), 20000));
-        QThread::msleep(300);
+        ASSERT_TRUE(road.WaitFor(
+            [&](const QJsonObject&) {
+                return road.Dialog(QStringLiteral("KNNameInput")).value(QStringLiteral("active")).toBool();
+            },
+            10000))
+            << "the name dialog never took the keyboard";
         bool plain = true;
         for (const QChar c : name)
             plain = plain && c.unicode() < 0x80;
@@ -159,6 +164,14 @@ protected:
             ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
             ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
         }
+        // Every key is taken before Return confirms the name.
+        EXPECT_TRUE(road.WaitFor(
+            [&](const QJsonObject&) {
+                return road.Dialog(QStringLiteral("KNNameInput")).value(QStringLiteral("focus")).toString() == name;
+            },
+            10000))
+            << "the name field shows "
+            << road.Dialog(QStringLiteral("KNNameInput")).value(QStringLiteral("focus")).toString().toStdString();
         ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
         ASSERT_TRUE(road.WaitForNoDialog(10000));
         ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("user")) == name; },
@@ -195,8 +208,19 @@ protected:
             return s.value(QStringLiteral("modal")).toString() == QLatin1String("QFileDialog");
         };
         ASSERT_TRUE(road.WaitFor(fileDialog, 20000)) << "no file dialog";
-        QThread::msleep(1000);
+        // The keys go to the file name field once it has the keyboard.
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) {
+                return Object(s, "focus").value(QStringLiteral("class")).toString() == QLatin1String("QLineEdit");
+            },
+            20000))
+            << "the file name field never took the keyboard";
+        ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
         ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path}));
+        EXPECT_TRUE(road.WaitFor(
+            [&](const QJsonObject& s) { return Object(s, "focus").value(QStringLiteral("text")).toString() == path; },
+            20000))
+            << "the file name field shows " << Object(road.State(), "focus").value(QStringLiteral("text")).toString().toStdString();
         ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
     }
 
@@ -227,6 +251,29 @@ protected:
     }
 
     // The journal's pictures in the program's staging folders.
+    // Until the journal's snapshot pictures are written.
+    static bool WaitForSnapshots(GameRoad& road, int count)
+    {
+        return road.WaitFor(
+            [&](const QJsonObject&) {
+                const QStringList found = Snapshots(road);
+                return found.size() >= count && QFileInfo(found.last()).size() > 0;
+            },
+            20000);
+    }
+
+    // Until the newest run holds that many samples.
+    static bool WaitForSamples(GameRoad& road, int count)
+    {
+        return road.WaitFor(
+            [&](const QJsonObject&) {
+                const QJsonArray runs = road.Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+                return !runs.isEmpty() &&
+                       runs.last().toObject().value(QStringLiteral("times")).toArray().size() >= count;
+            },
+            20000);
+    }
+
     static QStringList Snapshots(const GameRoad& road)
     {
         QStringList found;
@@ -399,7 +446,6 @@ protected:
             ASSERT_TRUE(
                 road.Command(QStringLiteral("press %1").arg(kProfileKey)).value(QStringLiteral("ok")).toBool());
             ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNProfilePicker"), 20000));
-            QThread::msleep(1500);
             const QJsonObject button = road.Command(QStringLiteral("find ") + number);
             ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool()) << "no button " << number.toStdString();
             road.Shot(QStringLiteral("profiles"));

@@ -338,7 +338,7 @@ TEST_F(GameRoadTest, UnpluggingMidRunKeepsTheSamplesAndThePlugBringsTheGameBack)
     ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
-    QThread::msleep(3000);
+    ASSERT_TRUE(WaitForSamples(*road, 60));
     ASSERT_TRUE(road->Command(QStringLiteral("unplug")).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSensorWarningDialog"), 10000));
     ASSERT_TRUE(road->WaitFor(
@@ -364,7 +364,7 @@ TEST_F(GameRoadTest, UnpluggingMidRunKeepsTheSamplesAndThePlugBringsTheGameBack)
         [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 10000));
     // The kept samples are drawn again once the sensor is back: red pixels
     // of the run in the data area.
-    QThread::msleep(1500);
+    ASSERT_TRUE(road->WaitForRepaint());
     const QJsonObject plot = Object(road->State(), "plot");
     const QImage shot = road->Shot(QStringLiteral("back"));
     const QRect data = GameRoad::ToRect(Object(plot, "data")).intersected(shot.rect());
@@ -469,7 +469,6 @@ TEST_F(GameRoadTest, DialogsOpenedFromMenusTakeTheKeyboard)
 
     ASSERT_NO_FATAL_FAILURE(Menu(*road, QStringLiteral("names"), kEditUserItem));
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNNameInput"), 20000));
-    QThread::msleep(500);
     // The field holds the name, all of it selected: typing replaces it.
     ASSERT_TRUE(road->XDo(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("Bea")}));
@@ -487,7 +486,6 @@ TEST_F(GameRoadTest, DialogsOpenedFromMenusTakeTheKeyboard)
 
     ASSERT_NO_FATAL_FAILURE(Menu(*road, QStringLiteral("info"), kAboutItem));
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNAboutDialog"), 20000));
-    QThread::msleep(500);
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     EXPECT_TRUE(road->WaitForNoDialog(10000)) << "About took no Escape";
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
