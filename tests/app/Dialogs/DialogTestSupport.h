@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -187,6 +188,11 @@ protected:
                 },
                 kReadyMs))
             return false;
+        // Items in layouts take their places at the window's polish, which
+        // comes before it draws: a frame asked for now has them in place.
+        QSignalSpy frames(&dialog, &QQuickWindow::frameSwapped);
+        dialog.update();
+        frames.wait(ScaledMs(2000));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&dialog, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         return true;
