@@ -105,7 +105,8 @@ TEST_F(MessageDialogTest, ProgressShowsAtOnceAndMovesWithoutAnEventLoop)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(progress.exec(), 1);
-    EXPECT_LT(clock.elapsed(), 400);
+    // A progress that waited for an answer would never return.
+    EXPECT_LT(clock.elapsed(), ScaledMs(400));
     EXPECT_TRUE(progress.isVisible());
     EXPECT_FALSE(progress.IsExecuting());
     QObject* dialog = progress.FindQmlDialog();

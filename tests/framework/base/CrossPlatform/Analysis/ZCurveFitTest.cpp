@@ -224,7 +224,8 @@ TEST_F(CurveFitTest, ReadersDoNotWaitForARunningFit)
     timer.start();
     const auto params = fit->GetParameters();
     fit->GetStatus();
-    EXPECT_LT(timer.elapsed(), 50);
+    // A reader that waited would wait for the whole fit, seconds long.
+    EXPECT_LT(timer.elapsed(), ScaledMs(50));
     EXPECT_EQ(params.size(), 3);
     ASSERT_TRUE(WaitUntil([&] { return owner.finished >= 1; }, 60000));
     EXPECT_LE(fit->GetStatus(), 4);

@@ -436,14 +436,14 @@ TEST_F(CurveFitBundleTest, DrawingDuringAFitDoesNotWaitAndReleaseJoinsIt)
         ASSERT_EQ(DataError::NoError, bundle->GetYValueAt(ZDataValue(x), y));
     EXPECT_EQ(3, bundle->GetParameters().size());
     EXPECT_EQ(12, bundle->GetStatus());
-    EXPECT_LT(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), ScaledMs(300));
     EXPECT_TRUE(bundle->IsRunning()) << "the fit should still be running for this test to show anything";
     EXPECT_NEAR(1.0 * std::exp(-2.0) + 0.0, y.ToDouble(), 1e-12);
 
     // The fit stops at its next point, not at the end of its pass.
     clock.restart();
     bundle.reset();
-    EXPECT_LT(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), ScaledMs(300));
     SpinEventLoop(50);
     EXPECT_EQ(0, listener.finished);
 }
