@@ -19,6 +19,18 @@ constexpr uint32_t kStringPiece = 256;
 
 } // namespace
 
+ZComputedStorageBase::DataError ZComputedStorageBase::ClipBlockRead(uint32_t first, uint32_t& count,
+                                                                    uint32_t available)
+{
+    if (!ClipReadRange(first, count, available))
+        return DataError::InvalidIndex;
+    if (count > kMostBlockValues) {
+        count = 0;
+        return DataError::StorageBufferOverflow;
+    }
+    return DataError::NoError;
+}
+
 ZComputedStorageBase::DataError ZComputedStorageBase::GetValue(uint32_t index, ZDataValue& value)
 {
     value.Clear();
@@ -31,14 +43,9 @@ ZComputedStorageBase::DataError ZComputedStorageBase::GetValue(uint32_t index, Z
 ZComputedStorageBase::DataError ZComputedStorageBase::GetValues(uint32_t first, uint32_t& count,
                                                                 QVector<ZDataValue>& values)
 {
-    if (!ClipReadRange(first, count, GetCount())) {
+    if (const DataError clipped = ClipBlockRead(first, count, GetCount()); clipped != DataError::NoError) {
         values.clear();
-        return DataError::InvalidIndex;
-    }
-    if (count > kMostBlockValues) {
-        values.clear();
-        count = 0;
-        return DataError::StorageBufferOverflow;
+        return clipped;
     }
     values.resize(int(count));
     ComputeValues(first, count, values.data());
@@ -62,14 +69,9 @@ ZComputedStorageBase::DataError ZComputedStorageBase::GetStringValue(uint32_t in
 ZComputedStorageBase::DataError ZComputedStorageBase::GetStringValues(uint32_t first, uint32_t& count,
                                                                       QVector<ZStringValue>& values)
 {
-    if (!ClipReadRange(first, count, GetCount())) {
+    if (const DataError clipped = ClipBlockRead(first, count, GetCount()); clipped != DataError::NoError) {
         values.clear();
-        return DataError::InvalidIndex;
-    }
-    if (count > kMostBlockValues) {
-        values.clear();
-        count = 0;
-        return DataError::StorageBufferOverflow;
+        return clipped;
     }
     // The values are computed piece by piece into the texts: only the texts
     // are held, never the whole read's numbers beside them.

@@ -88,5 +88,8 @@ protected:
     ZAttributeExceptionList m_exceptions;
 
 private:
+    // The part of a block read the store delivers: InvalidIndex past its end,
+    // StorageBufferOverflow (count 0) for a block larger than one read may be.
+    static DataError ClipBlockRead(uint32_t first, uint32_t& count, uint32_t available);
     bool m_keepsAttributeBits;
 };
