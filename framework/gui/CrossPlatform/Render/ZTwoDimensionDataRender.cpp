@@ -425,9 +425,13 @@ QRectF ZTwoDimensionDataRender::MarkerRect(const QPointF& position)
 QRectF ZTwoDimensionDataRender::boundingRect() const
 {
     QRectF area = rect();
-    if (markerState != 0)
-        // The pen reaches one pixel beyond the marker.
-        area = area.united(MarkerRect(markerPosition).adjusted(-1, -1, 1, 1));
+    if (markerState != 0) {
+        // The pen reaches one pixel beyond the marker; on a segment the line
+        // runs from the pointer to the marked point.
+        area = area.united(MarkerRect(markerDataPoint).adjusted(-1, -1, 1, 1));
+        if (markerState == 2 || markerState == 3)
+            area = area.united(QRectF(markerPosition, markerDataPoint).normalized().adjusted(-1, -1, 1, 1));
+    }
     return area;
 }
 
@@ -442,7 +446,10 @@ void ZTwoDimensionDataRender::DrawNearestPointHighlight(QPainter* painter)
     color.setAlpha(255);
     painter->setPen(QPen(color, 2.0));
     painter->setBrush(Qt::NoBrush);
-    painter->drawEllipse(MarkerRect(markerPosition));
+    // The marked point itself; on a segment also the line from the pointer.
+    if (markerState == 2 || markerState == 3)
+        painter->drawLine(markerPosition, markerDataPoint);
+    painter->drawEllipse(MarkerRect(markerDataPoint));
     painter->restore();
 }
 

@@ -246,6 +246,10 @@ public:
     // state is the same and the data point moved by at most 1e-12 on both
     // axes; otherwise the renderer repaints.
     void SetHoverMarker(int state, const QPointF& itemPosition, const QPointF& dataPoint);
+    // Plot-wide notices that the render set passes to its active renderers
+    // (ZRenderSet::NotifyActiveRenderersA/B); the renderers here ignore them.
+    virtual void OnPlotNoticeA() {}
+    virtual void OnPlotNoticeB() {}
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -178,7 +178,9 @@ TEST(ZTwoDimensionDataRenderTest, HoverMarkerIsDrawnWhereTheStateAndPointSayIt)
     renderer->baseColor = QColor(200, 20, 20);
     EXPECT_EQ(CountColoured(Draw(scene)), 0);
 
-    renderer->SetHoverMarker(1, QPointF(40, 30), QPointF(1.5, 2.5));
+    // The pointer at (10, 70), the marked data point at (40, 30), both in
+    // the renderer's pixels: the ring goes round the point, not the pointer.
+    renderer->SetHoverMarker(1, QPointF(10, 70), QPointF(40, 30));
     EXPECT_EQ(renderer->markerState, 1);
     const QImage image = Draw(scene);
     EXPECT_GT(CountColoured(image), 20);
@@ -187,16 +189,19 @@ TEST(ZTwoDimensionDataRenderTest, HoverMarkerIsDrawnWhereTheStateAndPointSayIt)
     EXPECT_GT(qRed(ring), 150);
     EXPECT_LT(qGreen(ring), 120);
     EXPECT_EQ(image.pixel(40, 30), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(15, 70), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(80, 30), qRgb(255, 255, 255));
 
-    // The same state at (almost) the same data point changes nothing.
-    renderer->SetHoverMarker(1, QPointF(90, 30), QPointF(1.5 + 1e-13, 2.5));
-    EXPECT_EQ(renderer->markerPosition, QPointF(40, 30));
-    renderer->SetHoverMarker(2, QPointF(90, 30), QPointF(1.5, 2.5));
-    EXPECT_EQ(renderer->markerPosition, QPointF(90, 30));
+    // The same state at (almost) the same point changes nothing.
+    renderer->SetHoverMarker(1, QPointF(90, 60), QPointF(40 + 1e-13, 30));
+    EXPECT_EQ(renderer->markerPosition, QPointF(10, 70));
+    // A point on a segment: the ring round it and a line from the pointer.
+    renderer->SetHoverMarker(2, QPointF(90, 60), QPointF(90, 30));
+    EXPECT_EQ(renderer->markerPosition, QPointF(90, 60));
     const QImage moved = Draw(scene);
     EXPECT_EQ(moved.pixel(45, 30), qRgb(255, 255, 255));
     EXPECT_NE(moved.pixel(95, 30), qRgb(255, 255, 255));
+    EXPECT_NE(moved.pixel(90, 45), qRgb(255, 255, 255));
 
     renderer->SetHoverMarker(0, QPointF(90, 30), QPointF(1.5, 2.5));
     EXPECT_EQ(CountColoured(Draw(scene)), 0);
