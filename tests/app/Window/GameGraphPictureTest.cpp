@@ -23,12 +23,15 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ZDataArea.h"
+#include "Render/ZRenderSetAggregator.h"
+#include "Render/ZTwoDimensionDataRenderAggregator.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "Window/KinetraView.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -37,6 +40,7 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include "support/WaitUntil.h"
 
 #include <cmath>
 #include <memory>
@@ -267,6 +271,87 @@ TEST_F(GameGraphPicture, CurvesFollowTheDataAreaWhenTheWindowIsResized)
     const Coverage black = Find(image, RenderSet()->FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
     ASSERT_GT(black.columns, 150);
     EXPECT_GE(black.found, black.columns * 9 / 10) << black.found << " of " << black.columns;
+}
+
+// The live run's curve among the set's curves (the one that is not the
+// target's); null when there is none.
+const ZTwoDimensionDataRender* LiveCurve(KNRenderSet* set, const ZDataToken& target)
+{
+    const ZTwoDimensionDataRender* targetCurve = set->FindRendererForToken(target);
+    const ZTwoDimensionDataRender* live = nullptr;
+    for (const ZTwoDimensionDataRender* curve : set->GetActiveRenderers())
+        if (curve != targetCurve && curve->showRenderer)
+            live = curve;
+    return live;
+}
+
+// The game keeps its axes still when a run arrives (it neither scales on
+// new runs nor lets its axes move); its plot set to scale on new runs (as
+// the plot element of a saved document may ask, with 3) with free axes
+// widens its value axis to the run's data: the set's request for data
+// ranges goes through the plot's own aggregator back to the set, which fits
+// its axis.
+TEST_F(GameGraphPicture, ANewRunWidensTheValueAxisOnlyWhenThePlotScalesOnNewRuns)
+{
+    KNPlotArea* plot = Graph()->GetGamePlotArea();
+    ASSERT_NE(plot->GetRenderSetAggregator(), nullptr);
+    ASSERT_NE(RenderSet()->GetRenderAggregator(), nullptr);
+    EXPECT_EQ(RenderSet()->GetRenderAggregator()->GetOwner(), plot->GetRenderSetAggregator());
+    EXPECT_EQ(plot->GetRenderSetAggregator()->GetManagedRenderSetCount(), 1);
+    KNLinearAxis* axis = Graph()->GetFirstDependentAxis();
+    ASSERT_NE(axis, nullptr);
+
+    // The run's values lie between 0.0 and 0.2 m.
+    axis->SetUnitRange(0.05, 0.06);
+    AddRun(m_profile, false);
+    SpinEventLoop(ScaledMs(200));
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), 0.05);
+    EXPECT_DOUBLE_EQ(axis->GetMaximum(), 0.06);
+
+    // The game also locks its axes; a plot that scales on new runs leaves
+    // them free.
+    plot->SetAutoScalingBehaviorWhenNewDataSetAdded(3);
+    plot->SetTranslationLocked(IPlotAreaBehaviorControl::BothAxes, false);
+    plot->SetScalingLocked(IPlotAreaBehaviorControl::BothAxes, false);
+    AddRun(m_profile, false);
+    EXPECT_TRUE(WaitUntil([&] { return axis->GetMinimum() <= 0.0 && axis->GetMaximum() >= 0.2; }))
+        << axis->GetMinimum() << " to " << axis->GetMaximum();
+}
+
+// Hovering the game's graph finds the run's point nearest the pointer (the
+// bundles search on their worker threads) and rings it on the run's curve.
+TEST_F(GameGraphPicture, HoveringTheGraphRingsTheRunsPointUnderThePointer)
+{
+    AddRun(m_profile, false);
+    const ZTwoDimensionDataRender* live = LiveCurve(RenderSet(), Graph()->GetTargetToken());
+    ASSERT_NE(live, nullptr);
+    // The run's points are aligned on a later turn of the event loop.
+    ASSERT_TRUE(WaitUntil([&] { return live->GetDataBundle() && live->GetDataBundle()->GetPointCount() > 20; }));
+    KNPlotArea* plot = Graph()->GetGamePlotArea();
+    const KNLinearAxis* xAxis = Graph()->GetIndependentAxis();
+    const KNLinearAxis* yAxis = Graph()->GetFirstDependentAxis();
+    // The pointer on point 20 of the run (t = 1.0 s).
+    const double value = 0.1 + 0.1 * std::sin(2.0);
+    const QPointF point(xAxis->mapToScene(QPointF(xAxis->ValueToPosition(1.0), 0)).x(),
+                        yAxis->mapToScene(QPointF(0, yAxis->ValueToPosition(value))).y());
+    ASSERT_TRUE(DataAreaInScene().contains(point));
+
+    QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+    enter.setScenePos(point);
+    m_view->scene()->sendEvent(plot, &enter);
+    QGraphicsSceneHoverEvent move(QEvent::GraphicsSceneHoverMove);
+    move.setScenePos(point);
+    move.setPos(plot->mapFromScene(move.scenePos()));
+    m_view->scene()->sendEvent(plot, &move);
+    ASSERT_TRUE(WaitUntil([&] { return live->markerState == 1; }));
+    EXPECT_EQ(plot->GetHoverMarker().GetHoveredRenderer(), live);
+    const QPointF expected = live->mapFromScene(point);
+    EXPECT_NEAR(live->markerDataPoint.x(), expected.x(), 1.5);
+    EXPECT_NEAR(live->markerDataPoint.y(), expected.y(), 1.5);
+
+    QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+    m_view->scene()->sendEvent(plot, &leave);
+    EXPECT_EQ(live->markerState, 0);
 }
 
 // A run recorded after the profile was shown: its data set appears in the
