@@ -11,8 +11,10 @@
 #include "ExperimentControl/ZExperimentControl.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "Display/KNCurveFitDisplayItem.h"
 #include "Display/KNDataDigits.h"
 #include "Foundation/ZApplicationPaths.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZSettings.h"
 #include "Game/KNController.h"
 #include "Graph/KNLineGraph.h"
@@ -22,6 +24,8 @@
 #include "Plot/ZTextElement.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Render/IRendererDataBundle.h"
+#include "Render/ZCurveFitDisplayItemFactory.h"
+#include "Render/ZCurveFitRenderer.h"
 #include "Render/ZDataArea.h"
 #include "Render/ZRenderSetAggregator.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
@@ -32,6 +36,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -352,6 +357,93 @@ TEST_F(GameGraphPicture, HoveringTheGraphRingsTheRunsPointUnderThePointer)
     QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
     m_view->scene()->sendEvent(plot, &leave);
     EXPECT_EQ(live->markerState, 0);
+}
+
+// A curve fit asked of the run's curve is shown by the display the start-up
+// registered: the fitted line is drawn in the run's data colour over the
+// data area, with its label naming the fit.
+TEST_F(GameGraphPicture, ALinearFitOfARunIsDrawnByTheRegisteredDisplay)
+{
+    ASSERT_TRUE(ZCurveFitDisplayItemFactory::IsRegistered());
+    // The runs' colours, as the program sets them up at start.
+    BuildDefaultDataColorPalette();
+    AddRun(m_profile, false);
+    auto* live = const_cast<ZTwoDimensionDataRender*>(LiveCurve(RenderSet(), Graph()->GetTargetToken()));
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return live->GetDataBundle() && live->GetDataBundle()->GetPointCount() > 60; }));
+
+    constexpr int kLinearFit = 1;
+    auto* fit = dynamic_cast<KNCurveFitDisplayItem*>(live->AddCurveFit(kLinearFit, true, false));
+    ASSERT_NE(fit, nullptr) << "no display registered for curve fits";
+    EXPECT_TRUE(live->GetCurveFitItems().contains(fit));
+    ASSERT_TRUE(WaitUntil([&] { return fit->GetFitStatus() != ZCurveFitDisplayItem::FitRunningStatus; }, 10000));
+    ASSERT_TRUE(fit->IsFitSuccessful()) << fit->GetFitStatusText().toStdString();
+    ASSERT_NE(fit->GetCurveRenderer(), nullptr);
+    const double slope = fit->GetParameterFitValue(0);
+    const double intercept = fit->GetParameterFitValue(1);
+    // The least-squares line of the run's 61 samples (v = 0.1 + 0.1 sin(2 t)).
+    double st = 0, sv = 0, stt = 0, stv = 0;
+    for (int i = 0; i <= 60; ++i) {
+        const double t = 0.05 * i;
+        const double v = 0.1 + 0.1 * std::sin(0.1 * i);
+        st += t;
+        sv += v;
+        stt += t * t;
+        stv += t * v;
+    }
+    const double expectedSlope = (61 * stv - st * sv) / (61 * stt - st * st);
+    EXPECT_NEAR(slope, expectedSlope, 1e-6);
+    EXPECT_NEAR(intercept, (sv - expectedSlope * st) / 61, 1e-6);
+
+    const QImage image = Render();
+    if (qEnvironmentVariableIsSet("KINETRA_KEEP_TEST_IMAGES"))
+        image.save(QDir::temp().filePath(QStringLiteral("game-curve-fit.png")));
+    // The fit is drawn in the colour of the run's data symbol (the game
+    // draws the run itself in red). Along the run's time span, where the
+    // run's own curve lies more than 12 pixels from the line, a pixel of the
+    // fit's colour lies on the line.
+    const QColor fitColor = fit->GetCurveRenderer()->GetCurveDrawingColor();
+    ASSERT_EQ(fitColor.alpha(), 255);
+    // The one-pixel line is smoothed: a pixel of it is the fit's colour laid
+    // over the white background with some coverage.
+    const auto isFitColor = [&](QRgb pixel) {
+        const double p[3] = {255.0 - qRed(pixel), 255.0 - qGreen(pixel), 255.0 - qBlue(pixel)};
+        const double f[3] = {255.0 - fitColor.red(), 255.0 - fitColor.green(), 255.0 - fitColor.blue()};
+        const double coverage = (p[0] * f[0] + p[1] * f[1] + p[2] * f[2]) / (f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        if (coverage < 0.2)
+            return false;
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(p[c] - coverage * f[c]) > 40.0)
+                return false;
+        return true;
+    };
+    const KNLinearAxis* xAxis = Graph()->GetIndependentAxis();
+    const KNLinearAxis* yAxis = Graph()->GetFirstDependentAxis();
+    const auto scenePoint = [&](double t, double v) {
+        return QPointF(xAxis->mapToScene(QPointF(xAxis->ValueToPosition(t), 0)).x(),
+                       yAxis->mapToScene(QPointF(0, yAxis->ValueToPosition(v))).y());
+    };
+    const QRectF area = DataAreaInScene().adjusted(kTolerance, kTolerance, -kTolerance, -kTolerance);
+    int columns = 0;
+    int found = 0;
+    for (int i = 1; i < 60; ++i) {
+        const double t = 0.05 * i;
+        const QPointF onLine = scenePoint(t, slope * t + intercept);
+        const QPointF onData = scenePoint(t, 0.1 + 0.1 * std::sin(0.1 * i));
+        if (!area.contains(onLine) || std::abs(onLine.y() - onData.y()) <= 12.0)
+            continue;
+        ++columns;
+        bool hit = false;
+        for (int dy = -2; dy <= 2 && !hit; ++dy)
+            hit = isFitColor(image.pixel(int(std::lround(onLine.x())), int(std::lround(onLine.y())) + dy));
+        found += hit ? 1 : 0;
+    }
+    ASSERT_GT(columns, 10);
+    EXPECT_GE(found, columns * 9 / 10) << found << " of " << columns;
+    // The label names the fit beside the line.
+    ASSERT_NE(fit->GetLabel(), nullptr);
+    EXPECT_TRUE(fit->GetLabel()->isVisible());
+    EXPECT_TRUE(fit->GetLabel()->text().startsWith(fit->GetCurveFitName()));
 }
 
 // A run recorded after the profile was shown: its data set appears in the

@@ -6,6 +6,7 @@
 #include "Plot/ZLinearAxisCustomer.h"
 #include "Render/IDataAreaOwner.h"
 #include "Render/IPlotAreaBehaviorControl.h"
+#include "Render/IPlotAreaUndoableControls.h"
 #include "Render/IRenderSetAggregatorOwner.h"
 #include "Render/IRenderSetOwner.h"
 #include "Render/ZAvailableDataSetListItem.h"
@@ -42,6 +43,7 @@ struct ZDataAdapterDescriptor;
 // whole and turns the user's changes into undo steps. The application derives
 // its own plot area and replaces the factories. GUI thread only.
 class ZPlotArea : public QGraphicsWidget,
+                  public IPlotAreaUndoableControls,
                   public IPlotAreaBehaviorControl,
                   public ZPlotAreaAppearanceControl,
                   public IDataAreaOwner,
@@ -216,7 +218,7 @@ public:
 
     // One undo step (a macro of its own text) that changes which runs the
     // render sets show when a measurement gains a data set.
-    void UndoableSetBehaviorWhenNewDataSetAdded(int behavior);
+    void UndoableSetBehaviorWhenNewDataSetAdded(int behavior) override;
 
     // Data range of the plot: the independent axis's customers' range, then
     // every render set's extents. Each output holds two values
@@ -253,17 +255,17 @@ public:
     virtual void RescaleDependentAxes();
     // One macro each (text by the item's data group and checked flag); every
     // render set in turn gets the item.
-    void SetDataSetVisible(const ZAvailableDataSetListItem& item);
+    void SetDataSetVisible(const ZAvailableDataSetListItem& item) override;
     virtual void SetDataSetLocked(const ZAvailableDataSetListItem& item);
     // One macro around every render set's offset steps.
-    void OffsetRenderers(int axisChoice, int mode, double value);
+    void OffsetRenderers(int axisChoice, int mode, double value) override;
     // Every render set's own steps; no macro.
-    void SetDataSmoothingSpan(int count);
-    void SetShowAreaUnderCurve(bool show);
+    void SetDataSmoothingSpan(int count) override;
+    void SetShowAreaUnderCurve(bool show) override;
     // One macro ("ZPA Add Curve Fit: %1" or "ZPA Remove Curve Fit: %1" with
     // the fit's name): the curve-fit menu state of the request, then every
     // render set's step adding or removing that fit on its active renderers.
-    void UpdateCurveFit(const ZCurveFitUpdate& update);
+    void UpdateCurveFit(const ZCurveFitUpdate& update) override;
     // One macro around every render set's step that shows or hides the
     // curve fits of its active renderers.
     virtual void SetCurveFitsShownForActiveData(bool show);

@@ -15,6 +15,7 @@
 #include "Render/IRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZCurveFitDisplayItem.h"
+#include "Render/ZCurveFitDisplayItemFactory.h"
 #include "Render/ZPixelBlock.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZSingleValueDataRenderer.h"
@@ -511,11 +512,15 @@ void ZTwoDimensionDataRender::OnBundleDataChangedEvent(ZData::IDataBundle& bundl
 
 // ---- curve fits ----------------------------------------------------------------------
 
-ZCurveFitDisplayItem* ZTwoDimensionDataRender::AddCurveFit(int, bool, bool)
+ZCurveFitDisplayItem* ZTwoDimensionDataRender::AddCurveFit(int fitType, bool, bool loading)
 {
+    // The program's own display of a fit, when it registered one.
+    ZCurveFitDisplayItem* item = ZCurveFitDisplayItemFactory::Create(*this, fitType, loading);
+    if (item)
+        AdoptCurveFit(item);
     if (m_owner)
-        m_owner->RendererCurveFitsChanged(this, nullptr, false);
-    return nullptr;
+        m_owner->RendererCurveFitsChanged(this, item, false);
+    return item;
 }
 
 void ZTwoDimensionDataRender::RemoveCurveFit(int fitType)

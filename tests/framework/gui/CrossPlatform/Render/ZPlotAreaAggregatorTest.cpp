@@ -280,3 +280,43 @@ TEST_F(PlotAreaAggregatorTest, TheColourChoiceOfThePlotReachesEveryCurve)
     EXPECT_EQ(first->colorChoiceStrategy, 7);
     EXPECT_EQ(second->colorChoiceStrategy, 7);
 }
+
+namespace {
+
+// A curve that counts the plot-wide notices its set passes on.
+class NoticeCountingCurve : public ZTwoDimensionDataRender
+{
+public:
+    using ZTwoDimensionDataRender::ZTwoDimensionDataRender;
+    void OnPlotNoticeA() override { ++noticesA; }
+    void OnPlotNoticeB() override { ++noticesB; }
+    int noticesA = 0;
+    int noticesB = 0;
+};
+
+} // namespace
+
+TEST_F(PlotAreaAggregatorTest, PlotWideNoticesReachEveryActiveCurveOfEverySet)
+{
+    bundles.push_back(std::make_unique<FakeRendererDataBundle>());
+    auto* first = new NoticeCountingCurve(plot->GetDataArea(), bundles.back().get(), set,
+                                          plot->GetIndependentAxis(), axis, set->GetRenderAggregator());
+    bundles.push_back(std::make_unique<FakeRendererDataBundle>());
+    auto* second = new NoticeCountingCurve(plot->GetDataArea(), bundles.back().get(), set,
+                                           plot->GetIndependentAxis(), axis, set->GetRenderAggregator());
+    EXPECT_EQ(set->NotifyActiveRenderersA(), 2);
+    plot->ForwardToRenderSetsA();
+    plot->ForwardToRenderSetsB();
+    EXPECT_EQ(first->noticesA, 2);
+    EXPECT_EQ(second->noticesA, 2);
+    EXPECT_EQ(first->noticesB, 1);
+    EXPECT_EQ(second->noticesB, 1);
+}
+
+TEST_F(PlotAreaAggregatorTest, WithoutAMeasurementLabelTheDependentAxisNameIsTheErrorText)
+{
+    // The plot's own axes make no measurement label.
+    EXPECT_EQ(set->GetDependentAxisName(), QStringLiteral("ZRS Error: Dependent Axis Not Available"));
+    set->SetDependentAxis(nullptr);
+    EXPECT_EQ(set->GetDependentAxisName(), QStringLiteral("ZRS Error: Dependent Axis Not Available"));
+}
