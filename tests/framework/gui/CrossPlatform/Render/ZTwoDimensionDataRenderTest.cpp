@@ -7,7 +7,9 @@
 #include "DataStore/Selections/ZSelectionEventArgs.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
+#include "Render/ZCurveFitDisplayItemFactory.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
+#include "RenderSetTestSupport.h"
 #include "RenderTestSupport.h"
 #include "fakes/FakeRendererDataBundle.h"
 
@@ -54,7 +56,11 @@ public:
     {
         notices << (locked ? QStringLiteral("locked") : QStringLiteral("unlocked"));
     }
-    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
+    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem* item, bool removed) override
+    {
+        fitNotices.append({item, removed});
+    }
+    QList<QPair<ZCurveFitDisplayItem*, bool>> fitNotices;
     QList<ZTwoDimensionDataRender*> created;
     QList<ZTwoDimensionDataRender*> deleted;
     QList<ZDataToken> tokens;
@@ -464,4 +470,33 @@ TEST(ZTwoDimensionDataRenderTest, DefaultRangesWidenOnlyTheAxesOfSensorMeasureme
         EXPECT_DOUBLE_EQ(y.GetMaximum(), c.yHigh);
         renderer.reset();
     }
+}
+
+TEST(ZTwoDimensionDataRenderTest, ACurveFitIsTheRegisteredDisplaysAndNoneWithoutOne)
+{
+    FakeRendererDataBundle bundle;
+    RecordingOwner owner;
+    ZTwoDimensionDataRender renderer(nullptr, &bundle, &owner, nullptr, nullptr, nullptr);
+    ASSERT_FALSE(ZCurveFitDisplayItemFactory::IsRegistered());
+    EXPECT_EQ(renderer.AddCurveFit(1, true, true), nullptr);
+    ASSERT_EQ(owner.fitNotices.size(), 1);
+    EXPECT_EQ(owner.fitNotices[0].first, nullptr);
+
+    std::vector<int> asked;
+    ZCurveFitDisplayItemFactory::Register([&](ZTwoDimensionDataRender& r, int type, bool loading) {
+        asked.push_back(type);
+        EXPECT_TRUE(loading);
+        return new PlainCurveFitItem(&r, type);
+    });
+    ZCurveFitDisplayItem* item = renderer.AddCurveFit(2, true, true);
+    ZCurveFitDisplayItemFactory::Unregister();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(asked, std::vector<int>({2}));
+    EXPECT_EQ(item->GetCurveFitType(), 2);
+    // The renderer owns the new item and tells its owner of it.
+    EXPECT_EQ(renderer.GetCurveFitItems(), QVector<ZCurveFitDisplayItem*>({item}));
+    ASSERT_EQ(owner.fitNotices.size(), 2);
+    EXPECT_EQ(owner.fitNotices[1].first, item);
+    EXPECT_FALSE(owner.fitNotices[1].second);
+    EXPECT_FALSE(ZCurveFitDisplayItemFactory::IsRegistered());
 }
