@@ -6,9 +6,10 @@ class DatasheetManager;
 // subsystems can build what the higher ones implement: the data store's
 // datasheet lookup, the kinds of data source and the run transports the
 // repository builds, the interface models and sensors the hardware
-// manager builds, and the display the plot library gives a curve fit. The program calls Register once at start-up, before it
-// creates the hardware manager and the data repository, and Unregister after
-// both are gone. GUI thread.
+// manager builds, and the display the plot library gives a curve fit. The
+// program calls Register once at start-up, before it creates the hardware
+// manager and the data repository, and Unregister after both are gone. GUI
+// thread.
 class KinetraCreators
 {
 public:

@@ -5,14 +5,13 @@
 // its data lie.
 #include "app/Game/GameFixture.h"
 
+#include "DataSources/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
-#include "DataSources/ZDataMeasurement.h"
-#include "ExperimentControl/ZExperimentControl.h"
-#include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "Display/KNCurveFitDisplayItem.h"
 #include "Display/KNDataDigits.h"
+#include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZSettings.h"
@@ -21,31 +20,32 @@
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
-#include "Plot/ZTextElement.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
+#include "Plot/ZTextElement.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ZCurveFitDisplayItemFactory.h"
 #include "Render/ZCurveFitRenderer.h"
 #include "Render/ZDataArea.h"
 #include "Render/ZRenderSetAggregator.h"
-#include "Render/ZTwoDimensionDataRenderAggregator.h"
 #include "Render/ZTwoDimensionDataRender.h"
+#include "Render/ZTwoDimensionDataRenderAggregator.h"
 #include "Window/KinetraView.h"
+#include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSimpleTextItem>
-#include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include <gtest/gtest.h>
 #include "support/WaitUntil.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
@@ -331,7 +331,8 @@ TEST_F(GameGraphPicture, HoveringTheGraphRingsTheRunsPointUnderThePointer)
     const ZTwoDimensionDataRender* live = LiveCurve(RenderSet(), Graph()->GetTargetToken());
     ASSERT_NE(live, nullptr);
     // The run's points are aligned on a later turn of the event loop.
-    ASSERT_TRUE(WaitUntil([&] { return live->GetDataBundle() && live->GetDataBundle()->GetPointCount() > 20; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return live->GetDataBundle() && live->GetDataBundle()->GetPointCount() > 20; }));
     KNPlotArea* plot = Graph()->GetGamePlotArea();
     const KNLinearAxis* xAxis = Graph()->GetIndependentAxis();
     const KNLinearAxis* yAxis = Graph()->GetFirstDependentAxis();
@@ -370,13 +371,15 @@ TEST_F(GameGraphPicture, ALinearFitOfARunIsDrawnByTheRegisteredDisplay)
     AddRun(m_profile, false);
     auto* live = const_cast<ZTwoDimensionDataRender*>(LiveCurve(RenderSet(), Graph()->GetTargetToken()));
     ASSERT_NE(live, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return live->GetDataBundle() && live->GetDataBundle()->GetPointCount() > 60; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return live->GetDataBundle() && live->GetDataBundle()->GetPointCount() > 60; }));
 
     constexpr int kLinearFit = 1;
     auto* fit = dynamic_cast<KNCurveFitDisplayItem*>(live->AddCurveFit(kLinearFit, true, false));
     ASSERT_NE(fit, nullptr) << "no display registered for curve fits";
     EXPECT_TRUE(live->GetCurveFitItems().contains(fit));
-    ASSERT_TRUE(WaitUntil([&] { return fit->GetFitStatus() != ZCurveFitDisplayItem::FitRunningStatus; }, 10000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return fit->GetFitStatus() != ZCurveFitDisplayItem::FitRunningStatus; }, 10000));
     ASSERT_TRUE(fit->IsFitSuccessful()) << fit->GetFitStatusText().toStdString();
     ASSERT_NE(fit->GetCurveRenderer(), nullptr);
     const double slope = fit->GetParameterFitValue(0);
@@ -409,7 +412,8 @@ TEST_F(GameGraphPicture, ALinearFitOfARunIsDrawnByTheRegisteredDisplay)
     const auto isFitColor = [&](QRgb pixel) {
         const double p[3] = {255.0 - qRed(pixel), 255.0 - qGreen(pixel), 255.0 - qBlue(pixel)};
         const double f[3] = {255.0 - fitColor.red(), 255.0 - fitColor.green(), 255.0 - fitColor.blue()};
-        const double coverage = (p[0] * f[0] + p[1] * f[1] + p[2] * f[2]) / (f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        const double coverage =
+            (p[0] * f[0] + p[1] * f[1] + p[2] * f[2]) / (f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
         if (coverage < 0.2)
             return false;
         for (int c = 0; c < 3; ++c)

@@ -14,8 +14,8 @@ class ZCurveFitDisplayItemFactory
 public:
     // Makes the display of a fit of the type over the renderer's data; the
     // renderer then owns the item. Null when it cannot.
-    using Creator = std::function<ZCurveFitDisplayItem*(ZTwoDimensionDataRender& renderer, int fitType,
-                                                        bool loading)>;
+    using Creator =
+        std::function<ZCurveFitDisplayItem*(ZTwoDimensionDataRender& renderer, int fitType, bool loading)>;
 
     // Replaces any creator registered before.
     static void Register(Creator creator);

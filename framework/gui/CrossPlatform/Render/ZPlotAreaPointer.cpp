@@ -1,12 +1,12 @@
 // ZPlotArea: its own painting, hover with the nearest-point marker, keys and
 // the mouse wheel.
+#include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/IPlotAreaOwner.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
 #include "Render/ZRenderSetAggregator.h"
 #include "Render/ZTwoDimensionDataRender.h"
-#include "Plot/ZLinearAxis.h"
 #include "Render/ZUndoPlotAreaMouseWheelZoom.h"
 
 #include <QGraphicsSceneMouseEvent>

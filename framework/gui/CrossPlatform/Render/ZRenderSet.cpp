@@ -740,7 +740,8 @@ int ZRenderSet::NotifyActiveRenderersB()
     return active.size();
 }
 
-void ZRenderSet::RelayRendererNoticeB(ZTwoDimensionDataRender* renderer, bool pressed, bool control, bool shift)
+void ZRenderSet::RelayRendererNoticeB(ZTwoDimensionDataRender* renderer, bool pressed, bool control,
+                                      bool shift)
 {
     if (m_plotArea)
         m_plotArea->OnRenderSetRendererPressed(this, renderer, pressed, control, shift);

@@ -47,8 +47,8 @@ public:
 
     explicit HoverPlotArea(IPlotAreaOwner* owner) : ZPlotArea(nullptr, owner) {}
 
-    void OnHoverPointShown(int code, ZTwoDimensionDataRender* renderer, const ZData::ZFindNearestPointEventArgs&,
-                           int distance) override
+    void OnHoverPointShown(int code, ZTwoDimensionDataRender* renderer,
+                           const ZData::ZFindNearestPointEventArgs&, int distance) override
     {
         shown.push_back({code, renderer, distance});
     }
@@ -104,8 +104,8 @@ protected:
         }
         bundle.SetRange(0, xLow, xHigh);
         bundle.SetRange(1, yLow, yHigh);
-        auto* curve = new ZTwoDimensionDataRender(plot->GetDataArea(), &bundle, set, plot->GetIndependentAxis(),
-                                                  axis, set->GetRenderAggregator());
+        auto* curve = new ZTwoDimensionDataRender(
+            plot->GetDataArea(), &bundle, set, plot->GetIndependentAxis(), axis, set->GetRenderAggregator());
         set->UpdateRendererGeometry();
         return curve;
     }

@@ -1,8 +1,8 @@
 #include "Render/ZRendererBundleAdapter.h"
 
 #include "Analysis/ZDataStatsResult.h"
-#include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataAdapters/ZAdapterOffset.h"
+#include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataStore/Selections/ZSelection.h"
