@@ -48,9 +48,9 @@ KNPlotArea::~KNPlotArea()
 
 ZRenderSet* KNPlotArea::CreateRenderSet()
 {
-    // The base plot keeps no render-set aggregator of its own yet; the game's
-    // sets share whatever the base gives its own.
-    auto* set = new KNRenderSet(this, nullptr);
+    // The game's sets report their data ranges and nearest points to the
+    // plot's own aggregator, like the base plot's sets.
+    auto* set = new KNRenderSet(this, GetRenderSetAggregator());
     set->SetFont(GetFont());
     return set;
 }

@@ -78,7 +78,7 @@ ZTwoDimensionDataRender* KNRenderSet::CreateRenderer(QGraphicsItem* parentItem, 
     if (!reader || !reader->AreAllInputsValid())
         return nullptr;
     auto* renderer = new KNTwoDimensionDataRender(parentItem, reader, this, independentAxis, dependentAxis,
-                                                  nullptr, this, plotArea);
+                                                  GetRenderAggregator(), this, plotArea);
     // The curve covers the data area and follows its size; a curve left at
     // its construction size (none) would never be painted.
     if (plotArea)

@@ -26,6 +26,7 @@
 #include "DataStore/Repository/ZDataTransportFactory.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "Datasheets/DatasheetLookup.h"
+#include "Display/KNCurveFitDisplayItem.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
@@ -78,6 +79,8 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     ZDataBundleHistogram::Register();
     ZDataBundlenD::Register();
     ZDataBundleCurveFit::Register();
+    // A curve fit asked of a plot shows with the program's own display.
+    KNCurveFitDisplayItem::Register();
 
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
@@ -95,6 +98,7 @@ void KinetraCreators::Unregister()
     ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle2D);
     ZDataBundleFactory::Unregister(ZDataBundleFactory::BundlenD);
     ZDataBundleFactory::Unregister(ZDataBundleFactory::BundleCurveFit);
+    KNCurveFitDisplayItem::Unregister();
     for (const SourceKind& kind : kSourceKinds)
         ZDataSourceFactory::Unregister(ZData::ToCode(kind.type));
     ZDatasheetLookup::Register(nullptr);

@@ -5,10 +5,11 @@ class DatasheetManager;
 // Fills every creator registry of the framework, so that the lower
 // subsystems can build what the higher ones implement: the data store's
 // datasheet lookup, the kinds of data source and the run transports the
-// repository builds, and the interface models and sensors the hardware
-// manager builds. The program calls Register once at start-up, before it
-// creates the hardware manager and the data repository, and Unregister after
-// both are gone. GUI thread.
+// repository builds, the interface models and sensors the hardware
+// manager builds, and the display the plot library gives a curve fit. The
+// program calls Register once at start-up, before it creates the hardware
+// manager and the data repository, and Unregister after both are gone. GUI
+// thread.
 class KinetraCreators
 {
 public:

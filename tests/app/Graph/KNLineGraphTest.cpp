@@ -409,6 +409,8 @@ TEST_F(LineGraphTest, AxesNameTheShownColumnsInLabelsWithTheWarningIcon)
     EXPECT_FALSE(ZDataRepository::PlaceholderEUID.isNull());
     label->SetNamingConvention(IDataSelector::LongName);
     EXPECT_EQ(label->GetLabelText(), QStringLiteral("Position"));
+    // The render set names its dependent axis by what the label shows.
+    EXPECT_EQ(plot->GetFirstRenderSet()->GetDependentAxisName(), QStringLiteral("Position"));
 
     QCoreApplication::processEvents();
     QImage image(1000, 600, QImage::Format_ARGB32);

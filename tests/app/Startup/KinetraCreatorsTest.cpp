@@ -16,6 +16,7 @@
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
+#include "Render/ZCurveFitDisplayItemFactory.h"
 #include "fakes/ScopedDatasheetSet.h"
 #include "fakes/ScopedStagingFolder.h"
 
@@ -68,6 +69,7 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
     EXPECT_NE(dynamic_cast<ZData::IDataBundleCurveFit*>(
                   ZDataBundleFactory::Create(ZDataBundleFactory::BundleCurveFit, nullptr).get()),
               nullptr);
+    EXPECT_TRUE(ZCurveFitDisplayItemFactory::IsRegistered()) << "curve fits have the program's display";
     EXPECT_NE(ZDatasheetLookup::Get(), nullptr);
     EXPECT_FALSE(ZDatasheetLookup::GetIndex().documentElement().isNull())
         << "the data store sees the installed datasheets";
@@ -76,6 +78,7 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
     for (int type : kBuiltKinds)
         EXPECT_FALSE(ZDataSourceFactory::IsRegistered(type)) << type;
     EXPECT_FALSE(ZDataTransportFactory::IsRegistered());
+    EXPECT_FALSE(ZCurveFitDisplayItemFactory::IsRegistered());
     EXPECT_EQ(NorvaInterfaceFactory::Create(4, 0), nullptr);
     EXPECT_EQ(NorvaInterfaceFactory::CreateDigitalEvents(), nullptr);
     EXPECT_EQ(NorvaSensorFactory::Create(), nullptr);

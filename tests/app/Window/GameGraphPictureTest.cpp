@@ -5,37 +5,46 @@
 // its data lie.
 #include "app/Game/GameFixture.h"
 
+#include "DataSources/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
-#include "DataSources/ZDataMeasurement.h"
-#include "ExperimentControl/ZExperimentControl.h"
-#include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "Display/KNCurveFitDisplayItem.h"
 #include "Display/KNDataDigits.h"
+#include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/ZApplicationPaths.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZSettings.h"
 #include "Game/KNController.h"
 #include "Graph/KNLineGraph.h"
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
-#include "Plot/ZTextElement.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
+#include "Plot/ZTextElement.h"
 #include "Render/IRendererDataBundle.h"
+#include "Render/ZCurveFitDisplayItemFactory.h"
+#include "Render/ZCurveFitRenderer.h"
 #include "Render/ZDataArea.h"
+#include "Render/ZRenderSetAggregator.h"
 #include "Render/ZTwoDimensionDataRender.h"
+#include "Render/ZTwoDimensionDataRenderAggregator.h"
 #include "Window/KinetraView.h"
+#include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "support/WaitUntil.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -267,6 +276,178 @@ TEST_F(GameGraphPicture, CurvesFollowTheDataAreaWhenTheWindowIsResized)
     const Coverage black = Find(image, RenderSet()->FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
     ASSERT_GT(black.columns, 150);
     EXPECT_GE(black.found, black.columns * 9 / 10) << black.found << " of " << black.columns;
+}
+
+// The live run's curve among the set's curves (the one that is not the
+// target's); null when there is none.
+const ZTwoDimensionDataRender* LiveCurve(KNRenderSet* set, const ZDataToken& target)
+{
+    const ZTwoDimensionDataRender* targetCurve = set->FindRendererForToken(target);
+    const ZTwoDimensionDataRender* live = nullptr;
+    for (const ZTwoDimensionDataRender* curve : set->GetActiveRenderers())
+        if (curve != targetCurve && curve->showRenderer)
+            live = curve;
+    return live;
+}
+
+// The game keeps its axes still when a run arrives (it neither scales on
+// new runs nor lets its axes move); its plot set to scale on new runs (as
+// the plot element of a saved document may ask, with 3) with free axes
+// widens its value axis to the run's data: the set's request for data
+// ranges goes through the plot's own aggregator back to the set, which fits
+// its axis.
+TEST_F(GameGraphPicture, ANewRunWidensTheValueAxisOnlyWhenThePlotScalesOnNewRuns)
+{
+    KNPlotArea* plot = Graph()->GetGamePlotArea();
+    ASSERT_NE(plot->GetRenderSetAggregator(), nullptr);
+    ASSERT_NE(RenderSet()->GetRenderAggregator(), nullptr);
+    EXPECT_EQ(RenderSet()->GetRenderAggregator()->GetOwner(), plot->GetRenderSetAggregator());
+    EXPECT_EQ(plot->GetRenderSetAggregator()->GetManagedRenderSetCount(), 1);
+    KNLinearAxis* axis = Graph()->GetFirstDependentAxis();
+    ASSERT_NE(axis, nullptr);
+
+    // The run's values lie between 0.0 and 0.2 m.
+    axis->SetUnitRange(0.05, 0.06);
+    AddRun(m_profile, false);
+    SpinEventLoop(ScaledMs(200));
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), 0.05);
+    EXPECT_DOUBLE_EQ(axis->GetMaximum(), 0.06);
+
+    // The game also locks its axes; a plot that scales on new runs leaves
+    // them free.
+    plot->SetAutoScalingBehaviorWhenNewDataSetAdded(3);
+    plot->SetTranslationLocked(IPlotAreaBehaviorControl::BothAxes, false);
+    plot->SetScalingLocked(IPlotAreaBehaviorControl::BothAxes, false);
+    AddRun(m_profile, false);
+    EXPECT_TRUE(WaitUntil([&] { return axis->GetMinimum() <= 0.0 && axis->GetMaximum() >= 0.2; }))
+        << axis->GetMinimum() << " to " << axis->GetMaximum();
+}
+
+// Hovering the game's graph finds the run's point nearest the pointer (the
+// bundles search on their worker threads) and rings it on the run's curve.
+TEST_F(GameGraphPicture, HoveringTheGraphRingsTheRunsPointUnderThePointer)
+{
+    AddRun(m_profile, false);
+    const ZTwoDimensionDataRender* live = LiveCurve(RenderSet(), Graph()->GetTargetToken());
+    ASSERT_NE(live, nullptr);
+    // The run's points are aligned on a later turn of the event loop.
+    ASSERT_TRUE(
+        WaitUntil([&] { return live->GetDataBundle() && live->GetDataBundle()->GetPointCount() > 20; }));
+    KNPlotArea* plot = Graph()->GetGamePlotArea();
+    const KNLinearAxis* xAxis = Graph()->GetIndependentAxis();
+    const KNLinearAxis* yAxis = Graph()->GetFirstDependentAxis();
+    // The pointer on point 20 of the run (t = 1.0 s).
+    const double value = 0.1 + 0.1 * std::sin(2.0);
+    const QPointF point(xAxis->mapToScene(QPointF(xAxis->ValueToPosition(1.0), 0)).x(),
+                        yAxis->mapToScene(QPointF(0, yAxis->ValueToPosition(value))).y());
+    ASSERT_TRUE(DataAreaInScene().contains(point));
+
+    QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+    enter.setScenePos(point);
+    m_view->scene()->sendEvent(plot, &enter);
+    QGraphicsSceneHoverEvent move(QEvent::GraphicsSceneHoverMove);
+    move.setScenePos(point);
+    move.setPos(plot->mapFromScene(move.scenePos()));
+    m_view->scene()->sendEvent(plot, &move);
+    ASSERT_TRUE(WaitUntil([&] { return live->markerState == 1; }));
+    EXPECT_EQ(plot->GetHoverMarker().GetHoveredRenderer(), live);
+    const QPointF expected = live->mapFromScene(point);
+    EXPECT_NEAR(live->markerDataPoint.x(), expected.x(), 1.5);
+    EXPECT_NEAR(live->markerDataPoint.y(), expected.y(), 1.5);
+
+    QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+    m_view->scene()->sendEvent(plot, &leave);
+    EXPECT_EQ(live->markerState, 0);
+}
+
+// A curve fit asked of the run's curve is shown by the display the start-up
+// registered: the fitted line is drawn in the run's data colour over the
+// data area, with its label naming the fit.
+TEST_F(GameGraphPicture, ALinearFitOfARunIsDrawnByTheRegisteredDisplay)
+{
+    ASSERT_TRUE(ZCurveFitDisplayItemFactory::IsRegistered());
+    // The runs' colours, as the program sets them up at start.
+    BuildDefaultDataColorPalette();
+    AddRun(m_profile, false);
+    auto* live = const_cast<ZTwoDimensionDataRender*>(LiveCurve(RenderSet(), Graph()->GetTargetToken()));
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(
+        WaitUntil([&] { return live->GetDataBundle() && live->GetDataBundle()->GetPointCount() > 60; }));
+
+    constexpr int kLinearFit = 1;
+    auto* fit = dynamic_cast<KNCurveFitDisplayItem*>(live->AddCurveFit(kLinearFit, true, false));
+    ASSERT_NE(fit, nullptr) << "no display registered for curve fits";
+    EXPECT_TRUE(live->GetCurveFitItems().contains(fit));
+    ASSERT_TRUE(
+        WaitUntil([&] { return fit->GetFitStatus() != ZCurveFitDisplayItem::FitRunningStatus; }, 10000));
+    ASSERT_TRUE(fit->IsFitSuccessful()) << fit->GetFitStatusText().toStdString();
+    ASSERT_NE(fit->GetCurveRenderer(), nullptr);
+    const double slope = fit->GetParameterFitValue(0);
+    const double intercept = fit->GetParameterFitValue(1);
+    // The least-squares line of the run's 61 samples (v = 0.1 + 0.1 sin(2 t)).
+    double st = 0, sv = 0, stt = 0, stv = 0;
+    for (int i = 0; i <= 60; ++i) {
+        const double t = 0.05 * i;
+        const double v = 0.1 + 0.1 * std::sin(0.1 * i);
+        st += t;
+        sv += v;
+        stt += t * t;
+        stv += t * v;
+    }
+    const double expectedSlope = (61 * stv - st * sv) / (61 * stt - st * st);
+    EXPECT_NEAR(slope, expectedSlope, 1e-6);
+    EXPECT_NEAR(intercept, (sv - expectedSlope * st) / 61, 1e-6);
+
+    const QImage image = Render();
+    if (qEnvironmentVariableIsSet("KINETRA_KEEP_TEST_IMAGES"))
+        image.save(QDir::temp().filePath(QStringLiteral("game-curve-fit.png")));
+    // The fit is drawn in the colour of the run's data symbol (the game
+    // draws the run itself in red). Along the run's time span, where the
+    // run's own curve lies more than 12 pixels from the line, a pixel of the
+    // fit's colour lies on the line.
+    const QColor fitColor = fit->GetCurveRenderer()->GetCurveDrawingColor();
+    ASSERT_EQ(fitColor.alpha(), 255);
+    // The one-pixel line is smoothed: a pixel of it is the fit's colour laid
+    // over the white background with some coverage.
+    const auto isFitColor = [&](QRgb pixel) {
+        const double p[3] = {255.0 - qRed(pixel), 255.0 - qGreen(pixel), 255.0 - qBlue(pixel)};
+        const double f[3] = {255.0 - fitColor.red(), 255.0 - fitColor.green(), 255.0 - fitColor.blue()};
+        const double coverage =
+            (p[0] * f[0] + p[1] * f[1] + p[2] * f[2]) / (f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        if (coverage < 0.2)
+            return false;
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(p[c] - coverage * f[c]) > 40.0)
+                return false;
+        return true;
+    };
+    const KNLinearAxis* xAxis = Graph()->GetIndependentAxis();
+    const KNLinearAxis* yAxis = Graph()->GetFirstDependentAxis();
+    const auto scenePoint = [&](double t, double v) {
+        return QPointF(xAxis->mapToScene(QPointF(xAxis->ValueToPosition(t), 0)).x(),
+                       yAxis->mapToScene(QPointF(0, yAxis->ValueToPosition(v))).y());
+    };
+    const QRectF area = DataAreaInScene().adjusted(kTolerance, kTolerance, -kTolerance, -kTolerance);
+    int columns = 0;
+    int found = 0;
+    for (int i = 1; i < 60; ++i) {
+        const double t = 0.05 * i;
+        const QPointF onLine = scenePoint(t, slope * t + intercept);
+        const QPointF onData = scenePoint(t, 0.1 + 0.1 * std::sin(0.1 * i));
+        if (!area.contains(onLine) || std::abs(onLine.y() - onData.y()) <= 12.0)
+            continue;
+        ++columns;
+        bool hit = false;
+        for (int dy = -2; dy <= 2 && !hit; ++dy)
+            hit = isFitColor(image.pixel(int(std::lround(onLine.x())), int(std::lround(onLine.y())) + dy));
+        found += hit ? 1 : 0;
+    }
+    ASSERT_GT(columns, 10);
+    EXPECT_GE(found, columns * 9 / 10) << found << " of " << columns;
+    // The label names the fit beside the line.
+    ASSERT_NE(fit->GetLabel(), nullptr);
+    EXPECT_TRUE(fit->GetLabel()->isVisible());
+    EXPECT_TRUE(fit->GetLabel()->text().startsWith(fit->GetCurveFitName()));
 }
 
 // A run recorded after the profile was shown: its data set appears in the

@@ -32,7 +32,7 @@ int PointsToPixels(double points, int dpi)
 
 } // namespace
 
-void FontSizesToPixels(QString& styleSheet, int dpi)
+void ConvertHtmlFontSizesToPixels(QString& styleSheet, int dpi)
 {
     if (dpi == 72)
         return;

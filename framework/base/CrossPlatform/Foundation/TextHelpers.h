@@ -8,7 +8,7 @@
 
 // Rewrites every "font-size:<n>pt;" of a style sheet as "font-size:<px>px;"
 // for the given dots per inch (nothing at 72 dpi).
-void FontSizesToPixels(QString& styleSheet, int dpi);
+void ConvertHtmlFontSizesToPixels(QString& styleSheet, int dpi);
 
 // Appends to out the characters of text that may stand in an identifier: a
 // letter first, then letters, digits, "_", "." and subscript characters.

@@ -382,7 +382,7 @@ QTextDocumentFragment ZTextItemWidget::FragmentFromMimeData(const QMimeData* sou
         QString html = source->html();
         const IGUIAppearance* appearance = IGUIAppearance::Instance();
         if (appearance && !appearance->IsUsingLegacyFonts())
-            FontSizesToPixels(html, PasteResolution());
+            ConvertHtmlFontSizesToPixels(html, PasteResolution());
         return QTextDocumentFragment::fromHtml(html, document());
     }
     const QString text = source->text();

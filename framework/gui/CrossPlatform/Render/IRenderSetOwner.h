@@ -66,6 +66,12 @@ public:
     virtual void OnRenderSetRendererLockChanged(ZRenderSet* set, const ZDataToken& token, bool locked) {}
     // 13: a notice about a renderer's data (kind 5 selections, 6 a data change).
     virtual void OnRenderSetRendererNotice(ZRenderSet* set, ZTwoDimensionDataRender* renderer, int kind) {}
+    // A renderer of the set that is not active was pressed under the
+    // pointer, with the Control and Shift keys as held.
+    virtual void OnRenderSetRendererPressed(ZRenderSet* set, ZTwoDimensionDataRender* renderer, bool pressed,
+                                            bool control, bool shift)
+    {
+    }
     // 14: a renderer's dependent source changed between a single value and a series.
     virtual void OnRenderSetSourceTypeChanged(ZRenderSet* set, ZTwoDimensionDataRender* renderer, int oldCode,
                                               const ZDataToken& oldToken, int newCode,

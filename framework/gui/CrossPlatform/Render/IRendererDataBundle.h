@@ -112,9 +112,10 @@ public:
     // The data-layer bundle a curve fit of this data follows; null when
     // there is none.
     virtual ZData::IDataBundle2D* GetFitSource() const { return nullptr; }
-    // The offset subtracted from x before a fitted model is evaluated. The
-    // offset properties of a renderer are adapters of the inputs, so the
-    // points a fit reads are already shifted and the offset here is 0.
+    // The offset subtracted from x before a fitted model is evaluated: the
+    // start date-time a clock-time input adds to its values (a fit is made
+    // over the times relative to it). The user's offsets are adapters of the
+    // inputs that the fit reads through, so they take no part; 0 by default.
     virtual double GetInputOffset(int input) const;
     // The smallest start and the largest end of the selections of the
     // input's column, in axis units; false when it has none.

@@ -156,6 +156,9 @@ void ZContinuousDataRenderer::OnInputDataSetDeleted(ZData::IDataBundle&,
 void ZContinuousDataRenderer::OnInputDataSetChanged(ZData::IDataBundle&,
                                                     ZData::ZInputDataSetChangedEventArgs&)
 {
+    // The input reads a data set again (a new one, or the deleted one back):
+    // the curve shows once more.
+    SetShowRenderer(true);
 }
 
 // ---- axes -------------------------------------------------------------------------------------

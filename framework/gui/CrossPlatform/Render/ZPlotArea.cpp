@@ -16,6 +16,8 @@
 #include "Render/ZRedoUndoPlotAreaAdapterChange.h"
 #include "Render/ZRedoUndoPlotAreaUnitOfMeasureChange.h"
 #include "Render/ZRenderSet.h"
+#include "Render/ZRenderSetAggregator.h"
+#include "Render/ZTwoDimensionDataRender.h"
 
 #include <QGraphicsSceneMouseEvent>
 
@@ -44,6 +46,9 @@ ZPlotArea::ZPlotArea(QGraphicsItem* parent, IPlotAreaOwner* owner)
       m_independentMeasurementName(QStringLiteral("Uninitialized Independent Source"))
 {
     m_instanceNumber = s_plotAreaCounter++;
+    // Made before any render set, so every set's renderer aggregator
+    // registers with it.
+    m_aggregator = std::make_unique<ZRenderSetAggregator>(this);
     // The plot area's own factory, not a subclass's: a subclass that wants
     // another kind replaces the axis afterwards.
     if (ZLinearAxis* axis = ZPlotArea::CreateLinearAxis(1)) {
@@ -81,6 +86,8 @@ ZPlotArea::~ZPlotArea()
         axis->RemoveCustomer(this);
         delete axis;
     }
+    // The render sets unregistered themselves on their way out.
+    m_aggregator.reset();
 }
 
 int ZPlotArea::ForwardMeasurementToOwner(void*, int request, const ZDataToken& token)
@@ -88,9 +95,21 @@ int ZPlotArea::ForwardMeasurementToOwner(void*, int request, const ZDataToken& t
     return m_owner ? m_owner->OnMeasurementRequest(this, request, token) : 0;
 }
 
+void ZPlotArea::ForwardToRenderSetsA()
+{
+    for (ZRenderSet* set : m_renderSets)
+        set->NotifyActiveRenderersA();
+}
+
+void ZPlotArea::ForwardToRenderSetsB()
+{
+    for (ZRenderSet* set : m_renderSets)
+        set->NotifyActiveRenderersB();
+}
+
 ZRenderSet* ZPlotArea::CreateRenderSet()
 {
-    auto* set = new ZRenderSet(this, m_aggregator);
+    auto* set = new ZRenderSet(this, m_aggregator.get());
     set->SetFont(GetFont());
     return set;
 }
@@ -605,20 +624,6 @@ bool ZPlotArea::IsPlotActive()
     if (GetOwnerPointerInteractionMode() != 0)
         return false;
     return hasFocus() || AnyDependentAxisHasFocus();
-}
-
-void ZPlotArea::OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event)
-{
-    // Pending changes begin in both layout modes: a drag must leave one
-    // undo step per axis however the plot is laid out.
-    for (ZLinearAxis* axis : m_leftAxes)
-        axis->EnsurePendingChange();
-    for (ZLinearAxis* axis : m_rightAxes)
-        axis->EnsurePendingChange();
-    if (m_independentAxis)
-        m_independentAxis->EnsurePendingChange();
-    if (event)
-        event->ignore();
 }
 
 void ZPlotArea::OnDataAreaFocusIn(QFocusEvent*)

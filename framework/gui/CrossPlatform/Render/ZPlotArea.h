@@ -6,6 +6,8 @@
 #include "Plot/ZLinearAxisCustomer.h"
 #include "Render/IDataAreaOwner.h"
 #include "Render/IPlotAreaBehaviorControl.h"
+#include "Render/IPlotAreaUndoableControls.h"
+#include "Render/IRenderSetAggregatorOwner.h"
 #include "Render/IRenderSetOwner.h"
 #include "Render/ZAvailableDataSetListItem.h"
 #include "Render/ZAxisUsage.h"
@@ -14,6 +16,7 @@
 #include "Render/ZDataArea.h"
 #include "Render/ZDataRenderBasicProperties.h"
 #include "Render/ZPlotAreaAppearanceControl.h"
+#include "Render/ZPlotAreaHoverMarker.h"
 #include "Render/ZPlotAreaUITextProvider.h"
 
 #include <QGraphicsWidget>
@@ -21,6 +24,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class IAxisBehaviorControl;
 class IPlotAreaOwner;
@@ -39,6 +43,7 @@ struct ZDataAdapterDescriptor;
 // whole and turns the user's changes into undo steps. The application derives
 // its own plot area and replaces the factories. GUI thread only.
 class ZPlotArea : public QGraphicsWidget,
+                  public IPlotAreaUndoableControls,
                   public IPlotAreaBehaviorControl,
                   public ZPlotAreaAppearanceControl,
                   public IDataAreaOwner,
@@ -47,7 +52,8 @@ class ZPlotArea : public QGraphicsWidget,
                   public IInterdependentSizeObjectContainer,
                   public ZPlotAreaUITextProvider,
                   public IAxisPlotArea,
-                  public IRenderSetOwner
+                  public IRenderSetOwner,
+                  public IRenderSetAggregatorOwner
 {
     Q_OBJECT
 
@@ -69,6 +75,11 @@ public:
     // Passes the integer and the token to the owner's measurement request.
     virtual int ForwardMeasurementToOwner(void* ignored, int request, const ZDataToken& token);
 
+    // Every render set, in list order, passes the first (A) or second (B)
+    // plot-wide notice to its active renderers.
+    void ForwardToRenderSetsA();
+    void ForwardToRenderSetsB();
+
     // Factories; the application returns its own kinds.
     virtual ZRenderSet* CreateRenderSet();
     // orientation 1 horizontal, 0 vertical.
@@ -84,7 +95,9 @@ public:
     // Undoable deletion; false for the last dependent axis or a foreign axis.
     virtual bool DeleteDependentAxis(ZLinearAxis* axis);
 
-    ZRenderSetAggregator* GetRenderSetAggregator() const { return m_aggregator; }
+    // The collector of the render sets' data ranges and nearest points,
+    // made with the plot area; its answers come back to this plot area.
+    ZRenderSetAggregator* GetRenderSetAggregator() const { return m_aggregator.get(); }
     // The plot-wide renderer properties that new renderers copy.
     ZDataRenderBasicProperties& GetRendererDefaults() { return m_rendererDefaults; }
     const ZDataRenderBasicProperties& GetRendererDefaults() const { return m_rendererDefaults; }
@@ -97,6 +110,33 @@ public:
     {
         OnRenderSetMeasurement(set, token);
     }
+
+    // IRenderSetAggregatorOwner: the nearest point over every render set
+    // moves the hover marker to it (OnHoverPointShown follows); a completed
+    // plot-wide range request of requester code 1 tells the owner that the
+    // data ranges are ready (the extents stay with the aggregator).
+    void OnNearestPointFound(ZRenderSetAggregator* aggregator, ZTwoDimensionDataRender* renderer,
+                             const ZData::ZFindNearestPointEventArgs& answer, int distance) override;
+    void OnDataRangesFound(ZRenderSetAggregator* aggregator, const QList<ZPhysicalQuantity>& independent,
+                           const QList<ZPhysicalQuantity>& dependent, bool complete,
+                           int requesterCode) override;
+    // Asks every render set, in list order, for its data ranges with the
+    // code; the aggregator answers to this plot area again.
+    void RequestDataRangesFromRenderSets(int requesterCode);
+    // Hook at the end of a nearest-point answer, whatever the search found:
+    // its result code (0 nothing within reach), the renderer, the answer and
+    // its distance in pixels.
+    virtual void OnHoverPointShown(int resultCode, ZTwoDimensionDataRender* renderer,
+                                   const ZData::ZFindNearestPointEventArgs& answer, int distance)
+    {
+    }
+    // Which renderer shows the hover marker, the pointer position searched
+    // and the search kind.
+    ZPlotAreaHoverMarker& GetHoverMarker() { return m_hoverMarker; }
+    const ZPlotAreaHoverMarker& GetHoverMarker() const { return m_hoverMarker; }
+    // Copies the plot-wide colour-choice strategy into every renderer of
+    // every render set and lets each apply it.
+    void ApplyColorChoiceStrategyToRenderers();
 
     ZDataArea* GetDataArea() { return &m_dataArea; }
     const ZDataArea* GetDataArea() const { return &m_dataArea; }
@@ -178,7 +218,7 @@ public:
 
     // One undo step (a macro of its own text) that changes which runs the
     // render sets show when a measurement gains a data set.
-    void UndoableSetBehaviorWhenNewDataSetAdded(int behavior);
+    void UndoableSetBehaviorWhenNewDataSetAdded(int behavior) override;
 
     // Data range of the plot: the independent axis's customers' range, then
     // every render set's extents. Each output holds two values
@@ -215,17 +255,17 @@ public:
     virtual void RescaleDependentAxes();
     // One macro each (text by the item's data group and checked flag); every
     // render set in turn gets the item.
-    void SetDataSetVisible(const ZAvailableDataSetListItem& item);
+    void SetDataSetVisible(const ZAvailableDataSetListItem& item) override;
     virtual void SetDataSetLocked(const ZAvailableDataSetListItem& item);
     // One macro around every render set's offset steps.
-    void OffsetRenderers(int axisChoice, int mode, double value);
+    void OffsetRenderers(int axisChoice, int mode, double value) override;
     // Every render set's own steps; no macro.
-    void SetDataSmoothingSpan(int count);
-    void SetShowAreaUnderCurve(bool show);
+    void SetDataSmoothingSpan(int count) override;
+    void SetShowAreaUnderCurve(bool show) override;
     // One macro ("ZPA Add Curve Fit: %1" or "ZPA Remove Curve Fit: %1" with
     // the fit's name): the curve-fit menu state of the request, then every
     // render set's step adding or removing that fit on its active renderers.
-    void UpdateCurveFit(const ZCurveFitUpdate& update);
+    void UpdateCurveFit(const ZCurveFitUpdate& update) override;
     // One macro around every render set's step that shows or hides the
     // curve fits of its active renderers.
     virtual void SetCurveFitsShownForActiveData(bool show);
@@ -363,6 +403,18 @@ protected:
     void dropEvent(QGraphicsSceneDragDropEvent*) override {}
 
 private:
+    // The plot-wide renderer defaults: a change of the colour-choice
+    // strategy reaches every renderer of the plot.
+    class RendererDefaults : public ZDataRenderBasicProperties
+    {
+    public:
+        explicit RendererDefaults(ZPlotArea& plotArea) : m_plotArea(plotArea) {}
+        void ApplyColorChoiceStrategy() override { m_plotArea.ApplyColorChoiceStrategyToRenderers(); }
+
+    private:
+        ZPlotArea& m_plotArea;
+    };
+
     // The axes an AffectedAxisChoice names for a setter, in the order they
     // are changed; false (after the log line) for an invalid choice.
     bool AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const;
@@ -382,8 +434,9 @@ private:
 
     IPlotAreaOwner* m_owner = nullptr;
     ZDataArea m_dataArea;
-    ZDataRenderBasicProperties m_rendererDefaults;
-    ZRenderSetAggregator* m_aggregator = nullptr;
+    RendererDefaults m_rendererDefaults{*this};
+    std::unique_ptr<ZRenderSetAggregator> m_aggregator;
+    ZPlotAreaHoverMarker m_hoverMarker;
     ZLinearAxis* m_independentAxis = nullptr;
     QList<ZLinearAxis*> m_leftAxes;
     QList<ZLinearAxis*> m_rightAxes;

@@ -9,6 +9,7 @@
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Datasheets/ZHWResourceInfo.h"
+#include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/IPlotAreaOwner.h"
@@ -712,6 +713,38 @@ QString ZRenderSet::GetDependentAxisLabel() const
     if (!GetDependentAxis())
         return GetUIText(DependentAxisNotAvailable);
     return GetDataTokenMeasurementName(GetFirstDataToken());
+}
+
+QString ZRenderSet::GetDependentAxisName() const
+{
+    ZLinearAxis* axis = GetDependentAxis();
+    auto* label = axis ? qobject_cast<ZDataSelectorGraphicsItem*>(axis->GetDataSelector()) : nullptr;
+    if (!label)
+        return GetUIText(DependentAxisNotAvailable);
+    return label->GetLabelText();
+}
+
+int ZRenderSet::NotifyActiveRenderersA()
+{
+    const RendererList active = m_active;
+    for (ZTwoDimensionDataRender* renderer : active)
+        renderer->OnPlotNoticeA();
+    return active.size();
+}
+
+int ZRenderSet::NotifyActiveRenderersB()
+{
+    const RendererList active = m_active;
+    for (ZTwoDimensionDataRender* renderer : active)
+        renderer->OnPlotNoticeB();
+    return active.size();
+}
+
+void ZRenderSet::RelayRendererNoticeB(ZTwoDimensionDataRender* renderer, bool pressed, bool control,
+                                      bool shift)
+{
+    if (m_plotArea)
+        m_plotArea->OnRenderSetRendererPressed(this, renderer, pressed, control, shift);
 }
 
 void ZRenderSet::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)

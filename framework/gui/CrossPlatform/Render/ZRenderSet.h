@@ -225,6 +225,17 @@ public:
     QString GetDependentAxisLabel() const;
     QString GetIndependentMeasurementName() const;
     QString GetIndependentUnitName() const;
+    // The text the dependent axis's measurement label shows; the
+    // dependent-axis error text without the axis or its label.
+    QString GetDependentAxisName() const;
+
+    // Calls the first (A) or second (B) plot-wide notice hook of every active
+    // renderer; returns how many were called.
+    int NotifyActiveRenderersA();
+    int NotifyActiveRenderersB();
+    // A pressed renderer that is not active: with a plot area, the plot's
+    // owner side hears of it with the modifier keys held.
+    void RelayRendererNoticeB(ZTwoDimensionDataRender* renderer, bool pressed, bool control, bool shift);
 
     // ---- bulk changes of the active renderers that take part in them ----
     // One undo step per renderer.

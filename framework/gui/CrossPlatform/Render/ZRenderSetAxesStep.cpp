@@ -22,6 +22,26 @@ ZRenderSet* ZRenderSetAxesStep::GetRenderSet() const
     return set ? *set : nullptr;
 }
 
+void ZRenderSetAxesStep::CaptureAxesAfter()
+{
+    if (m_dependentAxis)
+        m_dependentAfter = m_dependentAxis->GetScaleState();
+    if (m_independentAxis)
+        m_independentAfter = m_independentAxis->GetScaleState();
+    m_hasAfter = true;
+}
+
+bool ZRenderSetAxesStep::ReapplyAxesAfter()
+{
+    if (!m_hasAfter)
+        return false;
+    if (m_independentAxis)
+        m_independentAxis->SetScaleState(m_independentAfter);
+    if (m_dependentAxis)
+        m_dependentAxis->SetScaleState(m_dependentAfter);
+    return true;
+}
+
 void ZRenderSetAxesStep::RestoreAxes()
 {
     if (m_independentAxis)

@@ -22,6 +22,11 @@ protected:
     ZRenderSet* GetRenderSet() const;
     // Both axes back to the scales remembered at construction.
     void RestoreAxes();
+    // Remembers the scales the axes have now as the step's after-state.
+    void CaptureAxesAfter();
+    // Both axes to the after-state; false (nothing changed) before one was
+    // captured.
+    bool ReapplyAxesAfter();
 
 private:
     std::weak_ptr<ZRenderSet*> m_set;
@@ -29,4 +34,7 @@ private:
     QPointer<ZLinearAxis> m_independentAxis;
     ZScaleState m_dependentBefore;
     ZScaleState m_independentBefore;
+    ZScaleState m_dependentAfter;
+    ZScaleState m_independentAfter;
+    bool m_hasAfter = false;
 };

@@ -103,6 +103,8 @@ void ZRenderSet::OnDataSetAdded(ZData::IDataMeasurement& sender, ZData::ZDataSet
         m_plotArea->NotifyOwnerDataSetAdded(token);
     }
     AddRendererForToken(token, true);
+    // A plot that scales on new data sets fits its axes to the new run too.
+    RequestDataRangesOnNewData();
 }
 
 void ZRenderSet::OnDataSetDeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetDeletedEventArgs& args)

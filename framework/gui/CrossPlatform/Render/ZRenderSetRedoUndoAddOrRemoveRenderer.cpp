@@ -75,8 +75,14 @@ void ZRenderSetRedoUndoAddOrRemoveRenderer::GiveBackToSet()
     set->ReturnSetAsideRenderers(deleted);
 }
 
+void ZRenderSetRedoUndoAddOrRemoveRenderer::redo()
+{
+    ReapplyAxesAfter();
+}
+
 void ZRenderSetRedoUndoAddOrRemoveRenderer::undo()
 {
+    CaptureAxesAfter();
     RestoreAxes();
 }
 

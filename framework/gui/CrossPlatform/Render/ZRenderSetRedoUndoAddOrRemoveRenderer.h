@@ -19,8 +19,10 @@ class ZRenderSet;
 
 // The undo step that follows a change of which runs a render set shows: it
 // takes the scale of the set's dependent and independent axes when it is
-// built, does nothing on redo, and puts both axes back on undo (the
-// independent first). With the null token and the text "Scale Value
+// built, and puts both axes back on undo (the independent first). Its first
+// redo, when it is pushed after the change, leaves the axes as the change
+// left them; undo remembers that scale, and a redo after an undo puts it
+// back. With the null token and the text "Scale Value
 // Restoration" it marks the end of a run-menu change. Axes that are gone are
 // skipped.
 //
@@ -41,7 +43,7 @@ public:
     ZRenderSetRedoUndoAddOrRemoveRenderer(const ZRenderSetRedoUndoAddOrRemoveRenderer&) = delete;
     ZRenderSetRedoUndoAddOrRemoveRenderer& operator=(const ZRenderSetRedoUndoAddOrRemoveRenderer&) = delete;
 
-    void redo() override {}
+    void redo() override;
     void undo() override;
 
     const ZDataToken& GetToken() const { return m_token; }

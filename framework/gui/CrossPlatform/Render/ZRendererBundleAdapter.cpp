@@ -303,6 +303,16 @@ bool ZRendererBundleAdapter::GetInputDataSymbol(int input, ZDataSymbol& symbol) 
     return true;
 }
 
+bool ZRendererBundleAdapter::HasSelections(int input) const
+{
+    return m_detail && Input(input) && m_detail->GetInputSelectionCount(input) > 0;
+}
+
+double ZRendererBundleAdapter::GetInputOffset(int input) const
+{
+    return m_detail && Input(input) ? m_detail->GetInputDateOffset(input) : 0.0;
+}
+
 bool ZRendererBundleAdapter::GetSelectionRange(int input, double& start, double& end) const
 {
     ZDataInput* in = Input(input);

@@ -62,6 +62,12 @@ public:
     bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const override;
     ZData::IDataBundle2D* GetFitSource() const override { return m_bundle; }
     bool GetSelectionRange(int input, double& start, double& end) const override;
+    // Whether the input's column has a selection of its own in the bundle's
+    // selection scope (internal selections do not count).
+    bool HasSelections(int input) const override;
+    // The value of the input's date-time offset adapter (the start time of a
+    // clock-time column); 0 when the input has none.
+    double GetInputOffset(int input) const override;
     // Hands the descriptor to the bundle, which changes the input's chain.
     void ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override;
     bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const override;

@@ -15,6 +15,7 @@
 #include "Render/IRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZCurveFitDisplayItem.h"
+#include "Render/ZCurveFitDisplayItemFactory.h"
 #include "Render/ZPixelBlock.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZSingleValueDataRenderer.h"
@@ -425,9 +426,13 @@ QRectF ZTwoDimensionDataRender::MarkerRect(const QPointF& position)
 QRectF ZTwoDimensionDataRender::boundingRect() const
 {
     QRectF area = rect();
-    if (markerState != 0)
-        // The pen reaches one pixel beyond the marker.
-        area = area.united(MarkerRect(markerPosition).adjusted(-1, -1, 1, 1));
+    if (markerState != 0) {
+        // The pen reaches one pixel beyond the marker; on a segment the line
+        // runs from the pointer to the marked point.
+        area = area.united(MarkerRect(markerDataPoint).adjusted(-1, -1, 1, 1));
+        if (markerState == 2 || markerState == 3)
+            area = area.united(QRectF(markerPosition, markerDataPoint).normalized().adjusted(-1, -1, 1, 1));
+    }
     return area;
 }
 
@@ -442,7 +447,10 @@ void ZTwoDimensionDataRender::DrawNearestPointHighlight(QPainter* painter)
     color.setAlpha(255);
     painter->setPen(QPen(color, 2.0));
     painter->setBrush(Qt::NoBrush);
-    painter->drawEllipse(MarkerRect(markerPosition));
+    // The marked point itself; on a segment also the line from the pointer.
+    if (markerState == 2 || markerState == 3)
+        painter->drawLine(markerPosition, markerDataPoint);
+    painter->drawEllipse(MarkerRect(markerDataPoint));
     painter->restore();
 }
 
@@ -504,11 +512,15 @@ void ZTwoDimensionDataRender::OnBundleDataChangedEvent(ZData::IDataBundle& bundl
 
 // ---- curve fits ----------------------------------------------------------------------
 
-ZCurveFitDisplayItem* ZTwoDimensionDataRender::AddCurveFit(int, bool, bool)
+ZCurveFitDisplayItem* ZTwoDimensionDataRender::AddCurveFit(int fitType, bool, bool loading)
 {
+    // The program's own display of a fit, when it registered one.
+    ZCurveFitDisplayItem* item = ZCurveFitDisplayItemFactory::Create(*this, fitType, loading);
+    if (item)
+        AdoptCurveFit(item);
     if (m_owner)
-        m_owner->RendererCurveFitsChanged(this, nullptr, false);
-    return nullptr;
+        m_owner->RendererCurveFitsChanged(this, item, false);
+    return item;
 }
 
 void ZTwoDimensionDataRender::RemoveCurveFit(int fitType)

@@ -246,6 +246,10 @@ public:
     // state is the same and the data point moved by at most 1e-12 on both
     // axes; otherwise the renderer repaints.
     void SetHoverMarker(int state, const QPointF& itemPosition, const QPointF& dataPoint);
+    // Plot-wide notices that the render set passes to its active renderers
+    // (ZRenderSet::NotifyActiveRenderersA/B); the renderers here ignore them.
+    virtual void OnPlotNoticeA() {}
+    virtual void OnPlotNoticeB() {}
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -274,6 +278,8 @@ public:
     static uint32_t TunedPointCount(uint32_t current, uint32_t minimum, uint32_t intervalMs, uint32_t drawn,
                                     double elapsedMs);
     void SetImageEnabled(bool on);
+    // Lays out what lies over the curve: its single-value line and its
+    // fitted curves, which cover what the curve covers.
     void LayoutOverlayItems();
     // The off-screen image, cleared first when it holds an earlier drawing.
     const QImage* GetOffscreenImage() const;
@@ -389,9 +395,10 @@ public:
 
     // ---- curve fits ----
     // The renderer owns its curve-fit items, oldest first, and deletes those
-    // it still has when it is destroyed. This class makes none: AddCurveFit
-    // tells the owner and answers null; a renderer that makes items hands
-    // each new one to AdoptCurveFit.
+    // it still has when it is destroyed. AddCurveFit makes the item the
+    // program registered (ZCurveFitDisplayItemFactory), adopts it and tells
+    // the owner; without a registered display it answers null. A renderer
+    // that makes items of its own hands each new one to AdoptCurveFit.
     virtual ZCurveFitDisplayItem* AddCurveFit(int fitType, bool option, bool loading);
     // Deletes every item of the fit type, then tells the owner.
     virtual void RemoveCurveFit(int fitType);

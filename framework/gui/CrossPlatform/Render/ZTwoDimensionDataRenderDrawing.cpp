@@ -11,6 +11,7 @@
 #include "Plot/ZDataSymbolRenderer.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
+#include "Render/ZCurveFitDisplayItem.h"
 #include "Render/ZPixelBlock.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZSingleValueDataRenderer.h"
@@ -563,6 +564,9 @@ void ZTwoDimensionDataRender::LayoutOverlayItems()
         return;
     if (singleValueRenderer)
         singleValueRenderer->UpdateGeometry();
+    // The fitted curves cover what this curve covers.
+    for (ZCurveFitDisplayItem* item : m_curveFits)
+        item->setGeometry(geometry());
 }
 
 void ZTwoDimensionDataRender::resizeEvent(QGraphicsSceneResizeEvent* event)

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(FontSizesToPixels, ConvertsPointSizesForTheScreen)
+TEST(ConvertHtmlFontSizesToPixels, ConvertsPointSizesForTheScreen)
 {
     struct Case
     {
@@ -25,7 +25,7 @@ TEST(FontSizesToPixels, ConvertsPointSizesForTheScreen)
     };
     for (const Case& c : cases) {
         QString sheet = c.in;
-        FontSizesToPixels(sheet, c.dpi);
+        ConvertHtmlFontSizesToPixels(sheet, c.dpi);
         EXPECT_EQ(sheet, c.expected) << c.in.toStdString() << " @" << c.dpi;
     }
 }

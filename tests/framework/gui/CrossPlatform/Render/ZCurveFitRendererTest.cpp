@@ -1,8 +1,11 @@
 #include "CurveFitTestSupport.h"
 
+#include "DataBundles/ZInputDataSetChangedEventArgs.h"
+#include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "Render/TextBoundingRect.h"
 
 #include <QFont>
+#include <QGraphicsScene>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -252,6 +255,24 @@ TEST(ZCurveFitRendererTest, ADeletedBundleIsForgottenAndNothingMoreIsSampled)
     ZDataValue xv;
     ZDataValue yv;
     EXPECT_EQ(renderer.NextPoint(xv, yv), ZContinuousDataRenderer::RangeDone);
+}
+
+TEST(ZCurveFitRendererTest, TheCurveHidesWhenItsDataSetGoesAndShowsWhenTheInputReadsOneAgain)
+{
+    FakeCurveFitBundle bundle;
+    QGraphicsScene scene;
+    auto* renderer = new ZCurveFitRenderer(nullptr, nullptr, &bundle, 1, nullptr, nullptr);
+    scene.addItem(renderer);
+    ASSERT_TRUE(renderer->showRenderer);
+
+    ZData::ZInputDataSetDeletedEventArgs deleted(1, QUuid::createUuid(), nullptr, true);
+    bundle.InputDataSetDeleted.Raise(bundle, deleted);
+    EXPECT_FALSE(renderer->showRenderer);
+
+    ZData::ZInputDataSetChangedEventArgs changed(1, QUuid::createUuid(), nullptr, nullptr);
+    bundle.InputDataSetChanged.Raise(bundle, changed);
+    EXPECT_TRUE(renderer->showRenderer);
+    delete renderer;
 }
 
 TEST(ZCurveFitRendererTest, WithoutABundleTheOwnerNameReportsTheFailure)

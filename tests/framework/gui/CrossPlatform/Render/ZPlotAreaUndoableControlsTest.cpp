@@ -1,4 +1,5 @@
 #include "Plot/ZUndoMacroScope.h"
+#include "Render/IPlotAreaUndoableControls.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "RenderTestSupport.h"
 
@@ -156,8 +157,10 @@ TEST_F(PlotAreaControls, OffsetsAreOneMacroOfEveryRenderersSteps)
 
 TEST_F(PlotAreaControls, SmoothingAndAreaUnderCurveAddNoMacro)
 {
-    plot->SetDataSmoothingSpan(5);
-    plot->SetShowAreaUnderCurve(true);
+    // Menus reach the plot through its undoable controls.
+    IPlotAreaUndoableControls* controls = plot;
+    controls->SetDataSmoothingSpan(5);
+    controls->SetShowAreaUnderCurve(true);
     ASSERT_EQ(Stack()->count(), 6);
     for (int i = 0; i < Stack()->count(); ++i)
         EXPECT_EQ(Stack()->command(i)->childCount(), 0);

@@ -4,6 +4,7 @@
 #include "Render/ZRedoUndoRenderSetAddRemoveCurveFit.h"
 #include "Render/ZRedoUndoRenderSetRemoveData.h"
 #include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
+#include "Render/ZRenderSetRedoUndoAddOrRemoveRenderer.h"
 #include "RenderSetTestSupport.h"
 
 #include <QPointer>
@@ -39,6 +40,30 @@ protected:
     FakeRunMeasurement* position = nullptr;
     FakeRunMeasurement* velocity = nullptr;
 };
+
+TEST_F(RenderSetUndoCommands, TheScaleMarkerLeavesTheChangeOnItsFirstRedoAndPutsItBackOnALaterOne)
+{
+    ZRenderSetRedoUndoAddOrRemoveRenderer marker(set, ZDataToken::DefaultToken(),
+                                                 QStringLiteral("Scale Value Restoration"));
+    // The change the marker follows moved both axes before it is pushed.
+    axis->SetUnitRange(10.0, 50.0);
+    plot->GetIndependentAxis()->SetUnitRange(5.0, 9.0);
+    marker.redo();
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), 10.0);
+    EXPECT_DOUBLE_EQ(plot->GetIndependentAxis()->GetMaximum(), 9.0);
+
+    marker.undo();
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), -3.0);
+    EXPECT_DOUBLE_EQ(axis->GetMaximum(), 7.0);
+    EXPECT_DOUBLE_EQ(plot->GetIndependentAxis()->GetMinimum(), 0.0);
+    EXPECT_DOUBLE_EQ(plot->GetIndependentAxis()->GetMaximum(), 20.0);
+
+    marker.redo();
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), 10.0);
+    EXPECT_DOUBLE_EQ(axis->GetMaximum(), 50.0);
+    EXPECT_DOUBLE_EQ(plot->GetIndependentAxis()->GetMinimum(), 5.0);
+    EXPECT_DOUBLE_EQ(plot->GetIndependentAxis()->GetMaximum(), 9.0);
+}
 
 TEST_F(RenderSetUndoCommands, WithRecordingOffARemovalDeletesTheRenderersItTook)
 {

@@ -1,8 +1,10 @@
 #include "Render/ZRendererBundleAdapter.h"
 
 #include "Analysis/ZDataStatsResult.h"
+#include "DataAdapters/ZAdapterOffset.h"
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZDataBundle2D.h"
+#include "DataBundles/ZDataInput.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionResult.h"
@@ -229,6 +231,26 @@ TEST_F(RendererBundleAdapterTest, ARenderersSmoothingRequestChangesTheBundlesCha
     adapter.ApplyAdapterDescriptor(1, ZDataAdapterDescriptor::MakeSmoothingAdapterDescriptor(7));
 }
 
+TEST_F(RendererBundleAdapterTest, TheInputOffsetIsTheStartDateTimeAClockTimeInputAdds)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    bundle.SetInputSource(0, x, AddSeries(x, 10), true, false, false, false);
+    bundle.SetInputSource(1, y, AddSeries(y, 10), true, false, false, false);
+    bundle.FlushAlignment();
+    ZRendererBundleAdapter adapter(&bundle);
+    EXPECT_DOUBLE_EQ(adapter.GetInputOffset(0), 0.0);
+    // The date-time offset of a clock-time column; the user's own offset
+    // (type 1007) is read through and takes no part.
+    bundle.GetDataInput(0)->AddUpstreamAdapter(new ZAdapterOffset(ZAdapterOffset::DateOffsetType, 1.7e9));
+    bundle.GetDataInput(1)->AddUpstreamAdapter(new ZAdapterOffset(ZAdapterOffset::OffsetType, 5.0));
+    EXPECT_DOUBLE_EQ(adapter.GetInputOffset(0), 1.7e9);
+    EXPECT_DOUBLE_EQ(adapter.GetInputOffset(1), 0.0);
+    EXPECT_DOUBLE_EQ(adapter.GetInputOffset(2), 0.0);
+}
+
 TEST_F(RendererBundleAdapterTest, TheSelectionRangeSpansEveryValueSelectionOfTheInput)
 {
     const QUuid scope = QUuid::createUuid();
@@ -248,6 +270,7 @@ TEST_F(RendererBundleAdapterTest, TheSelectionRangeSpansEveryValueSelectionOfThe
     double start = -1.0;
     double end = -1.0;
     EXPECT_FALSE(adapter.GetSelectionRange(0, start, end));
+    EXPECT_FALSE(adapter.HasSelections(0));
     const auto select = [&](int input, double begin, double finish) {
         const QUuid id = manager.CreateSelection(bundle->ZDataBundle::GetInputToken(input), scope);
         ZSelection selection = manager.FindSelection(id);
@@ -261,7 +284,12 @@ TEST_F(RendererBundleAdapterTest, TheSelectionRangeSpansEveryValueSelectionOfThe
     EXPECT_DOUBLE_EQ(end, 107.5);
     EXPECT_FALSE(adapter.GetSelectionRange(1, start, end));
     EXPECT_FALSE(adapter.GetSelectionRange(2, start, end));
-    EXPECT_DOUBLE_EQ(adapter.GetInputOffset(0), 0.0);
+    // Only the input whose column holds the selections has any.
+    EXPECT_TRUE(adapter.HasSelections(0));
+    EXPECT_FALSE(adapter.HasSelections(1));
+    EXPECT_FALSE(adapter.HasSelections(2));
+    EXPECT_FALSE(adapter.HasSelections(-1));
     bundle.reset();
+    EXPECT_FALSE(adapter.HasSelections(0));
     manager.RemoveAllScopes();
 }

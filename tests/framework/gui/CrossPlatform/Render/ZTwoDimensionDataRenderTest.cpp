@@ -7,7 +7,9 @@
 #include "DataStore/Selections/ZSelectionEventArgs.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
+#include "Render/ZCurveFitDisplayItemFactory.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
+#include "RenderSetTestSupport.h"
 #include "RenderTestSupport.h"
 #include "fakes/FakeRendererDataBundle.h"
 
@@ -54,7 +56,11 @@ public:
     {
         notices << (locked ? QStringLiteral("locked") : QStringLiteral("unlocked"));
     }
-    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
+    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem* item, bool removed) override
+    {
+        fitNotices.append({item, removed});
+    }
+    QList<QPair<ZCurveFitDisplayItem*, bool>> fitNotices;
     QList<ZTwoDimensionDataRender*> created;
     QList<ZTwoDimensionDataRender*> deleted;
     QList<ZDataToken> tokens;
@@ -178,7 +184,9 @@ TEST(ZTwoDimensionDataRenderTest, HoverMarkerIsDrawnWhereTheStateAndPointSayIt)
     renderer->baseColor = QColor(200, 20, 20);
     EXPECT_EQ(CountColoured(Draw(scene)), 0);
 
-    renderer->SetHoverMarker(1, QPointF(40, 30), QPointF(1.5, 2.5));
+    // The pointer at (10, 70), the marked data point at (40, 30), both in
+    // the renderer's pixels: the ring goes round the point, not the pointer.
+    renderer->SetHoverMarker(1, QPointF(10, 70), QPointF(40, 30));
     EXPECT_EQ(renderer->markerState, 1);
     const QImage image = Draw(scene);
     EXPECT_GT(CountColoured(image), 20);
@@ -187,16 +195,19 @@ TEST(ZTwoDimensionDataRenderTest, HoverMarkerIsDrawnWhereTheStateAndPointSayIt)
     EXPECT_GT(qRed(ring), 150);
     EXPECT_LT(qGreen(ring), 120);
     EXPECT_EQ(image.pixel(40, 30), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(15, 70), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(80, 30), qRgb(255, 255, 255));
 
-    // The same state at (almost) the same data point changes nothing.
-    renderer->SetHoverMarker(1, QPointF(90, 30), QPointF(1.5 + 1e-13, 2.5));
-    EXPECT_EQ(renderer->markerPosition, QPointF(40, 30));
-    renderer->SetHoverMarker(2, QPointF(90, 30), QPointF(1.5, 2.5));
-    EXPECT_EQ(renderer->markerPosition, QPointF(90, 30));
+    // The same state at (almost) the same point changes nothing.
+    renderer->SetHoverMarker(1, QPointF(90, 60), QPointF(40 + 1e-13, 30));
+    EXPECT_EQ(renderer->markerPosition, QPointF(10, 70));
+    // A point on a segment: the ring round it and a line from the pointer.
+    renderer->SetHoverMarker(2, QPointF(90, 60), QPointF(90, 30));
+    EXPECT_EQ(renderer->markerPosition, QPointF(90, 60));
     const QImage moved = Draw(scene);
     EXPECT_EQ(moved.pixel(45, 30), qRgb(255, 255, 255));
     EXPECT_NE(moved.pixel(95, 30), qRgb(255, 255, 255));
+    EXPECT_NE(moved.pixel(90, 45), qRgb(255, 255, 255));
 
     renderer->SetHoverMarker(0, QPointF(90, 30), QPointF(1.5, 2.5));
     EXPECT_EQ(CountColoured(Draw(scene)), 0);
@@ -459,4 +470,33 @@ TEST(ZTwoDimensionDataRenderTest, DefaultRangesWidenOnlyTheAxesOfSensorMeasureme
         EXPECT_DOUBLE_EQ(y.GetMaximum(), c.yHigh);
         renderer.reset();
     }
+}
+
+TEST(ZTwoDimensionDataRenderTest, ACurveFitIsTheRegisteredDisplaysAndNoneWithoutOne)
+{
+    FakeRendererDataBundle bundle;
+    RecordingOwner owner;
+    ZTwoDimensionDataRender renderer(nullptr, &bundle, &owner, nullptr, nullptr, nullptr);
+    ASSERT_FALSE(ZCurveFitDisplayItemFactory::IsRegistered());
+    EXPECT_EQ(renderer.AddCurveFit(1, true, true), nullptr);
+    ASSERT_EQ(owner.fitNotices.size(), 1);
+    EXPECT_EQ(owner.fitNotices[0].first, nullptr);
+
+    std::vector<int> asked;
+    ZCurveFitDisplayItemFactory::Register([&](ZTwoDimensionDataRender& r, int type, bool loading) {
+        asked.push_back(type);
+        EXPECT_TRUE(loading);
+        return new PlainCurveFitItem(&r, type);
+    });
+    ZCurveFitDisplayItem* item = renderer.AddCurveFit(2, true, true);
+    ZCurveFitDisplayItemFactory::Unregister();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(asked, std::vector<int>({2}));
+    EXPECT_EQ(item->GetCurveFitType(), 2);
+    // The renderer owns the new item and tells its owner of it.
+    EXPECT_EQ(renderer.GetCurveFitItems(), QVector<ZCurveFitDisplayItem*>({item}));
+    ASSERT_EQ(owner.fitNotices.size(), 2);
+    EXPECT_EQ(owner.fitNotices[1].first, item);
+    EXPECT_FALSE(owner.fitNotices[1].second);
+    EXPECT_FALSE(ZCurveFitDisplayItemFactory::IsRegistered());
 }
