@@ -217,12 +217,17 @@ TEST_F(DocumentWrappersTest, ASavedGameOpensAgainWithItsPlayersAndJournal)
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->CurrentFilePath().isEmpty());
 
+    MainWindow* window = lifecycle.GetMainWindow();
+    EXPECT_FALSE(window->isWindowModified());
     game->AddUser(QStringLiteral("Ann"));
     AddSnapshot();
     ASSERT_TRUE(game->IsModified());
+    // The title marks the game's unsaved changes as they come and go.
+    EXPECT_TRUE(window->isWindowModified());
     ASSERT_TRUE(lifecycle.SaveDocument(Home("game.kn")));
     EXPECT_EQ(manager->CurrentFilePath(), Home("game.kn"));
     EXPECT_FALSE(game->IsModified());
+    EXPECT_FALSE(window->isWindowModified());
 
     manager->NewDocument();
     EXPECT_FALSE(game->UserNames().contains(QStringLiteral("Ann")));
