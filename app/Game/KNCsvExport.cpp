@@ -206,7 +206,8 @@ KNCsvExport::Table KNCsvExport::Collect(const KNController& controller)
     VisitRuns(controller, [&runs](const FoundRun& found) {
         RunSamples run;
         run.label = found.label;
-        run.title = JoinNameAndUnit(found.measured->GetLongName(), found.measured->GetUnitName(), false, true);
+        run.title =
+            JoinNameAndUnit(found.measured->GetLongName(), found.measured->GetUnitName(), false, true);
         ReadSamples(*found.read, run);
         runs.push_back(std::move(run));
         return true;

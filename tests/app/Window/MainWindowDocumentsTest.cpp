@@ -14,15 +14,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
-#include <QKeySequence>
-#include <QDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -342,7 +342,8 @@ TEST_F(MainWindowDocumentsTest, TheStandardKeysRunTheDocumentCommands)
         if (!press(c.key))
             continue;
         const QString asked = QString::fromUtf8(c.asked);
-        EXPECT_EQ(dialogs->asked.isEmpty() ? QString() : dialogs->asked.first().section(QLatin1Char('|'), 0, 0),
+        EXPECT_EQ(dialogs->asked.isEmpty() ? QString()
+                                           : dialogs->asked.first().section(QLatin1Char('|'), 0, 0),
                   asked);
         EXPECT_EQ(quits, c.quits);
         if (c.key == QKeySequence::New) {

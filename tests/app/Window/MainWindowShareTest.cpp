@@ -153,7 +153,8 @@ TEST_F(MainWindowShare, ExportDataKeepsACsvEndingOfAnyCaseAndAddsAMissingOne)
         window->GetToolBar()->GetExportDataAction()->trigger();
         const QString written = Path(QString::fromLatin1(c.written));
         EXPECT_EQ(world.game->csvPaths, QStringList{written});
-        EXPECT_EQ(ZSettings().value(kSaveToFolder).toString(), QFileInfo(written).absolutePath() + QLatin1Char('/'));
+        EXPECT_EQ(ZSettings().value(kSaveToFolder).toString(),
+                  QFileInfo(written).absolutePath() + QLatin1Char('/'));
     }
     EXPECT_TRUE(world.dialogs->boxes.empty());
     EXPECT_EQ(asked.value(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("Export Data to Text File"));
