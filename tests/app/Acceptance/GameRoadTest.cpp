@@ -96,9 +96,11 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     road->WaitForNoDialog(5000);
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
-    // Record made the run current before the control left Stopped.
-    EXPECT_FALSE(road->Output().contains(QStringLiteral("Experiment control error")))
-        << road->Output().toStdString();
+    // Record made the run current before the control left Stopped: the log
+    // of the whole game holds no error of the experiment control.
+    const QString log = road->Log();
+    ASSERT_TRUE(log.contains(QStringLiteral("Shutdown done"))) << log.right(4000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Experiment control error"))) << log.right(20000).toStdString();
 }
 
 // A played game kept in a file: Ann's run and a snapshot, Save As through
