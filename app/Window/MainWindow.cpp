@@ -4,6 +4,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceKinds.h"
 #include "Dialogs/KNDialogCommands.h"
+#include "Document/KNDocumentManager.h"
 #include "Foundation/ProgressCounter.h"
 #include "Foundation/ProgressReporting.h"
 #include "Foundation/ZLocaleSettings.h"
@@ -338,7 +339,12 @@ bool MainWindow::DoOpenExperimentFile(const QString& path)
         return false;
     }
     if (!m_seams.openDocument(path)) {
-        UpdateTitle();
+        // A file that failed once the game had been emptied leaves a new
+        // game in its place; any other failure leaves the game and its file.
+        if (m_documentManager && !m_documentManager->WasGameKeptByFailedOpen())
+            SetDocumentFile(QString());
+        else
+            UpdateTitle();
         return false;
     }
     SetDocumentFile(QFileInfo(path).absoluteFilePath());
