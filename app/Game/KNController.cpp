@@ -401,6 +401,14 @@ void KNController::ApplyDefaultDocument()
     Refresh();
 }
 
+void KNController::MarkModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    emit ModifiedChanged(modified);
+}
+
 void KNController::Save(QDomElement& parent)
 {
     MarkModified(false);
@@ -497,14 +505,6 @@ void KNController::Load(const QDomElement& parent)
 }
 
 // ---- players ----
-
-void KNController::MarkModified(bool modified)
-{
-    if (m_modified == modified)
-        return;
-    m_modified = modified;
-    emit ModifiedChanged(modified);
-}
 
 void KNController::AddUser(const QString& name)
 {
