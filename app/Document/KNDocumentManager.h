@@ -57,7 +57,7 @@ public:
     void SetCurrentFilePath(const QString& path) { m_currentFilePath = path; }
 
     // After an open that failed: whether the game was left as it was (the
-    // file was refused before the framework emptied it).
+    // file was refused before the framework emptied it); true before any open.
     bool WasGameKeptByFailedOpen() const { return m_gameKept; }
 
 signals:
@@ -86,5 +86,5 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QString m_lockedPath;
     QString m_currentFilePath;
-    bool m_gameKept = false;
+    bool m_gameKept = true;
 };

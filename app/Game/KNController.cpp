@@ -32,6 +32,7 @@
 #include "Transports/UsbDriver.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDebug>
 #include <QDomDocument>
@@ -378,7 +379,7 @@ void KNController::Reset()
     user->setEnabled(false);
     if (m_nameMenu)
         m_nameMenu->clear();
-    m_modified = false;
+    MarkModified(false);
 }
 
 void KNController::Reinitialize()
@@ -389,7 +390,7 @@ void KNController::Reinitialize()
         m_view->BuildScene();
     m_userName = Text(kUnknownText);
     Refresh();
-    m_modified = false;
+    MarkModified(false);
 }
 
 void KNController::ApplyDefaultDocument()
@@ -400,9 +401,17 @@ void KNController::ApplyDefaultDocument()
     Refresh();
 }
 
+void KNController::MarkModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    emit ModifiedChanged(modified);
+}
+
 void KNController::Save(QDomElement& parent)
 {
-    m_modified = false;
+    MarkModified(false);
     QDomDocument document = parent.ownerDocument();
     QDomElement element = document.createElement(kController);
     const KNProfile profile = m_currentSet.CurrentProfile();
@@ -502,7 +511,7 @@ void KNController::AddUser(const QString& name)
     const QString unknown = Text(kUnknownText);
     if (name.isEmpty() || name == unknown || m_users.contains(name))
         return;
-    m_modified = true;
+    MarkModified(true);
     const QUuid id = ZExperimentUIDManager::Instance().CreateUID();
     if (m_users.isEmpty()) {
         // The first player takes the runs made before anyone was named.
@@ -533,7 +542,7 @@ void KNController::RenameUser(const QString& newName)
 {
     if (newName.isEmpty() || newName == Text(kUnknownText) || m_users.contains(newName))
         return;
-    m_modified = true;
+    MarkModified(true);
     const QString oldName = m_userName;
     if (ZData::IDataParameterControl* parameters = Parameters(); parameters && !m_nameId.isNull()) {
         for (uint32_t run : parameters->FindRuns({{m_nameId, oldName}})) {
@@ -583,7 +592,7 @@ void KNController::SlotPickUserName()
     auto* entry = qobject_cast<QAction*>(sender());
     if (!entry)
         return;
-    m_modified = true;
+    MarkModified(true);
     m_userName = entry->data().toString();
     m_userId = m_users.value(m_userName);
     GetAction(UserNameAction)->setText(ActionText(m_userName));
@@ -601,9 +610,16 @@ void KNController::PopulateNameSelector()
     m_nameMenu->addSeparator();
     QStringList names = m_users.keys();
     std::sort(names.begin(), names.end());
+    // The players are one choice: the current one is marked.
+    qDeleteAll(m_nameMenu->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* players = new QActionGroup(m_nameMenu);
+    players->setExclusive(true);
     for (const QString& name : names) {
         auto* entry = new QAction(ActionText(name), m_nameMenu);
         entry->setData(name);
+        entry->setCheckable(true);
+        entry->setChecked(name == m_userName);
+        players->addAction(entry);
         connect(entry, &QAction::triggered, this, &KNController::SlotPickUserName);
         m_nameMenu->addAction(entry);
     }
@@ -621,7 +637,7 @@ void KNController::SlotPickMeasurement()
     QAction* measurement = GetAction(MeasurementAction);
     if (!measurement)
         return;
-    m_modified = true;
+    MarkModified(true);
     m_currentSet.ToggleMeasurement();
     {
         const QSignalBlocker blocker(measurement);
@@ -633,7 +649,7 @@ void KNController::SlotPickMeasurement()
 
 void KNController::SlotPickProfile(QString guid)
 {
-    m_modified = true;
+    MarkModified(true);
     m_currentSet.SelectProfileById(QUuid(guid));
     RaiseProfileChanged();
     Refresh();
@@ -799,7 +815,7 @@ void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentContr
     if (now == ExperimentControls::Recording &&
         (old == ExperimentControls::WaitingForStart ||
          (old == ExperimentControls::Stopped && profile.UedId.isNull()))) {
-        m_modified = true;
+        MarkModified(true);
         const int run = control.GetCurrentRunId().GetNumber();
         if (ZData::IDataParameterControl* parameters = Parameters(); parameters && run > 0) {
             parameters->SetRunParameterValue(uint32_t(run), m_nameId, m_userName);

@@ -131,7 +131,7 @@ public:
     // back from the parent's first "Controller" child (nothing without one).
     void Save(QDomElement& parent) override;
     void Load(const QDomElement& parent) override;
-    void SetModified() { m_modified = true; }
+    void SetModified() { MarkModified(true); }
     bool IsModified() const { return m_modified; }
 
     // ---- players ----
@@ -239,6 +239,9 @@ signals:
     // the emit returns.
     void FirmwareUpdateRequest(NorvaFirmwareUpgradeRequestEventArgs& args);
     void FirmwareUpdateStatus(NorvaFirmwareUpgradeStatusEventArgs& args);
+    // The game gained or lost unsaved changes (not raised by Load, after
+    // which the game is unchanged; its reader asks IsModified).
+    void ModifiedChanged(bool modified);
 
 public slots:
     void SlotRecord(bool isChecked);
@@ -269,6 +272,8 @@ private:
         bool endedByStop = false;
     };
 
+    // Unsaved changes: ModifiedChanged when the state changes.
+    void MarkModified(bool modified);
     void CreateActions();
     void SubscribeToExperimentControl();
     void RaiseProfileChanged();

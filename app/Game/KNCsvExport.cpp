@@ -139,26 +139,17 @@ ZData::IDataMeasurement* KNCsvExport::FindMeasurement(ZData::IRepository& reposi
     return id.isNull() ? nullptr : dynamic_cast<ZData::IDataMeasurement*>(repository.FindMeasurement(id));
 }
 
-KNCsvExport::Table KNCsvExport::Collect(const KNController& controller)
+void KNCsvExport::VisitRuns(const KNController& controller, const std::function<bool(const FoundRun&)>& visit)
 {
-    Table table;
     ZData::IRepository* repository = ZDataRepository::Instance();
-    QString timeUnit;
-    if (repository) {
-        if (ZData::IDataSource* time = repository->FindDataSource(repository->GetMasterTimeToken().GetEUID()))
-            timeUnit = time->GetUnitName();
-    }
-    table.columns.push_back({JoinNameAndUnit(Text(kTimeText), timeUnit, false, true), {}});
-
     ZData::IDataParameterControl* parameters = ZDataParameterManager::Instance();
     if (!repository || !parameters)
-        return table;
+        return;
     QStringList names = controller.UserNames();
     std::sort(names.begin(), names.end());
     if (names.isEmpty())
         names << Text(kUnknownText);
 
-    std::vector<RunSamples> runs;
     const KNProfileSet& set = controller.GetCurrentSet();
     for (const QString& name : names) {
         for (const bool position : {true, false}) {
@@ -178,15 +169,49 @@ KNCsvExport::Table KNCsvExport::Collect(const KNController& controller)
                     continue;
                 const ZData::IDataMeasurement* target = FindMeasurement(*repository, profile.UedId);
                 const QString second = target ? target->GetLongName() : measured->GetLongName();
-                RunSamples run;
+                FoundRun run;
                 run.label =
                     position ? Text(kRunLabelText).arg(name, second) : name + QLatin1Char('-') + second;
-                run.title = JoinNameAndUnit(measured->GetLongName(), measured->GetUnitName(), false, true);
-                ReadSamples(*read, run);
-                runs.push_back(std::move(run));
+                run.measured = measured;
+                run.read = read;
+                if (!visit(run))
+                    return;
             }
         }
     }
+}
+
+bool KNCsvExport::HasRuns(const KNController& controller)
+{
+    bool any = false;
+    VisitRuns(controller, [&any](const FoundRun&) {
+        any = true;
+        return false;
+    });
+    return any;
+}
+
+KNCsvExport::Table KNCsvExport::Collect(const KNController& controller)
+{
+    Table table;
+    ZData::IRepository* repository = ZDataRepository::Instance();
+    QString timeUnit;
+    if (repository) {
+        if (ZData::IDataSource* time = repository->FindDataSource(repository->GetMasterTimeToken().GetEUID()))
+            timeUnit = time->GetUnitName();
+    }
+    table.columns.push_back({JoinNameAndUnit(Text(kTimeText), timeUnit, false, true), {}});
+
+    std::vector<RunSamples> runs;
+    VisitRuns(controller, [&runs](const FoundRun& found) {
+        RunSamples run;
+        run.label = found.label;
+        run.title =
+            JoinNameAndUnit(found.measured->GetLongName(), found.measured->GetUnitName(), false, true);
+        ReadSamples(*found.read, run);
+        runs.push_back(std::move(run));
+        return true;
+    });
     for (const RunSamples& run : runs) {
         table.labels << run.label;
         table.columns.push_back({run.title, {}});

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class KNController;
@@ -11,6 +12,7 @@ class QUuid;
 
 namespace ZData {
 class IDataMeasurement;
+class IDataRead;
 class IRepository;
 } // namespace ZData
 
@@ -45,6 +47,8 @@ public:
 
     // The table of the controller's game.
     static Table Collect(const KNController& controller);
+    // Whether the game holds a run that Collect would export.
+    static bool HasRuns(const KNController& controller);
     // The file's bytes.
     static QByteArray Encode(const Table& table);
     // Writes the bytes to path, replacing a file only once the whole text
@@ -70,4 +74,15 @@ private:
 
     static QString Text(int id);
     static ZData::IDataMeasurement* FindMeasurement(ZData::IRepository& repository, const QUuid& id);
+
+    // One exported run as found: its label, its measured column and its
+    // values.
+    struct FoundRun
+    {
+        QString label;
+        const ZData::IDataMeasurement* measured = nullptr;
+        ZData::IDataRead* read = nullptr;
+    };
+    // Each exported run in export order, until visit answers false.
+    static void VisitRuns(const KNController& controller, const std::function<bool(const FoundRun&)>& visit);
 };

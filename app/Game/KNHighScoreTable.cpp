@@ -15,14 +15,22 @@ const QString kName = QStringLiteral("Name");
 const QString kId = QStringLiteral("ID");
 const QString kScore = QStringLiteral("Score");
 
+// A score of nothing is 0, never -0: a formula that multiplies a zero
+// factor by a negative one yields -0, which would be written "-0".
+double PlainZero(double score)
+{
+    return score == 0.0 ? 0.0 : score;
+}
+
 // A stored score: a number the settings hold as a double or as its text.
 bool ReadScore(const QVariant& stored, double& score)
 {
-    if (stored.type() == QVariant::Double) {
+    if (stored.type() == QVariant::Double)
         score = stored.toDouble();
-        return std::isfinite(score);
-    }
-    return StoredTextToDouble(stored.toString().trimmed(), score) && std::isfinite(score);
+    else if (!StoredTextToDouble(stored.toString().trimmed(), score))
+        return false;
+    score = PlainZero(score);
+    return std::isfinite(score);
 }
 
 } // namespace
@@ -69,7 +77,7 @@ bool KNHighScoreTable::Add(const QString& name, const QUuid& userId, double scor
     // After every stored entry of an equal score.
     const auto place =
         std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.score < score; });
-    entries.insert(place, Entry{name, userId, score});
+    entries.insert(place, Entry{name, userId, PlainZero(score)});
     if (entries.size() > kMaxEntries)
         entries.resize(kMaxEntries);
     Write(entries);
@@ -112,7 +120,7 @@ void KNHighScoreTable::Write(const QVector<Entry>& entries) const
         settings.setArrayIndex(i);
         settings.setValue(kName, entries[i].name);
         settings.setValue(kId, entries[i].id.toString(QUuid::WithBraces));
-        settings.setValue(kScore, DoubleToStoredText(entries[i].score));
+        settings.setValue(kScore, DoubleToStoredText(PlainZero(entries[i].score)));
     }
     settings.endArray();
     settings.endGroup();

@@ -36,7 +36,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 
@@ -367,5 +366,9 @@ void KinetraLifecycle::ShowError(const QString& text)
         m_seams.showError(title, text);
         return;
     }
-    QMessageBox::critical(m_mainWindow.get(), title, text, QMessageBox::Ok);
+    // In the game's own message box, as its other messages are.
+    if (m_mainWindow)
+        m_mainWindow->ShowMessage(title, text);
+    else
+        qWarning().noquote() << title << text;
 }

@@ -41,8 +41,8 @@ struct KinetraStartupSeams
     std::function<void()> applyDefaultDocument;
     // Deletes the firmware registry at shutdown; empty: the program has none.
     std::function<void()> destroyFirmwareRegistry;
-    // Shows an error box (title, text) over the main window; empty: a
-    // critical message box.
+    // Shows an error box (title, text) over the main window; empty: the
+    // game's own message box.
     std::function<void(const QString& title, const QString& text)> showError;
     // Called after each numbered step of the start-up ("startup", 1-20) and
     // of the shutdown ("shutdown", 1-7); tests record the order with it.

@@ -72,6 +72,8 @@ public:
     virtual void RenameUser(const QString& name) = 0;
     virtual bool IsModified() const = 0;
     virtual void SetModified() = 0;
+    // Whether the game holds a run that ExportCsv would write.
+    virtual bool HasRunsToExport() const = 0;
     // Writes the players' runs as comma-separated text; false with a reason
     // (error may be null) when the file could not be written.
     virtual bool ExportCsv(const QString& path, QString* error) const = 0;

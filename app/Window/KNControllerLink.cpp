@@ -33,6 +33,8 @@ void KNControllerLink::ConnectWindow(MainWindow& window)
                      &MainWindow::MotionSensorDisconnected, Qt::QueuedConnection);
     QObject::connect(m_controller.get(), &KNController::MotionSensorConnected, &window,
                      &MainWindow::MotionSensorConnected, Qt::QueuedConnection);
+    QObject::connect(m_controller.get(), &KNController::ModifiedChanged, &window,
+                     &MainWindow::GameModifiedChanged);
 }
 
 QAction* KNControllerLink::GetAction(int key) const
@@ -118,6 +120,11 @@ bool KNControllerLink::IsModified() const
 void KNControllerLink::SetModified()
 {
     m_controller->SetModified();
+}
+
+bool KNControllerLink::HasRunsToExport() const
+{
+    return KNCsvExport::HasRuns(*m_controller);
 }
 
 bool KNControllerLink::ExportCsv(const QString& path, QString* error) const

@@ -36,6 +36,7 @@ public:
     void RenameUser(const QString& name) override;
     bool IsModified() const override;
     void SetModified() override;
+    bool HasRunsToExport() const override;
     bool ExportCsv(const QString& path, QString* error) const override;
 
 private:

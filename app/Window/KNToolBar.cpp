@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QSpacerItem>
 
@@ -58,11 +59,19 @@ KNToolBar::KNToolBar(IWindowGame* game, QWidget* parent) : QFrame(parent)
     m_documents->setToolTip(Text(10014));
     m_documents->setPopupMode(QToolButton::InstantPopup);
     ZMenu* documents = MakeMenu(m_documents);
+    // The entries that always ask for something first end in an ellipsis,
+    // and each has the platform's usual key.
+    const QString ellipsis = QStringLiteral("\u2026");
     m_new = documents->addAction(Text(10015));
-    m_open = documents->addAction(Text(10016));
+    m_new->setShortcut(QKeySequence::New);
+    m_open = documents->addAction(Text(10016) + ellipsis);
+    m_open->setShortcut(QKeySequence::Open);
     m_save = documents->addAction(Text(10017));
-    m_saveAs = documents->addAction(Text(10018));
+    m_save->setShortcut(QKeySequence::Save);
+    m_saveAs = documents->addAction(Text(10018) + ellipsis);
+    m_saveAs->setShortcut(QKeySequence::SaveAs);
     m_quit = documents->addAction(Text(10019));
+    m_quit->setShortcut(QKeySequence::Quit);
     m_documents->setMenu(documents);
     AddSpacer();
 
@@ -161,6 +170,9 @@ void KNToolBar::SetToolsEnabled(bool enabled)
 {
     for (ZToolButton* button : {m_highScores, m_info, m_journal, m_documents})
         button->setEnabled(enabled);
+    // The documents menu's keys wait with its button.
+    for (QAction* action : {m_new, m_open, m_save, m_saveAs, m_quit})
+        action->setEnabled(enabled);
 }
 
 ZToolButton* KNToolBar::AddButton(const QString& objectName)

@@ -4,6 +4,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceKinds.h"
 #include "Dialogs/KNDialogCommands.h"
+#include "Document/KNDocumentManager.h"
 #include "Foundation/ProgressCounter.h"
 #include "Foundation/ProgressReporting.h"
 #include "Foundation/ZLocaleSettings.h"
@@ -58,8 +59,6 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
 {
     KinetraView::RegisterPictures();
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(Text(11000) == QLatin1String(ZResourceManager::kBadResourceId) ? QStringLiteral("Kinetra")
-                                                                                  : Text(11000));
     SetProgressSink(this);
     connect(this, &MainWindow::ShowLostConnectionDialog, this, &MainWindow::SlotShowLostConnectionDialog,
             Qt::QueuedConnection);
@@ -122,6 +121,8 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
     m_overlay->hide();
 
     ConnectDocumentCommands();
+    // A new game until a document says otherwise.
+    SetDocumentFile(QString());
 }
 
 MainWindow::~MainWindow()
@@ -337,9 +338,16 @@ bool MainWindow::DoOpenExperimentFile(const QString& path)
         qWarning() << "No document manager to open" << path;
         return false;
     }
-    if (!m_seams.openDocument(path))
+    if (!m_seams.openDocument(path)) {
+        // A file that failed once the game had been emptied leaves a new
+        // game in its place; any other failure leaves the game and its file.
+        if (m_documentManager && !m_documentManager->WasGameKeptByFailedOpen())
+            SetDocumentFile(QString());
+        else
+            UpdateTitle();
         return false;
-    setWindowFilePath(QFileInfo(path).absoluteFilePath());
+    }
+    SetDocumentFile(QFileInfo(path).absoluteFilePath());
     return true;
 }
 
@@ -429,6 +437,16 @@ void MainWindow::ShowSkytetherConnections()
 void MainWindow::UpdateToolState(bool enabled)
 {
     m_toolBar->SetToolsEnabled(enabled);
+}
+
+void MainWindow::GameModifiedChanged(bool modified)
+{
+    setWindowModified(modified);
+}
+
+void MainWindow::ShowMessage(const QString& title, const QString& message)
+{
+    m_dialogs->ShowWarning(title, message);
 }
 
 QUuid MainWindow::MeasurementId() const

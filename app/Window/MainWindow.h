@@ -105,8 +105,15 @@ public:
     // A run being recorded is stopped first, so the question is about the
     // run as it stands and nothing records behind the dialog.
     bool ConfirmSaveChanges(bool newActivity);
-    // The folder the file choosers offer ("SaveToFolder", else the documents folder).
+    // The folder every file chooser offers: "SaveToFolder" while that folder
+    // exists, else the documents folder (made when missing), else the home
+    // folder; always with a trailing separator.
     static QString GetSaveFolder();
+    // An error or a notice in the game's own message box, over the window.
+    void ShowMessage(const QString& title, const QString& message);
+    // The title names the game's file ("Untitled.kn" for a new game) and
+    // the program, with Qt's mark of unsaved changes.
+    void SetDocumentFile(const QString& path);
 
 signals:
     // Ends the open dialogs that may be ended from outside.
@@ -137,6 +144,8 @@ public slots:
     void SlotShowLostConnectionDialog(const QString& deviceId, const QString& interfaceName);
     // Enables or disables the tools that must wait while a run records.
     void UpdateToolState(bool enabled);
+    // The game's unsaved changes, marked in the title.
+    void GameModifiedChanged(bool modified);
     // The count label on the snapshot button follows the journal; the game
     // counts as changed unless a document is being opened.
     void UpdateSnapshotCount();
@@ -174,8 +183,10 @@ private:
     static inline const QString kSaveToFolder = QStringLiteral("SaveToFolder");
 
     static QString Text(int id);
-    // Remembers the folder of a saved document for the next save.
+    // Remembers the folder of a chosen file for the next file chooser.
     static void RememberSaveFolder(const QString& file);
+    // The title after a document command: the file and the game's state.
+    void UpdateTitle();
 
     void ConnectDocumentCommands();
     void AttachDocumentManager();

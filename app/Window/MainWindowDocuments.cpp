@@ -47,8 +47,25 @@ void MainWindow::RememberSaveFolder(const QString& file)
     settings.setValue(kSaveToFolder, QFileInfo(file).absolutePath());
 }
 
+void MainWindow::SetDocumentFile(const QString& path)
+{
+    setWindowFilePath(path.isEmpty() ? DocumentText(11002, QStringLiteral("Untitled.kn")) : path);
+    UpdateTitle();
+}
+
+void MainWindow::UpdateTitle()
+{
+    // The file's name, Qt's mark of unsaved changes and the program.
+    const QString program = DocumentText(11000, QStringLiteral("Kinetra"));
+    setWindowTitle(QStringLiteral("%1[*] - %2").arg(QFileInfo(windowFilePath()).fileName(), program));
+    setWindowModified(m_game && m_game->IsModified());
+}
+
 void MainWindow::ConnectDocumentCommands()
 {
+    // The menu's keys work wherever the window has the keyboard.
+    addActions({m_toolBar->GetNewAction(), m_toolBar->GetOpenAction(), m_toolBar->GetSaveAction(),
+                m_toolBar->GetSaveAsAction(), m_toolBar->GetQuitAction()});
     connect(m_toolBar->GetNewAction(), &QAction::triggered, this, &MainWindow::NewExperiment);
     connect(m_toolBar->GetOpenAction(), &QAction::triggered, this, &MainWindow::OpenExperiment);
     connect(m_toolBar->GetSaveAction(), &QAction::triggered, this, &MainWindow::SlotSaveExperiment);
@@ -89,11 +106,20 @@ IDocumentDialogs& MainWindow::DocumentDialogs()
 
 QString MainWindow::GetSaveFolder()
 {
-    ZSettings settings;
-    const QString folder = settings.value(kSaveToFolder).toString();
-    if (!folder.isEmpty())
-        return folder;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QDir::separator();
+    // A file chooser given a folder that is not there starts wherever the
+    // toolkit pleases (Open in the working folder, Save As in the home
+    // folder): every chooser is given one that is.
+    const auto withSeparator = [](const QString& folder) {
+        const QString clean = QDir::toNativeSeparators(QDir::cleanPath(folder));
+        return clean.endsWith(QDir::separator()) ? clean : clean + QDir::separator();
+    };
+    const QString remembered = ZSettings().value(kSaveToFolder).toString();
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return withSeparator(QFileInfo(remembered).absoluteFilePath());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir().mkpath(documents))
+        return withSeparator(documents);
+    return withSeparator(QDir::homePath());
 }
 
 bool MainWindow::ConfirmSaveChanges(bool newActivity)
@@ -120,7 +146,7 @@ void MainWindow::NewExperiment()
         return;
     if (m_documentManager)
         m_documentManager->NewDocument();
-    setWindowFilePath(DocumentText(11002, QStringLiteral("Untitled.kn")));
+    SetDocumentFile(QString());
     if (m_startCheckTimer == -1)
         StartStartCheck(kStartCheckMs);
 }
@@ -202,7 +228,9 @@ bool MainWindow::SaveDocumentFile(const QString& path)
     // The title names the file only once the game is in it.
     const bool saved = m_seams.saveDocument(path);
     if (saved)
-        setWindowFilePath(QFileInfo(path).absoluteFilePath());
+        SetDocumentFile(QFileInfo(path).absoluteFilePath());
+    else
+        UpdateTitle();
     return saved;
 }
 

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -61,9 +60,7 @@ void MainWindow::SetUpShare()
 
 QString MainWindow::ChooseSaveFile(const QString& caption, const QString& filter)
 {
-    QString folder = ZSettings().value(kSaveToFolder).toString();
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QDir::separator();
+    const QString folder = GetSaveFolder();
     if (m_seams.share.chooseSaveFile)
         return m_seams.share.chooseSaveFile(caption, folder, filter);
     return QFileDialog::getSaveFileName(this, caption, folder, filter);
@@ -71,6 +68,13 @@ QString MainWindow::ChooseSaveFile(const QString& caption, const QString& filter
 
 void MainWindow::SlotExportData()
 {
+    // A game without runs would give a file of headings alone.
+    if (!m_game || !m_game->HasRunsToExport()) {
+        // The string tables have no text for this.
+        m_dialogs->ShowWarning(Text(kExportDataText),
+                               QStringLiteral("There are no recorded runs to export."));
+        return;
+    }
     QString path = ChooseSaveFile(Text(kExportDataText), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;

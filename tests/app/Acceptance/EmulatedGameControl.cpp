@@ -469,6 +469,10 @@ QJsonObject EmulatedGameControl::State() const
     state.insert(QStringLiteral("window"),
                  QJsonObject{{QStringLiteral("visible"), m_window->isVisible()},
                              {QStringLiteral("title"), m_window->windowTitle()},
+                             // As the window system shows it, the mark of
+                             // unsaved changes filled in.
+                             {QStringLiteral("shownTitle"),
+                              m_window->windowHandle() ? m_window->windowHandle()->title() : QString()},
                              {QStringLiteral("geometry"), Rect(m_window->geometry())}});
     KNToolBar* toolBar = m_window->GetToolBar();
     if (toolBar) {
@@ -567,6 +571,11 @@ QJsonObject EmulatedGameControl::Dialogs() const
                 data.append(Describe(*child));
         }
         entry.insert(QStringLiteral("data"), data);
+        // What a message box of the game says.
+        if (const QObject* qml = dialog->FindQmlDialog()) {
+            entry.insert(QStringLiteral("title"), qml->property("title").toString());
+            entry.insert(QStringLiteral("message"), qml->property("message").toString());
+        }
         // The item that has the keyboard in the dialog: its text, or its
         // class where it has none.
         if (QQuickItem* focus = dialog->activeFocusItem()) {

@@ -106,6 +106,12 @@ int GameRoad::WaitForExit()
     return code;
 }
 
+QString GameRoad::Log() const
+{
+    QFile log(m_home.path() + QStringLiteral("/data/Norva Vozadivovo/Kinetra.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
 QString GameRoad::Output()
 {
     m_output += m_process.readAll();

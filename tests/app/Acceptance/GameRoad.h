@@ -37,6 +37,8 @@ public:
     int WaitForExit();
     // The program's output so far (its log goes to standard error).
     QString Output();
+    // The program's log file as it stands.
+    QString Log() const;
 
     // One command and its answer (an empty object when the program did not answer).
     QJsonObject Command(const QString& line);

@@ -229,22 +229,19 @@ TEST_F(GameRoadTest, FilesThatAreNotGamesAreRefusedAndTheGamePlaysOn)
         }
         ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
         ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, path));
-        ASSERT_TRUE(road->WaitFor(
-            [](const QJsonObject& s) {
-                return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox");
-            },
-            30000))
-            << "no message for " << foreign.name << "\n"
-            << road->Output().toStdString();
-        const QString message = road->State().value(QStringLiteral("modalText")).toString();
+        // Said in the game's own message box, as its other messages are.
+        const QString message = WaitForMessageBox(*road, 30000);
+        ASSERT_FALSE(message.isEmpty()) << "no message for " << foreign.name << "\n"
+                                        << road->Output().toStdString();
+        EXPECT_TRUE(road->State().value(QStringLiteral("modal")).toString().isEmpty())
+            << "a plain message box among the game's dialogs";
         road->Shot(QStringLiteral("message-") + QFileInfo(path).completeBaseName());
+        EXPECT_EQ(road->Dialog(QStringLiteral("KNWarningBox")).value(QStringLiteral("title")).toString(),
+                  QStringLiteral("Kinetra Error"));
         EXPECT_TRUE(message.contains(QFileInfo(path).fileName())) << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String("could not be opened"))) << message.toStdString();
         EXPECT_TRUE(message.contains(QLatin1String("Nothing was changed."))) << message.toStdString();
-        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
-        ASSERT_TRUE(road->WaitFor(
-            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); },
-            10000));
+        ASSERT_TRUE(DismissMessageBox(*road));
         const QJsonObject state = road->State();
         EXPECT_EQ(state.value(QStringLiteral("player")).toString(), QStringLiteral("Ann"));
         EXPECT_EQ(Object(state, "window").value(QStringLiteral("title")).toString(), title);

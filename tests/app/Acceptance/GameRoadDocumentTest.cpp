@@ -67,20 +67,13 @@ TEST_F(GameRoadTest, ASaveThatCannotBeWrittenKeepsTheChangesToAskFor)
 
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
     ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, folder + QStringLiteral("/game")));
-    ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) {
-            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox");
-        },
-        20000))
-        << "no error shown";
+    const QString said = WaitForMessageBox(*road, 20000);
+    ASSERT_FALSE(said.isEmpty()) << "no error shown";
     road->Shot(QStringLiteral("error"));
     // The system's reason and the file it concerns.
-    const QString said = road->State().value(QStringLiteral("modalText")).toString();
     EXPECT_TRUE(said.contains(QStringLiteral("\u201cgame.kn\u201d")) && said.contains(QStringLiteral("Permission denied")))
         << said.toStdString();
-    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
-    ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
+    ASSERT_TRUE(DismissMessageBox(*road));
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_TRUE(road->State().value(QStringLiteral("modified")).toBool())
         << "the unsaved run counts as saved";
@@ -157,18 +150,13 @@ TEST_F(GameRoadTest, ASecondCopyIsToldTheGameIsInUseAndLeavesItAlone)
     auto second = MakeRoad(QStringLiteral("copy2"));
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*second));
     const auto expectRefused = [&](const char* shot, const QString& words) {
-        ASSERT_TRUE(second->WaitFor(
-            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
-            20000))
-            << "no error shown";
-        const QString said = second->State().value(QStringLiteral("modalText")).toString();
+        const QString said = WaitForMessageBox(*second, 20000);
+        ASSERT_FALSE(said.isEmpty()) << "no error shown";
         second->Shot(QString::fromLatin1(shot));
         EXPECT_TRUE(said.contains(QStringLiteral("\u201cgame.kn\u201d")) && said.contains(words) &&
                     said.contains(QStringLiteral("another copy of Kinetra")))
             << said.toStdString();
-        ASSERT_TRUE(second->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
-        ASSERT_TRUE(second->WaitFor(
-            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
+        ASSERT_TRUE(DismissMessageBox(*second));
     };
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*second, kOpenItem));
     ASSERT_NO_FATAL_FAILURE(TypeFileName(*second, file + QStringLiteral(".kn")));
@@ -178,11 +166,15 @@ TEST_F(GameRoadTest, ASecondCopyIsToldTheGameIsInUseAndLeavesItAlone)
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*second, QStringLiteral("Bob")));
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*second, kSaveAsItem));
     ASSERT_NO_FATAL_FAILURE(TypeFileName(*second, file));
-    // The file dialog may first ask whether to replace the file.
+    // The file dialog may first ask whether to replace the file (its own
+    // question box) before the game refuses in its message box.
     ASSERT_TRUE(second->WaitFor(
-        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
+        [&](const QJsonObject& s) {
+            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox") ||
+                   !second->Dialog(QStringLiteral("KNWarningBox")).isEmpty();
+        },
         20000));
-    if (!second->State().value(QStringLiteral("modalText")).toString().contains(QStringLiteral("another copy"))) {
+    if (second->State().value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox")) {
         ASSERT_TRUE(second->XDo({QStringLiteral("key"), QStringLiteral("alt+y")}));
         // The refusal takes the question's place.
         second->WaitFor(

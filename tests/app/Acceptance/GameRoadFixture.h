@@ -59,6 +59,26 @@ inline QJsonObject Object(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toObject();
 }
 
+// What the game's message box says once it shows; empty when none showed
+// within timeoutMs.
+inline QString WaitForMessageBox(GameRoad& road, int timeoutMs)
+{
+    QString message;
+    road.WaitFor(
+        [&](const QJsonObject&) {
+            message = road.Dialog(QStringLiteral("KNWarningBox")).value(QStringLiteral("message")).toString();
+            return !message.isEmpty();
+        },
+        timeoutMs);
+    return message;
+}
+
+// Answers the game's message box with Return; true once it has gone.
+inline bool DismissMessageBox(GameRoad& road)
+{
+    return road.XDo({QStringLiteral("key"), QStringLiteral("Return")}) && road.WaitForNoDialog(10000);
+}
+
 // The program's running status as it is sent on the session bus, heard by
 // dbus-monitor from before the program starts.
 class StatusMonitor

@@ -96,6 +96,11 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     road->WaitForNoDialog(5000);
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+    // Record made the run current before the control left Stopped: the log
+    // of the whole game holds no error of the experiment control.
+    const QString log = road->Log();
+    ASSERT_TRUE(log.contains(QStringLiteral("Shutdown done"))) << log.right(4000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Experiment control error"))) << log.right(20000).toStdString();
 }
 
 // A played game kept in a file: Ann's run and a snapshot, Save As through
@@ -125,11 +130,23 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     ASSERT_TRUE(road->WaitForNoDialog(10000));
 
+    // The title names the game's file and marks unsaved changes.
+    const auto shownTitle = [&road] {
+        return Object(road->State(), "window").value(QStringLiteral("shownTitle")).toString().toStdString();
+    };
+    EXPECT_EQ(shownTitle(), "Untitled.kn* - Kinetra");
     const QString file = road->GetHome() + QStringLiteral("/game");
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
     ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return QFileInfo::exists(file + QStringLiteral(".kn")); },
                               30000));
+    EXPECT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return Object(s, "window").value(QStringLiteral("shownTitle")).toString() ==
+                   QLatin1String("game.kn - Kinetra");
+        },
+        10000))
+        << shownTitle();
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) {
@@ -139,12 +156,20 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
         20000))
         << "a new game plays on the plugged sensor";
     EXPECT_TRUE(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().isEmpty());
+    EXPECT_EQ(shownTitle(), "Untitled.kn - Kinetra");
 
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
     ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Ann"); },
         20000));
+    EXPECT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return Object(s, "window").value(QStringLiteral("shownTitle")).toString() ==
+                   QLatin1String("game.kn - Kinetra");
+        },
+        10000))
+        << shownTitle();
     const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs.first().toObject().value(QStringLiteral("name")).toString().toStdString(), "Ann - Position 1");
@@ -212,6 +237,12 @@ TEST_P(GameRoadRunVariant, TheTableHoldsWhatTheRunsEarned)
     QThread::msleep(1000);
     table = IniScores(*road, profile);
     ASSERT_EQ(table.size(), int(variant.scores.size()));
+    {
+        // A score of nothing is written "0", never "-0".
+        QFile ini(road->GetIniPath());
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(ini.readAll().contains("Score=-0")) << road->GetIniPath().toStdString();
+    }
     for (int i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].first.toStdString(), "Ann");
         if (variant.scores[size_t(i)] == 0.0)

@@ -31,6 +31,7 @@
 #include "support/TestTimeScale.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -551,6 +552,50 @@ TEST_F(Controller, NamesWithAmpersandsAreShownAsTyped)
     controller->RenameUser(QStringLiteral("Q&A"));
     EXPECT_EQ(Action(1)->iconText(), QStringLiteral("Q&A"));
     EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("Q&A"));
+}
+
+// The player menu is one choice: as it opens it marks the current player,
+// and only that one; picking another moves the mark.
+TEST_F(Controller, ThePlayerMenuMarksTheCurrentPlayerOnly)
+{
+    NewGame();
+    controller->Reset();
+    for (const char* name : {"Cy", "Ann", "Bo"})
+        controller->AddUser(QString::fromUtf8(name));
+    QMenu* menu = controller->GetUserMenu();
+    ASSERT_NE(menu, nullptr);
+    const auto marked = [menu] {
+        QStringList checked;
+        for (QAction* entry : menu->actions()) {
+            if (entry->isChecked())
+                checked << entry->text();
+        }
+        return checked;
+    };
+    const auto entry = [menu](const QString& name) -> QAction* {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == name)
+                return action;
+        }
+        return nullptr;
+    };
+
+    emit menu->aboutToShow();
+    EXPECT_EQ(marked(), QStringList{"Bo"});
+    ASSERT_NE(entry(QStringLiteral("Ann")), nullptr);
+    EXPECT_TRUE(entry(QStringLiteral("Ann"))->isCheckable());
+    EXPECT_FALSE(Action(5)->isCheckable()) << "Edit User Name is a command, not a player";
+    entry(QStringLiteral("Ann"))->trigger();
+    EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("Ann"));
+    EXPECT_EQ(marked(), QStringList{"Ann"}) << "exclusive: the old mark goes at once";
+
+    // Opened again (after a rename too) it marks the player of the moment.
+    controller->RenameUser(QStringLiteral("Anna"));
+    emit menu->aboutToShow();
+    EXPECT_EQ(marked(), QStringList{"Anna"});
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly).size(), 1)
+        << "each opening replaces the menu's choice, it does not add to it";
 }
 
 TEST_F(Controller, TheDefaultDocumentStartsAnUnknownPlayerOnItsFirstProfileWithTheRunParameters)

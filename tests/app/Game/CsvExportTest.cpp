@@ -243,7 +243,22 @@ protected:
 
 TEST_F(CsvGame, AGameWithoutRunsHasTheSetCellAndTheTimeTitleOnly)
 {
+    // The window says there is nothing to export rather than write this.
+    EXPECT_FALSE(KNCsvExport::HasRuns(*controller));
     EXPECT_EQ(Export(), (QStringList{QStringLiteral("Set"), QStringLiteral("Kinetra Time (s)")}));
+}
+
+// Whether there is anything to export follows what the export would write:
+// a run of no one counts only while no one is named.
+TEST_F(CsvGame, ThereAreRunsToExportExactlyWhenTheFileWouldHoldOne)
+{
+    controller->AddUser(QStringLiteral("Ann"));
+    MakeRun(QStringLiteral("Unknown"), Position(3), 2, 0.0);
+    EXPECT_FALSE(KNCsvExport::HasRuns(*controller));
+    EXPECT_EQ(Export().value(0), QStringLiteral("Set"));
+    MakeRun(QStringLiteral("Ann"), Position(2), 2, 0.0);
+    EXPECT_TRUE(KNCsvExport::HasRuns(*controller));
+    EXPECT_EQ(Export().value(0), QStringLiteral("Set,Ann - Position 2"));
 }
 
 TEST_F(CsvGame, PositionLabelsHaveSpacesAroundTheDashVelocityLabelsNone)

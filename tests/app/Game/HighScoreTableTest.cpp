@@ -116,6 +116,30 @@ TEST_F(HighScoreTable, EqualScoresKeepTheOrderTheyWereMadeIn)
     EXPECT_EQ(pushed[9].name, QStringLiteral("Ann")) << "the earlier of the two 50s stays, the later goes";
 }
 
+// The score formula gives -0 for a run with nothing matched (a zero factor
+// times a negative one): the table holds a score of 0 as "0", and a "-0"
+// written before is read and written back as 0.
+TEST_F(HighScoreTable, AScoreOfNothingIsStoredAsZeroNeverAsMinusZero)
+{
+    ASSERT_TRUE(table.Add(QStringLiteral("Ann"), kAnn, -0.0, kUnknown));
+    EXPECT_TRUE(IniText().contains(QStringLiteral("1\\Score=0\n"))) << IniText().toStdString();
+    EXPECT_FALSE(IniText().contains(QStringLiteral("Score=-0"))) << IniText().toStdString();
+    ASSERT_EQ(table.Read().size(), 1);
+    EXPECT_FALSE(std::signbit(table.Read().first().score));
+
+    ZSettings settings;
+    settings.beginGroup(kPosition.toString());
+    settings.beginGroup(kTarget.toString());
+    settings.setValue(QStringLiteral("Scores/1/Score"), QStringLiteral("-0"));
+    settings.endGroup();
+    settings.endGroup();
+    settings.sync();
+    ASSERT_EQ(table.Read().size(), 1);
+    EXPECT_FALSE(std::signbit(table.Read().first().score)) << "a stored -0 reads as 0";
+    ASSERT_TRUE(table.Add(QStringLiteral("Bob"), kBob, 12.5, kUnknown));
+    EXPECT_FALSE(IniText().contains(QStringLiteral("Score=-0"))) << IniText().toStdString();
+}
+
 TEST_F(HighScoreTable, RenamingChangesNamesNotIdsOrOrderAndClearingLeavesOtherTables)
 {
     table.Add(QStringLiteral("Ann"), kAnn, 90, kUnknown);

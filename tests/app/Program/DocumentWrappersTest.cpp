@@ -43,6 +43,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <limits>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -56,8 +57,9 @@ void RecordMessages(QtMsgType, const QMessageLogContext&, const QString& message
     g_debugLines << message;
 }
 
-// Cancels the first step it is told of, noting whether the hardware's
-// rescans were held then; every other call is passed on.
+// Cancels a step it is told of (the first unless told otherwise), noting
+// whether the hardware's rescans were held then; every other call is passed
+// on.
 class CancellingWorkspace : public IWorkspace
 {
 public:
@@ -68,6 +70,8 @@ public:
     void EndProgressTask(const ProgressCounter&) override {}
     void ProgressStepDone(const ProgressCounter&) override
     {
+        if (++steps < cancelAtStep)
+            return;
         heldWhenCancelled = NorvaHardware::Instance() && NorvaHardware::Instance()->IsRescanHeld();
         throw ProgressCancelException();
     }
@@ -78,6 +82,10 @@ public:
     void ResetDone() override { m_window.ResetDone(); }
 
     bool heldWhenCancelled = false;
+    // The step that is cancelled (the first unless told otherwise), and the
+    // steps told so far.
+    int cancelAtStep = 1;
+    int steps = 0;
 
 private:
     IWorkspace& m_window;
@@ -217,12 +225,17 @@ TEST_F(DocumentWrappersTest, ASavedGameOpensAgainWithItsPlayersAndJournal)
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->CurrentFilePath().isEmpty());
 
+    MainWindow* window = lifecycle.GetMainWindow();
+    EXPECT_FALSE(window->isWindowModified());
     game->AddUser(QStringLiteral("Ann"));
     AddSnapshot();
     ASSERT_TRUE(game->IsModified());
+    // The title marks the game's unsaved changes as they come and go.
+    EXPECT_TRUE(window->isWindowModified());
     ASSERT_TRUE(lifecycle.SaveDocument(Home("game.kn")));
     EXPECT_EQ(manager->CurrentFilePath(), Home("game.kn"));
     EXPECT_FALSE(game->IsModified());
+    EXPECT_FALSE(window->isWindowModified());
 
     manager->NewDocument();
     EXPECT_FALSE(game->UserNames().contains(QStringLiteral("Ann")));
@@ -443,6 +456,45 @@ TEST_F(DocumentWrappersTest, AnOpenThatFailsWhileUnpackingReleasesTheHardware)
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_FALSE(manager->IsOpening());
     EXPECT_FALSE(IsRescanHeld());
+    closer.reset();
+    lifecycle.Stop();
+}
+
+// The title names the file of the game on screen: an open refused before
+// the game was emptied leaves the game and its name; one that ends after
+// the game was emptied leaves a new, untitled game.
+TEST_F(DocumentWrappersTest, TheTitleFollowsTheGameThroughOpensThatFail)
+{
+    ASSERT_TRUE(WriteDamagedGame(Home("damaged.kn")));
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    MainWindow* window = lifecycle.GetMainWindow();
+    KNDocumentManager* manager = lifecycle.GetDocumentManager();
+    window->GetGame()->AddUser(QStringLiteral("Ann"));
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("game.kn")));
+    ASSERT_TRUE(window->DoOpenExperimentFile(Home("game.kn")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("game.kn[*] - Kinetra"));
+
+    EXPECT_FALSE(window->DoOpenExperimentFile(Home("damaged.kn")));
+    EXPECT_TRUE(manager->WasGameKeptByFailedOpen());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("game.kn[*] - Kinetra"));
+    EXPECT_EQ(window->GetGame()->CurrentUserName(), QStringLiteral("Ann"));
+
+    // Counted through one whole open, then cancelled at its last step: the
+    // game had been emptied by then.
+    CancellingWorkspace counting(*window);
+    counting.cancelAtStep = std::numeric_limits<int>::max();
+    SetProgressSink(&counting);
+    ASSERT_TRUE(window->DoOpenExperimentFile(Home("game.kn")));
+    ASSERT_GT(counting.steps, 1);
+    CancellingWorkspace cancelling(*window);
+    cancelling.cancelAtStep = counting.steps;
+    SetProgressSink(&cancelling);
+    EXPECT_FALSE(window->DoOpenExperimentFile(Home("game.kn")));
+    SetProgressSink(window);
+    ASSERT_FALSE(manager->WasGameKeptByFailedOpen());
+    EXPECT_EQ(window->GetGame()->CurrentUserName(), QStringLiteral("Unknown"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled.kn[*] - Kinetra"));
     closer.reset();
     lifecycle.Stop();
 }

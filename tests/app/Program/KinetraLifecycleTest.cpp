@@ -24,6 +24,7 @@
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/ScopedResourceFolder.h"
 
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -182,7 +183,11 @@ TEST_F(LifecycleTest, WindowIsTheWorkspaceWhileItExists)
     lifecycle.Start();
     MainWindow* window = lifecycle.GetMainWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kinetra"));
+    // A new game's title names its file and the program, as shown with no
+    // unsaved changes.
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled.kn[*] - Kinetra"));
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("Untitled.kn - Kinetra"));
     EXPECT_EQ(window->objectName(), QStringLiteral("MainWindow"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(1024, 768));

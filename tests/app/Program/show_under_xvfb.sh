@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the program on a virtual X server, finds its window by the title
-# "Kinetra", photographs the screen and ends the program with SIGTERM.
+# "Untitled.kn - Kinetra" (a new game), photographs the screen and ends the program with SIGTERM.
 #
 #     show_under_xvfb.sh <program> <screenshot.png> <common resource folder>
 set -euo pipefail
@@ -20,7 +20,7 @@ program="$1"; shot="$2"
 pid=$!
 window=""
 for _ in $(seq 1 300); do
-  window="$(xdotool search --onlyvisible --name '^Kinetra$' 2>/dev/null | head -n 1 || true)"
+  window="$(xdotool search --onlyvisible --name '^Untitled\.kn - Kinetra$' 2>/dev/null | head -n 1 || true)"
   [ -n "$window" ] && break
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
@@ -31,7 +31,7 @@ for _ in $(seq 1 300); do
   sleep 0.2
 done
 if [ -z "$window" ]; then
-  echo "No window titled Kinetra appeared"; kill -TERM "$pid"; wait "$pid"; exit 1
+  echo "No window titled Untitled.kn - Kinetra appeared"; kill -TERM "$pid"; wait "$pid"; exit 1
 fi
 echo "Window $window: $(xdotool getwindowname "$window"), $(xdotool getwindowgeometry "$window" | tr '\n' ' ')"
 sleep 1

@@ -64,6 +64,7 @@ public:
     void RenameUser(const QString& name) override { calls << QStringLiteral("RenameUser:") + name; }
     bool IsModified() const override { return modified; }
     void SetModified() override { modified = true; }
+    bool HasRunsToExport() const override { return runsToExport; }
     bool ExportCsv(const QString& path, QString* error) const override
     {
         csvPaths << path;
@@ -88,6 +89,7 @@ public:
     int connects = 0;
     QStringList calls;
     bool csvWorks = true;
+    bool runsToExport = true;
     mutable QStringList csvPaths;
 };
 

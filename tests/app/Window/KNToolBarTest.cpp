@@ -14,6 +14,7 @@
 #include <QStyleOptionToolButton>
 #include <QTest>
 #include <QToolTip>
+#include <QKeySequence>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,7 +99,15 @@ TEST_F(ToolBarTest, ButtonsCarryTheGameActionsTextsAndMenus)
     EXPECT_EQ(bar->GetHighScoresButton()->toolTip(), QStringLiteral("High Scores for Selected Profile"));
     EXPECT_EQ(bar->GetJournalButton()->toolTip(), QStringLiteral("Show Journal Snapshots"));
     EXPECT_EQ(bar->GetInfoButton()->toolTip(), QStringLiteral("Info and Settings"));
-    EXPECT_EQ(MenuTexts(bar->GetDocumentsButton()), QStringList({"New", "Open", "Save", "Save As", "Quit"}));
+    // The entries that open a dialog say so; each has the platform's key.
+    EXPECT_EQ(MenuTexts(bar->GetDocumentsButton()),
+              QStringList({"New", "Open\u2026", "Save", "Save As\u2026", "Quit"}));
+    EXPECT_EQ(bar->GetNewAction()->shortcut(), QKeySequence(QKeySequence::New));
+    EXPECT_EQ(bar->GetOpenAction()->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(bar->GetSaveAction()->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(bar->GetSaveAsAction()->shortcut(), QKeySequence(QKeySequence::SaveAs));
+    EXPECT_EQ(bar->GetQuitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_FALSE(bar->GetOpenAction()->shortcut().isEmpty());
     EXPECT_EQ(MenuTexts(bar->GetShareButton()),
               QStringList({"Export Data to Text File", "Open in Emberpad", "Open in Norva Orrery"}));
     EXPECT_EQ(MenuTexts(bar->GetInfoButton()), QStringList({"Select Language", "About Kinetra"}));
@@ -180,8 +189,13 @@ TEST_F(ToolBarTest, ToolStateSwitchesTheFourToolsThatWaitForARun)
         EXPECT_FALSE(tool->isEnabled());
     EXPECT_TRUE(bar->GetShareButton()->isEnabled());
     EXPECT_TRUE(bar->GetNewUserButton()->isEnabled());
+    // The documents menu's keys wait with its button.
+    for (QAction* action : {bar->GetNewAction(), bar->GetOpenAction(), bar->GetSaveAction(),
+                            bar->GetSaveAsAction(), bar->GetQuitAction()})
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
     bar->SetToolsEnabled(true);
     EXPECT_TRUE(bar->GetDocumentsButton()->isEnabled());
+    EXPECT_TRUE(bar->GetOpenAction()->isEnabled());
 }
 
 TEST(ToolIcons, DisabledPictureIsNamedByThePathBeforeItsFirstDot)

@@ -14,11 +14,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -186,16 +190,177 @@ TEST_F(MainWindowDocumentsTest, SaveAsChoosesTheWriterByTheEndingInAnyCase)
 
 TEST_F(MainWindowDocumentsTest, ACancelledChooserChangesNoSettingAndNoFile)
 {
-    ZSettings().setValue(QStringLiteral("SaveToFolder"), QStringLiteral("/kept"));
+    const QString kept = File(QStringLiteral("kept"));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    ZSettings().setValue(QStringLiteral("SaveToFolder"), kept);
     dialogs->saveAnswer.clear();
     dialogs->openAnswer.clear();
     EXPECT_FALSE(window->SlotSaveAsExperiment());
     window->OpenExperiment();
-    EXPECT_EQ(SaveFolderSetting(), QStringLiteral("/kept"));
+    EXPECT_EQ(SaveFolderSetting(), kept);
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_TRUE(world.opened.isEmpty());
     EXPECT_TRUE(exports.calls.isEmpty());
-    EXPECT_EQ(dialogs->foldersOffered, (QStringList{QStringLiteral("/kept"), QStringLiteral("/kept")}));
+    EXPECT_EQ(dialogs->foldersOffered, (QStringList{kept + QLatin1Char('/'), kept + QLatin1Char('/')}));
+}
+
+// Every chooser starts in one folder that is there: the remembered one while
+// it exists, else the documents folder, made when the home has none (a
+// chooser given a missing folder starts where the toolkit pleases: Open in
+// the working folder, Save As in the home folder).
+TEST_F(MainWindowDocumentsTest, OpenAndSaveAsStartInTheSameExistingFolder)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString home = File(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(home)) << documents.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(documents));
+
+    struct Case
+    {
+        const char* name;
+        // The remembered folder ("" for none); %1 the test's folder.
+        const char* remembered;
+        bool rememberedExists;
+        // The folder offered: "documents", or the remembered one.
+        bool offersDocuments;
+    };
+    const Case cases[] = {
+        {"nothing remembered", "", false, true},
+        {"a remembered folder that went away", "%1/gone", false, true},
+        {"a remembered folder that is there", "%1/class", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString remembered = QString::fromUtf8(c.remembered).arg(files.path());
+        if (remembered.isEmpty())
+            ZSettings().remove(QStringLiteral("SaveToFolder"));
+        else
+            ZSettings().setValue(QStringLiteral("SaveToFolder"), remembered);
+        if (c.rememberedExists)
+            ASSERT_TRUE(QDir().mkpath(remembered));
+        dialogs->foldersOffered.clear();
+        dialogs->openAnswer.clear();
+        dialogs->saveAnswer.clear();
+        window->GetToolBar()->GetOpenAction()->trigger();
+        window->GetToolBar()->GetSaveAsAction()->trigger();
+        ASSERT_EQ(dialogs->foldersOffered.size(), 2);
+        EXPECT_EQ(dialogs->foldersOffered[0], dialogs->foldersOffered[1]) << "Open and Save As start alike";
+        const QString expected = (c.offersDocuments ? documents : remembered) + QLatin1Char('/');
+        EXPECT_EQ(dialogs->foldersOffered[0], expected);
+        EXPECT_TRUE(QFileInfo(dialogs->foldersOffered[0]).isDir());
+    }
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// The title names the game's file ("Untitled.kn" for a new game) and the
+// program, and marks unsaved changes the Qt way, as the window shows it.
+TEST_F(MainWindowDocumentsTest, TheTitleNamesTheFileAndMarksUnsavedChanges)
+{
+    window->show();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    const auto shown = [this] { return window->windowHandle()->title().toStdString(); };
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled.kn[*] - Kinetra"));
+    EXPECT_EQ(shown(), "Untitled.kn - Kinetra");
+
+    window->GameModifiedChanged(true);
+    EXPECT_EQ(shown(), "Untitled.kn* - Kinetra");
+
+    // A save that failed keeps the name and the mark.
+    world.game->modified = true;
+    saveAnswer = false;
+    dialogs->saveAnswer = File(QStringLiteral("lost"));
+    EXPECT_FALSE(window->SlotSaveAsExperiment());
+    EXPECT_EQ(shown(), "Untitled.kn* - Kinetra");
+
+    world.game->modified = false;
+    saveAnswer = true;
+    dialogs->saveAnswer = File(QStringLiteral("class"));
+    EXPECT_TRUE(window->SlotSaveAsExperiment());
+    EXPECT_EQ(shown(), "class.kn - Kinetra");
+    window->GameModifiedChanged(true);
+    EXPECT_EQ(shown(), "class.kn* - Kinetra");
+
+    world.game->modified = false;
+    dialogs->openAnswer = File(QStringLiteral("other.kn"));
+    window->OpenExperiment();
+    EXPECT_EQ(shown(), "other.kn - Kinetra");
+
+    dialogs->saveChangesAnswer = 0;
+    window->GetToolBar()->GetNewAction()->trigger();
+    EXPECT_EQ(shown(), "Untitled.kn - Kinetra");
+}
+
+// The documents menu's keys reach its commands while the window has the
+// keyboard, and wait while a run records. Save As and Quit have no key in
+// every platform's scheme (none on Windows): a key the platform lacks is
+// not pressed.
+TEST_F(MainWindowDocumentsTest, TheStandardKeysRunTheDocumentCommands)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    dialogs->openAnswer.clear();
+    dialogs->saveAnswer.clear();
+    // True when the platform has the key and it was pressed.
+    const auto press = [this](QKeySequence::StandardKey key) {
+        const QKeySequence sequence(key);
+        if (sequence.isEmpty())
+            return false;
+        QTest::keyClick(window.get(), Qt::Key(sequence[0] & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(sequence[0] & Qt::KeyboardModifierMask));
+        return true;
+    };
+    struct Case
+    {
+        const char* name;
+        QKeySequence::StandardKey key;
+        // What the command asked first ("" for nothing), and the quits after it.
+        const char* asked;
+        int quits;
+    };
+    const Case cases[] = {
+        {"open", QKeySequence::Open, "open:Open Experiment", 0},
+        {"save without a file asks like Save As", QKeySequence::Save, "save:Save Experiment As", 0},
+        {"save as", QKeySequence::SaveAs, "save:Save Experiment As", 0},
+        {"new", QKeySequence::New, "", 0},
+        {"quit", QKeySequence::Quit, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->asked.clear();
+        world.game->calls.clear();
+        quits = 0;
+        if (!press(c.key))
+            continue;
+        const QString asked = QString::fromUtf8(c.asked);
+        EXPECT_EQ(dialogs->asked.isEmpty() ? QString()
+                                           : dialogs->asked.first().section(QLatin1Char('|'), 0, 0),
+                  asked);
+        EXPECT_EQ(quits, c.quits);
+        if (c.key == QKeySequence::New) {
+            EXPECT_TRUE(world.game->calls.contains(QStringLiteral("ApplyDefaultDocument")));
+        }
+
+        // While a run records the documents button is off, and its keys too.
+        dialogs->asked.clear();
+        world.game->calls.clear();
+        quits = 0;
+        window->UpdateToolState(false);
+        press(c.key);
+        EXPECT_TRUE(dialogs->asked.isEmpty());
+        EXPECT_TRUE(world.game->calls.isEmpty());
+        EXPECT_EQ(quits, 0);
+        window->UpdateToolState(true);
+    }
 }
 
 TEST_F(MainWindowDocumentsTest, AFailedOrMissingExportIsReportedAsAFailure)

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -134,29 +135,53 @@ TEST_F(MainWindowShare, AProductMissingOrTooOldDisablesItsEntryOnly)
 TEST_F(MainWindowShare, ExportDataKeepsACsvEndingOfAnyCaseAndAddsAMissingOne)
 {
     auto window = Make();
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("data"))));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("class"))));
     const struct
     {
         const char* chosen;
         const char* written;
     } cases[] = {
-        {"/data/scores.CSV", "/data/scores.CSV"},
-        {"/data/run", "/data/run.csv"},
-        {"/class/a.csv.bak", "/class/a.csv.bak.csv"},
+        {"data/scores.CSV", "data/scores.CSV"},
+        {"data/run", "data/run.csv"},
+        {"class/a.csv.bak", "class/a.csv.bak.csv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
         world.game->csvPaths.clear();
-        chosen = QString::fromLatin1(c.chosen);
+        chosen = Path(QString::fromLatin1(c.chosen));
         window->GetToolBar()->GetExportDataAction()->trigger();
-        EXPECT_EQ(world.game->csvPaths, QStringList{QString::fromLatin1(c.written)});
+        const QString written = Path(QString::fromLatin1(c.written));
+        EXPECT_EQ(world.game->csvPaths, QStringList{written});
         EXPECT_EQ(ZSettings().value(kSaveToFolder).toString(),
-                  QFileInfo(QString::fromLatin1(c.written)).absolutePath() + QLatin1Char('/'));
+                  QFileInfo(written).absolutePath() + QLatin1Char('/'));
     }
     EXPECT_TRUE(world.dialogs->boxes.empty());
     EXPECT_EQ(asked.value(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("Export Data to Text File"));
     EXPECT_EQ(asked.value(0).section(QLatin1Char('|'), 2), QStringLiteral("CSV (*.csv)"));
-    EXPECT_EQ(asked.value(1).section(QLatin1Char('|'), 1, 1), QStringLiteral("/data/"))
+    EXPECT_EQ(asked.value(1).section(QLatin1Char('|'), 1, 1), Path(QStringLiteral("data/")))
         << "starts where the last went";
+}
+
+// A game without runs has nothing to export: the player is told so, and no
+// file is asked for or written (it used to be a file of headings alone).
+TEST_F(MainWindowShare, ExportingAGameWithoutRunsSaysThereIsNothingToExport)
+{
+    auto window = Make();
+    world.game->runsToExport = false;
+    chosen = Path(QStringLiteral("empty.csv"));
+    window->GetToolBar()->GetExportDataAction()->trigger();
+    EXPECT_TRUE(asked.isEmpty()) << "no file chooser";
+    EXPECT_TRUE(world.game->csvPaths.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    ASSERT_EQ(world.dialogs->boxes.size(), 1u);
+    EXPECT_EQ(world.dialogs->boxes[0].title, QStringLiteral("Export Data to Text File"));
+    EXPECT_EQ(world.dialogs->boxes[0].message, QStringLiteral("There are no recorded runs to export."));
+
+    world.game->runsToExport = true;
+    window->GetToolBar()->GetExportDataAction()->trigger();
+    EXPECT_EQ(world.game->csvPaths, QStringList{chosen});
+    EXPECT_EQ(world.dialogs->boxes.size(), 1u);
 }
 
 TEST_F(MainWindowShare, ACancelledExportChangesNothingAndAFailedOneIsShown)

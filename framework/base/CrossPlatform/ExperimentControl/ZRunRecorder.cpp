@@ -233,6 +233,9 @@ Error::Enum ZRunRecorder::BeginRecording(RunState& state)
 
     ZExperimentSettings* active = m_control.GetActiveSettings();
     const bool withoutHardware = active->GetNoHardwareFlag();
+    // A start condition holds the run until it fires; the state says so once
+    // the run is open and current.
+    bool waitForStart = false;
     if (!m_harvestSensors.empty()) {
         if (runControl)
             runControl->BeginLoggedDataCollection(m_harvestSensors, runId.GetNumber(), runName);
@@ -245,7 +248,7 @@ Error::Enum ZRunRecorder::BeginRecording(RunState& state)
             stopTime = NumberOf(stop->GetThreshold());
 
         if (start->IsActive() && run.GetRecordingMode() == RecordingMode::Continuous) {
-            state = WaitingForStart;
+            waitForStart = true;
             double startTime = 0.0;
             bool startAtTime = false;
             if (!timer.isNull() && start->GetDataSource() == timer) {
@@ -283,12 +286,16 @@ Error::Enum ZRunRecorder::BeginRecording(RunState& state)
         }
     }
 
+    // The new run becomes current while the control is still stopped: the
+    // run it starts is not a change of run under a recording.
     if (startKind == StartNewRun) {
         m_control.RaiseRunEvent(m_control.RunCreated, runId.GetNumber());
         runs.SetCurrentRun(runId);
     } else if (startKind == ContinueCurrentRun) {
         m_control.RaiseRunEvent(m_control.RunResumed, runId.GetNumber());
     }
+    if (waitForStart)
+        state = WaitingForStart;
 
     if (!m_harvestSensors.empty()) {
         StartHarvesting();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -100,17 +101,26 @@ QList<ZAxisTickLayout::Label> ZAxisTickLayout::LayoutLabels(ZLinearAxis& axis, c
     const bool opposite = axis.GetOppositeSide();
     const double first = axis.GetScaleValues().GetFirstMajorDivisionValue();
     const double size = axis.GetScaleValues().GetMajorDivisionSize();
-    bool firstDrawn = false;
-    double lastTextEnd = -std::numeric_limits<double>::infinity();
+
+    // Every label a major line within the axis could carry, in the order of
+    // its values, with the stretch its text takes along the axis (a vertical
+    // axis's runs upwards).
+    struct Candidate
+    {
+        Label label;
+        double from = 0.0;
+        double to = 0.0;
+    };
+    std::vector<Candidate> candidates;
     for (int k = 0; k < major.size(); ++k) {
         const double v = first + k * size;
-        Label label;
+        Candidate candidate;
+        Label& label = candidate.label;
         if (axis.IsHorizontal()) {
             const double x = major[k].x1();
             if (!(x > r.left() - 2 && x < r.right() + 2))
                 continue;
-            label.text = axis.LabelText(v, !firstDrawn);
-            firstDrawn = true;
+            label.text = axis.LabelText(v, candidates.empty());
             const double y0 = opposite ? r.bottom() : r.top();
             const double top = opposite ? y0 - offset - height : y0 + offset;
             label.box = QRectF(x - width / 2, top, width, height);
@@ -126,15 +136,11 @@ QList<ZAxisTickLayout::Label> ZAxisTickLayout::LayoutLabels(ZLinearAxis& axis, c
                 across = Qt::AlignLeft;
             }
             label.alignment = across | (opposite ? Qt::AlignBottom : Qt::AlignTop);
-            // A label whose text would run into the last one drawn is left
-            // out: near the ends, labels pushed inside come closer.
             const double textWidth = metrics.horizontalAdvance(label.text);
-            const double textLeft = across == Qt::AlignLeft    ? label.box.left()
-                                    : across == Qt::AlignRight ? label.box.right() - textWidth
-                                                               : label.box.center().x() - textWidth / 2;
-            if (textLeft < lastTextEnd + kLabelSpacing)
-                continue;
-            lastTextEnd = textLeft + textWidth;
+            candidate.from = across == Qt::AlignLeft    ? label.box.left()
+                             : across == Qt::AlignRight ? label.box.right() - textWidth
+                                                        : label.box.center().x() - textWidth / 2;
+            candidate.to = candidate.from + textWidth + kLabelSpacing;
         } else {
             const double y = major[k].y1();
             if (!(y > r.top() - 2 && y < r.bottom() + 2))
@@ -148,13 +154,34 @@ QList<ZAxisTickLayout::Label> ZAxisTickLayout::LayoutLabels(ZLinearAxis& axis, c
             if (label.box.top() < r.top() + 3)
                 label.box.moveTop(r.top() + 3);
             label.alignment = Qt::AlignRight | Qt::AlignVCenter;
-            // A label that would cover the last one drawn (pushed inside
-            // near an end) is left out.
-            if (!labels.isEmpty() && std::abs(label.box.top() - labels.last().box.top()) < height)
-                continue;
+            candidate.from = -label.box.bottom();
+            candidate.to = -label.box.top();
         }
-        labels.append(label);
+        candidates.push_back(candidate);
     }
+    if (candidates.empty())
+        return labels;
+
+    // Where labels crowd, inner ones are left out: the labels of both ends
+    // stay, so the axis always says where it starts and where it ends. Only
+    // when the two ends themselves would cover each other does the first
+    // stand alone.
+    const auto covers = [](const Candidate& before, const Candidate& after) {
+        return after.from < before.to;
+    };
+    const Candidate& last = candidates.back();
+    const bool lastFits = candidates.size() > 1 && !covers(candidates.front(), last);
+    const Candidate* previous = &candidates.front();
+    labels.append(previous->label);
+    for (size_t i = 1; i + 1 < candidates.size(); ++i) {
+        const Candidate& candidate = candidates[i];
+        if (covers(*previous, candidate) || (lastFits && covers(candidate, last)))
+            continue;
+        labels.append(candidate.label);
+        previous = &candidate;
+    }
+    if (lastFits)
+        labels.append(last.label);
     return labels;
 }
 

@@ -28,8 +28,9 @@ public:
     static void ComputeTickLines(const ZLinearAxis& axis, QList<QLineF>& major, QList<QLineF>& minor);
     // The labels of the major lines that lie within 2 pixels of the axis,
     // pushed at least 3 pixels inside (a pushed label's text hugs that
-    // edge); a label that would run into the one before is left out; none
-    // while scale values are hidden.
+    // edge); where labels would run into each other inner ones are left
+    // out, the labels of both ends kept (the first alone when the two ends
+    // cover each other); none while scale values are hidden.
     static QList<Label> LayoutLabels(ZLinearAxis& axis, const QList<QLineF>& major);
     // The extent the axis needs across its direction, never below 15.
     static double Thickness(ZLinearAxis& axis);

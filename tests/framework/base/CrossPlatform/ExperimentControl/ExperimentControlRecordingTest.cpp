@@ -33,6 +33,11 @@ TEST_F(RecordingRoadTest, TheGameRoadWaitsForTheStartAndStopsAtTen)
     EXPECT_EQ(QStringList{"StateChanged 0>1 run 1 mode 1 flag 0"}, StateChanges());
     EXPECT_EQ(1, hardware->CountCalls(QStringLiteral("StartSampling 0")));
     EXPECT_TRUE(Active()->GetStartCondition()->IsActive()) << "the run copy's conditions fire, not these";
+    // The new run became current before the control left Stopped: starting
+    // a run is no change of run under a recording.
+    EXPECT_TRUE(events->lines.contains(QStringLiteral("CurrentRunChanged 1")))
+        << events->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QStringList(), LoggedErrors());
 
     // The count-down: the timer runs from -3 towards 0.
     PushTimer({-3.0, -2.0, -1.0, -0.05});

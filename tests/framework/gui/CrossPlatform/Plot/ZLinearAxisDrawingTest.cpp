@@ -185,10 +185,11 @@ TEST_F(AxisDrawingTest, VerticalEndsOnMajorValuesAreLabelled)
         double minimum;
         double maximum;
     };
-    // A short axis whose labels crowd each other still loses an end label
-    // to the thinning of overlapping labels; that case is not covered yet.
-    const Case cases[] = {{480, 0.0, 2.0}, {300, 0.0, 2.0},  {480, -2.0, 2.0},
-                          {300, 0.0, 10.0}, {480, 0.1, 2.0}};
+    // The short ones crowd: inner labels give way, the ends stay (a game
+    // window of 640 x 480 showed "-0.1" at the bottom and no top label).
+    const Case cases[] = {{480, 0.0, 2.0},  {300, 0.0, 2.0},  {200, 0.0, 2.0},  {480, -2.0, 2.0},
+                          {300, 0.0, 10.0}, {480, 0.1, 2.0},  {150, -0.1, 2.0}, {120, -0.1, 0.1},
+                          {90, 0.0, 2.0},   {60, -1.0, 1.0}};
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.length) + " px, " + std::to_string(c.minimum) + " to " +
                                  std::to_string(c.maximum);
@@ -209,6 +210,67 @@ TEST_F(AxisDrawingTest, VerticalEndsOnMajorValuesAreLabelled)
         const std::string shown = name + ": " + texts.join(' ').toStdString();
         EXPECT_NEAR(texts.first().toDouble(), low, size * 1e-6) << shown;
         EXPECT_NEAR(texts.last().toDouble(), high, size * 1e-6) << shown;
+    }
+}
+
+// Crowded labels thin from the inside: both ends stay, no two texts touch,
+// and what is left out lies between labels that are kept.
+TEST_F(AxisDrawingTest, CrowdedLabelsKeepBothEndsAndLeaveOutInnerOnes)
+{
+    struct Case
+    {
+        bool horizontal;
+        double length;
+        double minimum;
+        double maximum;
+    };
+    // Short vertical axes crowd (a horizontal one chooses its divisions by
+    // its labels' widths and rarely does).
+    const Case cases[] = {{false, 120, -0.1, 2.0}, {false, 100, 0.0, 10.0}, {false, 90, -1.0, 1.0}};
+    for (const Case& c : cases) {
+        const std::string name = (c.horizontal ? "horizontal " : "vertical ") + std::to_string(c.length) +
+                                 " px, " + std::to_string(c.minimum) + " to " + std::to_string(c.maximum);
+        auto axis = MakeAxis(c.horizontal, c.length);
+        ASSERT_TRUE(axis->SetUnitRange(c.minimum, c.maximum)) << name;
+        QList<QLineF> major, minor;
+        axis->ComputeTickLines(major, minor);
+        const QRectF r = axis->GetAxisRect();
+        QStringList candidates;
+        const ZLinearScaleValues& values = axis->GetScaleValues();
+        for (int k = 0; k < major.size(); ++k) {
+            const double at = c.horizontal ? major[k].x1() : major[k].y1();
+            const double from = c.horizontal ? r.left() : r.top();
+            const double to = c.horizontal ? r.right() : r.bottom();
+            if (at > from - 2 && at < to + 2)
+                candidates << axis->LabelText(values.GetFirstMajorDivisionValue() +
+                                                  k * values.GetMajorDivisionSize(),
+                                              c.horizontal && candidates.isEmpty());
+        }
+        const QList<ZAxisTickLayout::Label> labels = ZAxisTickLayout::LayoutLabels(*axis, major);
+        QStringList texts;
+        for (const ZAxisTickLayout::Label& label : labels)
+            texts << label.text;
+        const std::string shown = name + ": " + texts.join(' ').toStdString() + " of " +
+                                  candidates.join(' ').toStdString();
+        ASSERT_GE(candidates.size(), 3) << shown;
+        ASSERT_LT(texts.size(), candidates.size()) << "crowded: " << shown;
+        ASSERT_GE(texts.size(), 2) << shown;
+        EXPECT_EQ(texts.first(), candidates.first()) << shown;
+        EXPECT_EQ(texts.last(), candidates.last()) << shown;
+        const QFontMetricsF metrics(axis->GetFont());
+        QRectF before;
+        for (const ZAxisTickLayout::Label& label : labels) {
+            // Where the text lands inside its box.
+            QRectF text(QPointF(), QSizeF(metrics.horizontalAdvance(label.text), metrics.height()));
+            text.moveCenter(label.box.center());
+            if (label.alignment & Qt::AlignLeft)
+                text.moveLeft(label.box.left());
+            if (label.alignment & Qt::AlignRight)
+                text.moveRight(label.box.right());
+            EXPECT_FALSE(before.isValid() && before.intersects(text))
+                << shown << ": \"" << label.text.toStdString() << "\" covers the label before";
+            before = text;
+        }
     }
 }
 
