@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QThread>
 #include <QLocale>
@@ -132,6 +133,11 @@ private:
 inline QString ReadText(const QString& picture)
 {
     QProcess ocr;
+    // One thread: tesseract's OpenMP workers spin for processors a loaded
+    // machine does not have, and a read then takes minutes.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    ocr.setProcessEnvironment(environment);
     ocr.start(QStringLiteral(KINETRA_TESSERACT), {picture, QStringLiteral("-")});
     if (!ocr.waitForFinished(ScaledMs(60000)) || ocr.exitCode() != 0)
         return QString();
