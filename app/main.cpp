@@ -4,6 +4,7 @@
 #include "Game/KNDefaultDocument.h"
 #include "Program/KinetraApp.h"
 #include "Program/KinetraSignalPipe.h"
+#include "Window/MainWindow.h"
 
 #include <QDebug>
 #include <QDir>
@@ -35,9 +36,15 @@ int main(int argc, char** argv)
     QCoreApplication::setLibraryPaths(paths);
     qDebug() << "main" << QCoreApplication::libraryPaths();
 
-    // SIGTERM and SIGINT end the event loop; the shutdown still runs.
+    // SIGTERM and SIGINT end the event loop; the shutdown still runs. An
+    // open under way is cancelled first: it ends at its next step and
+    // leaves nothing of the file behind.
     KinetraSignalPipe signalPipe;
-    QObject::connect(&signalPipe, &KinetraSignalPipe::SignalReceived, &app, &QCoreApplication::quit);
+    QObject::connect(&signalPipe, &KinetraSignalPipe::SignalReceived, &app, [&app] {
+        if (MainWindow* window = app.GetMainWindow())
+            window->CancelProgress();
+        QCoreApplication::quit();
+    });
     signalPipe.Install();
 
     app.Initialize();
