@@ -193,8 +193,7 @@ int KinetraLifecycle::Start()
     m_mainWindow->SetDocumentManager(m_documents.get());
     m_documents->OpenStartDocument();
     // Saves that a killed run left unfinished in the folder games are saved to.
-    ZDocumentLeftovers::RemoveStaleTemporaryFiles(m_settings->value(MainWindow::kSaveToFolder).toString(),
-                                                  GetSettingsApplicationName());
+    ZDocumentLeftovers::RemoveStaleTemporaryFiles(MainWindow::GetSaveFolder(), GetSettingsApplicationName());
     StepDone(kStartup, 17);
     m_mainWindow->show();
     // Told once the event loop runs, over the shown window.
