@@ -2,6 +2,7 @@
 // start-up, the event loop and the shutdown.
 #include "Foundation/ZMessageOutput.h"
 #include "Game/KNDefaultDocument.h"
+#include "Plot/ZAppDialog.h"
 #include "Program/KinetraApp.h"
 #include "Program/KinetraSignalPipe.h"
 #include "Window/MainWindow.h"
@@ -15,6 +16,8 @@
 int main(int argc, char** argv)
 {
     ZMessageOutput::Install(QStringLiteral("Kinetra"));
+    // The plot library's QML dialog bases, compiled into its static library.
+    ZAppDialog::RegisterResources();
 
     // Every other seam is the production one by default; each new game is
     // filled from the built-in default document.
