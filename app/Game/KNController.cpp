@@ -379,6 +379,9 @@ void KNController::Reset()
     if (m_nameMenu)
         m_nameMenu->clear();
     m_modified = false;
+    // The graph and meters read the experiment that is about to be emptied.
+    if (m_view)
+        m_view->ClearScene();
 }
 
 void KNController::Reinitialize()

@@ -54,6 +54,7 @@ namespace {
 struct RecordingView : IKinetraView
 {
     void BuildScene() override { ++scenes; }
+    void ClearScene() override { ++clears; }
     void ShowProfile(const KNProfile& profile, const QUuid& scoreSourceId,
                      const Namespaces::ZNumberedObjectID& runId) override
     {
@@ -65,6 +66,7 @@ struct RecordingView : IKinetraView
     void RelayProfileChanged(const KNProfile& profile) override { relayed.append(profile); }
 
     int scenes = 0;
+    int clears = 0;
     int shows = 0;
     KNProfile shown;
     QUuid scoreSource;
@@ -487,9 +489,12 @@ TEST_F(Controller, PlayersAreNamedOnceAndListedInStringOrder)
 {
     NewGame();
     EXPECT_EQ(controller->CurrentUserName(), QString());
+    const int clears = view.clears;
     controller->Reset();
     EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("Unknown"));
     EXPECT_FALSE(Action(1)->isEnabled());
+    // The view lets go of what it showed of the experiment about to go.
+    EXPECT_EQ(view.clears, clears + 1);
 
     for (const char* refused : {"Unknown", ""})
         controller->AddUser(QString::fromUtf8(refused));
