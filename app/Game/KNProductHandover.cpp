@@ -62,8 +62,8 @@ int KNProductHandover::RemoveOldExportFolders(const QString& root)
     const QDir folder(root);
     int removed = 0;
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (entry.isSymLink() || !pattern.match(entry.fileName()).hasMatch() || entry.ownerId() != ::getuid() ||
-            entry.lastModified().toUTC() >= oldest)
+        if (entry.isSymLink() || !pattern.match(entry.fileName()).hasMatch() ||
+            entry.ownerId() != ::getuid() || entry.lastModified().toUTC() >= oldest)
             continue;
         if (QDir(entry.absoluteFilePath()).removeRecursively())
             ++removed;

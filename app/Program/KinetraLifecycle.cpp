@@ -7,9 +7,9 @@
 #include "Datasheets/DatasheetManager.h"
 #include "Document/KNDocumentManager.h"
 #include "Documents/FileException.h"
-#include "Documents/ZDocumentArchive.h"
 #include "Documents/IDocumentExperiment.h"
 #include "Documents/ZAppDocument.h"
+#include "Documents/ZDocumentArchive.h"
 #include "Documents/ZDocumentLeftovers.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/NameUnitLabels.h"
@@ -343,7 +343,7 @@ void KinetraLifecycle::ShowFileError(const FileException& failure, const QString
     const bool inUse = kind == FileException::InUse;
     const QString inUseText = QStringLiteral("it is open in another copy of Kinetra");
     if (!opening) {
-        const QString why = inUse                                  ? inUseText
+        const QString why = inUse                                   ? inUseText
                             : kind == FileException::ReadOnlyTarget ? QStringLiteral("the file is read-only")
                                                                     : systemText;
         const QString reason = why.isEmpty()
@@ -380,10 +380,12 @@ void KinetraLifecycle::ShowFileError(const FileException& failure, const QString
 
 bool KinetraLifecycle::AskReplaceReadOnly(const QString& path)
 {
-    const QString title = KinetraLanguageSetup::TextOr(11022, QStringLiteral("Kinetra Error"));
-    const QString text = QStringLiteral("\u201c%1\u201d is read-only. Replace it with this game all the same? "
-                                        "It stays read-only.")
-                             .arg(QFileInfo(path).fileName());
+    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kinetra")
+                                                                        : QCoreApplication::applicationName();
+    const QString text =
+        QStringLiteral("\u201c%1\u201d is read-only. Replace it with this game all the same? "
+                       "It stays read-only.")
+            .arg(QFileInfo(path).fileName());
     if (m_seams.askQuestion)
         return m_seams.askQuestion(title, text);
     return QMessageBox::question(m_mainWindow.get(), title, text, QMessageBox::Yes | QMessageBox::No,

@@ -35,7 +35,10 @@ public:
     }
     int SyncFolder(const QString&) override { return 0; }
     bool RemoveFile(const QString& path) override { return ZDocumentFileSystem::Instance().RemoveFile(path); }
-    int GetPermissions(const QString& path) override { return ZDocumentFileSystem::Instance().GetPermissions(path); }
+    int GetPermissions(const QString& path) override
+    {
+        return ZDocumentFileSystem::Instance().GetPermissions(path);
+    }
     int SetPermissions(const QString& path, int permissions) override
     {
         return ZDocumentFileSystem::Instance().SetPermissions(path, permissions);

@@ -163,7 +163,8 @@ TEST_F(Handover, AHandoverRemovesThisUsersExportFoldersOlderThanADay)
     // Two days old, but for the one just made.
     const struct timeval old[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
     for (const char* name : {"Kinetra-Old001", "Other-Old001", "Kinetra-TooLongName", "Kinetra-Link01"})
-        ASSERT_EQ(::lutimes(QFile::encodeName(root + QLatin1Char('/') + QLatin1String(name)).constData(), old), 0);
+        ASSERT_EQ(
+            ::lutimes(QFile::encodeName(root + QLatin1Char('/') + QLatin1String(name)).constData(), old), 0);
     ASSERT_EQ(::utimes(QFile::encodeName(outside).constData(), old), 0);
 
     auto handover = Make();

@@ -595,14 +595,16 @@ TEST_F(DocumentWrappersTest, AReadOnlyFileIsReplacedOnlyAfterAsking)
     Start(lifecycle);
     IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
     ASSERT_TRUE(lifecycle.SaveDocument(Home("shared.kn")));
-    ASSERT_TRUE(QFile::setPermissions(Home("shared.kn"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(Home("shared.kn"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray before = ReadFile(Home("shared.kn"));
     game->AddUser(QStringLiteral("Ann"));
 
     EXPECT_FALSE(lifecycle.SaveDocument(Home("shared.kn")));
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], QStringLiteral("\u201cshared.kn\u201d is read-only. Replace it with this game all the "
-                                           "same? It stays read-only."));
+    EXPECT_EQ(questions[0],
+              QStringLiteral("\u201cshared.kn\u201d is read-only. Replace it with this game all the "
+                             "same? It stays read-only."));
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(ReadFile(Home("shared.kn")), before);
     EXPECT_TRUE(game->IsModified());
@@ -638,7 +640,8 @@ TEST_F(DocumentWrappersTest, DocumentsThatCannotBeUnpackedSayWhyAndUnneededParts
     ASSERT_TRUE(WriteBytes(Home("huge.kn"), huge));
     // The same part in an unreadable method and of a huge declared size,
     // named by no main.xml, is skipped: the game opens.
-    WriteZip(Home("skips.kn"), {{"main.xml", "<KinetraExperiment/>"}, {"data/Z_1.tmp", QByteArray(4096, 'k')}});
+    WriteZip(Home("skips.kn"),
+             {{"main.xml", "<KinetraExperiment/>"}, {"data/Z_1.tmp", QByteArray(4096, 'k')}});
     QByteArray skips = ReadFile(Home("skips.kn"));
     const int skipsLocal = LocalHeaderOf(skips, "data/Z_1.tmp");
     const int skipsCentral = CentralHeaderOf(skips, "data/Z_1.tmp");
@@ -654,10 +657,12 @@ TEST_F(DocumentWrappersTest, DocumentsThatCannotBeUnpackedSayWhyAndUnneededParts
         const char* name;
         QString text;
     } cases[] = {
-        {"lzma.kn", QStringLiteral("\u201clzma.kn\u201d could not be opened: its part \u201cdata/Z_1.tmp\u201d is "
-                                   "stored in a way Kinetra cannot read. Nothing was changed.")},
-        {"huge.kn", QStringLiteral("\u201chuge.kn\u201d could not be opened: it would unpack to more than 1024 MB, "
-                                   "far more than a game holds. Nothing was changed.")},
+        {"lzma.kn",
+         QStringLiteral("\u201clzma.kn\u201d could not be opened: its part \u201cdata/Z_1.tmp\u201d is "
+                        "stored in a way Kinetra cannot read. Nothing was changed.")},
+        {"huge.kn",
+         QStringLiteral("\u201chuge.kn\u201d could not be opened: it would unpack to more than 1024 MB, "
+                        "far more than a game holds. Nothing was changed.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -302,7 +302,8 @@ void ZAppDocumentManager::WriteDocumentArchive(ZAppDocument* document, const QDo
         if (!m_replaceReadOnly(path))
             throw ProgressCancelException();
     }
-    ZDocumentLeftovers::RemoveStaleTemporaryFiles(QFileInfo(target).absolutePath(), GetSettingsApplicationName());
+    ZDocumentLeftovers::RemoveStaleTemporaryFiles(QFileInfo(target).absolutePath(),
+                                                  GetSettingsApplicationName());
     ZDocumentArchive::Write(document->GetName(), xml, path, *m_files);
 }
 

@@ -3,8 +3,8 @@
 #include "DataStore/Storage/StagingFileNames.h"
 #include "Documents/FileException.h"
 #include "Documents/IDocumentFileSystem.h"
-#include "Documents/ZDocumentFileSystem.h"
 #include "Documents/ZAppDocument.h"
+#include "Documents/ZDocumentFileSystem.h"
 #include "Foundation/ProgressCancelException.h"
 #include "Foundation/ProgressReporting.h"
 #include "Foundation/ZApplicationPaths.h"
@@ -20,8 +20,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -92,7 +92,8 @@ QByteArray ReadWholeEntry(CZipArchive& zip, ZipIndex index, quint64 limit)
             throw;
     }
     if (!opened)
-        throw FileException(CZipException::GenericError, FileException::UnreadableEntry, header->GetFileName());
+        throw FileException(CZipException::GenericError, FileException::UnreadableEntry,
+                            header->GetFileName());
     QByteArray bytes;
     std::vector<char> buffer(kBufferSize);
     for (;;) {
@@ -302,8 +303,8 @@ void ZDocumentArchive::Extract(const QString& path, const QString& extension, co
             zip.BuildExtractPath(name, folder, true);
             const QString normalized = NormalizedName(name);
             const bool isMain = index == main;
-            if (header->IsDirectory() || (!isMain && (normalized == ZAppDocument::MainFileName() ||
-                                                      !named.contains(normalized))))
+            if (header->IsDirectory() ||
+                (!isMain && (normalized == ZAppDocument::MainFileName() || !named.contains(normalized))))
                 continue;
             if (!IsReadableMethod(header->GetMethod()))
                 throw FileException(CZipException::GenericError, FileException::UnreadableEntry, name);

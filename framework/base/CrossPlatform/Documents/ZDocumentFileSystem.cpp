@@ -60,7 +60,8 @@ int ZDocumentFileSystem::DefaultPermissions()
     // every other thread that creates a file.
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
-        const QRegularExpression line(QStringLiteral("^Umask:\\s*([0-7]+)"), QRegularExpression::MultilineOption);
+        const QRegularExpression line(QStringLiteral("^Umask:\\s*([0-7]+)"),
+                                      QRegularExpression::MultilineOption);
         const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
         bool ok = false;
         const int mask = match.hasMatch() ? match.captured(1).toInt(&ok, 8) : 0;

@@ -21,7 +21,8 @@ qint64 OwnerByPattern(const QString& name, const QString& applicationName, const
 {
     if (applicationName.isEmpty())
         return 0;
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(prefix + applicationName) +
+    const QRegularExpression pattern(QStringLiteral("^") +
+                                     QRegularExpression::escape(prefix + applicationName) +
                                      QStringLiteral("_([1-9][0-9]{0,9})") + rest + QStringLiteral("$"));
     const QRegularExpressionMatch match = pattern.match(name);
     if (!match.hasMatch())
@@ -49,7 +50,8 @@ bool ZDocumentLeftovers::IsProcessRunning(qint64 pid)
 
 qint64 ZDocumentLeftovers::TemporaryFileOwner(const QString& fileName, const QString& applicationName)
 {
-    return OwnerByPattern(fileName, applicationName, QStringLiteral("."), QStringLiteral("_temp\\..*\\.part"));
+    return OwnerByPattern(fileName, applicationName, QStringLiteral("."),
+                          QStringLiteral("_temp\\..*\\.part"));
 }
 
 qint64 ZDocumentLeftovers::StagingFolderOwner(const QString& folderName, const QString& applicationName)
@@ -83,8 +85,8 @@ int ZDocumentLeftovers::RemoveStaleStagingFolders(const QString& root, const QSt
         return 0;
     const QDir dir(root);
     int removed = 0;
-    const QStringList names =
-        dir.entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList names = dir.entryList(
+        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
         if (!IsStale(StagingFolderOwner(name, applicationName)))
             continue;

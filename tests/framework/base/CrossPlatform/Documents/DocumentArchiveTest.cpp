@@ -275,8 +275,8 @@ TEST_F(DocumentArchiveTest, LinkEntriesBecomePlainFilesAndDuplicatesLeaveOneFile
     const QString path = MakeForeignArchive(
         QStringLiteral("links.kn"),
         {QStringLiteral("main.xml|<Kinetra><A FileName='data/link'/><B FileName='data/twice'/></Kinetra>|0"),
-         QStringLiteral("data/link|/etc/passwd|120777"),
-         QStringLiteral("data/twice|first|0"), QStringLiteral("data/twice|second|0")});
+         QStringLiteral("data/link|/etc/passwd|120777"), QStringLiteral("data/twice|first|0"),
+         QStringLiteral("data/twice|second|0")});
     if (path.isEmpty())
         GTEST_SKIP() << "python3 is needed";
     const QString folder = Root() + QStringLiteral("/in");
@@ -297,8 +297,10 @@ TEST_F(DocumentArchiveTest, OnlyTheFolderTypeOfAModeMakesAFolder)
     for (const char* mode : modes) {
         SCOPED_TRACE(mode);
         const QString path = MakeForeignArchive(
-            QStringLiteral("modes.kn"), {QStringLiteral("main.xml|<Kinetra FileName='x'><A FileName='data/a.tmp'/></Kinetra>|") + QLatin1String(mode),
-                                         QStringLiteral("data/a.tmp|data|") + QLatin1String(mode)});
+            QStringLiteral("modes.kn"),
+            {QStringLiteral("main.xml|<Kinetra FileName='x'><A FileName='data/a.tmp'/></Kinetra>|") +
+                 QLatin1String(mode),
+             QStringLiteral("data/a.tmp|data|") + QLatin1String(mode)});
         if (path.isEmpty())
             GTEST_SKIP() << "python3 is needed";
         QDir(folder).removeRecursively();
@@ -510,9 +512,10 @@ TEST_F(DocumentArchiveTest, ReadOnlyEntriesAreUnpackedWritableByTheirOwner)
     // As zip -r stores read-only files (Unix 0444), and the DOS read-only bit.
     const quint16 unix = (3 << 8) | 20;
     ZipTest::RawArchive archive;
-    archive.entries = {StoredDocumentEntry("main.xml", MainNaming({"data/a.tmp", "images/b.png"}), unix, 0100444u << 16),
-                       StoredDocumentEntry("data/a.tmp", "samples", unix, 0100444u << 16),
-                       StoredDocumentEntry("images/b.png", "picture", 20, 0x21)};
+    archive.entries = {
+        StoredDocumentEntry("main.xml", MainNaming({"data/a.tmp", "images/b.png"}), unix, 0100444u << 16),
+        StoredDocumentEntry("data/a.tmp", "samples", unix, 0100444u << 16),
+        StoredDocumentEntry("images/b.png", "picture", 20, 0x21)};
     ASSERT_TRUE(WriteAll(Home(QStringLiteral("readonly.kn")), archive.Build()));
     const QString folder = Root() + QStringLiteral("/in");
     QDir().mkpath(folder);
@@ -560,7 +563,8 @@ TEST_F(DocumentArchiveTest, OnlyMainXmlAndTheEntriesItNamesAreUnpacked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ZipTest::RawArchive named;
-        named.entries = {StoredDocumentEntry("main.xml", MainNaming({QString::fromLatin1(c.entry.name)})), c.entry};
+        named.entries = {StoredDocumentEntry("main.xml", MainNaming({QString::fromLatin1(c.entry.name)})),
+                         c.entry};
         ASSERT_TRUE(WriteAll(Home(QStringLiteral("needs.kn")), named.Build()));
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
@@ -606,22 +610,26 @@ TEST_F(DocumentArchiveTest, ASmallDocumentThatWouldUnpackPastTheBoundIsRefusedBe
         ZipTest::RawEntry entry;
         quint64 bound;
     } cases[] = {{"past a bound of 1 MiB", big, quint64(1) << 20},
-                 {"declared 2 GiB", [] {
+                 {"declared 2 GiB",
+                  [] {
                       ZipTest::RawEntry e = StoredDocumentEntry("data/big.tmp", QByteArray(100, 'x'));
                       e.uncompressedSize = qint64(2) << 30;
                       return e;
-                  }(), ZDocumentArchive::kMaxUnpackedSize},
+                  }(),
+                  ZDocumentArchive::kMaxUnpackedSize},
                  {"lying size", lying, ZDocumentArchive::kMaxUnpackedSize},
                  {"lying size, its CRC right", lyingCrc, ZDocumentArchive::kMaxUnpackedSize}};
     const QString folder = Root() + QStringLiteral("/in");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ZipTest::RawArchive archive;
-        archive.entries = {StoredDocumentEntry("main.xml", MainNaming({QStringLiteral("data/big.tmp")})), c.entry};
+        archive.entries = {StoredDocumentEntry("main.xml", MainNaming({QStringLiteral("data/big.tmp")})),
+                           c.entry};
         ASSERT_TRUE(WriteAll(Home(QStringLiteral("bomb.kn")), archive.Build()));
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        EXPECT_THROW(ZDocumentArchive::Extract(Home(QStringLiteral("bomb.kn")), QStringLiteral(".kn"), folder, c.bound),
+        EXPECT_THROW(ZDocumentArchive::Extract(Home(QStringLiteral("bomb.kn")), QStringLiteral(".kn"), folder,
+                                               c.bound),
                      FileException);
         // Nothing past what the entry declared, and no file that failed.
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/data/big.tmp")));
@@ -632,7 +640,8 @@ TEST_F(DocumentArchiveTest, ASmallDocumentThatWouldUnpackPastTheBoundIsRefusedBe
     ASSERT_TRUE(WriteAll(Home(QStringLiteral("fits.kn")), fits.Build()));
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    ZDocumentArchive::Extract(Home(QStringLiteral("fits.kn")), QStringLiteral(".kn"), folder, quint64(4) << 20);
+    ZDocumentArchive::Extract(Home(QStringLiteral("fits.kn")), QStringLiteral(".kn"), folder,
+                              quint64(4) << 20);
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/data/big.tmp")).size(), qint64(zeros.size()));
 }
 
@@ -651,7 +660,8 @@ TEST_F(DocumentArchiveTest, ASaveKeepsTheFilesPermissionsAndWritesThroughALink)
         ASSERT_EQ(ZDocumentFileSystem::Instance().SetPermissions(target, c.permissions), 0);
         Save(target);
         EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(target), c.permissions);
-        EXPECT_EQ(EntryNames(target), (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/a.tmp")}));
+        EXPECT_EQ(EntryNames(target),
+                  (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/a.tmp")}));
     }
 
     // Through a link: the file it points to gets the document, the link stays.

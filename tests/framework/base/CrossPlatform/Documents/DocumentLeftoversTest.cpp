@@ -53,16 +53,19 @@ TEST_F(DocumentLeftoversTest, LeftoversAreKnownByNameAndOwner)
                  {"My game", 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ZDocumentLeftovers::TemporaryFileOwner(QString::fromLatin1(c.name), QStringLiteral("Kinetra")),
-                  c.temporaryOwner);
-        EXPECT_EQ(ZDocumentLeftovers::StagingFolderOwner(QString::fromLatin1(c.name), QStringLiteral("Kinetra")),
-                  c.stagingOwner);
+        EXPECT_EQ(
+            ZDocumentLeftovers::TemporaryFileOwner(QString::fromLatin1(c.name), QStringLiteral("Kinetra")),
+            c.temporaryOwner);
+        EXPECT_EQ(
+            ZDocumentLeftovers::StagingFolderOwner(QString::fromLatin1(c.name), QStringLiteral("Kinetra")),
+            c.stagingOwner);
     }
     // What a save makes is known as its own.
-    EXPECT_EQ(ZDocumentLeftovers::TemporaryFileOwner(
-                  ZDocumentArchive::TemporaryFileName(QStringLiteral("Kinetra_") + Own(), QStringLiteral("a.kn")),
-                  QStringLiteral("Kinetra")),
-              QCoreApplication::applicationPid());
+    EXPECT_EQ(
+        ZDocumentLeftovers::TemporaryFileOwner(
+            ZDocumentArchive::TemporaryFileName(QStringLiteral("Kinetra_") + Own(), QStringLiteral("a.kn")),
+            QStringLiteral("Kinetra")),
+        QCoreApplication::applicationPid());
     EXPECT_TRUE(ZDocumentLeftovers::IsProcessRunning(QCoreApplication::applicationPid()));
     EXPECT_FALSE(ZDocumentLeftovers::IsProcessRunning(EndedProcessId()));
 }

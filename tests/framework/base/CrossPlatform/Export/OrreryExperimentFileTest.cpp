@@ -176,7 +176,8 @@ TEST_F(OrreryExport, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUsualOnes)
         NamingExport writer(Target(), files, names);
         ASSERT_TRUE(writer.Save());
     }
-    EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(Target()), ZDocumentFileSystem::DefaultPermissions());
+    EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(Target()),
+              ZDocumentFileSystem::DefaultPermissions());
     ASSERT_EQ(ZDocumentFileSystem::Instance().SetPermissions(Target(), 0600), 0);
     {
         NamingExport writer(Target(), files, names);

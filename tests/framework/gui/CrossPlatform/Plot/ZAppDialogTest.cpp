@@ -384,8 +384,9 @@ TEST(ZAppDialogResources, RegisteringMakesEveryDialogBaseReadable)
 {
     ZAppDialog::RegisterResources();
     ZAppDialog::RegisterResources();
-    for (const char* name : {"ZAppOverLay.qml", "ZAppDialog.qml", "ZAppWarningDialog.qml",
-                             "ZAppConfirmationPopupPrompt.qml", "ZAppFileList.qml", "KNPushButtonStyle.qml"}) {
+    for (const char* name :
+         {"ZAppOverLay.qml", "ZAppDialog.qml", "ZAppWarningDialog.qml", "ZAppConfirmationPopupPrompt.qml",
+          "ZAppFileList.qml", "KNPushButtonStyle.qml"}) {
         SCOPED_TRACE(name);
         QFile file(QStringLiteral(":/Resources/QML/") + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
