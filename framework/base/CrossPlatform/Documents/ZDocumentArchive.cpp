@@ -29,6 +29,9 @@ namespace {
 constexpr int kBufferSize = 65536;
 constexpr int kAddFlags = 7;
 constexpr int kDefaultLevel = -1;
+// The most main.xml may hold: it is read whole into memory to learn what
+// else to unpack, and a game's holds settings, never samples.
+constexpr quint64 kMaxMainFileSize = quint64(64) << 20;
 // Names tried for the temporary file before giving up.
 constexpr int kTemporaryNameAttempts = 100;
 
@@ -289,7 +292,8 @@ void ZDocumentArchive::Extract(const QString& path, const QString& extension, co
         const ZipIndex main = zip.FindEntry(ZAppDocument::MainFileName());
         if (main == kZipNoEntry || zip.GetEntryHeader(main)->IsDirectory())
             throw FileException(CZipException::BadZipFile, FileException::MissingMainFile, path);
-        const QSet<QString> named = NamedEntries(ReadWholeEntry(zip, main, maxSize));
+        const QSet<QString> named =
+            NamedEntries(ReadWholeEntry(zip, main, std::min(maxSize, kMaxMainFileSize)));
 
         // What is unpacked: main.xml and the named files, each name as often
         // as the archive holds it (the last one stays). Every name is checked,
