@@ -579,6 +579,19 @@ TEST_F(DocumentArchiveTest, OnlyMainXmlAndTheEntriesItNamesAreUnpacked)
         EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + QString::fromLatin1(c.entry.name)));
     }
 
+    // A main.xml larger than any game's is not read into memory.
+    ZipTest::RawEntry hugeMain = StoredDocumentEntry("main.xml", "<Kinetra/>");
+    hugeMain.uncompressedSize = qint64(100) << 20;
+    ZipTest::RawArchive bigMain;
+    bigMain.entries = {hugeMain};
+    ASSERT_TRUE(WriteAll(Home(QStringLiteral("bigmain.kn")), bigMain.Build()));
+    try {
+        ZDocumentArchive::Extract(Home(QStringLiteral("bigmain.kn")), QStringLiteral(".kn"), folder);
+        ADD_FAILURE() << "opened";
+    } catch (const FileException& e) {
+        EXPECT_EQ(e.GetReason(), FileException::TooLarge);
+    }
+
     // A main.xml that cannot be read is named too.
     ZipTest::RawEntry unreadableMain = StoredDocumentEntry("main.xml", "<Kinetra/>");
     unreadableMain.method = 99;
