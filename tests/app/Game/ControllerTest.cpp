@@ -965,6 +965,40 @@ TEST_F(ControllerScores, RenamingAPlayerRenamesTheTableEntriesAndKeepsTheId)
     EXPECT_TRUE(Table().isEmpty());
 }
 
+// The motion sensor unplugged while the score of a whole run is still being
+// calculated: the score still reaches the table, and Record stays off until
+// a sensor is back.
+TEST_F(ControllerScores, AnUnplugWhileTheScoreIsPolledStillScoresTheWholeRun)
+{
+    const int run = MakeRun(201, 87.5);
+    auto* score =
+        dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(controller->GetPositionScoreId()));
+    ZDataSet* rows = score->FindDataSet(1, run);
+    ASSERT_NE(rows, nullptr);
+    rows->SetCalculationPending(true);
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    ExperimentControls::ZExperimentControlEventArgs ended(control->GetCurrentRunId(), 2, 0, 1, true);
+    controller->OnExperimentControlEvent(*control, ended);
+    ASSERT_TRUE(controller->IsPollingScore());
+
+    Removed(Plugged(0));
+    EXPECT_FALSE(Action(0)->isEnabled());
+    EXPECT_TRUE(controller->IsPollingScore()) << "the run's score is still wanted";
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(Table().isEmpty());
+
+    rows->SetCalculationPending(false);
+    waited.restart();
+    while (controller->IsPollingScore() && waited.elapsed() < ScaledMs(5000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(controller->IsPollingScore());
+    EXPECT_EQ(Table(), QVector<double>{87.5});
+    EXPECT_FALSE(Action(0)->isEnabled());
+}
+
 TEST_F(ControllerScores, ACalculationThatNeverEndsIsGivenUpWithoutAScore)
 {
     MakeRun(201, 50.0);
