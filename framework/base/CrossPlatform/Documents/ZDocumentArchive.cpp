@@ -285,7 +285,8 @@ void ZDocumentArchive::Extract(const QString& path, const QString& extension, co
         // and no entry expands past its declared size.
         CZipExtractLimits limits = zip.GetExtractLimits();
         limits.maxEntrySize = std::min(limits.maxEntrySize, maxSize);
-        limits.maxTotalSize = std::min(limits.maxTotalSize, maxSize);
+        // main.xml is read once more than it is unpacked.
+        limits.maxTotalSize = std::min(limits.maxTotalSize, maxSize + std::min(maxSize, kMaxMainFileSize));
         zip.SetExtractLimits(limits);
         ReportProgressStep(counter);
         // A folder of that name is not the document's main file.
