@@ -2,8 +2,10 @@
 // start-up, the event loop and the shutdown.
 #include "Foundation/ZMessageOutput.h"
 #include "Game/KNDefaultDocument.h"
+#include "Plot/ZAppDialog.h"
 #include "Program/KinetraApp.h"
 #include "Program/KinetraSignalPipe.h"
+#include "Window/MainWindow.h"
 
 #include <QDebug>
 #include <QDir>
@@ -14,6 +16,8 @@
 int main(int argc, char** argv)
 {
     ZMessageOutput::Install(QStringLiteral("Kinetra"));
+    // The plot library's QML dialog bases, compiled into its static library.
+    ZAppDialog::RegisterResources();
 
     // Every other seam is the production one by default; each new game is
     // filled from the built-in default document.
@@ -35,9 +39,15 @@ int main(int argc, char** argv)
     QCoreApplication::setLibraryPaths(paths);
     qDebug() << "main" << QCoreApplication::libraryPaths();
 
-    // SIGTERM and SIGINT end the event loop; the shutdown still runs.
+    // SIGTERM and SIGINT end the event loop; the shutdown still runs. An
+    // open under way is cancelled first: it ends at its next step and
+    // leaves nothing of the file behind.
     KinetraSignalPipe signalPipe;
-    QObject::connect(&signalPipe, &KinetraSignalPipe::SignalReceived, &app, &QCoreApplication::quit);
+    QObject::connect(&signalPipe, &KinetraSignalPipe::SignalReceived, &app, [&app] {
+        if (MainWindow* window = app.GetMainWindow())
+            window->CancelProgress();
+        QCoreApplication::quit();
+    });
     signalPipe.Install();
 
     app.Initialize();

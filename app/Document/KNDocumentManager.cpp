@@ -61,13 +61,15 @@ void KNDocumentManager::CheckDocumentFile(const QString& path)
 
 QString KNDocumentManager::LockPathFor(const QString& documentPath)
 {
-    const QFileInfo info(documentPath);
+    // Named after the real file, so a copy that opens it through a link
+    // meets the lock of one that opened it directly.
+    const QFileInfo info(ZDocumentArchive::ResolveTarget(documentPath));
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
 }
 
 std::unique_ptr<QLockFile> KNDocumentManager::TakeLock(const QString& documentPath)
 {
-    const QString path = QFileInfo(documentPath).absoluteFilePath();
+    const QString path = ZDocumentArchive::ResolveTarget(documentPath);
     if (m_lock && path == m_lockedPath)
         return std::move(m_lock);
     auto lock = std::make_unique<QLockFile>(LockPathFor(path));
@@ -85,7 +87,7 @@ std::unique_ptr<QLockFile> KNDocumentManager::TakeLock(const QString& documentPa
 void KNDocumentManager::HoldLock(std::unique_ptr<QLockFile> lock, const QString& documentPath)
 {
     m_lock = std::move(lock);
-    m_lockedPath = m_lock ? QFileInfo(documentPath).absoluteFilePath() : QString();
+    m_lockedPath = m_lock ? ZDocumentArchive::ResolveTarget(documentPath) : QString();
 }
 
 ZAppDocument* KNDocumentManager::CreateDocumentObject(const QString& name)
@@ -121,7 +123,7 @@ bool KNDocumentManager::OpenDocument(QString documentToOpen)
     const auto keepEarlierLock = [&] {
         if (!m_gameKept)
             HoldLock(nullptr, QString());
-        else if (!m_lock && lock && QFileInfo(documentToOpen).absoluteFilePath() == heldPath)
+        else if (!m_lock && lock && ZDocumentArchive::ResolveTarget(documentToOpen) == heldPath)
             HoldLock(std::move(lock), heldPath);
     };
     // A file that fails while it is unpacked still leaves the game as it
@@ -148,7 +150,7 @@ bool KNDocumentManager::SaveDocument(QString fileSavePath)
     // The lock taken back from this manager's own file stays with it when
     // the save fails.
     const auto keepEarlierLock = [&] {
-        if (!m_lock && lock && QFileInfo(fileSavePath).absoluteFilePath() == heldPath)
+        if (!m_lock && lock && ZDocumentArchive::ResolveTarget(fileSavePath) == heldPath)
             HoldLock(std::move(lock), heldPath);
     };
     bool saved = false;

@@ -40,9 +40,10 @@ public:
     // container, its "main.xml" (present, within size, parsing, rooted in
     // "KinetraExperiment"). Raises FileException when it is no game.
     static void CheckDocumentFile(const QString& path);
-    // The lock file that marks a document file in use: hidden, beside it.
+    // The lock file that marks a document file in use: hidden, beside the
+    // real file (links followed).
     static QString LockPathFor(const QString& documentPath);
-    // The document file whose lock this manager holds; empty without one.
+    // The real document file whose lock this manager holds; empty without one.
     QString LockedFilePath() const { return m_lockedPath; }
 
     ZAppDocument* CreateDocumentObject(const QString& name) override;

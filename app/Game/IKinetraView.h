@@ -18,6 +18,9 @@ public:
     // Creates or re-lays the scene: graph, digit meters, divider, logo and
     // the hidden count-down clock.
     virtual void BuildScene() = 0;
+    // Empties the scene and forgets its items, before the live experiment
+    // they show is emptied; BuildScene makes them again.
+    virtual void ClearScene() = 0;
     // Shows the profile's target beside the run's live measurement, and gives
     // the digit meters the run's measurement and the score source.
     virtual void ShowProfile(const KNProfile& profile, const QUuid& scoreSourceId,

@@ -380,6 +380,9 @@ void KNController::Reset()
     if (m_nameMenu)
         m_nameMenu->clear();
     MarkModified(false);
+    // The graph and meters read the experiment that is about to be emptied.
+    if (m_view)
+        m_view->ClearScene();
 }
 
 void KNController::Reinitialize()

@@ -1,12 +1,15 @@
 #include "Game/KNProductHandover.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -52,9 +55,26 @@ QString KNProductHandover::ExportFileName(const QString& documentName, const QSt
     return name + extension;
 }
 
+int KNProductHandover::RemoveOldExportFolders(const QString& root)
+{
+    const QRegularExpression pattern(QStringLiteral("^Kinetra-[A-Za-z0-9]{6}$"));
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(-kExportFolderLifeSeconds);
+    const QDir folder(root);
+    int removed = 0;
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry.isSymLink() || !pattern.match(entry.fileName()).hasMatch() ||
+            entry.ownerId() != ::getuid() || entry.lastModified().toUTC() >= oldest)
+            continue;
+        if (QDir(entry.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 QString KNProductHandover::MakeExportFolder()
 {
     const QString root = m_exportRoot.isEmpty() ? QDir::tempPath() : m_exportRoot;
+    RemoveOldExportFolders(root);
     QTemporaryDir folder(root + QStringLiteral("/Kinetra-XXXXXX"));
     if (!folder.isValid()) {
         m_lastError = QStringLiteral("Could not create a folder in %1: %2").arg(root, folder.errorString());

@@ -11,7 +11,9 @@
 // Hands the game to the maker's other products: exports it into a fresh
 // private folder under the temporary folder (mode 0700, a name no other
 // user can guess), starts the product on that file and then asks the
-// program to quit through QuitExperiment. Orrery is started with the file
+// program to quit through QuitExperiment. The product reads the file after
+// the program has quit, so the folder stays; the next hand-over removes
+// this user's export folders that are more than a day old. Orrery is started with the file
 // path as its one argument, Emberpad with "-OPEN:" and the path. Nothing is
 // started when the product is not installed or the export fails. GUI thread.
 class KNProductHandover : public QObject
@@ -51,6 +53,12 @@ public:
     // characters a file name cannot hold ("Kinetra" when nothing is left),
     // and the extension.
     static QString ExportFileName(const QString& documentName, const QString& extension);
+
+    // How long an export folder is left for its product to read.
+    static constexpr qint64 kExportFolderLifeSeconds = 24 * 3600;
+    // Removes this user's export folders in the folder older than their
+    // life (never a link, never another user's); how many went.
+    static int RemoveOldExportFolders(const QString& root);
 
 signals:
     // The product was started on the exported file.

@@ -9,6 +9,8 @@
 #include "Documents/FileException.h"
 #include "Documents/IDocumentExperiment.h"
 #include "Documents/ZAppDocument.h"
+#include "Documents/ZDocumentArchive.h"
+#include "Documents/ZDocumentLeftovers.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/NameUnitLabels.h"
 #include "Foundation/ProgressCancelException.h"
@@ -186,8 +188,11 @@ int KinetraLifecycle::Start()
     // A new game in the run's own staging folder, filled from the default
     // document; the window opens a start document later, through the manager.
     m_documents = std::make_unique<KNDocumentManager>(m_mainWindow.get());
+    m_documents->SetReplaceReadOnlyQuestion([this](const QString& path) { return AskReplaceReadOnly(path); });
     m_mainWindow->SetDocumentManager(m_documents.get());
     m_documents->OpenStartDocument();
+    // Saves that a killed run left unfinished in the folder games are saved to.
+    ZDocumentLeftovers::RemoveStaleTemporaryFiles(MainWindow::GetSaveFolder(), GetSettingsApplicationName());
     StepDone(kStartup, 17);
     m_mainWindow->show();
     // Told once the event loop runs, over the shown window.
@@ -329,13 +334,17 @@ void KinetraLifecycle::ShowFileError(const FileException& failure, const QString
     // Codes below the archive's own are the C library's: the system says what
     // went wrong with the file (missing folder, no permission, disk full).
     const int code = failure.GetCode();
-    const bool systemError = failure.GetReason() == FileException::ArchiveFailed && code > 0 &&
-                             code < CZipException::GenericError;
+    const FileException::Reason kind = failure.GetReason();
+    const bool systemError = (kind == FileException::ArchiveFailed || kind == FileException::MainFileFailed ||
+                              kind == FileException::ReplaceFailed) &&
+                             code > 0 && code < CZipException::GenericError;
     const QString systemText = systemError ? m_systemErrors->GetText(code) : QString();
-    const bool inUse = failure.GetReason() == FileException::InUse;
+    const bool inUse = kind == FileException::InUse;
     const QString inUseText = QStringLiteral("it is open in another copy of Kinetra");
     if (!opening) {
-        const QString why = inUse ? inUseText : systemText;
+        const QString why = inUse                                   ? inUseText
+                            : kind == FileException::ReadOnlyTarget ? QStringLiteral("the file is read-only")
+                                                                    : systemText;
         const QString reason = why.isEmpty()
                                    ? QStringLiteral("The game could not be saved as %1.").arg(file)
                                    : QStringLiteral("The game could not be saved as %1: %2.").arg(file, why);
@@ -345,10 +354,19 @@ void KinetraLifecycle::ShowFileError(const FileException& failure, const QString
     QString reason;
     if (inUse)
         reason = QStringLiteral("%1 could not be opened: %2.").arg(file, inUseText);
-    else if (failure.GetReason() == FileException::WrongExtension)
+    else if (kind == FileException::WrongExtension)
         reason = QStringLiteral("%1 is not a Kinetra document: Kinetra documents end in .kn.").arg(file);
     else if (!QFileInfo(path).isFile())
         reason = QStringLiteral("%1 could not be found.").arg(file);
+    else if (kind == FileException::TooLarge)
+        reason = QStringLiteral("%1 could not be opened: it would unpack to more than %2 MB, far more than a "
+                                "game holds.")
+                     .arg(file)
+                     .arg(ZDocumentArchive::kMaxUnpackedSize >> 20);
+    else if (kind == FileException::UnreadableEntry)
+        reason = QStringLiteral("%1 could not be opened: its part \u201c%2\u201d is stored in a way Kinetra "
+                                "cannot read.")
+                     .arg(file, failure.GetFilePath());
     else if (!systemText.isEmpty())
         reason = QStringLiteral("%1 could not be opened: %2.").arg(file, systemText);
     else
@@ -357,6 +375,20 @@ void KinetraLifecycle::ShowFileError(const FileException& failure, const QString
     const QString outcome = gameKept ? QStringLiteral("Nothing was changed.")
                                      : QStringLiteral("A new game was started in its place.");
     ShowError(reason + QLatin1Char(' ') + outcome);
+}
+
+bool KinetraLifecycle::AskReplaceReadOnly(const QString& path)
+{
+    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kinetra")
+                                                                        : QCoreApplication::applicationName();
+    const QString text =
+        QStringLiteral("\u201c%1\u201d is read-only. Replace it with this game all the same? "
+                       "It stays read-only.")
+            .arg(QFileInfo(path).fileName());
+    if (m_seams.askQuestion)
+        return m_seams.askQuestion(title, text);
+    return QMessageBox::question(m_mainWindow.get(), title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void KinetraLifecycle::ShowError(const QString& text)

@@ -86,6 +86,8 @@ private:
     // not be opened or saved and what became of the game; the technical
     // detail goes to the log. A C library error keeps the system's text.
     void ShowFileError(const FileException& failure, const QString& path, bool opening, bool gameKept);
+    // Whether the player wants the read-only file at path replaced by a save.
+    bool AskReplaceReadOnly(const QString& path);
 
     KinetraCommandLine m_commandLine;
     KinetraStartupSeams m_seams;

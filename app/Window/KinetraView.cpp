@@ -234,6 +234,13 @@ void KinetraView::FitScene()
         fitInView(sceneRect(), Qt::KeepAspectRatio);
 }
 
+void KinetraView::ClearScene()
+{
+    RemoveItems();
+    if (m_scene)
+        m_scene->clear();
+}
+
 void KinetraView::RemoveItems()
 {
     // The clock is the graph's child and goes with it.

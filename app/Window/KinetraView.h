@@ -35,6 +35,8 @@ public:
     // Builds the scene's items at the view's size; a second build replaces
     // the items of the first.
     void BuildScene() override;
+    // Deletes every item of the scene (the scene stays) and forgets them.
+    void ClearScene() override;
     void ShowProfile(const KNProfile& profile, const QUuid& scoreSourceId,
                      const Namespaces::ZNumberedObjectID& runId) override;
     void RelayProfileChanged(const KNProfile& profile) override { emit ProfileChanged(profile); }

@@ -56,6 +56,9 @@ public:
     KNAppearance& GetAppearance() { return m_appearance; }
     QFrame* GetModalOverlay() const { return m_overlay; }
     bool IsShowingProgress() const { return m_progress.GetDialog() != nullptr; }
+    // Cancels what runs under a cancellable progress dialog (an open), as
+    // the player's Cancel does: it ends at its next step.
+    void CancelProgress() { m_progress.Cancel(); }
     bool IsStartCheckRunning() const { return m_startCheckTimer != -1; }
     bool HasSeenMotionSensor() const { return m_motionSensorSeen; }
     bool IsConnectionAnimationRunning() const { return m_connectionAnimationRunning; }

@@ -35,6 +35,15 @@ public:
     }
     int SyncFolder(const QString&) override { return 0; }
     bool RemoveFile(const QString& path) override { return ZDocumentFileSystem::Instance().RemoveFile(path); }
+    int GetPermissions(const QString& path) override
+    {
+        return ZDocumentFileSystem::Instance().GetPermissions(path);
+    }
+    int SetPermissions(const QString& path, int permissions) override
+    {
+        return ZDocumentFileSystem::Instance().SetPermissions(path, permissions);
+    }
+    bool IsReadOnly(const QString& path) override { return ZDocumentFileSystem::Instance().IsReadOnly(path); }
 };
 
 } // namespace BenchSupport

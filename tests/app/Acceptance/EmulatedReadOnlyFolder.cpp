@@ -45,3 +45,20 @@ bool EmulatedReadOnlyFolder::RemoveFile(const QString& path)
         return false;
     return ZDocumentFileSystem::Instance().RemoveFile(path);
 }
+
+int EmulatedReadOnlyFolder::GetPermissions(const QString& path)
+{
+    return ZDocumentFileSystem::Instance().GetPermissions(path);
+}
+
+int EmulatedReadOnlyFolder::SetPermissions(const QString& path, int permissions)
+{
+    if (IsInside(path))
+        return EACCES;
+    return ZDocumentFileSystem::Instance().SetPermissions(path, permissions);
+}
+
+bool EmulatedReadOnlyFolder::IsReadOnly(const QString& path)
+{
+    return ZDocumentFileSystem::Instance().IsReadOnly(path);
+}

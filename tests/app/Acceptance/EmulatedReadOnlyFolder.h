@@ -16,6 +16,9 @@ public:
     int Replace(const QString& from, const QString& to) override;
     int SyncFolder(const QString& folder) override;
     bool RemoveFile(const QString& path) override;
+    int GetPermissions(const QString& path) override;
+    int SetPermissions(const QString& path, int permissions) override;
+    bool IsReadOnly(const QString& path) override;
 
 private:
     bool IsInside(const QString& path) const;

@@ -55,6 +55,7 @@ namespace {
 struct RecordingView : IKinetraView
 {
     void BuildScene() override { ++scenes; }
+    void ClearScene() override { ++clears; }
     void ShowProfile(const KNProfile& profile, const QUuid& scoreSourceId,
                      const Namespaces::ZNumberedObjectID& runId) override
     {
@@ -66,6 +67,7 @@ struct RecordingView : IKinetraView
     void RelayProfileChanged(const KNProfile& profile) override { relayed.append(profile); }
 
     int scenes = 0;
+    int clears = 0;
     int shows = 0;
     KNProfile shown;
     QUuid scoreSource;
@@ -488,9 +490,12 @@ TEST_F(Controller, PlayersAreNamedOnceAndListedInStringOrder)
 {
     NewGame();
     EXPECT_EQ(controller->CurrentUserName(), QString());
+    const int clears = view.clears;
     controller->Reset();
     EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("Unknown"));
     EXPECT_FALSE(Action(1)->isEnabled());
+    // The view lets go of what it showed of the experiment about to go.
+    EXPECT_EQ(view.clears, clears + 1);
 
     for (const char* refused : {"Unknown", ""})
         controller->AddUser(QString::fromUtf8(refused));
@@ -1003,6 +1008,40 @@ TEST_F(ControllerScores, RenamingAPlayerRenamesTheTableEntriesAndKeepsTheId)
     EXPECT_EQ(read.begin()->second, QStringLiteral("Anna"));
     controller->ClearHighScores();
     EXPECT_TRUE(Table().isEmpty());
+}
+
+// The motion sensor unplugged while the score of a whole run is still being
+// calculated: the score still reaches the table, and Record stays off until
+// a sensor is back.
+TEST_F(ControllerScores, AnUnplugWhileTheScoreIsPolledStillScoresTheWholeRun)
+{
+    const int run = MakeRun(201, 87.5);
+    auto* score =
+        dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(controller->GetPositionScoreId()));
+    ZDataSet* rows = score->FindDataSet(1, run);
+    ASSERT_NE(rows, nullptr);
+    rows->SetCalculationPending(true);
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    ExperimentControls::ZExperimentControlEventArgs ended(control->GetCurrentRunId(), 2, 0, 1, true);
+    controller->OnExperimentControlEvent(*control, ended);
+    ASSERT_TRUE(controller->IsPollingScore());
+
+    Removed(Plugged(0));
+    EXPECT_FALSE(Action(0)->isEnabled());
+    EXPECT_TRUE(controller->IsPollingScore()) << "the run's score is still wanted";
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(Table().isEmpty());
+
+    rows->SetCalculationPending(false);
+    waited.restart();
+    while (controller->IsPollingScore() && waited.elapsed() < ScaledMs(5000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(controller->IsPollingScore());
+    EXPECT_EQ(Table(), QVector<double>{87.5});
+    EXPECT_FALSE(Action(0)->isEnabled());
 }
 
 TEST_F(ControllerScores, ACalculationThatNeverEndsIsGivenUpWithoutAScore)

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <sys/time.h>
+#include <unistd.h>
+
 namespace {
 
 // Installs fake Orrery and Emberpad programs, shell scripts that write their
@@ -142,6 +146,35 @@ TEST_F(Handover, EachHandoverExportsIntoANewFolder)
     ASSERT_EQ(exported.size(), 2);
     EXPECT_NE(QFileInfo(exported[0]).absolutePath(), QFileInfo(exported[1]).absolutePath());
     EXPECT_EQ(ExportFolders().size(), 2);
+}
+
+TEST_F(Handover, AHandoverRemovesThisUsersExportFoldersOlderThanADay)
+{
+    Install(QStringLiteral("Orrery"), QStringLiteral("1.1.1"));
+    const QString root = Path(QStringLiteral("exports"));
+    const QString outside = Path(QStringLiteral("outside"));
+    for (const QString& name : {QStringLiteral("Kinetra-Old001"), QStringLiteral("Kinetra-New001"),
+                                QStringLiteral("Other-Old001"), QStringLiteral("Kinetra-TooLongName")})
+        ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + name + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(root + QStringLiteral("/Kinetra-Link01")).constData()),
+              0);
+    // Two days old, but for the one just made.
+    const struct timeval old[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    for (const char* name : {"Kinetra-Old001", "Other-Old001", "Kinetra-TooLongName", "Kinetra-Link01"})
+        ASSERT_EQ(
+            ::lutimes(QFile::encodeName(root + QLatin1Char('/') + QLatin1String(name)).constData(), old), 0);
+    ASSERT_EQ(::utimes(QFile::encodeName(outside).constData(), old), 0);
+
+    auto handover = Make();
+    handover->SetStarter([](const QString&, const QStringList&) { return true; });
+    ASSERT_TRUE(handover->OpenInOrrery(QStringLiteral("Game")));
+    QStringList left = ExportFolders();
+    left.removeOne(QFileInfo(exported.value(0)).dir().dirName());
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Kinetra-Link01"), QStringLiteral("Kinetra-New001"),
+                                 QStringLiteral("Kinetra-TooLongName"), QStringLiteral("Other-Old001")}));
+    EXPECT_TRUE(QFileInfo(outside).isDir());
 }
 
 TEST_F(Handover, NothingStartsAndNoOneQuitsWhenTheHandoverFails)

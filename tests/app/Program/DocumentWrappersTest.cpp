@@ -13,6 +13,7 @@
 #include "DataStore/Storage/ZDataCache.h"
 #include "DefaultDocument/ReproducibleZip.h"
 #include "Document/KNDocumentManager.h"
+#include "Documents/ZDocumentFileSystem.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/IWorkspace.h"
 #include "Foundation/ProgressCancelException.h"
@@ -33,6 +34,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLockFile>
@@ -45,6 +47,7 @@
 #include <cerrno>
 #include <limits>
 #include <cstring>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -176,24 +179,61 @@ protected:
         closer->start(100);
     }
     QString Home(const QString& name) const { return home.path() + QLatin1Char('/') + name; }
-    // A game file whose main.xml passes every check and whose one sample entry
-    // has damaged bytes: it fails only while the archive is unpacked.
+    // A game file whose main.xml passes every check and names its one sample
+    // entry, whose bytes are damaged: it fails only while the archive is
+    // unpacked.
     bool WriteDamagedGame(const QString& path)
     {
         const QByteArray samples(4096, 'k');
-        WriteZip(path, {{"main.xml", "<KinetraExperiment/>"}, {"data/Z_1.tmp", samples}});
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
-            return false;
-        QByteArray bytes = file.readAll();
-        const int header = bytes.indexOf("data/Z_1.tmp");
-        if (header <= 0)
+        WriteZip(path, {{"main.xml", kNamingMainXml}, {"data/Z_1.tmp", samples}});
+        QByteArray bytes = ReadFile(path);
+        const int header = LocalHeaderOf(bytes, "data/Z_1.tmp");
+        if (header < 0)
             return false;
         // The entry's deflated bytes follow its name in the local header.
-        const int data = header + int(qstrlen("data/Z_1.tmp"));
+        const int data = header + 30 + int(qstrlen("data/Z_1.tmp"));
         for (int i = data; i < data + 8 && i < bytes.size(); ++i)
             bytes[i] = char(bytes[i] ^ 0x5a);
-        return file.seek(0) && file.write(bytes) == bytes.size();
+        return WriteBytes(path, bytes);
+    }
+
+    // A main.xml that is a game and names one sample file.
+    static inline const QByteArray kNamingMainXml =
+        "<KinetraExperiment><DataRepository><DataSet FileName=\"data/Z_1.tmp\"/></DataRepository>"
+        "</KinetraExperiment>";
+
+    // Where the local header of the entry begins; -1 when it is not there.
+    static int LocalHeaderOf(const QByteArray& bytes, const char* name)
+    {
+        for (int at = bytes.indexOf(name); at >= 0; at = bytes.indexOf(name, at + 1)) {
+            if (at >= 30 && bytes.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4))
+                return at - 30;
+        }
+        return -1;
+    }
+    // Where the central header of the entry begins; -1 when it is not there.
+    static int CentralHeaderOf(const QByteArray& bytes, const char* name)
+    {
+        for (int at = bytes.indexOf(name); at >= 0; at = bytes.indexOf(name, at + 1)) {
+            if (at >= 46 && bytes.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4))
+                return at - 46;
+        }
+        return -1;
+    }
+    static void PutU16(QByteArray& bytes, int at, quint16 value)
+    {
+        bytes[at] = char(value & 0xff);
+        bytes[at + 1] = char(value >> 8);
+    }
+    static void PutU32(QByteArray& bytes, int at, quint32 value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xff);
+    }
+    static bool WriteBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
     }
 
     void WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
@@ -495,6 +535,199 @@ TEST_F(DocumentWrappersTest, TheTitleFollowsTheGameThroughOpensThatFail)
     ASSERT_FALSE(manager->WasGameKeptByFailedOpen());
     EXPECT_EQ(window->GetGame()->CurrentUserName(), QStringLiteral("Unknown"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled.kn[*] - Kinetra"));
+    closer.reset();
+    lifecycle.Stop();
+}
+
+// Entries stored read-only (as zip -r keeps read-only files) are unpacked as
+// the program's own working copies: writable, so the game saves again.
+TEST_F(DocumentWrappersTest, AGameWithReadOnlyEntriesOpensAndSavesAgain)
+{
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
+    game->AddUser(QStringLiteral("Ann"));
+    AddSnapshot();
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("game.kn")));
+    // Every entry marked Unix 0444 in the central directory.
+    QByteArray bytes = ReadFile(Home("game.kn"));
+    int marked = 0;
+    for (int at = bytes.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0;
+         at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+        PutU16(bytes, at + 4, quint16((3 << 8) | 20));
+        PutU32(bytes, at + 38, 0100444u << 16);
+        ++marked;
+    }
+    ASSERT_GE(marked, 2);
+    ASSERT_TRUE(WriteBytes(Home("readonly.kn"), bytes));
+
+    ASSERT_TRUE(lifecycle.OpenDocument(Home("readonly.kn")));
+    EXPECT_EQ(game->CurrentUserName(), QStringLiteral("Ann"));
+    QDirIterator staged(GetExperimentStagingPath(), QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (staged.hasNext()) {
+        const QString path = staged.next();
+        EXPECT_TRUE(QFile::permissions(path) & QFile::WriteOwner) << path.toStdString();
+        ++files;
+    }
+    EXPECT_GE(files, 2);
+    game->AddUser(QStringLiteral("Bea"));
+    EXPECT_TRUE(lifecycle.SaveDocument(Home("readonly.kn")));
+    EXPECT_TRUE(lifecycle.SaveDocument(Home("copy.kn")));
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].second.toStdString());
+    closer.reset();
+    lifecycle.Stop();
+}
+
+// A save that cannot write the game's own main.xml says why.
+TEST_F(DocumentWrappersTest, AFailedSaveOfTheGameItselfSaysWhy)
+{
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    const QString staging = GetExperimentStagingPath();
+    const QString away = staging + QStringLiteral(".away");
+    ASSERT_TRUE(QDir().rename(staging, away));
+    errors.clear();
+    EXPECT_FALSE(lifecycle.SaveDocument(Home("game.kn")));
+    ASSERT_TRUE(QDir().rename(away, staging));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].second, QStringLiteral("The game could not be saved as \u201cgame.kn\u201d: %1. "
+                                               "The file was not changed.")
+                                    .arg(QString::fromLocal8Bit(strerror(ENOENT))));
+    EXPECT_FALSE(QFileInfo::exists(Home("game.kn")));
+    closer.reset();
+    lifecycle.Stop();
+}
+
+// A game opened through a symbolic link is the file the link points to: its
+// lock keeps other copies out, and a save updates it, keeping its mode, while
+// the link stays a link.
+TEST_F(DocumentWrappersTest, AGameOpenedThroughALinkIsLockedAndSavedAsTheRealFile)
+{
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    KNDocumentManager* manager = lifecycle.GetDocumentManager();
+    IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
+    ASSERT_TRUE(QDir().mkpath(Home("class")));
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("class/real.kn")));
+    manager->NewDocument();
+    ASSERT_TRUE(QFile::setPermissions(Home("class/real.kn"), QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_EQ(::symlink("class/real.kn", QFile::encodeName(Home("link.kn")).constData()), 0);
+    const QString real = QFileInfo(Home("class/real.kn")).canonicalFilePath();
+
+    ASSERT_TRUE(lifecycle.OpenDocument(Home("link.kn")));
+    EXPECT_EQ(manager->LockedFilePath(), real);
+    // Another copy that opens the real file meets the lock.
+    QLockFile otherCopy(KNDocumentManager::LockPathFor(Home("class/real.kn")));
+    EXPECT_FALSE(otherCopy.tryLock(0));
+    EXPECT_EQ(KNDocumentManager::LockPathFor(Home("link.kn")), KNDocumentManager::LockPathFor(real));
+
+    game->AddUser(QStringLiteral("Linked"));
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("link.kn")));
+    EXPECT_TRUE(QFileInfo(Home("link.kn")).isSymLink());
+    EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(real), 0600);
+    manager->NewDocument();
+    ASSERT_TRUE(lifecycle.OpenDocument(real));
+    EXPECT_TRUE(game->UserNames().contains(QStringLiteral("Linked")));
+    EXPECT_TRUE(errors.empty());
+    closer.reset();
+    lifecycle.Stop();
+}
+
+// Replacing a read-only file is asked first; "no" keeps it without an error.
+TEST_F(DocumentWrappersTest, AReadOnlyFileIsReplacedOnlyAfterAsking)
+{
+    std::vector<QString> questions;
+    bool answer = false;
+    seams.askQuestion = [&](const QString&, const QString& text) {
+        questions.push_back(text);
+        return answer;
+    };
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("shared.kn")));
+    ASSERT_TRUE(
+        QFile::setPermissions(Home("shared.kn"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = ReadFile(Home("shared.kn"));
+    game->AddUser(QStringLiteral("Ann"));
+
+    EXPECT_FALSE(lifecycle.SaveDocument(Home("shared.kn")));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0],
+              QStringLiteral("\u201cshared.kn\u201d is read-only. Replace it with this game all the "
+                             "same? It stays read-only."));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ReadFile(Home("shared.kn")), before);
+    EXPECT_TRUE(game->IsModified());
+
+    answer = true;
+    EXPECT_TRUE(lifecycle.SaveDocument(Home("shared.kn")));
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_NE(ReadFile(Home("shared.kn")), before);
+    EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(Home("shared.kn")), 0444);
+    EXPECT_TRUE(errors.empty());
+    closer.reset();
+    lifecycle.Stop();
+}
+
+// A document that would unpack past what any game holds, or whose needed
+// part cannot be read, is refused in plain words; parts it does not need are
+// never unpacked.
+TEST_F(DocumentWrappersTest, DocumentsThatCannotBeUnpackedSayWhyAndUnneededPartsAreSkipped)
+{
+    WriteZip(Home("base.kn"), {{"main.xml", kNamingMainXml}, {"data/Z_1.tmp", QByteArray(4096, 'k')}});
+    const QByteArray base = ReadFile(Home("base.kn"));
+    const int local = LocalHeaderOf(base, "data/Z_1.tmp");
+    const int central = CentralHeaderOf(base, "data/Z_1.tmp");
+    ASSERT_GT(local, 0);
+    ASSERT_GT(central, 0);
+    QByteArray lzma = base;
+    PutU16(lzma, local + 8, 14);
+    PutU16(lzma, central + 10, 14);
+    QByteArray huge = base;
+    PutU32(huge, local + 22, 0x7fffffff);
+    PutU32(huge, central + 24, 0x7fffffff);
+    ASSERT_TRUE(WriteBytes(Home("lzma.kn"), lzma));
+    ASSERT_TRUE(WriteBytes(Home("huge.kn"), huge));
+    // The same part in an unreadable method and of a huge declared size,
+    // named by no main.xml, is skipped: the game opens.
+    WriteZip(Home("skips.kn"),
+             {{"main.xml", "<KinetraExperiment/>"}, {"data/Z_1.tmp", QByteArray(4096, 'k')}});
+    QByteArray skips = ReadFile(Home("skips.kn"));
+    const int skipsLocal = LocalHeaderOf(skips, "data/Z_1.tmp");
+    const int skipsCentral = CentralHeaderOf(skips, "data/Z_1.tmp");
+    PutU16(skips, skipsLocal + 8, 14);
+    PutU16(skips, skipsCentral + 10, 14);
+    PutU32(skips, skipsCentral + 24, 0x7fffffff);
+    ASSERT_TRUE(WriteBytes(Home("skips.kn"), skips));
+
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    const struct
+    {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"lzma.kn",
+         QStringLiteral("\u201clzma.kn\u201d could not be opened: its part \u201cdata/Z_1.tmp\u201d is "
+                        "stored in a way Kinetra cannot read. Nothing was changed.")},
+        {"huge.kn",
+         QStringLiteral("\u201chuge.kn\u201d could not be opened: it would unpack to more than 1024 MB, "
+                        "far more than a game holds. Nothing was changed.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        EXPECT_FALSE(lifecycle.OpenDocument(Home(QString::fromUtf8(c.name))));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].second, c.text);
+        EXPECT_FALSE(QFileInfo::exists(GetExperimentStagingPath() + QStringLiteral(".opening")));
+    }
+    errors.clear();
+    EXPECT_TRUE(lifecycle.OpenDocument(Home("skips.kn")));
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].second.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(GetExperimentStagingPath() + QStringLiteral("/data/Z_1.tmp")));
     closer.reset();
     lifecycle.Stop();
 }

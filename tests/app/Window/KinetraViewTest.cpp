@@ -179,6 +179,26 @@ TEST(View, EveryNewGameLeavesOneSetOfItems)
     EXPECT_EQ(graphs, 1);
 }
 
+TEST(View, ClearingTheSceneForgetsEveryItemAndANewBuildBringsThemBack)
+{
+    BuiltView built(1024, 768);
+    KinetraView& view = *built.view;
+    const int items = view.scene()->items().size();
+    view.scene()->addRect(0, 0, 10, 10);
+    view.ClearScene();
+    EXPECT_TRUE(view.scene()->items().isEmpty());
+    EXPECT_EQ(view.GetLineGraph(), nullptr);
+    EXPECT_EQ(view.GetMeasurementDigits(), nullptr);
+    EXPECT_EQ(view.GetScoreDigits(), nullptr);
+    EXPECT_EQ(view.GetClock(), nullptr);
+    EXPECT_EQ(view.GetLogo(), nullptr);
+    // Nothing to show on: a profile shown now changes nothing.
+    view.ShowProfile(KNProfile(), QUuid(), Namespaces::ZNumberedObjectID());
+    view.BuildScene();
+    EXPECT_EQ(view.scene()->items().size(), items);
+    ASSERT_NE(view.GetLineGraph(), nullptr);
+}
+
 TEST(View, WithoutAppearanceTheSceneIsTheGameBlueWithoutScrollBars)
 {
     BuiltView built(1024, 768);

@@ -113,6 +113,31 @@ TEST_F(MainWindowTest, CancelButtonStopsTheOperationAtItsNextStep)
     EXPECT_NO_THROW(ReportProgressStep(counter));
 }
 
+// A quitting program (SIGTERM, SIGINT) cancels what runs under a
+// cancellable progress as the Cancel button does; a save runs on.
+TEST_F(MainWindowTest, CancelProgressEndsAnOpenButNotASave)
+{
+    auto window = Make();
+    struct Case
+    {
+        bool cancellable;
+        bool ends;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancellable);
+        window->ShowProgress(c.cancellable, QString(), QString());
+        ProgressCounter counter{3, 0};
+        ReportProgressBegin(counter);
+        ReportProgressStep(counter);
+        window->CancelProgress();
+        if (c.ends)
+            EXPECT_THROW(ReportProgressStep(counter), ProgressCancelException);
+        else
+            EXPECT_NO_THROW(ReportProgressStep(counter));
+        window->CloseProgress();
+    }
+}
+
 TEST_F(MainWindowTest, ProgressLabelSaysOpeningWhileADocumentOpens)
 {
     auto window = Make();

@@ -17,6 +17,12 @@ const char* ReasonText(FileException::Reason reason)
         return "the saved file could not replace the target";
     case FileException::InUse:
         return "the document file is open in another copy of the application";
+    case FileException::TooLarge:
+        return "the document would unpack to more than a document can hold";
+    case FileException::UnreadableEntry:
+        return "a part of the document is stored in a way that cannot be read";
+    case FileException::ReadOnlyTarget:
+        return "the file is read-only";
     case FileException::ArchiveFailed:
         break;
     }

@@ -28,6 +28,14 @@ public:
         ReplaceFailed = 5,
         // Another running copy of the application holds the file open.
         InUse = 6,
+        // The entries the document needs would unpack to more than a
+        // document can hold; nothing was unpacked.
+        TooLarge = 7,
+        // An entry the document needs is stored in a way that cannot be read
+        // (an unknown compression method, a password); the path is its name.
+        UnreadableEntry = 8,
+        // The target is a read-only file that was not to be replaced.
+        ReadOnlyTarget = 9,
     };
 
     static constexpr int kWrongExtensionCode = 222;

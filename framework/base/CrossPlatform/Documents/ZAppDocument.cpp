@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 namespace {
 
 QDateTime FolderCreationTime(const QString& path)
@@ -23,6 +25,21 @@ QDateTime FolderCreationTime(const QString& path)
     if (!created.isValid())
         created = info.lastModified();
     return created;
+}
+
+// Why main.xml could not be written, as a C library error number the
+// player can be told: the folder gone, the file or the folder not writable,
+// else what the system said last.
+int MainFileErrorCode(const QString& path)
+{
+    const int last = errno;
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        return ENOENT;
+    if ((file.exists() && !file.isWritable()) || !folder.isWritable())
+        return EACCES;
+    return last > 0 ? last : CZipException::FileError;
 }
 
 } // namespace
@@ -41,14 +58,15 @@ void ZAppDocument::WriteDocumentToMainFile(const QDomDocument& document)
     if (path.isEmpty())
         throw FileException(CZipException::FileError, FileException::MainFileFailed, MainFileName());
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
-        qDebug("Could not open main.xml for writing");
-        throw FileException(CZipException::FileError, FileException::MainFileFailed, path);
+        qDebug().noquote() << "Could not open main.xml for writing:" << file.errorString();
+        throw FileException(MainFileErrorCode(path), FileException::MainFileFailed, path);
     }
     const QByteArray bytes = document.toByteArray(1);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         qDebug() << "Could not write main.xml:" << file.errorString();
-        throw FileException(CZipException::FileError, FileException::MainFileFailed, path);
+        throw FileException(MainFileErrorCode(path), FileException::MainFileFailed, path);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Documents/ZAppDocumentModel.h"
 #include "Documents/ZDocumentArchive.h"
 #include "Documents/ZDocumentFileSystem.h"
+#include "Documents/ZDocumentLeftovers.h"
 #include "Foundation/DirectoryRemoval.h"
 #include "Foundation/IWorkspace.h"
 #include "Foundation/ProgressCancelException.h"
@@ -26,6 +27,8 @@
 #include <QStandardPaths>
 #include <QTimerEvent>
 #include <QWidget>
+
+#include <cerrno>
 
 QString ZAppDocumentManager::s_untitledName = QStringLiteral("Untitled");
 QString ZAppDocumentManager::s_newNameFormat = QStringLiteral("%1 %2");
@@ -122,6 +125,8 @@ void ZAppDocumentManager::OpenStartDocument()
     MoveLegacyDocumentsFolder();
     const QDir root = ZAppDocument::GetDocumentsRootFolder();
     if (!m_folderStore) {
+        // The staging folders of runs that were killed hold nobody's work.
+        ZDocumentLeftovers::RemoveStaleStagingFolders(root.absolutePath(), GetSettingsApplicationName());
         NewDocument();
         m_started = true;
         return;
@@ -290,6 +295,15 @@ bool ZAppDocumentManager::SaveDocument()
 void ZAppDocumentManager::WriteDocumentArchive(ZAppDocument* document, const QDomDocument& xml,
                                                const QString& path)
 {
+    const QString target = ZDocumentArchive::ResolveTarget(path);
+    if (m_files->GetPermissions(target) >= 0 && m_files->IsReadOnly(target)) {
+        if (!m_replaceReadOnly)
+            throw FileException(EACCES, FileException::ReadOnlyTarget, path);
+        if (!m_replaceReadOnly(path))
+            throw ProgressCancelException();
+    }
+    ZDocumentLeftovers::RemoveStaleTemporaryFiles(QFileInfo(target).absolutePath(),
+                                                  GetSettingsApplicationName());
     ZDocumentArchive::Write(document->GetName(), xml, path, *m_files);
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class IDocumentFileSystem;
 class QDomDocument;
 class QImage;
@@ -70,12 +72,23 @@ public:
     void SetDocumentExtension(const QString& extension) { m_documentExtension = extension; }
     // The file-system calls of saving (the real one unless a test sets another; not owned).
     void SetFileSystem(IDocumentFileSystem* files);
+    IDocumentFileSystem& GetFileSystem() const { return *m_files; }
+    // Asked, with the path the user chose, before a save replaces a
+    // read-only file; true replaces it (the new file stays read-only).
+    // Without a question such a file is not replaced (FileException
+    // ReadOnlyTarget); a "no" ends the save with ProgressCancelException.
+    void SetReplaceReadOnlyQuestion(std::function<bool(const QString& path)> question)
+    {
+        m_replaceReadOnly = std::move(question);
+    }
 
     // The XML of the document an export works on (see the operations on the
     // selected document); null when there is none or several are selected.
     ZAppDocument* PrepareDocumentForStaging(QDomDocument& document);
 
-    // Writes the document file of the document (file mode). FileException or
+    // Writes the document file of the document (file mode), after the
+    // question above when the target is read-only, removing what earlier
+    // interrupted saves left in its folder. FileException or
     // ProgressCancelException; the target keeps its old content on failure.
     void WriteDocumentArchive(ZAppDocument* document, const QDomDocument& xml, const QString& path);
     // Unpacks a document file into the staging folder after checking it.
@@ -147,5 +160,6 @@ private:
     bool m_started = false;
     QString m_documentExtension;
     IDocumentFileSystem* m_files;
+    std::function<bool(const QString& path)> m_replaceReadOnly;
     int m_autosaveTimer = 0;
 };

@@ -4,6 +4,7 @@
 #include "Documents/FileException.h"
 #include "Documents/IDocumentFileSystem.h"
 #include "Documents/ZAppDocument.h"
+#include "Documents/ZDocumentFileSystem.h"
 #include "Foundation/ProgressCancelException.h"
 #include "Foundation/ProgressReporting.h"
 #include "Foundation/ZApplicationPaths.h"
@@ -11,19 +12,26 @@
 #include "Zip/CZipArchive.h"
 #include "Zip/CZipException.h"
 #include "Zip/CZipFileHeader.h"
+#include "Zip/ZipOs.h"
 
 #include <QDebug>
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace {
 
 constexpr int kBufferSize = 65536;
 constexpr int kAddFlags = 7;
 constexpr int kDefaultLevel = -1;
+// The most main.xml may hold: it is read whole into memory to learn what
+// else to unpack, and a game's holds settings, never samples.
+constexpr quint64 kMaxMainFileSize = quint64(64) << 20;
 // Names tried for the temporary file before giving up.
 constexpr int kTemporaryNameAttempts = 100;
 
@@ -61,6 +69,70 @@ void CloseAfterFailure(CZipArchive& zip)
     }
 }
 
+// An entry name as the document names it: "/" between its parts.
+QString NormalizedName(QString name)
+{
+    return name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+bool IsReadableMethod(quint16 method)
+{
+    return method == ZipMethod::Stored || method == ZipMethod::Deflate || method == ZipMethod::Bzip2;
+}
+
+// The bytes of the entry, at most limit of them; the archive's own checks
+// (CRC, declared size) apply. UnreadableEntry for a method that cannot be read.
+QByteArray ReadWholeEntry(CZipArchive& zip, ZipIndex index, quint64 limit)
+{
+    const CZipFileHeader* header = zip.GetEntryHeader(index);
+    if (header->GetUncompressedSize() > limit)
+        throw FileException(CZipException::BadZipFile, FileException::TooLarge, header->GetFileName());
+    bool opened = false;
+    try {
+        opened = zip.OpenEntryForReading(index);
+    } catch (const CZipException& e) {
+        if (e.GetCode() != CZipException::BadPassword)
+            throw;
+    }
+    if (!opened)
+        throw FileException(CZipException::GenericError, FileException::UnreadableEntry,
+                            header->GetFileName());
+    QByteArray bytes;
+    std::vector<char> buffer(kBufferSize);
+    for (;;) {
+        const quint32 count = zip.ReadEntry(buffer.data(), quint32(buffer.size()));
+        if (count == 0)
+            break;
+        bytes.append(buffer.data(), int(count));
+    }
+    if (zip.CloseEntryForReading(false) != 1)
+        CZipException::Throw(CZipException::BadZipFile, header->GetFileName());
+    return bytes;
+}
+
+// The entry names the document's main.xml names; empty when it does not
+// parse (the document class then refuses it).
+QSet<QString> NamedEntries(const QByteArray& mainXml)
+{
+    QSet<QString> names;
+    QDomDocument document;
+    if (!document.setContent(mainXml))
+        return names;
+    for (const QString& name : ZDocumentArchive::CollectFileNames(document))
+        names.insert(NormalizedName(name));
+    return names;
+}
+
+// Owner may read and write the file: the staging folder holds the program's
+// working copies, whatever the archive said of the files.
+void MakeOwnerWritable(const QString& path)
+{
+    const QFile::Permissions permissions = QFile::permissions(path);
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    if ((permissions & owner) != owner && !QFile::setPermissions(path, permissions | owner))
+        CZipException::Throw(errno ? errno : CZipException::FileError, path);
+}
+
 } // namespace
 
 QStringList ZDocumentArchive::CollectFileNames(const QDomDocument& document)
@@ -73,6 +145,7 @@ QStringList ZDocumentArchive::CollectFileNames(const QDomDocument& document)
 QList<QPair<QString, QString>> ZDocumentArchive::ResolvePackableFiles(const QStringList& names)
 {
     QList<QPair<QString, QString>> files;
+    QSet<QString> packed;
     for (const QString& name : names) {
         const int type = SubfolderTypeOf(name);
         const QString path = type ? ResolveStagingSubfolderFile(type, name) : QString();
@@ -80,8 +153,11 @@ QList<QPair<QString, QString>> ZDocumentArchive::ResolvePackableFiles(const QStr
             qWarning() << "Document file name left out of the archive:" << name;
             continue;
         }
-        QString entryName = name;
-        entryName.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString entryName = NormalizedName(name);
+        // One entry per name: other zip programs stop at a second one.
+        if (packed.contains(entryName))
+            continue;
+        packed.insert(entryName);
         files.append(qMakePair(entryName, path));
     }
     return files;
@@ -92,12 +168,27 @@ QString ZDocumentArchive::TemporaryFileName(const QString& documentName, const Q
     const QString fileName = QFileInfo(targetPath).fileName();
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
-    return documentName + QStringLiteral("_temp.") + suffix;
+    return QLatin1Char('.') + documentName + QStringLiteral("_temp.") + suffix + QStringLiteral(".part");
+}
+
+QString ZDocumentArchive::ResolveTarget(const QString& targetPath)
+{
+    const QFileInfo target(targetPath);
+    // Links in the path or of the file itself all lead to the one real file.
+    const QString canonical = target.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // A link to nothing yet: the save makes the file it points to.
+    if (target.isSymLink())
+        return QFileInfo(target.symLinkTarget()).absoluteFilePath();
+    return target.absoluteFilePath();
 }
 
 void ZDocumentArchive::Write(const QString& documentName, const QDomDocument& document,
-                             const QString& targetPath, IDocumentFileSystem& files)
+                             const QString& givenPath, IDocumentFileSystem& files)
 {
+    // A link stays a link: the file it points to gets the new document.
+    const QString targetPath = ResolveTarget(givenPath);
     const QString mainPath = GetStagingFilePath(ZAppDocument::MainFileName());
     if (mainPath.isEmpty() || !QFileInfo(mainPath).isFile())
         throw FileException(CZipException::FileNotFound, FileException::MainFileFailed, mainPath);
@@ -147,6 +238,12 @@ void ZDocumentArchive::Write(const QString& documentName, const QDomDocument& do
         // Writes the central directory and puts the file's data on the disk.
         zip.CloseArchive(CZipArchive::CloseNormal);
         file->Close();
+        // The new file is private while it is written; it takes over the
+        // permissions of the file it replaces, or those of any new file.
+        const int kept = files.GetPermissions(targetPath);
+        const int permissions = kept >= 0 ? kept : ZDocumentFileSystem::DefaultPermissions();
+        if (const int error = files.SetPermissions(temporaryPath, permissions))
+            CZipException::Throw(error, temporaryPath);
     } catch (const CZipException& e) {
         CloseAfterFailure(zip);
         discardTemporary();
@@ -174,7 +271,8 @@ void ZDocumentArchive::CheckExtension(const QString& path, const QString& extens
         throw FileException(FileException::kWrongExtensionCode, FileException::WrongExtension, path);
 }
 
-void ZDocumentArchive::Extract(const QString& path, const QString& extension, const QString& folder)
+void ZDocumentArchive::Extract(const QString& path, const QString& extension, const QString& folder,
+                               quint64 maxSize)
 {
     ProgressCounter counter{3};
     ReportProgressBegin(counter);
@@ -183,17 +281,65 @@ void ZDocumentArchive::Extract(const QString& path, const QString& extension, co
     CZipArchive zip;
     try {
         zip.OpenArchive(path, ZipOpenMode::ReadOnly);
+        // Declared sizes past the bound are refused before a byte is written,
+        // and no entry expands past its declared size.
+        CZipExtractLimits limits = zip.GetExtractLimits();
+        limits.maxEntrySize = std::min(limits.maxEntrySize, maxSize);
+        // main.xml is read once more than it is unpacked.
+        limits.maxTotalSize = std::min(limits.maxTotalSize, maxSize + std::min(maxSize, kMaxMainFileSize));
+        zip.SetExtractLimits(limits);
         ReportProgressStep(counter);
         // A folder of that name is not the document's main file.
         const ZipIndex main = zip.FindEntry(ZAppDocument::MainFileName());
         if (main == kZipNoEntry || zip.GetEntryHeader(main)->IsDirectory())
             throw FileException(CZipException::BadZipFile, FileException::MissingMainFile, path);
+        const QSet<QString> named =
+            NamedEntries(ReadWholeEntry(zip, main, std::min(maxSize, kMaxMainFileSize)));
+
+        // What is unpacked: main.xml and the named files, each name as often
+        // as the archive holds it (the last one stays). Every name is checked,
+        // so a document with a name that would leave the folder is refused.
+        QList<ZipIndex> chosen;
+        quint64 total = 0;
         const ZipIndex count = zip.GetEntryCount();
-        ProgressCounter entries{int(count)};
-        ReportProgressBegin(entries);
         for (ZipIndex index = 0; index < count; ++index) {
-            if (!zip.ExtractEntry(index, folder, true, QString(), 0, kBufferSize))
-                CZipException::Throw(CZipException::GenericError, path);
+            const CZipFileHeader* header = zip.GetEntryHeader(index);
+            const QString name = header->GetFileName();
+            zip.BuildExtractPath(name, folder, true);
+            const QString normalized = NormalizedName(name);
+            const bool isMain = index == main;
+            if (header->IsDirectory() ||
+                (!isMain && (normalized == ZAppDocument::MainFileName() || !named.contains(normalized))))
+                continue;
+            if (!IsReadableMethod(header->GetMethod()))
+                throw FileException(CZipException::GenericError, FileException::UnreadableEntry, name);
+            const quint64 size = header->GetUncompressedSize();
+            if (size > maxSize - std::min(total, maxSize))
+                throw FileException(CZipException::BadZipFile, FileException::TooLarge, path);
+            total += size;
+            chosen.append(index);
+        }
+        const quint64 free = ZipOs::GetFreeSpace(folder);
+        if (free > 0 && total > free)
+            throw FileException(ENOSPC, FileException::ArchiveFailed, path);
+
+        ProgressCounter entries{int(chosen.size())};
+        ReportProgressBegin(entries);
+        for (const ZipIndex index : chosen) {
+            const QString name = zip.GetEntryHeader(index)->GetFileName();
+            const QString destination = zip.BuildExtractPath(name, folder, true);
+            try {
+                // False only says that the archive's times or attributes did not
+                // take; the file is there.
+                if (!zip.ExtractEntry(index, folder, true, QString(), 0, kBufferSize) &&
+                    !QFileInfo(destination).isFile())
+                    CZipException::Throw(CZipException::GenericError, name);
+            } catch (const CZipException& e) {
+                if (e.GetCode() == CZipException::BadPassword)
+                    throw FileException(e.GetCode(), FileException::UnreadableEntry, name);
+                throw;
+            }
+            MakeOwnerWritable(destination);
             ReportProgressStep(entries);
         }
         ReportProgressEnd(entries);

@@ -1,6 +1,7 @@
 #include "Export/ExportArchiveWriter.h"
 
 #include "Documents/IDocumentFileSystem.h"
+#include "Documents/ZDocumentFileSystem.h"
 #include "Zip/CZipAbstractFile.h"
 #include "Zip/CZipAddRequest.h"
 #include "Zip/CZipException.h"
@@ -82,6 +83,12 @@ bool ExportArchiveWriter::Commit()
         m_zip.CloseArchive(CZipArchive::CloseNormal);
         m_open = false;
         m_file->Close();
+        // Written private; the finished file gets the permissions of the
+        // one it replaces, or those of any new file.
+        const int kept = m_files.GetPermissions(m_targetPath);
+        const int permissions = kept >= 0 ? kept : ZDocumentFileSystem::DefaultPermissions();
+        if (const int error = m_files.SetPermissions(m_temporaryPath, permissions))
+            CZipException::Throw(error, m_temporaryPath);
     } catch (const CZipException& e) {
         qWarning().noquote() << "The archive could not be completed:" << m_targetPath << e.what();
         Discard();

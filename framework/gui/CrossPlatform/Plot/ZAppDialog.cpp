@@ -92,6 +92,11 @@ ZAppDialog::~ZAppDialog()
         m_owner->removeEventFilter(this);
 }
 
+void ZAppDialog::RegisterResources()
+{
+    InitPlotQmlResources();
+}
+
 QUrl ZAppDialog::ComponentUrl(const QString& fileName)
 {
     InitPlotQmlResources();

@@ -57,6 +57,10 @@ public:
 
     // The URL of a shared QML component of the plot library.
     static QUrl ComponentUrl(const QString& fileName);
+    // Registers the plot library's compiled-in resource tree (its QML dialog
+    // bases) with Qt's resource system; the program does so first thing in
+    // main, and every dialog makes sure of it. Any number of calls.
+    static void RegisterResources();
 
 signals:
     void ForceClose(int result);

@@ -40,6 +40,7 @@ QDialog* ZProgressDialogController::ShowProgressDialog(bool showCancelButton, co
         return m_dialog;
     m_dialog = new QProgressDialog(labelText, cancelButtonText, 0, 100, parent);
     m_dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_cancellable = showCancelButton;
     if (!showCancelButton)
         m_dialog->setCancelButton(nullptr);
     m_dialog->setWindowModality(Qt::WindowModal);
@@ -68,6 +69,12 @@ void ZProgressDialogController::CloseProgressDialog()
     m_progressDone.clear();
     m_rangeEnded = false;
     delete m_dialog.data();
+}
+
+void ZProgressDialogController::Cancel()
+{
+    if (m_dialog && m_cancellable)
+        m_dialog->cancel();
 }
 
 QProgressDialog* ZProgressDialogController::GetDialog() const
@@ -146,9 +153,10 @@ void ZProgressDialogController::MoveBarTo(int target, bool checkCancel)
     // Ranges reported with more steps than announced would otherwise keep
     // pausing past the end of the bar.
     target = std::min(target, m_dialog->maximum());
-    for (int v = std::max(0, m_dialog->value()); v <= target && m_dialog; ++v) {
+    const int start = std::max(0, m_dialog->value());
+    for (int v = start; v <= target && m_dialog; ++v) {
         m_dialog->setValue(v);
-        if (m_unitPauseMs > 0)
+        if (m_unitPauseMs > 0 && v > start)
             QThread::msleep(m_unitPauseMs);
         if (checkCancel && WasCanceled())
             throw ProgressCancelException();

@@ -11,10 +11,10 @@ struct ProgressCounter;
 
 // Drives one progress dialog (0 to 100) for long operations whose work is
 // reported as nested ranges of steps: each range divides the current step of
-// its enclosing range into equal parts. The bar moves one unit at a time with
-// a short pause per unit, so short operations still show visible progress;
-// the user's Cancel ends the operation with ProgressCancelException from the
-// next step. GUI thread only (the pauses block it).
+// its enclosing range into equal parts. The bar moves one unit at a time and
+// never waits (a pause per unit can be asked for, for a benchmark); the
+// user's Cancel, or Cancel called by the program, ends the operation with
+// ProgressCancelException from the next step. GUI thread only.
 class ZProgressDialogController
 {
 public:
@@ -29,6 +29,10 @@ public:
                                 const QString& cancelButtonText, QWidget* parent);
     // Hides the busy overlay, forgets every open range and deletes the dialog.
     void CloseProgressDialog();
+    // Cancels the operation under a dialog with a cancel button as the
+    // user's click does (a quitting program ends an open this way); nothing
+    // under one without, or without a dialog.
+    void Cancel();
 
     // A range of counter.total steps begins inside the current step.
     void BeginStepRange(const ProgressCounter* counter);
@@ -45,7 +49,7 @@ public:
 
     // The dialog while one is shown, else null.
     QProgressDialog* GetDialog() const;
-    // The pause after each unit the bar moves (5 ms; 0 for none).
+    // The pause after each unit the bar moves (0, none, unless set).
     void SetUnitPause(int milliseconds) { m_unitPauseMs = milliseconds; }
     int GetUnitPause() const { return m_unitPauseMs; }
 
@@ -58,7 +62,8 @@ private:
 
     QPointer<QProgressDialog> m_dialog;
     bool m_rangeEnded = false;
+    bool m_cancellable = false;
     QVector<double> m_stepSizes;
     QVector<double> m_progressDone;
-    int m_unitPauseMs = 5;
+    int m_unitPauseMs = 0;
 };

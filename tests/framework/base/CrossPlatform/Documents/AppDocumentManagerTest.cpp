@@ -305,7 +305,8 @@ TEST_F(AppDocumentManagerTest, ImportTakesDocumentFilesFromTheDocumentsFolderOnl
     QDir().mkpath(documents);
     ASSERT_TRUE(ZipTest::RunPython(
         QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                       " z.writestr('main.xml', '<Kinetra/>')\n z.writestr('data/a.tmp', 'imported')"),
+                       " z.writestr('main.xml', '<Kinetra><DataSet FileName=\"data/a.tmp\"/></Kinetra>')\n"
+                       " z.writestr('data/a.tmp', 'imported')"),
         {documents + QStringLiteral("/Trip.kn")}));
     ASSERT_TRUE(WriteAll(Home(QStringLiteral("Outside.kn")), "not here"));
     EXPECT_EQ(manager->GetImportDocumentNames(), QStringList{QStringLiteral("Trip.kn")});

@@ -126,12 +126,11 @@ TEST_F(DocumentArchiveTest, MainFileComesFirstThenTheNamedFilesDepthFirstInDocum
                     Stage(QStringLiteral("data/s1.bin"), QByteArray("tiny")), QStringLiteral("data/s2.bin")};
     Save(Home(QStringLiteral("out.kn")));
     const QList<EntryInfo> entries = Entries(Home(QStringLiteral("out.kn")));
-    ASSERT_EQ(entries.size(), 4);
+    // A repeated name is packed once: unzip would stop at a second entry.
+    ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].name, QStringLiteral("main.xml"));
     EXPECT_EQ(entries[1].name, QStringLiteral("data/s2.bin"));
     EXPECT_EQ(entries[2].name, QStringLiteral("data/s1.bin"));
-    // A repeated name is packed again.
-    EXPECT_EQ(entries[3].name, QStringLiteral("data/s2.bin"));
     EXPECT_EQ(entries[0].method, 8);
     EXPECT_EQ(entries[1].method, 8);
     // Files under 5 bytes are stored.
@@ -164,9 +163,9 @@ TEST_F(DocumentArchiveTest, OnlyFilesOfTheStagingSubfoldersArePacked)
                     QStringLiteral("data/sub/deep.bin"), QStringLiteral("data/missing.bin"),
                     QStringLiteral("C:secret.txt"),      QStringLiteral("data\\good.bin")};
     Save(Home(QStringLiteral("out.kn")));
+    // "data\\good.bin" is the same file as "data/good.bin": one entry.
     EXPECT_EQ(EntryNames(Home(QStringLiteral("out.kn"))),
-              (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/good.bin"),
-                           QStringLiteral("data/good.bin")}));
+              (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/good.bin")}));
 }
 
 TEST_F(DocumentArchiveTest, RecordedDataRoundTripsByteForByte)
@@ -275,8 +274,9 @@ TEST_F(DocumentArchiveTest, LinkEntriesBecomePlainFilesAndDuplicatesLeaveOneFile
 {
     const QString path = MakeForeignArchive(
         QStringLiteral("links.kn"),
-        {QStringLiteral("main.xml|<Kinetra/>|0"), QStringLiteral("data/link|/etc/passwd|120777"),
-         QStringLiteral("data/twice|first|0"), QStringLiteral("data/twice|second|0")});
+        {QStringLiteral("main.xml|<Kinetra><A FileName='data/link'/><B FileName='data/twice'/></Kinetra>|0"),
+         QStringLiteral("data/link|/etc/passwd|120777"), QStringLiteral("data/twice|first|0"),
+         QStringLiteral("data/twice|second|0")});
     if (path.isEmpty())
         GTEST_SKIP() << "python3 is needed";
     const QString folder = Root() + QStringLiteral("/in");
@@ -297,15 +297,18 @@ TEST_F(DocumentArchiveTest, OnlyTheFolderTypeOfAModeMakesAFolder)
     for (const char* mode : modes) {
         SCOPED_TRACE(mode);
         const QString path = MakeForeignArchive(
-            QStringLiteral("modes.kn"), {QStringLiteral("main.xml|<Kinetra/>|") + QLatin1String(mode),
-                                         QStringLiteral("data/a.tmp|data|") + QLatin1String(mode)});
+            QStringLiteral("modes.kn"),
+            {QStringLiteral("main.xml|<Kinetra FileName='x'><A FileName='data/a.tmp'/></Kinetra>|") +
+                 QLatin1String(mode),
+             QStringLiteral("data/a.tmp|data|") + QLatin1String(mode)});
         if (path.isEmpty())
             GTEST_SKIP() << "python3 is needed";
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         ASSERT_NO_THROW(ZDocumentArchive::Extract(path, QStringLiteral(".kn"), folder));
         EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/main.xml")).isFile());
-        EXPECT_EQ(ReadAll(folder + QStringLiteral("/main.xml")), QByteArray("<Kinetra/>"));
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/main.xml")),
+                  QByteArray("<Kinetra FileName='x'><A FileName='data/a.tmp'/></Kinetra>"));
         EXPECT_EQ(ReadAll(folder + QStringLiteral("/data/a.tmp")), QByteArray("data"));
         QFile::remove(path);
     }
@@ -335,15 +338,18 @@ TEST_F(DocumentArchiveTest, DamagedArchivesRaiseTheArchiveCode)
     bomb[centralData + 26] = char(0xff);
     bomb[centralData + 27] = char(0x7f);
 
+    // An entry the document needs that cannot be read is named; a declared
+    // size past what a document may hold refuses the whole document.
     struct Case
     {
         const char* label;
         QByteArray bytes;
-    } cases[] = {{"bad crc", badCrc},
-                 {"truncated", good.left(good.size() / 2)},
-                 {"unknown method", unknownMethod},
-                 {"bomb", bomb},
-                 {"empty", QByteArray()}};
+        FileException::Reason reason;
+    } cases[] = {{"bad crc", badCrc, FileException::ArchiveFailed},
+                 {"truncated", good.left(good.size() / 2), FileException::ArchiveFailed},
+                 {"unknown method", unknownMethod, FileException::UnreadableEntry},
+                 {"bomb", bomb, FileException::TooLarge},
+                 {"empty", QByteArray(), FileException::ArchiveFailed}};
     const QString folder = Root() + QStringLiteral("/in");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -353,8 +359,10 @@ TEST_F(DocumentArchiveTest, DamagedArchivesRaiseTheArchiveCode)
             ZDocumentArchive::Extract(Home(QStringLiteral("bad.kn")), QStringLiteral(".kn"), folder);
             ADD_FAILURE() << "opened";
         } catch (const FileException& e) {
-            EXPECT_EQ(e.GetReason(), FileException::ArchiveFailed);
+            EXPECT_EQ(e.GetReason(), c.reason);
             EXPECT_NE(e.GetCode(), 0);
+            if (c.reason == FileException::UnreadableEntry)
+                EXPECT_EQ(e.GetFilePath(), QStringLiteral("data/a.tmp"));
         }
         // A file that failed its check is not left behind.
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/data/a.tmp")));
@@ -368,15 +376,17 @@ TEST_F(DocumentArchiveTest, TheTemporaryFileLiesBesideTheTargetAndGoesAway)
     QDir().mkpath(Home(QStringLiteral("out")));
     Save(Home(QStringLiteral("out/plain")), files);
     ASSERT_EQ(files.created.size(), 1);
-    EXPECT_EQ(files.created[0], Home(QStringLiteral("out/doc_temp.")));
+    // Hidden, and no file chooser takes it for a document.
+    EXPECT_EQ(files.created[0], Home(QStringLiteral("out/.doc_temp..part")));
     EXPECT_EQ(files.folderSyncs, 1);
     EXPECT_EQ(QDir(Home(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("plain")});
 
-    // A stale temporary file of an earlier run is left alone.
-    ASSERT_TRUE(WriteAll(Home(QStringLiteral("out/doc_temp.kn")), "stale"));
+    // A temporary file of that name already there (another copy's save
+    // under way) is left alone.
+    ASSERT_TRUE(WriteAll(Home(QStringLiteral("out/.doc_temp.kn.part")), "stale"));
     Save(Home(QStringLiteral("out/next.kn")), files);
-    EXPECT_EQ(ReadAll(Home(QStringLiteral("out/doc_temp.kn"))), QByteArray("stale"));
+    EXPECT_EQ(ReadAll(Home(QStringLiteral("out/.doc_temp.kn.part"))), QByteArray("stale"));
     EXPECT_EQ(EntryNames(Home(QStringLiteral("out/next.kn"))), QStringList{QStringLiteral("main.xml")});
 }
 
@@ -464,6 +474,240 @@ TEST_F(DocumentArchiveTest, AMissingMainFileRaisesInsteadOfSavingAStaleDocument)
         EXPECT_EQ(e.GetReason(), FileException::MainFileFailed);
     }
     EXPECT_FALSE(QFileInfo::exists(Home(QStringLiteral("x.kn"))));
+}
+
+// Entries of hand-made documents.
+ZipTest::RawEntry StoredDocumentEntry(const QByteArray& name, const QByteArray& data, quint16 madeBy = 20,
+                                      quint32 attributes = 0)
+{
+    ZipTest::RawEntry entry;
+    entry.name = name;
+    entry.data = data;
+    entry.versionMadeBy = madeBy;
+    entry.externalAttributes = attributes;
+    return entry;
+}
+
+ZipTest::RawEntry DeflatedDocumentEntry(const QByteArray& name, const QByteArray& plain)
+{
+    ZipTest::RawEntry entry;
+    entry.name = name;
+    entry.data = ZipTest::RawDeflate(plain);
+    entry.method = 8;
+    entry.crc = ZipTest::Crc32(plain);
+    entry.uncompressedSize = plain.size();
+    return entry;
+}
+
+QByteArray MainNaming(const QStringList& names)
+{
+    QByteArray xml = "<Kinetra><DataRepository>";
+    for (const QString& name : names)
+        xml += "<DataSet FileName=\"" + name.toUtf8() + "\"/>";
+    return xml + "</DataRepository></Kinetra>";
+}
+
+TEST_F(DocumentArchiveTest, ReadOnlyEntriesAreUnpackedWritableByTheirOwner)
+{
+    // As zip -r stores read-only files (Unix 0444), and the DOS read-only bit.
+    const quint16 unix = (3 << 8) | 20;
+    ZipTest::RawArchive archive;
+    archive.entries = {
+        StoredDocumentEntry("main.xml", MainNaming({"data/a.tmp", "images/b.png"}), unix, 0100444u << 16),
+        StoredDocumentEntry("data/a.tmp", "samples", unix, 0100444u << 16),
+        StoredDocumentEntry("images/b.png", "picture", 20, 0x21)};
+    ASSERT_TRUE(WriteAll(Home(QStringLiteral("readonly.kn")), archive.Build()));
+    const QString folder = Root() + QStringLiteral("/in");
+    QDir().mkpath(folder);
+    ZDocumentArchive::Extract(Home(QStringLiteral("readonly.kn")), QStringLiteral(".kn"), folder);
+    for (const char* name : {"main.xml", "data/a.tmp", "images/b.png"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_TRUE(QFile::permissions(path) & QFile::WriteOwner);
+    }
+}
+
+TEST_F(DocumentArchiveTest, OnlyMainXmlAndTheEntriesItNamesAreUnpacked)
+{
+    // Entries nobody needs are never opened: a huge one, one in a method
+    // that cannot be read, a stray one, a second main.xml.
+    ZipTest::RawEntry huge = StoredDocumentEntry("data/huge.tmp", QByteArray(64, 'h'));
+    huge.uncompressedSize = qint64(2) << 30;
+    ZipTest::RawEntry lzma = StoredDocumentEntry("data/lzma.tmp", QByteArray(64, 'l'));
+    lzma.method = 14;
+    ZipTest::RawArchive archive;
+    archive.entries = {DeflatedDocumentEntry("main.xml", MainNaming({"data/a.tmp", "data\\b.tmp"})),
+                       StoredDocumentEntry("data/a.tmp", "a"),
+                       huge,
+                       lzma,
+                       StoredDocumentEntry("data/b.tmp", "b"),
+                       StoredDocumentEntry("stray.bin", "stray"),
+                       StoredDocumentEntry("main.xml", "<Other/>")};
+    ASSERT_TRUE(WriteAll(Home(QStringLiteral("named.kn")), archive.Build()));
+    const QString folder = Root() + QStringLiteral("/in");
+    QDir().mkpath(folder);
+    ZDocumentArchive::Extract(Home(QStringLiteral("named.kn")), QStringLiteral(".kn"), folder);
+    const QMap<QString, QByteArray> tree = Tree(folder);
+    EXPECT_EQ(tree.keys(), (QStringList{QStringLiteral("data/a.tmp"), QStringLiteral("data/b.tmp"),
+                                        QStringLiteral("main.xml")}));
+    EXPECT_EQ(tree.value(QStringLiteral("main.xml")), MainNaming({"data/a.tmp", "data\\b.tmp"}));
+
+    // The same entries named by the document refuse it, saying which.
+    struct Case
+    {
+        const char* label;
+        ZipTest::RawEntry entry;
+        FileException::Reason reason;
+    } cases[] = {{"huge", huge, FileException::TooLarge}, {"lzma", lzma, FileException::UnreadableEntry}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ZipTest::RawArchive named;
+        named.entries = {StoredDocumentEntry("main.xml", MainNaming({QString::fromLatin1(c.entry.name)})),
+                         c.entry};
+        ASSERT_TRUE(WriteAll(Home(QStringLiteral("needs.kn")), named.Build()));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        try {
+            ZDocumentArchive::Extract(Home(QStringLiteral("needs.kn")), QStringLiteral(".kn"), folder);
+            ADD_FAILURE() << "opened";
+        } catch (const FileException& e) {
+            EXPECT_EQ(e.GetReason(), c.reason);
+            if (c.reason == FileException::UnreadableEntry)
+                EXPECT_EQ(e.GetFilePath(), QString::fromLatin1(c.entry.name));
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + QString::fromLatin1(c.entry.name)));
+    }
+
+    // A main.xml larger than any game's is not read into memory.
+    ZipTest::RawEntry hugeMain = StoredDocumentEntry("main.xml", "<Kinetra/>");
+    hugeMain.uncompressedSize = qint64(100) << 20;
+    ZipTest::RawArchive bigMain;
+    bigMain.entries = {hugeMain};
+    ASSERT_TRUE(WriteAll(Home(QStringLiteral("bigmain.kn")), bigMain.Build()));
+    try {
+        ZDocumentArchive::Extract(Home(QStringLiteral("bigmain.kn")), QStringLiteral(".kn"), folder);
+        ADD_FAILURE() << "opened";
+    } catch (const FileException& e) {
+        EXPECT_EQ(e.GetReason(), FileException::TooLarge);
+    }
+
+    // A main.xml that cannot be read is named too.
+    ZipTest::RawEntry unreadableMain = StoredDocumentEntry("main.xml", "<Kinetra/>");
+    unreadableMain.method = 99;
+    ZipTest::RawArchive noMain;
+    noMain.entries = {unreadableMain};
+    ASSERT_TRUE(WriteAll(Home(QStringLiteral("nomain.kn")), noMain.Build()));
+    try {
+        ZDocumentArchive::Extract(Home(QStringLiteral("nomain.kn")), QStringLiteral(".kn"), folder);
+        ADD_FAILURE() << "opened";
+    } catch (const FileException& e) {
+        EXPECT_EQ(e.GetReason(), FileException::UnreadableEntry);
+        EXPECT_EQ(e.GetFilePath(), QStringLiteral("main.xml"));
+    }
+}
+
+TEST_F(DocumentArchiveTest, ASmallDocumentThatWouldUnpackPastTheBoundIsRefusedBeforeWriting)
+{
+    const QByteArray zeros(3 << 20, '\0');
+    const ZipTest::RawEntry big = DeflatedDocumentEntry("data/big.tmp", zeros);
+    ASSERT_LT(big.data.size(), 64 * 1024);
+    // The same entry declaring less than it holds.
+    ZipTest::RawEntry lying = big;
+    lying.uncompressedSize = 1000;
+    ZipTest::RawEntry lyingCrc = lying;
+    lyingCrc.crc = ZipTest::Crc32(zeros.left(1000));
+    struct Case
+    {
+        const char* label;
+        ZipTest::RawEntry entry;
+        quint64 bound;
+    } cases[] = {{"past a bound of 1 MiB", big, quint64(1) << 20},
+                 {"declared 2 GiB",
+                  [] {
+                      ZipTest::RawEntry e = StoredDocumentEntry("data/big.tmp", QByteArray(100, 'x'));
+                      e.uncompressedSize = qint64(2) << 30;
+                      return e;
+                  }(),
+                  ZDocumentArchive::kMaxUnpackedSize},
+                 {"lying size", lying, ZDocumentArchive::kMaxUnpackedSize},
+                 {"lying size, its CRC right", lyingCrc, ZDocumentArchive::kMaxUnpackedSize}};
+    const QString folder = Root() + QStringLiteral("/in");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ZipTest::RawArchive archive;
+        archive.entries = {StoredDocumentEntry("main.xml", MainNaming({QStringLiteral("data/big.tmp")})),
+                           c.entry};
+        ASSERT_TRUE(WriteAll(Home(QStringLiteral("bomb.kn")), archive.Build()));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        EXPECT_THROW(ZDocumentArchive::Extract(Home(QStringLiteral("bomb.kn")), QStringLiteral(".kn"), folder,
+                                               c.bound),
+                     FileException);
+        // Nothing past what the entry declared, and no file that failed.
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/data/big.tmp")));
+    }
+    // Within the bound it opens.
+    ZipTest::RawArchive fits;
+    fits.entries = {StoredDocumentEntry("main.xml", MainNaming({QStringLiteral("data/big.tmp")})), big};
+    ASSERT_TRUE(WriteAll(Home(QStringLiteral("fits.kn")), fits.Build()));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    ZDocumentArchive::Extract(Home(QStringLiteral("fits.kn")), QStringLiteral(".kn"), folder,
+                              quint64(4) << 20);
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/data/big.tmp")).size(), qint64(zeros.size()));
+}
+
+TEST_F(DocumentArchiveTest, ASaveKeepsTheFilesPermissionsAndWritesThroughALink)
+{
+    struct Case
+    {
+        int permissions;
+    } cases[] = {{0600}, {0666}, {0444}, {0640}};
+    document->fileNames = QStringList{Stage(QStringLiteral("data/a.tmp"), "samples")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.permissions);
+        const QString target = Home(QStringLiteral("real.kn"));
+        QFile::remove(target);
+        ASSERT_TRUE(WriteAll(target, "old"));
+        ASSERT_EQ(ZDocumentFileSystem::Instance().SetPermissions(target, c.permissions), 0);
+        Save(target);
+        EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(target), c.permissions);
+        EXPECT_EQ(EntryNames(target),
+                  (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/a.tmp")}));
+    }
+
+    // Through a link: the file it points to gets the document, the link stays.
+    const QString real = Home(QStringLiteral("folder/real.kn"));
+    ASSERT_TRUE(WriteAll(real, "old"));
+    ASSERT_EQ(ZDocumentFileSystem::Instance().SetPermissions(real, 0600), 0);
+    const QString link = Home(QStringLiteral("link.kn"));
+    ASSERT_EQ(::symlink("folder/real.kn", QFile::encodeName(link).constData()), 0);
+    Save(link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(EntryNames(real), (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/a.tmp")}));
+    EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(real), 0600);
+    EXPECT_EQ(ZDocumentArchive::ResolveTarget(link), QFileInfo(real).canonicalFilePath());
+
+    // A new file gets what any new file gets; the temporary file, private
+    // while it was written, is gone.
+    Save(Home(QStringLiteral("new.kn")));
+    EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(Home(QStringLiteral("new.kn"))),
+              ZDocumentFileSystem::DefaultPermissions());
+    EXPECT_EQ(QDir(Home()).entryList({QStringLiteral("*temp*")}, QDir::Files | QDir::Hidden), QStringList());
+
+    // Permissions that cannot be given leave the old file whole.
+    FaultyFileSystem files;
+    files.permissionsError = EPERM;
+    const QByteArray before = ReadAll(real);
+    try {
+        Save(link, files);
+        ADD_FAILURE() << "saved";
+    } catch (const FileException& e) {
+        EXPECT_EQ(e.GetCode(), EPERM);
+    }
+    EXPECT_EQ(ReadAll(real), before);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 } // namespace

@@ -222,8 +222,25 @@ public:
         return ZDocumentFileSystem::Instance().SyncFolder(folder);
     }
     bool RemoveFile(const QString& path) override { return ZDocumentFileSystem::Instance().RemoveFile(path); }
+    int GetPermissions(const QString& path) override
+    {
+        return ZDocumentFileSystem::Instance().GetPermissions(path);
+    }
+    int SetPermissions(const QString& path, int permissions) override
+    {
+        return permissionsError ? permissionsError
+                                : ZDocumentFileSystem::Instance().SetPermissions(path, permissions);
+    }
+    // As a normal user sees it: a file of readOnly, or one without a write bit.
+    bool IsReadOnly(const QString& path) override
+    {
+        return readOnly.contains(QFileInfo(path).absoluteFilePath()) ||
+               ZDocumentFileSystem::Instance().IsReadOnly(path);
+    }
 
     QStringList created;
+    QStringList readOnly;
+    int permissionsError = 0;
     int createError = 0;
     int writesLeft = -1;
     bool failFlush = false;

@@ -271,6 +271,15 @@ public:
         return ZDocumentFileSystem::Instance().SyncFolder(folder);
     }
     bool RemoveFile(const QString& path) override { return ZDocumentFileSystem::Instance().RemoveFile(path); }
+    int GetPermissions(const QString& path) override
+    {
+        return ZDocumentFileSystem::Instance().GetPermissions(path);
+    }
+    int SetPermissions(const QString& path, int permissions) override
+    {
+        return ZDocumentFileSystem::Instance().SetPermissions(path, permissions);
+    }
+    bool IsReadOnly(const QString& path) override { return ZDocumentFileSystem::Instance().IsReadOnly(path); }
 
     QStringList created;
     int createError = 0;

@@ -1,3 +1,4 @@
+#include "Documents/ZDocumentFileSystem.h"
 #include "ExportTestSupport.h"
 
 #include "Export/OrreryExperimentFile.h"
@@ -167,6 +168,24 @@ TEST_F(OrreryExport, MainXmlHasTheWorkspaceFirstAndTheCalculatorInsideTheReposit
     EXPECT_EQ(progress.calls.last(), QStringLiteral("end"));
 }
 
+TEST_F(OrreryExport, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheUsualOnes)
+{
+    ASSERT_TRUE(staging.WriteFile(QStringLiteral("data/run1.bin"), QByteArray(100, 'a')));
+    const QStringList names = {QStringLiteral("data/run1.bin")};
+    {
+        NamingExport writer(Target(), files, names);
+        ASSERT_TRUE(writer.Save());
+    }
+    EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(Target()),
+              ZDocumentFileSystem::DefaultPermissions());
+    ASSERT_EQ(ZDocumentFileSystem::Instance().SetPermissions(Target(), 0600), 0);
+    {
+        NamingExport writer(Target(), files, names);
+        ASSERT_TRUE(writer.Save());
+    }
+    EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(Target()), 0600);
+}
+
 TEST_F(OrreryExport, OnlyNamedFilesOfTheStagingSubfoldersArePackedVideosStored)
 {
     ASSERT_TRUE(staging.WriteFile(QStringLiteral("data/run1.bin"), QByteArray(4000, 'a')));
@@ -187,8 +206,9 @@ TEST_F(OrreryExport, OnlyNamedFilesOfTheStagingSubfoldersArePackedVideosStored)
     NamingExport writer(Target(), files, names);
     ASSERT_TRUE(writer.Save());
     const std::vector<ArchiveEntry> entries = ReadArchive(Target());
-    EXPECT_EQ(EntryNames(entries), (QStringList{"main.xml", "data/run1.bin", "videos/clip.mp4",
-                                                "data/run1.bin", "data/run1.bin"}));
+    // One entry per name, however often and with whichever separators it
+    // is named: other zip programs stop at a second one.
+    EXPECT_EQ(EntryNames(entries), (QStringList{"main.xml", "data/run1.bin", "videos/clip.mp4"}));
     for (size_t i = 1; i < entries.size(); ++i) {
         const ArchiveEntry& entry = entries[i];
         EXPECT_FALSE(entry.data.contains("outside")) << entry.name.toStdString();
@@ -207,9 +227,7 @@ TEST_F(OrreryExport, OnlyNamedFilesOfTheStagingSubfoldersArePackedVideosStored)
                 "assert z.testzip() is None\n"
                 "print(' '.join('%s:%d' % (i.filename, i.compress_type) for i in z.infolist()))\n"),
             {Target()}, &listing)) {
-        EXPECT_EQ(listing.trimmed(),
-                  QByteArray("main.xml:8 data/run1.bin:8 videos/clip.mp4:0 data/run1.bin:8 "
-                             "data/run1.bin:8"));
+        EXPECT_EQ(listing.trimmed(), QByteArray("main.xml:8 data/run1.bin:8 videos/clip.mp4:0"));
     }
 }
 

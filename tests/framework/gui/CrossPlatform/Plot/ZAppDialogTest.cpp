@@ -377,3 +377,19 @@ TEST_F(ZAppDialogTest, FileListShowsOddNamesAsTheyAreAndImportsThemUnchanged)
 }
 
 #include "ZAppDialogTest.moc"
+
+// What the program registers first thing in main: every dialog base of the
+// plot library is readable from the resource tree.
+TEST(ZAppDialogResources, RegisteringMakesEveryDialogBaseReadable)
+{
+    ZAppDialog::RegisterResources();
+    ZAppDialog::RegisterResources();
+    for (const char* name :
+         {"ZAppOverLay.qml", "ZAppDialog.qml", "ZAppWarningDialog.qml", "ZAppConfirmationPopupPrompt.qml",
+          "ZAppFileList.qml", "KNPushButtonStyle.qml"}) {
+        SCOPED_TRACE(name);
+        QFile file(QStringLiteral(":/Resources/QML/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("import QtQuick"));
+    }
+}

@@ -209,17 +209,44 @@ TEST_F(ProgressDialogControllerTest, BusyOverlayFollowsTheDialog)
     SetProgressSink(nullptr);
 }
 
-TEST_F(ProgressDialogControllerTest, EachUnitPausesFiveMillisecondsByDefault)
+TEST_F(ProgressDialogControllerTest, StepsNeverWaitSoAnOpenOfManyEntriesIsNotSlowedDown)
 {
+    // A document of a crafted entry count reports a step per entry; a pause
+    // per step (5 ms once) would make 4000 steps last 20 s.
     ZProgressDialogController controller;
-    EXPECT_EQ(controller.GetUnitPause(), 5);
     controller.ShowProgressDialog(true, {}, {}, {}, m_parent.get());
-    ProgressCounter ten{10, 0};
-    controller.BeginStepRange(&ten);
+    ProgressCounter many{4000, 0};
+    controller.BeginStepRange(&many);
     QElapsedTimer timer;
     timer.start();
-    controller.Step(&ten); // 0..10: eleven settings of the value
-    EXPECT_GE(timer.elapsed(), 50);
+    for (int i = 0; i < many.total; ++i)
+        controller.Step(&many);
+    EXPECT_LT(timer.elapsed(), 4000);
+    controller.EndStepRange(true);
+}
+
+TEST_F(ProgressDialogControllerTest, CancelEndsACancellableOperationAtItsNextStep)
+{
+    struct Case
+    {
+        bool cancelButton;
+        bool ends;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelButton);
+        Show(c.cancelButton);
+        ProgressCounter ten{10, 0};
+        m_controller.BeginStepRange(&ten);
+        m_controller.Step(&ten);
+        m_controller.Cancel();
+        if (c.ends)
+            EXPECT_THROW(m_controller.Step(&ten), ProgressCancelException);
+        else
+            EXPECT_NO_THROW(m_controller.Step(&ten));
+        m_controller.CloseProgressDialog();
+    }
+    // Without a dialog there is nothing to cancel.
+    m_controller.Cancel();
 }
 
 TEST_F(ProgressDialogControllerTest, PictureOfTheBarHalfWay)
