@@ -754,22 +754,20 @@ void ZDataBundle::OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDelet
 
 void ZDataBundle::OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args)
 {
-    if (m_tornDown || !input.GetDataSource())
+    // An undo is the business of the listener that waits for it.
+    if (m_tornDown || !input.GetDataSource() || args.GetFlag() != 0)
         return;
     const int index = IndexOf(input);
     ZUnitConverterAdapter* converter = input.GetUnitConverter();
     if (!converter)
         return;
-    // A change (not its undo) leaves a listener with the unit shown before;
-    // the input's older one waits below it.
-    if (args.GetFlag() == 0) {
-        if (ZRecoverableDataListener* older =
-                FindRecoverableListener(ZRecoverableDataListener::UnitChanged, index))
-            older->Suspend();
-        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
-        listener->WatchUnitChanged(input.GetDataSource(), int(converter->GetConverterUnit()));
-        AddRecoverableListener(std::move(listener));
-    }
+    // The change leaves a listener with the unit shown before; the input's
+    // older one waits below it.
+    if (ZRecoverableDataListener* older = FindRecoverableListener(ZRecoverableDataListener::UnitChanged, index))
+        older->Suspend();
+    auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
+    listener->WatchUnitChanged(input.GetDataSource(), int(converter->GetConverterUnit()));
+    AddRecoverableListener(std::move(listener));
     const ZData::UnitType oldBase = converter->GetBaseUnit();
     const ZData::UnitType newBase = input.GetDataSource()->GetBaseUnit();
     if (oldBase == newBase)

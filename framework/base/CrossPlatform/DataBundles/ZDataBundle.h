@@ -509,6 +509,9 @@ public:
                               ZData::ZDataSourceUndeletedEventArgs& args) override;
     void OnDataSourceDeletedFinally(ZRecoverableDataListener& listener,
                                     ZData::ZDataSourceDeletedEventArgs& args) override;
+    // The input comes back to the source it read before the replacement
+    // was undone, as it was then, with InputDataSourceTypeChanging.
+    void OnTypeChangeUndone(ZRecoverableDataListener& listener, ZData::ZDataSourceTypeChangingArgs& args) override;
     void OnUnitChangeUndone(ZRecoverableDataListener& listener, ZData::ZUnitChangedEventArgs& args) override;
     void OnWatchedSourceDeleted(ZRecoverableDataListener& listener) override;
 
@@ -537,6 +540,15 @@ public:
     void OnDataSetDeleted(ZDataInput& input, ZData::ZDataSetDeletedEventArgs& args) override;
     void OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args) override;
     void OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args) override;
+    // The input's source is replaced by the source of another type that the
+    // notice names: the input is kept in a listener as it was, rebound to the
+    // new source (with the source and data-set events) and
+    // InputDataSourceTypeChanging is raised. An undo notice is left to the
+    // listener that waits for it.
+    void OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSourceTypeChangingArgs& args) override;
+    // The input's unit converter takes the column's new data type, which
+    // decides whether typed texts are read back as numbers.
+    void OnUserEnteredTypeChanged(ZDataInput& input, ZData::ZUserEnteredDataTypeChangedEventArgs& args) override;
     void OnErrorOptionsChanged(ZDataInput& input, ZData::ZErrorOptionsChangedEventArgs& args) override;
     // Raises InputNumberFormatterChanged.
     void OnNumberFormatterChanged(ZDataInput& input, const ZNumberFormatter& oldFormatter) override;

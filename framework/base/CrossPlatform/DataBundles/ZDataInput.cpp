@@ -6,6 +6,7 @@
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
 #include "DataSources/ZDataSetAdapter.h"
+#include "DataSources/IUserEnteredDataColumn.h"
 #include "DataSources/ZDataSetReadAccess.h"
 #include "DataSources/ZSingleValueDataSource.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
@@ -251,6 +252,8 @@ void ZDataInput::Subscribe()
     m_source->DataSourceDeleted.AddHandler(MakeDelegate(this, &ZDataInput::OnSourceDeleted));
     m_source->NumberFormatterChanged.AddHandler(MakeDelegate(this, &ZDataInput::OnNumberFormatterChanged));
     m_source->ErrorChanged.AddHandler(MakeDelegate(this, &ZDataInput::OnErrorChanged));
+    if (auto* userColumn = dynamic_cast<ZData::IUserEnteredDataColumn*>(m_source))
+        userColumn->UserDataTypeChanged.AddHandler(MakeDelegate(this, &ZDataInput::OnUserDataTypeChanged));
     if (m_measurement) {
         m_measurement->DataSetAdded.AddHandler(MakeDelegate(this, &ZDataInput::OnDataSetAdded));
         m_measurement->DataSetDeleted.AddHandler(MakeDelegate(this, &ZDataInput::OnDataSetDeleted));
@@ -268,6 +271,8 @@ void ZDataInput::Unsubscribe()
     m_source->DataSourceDeleted.RemoveHandler(MakeDelegate(this, &ZDataInput::OnSourceDeleted));
     m_source->NumberFormatterChanged.RemoveHandler(MakeDelegate(this, &ZDataInput::OnNumberFormatterChanged));
     m_source->ErrorChanged.RemoveHandler(MakeDelegate(this, &ZDataInput::OnErrorChanged));
+    if (auto* userColumn = dynamic_cast<ZData::IUserEnteredDataColumn*>(m_source))
+        userColumn->UserDataTypeChanged.RemoveHandler(MakeDelegate(this, &ZDataInput::OnUserDataTypeChanged));
     if (m_measurement) {
         m_measurement->DataSetAdded.RemoveHandler(MakeDelegate(this, &ZDataInput::OnDataSetAdded));
         m_measurement->DataSetDeleted.RemoveHandler(MakeDelegate(this, &ZDataInput::OnDataSetDeleted));
@@ -983,6 +988,13 @@ void ZDataInput::OnTypeChanging(ZData::IDataSource&, ZData::ZDataSourceTypeChang
 {
     if (m_owner)
         m_owner->OnDataSourceTypeChanging(*this, args);
+}
+
+void ZDataInput::OnUserDataTypeChanged(ZData::IUserEnteredDataColumn&,
+                                       ZData::ZUserEnteredDataTypeChangedEventArgs& args)
+{
+    if (m_owner)
+        m_owner->OnUserEnteredTypeChanged(*this, args);
 }
 
 void ZDataInput::OnUnitChanged(ZData::IDataSource&, ZData::ZUnitChangedEventArgs& args)

@@ -27,6 +27,8 @@ class ZDataSetAddedEventArgs;
 class ZDataSetDeletedEventArgs;
 class ZDataSourceDeletedEventArgs;
 class ZDataSourceTypeChangingArgs;
+class IUserEnteredDataColumn;
+class ZUserEnteredDataTypeChangedEventArgs;
 class ZErrorChangedEventArgs;
 class ZIndependentVariableTypeChangedEventArgs;
 class ZNumberFormatterChangedEventArgs;
@@ -335,6 +337,8 @@ private:
     void OnDataSetDeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetDeletedEventArgs& args);
     void OnSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args);
     void OnTypeChanging(ZData::IDataSource& sender, ZData::ZDataSourceTypeChangingArgs& args);
+    void OnUserDataTypeChanged(ZData::IUserEnteredDataColumn& sender,
+                               ZData::ZUserEnteredDataTypeChangedEventArgs& args);
     void OnUnitChanged(ZData::IDataSource& sender, ZData::ZUnitChangedEventArgs& args);
     void OnNumberFormatterChanged(ZData::IDataSource& sender, ZData::ZNumberFormatterChangedEventArgs& args);
     void OnErrorChanged(ZData::IDataSource& sender, ZData::ZErrorChangedEventArgs& args);
