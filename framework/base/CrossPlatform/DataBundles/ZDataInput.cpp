@@ -1012,5 +1012,5 @@ void ZDataInput::OnNumberFormatterChanged(ZData::IDataSource&, ZData::ZNumberFor
 void ZDataInput::OnErrorChanged(ZData::IDataSource&, ZData::ZErrorChangedEventArgs&)
 {
     if (m_usingGlobalDefaultAccuracy)
-        UseSourceDefaultAccuracy();
+        RefreshErrorOptionsFromSource();
 }

@@ -302,8 +302,19 @@ public:
     ZDataInput* GetErrorInput(int which) const;
     // The error of the value at the index, never negative; NaN when it cannot be read.
     double GetErrorAt(uint32_t index, int which) const;
-    // Copies the error settings of the source.
+    // Copies the error settings of the source (type, values, error tokens),
+    // makes the error inputs of the tokens, binds them when the type takes
+    // its errors from columns (3) and marks the input as using the source's
+    // settings; the owner hears the change with input index 0.
     void UseSourceDefaultAccuracy();
+    // The same without making error inputs (a bound one is rebound).
+    void RefreshErrorOptionsFromSource();
+    // The source's accuracy of the type (which: 0 maximum, 1 minimum), its
+    // accuracy type and its error token; 0, the input's own type and the
+    // null token without a source.
+    double GetSourceAccuracy(int type, int which) const;
+    int GetSourceAccuracyType() const;
+    ZDataToken GetSourceErrorToken(int which) const;
 
     // ---- number format ----
     const ZNumberFormatter& GetNumberFormatter() const { return m_formatter; }
