@@ -78,7 +78,8 @@ void ZNearestDataPointHistogram::OnHistogramPointFound(HistogramNearestDataPoint
         if (const auto* histogram = dynamic_cast<const INearestPointHistogramSource*>(source)) {
             ZDataValue count;
             if (histogram->GetBinCount(result.PointIndex, count) == ZData::DataError::NoError)
-                args.ValueY = count.IsImaginary() ? std::numeric_limits<double>::quiet_NaN() : count.GetRawValue();
+                args.ValueY =
+                    count.IsImaginary() ? std::numeric_limits<double>::quiet_NaN() : count.GetRawValue();
         }
     }
     NearestPointFound.Raise(*source, args);

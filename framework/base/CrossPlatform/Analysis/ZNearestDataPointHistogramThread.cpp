@@ -124,7 +124,8 @@ void ZNearestDataPointHistogramThread::Search()
             bool offersMiddle = i < xs.size() && i < ys.size();
             if (offersMiddle && stacked) {
                 ZDataValue raw;
-                offersMiddle = source->GetBinCount(bin, raw) == ZData::DataError::NoError && raw.GetRawValue() != 0.0;
+                offersMiddle =
+                    source->GetBinCount(bin, raw) == ZData::DataError::NoError && raw.GetRawValue() != 0.0;
             }
             if (offersMiddle)
                 measure(xs[i], ys[i], bin, false);

@@ -59,7 +59,8 @@ public:
     // A column of single values has no point to find: the search does
     // nothing. Stopping makes the finder (whose answers come as
     // KindNearestPointFound) and stops its worker.
-    virtual void FindNearestPoint(double x, double y, double weightX, double weightY, bool suppressSearch) = 0;
+    virtual void FindNearestPoint(double x, double y, double weightX, double weightY,
+                                  bool suppressSearch) = 0;
     virtual void StopNearestPointSearch() = 0;
 
     // The kind's own nearest-point event, after the thirty of IDataBundle.

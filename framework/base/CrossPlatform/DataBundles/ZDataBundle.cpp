@@ -51,7 +51,6 @@ namespace {
 constexpr int kRunGroup = 1;
 constexpr int kCalibrationGroup = 0x600;
 
-
 } // namespace
 
 ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
@@ -276,10 +275,10 @@ void ZDataBundle::ClearInputs()
     }
     for (ZData::IDataSource* source : generic) {
         // A column deleted meanwhile has left the list.
-        auto* independent = std::find(m_genericSources.begin(), m_genericSources.end(), source) !=
-                                    m_genericSources.end()
-                                ? dynamic_cast<ZData::IIndependentMeasurement*>(source)
-                                : nullptr;
+        auto* independent =
+            std::find(m_genericSources.begin(), m_genericSources.end(), source) != m_genericSources.end()
+                ? dynamic_cast<ZData::IIndependentMeasurement*>(source)
+                : nullptr;
         if (independent)
             independent->ResumeAssociationUpdates();
     }
@@ -484,7 +483,9 @@ void ZDataBundle::UpdateDateOffset(ZDataInput& input)
         source->GetDataSetsTrackRuns() && input.HasDataSetSource()) {
         auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source);
         const QDateTime start = dataSet->GetStartTime();
-        if (independent && independent->GetIndependentKind() == ZData::IIndependentMeasurement::kDateTimeKind && start.isValid())
+        if (independent &&
+            independent->GetIndependentKind() == ZData::IIndependentMeasurement::kDateTimeKind &&
+            start.isValid())
             input.AddUpstreamAdapter(
                 new ZAdapterOffset(ZAdapterOffset::DateOffsetType, double(start.toMSecsSinceEpoch() / 1000)));
     }
@@ -754,20 +755,27 @@ void ZDataBundle::OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDelet
 
 void ZDataBundle::OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args)
 {
-    // An undo is the business of the listener that waits for it.
-    if (m_tornDown || !input.GetDataSource() || args.GetFlag() != 0)
+    if (m_tornDown || !input.GetDataSource())
         return;
     const int index = IndexOf(input);
     ZUnitConverterAdapter* converter = input.GetUnitConverter();
     if (!converter)
         return;
-    // The change leaves a listener with the unit shown before; the input's
-    // older one waits below it.
-    if (ZRecoverableDataListener* older = FindRecoverableListener(ZRecoverableDataListener::UnitChanged, index))
-        older->Suspend();
-    auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
-    listener->WatchUnitChanged(input.GetDataSource(), int(converter->GetConverterUnit()));
-    AddRecoverableListener(std::move(listener));
+    ZRecoverableDataListener* older = FindRecoverableListener(ZRecoverableDataListener::UnitChanged, index);
+    if (args.GetFlag() != 0) {
+        // An undo is the business of the listener that waits for it; an
+        // input that saw no change to undo only follows the source's unit.
+        if (older)
+            return;
+    } else {
+        // The change leaves a listener with the unit shown before; the
+        // input's older one waits below it.
+        if (older)
+            older->Suspend();
+        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
+        listener->WatchUnitChanged(input.GetDataSource(), int(converter->GetConverterUnit()));
+        AddRecoverableListener(std::move(listener));
+    }
     const ZData::UnitType oldBase = converter->GetBaseUnit();
     const ZData::UnitType newBase = input.GetDataSource()->GetBaseUnit();
     if (oldBase == newBase)

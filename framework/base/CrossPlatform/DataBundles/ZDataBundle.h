@@ -243,7 +243,8 @@ public:
     QString GetInputName(int input, int flags) const;
     QString GetInputLongName(int input, int flags) const;
     QString GetInputUnitLabel(int input, int flags) const;
-    // The symbol of the input's data set (a default symbol without one).
+    // The symbol of the input's data set or single-value source (a default
+    // symbol without one).
     ZDataSymbol GetInputDataSymbol(int input) const;
     // The point count of the input's smoothing adapter (1010); 0 without one.
     int GetInputSmoothingWidth(int input) const;
@@ -595,7 +596,8 @@ public:
                                     ZData::ZDataSourceDeletedEventArgs& args) override;
     // The input comes back to the source it read before the replacement
     // was undone, as it was then, with InputDataSourceTypeChanging.
-    void OnTypeChangeUndone(ZRecoverableDataListener& listener, ZData::ZDataSourceTypeChangingArgs& args) override;
+    void OnTypeChangeUndone(ZRecoverableDataListener& listener,
+                            ZData::ZDataSourceTypeChangingArgs& args) override;
     void OnUnitChangeUndone(ZRecoverableDataListener& listener, ZData::ZUnitChangedEventArgs& args) override;
     void OnWatchedSourceDeleted(ZRecoverableDataListener& listener) override;
 
@@ -632,7 +634,8 @@ public:
     void OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSourceTypeChangingArgs& args) override;
     // The input's unit converter takes the column's new data type, which
     // decides whether typed texts are read back as numbers.
-    void OnUserEnteredTypeChanged(ZDataInput& input, ZData::ZUserEnteredDataTypeChangedEventArgs& args) override;
+    void OnUserEnteredTypeChanged(ZDataInput& input,
+                                  ZData::ZUserEnteredDataTypeChangedEventArgs& args) override;
     void OnErrorOptionsChanged(ZDataInput& input, ZData::ZErrorOptionsChangedEventArgs& args) override;
     // Raises InputNumberFormatterChanged.
     void OnNumberFormatterChanged(ZDataInput& input, const ZNumberFormatter& oldFormatter) override;

@@ -49,8 +49,8 @@ void ZDataBundle1D::SetInputSource(int index, ZData::IDataSource* source, const 
     ZData::IDataSource* timeColumn = nullptr;
     ZData::IDataSource* previous = input->GetDataSource();
     auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(previous);
-    if (previous && previous->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time) && independent &&
-        independent->HasOwnerBundle())
+    if (previous && previous->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time) &&
+        independent && independent->HasOwnerBundle())
         timeColumn = previous;
     ZDataBundle::SetInputSource(index, source, dataSetId, useIdAsGiven, raiseEvents, keepData, replace);
     m_input = GetInputCount() == 1 ? GetDataInput(0) : nullptr;

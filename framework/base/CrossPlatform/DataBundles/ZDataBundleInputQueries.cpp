@@ -13,10 +13,10 @@
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
-#include "Foundation/ZDataSymbol.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "Foundation/ZDataSymbol.h"
 
 ZData::UnitType ZDataBundle::GetInputUnit(int index) const
 {
@@ -326,7 +326,8 @@ QString ZDataBundle::GetInputName(int index, int flags) const
     const ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
     if (!source)
         return QString();
-    return DecoratedByCalculation(*input, source->GetDisplayName(source->GetNamingConvention(), 0), flags, false);
+    return DecoratedByCalculation(*input, source->GetDisplayName(source->GetNamingConvention(), 0), flags,
+                                  false);
 }
 
 QString ZDataBundle::GetInputLongName(int index, int flags) const
@@ -349,9 +350,10 @@ QString ZDataBundle::GetInputUnitLabel(int index, int flags) const
 ZDataSymbol ZDataBundle::GetInputDataSymbol(int index) const
 {
     const ZDataInput* input = GetDataInput(index);
-    ZData::IDataInfo* dataSet = input ? input->GetDataSet() : nullptr;
-    const ZDataSymbol* symbol = dataSet ? dataSet->GetSymbol() : nullptr;
-    return symbol ? *symbol : ZDataSymbol();
+    ZDataSymbol symbol;
+    if (input)
+        input->GetDataSymbol(symbol);
+    return symbol;
 }
 
 int ZDataBundle::GetInputSmoothingWidth(int index) const

@@ -200,7 +200,8 @@ void ZDataBundle::OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSource
     const QUuid oldDataSetId = DataSetIdOf(input);
     // The input as it was waits on the new source for the undo; an older
     // replacement of the same input waits below it.
-    if (ZRecoverableDataListener* older = FindRecoverableListener(ZRecoverableDataListener::SourceTypeChanging, index))
+    if (ZRecoverableDataListener* older =
+            FindRecoverableListener(ZRecoverableDataListener::SourceTypeChanging, index))
         older->Suspend();
     auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
     listener->WatchTypeChanging(newSource, SnapshotInput(input));
@@ -215,7 +216,8 @@ void ZDataBundle::OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSource
     RaiseInputDataSourceTypeChanging(changing);
 }
 
-void ZDataBundle::OnTypeChangeUndone(ZRecoverableDataListener& listener, ZData::ZDataSourceTypeChangingArgs& args)
+void ZDataBundle::OnTypeChangeUndone(ZRecoverableDataListener& listener,
+                                     ZData::ZDataSourceTypeChangingArgs& args)
 {
     const int index = listener.GetInputIndex();
     ZDataInput* input = GetDataInput(index);
@@ -226,8 +228,8 @@ void ZDataBundle::OnTypeChangeUndone(ZRecoverableDataListener& listener, ZData::
         const QUuid oldDataSetId = DataSetIdOf(*input);
         ReadInputElement(input, listener.GetSaveState()->documentElement());
         if (*alive && !m_tornDown && GetDataInput(index) == input) {
-            ZData::ZInputDataSourceTypeChangingEventArgs changing(index, current, returning, DataSetIdOf(*input),
-                                                                  oldDataSetId);
+            ZData::ZInputDataSourceTypeChangingEventArgs changing(index, current, returning,
+                                                                  DataSetIdOf(*input), oldDataSetId);
             RaiseInputDataSourceTypeChanging(changing);
         }
     }
@@ -237,7 +239,8 @@ void ZDataBundle::OnTypeChangeUndone(ZRecoverableDataListener& listener, ZData::
     ResumeNewestListener(ZRecoverableDataListener::SourceTypeChanging, index);
 }
 
-void ZDataBundle::OnUserEnteredTypeChanged(ZDataInput& input, ZData::ZUserEnteredDataTypeChangedEventArgs& args)
+void ZDataBundle::OnUserEnteredTypeChanged(ZDataInput& input,
+                                           ZData::ZUserEnteredDataTypeChangedEventArgs& args)
 {
     if (m_tornDown)
         return;

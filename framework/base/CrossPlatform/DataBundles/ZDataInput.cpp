@@ -5,8 +5,9 @@
 #include "DataAdapters/ZUnitConverterAdapter.h"
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
-#include "DataSources/ZDataSetAdapter.h"
+#include "DataBundles/ZFrameAdapter.h"
 #include "DataSources/IUserEnteredDataColumn.h"
+#include "DataSources/ZDataSetAdapter.h"
 #include "DataSources/ZDataSetReadAccess.h"
 #include "DataSources/ZSingleValueDataSource.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
@@ -25,6 +26,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
 #include "DataStore/Storage/ZReferenceCache.h"
+#include "Foundation/ZDataSymbol.h"
 
 #include <QDebug>
 
@@ -35,7 +37,6 @@
 using ZData::DataError;
 
 namespace {
-
 
 QString ErrorText(DataError error)
 {
@@ -194,6 +195,55 @@ void ZDataInput::SetDataSetAccessMode(int mode)
 bool ZDataInput::IsSourceReady() const
 {
     return !m_source || m_source->IsValid();
+}
+
+double ZDataInput::GetSamplePeriod() const
+{
+    ZData::IDataInfo* dataSet = GetDataSet();
+    if (!dataSet || !dataSet->HasUniformIndependentSpacing())
+        return 0.0;
+    const double period = dataSet->GetIndependentSpacing();
+    return period > 0.0 ? period : 0.0;
+}
+
+bool ZDataInput::GetDataSymbol(ZDataSymbol& symbol) const
+{
+    if (ZData::IDataInfo* dataSet = GetDataSet()) {
+        if (const ZDataSymbol* own = dataSet->GetSymbol()) {
+            symbol = *own;
+            return true;
+        }
+        return false;
+    }
+    if (auto* single = dynamic_cast<ZSingleValueDataSource*>(m_source)) {
+        symbol = single->GetDataSymbol();
+        return true;
+    }
+    return false;
+}
+
+bool ZDataInput::HasFrameAdapter() const
+{
+    return const_cast<ZDataInput*>(this)->FindAdapterOfType(ZFrameAdapter::AdapterType, true) != nullptr;
+}
+
+void ZDataInput::GetFrameRange(int& first, int& count, double& origin) const
+{
+    first = -1;
+    count = 0;
+    origin = 0.0;
+    const auto* frame = dynamic_cast<const ZFrameAdapter*>(
+        const_cast<ZDataInput*>(this)->FindAdapterOfType(ZFrameAdapter::AdapterType, true));
+    if (!frame)
+        return;
+    int low = -1;
+    int high = -1;
+    frame->GetFrameRange(low, high);
+    if (low == -1 || high == -1)
+        return;
+    first = low;
+    count = high - low + 1;
+    origin = frame->GetOrigin();
 }
 
 void ZDataInput::DetachSourceAdapter()
@@ -733,7 +783,8 @@ DataError ZDataInput::CheckEdit(uint32_t first, uint32_t last, EditCheck check) 
         return DataError::NoDataConnection;
     if (check != EditCheck::None && m_source) {
         const int type = m_source->GetDataSourceType();
-        if (type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index))
+        if (type == ZData::ToCode(ZData::DataSourceType::Time) ||
+            type == ZData::ToCode(ZData::DataSourceType::Index))
             return DataError::InvalidOperation;
     }
     return DataError::NoError;

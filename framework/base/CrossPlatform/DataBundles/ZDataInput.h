@@ -15,6 +15,7 @@
 class IInputOwner;
 class ZDataBundle;
 class ZDataStatsResult;
+class ZDataSymbol;
 class ZInputStatistics;
 class ZReferenceCache;
 class ZUnitConverterAdapter;
@@ -126,6 +127,17 @@ public:
     // buffer, 2 every sample); a change resets the caches.
     void SetDataSetAccessMode(int mode);
     bool IsSourceReady() const;
+    // The regular sample period of the data set (its uniform independent
+    // spacing); 0 without a data set or a regular period.
+    double GetSamplePeriod() const;
+    // The data set's symbol, or a single-value source's; false without
+    // either (symbol untouched).
+    bool GetDataSymbol(ZDataSymbol& symbol) const;
+    // Whether a frame adapter (1011) is in the chain, and the frame's first
+    // index, count and origin; -1, 0 and 0.0 without a frame adapter or
+    // while either end of the frame is unknown.
+    bool HasFrameAdapter() const;
+    void GetFrameRange(int& first, int& count, double& origin) const;
     // EUID, data-set id, source type and the unit the input shows.
     ZDataToken GetToken() const;
     ZData::UnitType GetUnit() const;

@@ -29,8 +29,8 @@ public:
     int GetAlignedCount() const override;
     ZData::DataError ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
                                     QVector<ZDataValue>& y) const override;
-    ZData::DataError ReadAnchorPoints(uint32_t start, int& count, QVector<ZDataValue>& x, QVector<ZDataValue>& y,
-                                      bool tops) const override;
+    ZData::DataError ReadAnchorPoints(uint32_t start, int& count, QVector<ZDataValue>& x,
+                                      QVector<ZDataValue>& y, bool tops) const override;
     ZData::DataError GetBinCount(int index, ZDataValue& count) const override;
     int GetBinMode() const override;
     bool GetShowBarTops() const override;

@@ -73,7 +73,8 @@ TEST_F(BundleInputQueriesTest, EachInputsSourceIsToldByKindAndState)
         EXPECT_EQ(bundle->GetInputSensorMeasurement(c.input), c.sensorSource) << c.input;
         EXPECT_EQ(bundle->GetInputUserEnteredMeasurement(c.input), c.typedSource) << c.input;
         EXPECT_EQ(bundle->GetInputCalculationMeasurement(c.input), c.calculatedSource) << c.input;
-        EXPECT_EQ(bundle->GetInputSourceFromRepository(c.input), bundle->GetInputDataSource(c.input)) << c.input;
+        EXPECT_EQ(bundle->GetInputSourceFromRepository(c.input), bundle->GetInputDataSource(c.input))
+            << c.input;
         EXPECT_TRUE(bundle->IsInputSourceReady(c.input)) << c.input;
     }
     EXPECT_TRUE(bundle->AreInputSourcesReady());
@@ -85,7 +86,8 @@ TEST_F(BundleInputQueriesTest, EachInputsSourceIsToldByKindAndState)
     dataSet->SetGrowing(true);
     EXPECT_TRUE(bundle->AnyInputDataSetFlagA() && bundle->AnyInputDataSetFlagB());
     bundle->SetFrozen(true, false);
-    EXPECT_FALSE(bundle->AnyInputDataSetFlagA() || bundle->AnyInputDataSetFlagB()) << "a frozen input reads nothing";
+    EXPECT_FALSE(bundle->AnyInputDataSetFlagA() || bundle->AnyInputDataSetFlagB())
+        << "a frozen input reads nothing";
     bundle->SetFrozen(false, false);
     dataSet->SetLive(false);
     dataSet->SetGrowing(false);

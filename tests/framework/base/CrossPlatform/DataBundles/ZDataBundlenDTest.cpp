@@ -539,8 +539,9 @@ TEST_F(BundlenDTest, PerInputStateFlagsFollowTheDataSetWhileTheInputIsNotFrozen)
         EXPECT_EQ(bundle.InputDataSetFlagA(0), c.a) << at;
         EXPECT_EQ(bundle.InputDataSetFlagB(0), c.b) << at;
         EXPECT_EQ(bundle.InputDataSetOwnerFlag(0), c.owner) << at;
-        EXPECT_EQ(bundle.InputDataSetOwnerFlagFor(0, ZDataToken(ZDataBundlenD::AnySourceId(), QUuid(), 0, -1)),
-                  c.owner)
+        EXPECT_EQ(
+            bundle.InputDataSetOwnerFlagFor(0, ZDataToken(ZDataBundlenD::AnySourceId(), QUuid(), 0, -1)),
+            c.owner)
             << at;
     }
     // Which source the token names: any, this one, another, none.
@@ -554,7 +555,8 @@ TEST_F(BundlenDTest, PerInputStateFlagsFollowTheDataSetWhileTheInputIsNotFrozen)
     EXPECT_FALSE(forEuid(QUuid::createUuid()));
     EXPECT_FALSE(forEuid(QUuid())) << "a null EUID names an input without a source";
     EXPECT_FALSE(bundle.InputDataSetFlagA(1));
-    EXPECT_FALSE(bundle.InputDataSetOwnerFlagFor(-1, ZDataToken(ZDataBundlenD::AnySourceId(), QUuid(), 0, -1)));
+    EXPECT_FALSE(
+        bundle.InputDataSetOwnerFlagFor(-1, ZDataToken(ZDataBundlenD::AnySourceId(), QUuid(), 0, -1)));
     dataSet->SetLive(false);
 }
 

@@ -39,7 +39,8 @@ public:
 class TypeChangeLog : public ZEventHandlerHost
 {
 public:
-    TypeChangeLog(ZData::IDataBundle& bundle, QHash<ZData::IDataSource*, QString> names) : m_names(std::move(names))
+    TypeChangeLog(ZData::IDataBundle& bundle, QHash<ZData::IDataSource*, QString> names)
+        : m_names(std::move(names))
     {
         bundle.InputDataSourceTypeChanging.AddHandler(MakeDelegate(this, &TypeChangeLog::OnChanging));
     }
@@ -150,10 +151,12 @@ TEST_F(RecoverableInputTest, UndoneUnitChangesRestoreTheShownUnitsInReverseOrder
     change(2, 1, 1);
     EXPECT_EQ(shown(), 11);
     EXPECT_EQ(bundle->GetRecoverableListenerCount(), 0);
-    // A listener that is done hears no later undo.
+    // A listener that is done hears no later undo: the shown unit stays.
+    BundleEventLog log(*bundle);
     change(1, 4, 1);
     EXPECT_EQ(shown(), 11);
-    EXPECT_EQ(int(bundle->GetDataInput(0)->GetUnitConverter()->GetBaseUnit()), 1);
+    EXPECT_TRUE(log.lines.filter(QStringLiteral("unit")).isEmpty())
+        << log.lines.join(QLatin1Char(';')).toStdString();
 }
 
 TEST_F(RecoverableInputTest, EveryBundleFollowsATypeChangeAndUndoesItStepByStep)
@@ -172,8 +175,8 @@ TEST_F(RecoverableInputTest, EveryBundleFollowsATypeChangeAndUndoesItStepByStep)
     TypeChangeLog log(*bundle, names);
     TypeChangeLog meterLog(meter, names);
     const auto change = [&](TestMeasurementKind* from, TestMeasurementKind* to, const QUuid& run, bool undo) {
-        ZData::ZDataSourceTypeChangingArgs args(repository->MakeToken(to->GetEUID(), run), to->GetDataSourceType(),
-                                                undo);
+        ZData::ZDataSourceTypeChangingArgs args(repository->MakeToken(to->GetEUID(), run),
+                                                to->GetDataSourceType(), undo);
         from->DataSourceTypeChanging.Raise(*from, args);
     };
 
@@ -242,8 +245,9 @@ TEST_F(RecoverableInputTest, ATypedColumnTurningTextOrNumbersReachesEveryBundleA
     QUuid run;
     column->AddDataSet(run, QString());
     for (const char* typed : {"1", "abc", "3"})
-        ASSERT_EQ(column->GetDataEdit(run)->AppendData(ZDataValue(0.0), ZStringValue(QString::fromLatin1(typed))),
-                  ZData::DataError::NoError);
+        ASSERT_EQ(
+            column->GetDataEdit(run)->AppendData(ZDataValue(0.0), ZStringValue(QString::fromLatin1(typed))),
+            ZData::DataError::NoError);
     ASSERT_EQ(column->GetSourceState(), ZData::IUserEnteredDataColumn::TextData);
 
     bundle = std::make_unique<ZDataBundlenD>(nullptr);
