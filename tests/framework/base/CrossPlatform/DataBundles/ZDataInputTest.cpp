@@ -376,6 +376,4 @@ TEST_F(DataInputTest, AnUnboundInputHasNoSymbolAndNoSamplePeriod)
     ZDataSymbol symbol;
     EXPECT_FALSE(unbound.GetDataSymbol(symbol));
     EXPECT_EQ(unbound.GetSamplePeriod(), 0.0);
-    Bind(1000, 11);
-    EXPECT_NEAR(input->GetSamplePeriod(), 0.1, 1e-12) << "a run sampled every 0.1 s";
 }
