@@ -4,6 +4,7 @@
 #include "BundleFixture.h"
 #include "DataAdapters/ZUnitConverterAdapter.h"
 #include "DataBundles/ZDataBundle1D.h"
+#include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataBundles/ZInputDataSourceTypeChangingEventArgs.h"
 #include "DataSources/ZUserEnteredDataMeasurement.h"
@@ -172,8 +173,13 @@ TEST_F(RecoverableInputTest, EveryBundleFollowsATypeChangeAndUndoesItStepByStep)
     bundle->ZDataBundle::SetInputUnit(0, ZData::UnitType(7));
     ZDataBundle1D meter(nullptr);
     meter.SetInputToken(0, repository->MakeToken(numbers->GetEUID(), numbersRun));
+    // A graph shows the column against the index of its rows.
+    ZDataBundle2D graph(nullptr);
+    graph.SetAlignmentMode(1);
+    graph.SetInputSource(1, numbers, numbersRun, true, false, false, false);
     TypeChangeLog log(*bundle, names);
     TypeChangeLog meterLog(meter, names);
+    TypeChangeLog graphLog(graph, names);
     const auto change = [&](TestMeasurementKind* from, TestMeasurementKind* to, const QUuid& run, bool undo) {
         ZData::ZDataSourceTypeChangingArgs args(repository->MakeToken(to->GetEUID(), run),
                                                 to->GetDataSourceType(), undo);
@@ -200,19 +206,26 @@ TEST_F(RecoverableInputTest, EveryBundleFollowsATypeChangeAndUndoesItStepByStep)
     for (const Step& step : steps) {
         log.Clear();
         meterLog.lines.clear();
+        graphLog.lines.clear();
         change(step.from, step.to, step.run, step.undo);
         const QStringList expected = step.line ? QStringList{QString::fromLatin1(step.line)} : QStringList{};
         EXPECT_EQ(log.lines, expected) << step.line;
         EXPECT_EQ(meterLog.lines, expected) << "the meter follows too: " << step.line;
+        QStringList graphExpected;
+        if (step.line)
+            graphExpected << QString::fromLatin1(step.line).replace(0, 1, QStringLiteral("1"));
+        EXPECT_EQ(graphLog.lines, graphExpected) << "and the graph: " << step.line;
         if (step.line) {
             EXPECT_EQ(bundle->GetInputDataSource(0), static_cast<ZData::IDataSource*>(step.to)) << step.line;
             EXPECT_EQ(meter.GetInputDataSource(0), static_cast<ZData::IDataSource*>(step.to)) << step.line;
+            EXPECT_EQ(graph.GetInputDataSource(1), static_cast<ZData::IDataSource*>(step.to)) << step.line;
             EXPECT_EQ(BoundDataSet(*bundle, 0), step.run) << step.line;
             EXPECT_EQ(log.newIds.value(0), step.run) << step.line;
             EXPECT_EQ(log.oldIds.value(0), step.oldId) << step.line;
         }
         EXPECT_EQ(bundle->GetRecoverableListenerCount(), step.listeners) << step.line;
         EXPECT_EQ(meter.GetRecoverableListenerCount(), step.listeners) << step.line;
+        EXPECT_EQ(graph.GetRecoverableListenerCount(), step.listeners) << step.line;
     }
     ASSERT_NE(bundle->GetDataInput(0)->GetUnitConverter(), nullptr);
     EXPECT_EQ(int(bundle->GetDataInput(0)->GetUnitConverter()->GetConverterUnit()), 7)
