@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class IBundleDumpSink;
 class QDomElement;
 class QDomDocument;
 class ZDataInput;
@@ -196,6 +197,12 @@ public:
     // The zero offset of the input's data set in the input's unit; 0.0 for a
     // bad index or without a data set.
     virtual double GetInputZeroOffset(int input) const;
+
+    // ---- debugging ----
+    // Writes the bundle and its inputs' adapter chains into the sink under
+    // the parent node (-1: none), the bundle's node at the depth given
+    // (ZBundleDump); the bundle's node.
+    int Dump(IBundleDumpSink& sink, int parent, int depth) const;
 
     // ---- what the bundle tells of its inputs (ZDataBundleInputQueries.cpp) ----
     // Every bound input's source is ready (an unbound input counts as ready).

@@ -7,6 +7,7 @@
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataAdapters/ZQuickCalcAdapter.h"
 #include "DataAdapters/ZSmoothAdapter.h"
+#include "DataBundles/ZBundleDump.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataBundles/ZRecoverableDataListener.h"
@@ -507,4 +508,9 @@ bool ZDataBundle::GetInputShowErrors(int index) const
 {
     const ZDataInput* input = GetDataInput(index);
     return input && input->GetShowErrors();
+}
+
+int ZDataBundle::Dump(IBundleDumpSink& sink, int parent, int depth) const
+{
+    return ZBundleDump::Dump(*this, sink, parent, depth);
 }
