@@ -36,6 +36,9 @@ public:
         return ZData::DataError::InvalidOperation;
     }
     void SetInputOffset(int, double) override {}
+    void CompletePendingData() override {}
+    void FindNearestPoint(double, double, double, double, bool) override {}
+    void StopNearestPointSearch() override {}
 
     // The latest value as text with its flags word.
     void SetLatest(const QString& text, uint32_t attributes = 0)

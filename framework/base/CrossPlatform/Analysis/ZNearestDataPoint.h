@@ -24,22 +24,28 @@ public:
     ZNearestDataPoint& operator=(const ZNearestDataPoint&) = delete;
 
     // The points to search; must outlive this object or be replaced first.
-    void SetSource(INearestPointSource* source);
+    virtual void SetSource(INearestPointSource* source);
     // Returns at once; the answer follows through NearestPointFound. With
     // suppressSearch set no answer comes.
-    void FindNearestPoint(double x, double y, double weightX, double weightY, bool suppressSearch);
+    virtual void FindNearestPoint(double x, double y, double weightX, double weightY, bool suppressSearch);
     // Ends the worker; it answers no later request.
-    void StopSearch();
+    virtual void StopSearch();
     // The owner's data changed: a deletion (4) or a completed frame (8)
     // ends a running scan with Found false; other kinds do not disturb it.
-    void OnDataChangeKind(int changeKind);
+    virtual void OnDataChangeKind(int changeKind);
     // Injectable pause of the worker between blocks (before the first search).
-    void SetPauseFunction(std::function<void(int)> pause);
+    virtual void SetPauseFunction(std::function<void(int)> pause);
 
     ZEvent<INearestPointSource&, ZData::ZFindNearestPointEventArgs&> NearestPointFound;
 
+protected:
+    INearestPointSource* GetSource() const { return m_source; }
+    const std::function<void(int)>& GetPauseFunction() const { return m_pause; }
+    // Makes the worker, starts it with the caller's priority and gives it
+    // a completion callback made on the calling thread.
+    virtual void CreateSearchThread();
+
 private:
-    void CreateSearchThread();
     void OnNearestPointFound(NearestDataPointFoundArgs args);
 
     INearestPointSource* m_source = nullptr;

@@ -107,6 +107,26 @@ void ZNearestDataPointThread::run()
     }
 }
 
+ZNearestDataPointThread::Request ZNearestDataPointThread::GetRequest() const
+{
+    QMutexLocker lock(&m_requestMutex);
+    return m_request;
+}
+
+void ZNearestDataPointThread::RetrySearch()
+{
+    m_pending.store(true);
+    m_repeat.store(true);
+}
+
+bool ZNearestDataPointThread::GiveUpAfterFailedRead()
+{
+    if (++m_failedReads < MaximumFailedReads)
+        return false;
+    m_failedReads = 0;
+    return true;
+}
+
 void ZNearestDataPointThread::Report(bool found, bool before, bool after)
 {
     NearestDataPointFoundArgs args;

@@ -58,19 +58,44 @@ public:
     int GetPointCount() const { return m_pointCount.load(); }
 
 protected:
-    void run() override;
-
-private:
     struct Request
     {
         double x = 0.0, y = 0.0, weightX = 0.0, weightY = 0.0;
         bool suppress = false;
     };
 
-    void Search();
+    void run() override;
+    // One scan over the source's points, ending with at most one answer.
+    // Worker thread.
+    virtual void Search();
+
+    // Helpers of the scans (worker thread).
+    INearestPointSource* GetSource() const { return m_source.load(); }
+    Request GetRequest() const;
+    // A stop or a new request ends the scan under way without an answer.
+    bool IsStopOrRepeat() const
+    {
+        return m_stop.load(std::memory_order_relaxed) || m_repeat.load(std::memory_order_relaxed);
+    }
+    bool IsCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    void SetPointCount(int count) { m_pointCount.store(count); }
+    // After a failed block read: the whole search runs again after the
+    // pause.
+    void RetrySearch();
+    // Counts a block read without progress; true when the search should
+    // give up (the bound of MaximumFailedReads was reached).
+    bool GiveUpAfterFailedRead();
+    void ClearFailedReads() { m_failedReads = 0; }
+    void Pause(int ms);
+
+    // The best point so far; kept between scans (worker thread only).
+    int m_foundIndex = 0;
+    double m_foundX = 0.0;
+    double m_foundY = 0.0;
+
+private:
     void Report(bool found, bool before, bool after);
     void Wake();
-    void Pause(int ms);
 
     QMutex m_resultGuard;
     std::unique_ptr<ZThreadCompletionCallback<NearestDataPointFoundArgs>> m_callback;
@@ -87,9 +112,5 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<int> m_pointCount{0};
 
-    // Worker thread only.
-    int m_foundIndex = 0;
-    double m_foundX = 0.0;
-    double m_foundY = 0.0;
     std::atomic<int> m_failedReads{0};
 };

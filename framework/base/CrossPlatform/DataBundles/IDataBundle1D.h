@@ -8,6 +8,8 @@
 
 #include <QVector>
 
+#include "Foundation/ZEvent.h"
+
 #include <memory>
 
 class ZDataAdapter;
@@ -15,6 +17,7 @@ class ZDataAdapter;
 namespace ZData {
 
 class IDataSource;
+class ZFindNearestPointEventArgs;
 
 // The one-input bundle as its owners use it: a display of one value, or a
 // start or stop condition watching a column. The repository creates it
@@ -49,6 +52,19 @@ public:
     virtual DataError ReadLastValueAt(ZDataValue& value) const = 0;
     // Puts one offset adapter (1007) on a bound input and sets its offset.
     virtual void SetInputOffset(int input, double offset) = 0;
+    // Aligns and reports what the input holds beyond the rows aligned (or,
+    // without trimming to the common range, reported) so far, as the end
+    // of a burst; nothing while the input holds no value.
+    virtual void CompletePendingData() = 0;
+    // A column of single values has no point to find: the search does
+    // nothing. Stopping makes the finder (whose answers come as
+    // KindNearestPointFound) and stops its worker.
+    virtual void FindNearestPoint(double x, double y, double weightX, double weightY,
+                                  bool suppressSearch) = 0;
+    virtual void StopNearestPointSearch() = 0;
+
+    // The kind's own nearest-point event, after the thirty of IDataBundle.
+    ZEvent<IDataBundle&, ZFindNearestPointEventArgs&> KindNearestPointFound;
 };
 
 } // namespace ZData

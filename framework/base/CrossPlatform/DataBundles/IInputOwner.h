@@ -15,6 +15,7 @@ class ZDataSourceTypeChangingArgs;
 class ZDataStatsEventArgs;
 class ZErrorOptionsChangedEventArgs;
 class ZUnitChangedEventArgs;
+class ZUserEnteredDataTypeChangedEventArgs;
 } // namespace ZData
 class ZDataInput;
 class ZNumberFormatter;
@@ -36,6 +37,9 @@ public:
     virtual void OnDataSetDeleted(ZDataInput&, ZData::ZDataSetDeletedEventArgs&) {}
     virtual void OnDataSourceDeleted(ZDataInput&, ZData::ZDataSourceDeletedEventArgs&) {}
     virtual void OnDataSourceTypeChanging(ZDataInput&, ZData::ZDataSourceTypeChangingArgs&) {}
+    // The column the input reads is typed in by the user and now holds
+    // numbers or text (its evaluated data type changed).
+    virtual void OnUserEnteredTypeChanged(ZDataInput&, ZData::ZUserEnteredDataTypeChangedEventArgs&) {}
     virtual void OnSourceUnitChanged(ZDataInput&, ZData::ZUnitChangedEventArgs&) {}
     // The measurement's independent variable changed (old and new value
     // type, as GetValueType answers: 1 time, 2 row index, 6 wavelength).

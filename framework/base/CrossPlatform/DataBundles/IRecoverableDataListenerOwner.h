@@ -6,6 +6,7 @@ namespace ZData {
 class ZDataSetDeletedEventArgs;
 class ZDataSetUndeletedEventArgs;
 class ZDataSourceDeletedEventArgs;
+class ZDataSourceTypeChangingArgs;
 class ZDataSourceUndeletedEventArgs;
 class ZUnitChangedEventArgs;
 } // namespace ZData
@@ -27,6 +28,8 @@ public:
                                       ZData::ZDataSourceUndeletedEventArgs& args) = 0;
     virtual void OnDataSourceDeletedFinally(ZRecoverableDataListener& listener,
                                             ZData::ZDataSourceDeletedEventArgs& args) = 0;
+    virtual void OnTypeChangeUndone(ZRecoverableDataListener& listener,
+                                    ZData::ZDataSourceTypeChangingArgs& args) = 0;
     virtual void OnUnitChangeUndone(ZRecoverableDataListener& listener,
                                     ZData::ZUnitChangedEventArgs& args) = 0;
     virtual void OnWatchedSourceDeleted(ZRecoverableDataListener& listener) = 0;

@@ -51,7 +51,6 @@ namespace {
 constexpr int kRunGroup = 1;
 constexpr int kCalibrationGroup = 0x600;
 
-
 } // namespace
 
 ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
@@ -276,10 +275,10 @@ void ZDataBundle::ClearInputs()
     }
     for (ZData::IDataSource* source : generic) {
         // A column deleted meanwhile has left the list.
-        auto* independent = std::find(m_genericSources.begin(), m_genericSources.end(), source) !=
-                                    m_genericSources.end()
-                                ? dynamic_cast<ZData::IIndependentMeasurement*>(source)
-                                : nullptr;
+        auto* independent =
+            std::find(m_genericSources.begin(), m_genericSources.end(), source) != m_genericSources.end()
+                ? dynamic_cast<ZData::IIndependentMeasurement*>(source)
+                : nullptr;
         if (independent)
             independent->ResumeAssociationUpdates();
     }
@@ -484,7 +483,9 @@ void ZDataBundle::UpdateDateOffset(ZDataInput& input)
         source->GetDataSetsTrackRuns() && input.HasDataSetSource()) {
         auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source);
         const QDateTime start = dataSet->GetStartTime();
-        if (independent && independent->GetIndependentKind() == ZData::IIndependentMeasurement::kDateTimeKind && start.isValid())
+        if (independent &&
+            independent->GetIndependentKind() == ZData::IIndependentMeasurement::kDateTimeKind &&
+            start.isValid())
             input.AddUpstreamAdapter(
                 new ZAdapterOffset(ZAdapterOffset::DateOffsetType, double(start.toMSecsSinceEpoch() / 1000)));
     }
@@ -760,11 +761,16 @@ void ZDataBundle::OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEven
     ZUnitConverterAdapter* converter = input.GetUnitConverter();
     if (!converter)
         return;
-    // A change (not its undo) leaves a listener with the unit shown before;
-    // the input's older one waits below it.
-    if (args.GetFlag() == 0) {
-        if (ZRecoverableDataListener* older =
-                FindRecoverableListener(ZRecoverableDataListener::UnitChanged, index))
+    ZRecoverableDataListener* older = FindRecoverableListener(ZRecoverableDataListener::UnitChanged, index);
+    if (args.GetFlag() != 0) {
+        // An undo is the business of the listener that waits for it; an
+        // input that saw no change to undo only follows the source's unit.
+        if (older)
+            return;
+    } else {
+        // The change leaves a listener with the unit shown before; the
+        // input's older one waits below it.
+        if (older)
             older->Suspend();
         auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
         listener->WatchUnitChanged(input.GetDataSource(), int(converter->GetConverterUnit()));

@@ -22,9 +22,11 @@
 #include <memory>
 #include <vector>
 
+class IBundleDumpSink;
 class QDomElement;
 class QDomDocument;
 class ZDataInput;
+class ZDataSymbol;
 class ZInputAlignmentBuffer;
 class ZRecoverableDataListener;
 class ZInterpolationController;
@@ -42,6 +44,7 @@ class IDataInfo;
 class IDataRead;
 class IDataBundleOwner;
 class IDataSource;
+class ISingleValueDataSource;
 class ZBundleDataChangedEventArgs;
 class ZDataStatsEventArgs;
 class ZInputAdapterChangedEventArgs;
@@ -194,6 +197,95 @@ public:
     // The zero offset of the input's data set in the input's unit; 0.0 for a
     // bad index or without a data set.
     virtual double GetInputZeroOffset(int input) const;
+
+    // ---- debugging ----
+    // Writes the bundle and its inputs' adapter chains into the sink under
+    // the parent node (-1: none), the bundle's node at the depth given
+    // (ZBundleDump); the bundle's node.
+    int Dump(IBundleDumpSink& sink, int parent, int depth) const;
+
+    // ---- what the bundle tells of its inputs (ZDataBundleInputQueries.cpp) ----
+    // Every bound input's source is ready (an unbound input counts as ready).
+    bool AreInputSourcesReady() const;
+    // Some input's token matches the token with the repository's match flags.
+    bool ContainsToken(const ZDataToken& token, int matchFlags) const;
+    // Set only while a BundleDataChanged raise is under way: the change came
+    // while collecting, respectively the previews were dropped before it.
+    bool IsLiveChange() const { return m_liveChange; }
+    bool AreAdaptersRefreshed() const { return m_adaptersRefreshed; }
+    // Some unfrozen input's data set reports its first (live), respectively
+    // second (growing) state flag.
+    bool AnyInputDataSetFlagA() const;
+    bool AnyInputDataSetFlagB() const;
+    // The text of the input's value at the index in its number format, and
+    // a range of texts (count in and out); InputIndexInvalid for a bad index.
+    ZData::DataError ReadInputValue(int input, uint32_t index, ZStringValue& text) const;
+    ZData::DataError ReadInputRange(int input, uint32_t first, uint32_t& count,
+                                    QVector<ZStringValue>& texts) const;
+    // Binds the input to the repository's source of the EUID, keeping its
+    // data-set id (a null EUID unbinds it).
+    void SetInputSourceById(int input, const QUuid& euid);
+    // Per input, false (or true where said) for a bad index: its source is
+    // ready (true for a bad index); it follows data sets (mode not 0); its
+    // source keeps a data set per run; it has a source; it reads a data set;
+    // its source can be edited; a single-value source (100, 101); no source
+    // or a measurement (1000-1012).
+    bool IsInputSourceReady(int input) const;
+    bool IsInputTracking(int input) const;
+    bool DoesInputSourceTrackRuns(int input) const;
+    bool HasInputSource(int input) const;
+    bool IsDataSetInput(int input) const;
+    bool IsInputSourceEditable(int input) const;
+    bool IsInputSingleValue(int input) const;
+    bool IsInputMeasurementOrUnbound(int input) const;
+    // The token of the input's data set with the input's own unit; the null
+    // token for a bad index or an unbound input.
+    ZDataToken GetInputSourceToken(int input) const;
+    // The name of the unit the input shows (the source's unit text for the
+    // data set's own unit 0x8000 or a unit the source does not list).
+    QString GetInputUnitName(int input) const;
+    // The input's name, long name and unit label; with flag bit 2 set, an
+    // input with a quick calculation shows the calculation's decoration.
+    static constexpr int DecorateWithCalculation = 2;
+    QString GetInputName(int input, int flags) const;
+    QString GetInputLongName(int input, int flags) const;
+    QString GetInputUnitLabel(int input, int flags) const;
+    // The symbol of the input's data set or single-value source (a default
+    // symbol without one).
+    ZDataSymbol GetInputDataSymbol(int input) const;
+    // The point count of the input's smoothing adapter (1010); 0 without one.
+    int GetInputSmoothingWidth(int input) const;
+    // The input's source when it is a sensor (1000), calculated (1007) or
+    // typed-in (1001) column; null otherwise.
+    ZData::IDataSource* GetInputSensorMeasurement(int input) const;
+    ZData::IDataSource* GetInputCalculationMeasurement(int input) const;
+    ZData::IDataSource* GetInputUserEnteredMeasurement(int input) const;
+    // The repository's source registered under the input's EUID.
+    ZData::IDataSource* GetInputSourceFromRepository(int input) const;
+    // The single-value interface of a single-value source; null otherwise.
+    ZData::ISingleValueDataSource* GetInputSingleValueSource(int input) const;
+
+    // ---- accuracy and error columns of an input (forwards to the input) ----
+    void UseInputSourceDefaultAccuracy(int input);
+    // The absolute error at the sample (which: 0 maximum, 1 minimum); 0 for
+    // a bad index, NaN when it cannot be read.
+    double GetInputErrorAt(int input, uint32_t index, int which) const;
+    double GetInputSourceAccuracy(int input, int type, int which) const;
+    double GetInputAccuracy(int input, int which) const;
+    void SetInputAccuracy(int input, int which, double value);
+    ZDataToken GetInputErrorToken(int input, int which) const;
+    // Binds the error column of the token (its data set resolved first).
+    void SetInputErrorToken(int input, int which, const ZDataToken& token);
+    ZDataToken GetInputSourceErrorToken(int input, int which) const;
+    int GetInputSourceAccuracyType(int input) const;
+    int GetInputAccuracyType(int input) const;
+    void SetInputAccuracyType(int input, int type);
+    // The formatter of the error column's input (the input's own without
+    // one); setting reaches both error inputs, only when both exist.
+    ZNumberFormatter GetInputErrorNumberFormatter(int input, int which) const;
+    void SetInputErrorNumberFormatter(int input, const ZNumberFormatter& formatter);
+    void SetInputShowErrors(int input, bool show);
+    bool GetInputShowErrors(int input) const;
 
     // ---- modes ----
     // The configured alignment mode; a kind computed from an inner bundle
@@ -509,6 +601,10 @@ public:
                               ZData::ZDataSourceUndeletedEventArgs& args) override;
     void OnDataSourceDeletedFinally(ZRecoverableDataListener& listener,
                                     ZData::ZDataSourceDeletedEventArgs& args) override;
+    // The input comes back to the source it read before the replacement
+    // was undone, as it was then, with InputDataSourceTypeChanging.
+    void OnTypeChangeUndone(ZRecoverableDataListener& listener,
+                            ZData::ZDataSourceTypeChangingArgs& args) override;
     void OnUnitChangeUndone(ZRecoverableDataListener& listener, ZData::ZUnitChangedEventArgs& args) override;
     void OnWatchedSourceDeleted(ZRecoverableDataListener& listener) override;
 
@@ -537,6 +633,16 @@ public:
     void OnDataSetDeleted(ZDataInput& input, ZData::ZDataSetDeletedEventArgs& args) override;
     void OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args) override;
     void OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args) override;
+    // The input's source is replaced by the source of another type that the
+    // notice names: the input is kept in a listener as it was, rebound to the
+    // new source (with the source and data-set events) and
+    // InputDataSourceTypeChanging is raised. An undo notice is left to the
+    // listener that waits for it.
+    void OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSourceTypeChangingArgs& args) override;
+    // The input's unit converter takes the column's new data type, which
+    // decides whether typed texts are read back as numbers.
+    void OnUserEnteredTypeChanged(ZDataInput& input,
+                                  ZData::ZUserEnteredDataTypeChangedEventArgs& args) override;
     void OnErrorOptionsChanged(ZDataInput& input, ZData::ZErrorOptionsChangedEventArgs& args) override;
     // Raises InputNumberFormatterChanged.
     void OnNumberFormatterChanged(ZDataInput& input, const ZNumberFormatter& oldFormatter) override;

@@ -1,5 +1,7 @@
 #include "DataBundles/ZDataBundle1D.h"
 
+#include "Analysis/ZFindNearestPointEventArgs.h"
+#include "Analysis/ZNearestDataPoint.h"
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataSources/ZTimeMeasurement.h"
@@ -9,11 +11,6 @@
 #include "DataStore/Repository/ZDataRepository.h"
 
 using ZData::DataError;
-
-namespace {
-
-
-} // namespace
 
 ZDataBundle1D::ZDataBundle1D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner)
 {
@@ -26,6 +23,10 @@ ZDataBundle1D::ZDataBundle1D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner
 ZDataBundle1D::~ZDataBundle1D()
 {
     AnnounceDeletion();
+    if (m_finder) {
+        m_finder->NearestPointFound.RemoveHandler(MakeDelegate(this, &ZDataBundle1D::OnNearestPointFound));
+        m_finder.reset();
+    }
     ClearInputs();
     m_input = nullptr;
 }
@@ -48,8 +49,8 @@ void ZDataBundle1D::SetInputSource(int index, ZData::IDataSource* source, const 
     ZData::IDataSource* timeColumn = nullptr;
     ZData::IDataSource* previous = input->GetDataSource();
     auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(previous);
-    if (previous && previous->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time) && independent &&
-        independent->HasOwnerBundle())
+    if (previous && previous->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time) &&
+        independent && independent->HasOwnerBundle())
         timeColumn = previous;
     ZDataBundle::SetInputSource(index, source, dataSetId, useIdAsGiven, raiseEvents, keepData, replace);
     m_input = GetInputCount() == 1 ? GetDataInput(0) : nullptr;
@@ -124,4 +125,29 @@ void ZDataBundle1D::RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& a
             return;
     }
     ZDataBundle::RaiseBundleDataChanged(args);
+}
+
+void ZDataBundle1D::CompletePendingData()
+{
+    const uint32_t count = GetValueCount();
+    if (count == 0)
+        return;
+    const int after = GetTrimToCommonRange() == 1 ? GetLastAlignedIndex() : GetLastReportedIndex();
+    QueueChange(uint32_t(after + 1), count - 1, 1, 8, ZDataInput::NoIndex, 0);
+    FlushAlignment();
+}
+
+void ZDataBundle1D::StopNearestPointSearch()
+{
+    if (!m_finder) {
+        m_finder = std::make_unique<ZNearestDataPoint>();
+        m_finder->NearestPointFound.AddHandler(MakeDelegate(this, &ZDataBundle1D::OnNearestPointFound));
+    }
+    m_finder->StopSearch();
+}
+
+void ZDataBundle1D::OnNearestPointFound(INearestPointSource&, ZData::ZFindNearestPointEventArgs& args)
+{
+    if (!IsTornDown() && KindNearestPointFound.GetHandlerCount() > 0)
+        KindNearestPointFound.Raise(*this, args);
 }

@@ -5,6 +5,14 @@
 #include "DataBundles/ZDataBundle.h"
 #include "Foundation/ISavable.h"
 
+#include <memory>
+
+class INearestPointSource;
+class ZNearestDataPoint;
+namespace ZData {
+class ZFindNearestPointEventArgs;
+}
+
 // The bundle of one column (kind 0), read by index or as its latest value:
 // meters, the single-value display and the start and stop conditions watch
 // a column through it. With one column there is nothing to align: changes
@@ -62,6 +70,12 @@ public:
     ZData::DataError ReadLastValue(ZStringValue& value) const override;
     ZData::DataError ReadLastValueAt(ZDataValue& value) const override;
     void SetInputOffset(int input, double offset) override;
+    void CompletePendingData() override;
+    void FindNearestPoint(double, double, double, double, bool) override {}
+    void StopNearestPointSearch() override;
+    // The base's last aligned row.
+    int GetLastAlignedRow() const { return GetLastAlignedIndex(); }
+    bool HasNearestPointFinder() const { return m_finder != nullptr; }
 
     // ISavable: the bundle element; the kind adds no attribute of its own.
     void Save(QDomElement& element) override { SaveBundle(element); }
@@ -73,7 +87,10 @@ protected:
     void RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& args) override;
 
 private:
+    void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
+
     ZDataInput* m_input = nullptr;
+    std::unique_ptr<ZNearestDataPoint> m_finder;
     bool m_started = false;
     bool m_recordingFlag = true;
     bool m_detached = false;

@@ -2,9 +2,10 @@
 
 #include "Analysis/ZDataStatsEventArgs.h"
 #include "Analysis/ZFindNearestPointEventArgs.h"
-#include "Analysis/ZNearestDataPoint.h"
+#include "Analysis/ZNearestDataPointHistogram.h"
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZHistogramAnchors.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
@@ -84,6 +85,7 @@ ZDataBundleHistogram::~ZDataBundleHistogram()
         m_finder->NearestPointFound.RemoveHandler(
             MakeDelegate(this, &ZDataBundleHistogram::OnNearestPointFound));
         m_finder.reset();
+        m_anchors.reset();
     }
     ClearInputs();
     m_binInput = m_countInput = nullptr;
@@ -310,6 +312,9 @@ void ZDataBundleHistogram::SetInnerSubscribed(bool subscribed)
 void ZDataBundleHistogram::OnInnerDataChanged(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs& args)
 {
     Rebuild();
+    // Deleted values or a completed frame end a search under way.
+    if (m_finder)
+        m_finder->OnDataChangeKind(args.GetChangeKind());
     RaiseBundleDataChanged(args);
 }
 
@@ -631,68 +636,23 @@ void ZDataBundleHistogram::CompletePendingData()
 
 // ---- the nearest point ------------------------------------------------------------------------
 
-int ZDataBundleHistogram::GetAlignedCount() const
-{
-    QMutexLocker lock(&m_anchorMutex);
-    return m_anchorX.size();
-}
-
-DataError ZDataBundleHistogram::ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
-                                               QVector<ZDataValue>& y) const
-{
-    QMutexLocker lock(&m_anchorMutex);
-    if (start < 0 || start >= m_anchorX.size() || count < 0) {
-        count = 0;
-        return DataError::InvalidIndex;
-    }
-    count = std::min(count, m_anchorX.size() - start);
-    x = m_anchorX.mid(start, count);
-    y = m_anchorY.mid(start, count);
-    return DataError::NoError;
-}
-
 void ZDataBundleHistogram::EnsureFinder()
 {
     if (m_finder)
         return;
-    m_finder = std::make_unique<ZNearestDataPoint>();
+    m_anchors = std::make_unique<ZHistogramAnchors>();
+    m_finder = std::make_unique<ZNearestDataPointHistogram>();
     m_finder->NearestPointFound.AddHandler(MakeDelegate(this, &ZDataBundleHistogram::OnNearestPointFound));
-    m_finder->SetSource(this);
+    m_finder->SetSource(m_anchors.get());
 }
 
 void ZDataBundleHistogram::FindNearestPoint(double x, double y, double xScale, double yScale, bool suppress)
 {
     if (IsTornDown())
         return;
-    // The search reads the bars as they are drawn now: the middles of their
-    // own segments, and in stacked mode with tops shown their tops as well.
-    QVector<ZDataValue> xs;
-    QVector<ZDataValue> ys;
-    m_anchorBins.clear();
-    m_anchorMiddles.clear();
-    const bool stacked = m_binMode == kStacked;
-    for (bool tops : {false, true}) {
-        if (tops && !(stacked && m_showBarTops))
-            break;
-        QVector<ZDataValue> bx;
-        QVector<ZDataValue> by;
-        int count = m_bins.GetBinCount();
-        if (count == 0 || ReadAnchorPoints(0, count, bx, by, tops) != DataError::NoError)
-            continue;
-        for (int bin = 0; bin < bx.size(); ++bin) {
-            xs.append(bx[bin]);
-            ys.append(by[bin]);
-            m_anchorBins.append(bin);
-            m_anchorMiddles.append(stacked && !tops);
-        }
-    }
-    {
-        QMutexLocker lock(&m_anchorMutex);
-        m_anchorX = xs;
-        m_anchorY = ys;
-    }
     EnsureFinder();
-    m_finder->OnDataChangeKind(3);
+    // The search reads the bars as they are drawn now.
+    m_anchors->Take(*this, m_showBarTops);
     m_finder->FindNearestPoint(x, y, xScale, yScale, suppress);
 }
 
@@ -706,16 +666,6 @@ void ZDataBundleHistogram::OnNearestPointFound(INearestPointSource&, ZData::ZFin
 {
     if (IsTornDown())
         return;
-    // The answer names the bin; at a segment's middle the value reported is
-    // the bin's own count, the position stays where the marker goes.
-    const int anchor = args.PointIndex;
-    if (args.Found && anchor >= 0 && anchor < m_anchorBins.size()) {
-        const int bin = m_anchorBins[anchor];
-        ZDataValue count;
-        args.PointIndex = bin;
-        if (m_anchorMiddles[anchor] && GetBinCount(bin, count) == DataError::NoError)
-            args.ValueY = count.ToDouble();
-    }
     if (NearestPointFound.GetHandlerCount() > 0)
         NearestPointFound.Raise(*this, args);
 }

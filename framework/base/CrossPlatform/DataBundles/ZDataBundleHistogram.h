@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Analysis/INearestPointSource.h"
 #include "Analysis/ZDataStatsResult.h"
 #include "Analysis/ZHistogramBins.h"
 #include "DataBundles/IDataBundleHistogram.h"
@@ -11,20 +10,20 @@
 
 #include <memory>
 
+class INearestPointSource;
 class ZDataBundle1D;
-class ZNearestDataPoint;
+class ZHistogramAnchors;
+class ZNearestDataPointHistogram;
 
 // The histogram of a column (kind 5). An inner one-input bundle, made
 // through the repository with this bundle as its owner, watches the column;
 // at each change all its values are binned again (ZHistogramBins) and the
 // bins written into this bundle's own two inputs: lower edges and counts.
 // Reads present bars by the bin mode, the stack base and the normalisation.
-// The nearest-point search runs over the bars' anchor points. Registered as
-// the repository's histogram kind. GUI thread, except the nearest-point
-// reads.
-class ZDataBundleHistogram : public ZComputedDataBundle<ZData::IDataBundleHistogram>,
-                             public ISavable,
-                             public INearestPointSource
+// The nearest-point search runs over a copy of the bars' anchor points
+// taken at each request. Registered as the repository's histogram kind. GUI
+// thread.
+class ZDataBundleHistogram : public ZComputedDataBundle<ZData::IDataBundleHistogram>, public ISavable
 {
 public:
     static constexpr int BinInput = 0;
@@ -137,11 +136,6 @@ public:
     ZData::DataError ReadStackTops(uint32_t start, int& count, QVector<ZDataValue>& x,
                                    QVector<ZDataValue>& y) const override;
 
-    // INearestPointSource: the anchor points (the worker's thread)
-    int GetAlignedCount() const override;
-    ZData::DataError ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
-                                    QVector<ZDataValue>& y) const override;
-
     // ISavable: the bundle element with a "BundleHistogramProperties" child
     // holding the settings and the inner bundle.
     void Save(QDomElement& element) override;
@@ -184,16 +178,10 @@ private:
     bool m_doNotBin = false;
     bool m_rebuilding = false;
     double m_normalizationTotal = 1.0;
-    // The anchor points the nearest-point worker reads, kept under their own
-    // lock (written on the GUI thread at each rebuild).
-    mutable QMutex m_anchorMutex;
-    QVector<ZDataValue> m_anchorX;
-    QVector<ZDataValue> m_anchorY;
-    // Per anchor: its bin, and whether it is the middle of a stacked
-    // segment (GUI thread only).
-    QVector<int> m_anchorBins;
-    QVector<bool> m_anchorMiddles;
     bool m_showBarTops = false;
-    std::unique_ptr<ZNearestDataPoint> m_finder;
+    // What the nearest-point worker reads, renewed at each request; made
+    // with the finder, which it outlives.
+    std::unique_ptr<ZHistogramAnchors> m_anchors;
+    std::unique_ptr<ZNearestDataPointHistogram> m_finder;
     ZDataBundle1D* m_inner = nullptr;
 };

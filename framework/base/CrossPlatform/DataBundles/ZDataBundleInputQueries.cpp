@@ -1,16 +1,23 @@
-// Per-input queries and settings that a bundle computed from an inner bundle
-// answers for the column it watches: unit, number format, data set, source
-// type, data-set tracking and tokens.
+// Per-input queries and settings of a bundle: those a bundle computed from an
+// inner bundle answers for the column it watches (unit, number format, data
+// set, source type, data-set tracking and tokens), what the bundle tells of
+// its inputs' sources, names and state, and the inputs' accuracy settings.
 #include "DataBundles/ZDataBundle.h"
 
+#include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "DataAdapters/ZQuickCalcAdapter.h"
+#include "DataAdapters/ZSmoothAdapter.h"
+#include "DataBundles/ZBundleDump.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataBundles/ZRecoverableDataListener.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "Foundation/ZDataSymbol.h"
 
 ZData::UnitType ZDataBundle::GetInputUnit(int index) const
 {
@@ -153,4 +160,357 @@ double ZDataBundle::GetInputZeroOffset(int input) const
     ZDataValue offset(dataSet->GetZeroOffsetValue());
     in->ToInputUnits(offset);
     return offset.ToDouble();
+}
+
+// ---- what the bundle tells of its inputs ------------------------------------------------------
+
+bool ZDataBundle::AreInputSourcesReady() const
+{
+    for (const auto& input : m_inputs) {
+        if (input->GetDataSource() && !input->IsSourceReady())
+            return false;
+    }
+    return true;
+}
+
+bool ZDataBundle::ContainsToken(const ZDataToken& token, int matchFlags) const
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (!repository || token.GetEUID().isNull())
+        return false;
+    for (const auto& input : m_inputs) {
+        if (input->GetDataSource() && repository->CompareTokens(input->GetToken(), token, matchFlags))
+            return true;
+    }
+    return false;
+}
+
+bool ZDataBundle::AnyInputDataSetFlagA() const
+{
+    for (const auto& input : m_inputs) {
+        const ZData::IDataInfo* dataSet = input->IsFrozen() ? nullptr : input->GetDataSet();
+        if (dataSet && dataSet->IsLive())
+            return true;
+    }
+    return false;
+}
+
+bool ZDataBundle::AnyInputDataSetFlagB() const
+{
+    for (const auto& input : m_inputs) {
+        const ZData::IDataInfo* dataSet = input->IsFrozen() ? nullptr : input->GetDataSet();
+        if (dataSet && dataSet->IsGrowing())
+            return true;
+    }
+    return false;
+}
+
+ZData::DataError ZDataBundle::ReadInputValue(int index, uint32_t at, ZStringValue& text) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input ? input->GetStringAtIndex(at, text) : ZData::DataError::InputIndexInvalid;
+}
+
+ZData::DataError ZDataBundle::ReadInputRange(int index, uint32_t first, uint32_t& count,
+                                             QVector<ZStringValue>& texts) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input ? input->GetStringsAtIndex(first, count, texts) : ZData::DataError::InputIndexInvalid;
+}
+
+void ZDataBundle::SetInputSourceById(int index, const QUuid& euid)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return;
+    ZDataRepository* repository = ZDataRepository::Instance();
+    ZData::IDataSource* source = repository && !euid.isNull() ? repository->FindDataSource(euid) : nullptr;
+    const QUuid dataSetId = input->GetDataSet() ? input->GetDataSet()->GetDataSetID() : QUuid();
+    SetInputSource(index, source, source ? dataSetId : QUuid(), false, true, false, false);
+}
+
+bool ZDataBundle::IsInputSourceReady(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return !input || input->IsSourceReady();
+}
+
+bool ZDataBundle::IsInputTracking(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input && input->GetTrackingMode() != ZDataInput::StayOnDataSet;
+}
+
+bool ZDataBundle::DoesInputSourceTrackRuns(int index) const
+{
+    const ZData::IDataSource* source = GetInputDataSource(index);
+    return source && source->GetDataSetsTrackRuns();
+}
+
+bool ZDataBundle::HasInputSource(int index) const
+{
+    return GetInputDataSource(index) != nullptr;
+}
+
+bool ZDataBundle::IsDataSetInput(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input && input->HasDataSetSource();
+}
+
+bool ZDataBundle::IsInputSourceEditable(int index) const
+{
+    const ZData::IDataSource* source = GetInputDataSource(index);
+    return source && source->IsEditable();
+}
+
+bool ZDataBundle::IsInputSingleValue(int index) const
+{
+    const ZData::IDataSource* source = GetInputDataSource(index);
+    return source && ZData::IsSingleValueSourceType(source->GetDataSourceType());
+}
+
+bool ZDataBundle::IsInputMeasurementOrUnbound(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return false;
+    const ZData::IDataSource* source = input->GetDataSource();
+    return !source || ZData::IsMeasurementType(source->GetDataSourceType());
+}
+
+ZDataToken ZDataBundle::GetInputSourceToken(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
+    if (!source)
+        return ZDataToken();
+    const QUuid dataSetId = input->GetDataSet() ? input->GetDataSet()->GetDataSetID() : QUuid();
+    return ZDataToken(source->GetEUID(), dataSetId, source->GetDataSourceType(), input->GetUnit());
+}
+
+QString ZDataBundle::GetInputUnitName(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    const ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
+    if (!source)
+        return QString();
+    const ZData::UnitType unit = input->GetUnit();
+    if (unit != ZData::UnitType(0x8000)) {
+        ZData::IDataSource::UnitList units;
+        source->GetAvailableUnits(units);
+        for (const auto& entry : units) {
+            if (entry.first == unit)
+                return entry.second;
+        }
+    }
+    return source->GetUnitName();
+}
+
+namespace {
+
+// The text decorated by the input's quick calculation when the flags ask.
+QString DecoratedByCalculation(ZDataInput& input, const QString& text, int flags, bool unitLabel)
+{
+    if ((flags & ZDataBundle::DecorateWithCalculation) == 0)
+        return text;
+    const auto* calculation =
+        dynamic_cast<const ZQuickCalcAdapter*>(input.FindAdapterOfType(ZQuickCalcAdapter::AdapterType, true));
+    return calculation ? ZQuickCalcAdapter::DecorateText(text, calculation->GetKind(), unitLabel) : text;
+}
+
+} // namespace
+
+QString ZDataBundle::GetInputName(int index, int flags) const
+{
+    ZDataInput* input = GetDataInput(index);
+    const ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
+    if (!source)
+        return QString();
+    return DecoratedByCalculation(*input, source->GetDisplayName(source->GetNamingConvention(), 0), flags,
+                                  false);
+}
+
+QString ZDataBundle::GetInputLongName(int index, int flags) const
+{
+    ZDataInput* input = GetDataInput(index);
+    const ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
+    if (!source)
+        return QString();
+    return DecoratedByCalculation(*input, source->GetDisplayLongName(), flags, false);
+}
+
+QString ZDataBundle::GetInputUnitLabel(int index, int flags) const
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input || !input->GetDataSource())
+        return QString();
+    return DecoratedByCalculation(*input, GetInputUnitName(index), flags, true);
+}
+
+ZDataSymbol ZDataBundle::GetInputDataSymbol(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    ZDataSymbol symbol;
+    if (input)
+        input->GetDataSymbol(symbol);
+    return symbol;
+}
+
+int ZDataBundle::GetInputSmoothingWidth(int index) const
+{
+    ZDataAdapterDescriptor descriptor;
+    if (!GetAdapterDescriptor(index, ZSmoothAdapter::AdapterType, descriptor))
+        return 0;
+    return descriptor.parameter1.toInt();
+}
+
+namespace {
+
+ZData::IDataSource* SourceOfType(ZData::IDataSource* source, ZData::DataSourceType type)
+{
+    return source && source->GetDataSourceType() == ZData::ToCode(type) ? source : nullptr;
+}
+
+} // namespace
+
+ZData::IDataSource* ZDataBundle::GetInputSensorMeasurement(int index) const
+{
+    return SourceOfType(GetInputDataSource(index), ZData::DataSourceType::SensorMeasurement);
+}
+
+ZData::IDataSource* ZDataBundle::GetInputCalculationMeasurement(int index) const
+{
+    return SourceOfType(GetInputDataSource(index), ZData::DataSourceType::Calculation);
+}
+
+ZData::IDataSource* ZDataBundle::GetInputUserEnteredMeasurement(int index) const
+{
+    return SourceOfType(GetInputDataSource(index), ZData::DataSourceType::UserEntered);
+}
+
+ZData::IDataSource* ZDataBundle::GetInputSourceFromRepository(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    ZDataRepository* repository = ZDataRepository::Instance();
+    const QUuid euid = input ? input->GetToken().GetEUID() : QUuid();
+    return repository && !euid.isNull() ? repository->FindDataSource(euid) : nullptr;
+}
+
+ZData::ISingleValueDataSource* ZDataBundle::GetInputSingleValueSource(int index) const
+{
+    ZData::IDataSource* source = GetInputDataSource(index);
+    if (!source || !ZData::IsSingleValueSourceType(source->GetDataSourceType()))
+        return nullptr;
+    return dynamic_cast<ZData::ISingleValueDataSource*>(source);
+}
+
+// ---- accuracy and error columns ---------------------------------------------------------------
+
+void ZDataBundle::UseInputSourceDefaultAccuracy(int index)
+{
+    if (ZDataInput* input = GetDataInput(index))
+        input->UseSourceDefaultAccuracy();
+}
+
+double ZDataBundle::GetInputErrorAt(int index, uint32_t at, int which) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input ? input->GetErrorAt(at, which) : 0.0;
+}
+
+double ZDataBundle::GetInputSourceAccuracy(int index, int type, int which) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input ? input->GetSourceAccuracy(type, which) : 0.0;
+}
+
+double ZDataBundle::GetInputAccuracy(int index, int which) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input ? input->GetAccuracy(which) : 0.0;
+}
+
+void ZDataBundle::SetInputAccuracy(int index, int which, double value)
+{
+    if (ZDataInput* input = GetDataInput(index))
+        input->SetAccuracy(which, value);
+}
+
+ZDataToken ZDataBundle::GetInputErrorToken(int index, int which) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input ? input->GetErrorToken(which) : ZDataToken();
+}
+
+void ZDataBundle::SetInputErrorToken(int index, int which, const ZDataToken& token)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input || (which != 0 && which != 1))
+        return;
+    ZDataRepository* repository = ZDataRepository::Instance();
+    ZData::IDataSource* source =
+        repository && !token.GetEUID().isNull() ? repository->FindDataSource(token.GetEUID()) : nullptr;
+    input->SetErrorToken(token, which, source);
+}
+
+ZDataToken ZDataBundle::GetInputSourceErrorToken(int index, int which) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input ? input->GetSourceErrorToken(which) : ZDataToken();
+}
+
+int ZDataBundle::GetInputSourceAccuracyType(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input ? input->GetSourceAccuracyType() : 0;
+}
+
+int ZDataBundle::GetInputAccuracyType(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input ? input->GetAccuracyType() : 0;
+}
+
+void ZDataBundle::SetInputAccuracyType(int index, int type)
+{
+    if (ZDataInput* input = GetDataInput(index))
+        input->SetAccuracyType(type);
+}
+
+ZNumberFormatter ZDataBundle::GetInputErrorNumberFormatter(int index, int which) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return ZNumberFormatter();
+    const ZDataInput* errorInput = input->GetErrorInput(which);
+    return errorInput ? errorInput->GetNumberFormatter() : input->GetNumberFormatter();
+}
+
+void ZDataBundle::SetInputErrorNumberFormatter(int index, const ZNumberFormatter& formatter)
+{
+    ZDataInput* input = GetDataInput(index);
+    ZDataInput* maxInput = input ? input->GetErrorInput(0) : nullptr;
+    ZDataInput* minInput = input ? input->GetErrorInput(1) : nullptr;
+    if (!maxInput || !minInput)
+        return;
+    maxInput->SetNumberFormatter(formatter, false);
+    minInput->SetNumberFormatter(formatter, false);
+}
+
+void ZDataBundle::SetInputShowErrors(int index, bool show)
+{
+    if (ZDataInput* input = GetDataInput(index))
+        input->SetShowErrors(show);
+}
+
+bool ZDataBundle::GetInputShowErrors(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input && input->GetShowErrors();
+}
+
+int ZDataBundle::Dump(IBundleDumpSink& sink, int parent, int depth) const
+{
+    return ZBundleDump::Dump(*this, sink, parent, depth);
 }

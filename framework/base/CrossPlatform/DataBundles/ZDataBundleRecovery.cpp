@@ -10,12 +10,16 @@
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
+#include "DataBundles/ZInputDataSourceTypeChangingEventArgs.h"
 #include "DataBundles/ZInputUnitChangedEventArgs.h"
 #include "DataBundles/ZRecoverableDataListener.h"
+#include "DataSources/ZUserEnteredDataTypeChangedEventArgs.h"
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/ZDataSourceTypeChangingArgs.h"
 #include "DataStore/Contracts/ZUnitChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
 
 #include <QDomDocument>
@@ -25,6 +29,16 @@ namespace {
 
 const QString kSaveState = QStringLiteral("BundleInputSaveState");
 
+QUuid DataSetIdOf(const ZDataInput& input)
+{
+    return input.GetDataSet() ? input.GetDataSet()->GetDataSetID() : QUuid();
+}
+
+ZData::IDataSource* SourceWithEuid(const QUuid& euid)
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    return repository && !euid.isNull() ? repository->FindDataSource(euid) : nullptr;
+}
 
 } // namespace
 
@@ -172,4 +186,66 @@ void ZDataBundle::OnUnitChangeUndone(ZRecoverableDataListener& listener, ZData::
 void ZDataBundle::OnWatchedSourceDeleted(ZRecoverableDataListener& listener)
 {
     RetireListener(listener);
+}
+
+void ZDataBundle::OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSourceTypeChangingArgs& args)
+{
+    if (m_tornDown || args.IsUndo())
+        return;
+    const int index = IndexOf(input);
+    ZData::IDataSource* oldSource = input.GetDataSource();
+    ZData::IDataSource* newSource = SourceWithEuid(args.GetOtherSource().GetEUID());
+    if (index < 0 || !newSource || newSource == oldSource)
+        return;
+    const QUuid oldDataSetId = DataSetIdOf(input);
+    // The input as it was waits on the new source for the undo; an older
+    // replacement of the same input waits below it.
+    if (ZRecoverableDataListener* older =
+            FindRecoverableListener(ZRecoverableDataListener::SourceTypeChanging, index))
+        older->Suspend();
+    auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
+    listener->WatchTypeChanging(newSource, SnapshotInput(input));
+    AddRecoverableListener(std::move(listener));
+
+    const std::shared_ptr<bool> alive = m_alive;
+    SetInputSource(index, newSource, args.GetOtherSource().GetDataSetID(), false, true, false, false);
+    if (!*alive || m_tornDown || GetDataInput(index) != &input)
+        return;
+    ZData::ZInputDataSourceTypeChangingEventArgs changing(index, oldSource, input.GetDataSource(),
+                                                          DataSetIdOf(input), oldDataSetId);
+    RaiseInputDataSourceTypeChanging(changing);
+}
+
+void ZDataBundle::OnTypeChangeUndone(ZRecoverableDataListener& listener,
+                                     ZData::ZDataSourceTypeChangingArgs& args)
+{
+    const int index = listener.GetInputIndex();
+    ZDataInput* input = GetDataInput(index);
+    const std::shared_ptr<bool> alive = m_alive;
+    if (input && !m_tornDown && listener.GetSaveState()) {
+        ZData::IDataSource* current = input->GetDataSource();
+        ZData::IDataSource* returning = SourceWithEuid(args.GetOtherSource().GetEUID());
+        const QUuid oldDataSetId = DataSetIdOf(*input);
+        ReadInputElement(input, listener.GetSaveState()->documentElement());
+        if (*alive && !m_tornDown && GetDataInput(index) == input) {
+            ZData::ZInputDataSourceTypeChangingEventArgs changing(index, current, returning,
+                                                                  DataSetIdOf(*input), oldDataSetId);
+            RaiseInputDataSourceTypeChanging(changing);
+        }
+    }
+    if (!*alive)
+        return;
+    RetireListener(listener);
+    ResumeNewestListener(ZRecoverableDataListener::SourceTypeChanging, index);
+}
+
+void ZDataBundle::OnUserEnteredTypeChanged(ZDataInput& input,
+                                           ZData::ZUserEnteredDataTypeChangedEventArgs& args)
+{
+    if (m_tornDown)
+        return;
+    if (ZUnitConverterAdapter* converter = input.GetUnitConverter()) {
+        QWriteLocker chain(&m_chainLock);
+        converter->SetTextKind(args.GetNewType());
+    }
 }

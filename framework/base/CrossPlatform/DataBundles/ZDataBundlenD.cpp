@@ -4,9 +4,11 @@
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Selections/ZSelectionEventArgs.h"
+#include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
 #include "DataStore/Values/ZDataCodes.h"
 
@@ -444,4 +446,77 @@ void ZDataBundlenD::RaiseSelectionEvent(int kind, ZData::ZSelectionEventArgs& ar
         if (!*alive || IsTornDown())
             return;
     }
+}
+
+// ---- per-input state and reads ---------------------------------------------------------------
+
+const QUuid& ZDataBundlenD::AnySourceId()
+{
+    static const QUuid any = QUuid::createUuid();
+    return any;
+}
+
+namespace {
+
+// The data set an unfrozen input reads; null otherwise.
+const ZData::IDataInfo* ReadableDataSet(const ZDataInput* input)
+{
+    return input && !input->IsFrozen() ? input->GetDataSet() : nullptr;
+}
+
+} // namespace
+
+bool ZDataBundlenD::InputDataSetFlagA(int32_t input) const
+{
+    const ZData::IDataInfo* dataSet = ReadableDataSet(GetDataInput(input));
+    return dataSet && dataSet->IsLive();
+}
+
+bool ZDataBundlenD::InputDataSetFlagB(int32_t input) const
+{
+    const ZData::IDataInfo* dataSet = ReadableDataSet(GetDataInput(input));
+    return dataSet && dataSet->IsGrowing();
+}
+
+bool ZDataBundlenD::InputDataSetOwnerFlag(int32_t input) const
+{
+    const auto* dataSet = dynamic_cast<const ZDataSet*>(ReadableDataSet(GetDataInput(input)));
+    return dataSet && dataSet->IsLiveAndOwnerStreaming();
+}
+
+bool ZDataBundlenD::InputDataSetOwnerFlagFor(int32_t input, const ZDataToken& token) const
+{
+    if (!InputDataSetOwnerFlag(input))
+        return false;
+    const ZData::IDataSource* source = GetDataInput(input)->GetDataSource();
+    if (token.GetEUID().isNull())
+        return !source;
+    if (token.GetEUID() == AnySourceId())
+        return source != nullptr;
+    return source && source->GetEUID() == token.GetEUID();
+}
+
+uint32_t ZDataBundlenD::GetInputStoredCount(int32_t input) const
+{
+    const ZDataInput* in = GetDataInput(input);
+    return in ? in->GetAcceptedDataCount() : 0;
+}
+
+DataError ZDataBundlenD::ReadInputLastValue(int32_t input, ZStringValue& text) const
+{
+    const ZDataInput* in = GetDataInput(input);
+    return in ? in->GetLastString(text) : DataError::InputIndexInvalid;
+}
+
+DataError ZDataBundlenD::ReadInputLastValueAt(int32_t input, ZDataValue& value) const
+{
+    const ZDataInput* in = GetDataInput(input);
+    return in ? in->GetLastData(value) : DataError::InputIndexInvalid;
+}
+
+void ZDataBundlenD::SetInputSelection(int32_t input, ZSelection& selection, bool force)
+{
+    if (!GetDataInput(input))
+        return;
+    ZSelectionManager::Instance().UpdateOrAddSelection(selection, force, true, ZSelectionResult());
 }

@@ -93,6 +93,28 @@ public:
     int GetPlainValues(int column, int firstRow, int count, double* values, uint32_t* flags,
                        bool& plain) const override;
 
+    // ---- per-input state and reads ----
+    // As the EUID of a token: any bound input's source.
+    static const QUuid& AnySourceId();
+    // The first (live) and second (growing) state flag of the input's data
+    // set; false for a bad index, a frozen input or one without a data set.
+    bool InputDataSetFlagA(int32_t input) const;
+    bool InputDataSetFlagB(int32_t input) const;
+    // The data set is live and its recording owner streams; false as above.
+    bool InputDataSetOwnerFlag(int32_t input) const;
+    // InputDataSetOwnerFlag, and the input reads the token's source: a null
+    // EUID matches an input without a source, AnySourceId one with any.
+    bool InputDataSetOwnerFlagFor(int32_t input, const ZDataToken& token) const;
+    // The input's count of stored values; 0 for a bad index.
+    uint32_t GetInputStoredCount(int32_t input) const;
+    // The input's last value, as text in its number format or as a value;
+    // InputIndexInvalid for a bad index.
+    ZData::DataError ReadInputLastValue(int32_t input, ZStringValue& text) const;
+    ZData::DataError ReadInputLastValueAt(int32_t input, ZDataValue& value) const;
+    // The selection of the input's column goes to the selection manager as
+    // it is (no points are computed); nothing for a bad index.
+    void SetInputSelection(int32_t input, ZSelection& selection, bool force);
+
     // ---- per-input reads, exclusions and deletions ----
     // The latest value of the input while data are collected (collection
     // mode 2 or 4); ValueNotFound otherwise. The text is cleared first.

@@ -5,6 +5,8 @@
 #include "DataAdapters/ZUnitConverterAdapter.h"
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
+#include "DataBundles/ZFrameAdapter.h"
+#include "DataSources/IUserEnteredDataColumn.h"
 #include "DataSources/ZDataSetAdapter.h"
 #include "DataSources/ZDataSetReadAccess.h"
 #include "DataSources/ZSingleValueDataSource.h"
@@ -24,6 +26,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
 #include "DataStore/Storage/ZReferenceCache.h"
+#include "Foundation/ZDataSymbol.h"
 
 #include <QDebug>
 
@@ -34,7 +37,6 @@
 using ZData::DataError;
 
 namespace {
-
 
 QString ErrorText(DataError error)
 {
@@ -195,6 +197,55 @@ bool ZDataInput::IsSourceReady() const
     return !m_source || m_source->IsValid();
 }
 
+double ZDataInput::GetSamplePeriod() const
+{
+    ZData::IDataInfo* dataSet = GetDataSet();
+    if (!dataSet || !dataSet->HasUniformIndependentSpacing())
+        return 0.0;
+    const double period = dataSet->GetIndependentSpacing();
+    return period > 0.0 ? period : 0.0;
+}
+
+bool ZDataInput::GetDataSymbol(ZDataSymbol& symbol) const
+{
+    if (ZData::IDataInfo* dataSet = GetDataSet()) {
+        if (const ZDataSymbol* own = dataSet->GetSymbol()) {
+            symbol = *own;
+            return true;
+        }
+        return false;
+    }
+    if (auto* single = dynamic_cast<ZSingleValueDataSource*>(m_source)) {
+        symbol = single->GetDataSymbol();
+        return true;
+    }
+    return false;
+}
+
+bool ZDataInput::HasFrameAdapter() const
+{
+    return const_cast<ZDataInput*>(this)->FindAdapterOfType(ZFrameAdapter::AdapterType, true) != nullptr;
+}
+
+void ZDataInput::GetFrameRange(int& first, int& count, double& origin) const
+{
+    first = -1;
+    count = 0;
+    origin = 0.0;
+    const auto* frame = dynamic_cast<const ZFrameAdapter*>(
+        const_cast<ZDataInput*>(this)->FindAdapterOfType(ZFrameAdapter::AdapterType, true));
+    if (!frame)
+        return;
+    int low = -1;
+    int high = -1;
+    frame->GetFrameRange(low, high);
+    if (low == -1 || high == -1)
+        return;
+    first = low;
+    count = high - low + 1;
+    origin = frame->GetOrigin();
+}
+
 void ZDataInput::DetachSourceAdapter()
 {
     QWriteLocker chain(ChainLock());
@@ -251,6 +302,8 @@ void ZDataInput::Subscribe()
     m_source->DataSourceDeleted.AddHandler(MakeDelegate(this, &ZDataInput::OnSourceDeleted));
     m_source->NumberFormatterChanged.AddHandler(MakeDelegate(this, &ZDataInput::OnNumberFormatterChanged));
     m_source->ErrorChanged.AddHandler(MakeDelegate(this, &ZDataInput::OnErrorChanged));
+    if (auto* userColumn = dynamic_cast<ZData::IUserEnteredDataColumn*>(m_source))
+        userColumn->UserDataTypeChanged.AddHandler(MakeDelegate(this, &ZDataInput::OnUserDataTypeChanged));
     if (m_measurement) {
         m_measurement->DataSetAdded.AddHandler(MakeDelegate(this, &ZDataInput::OnDataSetAdded));
         m_measurement->DataSetDeleted.AddHandler(MakeDelegate(this, &ZDataInput::OnDataSetDeleted));
@@ -268,6 +321,8 @@ void ZDataInput::Unsubscribe()
     m_source->DataSourceDeleted.RemoveHandler(MakeDelegate(this, &ZDataInput::OnSourceDeleted));
     m_source->NumberFormatterChanged.RemoveHandler(MakeDelegate(this, &ZDataInput::OnNumberFormatterChanged));
     m_source->ErrorChanged.RemoveHandler(MakeDelegate(this, &ZDataInput::OnErrorChanged));
+    if (auto* userColumn = dynamic_cast<ZData::IUserEnteredDataColumn*>(m_source))
+        userColumn->UserDataTypeChanged.RemoveHandler(MakeDelegate(this, &ZDataInput::OnUserDataTypeChanged));
     if (m_measurement) {
         m_measurement->DataSetAdded.RemoveHandler(MakeDelegate(this, &ZDataInput::OnDataSetAdded));
         m_measurement->DataSetDeleted.RemoveHandler(MakeDelegate(this, &ZDataInput::OnDataSetDeleted));
@@ -728,7 +783,8 @@ DataError ZDataInput::CheckEdit(uint32_t first, uint32_t last, EditCheck check) 
         return DataError::NoDataConnection;
     if (check != EditCheck::None && m_source) {
         const int type = m_source->GetDataSourceType();
-        if (type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index))
+        if (type == ZData::ToCode(ZData::DataSourceType::Time) ||
+            type == ZData::ToCode(ZData::DataSourceType::Index))
             return DataError::InvalidOperation;
     }
     return DataError::NoError;
@@ -985,6 +1041,13 @@ void ZDataInput::OnTypeChanging(ZData::IDataSource&, ZData::ZDataSourceTypeChang
         m_owner->OnDataSourceTypeChanging(*this, args);
 }
 
+void ZDataInput::OnUserDataTypeChanged(ZData::IUserEnteredDataColumn&,
+                                       ZData::ZUserEnteredDataTypeChangedEventArgs& args)
+{
+    if (m_owner)
+        m_owner->OnUserEnteredTypeChanged(*this, args);
+}
+
 void ZDataInput::OnUnitChanged(ZData::IDataSource&, ZData::ZUnitChangedEventArgs& args)
 {
     if (m_owner)
@@ -1000,5 +1063,5 @@ void ZDataInput::OnNumberFormatterChanged(ZData::IDataSource&, ZData::ZNumberFor
 void ZDataInput::OnErrorChanged(ZData::IDataSource&, ZData::ZErrorChangedEventArgs&)
 {
     if (m_usingGlobalDefaultAccuracy)
-        UseSourceDefaultAccuracy();
+        RefreshErrorOptionsFromSource();
 }

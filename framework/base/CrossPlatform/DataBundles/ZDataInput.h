@@ -15,6 +15,7 @@
 class IInputOwner;
 class ZDataBundle;
 class ZDataStatsResult;
+class ZDataSymbol;
 class ZInputStatistics;
 class ZReferenceCache;
 class ZUnitConverterAdapter;
@@ -27,6 +28,8 @@ class ZDataSetAddedEventArgs;
 class ZDataSetDeletedEventArgs;
 class ZDataSourceDeletedEventArgs;
 class ZDataSourceTypeChangingArgs;
+class IUserEnteredDataColumn;
+class ZUserEnteredDataTypeChangedEventArgs;
 class ZErrorChangedEventArgs;
 class ZIndependentVariableTypeChangedEventArgs;
 class ZNumberFormatterChangedEventArgs;
@@ -124,6 +127,17 @@ public:
     // buffer, 2 every sample); a change resets the caches.
     void SetDataSetAccessMode(int mode);
     bool IsSourceReady() const;
+    // The regular sample period of the data set (its uniform independent
+    // spacing); 0 without a data set or a regular period.
+    double GetSamplePeriod() const;
+    // The data set's symbol, or a single-value source's; false without
+    // either (symbol untouched).
+    bool GetDataSymbol(ZDataSymbol& symbol) const;
+    // Whether a frame adapter (1011) is in the chain, and the frame's first
+    // index, count and origin; -1, 0 and 0.0 without a frame adapter or
+    // while either end of the frame is unknown.
+    bool HasFrameAdapter() const;
+    void GetFrameRange(int& first, int& count, double& origin) const;
     // EUID, data-set id, source type and the unit the input shows.
     ZDataToken GetToken() const;
     ZData::UnitType GetUnit() const;
@@ -300,8 +314,19 @@ public:
     ZDataInput* GetErrorInput(int which) const;
     // The error of the value at the index, never negative; NaN when it cannot be read.
     double GetErrorAt(uint32_t index, int which) const;
-    // Copies the error settings of the source.
+    // Copies the error settings of the source (type, values, error tokens),
+    // makes the error inputs of the tokens, binds them when the type takes
+    // its errors from columns (3) and marks the input as using the source's
+    // settings; the owner hears the change with input index 0.
     void UseSourceDefaultAccuracy();
+    // The same without making error inputs (a bound one is rebound).
+    void RefreshErrorOptionsFromSource();
+    // The source's accuracy of the type (which: 0 maximum, 1 minimum), its
+    // accuracy type and its error token; 0, the input's own type and the
+    // null token without a source.
+    double GetSourceAccuracy(int type, int which) const;
+    int GetSourceAccuracyType() const;
+    ZDataToken GetSourceErrorToken(int which) const;
 
     // ---- number format ----
     const ZNumberFormatter& GetNumberFormatter() const { return m_formatter; }
@@ -335,6 +360,8 @@ private:
     void OnDataSetDeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetDeletedEventArgs& args);
     void OnSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args);
     void OnTypeChanging(ZData::IDataSource& sender, ZData::ZDataSourceTypeChangingArgs& args);
+    void OnUserDataTypeChanged(ZData::IUserEnteredDataColumn& sender,
+                               ZData::ZUserEnteredDataTypeChangedEventArgs& args);
     void OnUnitChanged(ZData::IDataSource& sender, ZData::ZUnitChangedEventArgs& args);
     void OnNumberFormatterChanged(ZData::IDataSource& sender, ZData::ZNumberFormatterChangedEventArgs& args);
     void OnErrorChanged(ZData::IDataSource& sender, ZData::ZErrorChangedEventArgs& args);

@@ -6,6 +6,9 @@
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/Repository/ZDataRepository.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -115,7 +118,26 @@ double ZDataInput::GetErrorAt(uint32_t index, int which) const
     return accuracy;
 }
 
+namespace {
+
+ZData::IDataSource* ErrorColumnSource(const ZDataToken& token)
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    return repository && !token.GetEUID().isNull() ? repository->FindDataSource(token.GetEUID()) : nullptr;
+}
+
+} // namespace
+
 void ZDataInput::UseSourceDefaultAccuracy()
+{
+    if (!m_source)
+        return;
+    MakeErrorInput(0);
+    MakeErrorInput(1);
+    RefreshErrorOptionsFromSource();
+}
+
+void ZDataInput::RefreshErrorOptionsFromSource()
 {
     if (!m_source)
         return;
@@ -126,9 +148,45 @@ void ZDataInput::UseSourceDefaultAccuracy()
     }
     m_minErrorToken = m_source->GetMinAccuracyToken();
     m_maxErrorToken = m_source->GetMaxAccuracyToken();
+    if (m_accuracyType == 3) {
+        // Binding goes through the error inputs made so far (or now, for a
+        // token binding); the flag is set again below.
+        const ZDataToken maxToken = m_maxErrorToken;
+        const ZDataToken minToken = m_minErrorToken;
+        for (const auto& [token, which] : {std::make_pair(maxToken, 0), std::make_pair(minToken, 1)}) {
+            if (GetErrorInput(which) || !token.GetEUID().isNull()) {
+                ZDataToken& stored = which == 1 ? m_minErrorToken : m_maxErrorToken;
+                stored = token;
+                ZDataInput* errorInput = MakeErrorInput(which);
+                QUuid dataSetId = token.GetDataSetID();
+                if (dataSetId.isNull() && m_dataSet)
+                    dataSetId = m_dataSet->GetDataSetID();
+                errorInput->SetDataSource(ErrorColumnSource(token), dataSetId, true);
+            }
+        }
+    }
     m_usingGlobalDefaultAccuracy = true;
     if (m_owner) {
         ZData::ZErrorOptionsChangedEventArgs args(0, m_showErrors, false, 0, 0.0, 0);
         m_owner->OnErrorOptionsChanged(*this, args);
     }
+}
+
+double ZDataInput::GetSourceAccuracy(int type, int which) const
+{
+    if (!m_source || type < 0 || type > 2)
+        return 0.0;
+    return which == 1 ? m_source->GetMinAccuracy(type) : m_source->GetMaxAccuracy(type);
+}
+
+int ZDataInput::GetSourceAccuracyType() const
+{
+    return m_source ? m_source->GetAccuracyType() : m_accuracyType;
+}
+
+ZDataToken ZDataInput::GetSourceErrorToken(int which) const
+{
+    if (!m_source)
+        return ZDataToken();
+    return which == 1 ? m_source->GetMinAccuracyToken() : m_source->GetMaxAccuracyToken();
 }

@@ -37,6 +37,8 @@ public:
     void ResetFrame();
     // The frame's first and last index in the upstream's indices (-1 for none found).
     void GetFrameRange(int& first, int& last) const;
+    // The origin of the frame started last (0.0 before any).
+    double GetOrigin() const { return m_origin; }
     // A frame runs: changes are passed on.
     bool IsFrameRunning() const { return m_active; }
     // A frame was started and has ended.

@@ -4,6 +4,7 @@
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ZDataSetUndeletedEventArgs.h"
+#include "DataStore/Contracts/ZDataSourceTypeChangingArgs.h"
 #include "DataStore/Contracts/ZUnitChangedEventArgs.h"
 #include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
 #include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
@@ -31,6 +32,12 @@ void ZRecoverableDataListener::WatchSourceDeleted(ZData::IDataSource* source, co
     Watch(SourceDeleted, source, dataSetId, std::move(state), -1);
 }
 
+void ZRecoverableDataListener::WatchTypeChanging(ZData::IDataSource* newSource,
+                                                 std::unique_ptr<QDomDocument> state)
+{
+    Watch(SourceTypeChanging, newSource, QUuid(), std::move(state), -1);
+}
+
 void ZRecoverableDataListener::WatchUnitChanged(ZData::IDataSource* source, int savedUnit)
 {
     Watch(UnitChanged, source, QUuid(), nullptr, savedUnit);
@@ -51,7 +58,7 @@ void ZRecoverableDataListener::Watch(int kind, ZData::IDataSource* source, const
 
 void ZRecoverableDataListener::Suspend()
 {
-    if (m_kind != UnitChanged || m_suspended)
+    if ((m_kind != UnitChanged && m_kind != SourceTypeChanging) || m_suspended)
         return;
     m_suspended = true;
     FollowUndo(false);
@@ -59,7 +66,7 @@ void ZRecoverableDataListener::Suspend()
 
 void ZRecoverableDataListener::Resume()
 {
-    if (m_kind != UnitChanged || !m_suspended)
+    if ((m_kind != UnitChanged && m_kind != SourceTypeChanging) || !m_suspended)
         return;
     m_suspended = false;
     FollowUndo(true);
@@ -99,15 +106,24 @@ void ZRecoverableDataListener::Follow(bool follow)
             m_source->DataSourceUndeleted.AddHandler(undeleted);
         else
             m_source->DataSourceUndeleted.RemoveHandler(undeleted);
-    } else if (m_kind == UnitChanged && !m_suspended) {
+    } else if ((m_kind == UnitChanged || m_kind == SourceTypeChanging) && !m_suspended) {
         FollowUndo(follow);
     }
 }
 
 void ZRecoverableDataListener::FollowUndo(bool follow)
 {
-    if (!m_source || !m_following)
+    // Dropping (following ends) must unsubscribe too.
+    if (!m_source || (follow && !m_following))
         return;
+    if (m_kind == SourceTypeChanging) {
+        const auto changing = MakeDelegate(this, &ZRecoverableDataListener::OnTypeChanging);
+        if (follow)
+            m_source->DataSourceTypeChanging.AddHandler(changing);
+        else
+            m_source->DataSourceTypeChanging.RemoveHandler(changing);
+        return;
+    }
     const auto changed = MakeDelegate(this, &ZRecoverableDataListener::OnUnitChanged);
     if (follow)
         m_source->UnitChanged.AddHandler(changed);
@@ -150,4 +166,10 @@ void ZRecoverableDataListener::OnUnitChanged(ZData::IDataSource&, ZData::ZUnitCh
 {
     if (m_owner && args.GetFlag() != 0)
         m_owner->OnUnitChangeUndone(*this, args);
+}
+
+void ZRecoverableDataListener::OnTypeChanging(ZData::IDataSource&, ZData::ZDataSourceTypeChangingArgs& args)
+{
+    if (m_owner && args.IsUndo())
+        m_owner->OnTypeChangeUndone(*this, args);
 }

@@ -15,17 +15,18 @@ class IDataSource;
 class ZDataSetDeletedEventArgs;
 class ZDataSetUndeletedEventArgs;
 class ZDataSourceDeletedEventArgs;
+class ZDataSourceTypeChangingArgs;
 class ZDataSourceUndeletedEventArgs;
 class ZUnitChangedEventArgs;
 } // namespace ZData
 
 // Watches a source for the undo (or the final form) of a change that took a
 // bundle input's column away or changed it: a data set deleted (kind 1), the
-// source deleted (2) or its unit changed (4). It holds the input's save state
-// from before the change (kinds 1 and 2) or the input's shown unit (4), and
-// calls its owner back when the change is undone or made final. (Kind 3, a
-// type change, waits for the store's type-changing notice to say whether it
-// is an undo.) The owner (the bundle) owns it. GUI thread.
+// source deleted (2), the source replaced by one of another type (3, watched
+// on the new source) or its unit changed (4). It holds the input's save state
+// from before the change (kinds 1 to 3) or the input's shown unit (4), and
+// calls its owner back when the change is undone or made final. The owner
+// (the bundle) owns it. GUI thread.
 class ZRecoverableDataListener : public ZEventHandlerHost
 {
 public:
@@ -49,9 +50,10 @@ public:
                              std::unique_ptr<QDomDocument> state);
     void WatchSourceDeleted(ZData::IDataSource* source, const QUuid& dataSetId,
                             std::unique_ptr<QDomDocument> state);
+    void WatchTypeChanging(ZData::IDataSource* newSource, std::unique_ptr<QDomDocument> state);
     void WatchUnitChanged(ZData::IDataSource* source, int savedUnit);
-    // Kind 4 stops and starts following the change's undo; the other kinds
-    // ignore both.
+    // Kinds 3 and 4 stop and start following the change's undo; the other
+    // kinds ignore both.
     void Suspend();
     void Resume();
     // Follows nothing any more (the owner is done with it).
@@ -77,6 +79,7 @@ private:
     void OnSourceUndeleted(ZData::IDataSource& sender, ZData::ZDataSourceUndeletedEventArgs& args);
     void OnSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args);
     void OnUnitChanged(ZData::IDataSource& sender, ZData::ZUnitChangedEventArgs& args);
+    void OnTypeChanging(ZData::IDataSource& sender, ZData::ZDataSourceTypeChangingArgs& args);
 
     IRecoverableDataListenerOwner* m_owner;
     int m_kind = 0;

@@ -1,4 +1,5 @@
 #include "Analysis/ZNearestDataPoint.h"
+#include "Analysis/ZNearestDataPointHistogram.h"
 #include "Analysis/ZNearestDataPointThread.h"
 #include "Foundation/ThreadHandOver.h"
 #include "Foundation/ZThreadMessengerManager.h"
@@ -251,3 +252,19 @@ TEST_F(NearestPointTest, DestroyedDuringAScanDropsTheLateAnswer)
 }
 
 } // namespace
+
+TEST_F(NearestPointTest, TheHistogramSearchAnswersASourceThatIsNoHistogramAtOnce)
+{
+    source.SetPlainPoints({{0, 0}, {5, 7}, {9, 9}});
+    ZNearestDataPointHistogram histogramFinder;
+    histogramFinder.SetPauseFunction([this](int ms) { pauses += ms; });
+    histogramFinder.SetSource(&source);
+    Answers histogramAnswers;
+    histogramFinder.NearestPointFound.AddHandler(MakeDelegate(&histogramAnswers, &Answers::OnFound));
+    histogramFinder.FindNearestPoint(5, 7, 1, 1, false);
+    ASSERT_TRUE(WaitUntil([&] { return !histogramAnswers.received.empty(); }));
+    const ZData::ZFindNearestPointEventArgs& answer = histogramAnswers.received.back();
+    EXPECT_FALSE(answer.Found);
+    EXPECT_EQ(answer.PointIndex, 0) << "the stored result, not the plain points";
+    EXPECT_EQ(pauses.load(), 0) << "nothing was read";
+}

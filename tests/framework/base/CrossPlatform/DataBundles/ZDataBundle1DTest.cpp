@@ -320,3 +320,43 @@ TEST_F(BundleTest, ReleaseThroughTheRepositoryRaisesDeletedFirstWhileTheChainsSt
 }
 
 } // namespace
+
+TEST_F(BundleTest, CompletingPendingDataReportsTheRowsNotYetAlignedAsABurstsEnd)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1, 10);
+    // Trimmed to the common range the rows after the last aligned one are
+    // reported, otherwise those after the last reported one; once reported
+    // they are not reported again, and an unbound bundle reports nothing.
+    struct Case
+    {
+        int trim;
+        bool bound;
+        QStringList lines;
+    } cases[] = {{1, true, {QStringLiteral("data 0-9 kind 1 count 10")}},
+                 {0, true, {QStringLiteral("data 0-9 kind 1 count 10")}},
+                 {1, false, {}}};
+    for (const Case& c : cases) {
+        ZDataBundle1D bundle(nullptr);
+        bundle.SetTrimToCommonRange(c.trim);
+        if (c.bound)
+            bundle.SetInputToken(0, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+        bundle.FlushAlignment();
+        BundleEventLog log(bundle);
+        bundle.CompletePendingData();
+        EXPECT_EQ(log.lines, c.lines) << c.trim;
+        EXPECT_EQ(bundle.GetQueuedChangeCount(), 0) << "worked off at once";
+        bundle.CompletePendingData();
+        EXPECT_EQ(log.lines, c.lines) << "nothing new: " << c.trim;
+    }
+}
+
+TEST_F(BundleTest, TheOneColumnBundleFindsNoPointButStopsItsFinder)
+{
+    ZDataBundle1D bundle(nullptr);
+    bundle.FindNearestPoint(1, 1, 1, 1, false);
+    EXPECT_FALSE(bundle.HasNearestPointFinder());
+    bundle.StopNearestPointSearch();
+    EXPECT_TRUE(bundle.HasNearestPointFinder());
+    bundle.StopNearestPointSearch();
+}

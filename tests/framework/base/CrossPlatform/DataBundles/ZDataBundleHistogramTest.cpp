@@ -375,15 +375,24 @@ TEST_F(BundleHistogramTest, TheHoverFindsTheBarNearestThePointer)
 {
     std::unique_ptr<_ThreadWithMessageQueueQT> queue(_ThreadWithMessageQueueQT::Create());
     queue->AttachToThread(QThread::currentThread());
-    Bind({1, 2, 2, 2, 3});
     HistogramNearestLog log;
     histogram->NearestPointFound.AddHandler(MakeDelegate(&log, &HistogramNearestLog::OnFound));
-    histogram->FindNearestPoint(2.2, 2.9, 1.0, 1.0, false);
-    ASSERT_TRUE(WaitUntil([&] { return !log.answers.empty(); }));
-    EXPECT_TRUE(log.answers.back().Found);
-    EXPECT_EQ(1, log.answers.back().PointIndex);
-    EXPECT_DOUBLE_EQ(2.0, log.answers.back().ValueX) << "the bar's centre";
-    EXPECT_DOUBLE_EQ(3.0, log.answers.back().ValueY);
+    const auto ask = [&](double x, double y) -> ZData::ZFindNearestPointEventArgs {
+        log.answers.clear();
+        histogram->FindNearestPoint(x, y, 1.0, 1.0, false);
+        EXPECT_TRUE(WaitUntil([&] { return !log.answers.empty(); }));
+        return log.answers.empty() ? ZData::ZFindNearestPointEventArgs() : log.answers.back();
+    };
+
+    // Every answer of the histogram search carries Found false and no
+    // neighbour flags: the display measures the distance itself.
+    Bind({1, 2, 2, 2, 3});
+    ZData::ZFindNearestPointEventArgs answer = ask(2.2, 2.9);
+    EXPECT_FALSE(answer.Found);
+    EXPECT_FALSE(answer.HasPointsBefore || answer.HasPointsAfter);
+    EXPECT_EQ(1, answer.PointIndex);
+    EXPECT_DOUBLE_EQ(2.0, answer.ValueX) << "the bar's centre";
+    EXPECT_DOUBLE_EQ(3.0, answer.ValueY);
 
     // Stacked on a base of 2 with the tops shown: the top of bin 1 stands at
     // 5, the middle of its own segment at 3.5 and reports the count 3.
@@ -397,15 +406,23 @@ TEST_F(BundleHistogramTest, TheHoverFindsTheBarNearestThePointer)
         double positionY;
     } cases[] = {{5.1, 5.0, 5.0}, {3.4, 3.0, 3.5}};
     for (const Case& c : cases) {
-        log.answers.clear();
-        histogram->FindNearestPoint(2.0, c.pointerY, 1.0, 1.0, false);
-        ASSERT_TRUE(WaitUntil([&] { return !log.answers.empty(); }));
-        const ZData::ZFindNearestPointEventArgs& answer = log.answers.back();
-        EXPECT_TRUE(answer.Found) << c.pointerY;
+        answer = ask(2.0, c.pointerY);
+        EXPECT_FALSE(answer.Found) << c.pointerY;
         EXPECT_EQ(1, answer.PointIndex) << c.pointerY;
         EXPECT_DOUBLE_EQ(c.valueY, answer.ValueY) << c.pointerY;
         EXPECT_DOUBLE_EQ(c.positionY, answer.PositionY) << c.pointerY;
     }
+
+    // An empty bin of a stacked histogram offers no middle: the pointer on
+    // it finds the middle of the next bar's segment.
+    histogram->SetShowBarTops(false);
+    Bind({1, 1, 3});
+    histogram->SetBinMode(2);
+    histogram->SetStackBase({ZDataValue(2.0), ZDataValue(2.0), ZDataValue(2.0)});
+    answer = ask(2.0, 2.0);
+    EXPECT_EQ(2, answer.PointIndex);
+    EXPECT_DOUBLE_EQ(2.5, answer.PositionY);
+    EXPECT_DOUBLE_EQ(1.0, answer.ValueY) << "the bin's own count";
     histogram.reset();
     queue.reset();
 }

@@ -511,3 +511,106 @@ TEST_F(BundlenDTest, ASelectionOfAColumnThreeInputsShowIsAnnouncedThreeTimes)
     EXPECT_EQ(counter.added, 3);
     ZSelectionManager::Instance().RemoveAllScopes();
 }
+
+TEST_F(BundlenDTest, PerInputStateFlagsFollowTheDataSetWhileTheInputIsNotFrozen)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1, 10);
+    ZDataBundlenD bundle(nullptr);
+    SetUpInputs(bundle, 1, {TokenOf(sensor, run)});
+    ZDataSet* dataSet = sensor->GetDataSet(run);
+    ASSERT_NE(dataSet, nullptr);
+
+    struct Case
+    {
+        bool live, growing, streaming, frozen;
+        bool a, b, owner;
+    } cases[] = {
+        {false, false, false, false, false, false, false}, {true, false, false, false, true, false, false},
+        {false, true, false, false, false, true, false},   {true, false, true, false, true, false, true},
+        {false, false, true, false, false, false, false},  {true, true, true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        dataSet->SetLive(c.live);
+        dataSet->SetGrowing(c.growing);
+        sensor->streaming = c.streaming;
+        bundle.SetFrozen(c.frozen, false);
+        const std::string at = std::to_string(&c - cases);
+        EXPECT_EQ(bundle.InputDataSetFlagA(0), c.a) << at;
+        EXPECT_EQ(bundle.InputDataSetFlagB(0), c.b) << at;
+        EXPECT_EQ(bundle.InputDataSetOwnerFlag(0), c.owner) << at;
+        EXPECT_EQ(
+            bundle.InputDataSetOwnerFlagFor(0, ZDataToken(ZDataBundlenD::AnySourceId(), QUuid(), 0, -1)),
+            c.owner)
+            << at;
+    }
+    // Which source the token names: any, this one, another, none.
+    bundle.SetFrozen(false, false);
+    dataSet->SetLive(true);
+    sensor->streaming = true;
+    const auto forEuid = [&](const QUuid& euid) {
+        return bundle.InputDataSetOwnerFlagFor(0, ZDataToken(euid, QUuid(), 0, -1));
+    };
+    EXPECT_TRUE(forEuid(sensor->GetEUID()));
+    EXPECT_FALSE(forEuid(QUuid::createUuid()));
+    EXPECT_FALSE(forEuid(QUuid())) << "a null EUID names an input without a source";
+    EXPECT_FALSE(bundle.InputDataSetFlagA(1));
+    EXPECT_FALSE(
+        bundle.InputDataSetOwnerFlagFor(-1, ZDataToken(ZDataBundlenD::AnySourceId(), QUuid(), 0, -1)));
+    dataSet->SetLive(false);
+}
+
+TEST_F(BundlenDTest, TheLastValueAndStoredCountAreReadPerInput)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid shortRun = AddRun(sensor, 1, 4);
+    const QUuid longRun = AddRun(sensor, 2, 10);
+    ZDataBundlenD bundle(nullptr);
+    SetUpInputs(bundle, 1, {TokenOf(sensor, shortRun), TokenOf(sensor, longRun)});
+    struct Case
+    {
+        int input;
+        ZData::DataError error;
+        double last;
+        uint32_t stored;
+    } cases[] = {{0, ZData::DataError::NoError, 103.0, 4},
+                 {1, ZData::DataError::NoError, 109.0, 10},
+                 {2, ZData::DataError::InputIndexInvalid, 0.0, 0},
+                 {-1, ZData::DataError::InputIndexInvalid, 0.0, 0}};
+    for (const Case& c : cases) {
+        ZDataValue value;
+        ZStringValue text;
+        EXPECT_EQ(bundle.ReadInputLastValueAt(c.input, value), c.error) << c.input;
+        EXPECT_EQ(bundle.ReadInputLastValue(c.input, text), c.error) << c.input;
+        EXPECT_EQ(bundle.GetInputStoredCount(c.input), c.stored) << c.input;
+        if (c.error == ZData::DataError::NoError) {
+            EXPECT_DOUBLE_EQ(value.ToDouble(), c.last) << c.input;
+            EXPECT_EQ(text.Text().toDouble(), c.last) << c.input;
+        }
+    }
+}
+
+TEST_F(BundlenDTest, ASelectionSetThroughAnInputReachesTheSelectionManager)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    const QUuid run = AddRun(a, 1, 10);
+    ZDataBundlenD bundle(nullptr);
+    SetUpInputs(bundle, 1, {TokenOf(a, run)});
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    manager.AddScope(scope);
+    bundle.SetSelectionScope(scope);
+    ZDataToken token;
+    bundle.GetInputToken(token, 0);
+    const QUuid id = manager.CreateSelection(token, scope);
+    ASSERT_FALSE(id.isNull());
+
+    ZSelection selection = manager.FindSelection(id);
+    selection.SetIndexRange(2, 5);
+    bundle.SetInputSelection(3, selection, true);
+    EXPECT_NE(manager.FindSelection(id).GetLowIndex(), 2u) << "a bad index changes nothing";
+    bundle.SetInputSelection(0, selection, true);
+    EXPECT_EQ(manager.FindSelection(id).GetLowIndex(), 2u);
+    EXPECT_EQ(bundle.GetInputSelectionCount(0), 1);
+    manager.RemoveAllScopes();
+}

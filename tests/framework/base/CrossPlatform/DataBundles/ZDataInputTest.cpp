@@ -2,14 +2,18 @@
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataAdapters/ZConstantDataAdapter.h"
 #include "DataBundles/IInputOwner.h"
+#include "DataBundles/ZFrameAdapter.h"
 #include "DataSources/ZDataSetAdapter.h"
 #include "DataSources/ZExperimentalConstant.h"
+#include "Foundation/ZDataSymbol.h"
 #include "framework/base/CrossPlatform/DataSources/TestKinds.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "framework/base/CrossPlatform/DataStore/StagingFolderFixture.h"
 #include "support/MessageCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using ZData::DataError;
 using namespace datasettest;
@@ -344,3 +348,32 @@ TEST_F(DataInputTest, DestroyingTheInputDeletesItsChainAndLeavesTheSourceAlone)
 }
 
 } // namespace
+
+TEST_F(DataInputTest, TheFrameRangeIsToldOnlyWhileAFrameAdapterHoldsAWholeFrame)
+{
+    Bind(1000, 11);
+    int first = 7;
+    int count = 7;
+    double origin = 7.0;
+    EXPECT_FALSE(input->HasFrameAdapter());
+    input->GetFrameRange(first, count, origin);
+    EXPECT_EQ(std::make_tuple(first, count, origin), std::make_tuple(-1, 0, 0.0));
+
+    auto* frame = new ZFrameAdapter(true, false);
+    input->AddUpstreamAdapter(frame);
+    ASSERT_TRUE(input->HasFrameAdapter());
+    input->GetFrameRange(first, count, origin);
+    EXPECT_EQ(std::make_tuple(first, count, origin), std::make_tuple(-1, 0, 0.0)) << "no frame yet";
+    frame->SetExtents(0.2, 0.3);
+    frame->StartFrame(0.5);
+    input->GetFrameRange(first, count, origin);
+    EXPECT_EQ(std::make_tuple(first, count, origin), std::make_tuple(3, 6, 0.5));
+}
+
+TEST_F(DataInputTest, AnUnboundInputHasNoSymbolAndNoSamplePeriod)
+{
+    ZDataInput unbound(&owner);
+    ZDataSymbol symbol;
+    EXPECT_FALSE(unbound.GetDataSymbol(symbol));
+    EXPECT_EQ(unbound.GetSamplePeriod(), 0.0);
+}

@@ -75,6 +75,7 @@ public:
     QUuid GetIndependentSourceID(const QUuid&) const override { return independentSource; }
     bool GetHardwareFlag(const QUuid&) const override { return timingRate > 0.0; }
     double GetHardwareRate() const override { return timingRate; }
+    bool IsStreaming() const override { return streaming; }
 
     using ZDataMeasurement::SetDataGroup;
 
@@ -87,6 +88,8 @@ public:
     // The time base (seconds per sample) the measurement offers for its
     // data sets; none when 0.
     double timingRate = 0.0;
+    // Whether the measurement's hardware stream runs (its data sets ask).
+    bool streaming = false;
 
 private:
     int32_t m_type;
