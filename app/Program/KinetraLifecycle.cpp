@@ -38,6 +38,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 
