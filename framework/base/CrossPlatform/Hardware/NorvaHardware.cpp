@@ -17,6 +17,7 @@
 #include "Hardware/INorvaMeasurement.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/IOutput.h"
 #include "Platform/ZMonotonicClock.h"
 #include "Transports/ISerialPort.h"
@@ -273,6 +274,12 @@ void NorvaHardware::Rescan()
         RaiseSuspendEnded();
 
     LockSampling();
+    // What the rescan reports (devices, interfaces, sensors, measurements,
+    // channels) waits until the lock is released: a handler may take locks
+    // of its own, or this one, from any thread. Until the last one is
+    // raised, a rescan asked for by a handler returns at once.
+    NorvaPollContext rescan(nullptr, this, nullptr, nullptr);
+    rescan.BeginHolding();
     // New and vanished devices come back through OnUsbDeviceAdded and
     // OnUsbDeviceRemoved.
     m_usb.UpdateDevices(this);
@@ -281,8 +288,10 @@ void NorvaHardware::Rescan()
     m_roster.ForEachListed(
         [](INorvaInterface& hardwareInterface) { hardwareInterface.PollForConnections(); });
     SyncWirelessClocks();
-    s_rescanInProgress = false;
+    rescan.EndHolding();
     UnlockSampling();
+    rescan.RaiseHeld();
+    s_rescanInProgress = false;
 }
 
 void NorvaHardware::SyncWirelessClocks()
@@ -303,8 +312,10 @@ void NorvaHardware::SyncWirelessClocks()
     }
     if (m_timeSyncPending && !syncing) {
         m_timeSyncPending = false;
-        Zuzer::BLETimeSynceEventArgs args;
-        BLETimeSync.Raise(*this, args);
+        NorvaPollContext::RaiseOrHold([this] {
+            Zuzer::BLETimeSynceEventArgs args;
+            BLETimeSync.Raise(*this, args);
+        });
     }
     if (due)
         StartBLETimeSync();

@@ -3,6 +3,7 @@
 #include "Foundation/ZDerivativeSettings.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Hardware/NorvaHardwareSettings.h"
+#include "Hardware/NorvaInterfaceHost.h"
 #include "Hardware/NorvaInterfaceRoster.h"
 #include "Hardware/NorvaSamplingRun.h"
 #include "Hardware/NorvaSensorPlacement.h"
@@ -212,6 +213,9 @@ public:
     int GetHardwareType() const;
 
     // ---- interfaces ----
+    // What the interfaces the manager makes may ask of it and report to it;
+    // handed to each of them as it is made.
+    INorvaInterfaceHost& GetInterfaceHost() { return m_interfaceHost; }
     // A new interface object of the type, not listed, with the model flags
     // of its type. Without force it is refused (and deleted, with a debug
     // line) when it must not run beside the current hardware. Type 1 answers
@@ -428,6 +432,7 @@ private:
     const IUsbDriverTiming* m_usbTiming = nullptr;
     std::function<QString(const QString&)> m_interfaceStrings;
 
+    NorvaInterfaceHost m_interfaceHost{*this};
     NorvaInterfaceRoster m_roster{*this};
     NorvaSensorPlacement m_placement{*this};
     NorvaUsbArrivals m_usbArrivals{*this};

@@ -29,7 +29,9 @@
 class HardwareTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // The manager is made before the fixtures' members, so that an interface
+    // a fixture holds can be given its host.
+    HardwareTest()
     {
         NorvaInterfaceFactory::RegisterRange(
             ZData::None, ZData::LastWirelessSensor,
@@ -57,12 +59,16 @@ protected:
         StartManager(true);
     }
 
-    void TearDown() override
+    // ... and destroyed after them, once the interfaces they hold are gone.
+    ~HardwareTest() override
     {
         NorvaHardware::DestroyInstance();
         NorvaInterfaceFactory::Unregister();
         NorvaSensorFactory::Unregister();
     }
+
+    void SetUp() override {}
+    void TearDown() override {}
 
     void StartManager(bool timerMode)
     {
@@ -71,6 +77,8 @@ protected:
         hardware->SetUsbDriverTiming(&usbTiming);
     }
 
+    // The manager as the interfaces it makes see it.
+    INorvaInterfaceHost* Host() { return &hardware->GetInterfaceHost(); }
     // A listed interface of the type, created as the user would by type.
     FakeNorvaInterface* Add(int type, int subtype = 0)
     {

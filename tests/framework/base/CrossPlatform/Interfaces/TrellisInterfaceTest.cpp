@@ -72,7 +72,7 @@ protected:
         HardwareTest::SetUp();
         NorvaSensor::RegisterCreator(nullptr);
         emulator.AttachSensor(0, EmulatedMotionCart::MotionSensor());
-        trellis = std::make_unique<TrellisInterface>(kDynamoType);
+        trellis = std::make_unique<TrellisInterface>(kDynamoType, nullptr, Host());
         ASSERT_EQ(trellis->GetChannelCount(), 2);
         ASSERT_TRUE(trellis->SetDriver(&emulator));
     }
@@ -443,7 +443,7 @@ TEST_F(TrellisTest, LoggerRunsReachTheSensorsWhenTheUserAgrees)
     roamer.SetLogFile(0x2001, run);
     roamer.SetLogFile(0x2002, QByteArray(200000, '\0')); // larger than a log file can be
 
-    TrellisInterface logger(kDynamoType);
+    TrellisInterface logger(kDynamoType, nullptr, Host());
     ASSERT_TRUE(logger.SetDriver(&roamer));
     EXPECT_EQ(consent.asked, 1);
     EXPECT_EQ(consent.runs, 1) << "the oversized file is skipped";
@@ -497,7 +497,7 @@ protected:
                 *ok = true;
                 return true;
             });
-        trellis = std::make_unique<TrellisInterface>(3, &datasheets);
+        trellis = std::make_unique<TrellisInterface>(3, &datasheets, Host());
         ASSERT_TRUE(trellis->SetDriver(&emulator));
         trellis->GetChannel(0)->SetManualChoice(true);
         sensor = trellis->AddSensor({trellis->GetChannel(0)}, 5009, false, false);
@@ -537,7 +537,7 @@ protected:
         EmulatedSensor plugged;
         plugged.memory = EmulatedSensor::MakeMemory(sensorId, QByteArray("DS"));
         emulator.AttachSensor(0, plugged);
-        TrellisInterface trellis(3, &datasheets);
+        TrellisInterface trellis(3, &datasheets, Host());
         EXPECT_TRUE(trellis.SetDriver(&emulator));
         trellis.GetChannel(0)->SetManualChoice(true);
         NorvaSensor* sensor = trellis.AddSensor({trellis.GetChannel(0)}, sensorId, false, false);
@@ -678,7 +678,7 @@ protected:
         HardwareTest::SetUp();
         NorvaSensor::RegisterCreator(nullptr);
         TrellisDigitalInterface::RegisterCreator(nullptr);
-        trellis = std::make_unique<TrellisInterface>(kDynamoType);
+        trellis = std::make_unique<TrellisInterface>(kDynamoType, nullptr, Host());
         ASSERT_EQ(trellis->GetChannelCount(), 2);
     }
     void TearDown() override
