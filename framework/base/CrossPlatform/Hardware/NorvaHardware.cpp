@@ -9,7 +9,7 @@
 #include "Foundation/ZTimer.h"
 #include "Hardware/HardwareIdleThread.h"
 #include "Hardware/IBLEInterface.h"
-#include "Hardware/IFirmwareRegistry.h"
+#include "Firmware/IFirmwareRegistry.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
@@ -19,6 +19,7 @@
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/IOutput.h"
+#include "HardwareInterfaces/ZuzerInstance.h"
 #include "Platform/ZMonotonicClock.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/UsbDriverMgrSet.h"
@@ -71,6 +72,7 @@ void NorvaHardware::CreateInstance(bool timerMode, const IMonotonicClock* clock,
     if (!hardware) {
         hardware = new NorvaHardware(timerMode, clock, usb);
         s_instance = hardware;
+        Zuzer::ZuzerInstanceSlot() = hardware;
     } else if (hardware->m_initialised) {
         return;
     }
@@ -101,6 +103,8 @@ NorvaHardware::~NorvaHardware()
     ExitInstance();
     NorvaHardware* self = this;
     s_instance.compare_exchange_strong(self, nullptr);
+    Zuzer::IZuzer* zuzer = this;
+    Zuzer::ZuzerInstanceSlot().compare_exchange_strong(zuzer, nullptr);
 }
 
 void NorvaHardware::InitializeInstance()
@@ -292,6 +296,16 @@ void NorvaHardware::Rescan()
     UnlockSampling();
     rescan.RaiseHeld();
     s_rescanInProgress = false;
+}
+
+void NorvaHardware::RescanAfterDocumentLoad(int devicePasses)
+{
+    for (int pass = 0; pass < devicePasses; ++pass)
+        m_usb.UpdateDevices(this);
+    SetRescanHold(false);
+    SetAskBeforeReplace(true);
+    Rescan();
+    SetAskBeforeReplace(false);
 }
 
 void NorvaHardware::SyncWirelessClocks()

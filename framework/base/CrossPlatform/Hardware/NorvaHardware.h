@@ -10,6 +10,7 @@
 #include "Hardware/NorvaSuspension.h"
 #include "Hardware/NorvaTriggerState.h"
 #include "Hardware/NorvaUsbArrivals.h"
+#include "HardwareInterfaces/IHardwareSession.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriverEventHandler.h"
@@ -59,7 +60,10 @@ class ZTimerElapsedEventArgs;
 // its own locks, stop or start sampling, or poll. A rescan asked for from
 // inside a rescan on the same thread returns at once. USB devices arrive and
 // go inside the rescan, under the same lock.
-class NorvaHardware : public Zuzer::IZuzer, public UsbDriverEventHandler, public ZEventHandlerHost
+class NorvaHardware : public Zuzer::IZuzer,
+                     public UsbDriverEventHandler,
+                     public ZEventHandlerHost,
+                     public Zuzer::IHardwareSession
 {
 public:
     // The manager as the layers above the hardware see it, or null before
@@ -327,8 +331,10 @@ public:
     int GetSettingsVersion() const;
     bool IsDiscardUnplaced() const { return m_discardUnplaced; }
     bool IsRescanHeld() const { return m_rescanHold; }
+    // ---- Zuzer::IHardwareSession ----
     // The document holds the rescan while it opens.
-    void SetRescanHold(bool hold) { m_rescanHold = hold; }
+    void SetRescanHold(bool hold) override { m_rescanHold = hold; }
+    void RescanAfterDocumentLoad(int devicePasses) override;
     // Set around the rescan that follows opening a document: interfaces ask
     // before a detected sensor replaces a configured one.
     bool IsAskBeforeReplace() const { return m_askBeforeReplace; }

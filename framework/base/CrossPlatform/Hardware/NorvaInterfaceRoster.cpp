@@ -240,11 +240,13 @@ void NorvaInterfaceRoster::DestroyInterface(INorvaInterface* hardwareInterface)
     if (m_digitalAdapter == hardwareInterface)
         m_digitalAdapter = nullptr;
     // The model's part of the interface switches its outputs off while it
-    // still can.
-    hardwareInterface->Shutdown();
-    // Inside a poll or a rescan the object stays until the events about it
-    // have been raised.
-    NorvaPollContext::DeleteWhenRaised(hardwareInterface);
+    // still can. Inside a poll or a rescan that waits, with the deletion,
+    // until the events about the interface and its sensors have been raised:
+    // their handlers may still look at its channels.
+    NorvaPollContext::RaiseOrHold([hardwareInterface] {
+        hardwareInterface->Shutdown();
+        delete hardwareInterface;
+    });
 }
 
 Zuzer::IInterface* NorvaInterfaceRoster::AddInterfaceOfType(int type, int subtype)

@@ -2,7 +2,7 @@
 #include "Hardware/NorvaUsbArrivals.h"
 
 #include "Hardware/IBLEInterface.h"
-#include "Hardware/IFirmwareRegistry.h"
+#include "Firmware/IFirmwareRegistry.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"

@@ -11,11 +11,14 @@
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeNorvaInterface.h"
 #include "fakes/FakeUsbDevice.h"
+#include "support/TestTimeScale.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -270,4 +273,27 @@ private:
     void OnAllInterfacesRemoved(Zuzer::IZuzer&) { Add("AllInterfacesRemoved", QString()); }
 
     QStringList& m_log;
+};
+
+// A listener of the manager's sensor events whose handler needs the
+// manager's sampling lock from another thread: it starts a run and waits
+// (with a time-out) for a poll on a second thread. Were the event raised
+// while the rescan held the lock, the poll would wait for the rescan, and
+// the rescan for the handler.
+struct LockTakingListener : ZEventHandlerHost
+{
+    void OnSensor(Zuzer::IZuzer& manager, Zuzer::SensorEventArgs& args)
+    {
+        ids.push_back(args.GetSensor()->GetSensorId());
+        if (poll.valid() || manager.StartSampling(false) != Zuzer::ZuzerError::Ok)
+            return;
+        auto* hardware = dynamic_cast<NorvaHardware*>(&manager);
+        poll = std::async(std::launch::async, [hardware] { hardware->PollInterfaces(); });
+        pollFinished = poll.wait_for(std::chrono::milliseconds(ScaledMs(3000))) == std::future_status::ready;
+        manager.StopSampling(false, false);
+    }
+
+    std::vector<int> ids;
+    std::future<void> poll;
+    bool pollFinished = false;
 };

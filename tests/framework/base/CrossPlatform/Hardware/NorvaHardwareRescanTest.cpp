@@ -1,10 +1,6 @@
 #include "HardwareFixture.h"
 
 #include "fakes/FakeFirmwareRegistry.h"
-#include "support/TestTimeScale.h"
-
-#include <chrono>
-#include <future>
 
 namespace {
 
@@ -91,29 +87,6 @@ TEST_F(HardwareTest, TimerHandlersDoNotNestWhenAnEventLoopRunsInsideOne)
     Fire(hardware->GetPollTimer());
     EXPECT_EQ(hardwareInterface->dataPolls, 2) << "the busy flag is cleared after each handler";
 }
-
-// A listener of the manager's sensor events whose handler needs the
-// manager's sampling lock from another thread: it starts a run and waits
-// (with a time-out) for a poll on a second thread. Were the event raised
-// while the rescan held the lock, the poll would wait for the rescan, and
-// the rescan for the handler.
-struct LockTakingListener : ZEventHandlerHost
-{
-    void OnSensor(Zuzer::IZuzer& manager, Zuzer::SensorEventArgs& args)
-    {
-        ids.push_back(args.GetSensor()->GetSensorId());
-        if (poll.valid() || manager.StartSampling(false) != Zuzer::ZuzerError::Ok)
-            return;
-        auto* hardware = dynamic_cast<NorvaHardware*>(&manager);
-        poll = std::async(std::launch::async, [hardware] { hardware->PollInterfaces(); });
-        pollFinished = poll.wait_for(std::chrono::milliseconds(ScaledMs(3000))) == std::future_status::ready;
-        manager.StopSampling(false, false);
-    }
-
-    std::vector<int> ids;
-    std::future<void> poll;
-    bool pollFinished = false;
-};
 
 enum class Report
 {

@@ -316,6 +316,31 @@ TEST_F(TrellisManagerTest, PluggedDeviceBecomesAnInterfaceWhoseSensorRecordsARun
     EXPECT_NEAR(position.values.back(), EmulatedMotionCart::Distance(9.95), 0.001);
 }
 
+// The sensor a rescan finds on a plugged device, and the one it loses with
+// the unplugged device, are told after the rescan lets go of the manager's
+// lock: a handler may wait for a poll on another thread.
+TEST_F(TrellisManagerTest, HandlersOfARescansSensorsMayTakeTheManagersLock)
+{
+    LockTakingListener onAdded;
+    LockTakingListener onLost;
+    hardware->SensorAdded.AddHandler(MakeDelegate(&onAdded, &LockTakingListener::OnSensor));
+    hardware->SensorDisconnected.AddHandler(MakeDelegate(&onLost, &LockTakingListener::OnSensor));
+    auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
+    device->AttachSensor(0, EmulatedMotionCart::MotionSensor());
+    TrellisEmulator* emulator = Plug(std::move(device));
+    hardware->Rescan();
+    ASSERT_TRUE(onAdded.poll.valid()) << "no sensor was added";
+    onAdded.poll.wait();
+    EXPECT_TRUE(onAdded.pollFinished) << "the poll waited for the rescan's lock";
+    EXPECT_EQ(onAdded.ids, std::vector<int>{kMotionSensor});
+
+    Unplug(emulator);
+    ASSERT_TRUE(onLost.poll.valid()) << "no sensor was lost";
+    onLost.poll.wait();
+    EXPECT_TRUE(onLost.pollFinished);
+    EXPECT_EQ(onLost.ids, std::vector<int>{kMotionSensor});
+}
+
 TEST(TrellisTriggerTest, RecordHoldsAtMost512SamplesAroundTheTrigger)
 {
     struct Case
