@@ -11,6 +11,13 @@ target's folder, resolves each include as the compiler would (beside the
 including file for quoted names, then the include folders) and names the
 target owning the header by the deepest folder that holds it.
 
+One rule goes beyond the DEPS lines: the application (the targets under
+app/) reaches the hardware only through its abstract interfaces
+(HardwareInterfaces), never through the classes that implement them
+(Hardware, Interfaces, Transports), even where a dependency would let it.
+The one exception is app/Startup (KinetraStartup), the place that makes the
+hardware manager and registers the concrete kinds.
+
     check_includes.py <build>/KinetraSubsystems.txt
 """
 
@@ -20,6 +27,13 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.inc', '.y', '.l')
+
+
+# The hardware's concrete classes, which the application does not include.
+CONCRETE_HARDWARE = ('Hardware', 'Interfaces', 'Transports')
+# The application's targets that may: the start-up, which composes them.
+COMPOSITION_TARGETS = ('KinetraStartup',)
+APP_FOLDER = os.path.join(os.path.dirname(os.path.dirname(os.path.realpath(__file__))), 'app')
 
 
 def read_manifest(path):
@@ -82,7 +96,19 @@ def sources_of(targets, name):
                     yield path
 
 
-def check(targets):
+def refused(targets, name, allowed, owner, app_folder):
+    """Why the target (reaching the allowed targets) may not include a header
+    of the owner, or None."""
+    if owner not in allowed:
+        return 'which is not among its DEPS'
+    folder = targets[name]['folder']
+    in_app = folder == app_folder or folder.startswith(app_folder + os.sep)
+    if in_app and owner in CONCRETE_HARDWARE and name not in COMPOSITION_TARGETS:
+        return 'a concrete hardware class: the application reaches the hardware through HardwareInterfaces'
+    return None
+
+
+def check(targets, app_folder=APP_FOLDER):
     roots = []
     for info in targets.values():
         for root in info['roots']:
@@ -101,10 +127,11 @@ def check(targets):
                 if header is None:
                     continue
                 owner = owner_of(targets, header)
-                if owner is not None and owner not in allowed:
+                reason = None if owner is None else refused(targets, name, allowed, owner, app_folder)
+                if reason:
                     line = text.count('\n', 0, match.start()) + 1
-                    faults.append('%s:%d: target %s includes "%s" of target %s, which is not among its DEPS'
-                                  % (path, line, name, include, owner))
+                    faults.append('%s:%d: target %s includes "%s" of target %s, %s'
+                                  % (path, line, name, include, owner, reason))
     return faults
 
 

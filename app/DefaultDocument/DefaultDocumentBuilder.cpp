@@ -23,12 +23,13 @@
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
-#include "Hardware/NorvaHardware.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/ZuzerInstance.h"
 #include "Startup/KinetraCreators.h"
+#include "Startup/KinetraHardwareManager.h"
 #include "Startup/KinetraUnitNames.h"
-#include "Transports/UsbDriverMgrSet.h"
 
 #include <QDir>
 #include <QThread>
@@ -97,7 +98,7 @@ public:
         KinetraCreators::Register();
         queue.reset(_ThreadWithMessageQueueQT::Create());
         queue->AttachToThread(QThread::currentThread());
-        NorvaHardware::CreateInstance(true, nullptr, &usb);
+        KinetraHardwareManager::CreateWithoutDevices();
         ZDataRepository::CreateInstance();
         KinetraUnitNames::Install();
         CreateCalcManager();
@@ -108,7 +109,7 @@ public:
     {
         ZExperimentControl::Instance()->ShutdownSubsystem();
         DestroyCalcManager();
-        NorvaHardware::DestroyInstance();
+        KinetraHardwareManager::Destroy();
         ZDataRepository::DestroyInstance();
         KinetraUnitNames::Remove();
         KinetraCreators::Unregister();
@@ -117,7 +118,6 @@ public:
     }
 
     CountingIds ids;
-    UsbDriverMgrSet usb{UsbDriverMgrCreators{nullptr, nullptr, nullptr}};
     std::unique_ptr<_ThreadWithMessageQueueQT> queue;
 };
 
@@ -135,8 +135,7 @@ namespace {
 
 bool AddSensor(int sensorId, SensorIds& ids, QString& error)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    Zuzer::ISensor* sensor = hardware->AddSensorById(sensorId);
+    Zuzer::ISensor* sensor = Zuzer::GetZuzer()->AddSensorById(sensorId);
     if (!sensor) {
         error = QStringLiteral("no datasheet for the sensor %1").arg(sensorId);
         return false;
@@ -372,7 +371,7 @@ bool DefaultDocumentBuilder::Build(const GameTargetTable::Variant& variant, QStr
     m_document.appendChild(root);
     QDomElement hardware = m_document.createElement(QStringLiteral("Hardware"));
     root.appendChild(hardware);
-    NorvaHardware::Instance()->SaveSettings(hardware);
+    Zuzer::GetZuzer()->SaveSettings(hardware);
     QDomElement repositoryElement = m_document.createElement(QStringLiteral("DataRepository"));
     root.appendChild(repositoryElement);
     repository->Save(repositoryElement);

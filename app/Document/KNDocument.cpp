@@ -10,10 +10,10 @@
 #include "Foundation/ProgressReporting.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZLocaleSettings.h"
-#include "Hardware/NorvaHardware.h"
+#include "HardwareInterfaces/IHardwareSession.h"
 #include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/ZuzerInstance.h"
 #include "Snapshots/ZSnapshotManager.h"
-#include "Transports/UsbDriverMgrSet.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -103,7 +103,7 @@ bool KNDocument::WriteDocument(QDomDocument& document)
     ReportProgressStep(counter);
 
     QDomElement hardware = AppendElement(document, root, kHardware);
-    if (Zuzer::IZuzer* zuzer = NorvaHardware::GetZuzer())
+    if (Zuzer::IZuzer* zuzer = Zuzer::GetZuzer())
         zuzer->SaveSettings(hardware);
     ReportProgressStep(counter);
 
@@ -206,7 +206,7 @@ void KNDocument::ReadOwners(const QDomElement& root, ProgressCounter& counter)
     Namespaces::LoadNamespaces(root.firstChildElement(kNameFactory));
     ReportProgressStep(counter);
 
-    if (Zuzer::IZuzer* zuzer = NorvaHardware::GetZuzer())
+    if (Zuzer::IZuzer* zuzer = Zuzer::GetZuzer())
         zuzer->LoadSettings(root.firstChildElement(kHardware));
     ReportProgressStep(counter);
 
@@ -238,13 +238,6 @@ void KNDocument::ReadOwners(const QDomElement& root, ProgressCounter& counter)
 
 void KNDocument::BringHardwareUpToDate()
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!hardware)
-        return;
-    for (int pass = 0; pass < kDevicePasses; ++pass)
-        hardware->GetUsbManagers().UpdateDevices(hardware);
-    hardware->SetRescanHold(false);
-    hardware->SetAskBeforeReplace(true);
-    hardware->Rescan();
-    hardware->SetAskBeforeReplace(false);
+    if (Zuzer::IHardwareSession* hardware = Zuzer::GetHardwareSession())
+        hardware->RescanAfterDocumentLoad(kDevicePasses);
 }

@@ -13,23 +13,21 @@
 #include "ExperimentControl/ZExperimentControlEventArgs.h"
 #include "ExperimentControl/ZExperimentSettings.h"
 #include "ExperimentControl/ZStartStopCondition.h"
+#include "Firmware/IFirmwareRegistry.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZResourceManager.h"
 #include "Game/IKinetraView.h"
 #include "Game/KNDefaultDocument.h"
 #include "Game/KNHighScoreTable.h"
 #include "Game/KNProfileReader.h"
-#include "Hardware/IFirmwareRegistry.h"
-#include "Hardware/INorvaInterface.h"
-#include "Hardware/INorvaSensor.h"
-#include "Hardware/NorvaHardware.h"
 #include "HardwareInterfaces/IInterface.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
+#include "HardwareInterfaces/ZuzerInstance.h"
 #include "Plot/ZMenu.h"
-#include "Transports/UsbDriver.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -158,7 +156,7 @@ KNController::KNController(QObject* mainWindow, IKinetraView* view)
         connect(this, &KNController::ProfileChanged, this,
                 [this](const KNProfile& profile) { m_view->RelayProfileChanged(profile); });
 
-    if (Zuzer::IZuzer* hardware = NorvaHardware::GetZuzer()) {
+    if (Zuzer::IZuzer* hardware = Zuzer::GetZuzer()) {
         hardware->InterfaceAdded.AddHandler(MakeDelegate(this, &KNController::OnInterfaceAdded));
         hardware->SensorAdded.AddHandler(MakeDelegate(this, &KNController::OnSensorAdded));
         hardware->SensorRemoved.AddHandler(MakeDelegate(this, &KNController::OnSensorRemoved));

@@ -5,15 +5,15 @@
 
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Hardware/IFirmwareRegistry.h"
-#include "Hardware/INorvaInterface.h"
-#include "Hardware/INorvaSensor.h"
+#include "Firmware/IFirmwareRegistry.h"
 #include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/IInterfaceAccess.h"
+#include "HardwareInterfaces/IInterfaceChannel.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/ISensorChannels.h"
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
-#include "Transports/UsbDriver.h"
 
 #include <QAction>
 #include <QSignalBlocker>
@@ -44,12 +44,12 @@ void KNController::OnInterfaceAdded(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& a
                             added->GetInterfaceType()) == std::end(kDigitalPlugInterfaces))
         return;
     // These interfaces cannot detect the digital-plug motion sensor.
-    auto* device = dynamic_cast<INorvaInterface*>(added);
+    auto* device = dynamic_cast<Zuzer::IInterfaceAccess*>(added);
     if (!device)
         return;
     for (Zuzer::IInterfaceChannel* channel : added->GetChannels()) {
         if (channel && channel->GetChannelType() == kClassicDigitalChannel) {
-            device->AddSensorToChannel(channel, kDigitalMotionSensor, false);
+            device->PlaceSensorOnChannel(channel, kDigitalMotionSensor);
             return;
         }
     }
@@ -64,7 +64,7 @@ void KNController::OnSensorAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
         return;
     if (sensor->GetSensorId() == kDigitalMotionSensor) {
         // Only the sensor placed by hand on its two undetecting channels.
-        const auto* placed = dynamic_cast<const INorvaSensor*>(sensor);
+        const auto* placed = dynamic_cast<const Zuzer::ISensorChannels*>(sensor);
         if (!placed)
             return;
         const Zuzer::InterfaceChannelCollection channels = placed->GetChannels();
@@ -245,8 +245,8 @@ void KNController::ReportMotionSensorLost(Zuzer::ISensor* sensor)
     QString deviceId;
     QString interfaceName;
     if (Zuzer::IInterface* device = sensor->GetInterface()) {
-        if (const UsbDriver* driver = device->GetUsbDriver())
-            deviceId = driver->GetDeviceName();
+        if (const auto* access = dynamic_cast<const Zuzer::IInterfaceAccess*>(device))
+            deviceId = access->GetUsbDeviceName();
         interfaceName = device->GetName();
     }
     emit MotionSensorDisconnected(Braced(sensor->GetEUID()), deviceId, interfaceName);

@@ -6,8 +6,8 @@
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZLocaleSettings.h"
-#include "Hardware/NorvaHardware.h"
 #include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/ZuzerInstance.h"
 #include "Zip/CZipArchive.h"
 #include "Zip/CZipFileHeader.h"
 #include "Zip/ZFile.h"
@@ -174,7 +174,7 @@ bool KNDefaultDocument::LoadDefaultDocumentSettings(const QString& archivePath)
     const QDomElement root = document.documentElement();
     try {
         const QDomElement hardware = root.firstChildElement(kHardware);
-        if (Zuzer::IZuzer* zuzer = NorvaHardware::GetZuzer(); zuzer && !hardware.isNull())
+        if (Zuzer::IZuzer* zuzer = Zuzer::GetZuzer(); zuzer && !hardware.isNull())
             zuzer->LoadSettings(hardware);
         const QDomElement repositoryElement = root.firstChildElement(kRepository);
         if (ZDataRepository* repository = ZDataRepository::Instance();

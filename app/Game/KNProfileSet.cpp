@@ -4,10 +4,10 @@
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Foundation/ZResourceManager.h"
-#include "Hardware/NorvaHardware.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/ZuzerInstance.h"
 
 #include <utility>
 
@@ -24,7 +24,7 @@ const QString kIconFolderUrl = QStringLiteral("qrc:/Resources/Images/");
 
 Zuzer::ISensor* FindSensor(const QUuid& id)
 {
-    Zuzer::IZuzer* zuzer = NorvaHardware::GetZuzer();
+    Zuzer::IZuzer* zuzer = Zuzer::GetZuzer();
     return zuzer && !id.isNull() ? zuzer->FindSensorByEUID(id) : nullptr;
 }
 

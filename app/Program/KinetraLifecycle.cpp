@@ -19,7 +19,7 @@
 #include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZSettings.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
-#include "Hardware/NorvaHardware.h"
+#include "HardwareInterfaces/IHardwareSession.h"
 #include "Program/KNNameSpaceFactory.h"
 #include "Program/KinetraIdentity.h"
 #include "Program/KinetraLanguageSetup.h"
@@ -28,8 +28,8 @@
 #include "Program/ZSystemErrorText.h"
 #include "Startup/KinetraCreators.h"
 #include "Startup/KinetraDocumentExperiment.h"
+#include "Startup/KinetraHardwareManager.h"
 #include "Startup/KinetraUnitNames.h"
-#include "Transports/UsbDriverMgrSet.h"
 #include "Window/IWindowGame.h"
 #include "Window/MainWindow.h"
 #include "Zip/CZipException.h"
@@ -147,12 +147,7 @@ int KinetraLifecycle::Start()
     // The creators come first: the hardware manager builds interfaces and
     // sensors through them, the repository its data sources.
     KinetraCreators::Register();
-    UsbDriverMgrSet* usb = nullptr;
-    if (m_seams.usbCreators) {
-        m_usb = std::make_unique<UsbDriverMgrSet>(*m_seams.usbCreators);
-        usb = m_usb.get();
-    }
-    NorvaHardware::CreateInstance(true, m_seams.clock, usb);
+    KinetraHardwareManager::Create(m_seams.clock, m_seams.usbCreators);
     StepDone(kStartup, 10);
     ZDataRepository::CreateInstance();
     KinetraUnitNames::Install();
@@ -247,8 +242,7 @@ void KinetraLifecycle::Stop()
         control->ShutdownSubsystem();
     }
     StepDone(kShutdown, 2);
-    NorvaHardware::DestroyInstance();
-    m_usb.reset();
+    KinetraHardwareManager::Destroy();
     StepDone(kShutdown, 3);
     if (m_seams.destroyFirmwareRegistry)
         m_seams.destroyFirmwareRegistry();
@@ -304,12 +298,12 @@ bool KinetraLifecycle::OpenDocument(const QString& path)
         opened = m_documents->OpenDocument(path);
     } catch (const ProgressCancelException&) {
         qDebug("Open experiment cancelled!");
-        if (NorvaHardware* hardware = NorvaHardware::Instance())
+        if (Zuzer::IHardwareSession* hardware = Zuzer::GetHardwareSession())
             hardware->SetRescanHold(false);
     } catch (const FileException& failure) {
         qDebug().noquote() << QStringLiteral("Open experiment file exception! System Error code = %1")
                                   .arg(failure.GetCode());
-        if (NorvaHardware* hardware = NorvaHardware::Instance())
+        if (Zuzer::IHardwareSession* hardware = Zuzer::GetHardwareSession())
             hardware->SetRescanHold(false);
         ShowFileError(failure, path, true, m_documents->WasGameKeptByFailedOpen());
     }

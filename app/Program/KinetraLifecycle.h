@@ -18,7 +18,6 @@ class IMonotonicClock;
 class IStandardFolders;
 class IStatusBroadcaster;
 class MainWindow;
-class UsbDriverMgrSet;
 class ZSettings;
 class _ThreadWithMessageQueueQT;
 
@@ -101,7 +100,6 @@ private:
     // Production stand-ins for the seams left null.
     std::unique_ptr<IStatusBroadcaster> m_ownBroadcaster;
     std::unique_ptr<ISystemErrorText> m_ownSystemErrors;
-    std::unique_ptr<UsbDriverMgrSet> m_usb;
     IStatusBroadcaster* m_broadcaster = nullptr;
     const ISystemErrorText* m_systemErrors = nullptr;
 

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "Transports/UsbDriverMgrSet.h"
-
 #include <QString>
 
 #include <functional>
-#include <optional>
+#include <memory>
 
 class ICommonResourceRegistry;
 class IFileOperations;
@@ -13,6 +11,7 @@ class IMonotonicClock;
 class IStandardFolders;
 class IStatusBroadcaster;
 class ISystemErrorText;
+struct UsbDriverMgrCreators;
 
 // Everything the program's start-up and shutdown reach outside the process
 // through, so that tests run them against fakes. A null member (or an empty
@@ -21,7 +20,7 @@ struct KinetraStartupSeams
 {
     // Makes the hardware manager's USB managers; unset: the product's managers
     // in the process-wide set.
-    std::optional<UsbDriverMgrCreators> usbCreators;
+    std::shared_ptr<const UsbDriverMgrCreators> usbCreators;
     // The hardware manager's time base; null: the system's monotonic clock.
     const IMonotonicClock* clock = nullptr;
     // Where the installation records the common resource folder.

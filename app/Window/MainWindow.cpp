@@ -10,9 +10,9 @@
 #include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZResourceManager.h"
 #include "Foundation/ZSettings.h"
-#include "Hardware/NorvaHardware.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/ZuzerInstance.h"
 #include "Plot/ZToolButton.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/IWindowDialogs.h"
@@ -430,7 +430,7 @@ void MainWindow::ShowSkytetherConnections()
         m_dialogs->ShowWarning(QString(), Text(10087));
     if (m_seams.stopWirelessScan)
         m_seams.stopWirelessScan();
-    else if (Zuzer::IZuzer* hardware = NorvaHardware::GetZuzer())
+    else if (Zuzer::IZuzer* hardware = Zuzer::GetZuzer())
         hardware->StopWirelessScan();
 }
 
@@ -459,7 +459,7 @@ int MainWindow::SensorIdOf(const QString& sensorId) const
     const QUuid euid(sensorId);
     if (m_seams.sensorIdOf)
         return m_seams.sensorIdOf(euid);
-    Zuzer::IZuzer* hardware = NorvaHardware::GetZuzer();
+    Zuzer::IZuzer* hardware = Zuzer::GetZuzer();
     Zuzer::ISensor* sensor = hardware && !euid.isNull() ? hardware->FindSensorByEUID(euid) : nullptr;
     return sensor ? sensor->GetSensorId() : -1;
 }

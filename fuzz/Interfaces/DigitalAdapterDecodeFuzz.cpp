@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FakeNorvaSensor adapterSensor(adapterId, 0.001);
     adapterSensor.hardwareInterface = &host;
     {
-        TrellisDigitalInterface adapter;
+        TrellisDigitalInterface adapter(nullptr, &hardware->GetInterfaceHost());
         Check(adapter.AddDigitalSensor(&adapterSensor, 0));
         if (withCounter && adapter.GetChannelCount() > 0) {
             std::unique_ptr<NorvaSensor> counter = MakeCounter();

@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     {
-        TrellisInterface trellis(ZData::Dynamo);
+        TrellisInterface trellis(ZData::Dynamo, nullptr, &NorvaHardware::Instance()->GetInterfaceHost());
         if (trellis.SetDriver(&device)) {
             Exercise(trellis, device);
             trellis.SetDriver(nullptr);

@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
 
     {
-        TrellisInterface trellis(3, &datasheets);
+        TrellisInterface trellis(3, &datasheets, &NorvaHardware::Instance()->GetInterfaceHost());
         if (trellis.SetDriver(&device)) {
             trellis.GetChannel(0)->SetManualChoice(true);
             NorvaSensor* sensor = trellis.AddSensor({trellis.GetChannel(0)}, kTriggeringSensor, false, false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hardware/IFirmwareRegistry.h"
+#include "Firmware/IFirmwareRegistry.h"
 
 #include <QList>
 

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     EmulatedMotionRig rig(EnvironmentInteger("KINETRA_EMULATED_PRODUCT", kPowerInterface),
                           EnvironmentInteger("KINETRA_EMULATED_SENSOR", kCartPositionSensor));
     KinetraStartupSeams seams;
-    seams.usbCreators = rig.MakeCreators();
+    seams.usbCreators = std::make_shared<UsbDriverMgrCreators>(rig.MakeCreators());
     seams.applyDefaultDocument = [] {
         if (!KNDefaultDocument::LoadDefaultDocumentSettings())
             qWarning() << "The default document was not applied";

@@ -4,6 +4,7 @@
 // system's text, a cancelled progress without a box, and a corrupt start
 // document that leaves the player on a new game.
 #include "Program/KinetraLifecycle.h"
+#include "Transports/UsbDriverMgrSet.h"
 #include "app/Acceptance/EmulatedReadOnlyFolder.h"
 
 #include "DataSources/ZDataMeasurement.h"
@@ -149,7 +150,7 @@ protected:
                            home.path() + QStringLiteral("/config"));
         SetCommonResourcePath(QStringLiteral(KINETRA_PRODUCT_RESOURCES_DIR));
         Namespaces::ZNamespaceFactory::Uninstall();
-        seams.usbCreators = UsbDriverMgrCreators{nullptr, nullptr, nullptr};
+        seams.usbCreators = std::make_shared<UsbDriverMgrCreators>(UsbDriverMgrCreators{nullptr, nullptr, nullptr});
         seams.clock = &clock;
         seams.broadcaster = &broadcaster;
         seams.applyDefaultDocument = [] { KNDefaultDocument::LoadDefaultDocumentSettings(); };

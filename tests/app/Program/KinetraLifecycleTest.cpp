@@ -20,6 +20,7 @@
 #include "Hardware/NorvaHardware.h"
 #include "Program/KNNameSpaceFactory.h"
 #include "RecordingStatusBroadcaster.h"
+#include "Transports/UsbDriverMgrSet.h"
 #include "Window/MainWindow.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/ScopedResourceFolder.h"
@@ -82,7 +83,7 @@ protected:
         SetCommonResourcePath(QStringLiteral(KINETRA_PRODUCT_RESOURCES_DIR));
         Namespaces::ZNamespaceFactory::Uninstall();
         ZSettings().remove(QStringLiteral("Language"));
-        seams.usbCreators = UsbDriverMgrCreators{nullptr, nullptr, nullptr};
+        seams.usbCreators = std::make_shared<UsbDriverMgrCreators>(UsbDriverMgrCreators{nullptr, nullptr, nullptr});
         seams.clock = &clock;
         seams.broadcaster = &broadcaster;
     }

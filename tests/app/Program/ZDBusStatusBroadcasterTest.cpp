@@ -1,6 +1,7 @@
 #include "Program/ZDBusStatusBroadcaster.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Program/KinetraLifecycle.h"
+#include "Transports/UsbDriverMgrSet.h"
 #include "fakes/ScopedResourceFolder.h"
 #include "support/TestTimeScale.h"
 
@@ -91,7 +92,7 @@ TEST_F(PrivateBusTest, ProgramAnnouncesItsStartAndItsEnd)
     SetCommonResourcePath(QStringLiteral(KINETRA_PRODUCT_RESOURCES_DIR));
     ZDBusStatusBroadcaster broadcaster(*m_sender);
     KinetraStartupSeams seams;
-    seams.usbCreators = UsbDriverMgrCreators{nullptr, nullptr, nullptr};
+    seams.usbCreators = std::make_shared<UsbDriverMgrCreators>(UsbDriverMgrCreators{nullptr, nullptr, nullptr});
     seams.broadcaster = &broadcaster;
     KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
     lifecycle.Start();

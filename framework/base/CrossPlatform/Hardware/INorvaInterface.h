@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/IInterfaceAccess.h"
 #include "HardwareInterfaces/InterfaceType.h"
 
 #include <QPair>
@@ -23,9 +24,13 @@ class ISensor;
 // operation a default that the interface models override. Called on the
 // thread that drives the hardware manager, under its sampling lock for the
 // polls and the rescan.
-class INorvaInterface : public Zuzer::IInterface
+class INorvaInterface : public Zuzer::IInterface, public Zuzer::IInterfaceAccess
 {
 public:
+    // ---- Zuzer::IInterfaceAccess, over the operations below ----
+    QString GetUsbDeviceName() const override;
+    Zuzer::ISensor* PlaceSensorOnChannel(Zuzer::IInterfaceChannel* channel, int sensorId) override;
+
     // The keep-alive: lets the interface ping its device.
     virtual bool ServiceDriver() = 0;
     // The idle rescan's look for devices and sensors.

@@ -2,6 +2,7 @@
 
 #include "HardwareInterfaces/IInterfaceChannel.h"
 #include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/ISensorChannels.h"
 
 class QDomElement;
 
@@ -9,7 +10,7 @@ class QDomElement;
 // their Zuzer::ISensor face; the sensor class implements it. Destroying a
 // sensor tells the hardware manager, which forgets every reference it holds
 // to it. Used on the thread that drives the hardware manager.
-class INorvaSensor : public Zuzer::ISensor
+class INorvaSensor : public Zuzer::ISensor, public Zuzer::ISensorChannels
 {
 public:
     ~INorvaSensor() override;
@@ -38,7 +39,7 @@ public:
 
     // ---- where it sits ----
     // The channels it occupies, in order; empty on no channel.
-    virtual Zuzer::InterfaceChannelCollection GetChannels() const = 0;
+    Zuzer::InterfaceChannelCollection GetChannels() const override = 0;
     // In datasheet sensor group 3: the hardware identifies it on its own.
     virtual bool IsGroup3() const = 0;
     // A digital sensor that sits on no port of the digital adapter yet (or a

@@ -9,7 +9,7 @@
 #include "Foundation/ZTimer.h"
 #include "Hardware/HardwareIdleThread.h"
 #include "Hardware/IBLEInterface.h"
-#include "Hardware/IFirmwareRegistry.h"
+#include "Firmware/IFirmwareRegistry.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
@@ -17,7 +17,9 @@
 #include "Hardware/INorvaMeasurement.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/IOutput.h"
+#include "HardwareInterfaces/ZuzerInstance.h"
 #include "Platform/ZMonotonicClock.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/UsbDriverMgrSet.h"
@@ -70,6 +72,7 @@ void NorvaHardware::CreateInstance(bool timerMode, const IMonotonicClock* clock,
     if (!hardware) {
         hardware = new NorvaHardware(timerMode, clock, usb);
         s_instance = hardware;
+        Zuzer::ZuzerInstanceSlot() = hardware;
     } else if (hardware->m_initialised) {
         return;
     }
@@ -100,6 +103,8 @@ NorvaHardware::~NorvaHardware()
     ExitInstance();
     NorvaHardware* self = this;
     s_instance.compare_exchange_strong(self, nullptr);
+    Zuzer::IZuzer* zuzer = this;
+    Zuzer::ZuzerInstanceSlot().compare_exchange_strong(zuzer, nullptr);
 }
 
 void NorvaHardware::InitializeInstance()
@@ -273,6 +278,12 @@ void NorvaHardware::Rescan()
         RaiseSuspendEnded();
 
     LockSampling();
+    // What the rescan reports (devices, interfaces, sensors, measurements,
+    // channels) waits until the lock is released: a handler may take locks
+    // of its own, or this one, from any thread. Until the last one is
+    // raised, a rescan asked for by a handler returns at once.
+    NorvaPollContext rescan(nullptr, this, nullptr, nullptr);
+    rescan.BeginHolding();
     // New and vanished devices come back through OnUsbDeviceAdded and
     // OnUsbDeviceRemoved.
     m_usb.UpdateDevices(this);
@@ -281,8 +292,20 @@ void NorvaHardware::Rescan()
     m_roster.ForEachListed(
         [](INorvaInterface& hardwareInterface) { hardwareInterface.PollForConnections(); });
     SyncWirelessClocks();
-    s_rescanInProgress = false;
+    rescan.EndHolding();
     UnlockSampling();
+    rescan.RaiseHeld();
+    s_rescanInProgress = false;
+}
+
+void NorvaHardware::RescanAfterDocumentLoad(int devicePasses)
+{
+    for (int pass = 0; pass < devicePasses; ++pass)
+        m_usb.UpdateDevices(this);
+    SetRescanHold(false);
+    SetAskBeforeReplace(true);
+    Rescan();
+    SetAskBeforeReplace(false);
 }
 
 void NorvaHardware::SyncWirelessClocks()
@@ -303,8 +326,10 @@ void NorvaHardware::SyncWirelessClocks()
     }
     if (m_timeSyncPending && !syncing) {
         m_timeSyncPending = false;
-        Zuzer::BLETimeSynceEventArgs args;
-        BLETimeSync.Raise(*this, args);
+        NorvaPollContext::RaiseOrHold([this] {
+            Zuzer::BLETimeSynceEventArgs args;
+            BLETimeSync.Raise(*this, args);
+        });
     }
     if (due)
         StartBLETimeSync();

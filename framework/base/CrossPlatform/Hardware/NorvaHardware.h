@@ -3,12 +3,14 @@
 #include "Foundation/ZDerivativeSettings.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Hardware/NorvaHardwareSettings.h"
+#include "Hardware/NorvaInterfaceHost.h"
 #include "Hardware/NorvaInterfaceRoster.h"
 #include "Hardware/NorvaSamplingRun.h"
 #include "Hardware/NorvaSensorPlacement.h"
 #include "Hardware/NorvaSuspension.h"
 #include "Hardware/NorvaTriggerState.h"
 #include "Hardware/NorvaUsbArrivals.h"
+#include "HardwareInterfaces/IHardwareSession.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriverEventHandler.h"
@@ -58,7 +60,10 @@ class ZTimerElapsedEventArgs;
 // its own locks, stop or start sampling, or poll. A rescan asked for from
 // inside a rescan on the same thread returns at once. USB devices arrive and
 // go inside the rescan, under the same lock.
-class NorvaHardware : public Zuzer::IZuzer, public UsbDriverEventHandler, public ZEventHandlerHost
+class NorvaHardware : public Zuzer::IZuzer,
+                     public UsbDriverEventHandler,
+                     public ZEventHandlerHost,
+                     public Zuzer::IHardwareSession
 {
 public:
     // The manager as the layers above the hardware see it, or null before
@@ -212,6 +217,9 @@ public:
     int GetHardwareType() const;
 
     // ---- interfaces ----
+    // What the interfaces the manager makes may ask of it and report to it;
+    // handed to each of them as it is made.
+    INorvaInterfaceHost& GetInterfaceHost() { return m_interfaceHost; }
     // A new interface object of the type, not listed, with the model flags
     // of its type. Without force it is refused (and deleted, with a debug
     // line) when it must not run beside the current hardware. Type 1 answers
@@ -323,8 +331,10 @@ public:
     int GetSettingsVersion() const;
     bool IsDiscardUnplaced() const { return m_discardUnplaced; }
     bool IsRescanHeld() const { return m_rescanHold; }
+    // ---- Zuzer::IHardwareSession ----
     // The document holds the rescan while it opens.
-    void SetRescanHold(bool hold) { m_rescanHold = hold; }
+    void SetRescanHold(bool hold) override { m_rescanHold = hold; }
+    void RescanAfterDocumentLoad(int devicePasses) override;
     // Set around the rescan that follows opening a document: interfaces ask
     // before a detected sensor replaces a configured one.
     bool IsAskBeforeReplace() const { return m_askBeforeReplace; }
@@ -428,6 +438,7 @@ private:
     const IUsbDriverTiming* m_usbTiming = nullptr;
     std::function<QString(const QString&)> m_interfaceStrings;
 
+    NorvaInterfaceHost m_interfaceHost{*this};
     NorvaInterfaceRoster m_roster{*this};
     NorvaSensorPlacement m_placement{*this};
     NorvaUsbArrivals m_usbArrivals{*this};

@@ -7,6 +7,7 @@
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaOutput.h"
+#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 
 #include <QStringList>
@@ -70,8 +71,10 @@ void NorvaInterfaceChannel::SetSensor(Zuzer::ISensor* sensor)
         return;
     }
     if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-        Zuzer::SensorClearedEventArgs args;
-        hardware->ChannelSensorCleared.Raise(*hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::SensorClearedEventArgs args;
+            hardware->ChannelSensorCleared.Raise(*hardware, args);
+        });
     }
 }
 
@@ -115,8 +118,10 @@ void NorvaInterfaceChannel::SetDetectedSensorId(int sensorId)
     RenameProbe();
     NorvaHardware* hardware = NorvaHardware::Instance();
     if (hardware) {
-        Zuzer::ProbeEventArgs args(sensorId, this);
-        hardware->ProbeChanged.Raise(*hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::ProbeEventArgs args(sensorId, this);
+            hardware->ProbeChanged.Raise(*hardware, args);
+        });
     }
     if (m_interface)
         m_interface->OnSensorsChanged();
@@ -226,8 +231,11 @@ void NorvaInterfaceChannel::SwapWith(NorvaInterfaceChannel& other)
     auto announce = [&]() {
         if (!hardware)
             return;
-        Zuzer::ChannelSwappedEventArgs args(&other, this);
-        hardware->ChannelSwapped.Raise(*hardware, args);
+        NorvaInterfaceChannel* swapped = &other;
+        NorvaPollContext::RaiseOrHold([hardware, swapped, this] {
+            Zuzer::ChannelSwappedEventArgs args(swapped, this);
+            hardware->ChannelSwapped.Raise(*hardware, args);
+        });
     };
     for (qint64 attachment : attachments) {
         AddAttachment(attachment);

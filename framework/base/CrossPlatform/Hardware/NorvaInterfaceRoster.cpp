@@ -8,6 +8,7 @@
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceFactory.h"
+#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensorPlacement.h"
 #include "HardwareInterfaces/IOutput.h"
 #include "Transports/UsbDriverMgrSet.h"
@@ -168,7 +169,7 @@ INorvaInterface* NorvaInterfaceRoster::CreateInterface(int type, int subtype, bo
         return GetDigitalAdapterInterface(true);
     if (!HasInterfaceClass(type))
         return nullptr;
-    std::unique_ptr<INorvaInterface> created = NorvaInterfaceFactory::Create(type, subtype);
+    std::unique_ptr<INorvaInterface> created = NorvaInterfaceFactory::Create(type, subtype, &m_hardware.GetInterfaceHost());
     if (!created)
         return nullptr;
     created->SetModelFlags(type == ZData::Pelica,
@@ -190,7 +191,7 @@ INorvaInterface* NorvaInterfaceRoster::CreateInterface(int type, int subtype, bo
 INorvaInterface* NorvaInterfaceRoster::GetDigitalAdapterInterface(bool addToList)
 {
     if (!m_digitalAdapter) {
-        std::unique_ptr<INorvaInterface> created = NorvaInterfaceFactory::Create(ZData::DigitalAdapter, 0);
+        std::unique_ptr<INorvaInterface> created = NorvaInterfaceFactory::Create(ZData::DigitalAdapter, 0, &m_hardware.GetInterfaceHost());
         if (dynamic_cast<INorvaDigitalAdapter*>(created.get()))
             m_digitalAdapter = created.release();
         else if (created)
@@ -221,8 +222,10 @@ void NorvaInterfaceRoster::AddInterface(INorvaInterface* hardwareInterface)
     RelabelInterfaces();
     ColourCarts(hardwareInterface);
     if (m_hardware.InterfaceAdded.GetHandlerCount() > 0) {
-        Zuzer::InterfaceEventArgs args(hardwareInterface);
-        m_hardware.InterfaceAdded.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::InterfaceEventArgs args(hardwareInterface);
+            m_hardware.InterfaceAdded.Raise(m_hardware, args);
+        });
     }
 }
 
@@ -237,9 +240,13 @@ void NorvaInterfaceRoster::DestroyInterface(INorvaInterface* hardwareInterface)
     if (m_digitalAdapter == hardwareInterface)
         m_digitalAdapter = nullptr;
     // The model's part of the interface switches its outputs off while it
-    // still can.
-    hardwareInterface->Shutdown();
-    delete hardwareInterface;
+    // still can. Inside a poll or a rescan that waits, with the deletion,
+    // until the events about the interface and its sensors have been raised:
+    // their handlers may still look at its channels.
+    NorvaPollContext::RaiseOrHold([hardwareInterface] {
+        hardwareInterface->Shutdown();
+        delete hardwareInterface;
+    });
 }
 
 Zuzer::IInterface* NorvaInterfaceRoster::AddInterfaceOfType(int type, int subtype)
@@ -290,8 +297,10 @@ void NorvaInterfaceRoster::RemoveInterface(Zuzer::IInterface* hardwareInterface,
             m_retiredInterfaces.append(listed);
     }
     if (m_hardware.InterfaceRemoved.GetHandlerCount() > 0) {
-        Zuzer::InterfaceRemovedEventArgs args(listed, true);
-        m_hardware.InterfaceRemoved.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::InterfaceRemovedEventArgs args(listed, true);
+            m_hardware.InterfaceRemoved.Raise(m_hardware, args);
+        });
     }
 }
 
@@ -306,8 +315,10 @@ Zuzer::IInterface* NorvaInterfaceRoster::RestoreInterface(Zuzer::IInterface* har
     m_retiredInterfaces.removeAll(restored);
     restored->OnInterfaceRestored();
     RelabelInterfaces();
-    Zuzer::InterfaceEventArgs args(restored);
-    m_hardware.InterfaceAdded.Raise(m_hardware, args);
+    NorvaPollContext::RaiseOrHold([=] {
+        Zuzer::InterfaceEventArgs args(restored);
+        m_hardware.InterfaceAdded.Raise(m_hardware, args);
+    });
 
     for (auto it = sensors.cbegin(); it != sensors.cend(); ++it) {
         auto* sensor = dynamic_cast<INorvaSensor*>(it.key());
@@ -317,8 +328,10 @@ Zuzer::IInterface* NorvaInterfaceRoster::RestoreInterface(Zuzer::IInterface* har
         const bool wasUnattached = placement.RemoveUnattachedSensor(sensor);
         if (restored->AttachSensor(sensor, it.value())) {
             placement.RemoveDetachedSensor(sensor);
-            Zuzer::SensorEventArgs placed(sensor);
-            m_hardware.SensorPlaced.Raise(m_hardware, placed);
+            NorvaPollContext::RaiseOrHold([=] {
+                Zuzer::SensorEventArgs placed(sensor);
+                m_hardware.SensorPlaced.Raise(m_hardware, placed);
+            });
         } else if (wasUnattached && !IsOnChannel(sensor)) {
             // A sensor the interface would not take stays where it was
             // instead of belonging to nobody.
@@ -374,7 +387,7 @@ INorvaInterface* NorvaInterfaceRoster::FindOwned(const Zuzer::IInterface* hardwa
 INorvaDigitalInterface* NorvaInterfaceRoster::GetDigitalEventInterface()
 {
     if (!m_digitalEvents)
-        m_digitalEvents = NorvaInterfaceFactory::CreateDigitalEvents();
+        m_digitalEvents = NorvaInterfaceFactory::CreateDigitalEvents(&m_hardware.GetInterfaceHost());
     return m_digitalEvents.get();
 }
 
@@ -460,8 +473,10 @@ void NorvaInterfaceRoster::RaiseSensorListChanged(const INorvaInterface& hardwar
     QVector<INorvaSensor*> sensors;
     hardwareInterface.CollectChannelSensors(sensors);
     for (INorvaSensor* sensor : sensors) {
-        Zuzer::SensorEventArgs args(sensor);
-        m_hardware.SensorListChanged.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::SensorEventArgs args(sensor);
+            m_hardware.SensorListChanged.Raise(m_hardware, args);
+        });
     }
 }
 
@@ -507,8 +522,10 @@ void NorvaInterfaceRoster::RemoveIdleInterfaces()
             continue;
         m_interfaces.removeAll(hardwareInterface);
         RelabelInterfaces();
-        Zuzer::InterfaceRemovedEventArgs args(hardwareInterface, true);
-        m_hardware.InterfaceRemoved.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::InterfaceRemovedEventArgs args(hardwareInterface, true);
+            m_hardware.InterfaceRemoved.Raise(m_hardware, args);
+        });
         DestroyInterface(hardwareInterface);
     }
 }
@@ -547,8 +564,10 @@ void NorvaInterfaceRoster::DestroyAllListed(bool announce)
         INorvaInterface* hardwareInterface = m_interfaces.last();
         if (hardwareInterface->GetInterfaceType() < ZData::FirstWirelessSensor) {
             if (announce) {
-                Zuzer::InterfaceRemovedEventArgs args(hardwareInterface, false);
-                m_hardware.InterfaceRemoved.Raise(m_hardware, args);
+                NorvaPollContext::RaiseOrHold([=] {
+                    Zuzer::InterfaceRemovedEventArgs args(hardwareInterface, false);
+                    m_hardware.InterfaceRemoved.Raise(m_hardware, args);
+                });
                 hardwareInterface->ResetInterface();
             } else {
                 hardwareInterface->ZeroOutputs();
@@ -607,8 +626,10 @@ void NorvaInterfaceRoster::DestroyRetired(bool reset)
         if (reset)
             hardwareInterface->ResetInterface();
         if (hardwareInterface->GetInterfaceType() < ZData::FirstWirelessSensor) {
-            Zuzer::InterfaceRemovedEventArgs args(hardwareInterface, false);
-            m_hardware.InterfaceRemoved.Raise(m_hardware, args);
+            NorvaPollContext::RaiseOrHold([=] {
+                Zuzer::InterfaceRemovedEventArgs args(hardwareInterface, false);
+                m_hardware.InterfaceRemoved.Raise(m_hardware, args);
+            });
         }
         DestroyInterface(hardwareInterface);
     }

@@ -101,6 +101,21 @@ void NorvaPollContext::Raise(std::function<void()> raise)
     m_held.push_back(std::move(held));
 }
 
+void NorvaPollContext::RaiseOrHold(std::function<void()> raise)
+{
+    if (NorvaPollContext* current = Current())
+        current->Raise(std::move(raise));
+    else if (raise)
+        raise();
+}
+
+void NorvaPollContext::Keep(std::shared_ptr<void> object)
+{
+    Held held;
+    held.kept = std::move(object);
+    m_held.push_back(std::move(held));
+}
+
 void NorvaPollContext::RaiseHeld()
 {
     EndHolding();
@@ -109,10 +124,12 @@ void NorvaPollContext::RaiseHeld()
     std::vector<double> values;
     held.swap(m_held);
     values.swap(m_values);
-    for (const Held& event : held) {
+    // An object kept for the events before it goes at its turn.
+    for (Held& event : held) {
         if (event.stream)
             RaiseNewDataNow(*event.stream, values.data() + event.firstValue, event.count);
-        else
+        else if (event.other)
             event.other();
+        event.kept.reset();
     }
 }

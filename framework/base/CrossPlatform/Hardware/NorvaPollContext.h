@@ -3,6 +3,7 @@
 #include "HardwareInterfaces/ZuzerError.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class INorvaDigitalAdapter;
@@ -14,25 +15,27 @@ class IDataStreamProvider;
 class IZuzer;
 } // namespace Zuzer
 
-// One poll of the interfaces, as the hardware manager hands it to each of
-// them: what the poll works with (the run's trigger state, the digital
+// One poll of the interfaces (or one rescan), as the hardware manager hands it
+// to each of them: what the poll works with (the run's trigger state, the digital
 // adapter that takes the records of adapter sensors, the digital event
 // interface that takes their edges) and what it gives rise to. The data then
 // flows one way, from the device through the interface, the sensors and their
 // macros to the measurements, without a call back into the manager.
 //
-// The events of a poll (NewData of every measurement, the hardware errors the
-// interfaces meet, the arrival of a trigger frame) are held, in the order they
-// happened, while the manager holds its sampling lock, and raised by
-// RaiseHeld once the manager has released it: a handler may then take any
-// lock of its own, or the manager's, without a deadlock. A measurement finds
-// the poll of its thread through Current (it sits at the end of a long chain
-// that the poll does not pass through); outside a poll it raises at once.
+// The events of a poll or a rescan (NewData of every measurement, the hardware
+// errors the interfaces meet, the arrival of a trigger frame, and every
+// notification of the interfaces, sensors, measurements and channels) are
+// held, in the order they happened, while the manager holds its sampling
+// lock, and raised by RaiseHeld once the manager has released it: a handler
+// may then take any lock of its own, or the manager's, without a deadlock.
+// Whoever raises finds the context of its thread through Current (RaiseOrHold
+// does that); outside a poll or a rescan it raises at once. Questions the
+// manager asks its listeners (in use? replace?) are never held.
 //
 // Threads: made, filled and raised on the thread that polls. Whatever a held
-// event refers to must live until RaiseHeld: the manager raises before it
-// polls, rescans or shuts down again, and those are the only places that
-// remove interfaces while a run samples.
+// event refers to must live until its turn: an object deleted while events
+// are held goes through DeleteWhenRaised, which deletes it at its place in
+// the sequence, after the events raised before it.
 class NorvaPollContext
 {
 public:
@@ -60,6 +63,22 @@ public:
     // Any other event of the poll, in order with the rest.
     void Raise(std::function<void()> raise);
 
+    // Raises through the context holding on this thread, or at once.
+    static void RaiseOrHold(std::function<void()> raise);
+    // Deletes the object at once, or, while a context holds on this thread,
+    // once the events held before it have been raised.
+    template <class T> static void DeleteWhenRaised(T* object)
+    {
+        if (!object)
+            return;
+        NorvaPollContext* current = Current();
+        if (!current || !current->m_holding) {
+            delete object;
+            return;
+        }
+        current->Keep(std::shared_ptr<void>(object, [](void* kept) { delete static_cast<T*>(kept); }));
+    }
+
     // The poll holding its events on this thread, or null.
     static NorvaPollContext* Current();
     // From here on this thread's events are held (until RaiseHeld), or
@@ -74,12 +93,15 @@ public:
     int GetHeldCount() const { return int(m_held.size()); }
 
 private:
+    void Keep(std::shared_ptr<void> object);
+
     struct Held
     {
         Zuzer::IDataStreamProvider* stream = nullptr;
         size_t firstValue = 0;
         int count = 0;
         std::function<void()> other;
+        std::shared_ptr<void> kept;
     };
 
     NorvaTriggerState* m_trigger;

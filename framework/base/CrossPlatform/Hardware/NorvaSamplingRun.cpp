@@ -181,10 +181,7 @@ void NorvaSamplingRun::StartAgain()
 
 void NorvaSamplingRun::RaiseOrHold(std::function<void()> raise)
 {
-    if (NorvaPollContext* poll = NorvaPollContext::Current())
-        poll->Raise(std::move(raise));
-    else
-        raise();
+    NorvaPollContext::RaiseOrHold(std::move(raise));
 }
 
 // ---- the poll ----

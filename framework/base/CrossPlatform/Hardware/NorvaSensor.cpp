@@ -17,6 +17,7 @@
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaRateText.h"
 #include "Hardware/NorvaSensorElement.h"
 #include "Hardware/NorvaSensorFactory.h"
@@ -49,13 +50,17 @@ bool FlagAttribute(const QDomElement& element, const char* name)
     return NorvaSensorElement::IntAttribute(element, name) != 0;
 }
 
+// The sensor's and its measurements' events: held with the rest while the
+// manager holds its lock in a poll or a rescan, else raised at once.
 void Raise(ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&> Zuzer::IZuzer::*event, Zuzer::ISensor* sensor)
 {
     NorvaHardware* hardware = NorvaHardware::Instance();
     if (!hardware)
         return;
-    Zuzer::SensorEventArgs args(sensor);
-    (hardware->*event).Raise(*hardware, args);
+    NorvaPollContext::RaiseOrHold([hardware, event, sensor] {
+        Zuzer::SensorEventArgs args(sensor);
+        (hardware->*event).Raise(*hardware, args);
+    });
 }
 
 void RaiseMeasurement(ZEvent<Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&> Zuzer::IZuzer::*event,
@@ -64,8 +69,10 @@ void RaiseMeasurement(ZEvent<Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&> Zuzer
     NorvaHardware* hardware = NorvaHardware::Instance();
     if (!hardware)
         return;
-    Zuzer::MeasurementEventArgs args(measurement);
-    (hardware->*event).Raise(*hardware, args);
+    NorvaPollContext::RaiseOrHold([hardware, event, measurement] {
+        Zuzer::MeasurementEventArgs args(measurement);
+        (hardware->*event).Raise(*hardware, args);
+    });
 }
 
 void RaiseAdded(Zuzer::IMeasurement* measurement, bool flag)
@@ -73,8 +80,10 @@ void RaiseAdded(Zuzer::IMeasurement* measurement, bool flag)
     NorvaHardware* hardware = NorvaHardware::Instance();
     if (!hardware)
         return;
-    Zuzer::MeasurementAddedEventArgs args(measurement, flag);
-    hardware->MeasurementAdded.Raise(*hardware, args);
+    NorvaPollContext::RaiseOrHold([hardware, measurement, flag] {
+        Zuzer::MeasurementAddedEventArgs args(measurement, flag);
+        hardware->MeasurementAdded.Raise(*hardware, args);
+    });
 }
 
 void RaiseRemoved(Zuzer::IMeasurement* measurement, bool keep)
@@ -82,8 +91,10 @@ void RaiseRemoved(Zuzer::IMeasurement* measurement, bool keep)
     NorvaHardware* hardware = NorvaHardware::Instance();
     if (!hardware)
         return;
-    Zuzer::MeasurementRemovedEventArgs args(measurement, keep);
-    hardware->MeasurementRemoved.Raise(*hardware, args);
+    NorvaPollContext::RaiseOrHold([hardware, measurement, keep] {
+        Zuzer::MeasurementRemovedEventArgs args(measurement, keep);
+        hardware->MeasurementRemoved.Raise(*hardware, args);
+    });
 }
 
 } // namespace
@@ -96,7 +107,16 @@ NorvaSensor::NorvaSensor(DatasheetManager* datasheets)
 
 NorvaSensor::~NorvaSensor()
 {
-    RemoveAllMeasurements(false);
+    // What is left goes with the sensor, told at once: no measurement may
+    // outlive it.
+    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+        for (const auto& measurement : m_measurements) {
+            Zuzer::MeasurementRemovedEventArgs args(measurement.get(), false);
+            hardware->MeasurementRemoved.Raise(*hardware, args);
+        }
+    }
+    m_macros.ResolveMacroInputs({});
+    m_measurements.clear();
 }
 
 void NorvaSensor::RegisterCreator(DatasheetManager* datasheets)
@@ -523,6 +543,8 @@ void NorvaSensor::RemoveAllMeasurements(bool keep)
         return;
     // The list lets go of the macros before the measurements that own them go.
     m_macros.ResolveMacroInputs({});
+    for (auto& measurement : m_measurements)
+        NorvaPollContext::DeleteWhenRaised(measurement.release());
     m_measurements.clear();
     m_recordSize = 0;
 }
@@ -550,6 +572,7 @@ bool NorvaSensor::RemoveMeasurement(NorvaMeasurement* measurement, bool hideOnly
     }
     m_macros.ResolveMacroInputs(macros);
     m_recordSize = m_macros.RecordSize();
+    NorvaPollContext::DeleteWhenRaised(removed.release());
     return true;
 }
 
@@ -783,7 +806,8 @@ QString NorvaSensor::GetMeasurementChannelLabel(const NorvaMeasurement& measurem
         return m_datasheets->GetResourceInfo()
             .GetInterfaceString(QStringLiteral("NoChannelID"))
             .replace(QStringLiteral("%1"), QString::number(unplaced + 1))
-            .remove(QStringLiteral("%2")).simplified();
+            .remove(QStringLiteral("%2"))
+            .simplified();
     const int ordinal = measurement.GetOrdinal();
     if (m_channels.size() > 1 && ordinal >= 1 && ordinal <= m_channels.size())
         return m_channels[ordinal - 1]->GetLabel();

@@ -11,6 +11,7 @@
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceRoster.h"
+#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensorFactory.h"
 #include "HardwareInterfaces/IDigitalSensorRecord.h"
 #include "HardwareInterfaces/IMeasurement.h"
@@ -69,8 +70,10 @@ void NorvaSensorPlacement::RegisterSensor(INorvaSensor* sensor)
     if (!sensor || m_unattachedSensors.contains(sensor))
         return;
     m_unattachedSensors.append(sensor);
-    Zuzer::SensorEventArgs args(sensor);
-    m_hardware.SensorListChanged.Raise(m_hardware, args);
+    NorvaPollContext::RaiseOrHold([=] {
+        Zuzer::SensorEventArgs args(sensor);
+        m_hardware.SensorListChanged.Raise(m_hardware, args);
+    });
 }
 
 void NorvaSensorPlacement::NoteCreatedSensor(INorvaSensor* sensor)
@@ -408,8 +411,10 @@ void NorvaSensorPlacement::RememberAdapterPort(INorvaSensor* adapterSensor)
 void NorvaSensorPlacement::RaiseMeasurementsRestored(INorvaSensor* sensor)
 {
     for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements()) {
-        Zuzer::MeasurementEventArgs args(measurement);
-        m_hardware.MeasurementRestored.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::MeasurementEventArgs args(measurement);
+            m_hardware.MeasurementRestored.Raise(m_hardware, args);
+        });
     }
 }
 
@@ -441,12 +446,14 @@ bool NorvaSensorPlacement::WithdrawSensor(Zuzer::ISensor* sensor, bool keep, boo
             withdrawn->SetDetached(true);
         m_unattachedSensors.removeAll(withdrawn);
         withdrawn->RemoveAllMeasurements(keep);
-        Zuzer::SensorEventArgs args(withdrawn);
-        m_hardware.SensorRemoved.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::SensorEventArgs args(withdrawn);
+            m_hardware.SensorRemoved.Raise(m_hardware, args);
+        });
         if (keep)
             AddDetachedSensor(withdrawn, {});
         else
-            delete withdrawn;
+            NorvaPollContext::DeleteWhenRaised(withdrawn);
         return true;
     }
     if (m_hardware.m_roster.IsOnChannel(withdrawn)) {
@@ -459,7 +466,7 @@ bool NorvaSensorPlacement::WithdrawSensor(Zuzer::ISensor* sensor, bool keep, boo
     }
     if (!keep && IsDetachedSensor(withdrawn)) {
         m_detachedSensors.remove(withdrawn);
-        delete withdrawn;
+        NorvaPollContext::DeleteWhenRaised(withdrawn);
         return true;
     }
     return false;
@@ -477,8 +484,10 @@ bool NorvaSensorPlacement::TurnOffSensor(Zuzer::ISensor* sensor, bool keep,
     auto* turnedOff = dynamic_cast<INorvaSensor*>(sensor);
     if (turnedOff && turnedOff->IsReady()) {
         m_turnedOffWhilePlaced.insert(turnedOff);
-        Zuzer::SensorEventArgs args(turnedOff);
-        m_hardware.SensorDisconnected.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::SensorEventArgs args(turnedOff);
+            m_hardware.SensorDisconnected.Raise(m_hardware, args);
+        });
     }
     // A sensor on a channel goes back to the list of sensors on no channel,
     // with its measurements.
@@ -501,7 +510,7 @@ bool NorvaSensorPlacement::RemoveSensor(Zuzer::ISensor* sensor, bool keep)
     if (keep || !IsDetachedSensor(removed))
         return false;
     m_detachedSensors.remove(removed);
-    delete removed;
+    NorvaPollContext::DeleteWhenRaised(removed);
     return true;
 }
 
@@ -518,11 +527,13 @@ bool NorvaSensorPlacement::DeleteDetachedSensor(const QUuid& euid)
         return false;
     if (found->GetSensorId() == kTwoInputAdapterId) {
         ReleaseFromDigitalAdapter(found);
-        Zuzer::SensorEventArgs args(found);
-        m_hardware.SensorRemoved.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::SensorEventArgs args(found);
+            m_hardware.SensorRemoved.Raise(m_hardware, args);
+        });
     }
     m_detachedSensors.remove(found);
-    delete found;
+    NorvaPollContext::DeleteWhenRaised(found);
     return true;
 }
 
@@ -561,10 +572,16 @@ bool NorvaSensorPlacement::PlaceSensor(Zuzer::ISensor* sensor, Zuzer::IInterface
     // On its channels it is its interface's.
     RemoveUnattachedSensor(placed);
     RemoveDetachedSensor(placed);
-    Zuzer::SensorEventArgs args(placed);
-    m_hardware.SensorPlaced.Raise(m_hardware, args);
-    if (m_turnedOffWhilePlaced.remove(placed) && placed->IsReady())
-        m_hardware.SensorConnected.Raise(m_hardware, args);
+    NorvaPollContext::RaiseOrHold([=] {
+        Zuzer::SensorEventArgs args(placed);
+        m_hardware.SensorPlaced.Raise(m_hardware, args);
+    });
+    if (m_turnedOffWhilePlaced.remove(placed) && placed->IsReady()) {
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::SensorEventArgs args(placed);
+            m_hardware.SensorConnected.Raise(m_hardware, args);
+        });
+    }
     return true;
 }
 
@@ -593,8 +610,10 @@ bool NorvaSensorPlacement::RestoreDetachedSensor(Zuzer::ISensor* sensor)
         RaiseMeasurementsRestored(restored);
         m_unattachedSensors.append(restored);
     }
-    Zuzer::SensorEventArgs args(restored);
-    m_hardware.SensorPlaced.Raise(m_hardware, args);
+    NorvaPollContext::RaiseOrHold([=] {
+        Zuzer::SensorEventArgs args(restored);
+        m_hardware.SensorPlaced.Raise(m_hardware, args);
+    });
     return true;
 }
 
@@ -645,8 +664,10 @@ void NorvaSensorPlacement::ReleaseInterface(Zuzer::IInterface* hardwareInterface
         auto* sensor = channel ? dynamic_cast<INorvaSensor*>(channel->GetSensor()) : nullptr;
         if (!sensor)
             continue;
-        Zuzer::SensorEventArgs args(sensor);
-        m_hardware.SensorDisconnected.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::SensorEventArgs args(sensor);
+            m_hardware.SensorDisconnected.Raise(m_hardware, args);
+        });
         channel->ClearSensor();
         if (!cleared.contains(sensor))
             cleared.append(sensor);
@@ -801,9 +822,11 @@ void NorvaSensorPlacement::DeleteUnattachedSensors()
         sensor->RemoveAllMeasurements(false);
         m_unattachedSensors.removeAll(sensor);
         m_detachedSensors.remove(sensor);
-        Zuzer::SensorEventArgs args(sensor);
-        m_hardware.SensorRemoved.Raise(m_hardware, args);
-        delete sensor;
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::SensorEventArgs args(sensor);
+            m_hardware.SensorRemoved.Raise(m_hardware, args);
+        });
+        NorvaPollContext::DeleteWhenRaised(sensor);
     }
 }
 
@@ -812,7 +835,7 @@ void NorvaSensorPlacement::DeleteDetachedSensorsAndParkedOutputs()
     while (!m_detachedSensors.isEmpty()) {
         INorvaSensor* sensor = m_detachedSensors.firstKey();
         m_detachedSensors.remove(sensor);
-        delete sensor;
+        NorvaPollContext::DeleteWhenRaised(sensor);
     }
     while (!m_parkedOutputs.isEmpty()) {
         Zuzer::IOutput* output = m_parkedOutputs.firstKey();
@@ -827,7 +850,7 @@ void NorvaSensorPlacement::ClearSensor33002()
     // else will.
     INorvaSensor* orphan = m_sensor33002;
     m_sensor33002 = nullptr;
-    delete orphan;
+    NorvaPollContext::DeleteWhenRaised(orphan);
 }
 
 // ---- parked accessory outputs ----
@@ -910,11 +933,13 @@ void NorvaSensorPlacement::DeleteOwnedSensor(INorvaSensor* sensor, bool removeMe
     }
     if (removeMeasurements)
         sensor->RemoveAllMeasurements(false);
-    Zuzer::SensorEventArgs args(sensor);
-    m_hardware.SensorRemoved.Raise(m_hardware, args);
+    NorvaPollContext::RaiseOrHold([=] {
+        Zuzer::SensorEventArgs args(sensor);
+        m_hardware.SensorRemoved.Raise(m_hardware, args);
+    });
     if (INorvaDigitalAdapter* ports = m_hardware.m_roster.ExistingAdapterPorts())
         ports->ClearSensorEntry(sensor);
-    delete sensor;
+    NorvaPollContext::DeleteWhenRaised(sensor);
 }
 
 // ---- what a run takes part in ----

@@ -2,7 +2,7 @@
 #include "Hardware/NorvaUsbArrivals.h"
 
 #include "Hardware/IBLEInterface.h"
-#include "Hardware/IFirmwareRegistry.h"
+#include "Firmware/IFirmwareRegistry.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
@@ -10,6 +10,7 @@
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceRoster.h"
+#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensorPlacement.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/IUSBToSerialDriver.h"
@@ -173,8 +174,10 @@ void NorvaUsbArrivals::OnDeviceReady(UsbDriver* driver)
     if (!m_hardware.m_roster.IsListed(created))
         return;
     if (!asked || connect) {
-        Zuzer::InterfaceEventArgs args(created);
-        m_hardware.InterfaceConnected.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::InterfaceEventArgs args(created);
+            m_hardware.InterfaceConnected.Raise(m_hardware, args);
+        });
         if (asked && m_hardware.m_roster.IsListed(created))
             AnnounceChannels(created, true);
         return;
@@ -197,8 +200,10 @@ void NorvaUsbArrivals::AttachUsbDevice(INorvaInterface* hardwareInterface, UsbDr
     if (!m_hardware.ConnectAndHarvestQuery(hardwareInterface, true, &asked) ||
         !m_hardware.m_roster.IsListed(hardwareInterface))
         return;
-    Zuzer::InterfaceEventArgs args(hardwareInterface);
-    m_hardware.InterfaceConnected.Raise(m_hardware, args);
+    NorvaPollContext::RaiseOrHold([=] {
+        Zuzer::InterfaceEventArgs args(hardwareInterface);
+        m_hardware.InterfaceConnected.Raise(m_hardware, args);
+    });
     if (!dynamic_cast<IBLEInterface*>(hardwareInterface) && m_hardware.m_roster.IsListed(hardwareInterface))
         AnnounceChannels(hardwareInterface, true);
 }
@@ -254,8 +259,10 @@ void NorvaUsbArrivals::OnDeviceRemoved(UsbDriver* driver)
     owner->SetSerialPort(nullptr);
     owner->SetDriver(nullptr);
     if (!wireless && m_hardware.m_roster.IsListed(owner)) {
-        Zuzer::InterfaceEventArgs args(owner);
-        m_hardware.InterfaceDisconnected.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::InterfaceEventArgs args(owner);
+            m_hardware.InterfaceDisconnected.Raise(m_hardware, args);
+        });
     }
     m_hardware.m_roster.RefreshDigitalEvents();
     if (!m_hardware.m_roster.IsListed(owner))
@@ -269,8 +276,10 @@ void NorvaUsbArrivals::OnDeviceRemoved(UsbDriver* driver)
     m_hardware.m_roster.Unlist(owner);
     m_hardware.m_roster.RelabelInterfaces();
     if (!wireless) {
-        Zuzer::InterfaceRemovedEventArgs args(owner, true);
-        m_hardware.InterfaceRemoved.Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::InterfaceRemovedEventArgs args(owner, true);
+            m_hardware.InterfaceRemoved.Raise(m_hardware, args);
+        });
     }
     m_hardware.m_roster.DestroyInterface(owner);
 }
@@ -300,11 +309,17 @@ void NorvaUsbArrivals::AnnounceChannels(INorvaInterface* hardwareInterface, bool
         if (!channel || (!channel->GetSensor() && !channel->GetOutput()))
             continue;
         if (auto* sensor = dynamic_cast<INorvaSensor*>(channel->GetSensor())) {
-            Zuzer::SensorEventArgs args(sensor);
-            (connected ? m_hardware.SensorConnected : m_hardware.SensorDisconnected).Raise(m_hardware, args);
+            NorvaPollContext::RaiseOrHold([=] {
+                Zuzer::SensorEventArgs args(sensor);
+                (connected ? m_hardware.SensorConnected : m_hardware.SensorDisconnected)
+                    .Raise(m_hardware, args);
+            });
         }
-        Zuzer::ChannelEventArgs args(channel);
-        (connected ? m_hardware.ChannelConnected : m_hardware.ChannelDisconnected).Raise(m_hardware, args);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::ChannelEventArgs args(channel);
+            (connected ? m_hardware.ChannelConnected : m_hardware.ChannelDisconnected)
+                .Raise(m_hardware, args);
+        });
     }
 }
 

@@ -5,15 +5,14 @@
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaInterfaceChannel.h"
+#include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/Macros/Timer/NorvaMacroCustomTimer.h"
 #include "Hardware/NorvaDigitalEvent.h"
-#include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
-#include "HardwareInterfaces/MeasurementEventArgs.h"
-#include "HardwareInterfaces/SensorEventArgs.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -65,7 +64,7 @@ Zuzer::ICustomTimer* TimerOf(const NorvaMeasurement& measurement)
 
 } // namespace
 
-NorvaDigitalInterface::NorvaDigitalInterface() = default;
+NorvaDigitalInterface::NorvaDigitalInterface(INorvaInterfaceHost* host) : m_host(host) {}
 
 NorvaDigitalInterface::~NorvaDigitalInterface()
 {
@@ -89,9 +88,10 @@ void NorvaDigitalInterface::ForgetTimers()
 
 void NorvaDigitalInterface::RegisterCreator()
 {
-    NorvaInterfaceFactory::RegisterDigitalEvents([]() -> std::unique_ptr<INorvaDigitalInterface> {
-        return std::make_unique<NorvaDigitalInterface>();
-    });
+    NorvaInterfaceFactory::RegisterDigitalEvents(
+        [](INorvaInterfaceHost* host) -> std::unique_ptr<INorvaDigitalInterface> {
+            return std::make_unique<NorvaDigitalInterface>(host);
+        });
 }
 
 INorvaSensor* NorvaDigitalInterface::GetCustomTimerSensor() const
@@ -101,7 +101,7 @@ INorvaSensor* NorvaDigitalInterface::GetCustomTimerSensor() const
 
 bool NorvaDigitalInterface::CreateCustomTimerSensor(bool announce)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     INorvaSensor* created = hardware ? hardware->CreateSensorById(kCustomTimerSensorId) : nullptr;
     auto* sensor = dynamic_cast<NorvaSensor*>(created);
     if (!sensor) {
@@ -110,10 +110,8 @@ bool NorvaDigitalInterface::CreateCustomTimerSensor(bool announce)
     }
     delete m_sensor;
     m_sensor = sensor;
-    if (announce) {
-        Zuzer::SensorEventArgs args(m_sensor);
-        hardware->SensorAdded.Raise(*hardware, args);
-    }
+    if (announce)
+        hardware->ReportSensorEvent(&Zuzer::IZuzer::SensorAdded, m_sensor);
     return true;
 }
 
@@ -156,7 +154,7 @@ bool NorvaDigitalInterface::ShowCustomTimer(Zuzer::ICustomTimer* timer)
 QVector<Zuzer::ISensor*> NorvaDigitalInterface::ListDigitalSensors() const
 {
     QVector<Zuzer::ISensor*> sensors;
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     if (!hardware)
         return sensors;
     for (Zuzer::ISensor* sensor : hardware->GetAllSensors()) {
@@ -195,7 +193,7 @@ int NorvaDigitalInterface::CountTimerChannels(const Zuzer::IInterface* hardwareI
         return 0;
     const Zuzer::InterfaceChannelCollection channels = hardwareInterface->GetChannels();
     int count = CountTimerChannelsOf(channels);
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     auto* adapter = includeAdapter && hardware
                         ? dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false))
                         : nullptr;
@@ -212,7 +210,7 @@ int NorvaDigitalInterface::CountTimerChannels(const Zuzer::IInterface* hardwareI
 Zuzer::InterfaceChannelCollection NorvaDigitalInterface::ListDigitalChannels() const
 {
     Zuzer::InterfaceChannelCollection channels;
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     if (!hardware)
         return channels;
     for (Zuzer::IInterface* hardwareInterface : hardware->GetInterfaces()) {
@@ -249,7 +247,7 @@ void NorvaDigitalInterface::UpdateCustomTimerAvailability()
 {
     if (!m_sensor)
         return;
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     for (const auto& measurement : m_sensor->GetAllMeasurements()) {
         Zuzer::ICustomTimer* timer = TimerOf(*measurement);
         if (!timer)
@@ -271,11 +269,10 @@ void NorvaDigitalInterface::UpdateCustomTimerAvailability()
         if (measurement->IsAvailable() == ready)
             continue;
         measurement->SetAvailable(ready);
-        if (hardware) {
-            Zuzer::MeasurementEventArgs args(measurement.get());
-            (ready ? hardware->MeasurementActivated : hardware->MeasurementDeactivated)
-                .Raise(*hardware, args);
-        }
+        if (hardware)
+            hardware->ReportMeasurementEvent(ready ? &Zuzer::IZuzer::MeasurementActivated
+                                                   : &Zuzer::IZuzer::MeasurementDeactivated,
+                                             measurement.get());
     }
 }
 

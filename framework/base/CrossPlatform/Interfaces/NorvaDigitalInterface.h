@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+class INorvaInterfaceHost;
 class NorvaSensor;
 
 namespace Zuzer {
@@ -24,7 +25,9 @@ public:
     static constexpr int kCustomTimerSensorId = 21000;
     static constexpr int kType = 15;
 
-    NorvaDigitalInterface();
+    // host: the manager as the interface sees it (null: none; the interface
+    // then knows no other interfaces and makes no sensor).
+    explicit NorvaDigitalInterface(INorvaInterfaceHost* host = nullptr);
     ~NorvaDigitalInterface() override;
     NorvaDigitalInterface(const NorvaDigitalInterface&) = delete;
     NorvaDigitalInterface& operator=(const NorvaDigitalInterface&) = delete;
@@ -75,5 +78,6 @@ private:
     // Takes every custom timer off the channels that list it.
     void ForgetTimers();
 
+    INorvaInterfaceHost* m_host;
     NorvaSensor* m_sensor = nullptr;
 };

@@ -5,15 +5,17 @@
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "Hardware/INorvaDigitalAdapter.h"
-#include "Hardware/NorvaHardware.h"
+#include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaInterfaceRoster.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaOutput.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorProfiles.h"
 #include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/OutputChangedEventArgs.h"
+#include "HardwareInterfaces/SensorEventArgs.h"
 #include "Transports/UsbDriver.h"
-#include "Transports/UsbDriverMgrSet.h"
 
 #include <QDomElement>
 
@@ -45,12 +47,12 @@ int IntAttribute(const QDomElement& element, const char* name, int fallback = 0)
 
 } // namespace
 
-NorvaInterface::NorvaInterface(DatasheetManager* datasheets)
-    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()),
+NorvaInterface::NorvaInterface(DatasheetManager* datasheets, INorvaInterfaceHost* host)
+    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()), m_host(host),
       m_euid(ZExperimentUIDManager::Instance().CreateUID())
 {
-    if (NorvaHardware* hardware = NorvaHardware::Instance())
-        hardware->SensorTurnedOn.AddHandler(MakeDelegate(this, &NorvaInterface::OnSensorTurnedOn));
+    if (m_host)
+        m_host->SensorTurnedOnEvent().AddHandler(MakeDelegate(this, &NorvaInterface::OnSensorTurnedOn));
 }
 
 NorvaInterface::~NorvaInterface()
@@ -238,7 +240,7 @@ bool NorvaInterface::AttachSensor(INorvaSensor* sensor, const Zuzer::InterfaceCh
         if (!channels.contains(channel))
             continue;
         const Zuzer::ISensor* held = channel->GetSensor();
-        if (NorvaHardware::IsTrellisFamilyType(m_type) && IsConnected() && held && held != sensor &&
+        if (NorvaInterfaceRoster::IsTrellisFamilyType(m_type) && IsConnected() && held && held != sensor &&
             held->GetSensorId() == sensor->GetSensorId())
             return false;
         channel->SetSensor(placed);
@@ -246,13 +248,11 @@ bool NorvaInterface::AttachSensor(INorvaSensor* sensor, const Zuzer::InterfaceCh
         placed->AnnounceMeasurements();
         taken = true;
     }
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     if (taken && hardware)
         hardware->RemoveDetachedSensor(sensor);
-    if (hardware) {
-        Zuzer::SensorEventArgs args(sensor);
-        hardware->SensorListChanged.Raise(*hardware, args);
-    }
+    if (hardware)
+        hardware->ReportSensorEvent(&Zuzer::IZuzer::SensorListChanged, sensor);
     return taken;
 }
 
@@ -274,7 +274,7 @@ bool NorvaInterface::TakeSensorOff(Zuzer::IInterfaceChannel* channel, bool keep,
     auto* sensor = own && m_channels.contains(own) ? dynamic_cast<NorvaSensor*>(own->GetSensor()) : nullptr;
     if (!sensor)
         return false;
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     const Zuzer::InterfaceChannelCollection held = sensor->GetChannels();
     // A sensor handed back to the list keeps its measurements as they are.
     if (!returnToList)
@@ -295,16 +295,14 @@ bool NorvaInterface::TakeSensorOff(Zuzer::IInterfaceChannel* channel, bool keep,
         hardware->RegisterSensor(sensor);
     }
     if (hardware) {
-        Zuzer::SensorEventArgs args(sensor);
-        hardware->SensorRemoved.Raise(*hardware, args);
-        hardware->SensorListChanged.Raise(*hardware, args);
+        hardware->ReportSensorEvent(&Zuzer::IZuzer::SensorRemoved, sensor);
+        hardware->ReportSensorEvent(&Zuzer::IZuzer::SensorListChanged, sensor);
         for (Zuzer::ISensor* other : linked) {
             auto* norva = dynamic_cast<NorvaSensor*>(other);
             if (!norva || norva == sensor)
                 continue;
             norva->ResetRequestedPeriod();
-            Zuzer::SensorEventArgs reset(norva);
-            hardware->SensorPeriodAssigned.Raise(*hardware, reset);
+            hardware->ReportSensorEvent(&Zuzer::IZuzer::SensorPeriodAssigned, norva);
         }
     }
     if (returnToList && hardware)
@@ -313,9 +311,12 @@ bool NorvaInterface::TakeSensorOff(Zuzer::IInterfaceChannel* channel, bool keep,
         sensor->SetDetached(true);
         hardware->AddDetachedSensor(sensor, held);
     } else {
-        if (hardware)
+        if (hardware) {
             hardware->RemoveDetachedSensor(sensor);
-        delete sensor;
+            hardware->DisposeSensor(sensor);
+        } else {
+            delete sensor;
+        }
     }
     return true;
 }
@@ -442,46 +443,43 @@ void NorvaInterface::SetModelFlags(bool logger, bool graniteOrQuartz, bool link)
 
 QString NorvaInterface::GetConnectionName() const
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     const UsbDriver* driver = GetUsbDriver();
     if (!driver)
-        return hardware ? hardware->GetString4() : QString();
+        return hardware ? hardware->GetNoConnectionLabel() : QString();
     if (driver->GetTransportKind() == kLocalUsb)
-        return hardware ? hardware->GetString3() : QString();
+        return hardware ? hardware->GetLocalUsbLabel() : QString();
     return driver->GetDeviceName();
 }
 
 bool NorvaInterface::ConnectToHardware(const QString& deviceName)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     if (!hardware)
         return false;
-    UsbDriverMgrSet& usb = hardware->GetUsbManagers();
-    QVector<Zuzer::IInterface*> interfaces;
-    hardware->GetInterfaceList(interfaces);
-    for (Zuzer::IInterface* other : interfaces) {
+    for (Zuzer::IInterface* other : hardware->GetInterfaces()) {
         if (other == this || !other->GetUsbDriver())
             continue;
         if (other->GetUsbDriver()->GetDeviceName() == deviceName)
-            usb.CloseDevice(hardware, other->GetUsbDriver());
+            hardware->CloseUsbDevice(other->GetUsbDriver());
     }
     if (GetUsbDriver() && GetUsbDriver()->GetTransportKind() == kLocalUsb)
         SetDriver(nullptr);
     if (UsbDriver* driver = GetUsbDriver())
-        usb.CloseDevice(hardware, driver);
+        hardware->CloseUsbDevice(driver);
     if (deviceName.isEmpty())
         return false;
     hardware->SetConnectingInterface(this);
-    if (deviceName == hardware->GetString3()) {
+    if (deviceName == hardware->GetLocalUsbLabel()) {
         std::vector<UsbDriver*> drivers;
-        usb.GetDrivers(drivers, -1);
+        hardware->GetUsbDrivers(drivers);
         const int productId = ProductIdFromInterfaceType(m_type);
         for (UsbDriver* driver : drivers) {
             if (driver && driver->GetProductId() == productId)
-                usb.ConnectDevice(hardware, driver->GetDeviceName());
+                hardware->ConnectUsbDevice(driver->GetDeviceName());
         }
     } else {
-        usb.ConnectDevice(hardware, deviceName);
+        hardware->ConnectUsbDevice(deviceName);
     }
     hardware->SetConnectingInterface(nullptr);
     return GetUsbDriver() != nullptr;
@@ -501,7 +499,7 @@ void NorvaInterface::ResetInterface()
 
 void NorvaInterface::DeleteChannels()
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     for (int i = 0; i < m_channels.size(); ++i) {
         NorvaInterfaceChannel* channel = m_channels[i];
         auto* sensor = channel ? dynamic_cast<NorvaSensor*>(channel->GetSensor()) : nullptr;
@@ -519,12 +517,17 @@ void NorvaInterface::DeleteChannels()
             m_channels[j] = nullptr;
         }
         sensor->RemoveAllMeasurements(false);
-        if (hardware) {
-            Zuzer::SensorEventArgs args(sensor);
-            hardware->SensorRemoved.Raise(*hardware, args);
-        }
+        if (hardware)
+            hardware->ReportSensorEvent(&Zuzer::IZuzer::SensorRemoved, sensor);
         channel->ClearSensor();
-        delete sensor;
+        // The channels go now; a sensor whose removal is still to be told
+        // must not point at them.
+        sensor->ClearChannels();
+        sensor->SetInterface(nullptr);
+        if (hardware)
+            hardware->DisposeSensor(sensor);
+        else
+            delete sensor;
     }
     for (NorvaInterfaceChannel* channel : m_channels) {
         NorvaOutput* output = channel ? channel->GetNorvaOutput() : nullptr;
@@ -573,7 +576,7 @@ void NorvaInterface::SaveChannel(int position, QDomElement& child)
             child.setAttribute(QStringLiteral("ProbeName"), channel->GetProbeName());
     }
     auto* sensor = dynamic_cast<INorvaSensor*>(channel->GetSensor());
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     if (sensor && hardware && hardware->IsDiscardUnplaced() && sensor->IsUnplacedDigitalSensor())
         sensor = nullptr;
     // What a load would leave out is not written.
@@ -654,10 +657,8 @@ bool NorvaInterface::Load(const QDomElement& element)
             IntAttribute(output, "ID", -1) == channel->GetNorvaOutput()->GetOutputType()) {
             channel->GetNorvaOutput()->Load(output);
             if (created) {
-                if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-                    Zuzer::OutputChangedEventArgs args(this, true);
-                    hardware->OutputAttached.Raise(*channel->GetNorvaOutput(), args);
-                }
+                if (m_host)
+                    m_host->ReportOutputAttached(channel->GetNorvaOutput(), this);
             }
         }
     }
@@ -673,20 +674,17 @@ constexpr int kGroupDetectedOnly = 7;
 constexpr int kGroup6 = 6;
 constexpr int kGroup6SensorId = 221;
 
-void RaiseSensorEvent(ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&> Zuzer::IZuzer::*event,
+void RaiseSensorEvent(INorvaInterfaceHost* host, INorvaInterfaceHost::SensorEvent event,
                       Zuzer::ISensor* sensor)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!hardware || !sensor)
-        return;
-    Zuzer::SensorEventArgs args(sensor);
-    (hardware->*event).Raise(*hardware, args);
+    if (host && sensor)
+        host->ReportSensorEvent(event, sensor);
 }
 
-void RefreshManager()
+void RefreshManager(INorvaInterfaceHost* host)
 {
-    if (NorvaHardware* hardware = NorvaHardware::Instance())
-        hardware->RefreshSensorTiming();
+    if (host)
+        host->RefreshSensorTiming();
 }
 
 // A group-6 sensor on a classic analog channel reads its raw signal in
@@ -713,32 +711,30 @@ void AdaptForAnalogChannel(QDomElement& datasheet)
 
 // The period a sensor was given becomes the one asked for, for it and the
 // sensors that share its clock (the sensor last).
-void ResetPeriods(NorvaSensor* sensor)
+void ResetPeriods(INorvaInterfaceHost* host, NorvaSensor* sensor)
 {
     for (Zuzer::ISensor* linked : sensor->GetRateLinkedSensors()) {
         auto* other = dynamic_cast<NorvaSensor*>(linked);
         if (!other || other == sensor)
             continue;
         other->ResetRequestedPeriod();
-        RaiseSensorEvent(&Zuzer::IZuzer::SensorPeriodAssigned, other);
+        RaiseSensorEvent(host, &Zuzer::IZuzer::SensorPeriodAssigned, other);
     }
     sensor->ResetRequestedPeriod();
-    RaiseSensorEvent(&Zuzer::IZuzer::SensorPeriodAssigned, sensor);
+    RaiseSensorEvent(host, &Zuzer::IZuzer::SensorPeriodAssigned, sensor);
 }
 
-INorvaDigitalAdapter* DigitalAdapter(bool create)
+INorvaDigitalAdapter* DigitalAdapter(INorvaInterfaceHost* hardware, bool create)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
     return hardware ? dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(create))
                     : nullptr;
 }
 
 // A listed sensor of the id (221: of group 6 with byGroup), taken off the
 // manager's list; one of another class stays listed.
-NorvaSensor* TakeListedSensor(NorvaHardware& hardware, int sensorId, bool byGroup)
+NorvaSensor* TakeListedSensor(INorvaInterfaceHost& hardware, int sensorId, bool byGroup)
 {
-    INorvaSensor* taken =
-        byGroup ? hardware.TakeSensorByIdOrGroup(sensorId) : hardware.TakeSensorById(sensorId);
+    INorvaSensor* taken = hardware.TakeSensorById(sensorId, byGroup);
     auto* sensor = dynamic_cast<NorvaSensor*>(taken);
     if (taken && !sensor)
         hardware.RegisterSensor(taken);
@@ -747,7 +743,7 @@ NorvaSensor* TakeListedSensor(NorvaHardware& hardware, int sensorId, bool byGrou
 
 } // namespace
 
-NorvaSensor* NorvaInterface::MakeSensor(NorvaHardware* hardware, const QDomElement& datasheet) const
+NorvaSensor* NorvaInterface::MakeSensor(INorvaInterfaceHost* hardware, const QDomElement& datasheet) const
 {
     std::unique_ptr<INorvaSensor> made;
     if (hardware) {
@@ -783,7 +779,7 @@ INorvaSensor* NorvaInterface::AddSensorToChannel(Zuzer::IInterfaceChannel* chann
 NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& channels, int sensorId, bool,
                                        bool restoring)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     if (m_datasheets && m_datasheets->IsSensorInGroup(sensorId, kGroupDetectedOnly)) {
         if (auto* first =
                 channels.isEmpty() ? nullptr : dynamic_cast<NorvaInterfaceChannel*>(channels.first()))
@@ -803,7 +799,8 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
     // digital adapter: on its own port it would name and feed itself.
     if (GetInterfaceType() == ZData::DigitalAdapter &&
         NorvaSensorProfiles::Has(sensorId, NorvaSensorProfiles::DigitalAdapter)) {
-        qDebug().noquote() << QStringLiteral("AddSensor: an adapter cannot sit on the digital adapter's port");
+        qDebug().noquote() << QStringLiteral(
+            "AddSensor: an adapter cannot sit on the digital adapter's port");
         return nullptr;
     }
 
@@ -873,7 +870,7 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
                 held->SetInterface(nullptr);
                 if (hardware)
                     hardware->RegisterSensor(held);
-                RaiseSensorEvent(&Zuzer::IZuzer::SensorDisconnected, held);
+                RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorDisconnected, held);
             }
             continue;
         }
@@ -893,7 +890,7 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
                 pair->SetInterface(nullptr);
                 if (hardware)
                     hardware->RegisterSensor(pair);
-                RaiseSensorEvent(&Zuzer::IZuzer::SensorDisconnected, pair);
+                RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorDisconnected, pair);
             }
             break;
         }
@@ -907,14 +904,14 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
     if (!restoring && hardware) {
         if (auto* kept = TakeListedSensor(*hardware, sensorId, false)) {
             AttachSensorToChannels(working, kept, inputs);
-            RefreshManager();
-            RaiseSensorEvent(&Zuzer::IZuzer::SensorAdded, kept);
-            RaiseSensorEvent(&Zuzer::IZuzer::SensorListChanged, kept);
+            RefreshManager(m_host);
+            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorAdded, kept);
+            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, kept);
             kept->InitSensorOptions();
             if (kept->IsDetached()) {
                 kept->SetDetached(false);
                 if (kept->IsReady())
-                    RaiseSensorEvent(&Zuzer::IZuzer::SensorConnected, kept);
+                    RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorConnected, kept);
             }
             return kept;
         }
@@ -924,7 +921,7 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
     if (!sensor)
         return nullptr;
     AttachSensorToChannels(working, sensor, inputs);
-    RefreshManager();
+    RefreshManager(m_host);
     NorvaInterfaceChannel* head = working.first();
     if (head->HasPlugDetection() && !head->IsManualChoice() &&
         head->GetChannelType() == NorvaInterfaceChannel::ClassicDigital) {
@@ -934,9 +931,9 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
     sensor->InitSensorOptions();
     if (!restoring) {
         sensor->AnnounceSensor();
-        RaiseSensorEvent(&Zuzer::IZuzer::SensorListChanged, sensor);
+        RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, sensor);
     }
-    ResetPeriods(sensor);
+    ResetPeriods(m_host, sensor);
     return sensor;
 }
 
@@ -950,7 +947,7 @@ void NorvaInterface::AttachSensorToChannels(const QVector<NorvaInterfaceChannel*
         channels[k]->SetSensor(sensor);
     }
     if (sensor->IsDigitalAdapterSensor() && !channels.isEmpty()) {
-        if (INorvaDigitalAdapter* adapter = DigitalAdapter(true))
+        if (INorvaDigitalAdapter* adapter = DigitalAdapter(m_host, true))
             adapter->AddDigitalSensor(sensor, channels.first()->GetChannelID());
     }
 }
@@ -967,12 +964,14 @@ bool NorvaInterface::ReplaceSensor(Zuzer::IInterfaceChannel* channel, NorvaSenso
         if (candidate->GetSensor() == sensor)
             candidate->SetSensor(replacement);
     }
-    RaiseSensorEvent(&Zuzer::IZuzer::SensorRemoved, sensor);
-    RaiseSensorEvent(&Zuzer::IZuzer::SensorListChanged, sensor);
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorRemoved, sensor);
+    RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, sensor);
+    INorvaInterfaceHost* hardware = m_host;
     if (keep && hardware) {
         sensor->SetDetached(true);
         hardware->AddDetachedSensor(sensor, held);
+    } else if (hardware) {
+        hardware->DisposeSensor(sensor);
     } else {
         delete sensor;
     }
@@ -999,7 +998,7 @@ void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& a
     NorvaInterfaceChannel* channel = GetChannel(position);
     if (!channel || !AcceptsPluggedSensor(position, sensorId))
         return;
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     auto* current = dynamic_cast<NorvaSensor*>(channel->GetSensor());
 
     if (!create && hardware) {
@@ -1009,14 +1008,14 @@ void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& a
             current->SetDetached(false);
             current->RefreshMeasurementSet();
             UpdateFactoryCalData(position);
-            RaiseSensorEvent(&Zuzer::IZuzer::SensorConnected, current);
+            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorConnected, current);
             return;
         }
         // A sensor of the id on another channel moves here.
         NorvaSensor* placed = nullptr;
         NorvaInterface* placedOn = nullptr;
         QVector<Zuzer::IInterface*> interfaces;
-        hardware->GetInterfaceList(interfaces);
+        interfaces = hardware->GetInterfaces();
         if (!interfaces.contains(this))
             interfaces.append(this);
         for (Zuzer::IInterface* listed : interfaces) {
@@ -1037,24 +1036,24 @@ void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& a
         if (placed) {
             placed->SetDetached(false);
             if (placed == current) {
-                RaiseSensorEvent(&Zuzer::IZuzer::SensorConnected, placed);
+                RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorConnected, placed);
                 return;
             }
             for (NorvaInterfaceChannel* old : placedOn->m_channels) {
                 if (old->GetSensor() == placed)
                     old->ClearSensor();
             }
-            RaiseSensorEvent(&Zuzer::IZuzer::SensorRemoved, placed);
+            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorRemoved, placed);
             channel->SetSensor(placed);
             placed->ClearChannels();
             placed->AddChannel(channel);
             placed->SetInterface(this);
             placed->RefreshMeasurementSet();
             UpdateFactoryCalData(position);
-            RefreshManager();
-            RaiseSensorEvent(&Zuzer::IZuzer::SensorAdded, placed);
-            RaiseSensorEvent(&Zuzer::IZuzer::SensorConnected, placed);
-            RaiseSensorEvent(&Zuzer::IZuzer::SensorListChanged, placed);
+            RefreshManager(m_host);
+            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorAdded, placed);
+            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorConnected, placed);
+            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, placed);
             if (current)
                 ReleaseSensor(current, true);
             hardware->RemoveIdleInterfaces();
@@ -1071,7 +1070,7 @@ void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& a
         }
         if (auto* kept = TakeListedSensor(*hardware, sensorId, true)) {
             if (kept->IsDigitalAdapterSensor())
-                DigitalAdapter(true);
+                DigitalAdapter(m_host, true);
             channel->SetSensor(kept);
             kept->ClearChannels();
             kept->AddChannel(channel);
@@ -1079,9 +1078,9 @@ void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& a
             kept->SetDetached(false);
             kept->RefreshMeasurementSet();
             UpdateFactoryCalData(position);
-            RefreshManager();
-            RaiseSensorEvent(&Zuzer::IZuzer::SensorConnected, kept);
-            RaiseSensorEvent(&Zuzer::IZuzer::SensorListChanged, kept);
+            RefreshManager(m_host);
+            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorConnected, kept);
+            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, kept);
             return;
         }
     }
@@ -1101,10 +1100,8 @@ void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& a
     if (!sensor)
         return;
     if (hardware && hardware->IsAskBeforeReplace()) {
-        Zuzer::SensorQueryEventArgs query(sensor, true);
-        hardware->SensorReplaceQuery.Raise(*hardware, query);
         asked = true;
-        if (!query.GetAnswer()) {
+        if (!hardware->QuerySensorReplace(sensor)) {
             delete sensor;
             return;
         }
@@ -1122,12 +1119,12 @@ void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& a
     sensor->AddChannel(channel);
     channel->SetSensor(sensor);
     if (sensor->IsDigitalAdapterSensor()) {
-        if (INorvaDigitalAdapter* adapter = DigitalAdapter(true))
+        if (INorvaDigitalAdapter* adapter = DigitalAdapter(m_host, true))
             adapter->AddDigitalSensor(sensor, position);
     }
     UpdateFactoryCalData(position);
     sensor->InitSensorOptions();
-    RefreshManager();
+    RefreshManager(m_host);
     sensor->AnnounceSensor();
 }
 
@@ -1140,26 +1137,29 @@ void NorvaInterface::OnSensorUnplugged(int position)
     if (!sensor->QueryUse()) {
         // Something holds the sensor: it stays, waiting to come back.
         sensor->SetDetached(true);
-        RaiseSensorEvent(&Zuzer::IZuzer::SensorDisconnected, sensor);
+        RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorDisconnected, sensor);
         return;
     }
     if (sensor->IsDigitalAdapterSensor()) {
-        if (INorvaDigitalAdapter* adapter = DigitalAdapter(false))
+        if (INorvaDigitalAdapter* adapter = DigitalAdapter(m_host, false))
             adapter->ClearSensorEntry(sensor);
     }
     for (NorvaInterfaceChannel* other : m_channels) {
         if (other->GetSensor() == sensor)
             other->ClearSensor();
     }
-    RefreshManager();
+    RefreshManager(m_host);
     sensor->RemoveAllMeasurements(false);
-    RaiseSensorEvent(&Zuzer::IZuzer::SensorRemoved, sensor);
-    delete sensor;
+    RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorRemoved, sensor);
+    if (m_host)
+        m_host->DisposeSensor(sensor);
+    else
+        delete sensor;
 }
 
 void NorvaInterface::ReleaseSensor(NorvaSensor* sensor, bool clearInterface)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = m_host;
     if (!sensor || !hardware)
         return;
     if (!sensor->QueryUse() || hardware->IsAskBeforeReplace()) {
@@ -1167,15 +1167,15 @@ void NorvaInterface::ReleaseSensor(NorvaSensor* sensor, bool clearInterface)
             sensor->SetInterface(nullptr);
         sensor->ClearChannels();
         hardware->RegisterSensor(sensor);
-        RaiseSensorEvent(&Zuzer::IZuzer::SensorDisconnected, sensor);
-        RaiseSensorEvent(&Zuzer::IZuzer::SensorListChanged, sensor);
+        RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorDisconnected, sensor);
+        RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, sensor);
         return;
     }
     const Zuzer::InterfaceChannelCollection held = sensor->GetChannels();
     sensor->RemoveAllMeasurements(true);
     sensor->SetDetached(true);
     hardware->AddDetachedSensor(sensor, held);
-    RaiseSensorEvent(&Zuzer::IZuzer::SensorRemoved, sensor);
+    RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorRemoved, sensor);
 }
 
 bool NorvaInterface::UpdateFactoryCalData(int position)

@@ -10,7 +10,7 @@
 
 class DatasheetManager;
 class QDomDocument;
-class NorvaHardware;
+class INorvaInterfaceHost;
 class NorvaInterfaceChannel;
 class NorvaOutput;
 class NorvaSensor;
@@ -27,15 +27,18 @@ class SensorEventArgs;
 // model and answers every operation an interface model does not support with
 // the "not supported" default (false, 0, -1, null, empty). The hardware
 // manager owns the interfaces and calls Shutdown before deleting one, while
-// the model's overrides can still switch its outputs off. Runs on the thread
-// that drives the hardware manager; no lock.
+// the model's overrides can still switch its outputs off. It reaches the
+// manager only through the host it is given (INorvaInterfaceHost). Runs on
+// the thread that drives the hardware manager; no lock.
 class NorvaInterface : public INorvaInterface, public INorvaSensorDevice, public ZEventHandlerHost
 {
 public:
     // The datasheet set must outlive the interface (null: the process-wide
-    // one). A model's constructor sets its name tag and type and reads its
-    // datasheet (ReadInterfaceDatasheet).
-    explicit NorvaInterface(DatasheetManager* datasheets = nullptr);
+    // one); so must the host, the manager as the interface sees it (null: the
+    // interface works on its own and reports to nobody). A model's
+    // constructor sets its name tag and type and reads its datasheet
+    // (ReadInterfaceDatasheet).
+    explicit NorvaInterface(DatasheetManager* datasheets = nullptr, INorvaInterfaceHost* host = nullptr);
     ~NorvaInterface() override;
     NorvaInterface(const NorvaInterface&) = delete;
     NorvaInterface& operator=(const NorvaInterface&) = delete;
@@ -200,6 +203,8 @@ public:
     // none (the interface then has no channels).
     bool ReadInterfaceDatasheet(int type);
     DatasheetManager* GetDatasheets() const { return m_datasheets; }
+    // The manager as this interface sees it, or null.
+    INorvaInterfaceHost* GetHost() const { return m_host; }
 
     static int ProductIdFromInterfaceType(int type);
     static int InterfaceTypeFromProductId(int productId);
@@ -224,11 +229,12 @@ private:
                        Zuzer::IInterfaceChannel* clearedChannel, bool forgetProbes);
     // A new sensor of the datasheet, made by the manager's sensor creator
     // (or directly without a manager); null when it is not a NorvaSensor.
-    NorvaSensor* MakeSensor(NorvaHardware* hardware, const QDomElement& datasheet) const;
+    NorvaSensor* MakeSensor(INorvaInterfaceHost* hardware, const QDomElement& datasheet) const;
     bool ReadDatasheetFor(int position, int sensorId, QDomDocument& document, QDomElement& datasheet);
     void SaveChannel(int position, QDomElement& element);
 
     DatasheetManager* m_datasheets;
+    INorvaInterfaceHost* m_host;
     QString m_nameTag;
     int m_productId = 0;
     int m_type = 0;

@@ -44,16 +44,17 @@ private:
 
 } // namespace
 
-PelicaInterface::PelicaInterface(DatasheetManager* datasheets) : TrellisInterface(ZData::Pelica, datasheets)
+PelicaInterface::PelicaInterface(DatasheetManager* datasheets, INorvaInterfaceHost* host)
+    : TrellisInterface(ZData::Pelica, datasheets, host)
 {
 }
 
 void PelicaInterface::RegisterCreator(DatasheetManager* datasheets)
 {
-    NorvaInterfaceFactory::Register(ZData::Pelica,
-                                    [datasheets](int, int) -> std::unique_ptr<INorvaInterface> {
-                                        return std::make_unique<PelicaInterface>(datasheets);
-                                    });
+    NorvaInterfaceFactory::Register(
+        ZData::Pelica, [datasheets](int, int, INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
+            return std::make_unique<PelicaInterface>(datasheets, host);
+        });
 }
 
 QString PelicaInterface::NameOfRecord(const uchar* record)

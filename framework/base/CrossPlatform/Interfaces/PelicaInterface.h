@@ -15,7 +15,7 @@
 class PelicaInterface : public TrellisInterface
 {
 public:
-    explicit PelicaInterface(DatasheetManager* datasheets = nullptr);
+    explicit PelicaInterface(DatasheetManager* datasheets = nullptr, INorvaInterfaceHost* host = nullptr);
 
     // Lets the hardware manager make interfaces of this class for type 6.
     static void RegisterCreator(DatasheetManager* datasheets = nullptr);

@@ -4,19 +4,16 @@
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaDigitalEvent.h"
-#include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorProfiles.h"
-#include "HardwareInterfaces/ChannelEventArgs.h"
-#include "HardwareInterfaces/ErrorEventArgs.h"
-#include "HardwareInterfaces/InterfaceEventArgs.h"
-#include "HardwareInterfaces/SensorEventArgs.h"
+#include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/ZuzerError.h"
 #include "Interfaces/IDigitalAdapterHost.h"
 
@@ -60,7 +57,8 @@ bool IsDigitalCounter(const Zuzer::ISensor* sensor)
 
 } // namespace
 
-TrellisDigitalInterface::TrellisDigitalInterface(DatasheetManager* datasheets) : NorvaInterface(datasheets)
+TrellisDigitalInterface::TrellisDigitalInterface(DatasheetManager* datasheets, INorvaInterfaceHost* host)
+    : NorvaInterface(datasheets, host)
 {
     SetInterfaceType(kType);
     SetNameTag(QStringLiteral("Trellis Digital"));
@@ -73,9 +71,10 @@ TrellisDigitalInterface::~TrellisDigitalInterface()
 
 void TrellisDigitalInterface::RegisterCreator(DatasheetManager* datasheets)
 {
-    NorvaInterfaceFactory::Register(kType, [datasheets](int, int) -> std::unique_ptr<INorvaInterface> {
-        return std::make_unique<TrellisDigitalInterface>(datasheets);
-    });
+    NorvaInterfaceFactory::Register(
+        kType, [datasheets](int, int, INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
+            return std::make_unique<TrellisDigitalInterface>(datasheets, host);
+        });
 }
 
 int TrellisDigitalInterface::PortSize(int sensorId)
@@ -170,10 +169,8 @@ bool TrellisDigitalInterface::AddDigitalSensor(INorvaSensor* adapterSensor, int 
             NameChannels();
             // The port's channels belong to another adapter now: listeners
             // take the interface's channels again.
-            if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-                Zuzer::InterfaceEventArgs args(this);
-                hardware->InterfaceAdded.Raise(*hardware, args);
-            }
+            if (INorvaInterfaceHost* host = GetHost())
+                host->ReportChannelsChanged(this);
             return true;
         }
     }
@@ -183,10 +180,8 @@ bool TrellisDigitalInterface::AddDigitalSensor(INorvaSensor* adapterSensor, int 
     }
     AppendPort(adapterSensor, n, hostChannel);
     NameChannels();
-    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-        Zuzer::InterfaceEventArgs args(this);
-        hardware->InterfaceAdded.Raise(*hardware, args);
-    }
+    if (INorvaInterfaceHost* host = GetHost())
+        host->ReportChannelsChanged(this);
     return true;
 }
 
@@ -360,7 +355,7 @@ bool TrellisDigitalInterface::HasUserConfiguredSensors() const
 
 void TrellisDigitalInterface::PollForConnections()
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = GetHost();
     for (const Port& port : m_ports) {
         int mask = 0;
         if (port.adapter && port.adapter->IsReady()) {
@@ -385,12 +380,12 @@ void TrellisDigitalInterface::PollForConnections()
                 sensor->UpdateMeasurementAvailability();
             if (!hardware)
                 continue;
-            if (channel->GetSensor()) {
-                Zuzer::SensorEventArgs args(channel->GetSensor());
-                (plugged ? hardware->SensorConnected : hardware->SensorDisconnected).Raise(*hardware, args);
-            }
-            Zuzer::ChannelEventArgs args(channel);
-            (plugged ? hardware->ChannelConnected : hardware->ChannelDisconnected).Raise(*hardware, args);
+            if (channel->GetSensor())
+                hardware->ReportSensorEvent(plugged ? &Zuzer::IZuzer::SensorConnected
+                                                    : &Zuzer::IZuzer::SensorDisconnected,
+                                            channel->GetSensor());
+            hardware->ReportChannelEvent(
+                plugged ? &Zuzer::IZuzer::ChannelConnected : &Zuzer::IZuzer::ChannelDisconnected, channel);
         }
     }
 }
@@ -599,7 +594,7 @@ void TrellisDigitalInterface::AddEvent(const Port& port, int position, double ti
     INorvaDigitalInterface* events = nullptr;
     if (m_poll) {
         events = m_poll->GetDigitalEvents();
-    } else if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+    } else if (INorvaInterfaceHost* hardware = GetHost()) {
         // A single read outside a poll.
         events = dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface());
     }
@@ -711,9 +706,8 @@ void TrellisDigitalInterface::DecodeDeftGate(Port& port, const uchar* bytes, int
                 StopSampling();
                 if (m_poll) {
                     m_poll->ReportError(Zuzer::ZuzerError::DataOverflowError);
-                } else if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-                    Zuzer::ErrorEventArgs args(Zuzer::ZuzerError::DataOverflowError);
-                    hardware->HardwareError.Raise(*hardware, args);
+                } else if (INorvaInterfaceHost* hardware = GetHost()) {
+                    hardware->ReportError(Zuzer::ZuzerError::DataOverflowError);
                 }
             }
             if (flags & 0x10) {
@@ -812,7 +806,7 @@ bool TrellisDigitalInterface::Load(const QDomElement& element)
             added->SetIdTag(QStringLiteral("Digital %1").arg(GetChannelCount()));
         }
     }
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = GetHost();
     int first = 0;
     bool anyAdapter = false;
     for (QDomElement adapter = element.firstChildElement(QStringLiteral("Adapter")); !adapter.isNull();

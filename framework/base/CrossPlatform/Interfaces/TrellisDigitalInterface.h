@@ -50,7 +50,8 @@ public:
     // Ports are made from saved documents too: at most this many.
     static constexpr int kMaxPorts = 64;
 
-    explicit TrellisDigitalInterface(DatasheetManager* datasheets = nullptr);
+    explicit TrellisDigitalInterface(DatasheetManager* datasheets = nullptr,
+                                     INorvaInterfaceHost* host = nullptr);
     ~TrellisDigitalInterface() override;
 
     // Registers the creator of type 1 with the interface factory.

@@ -3,17 +3,21 @@
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Hardware/INorvaDigitalAdapter.h"
+#include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
-#include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorProfiles.h"
+#include "Hardware/NorvaTriggerState.h"
+#include "HardwareInterfaces/DownloadLoggedDataQueryArgs.h"
+#include "HardwareInterfaces/EndLoggedDataRunArgs.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
+#include "HardwareInterfaces/StartLoggedDataRunArgs.h"
 #include "Interfaces/RoamerLogReader.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Transports/TrellisDriver.h"
@@ -64,8 +68,9 @@ qint64 SampleCount(double seconds, double period)
 
 } // namespace
 
-TrellisInterface::TrellisInterface(int type, DatasheetManager* datasheets)
-    : NorvaInterface(datasheets), m_presenceMask(type == 16 || type == 25), m_streamBuffer(kStreamBufferSize)
+TrellisInterface::TrellisInterface(int type, DatasheetManager* datasheets, INorvaInterfaceHost* host)
+    : NorvaInterface(datasheets, host), m_presenceMask(type == 16 || type == 25),
+      m_streamBuffer(kStreamBufferSize)
 {
     SetInterfaceType(type);
     ReadInterfaceDatasheet(type);
@@ -82,8 +87,8 @@ TrellisInterface::~TrellisInterface()
 
 void TrellisInterface::RegisterCreators(DatasheetManager* datasheets)
 {
-    auto create = [datasheets](int type, int) -> std::unique_ptr<INorvaInterface> {
-        return std::make_unique<TrellisInterface>(type, datasheets);
+    auto create = [datasheets](int type, int, INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
+        return std::make_unique<TrellisInterface>(type, datasheets, host);
     };
     for (int type : {3, 4, 5, 7, 8, 16, 17, 21, 25})
         NorvaInterfaceFactory::Register(type, create);
@@ -376,7 +381,7 @@ TrellisInterface::TriggerRecord TrellisInterface::MakeTriggerRecord(double rawLe
 
 bool TrellisInterface::ArmTrigger(int position, NorvaSensor* sensor, double period)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = GetHost();
     if (!hardware)
         return true;
     NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
@@ -467,8 +472,8 @@ void TrellisInterface::PollForData(NorvaPollContext& poll)
         // While the device watches for its trigger the channel streams
         // status bytes.
         const INorvaMeasurement* triggerMeasurement = trigger ? trigger->GetTriggerMeasurement() : nullptr;
-        const bool watching =
-            trigger && trigger->IsInhibited() && triggerMeasurement && triggerMeasurement->GetSensor() == sensor;
+        const bool watching = trigger && trigger->IsInhibited() && triggerMeasurement &&
+                              triggerMeasurement->GetSensor() == sensor;
         const int recordSize = watching ? 1 : sensor->GetRecordSize();
         if (recordSize <= 0)
             continue;
@@ -524,7 +529,8 @@ bool TrellisInterface::ReadTriggerFrame(int position, NorvaSensor* sensor, Norva
         return false;
     const qint64 pre = SampleCount(trigger.GetPreTriggerTime(), period);
     const qint64 post = SampleCount(trigger.GetPostTriggerTime(), period);
-    const qint64 first = end - SampleCount(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period);
+    const qint64 first =
+        end - SampleCount(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period);
     const qint64 count = std::min<qint64>(std::max<qint64>(pre + post, 0), kMaxTriggerSamples);
     // The sensor's clock is a 32-bit signed index: an end position that would
     // carry the frame's records past it is not one the device can report.
@@ -770,17 +776,17 @@ namespace {
 class LoggedRunSink : public RoamerLogReader::Sink
 {
 public:
-    LoggedRunSink(const QVector<NorvaSensor*>& sensors, int option) : m_sensors(sensors), m_option(option) {}
+    LoggedRunSink(INorvaInterfaceHost& host, const QVector<NorvaSensor*>& sensors, int option)
+        : m_host(host), m_sensors(sensors), m_option(option)
+    {
+    }
 
     void OnRunStart(double start, double end) override
     {
-        NorvaHardware* hardware = NorvaHardware::Instance();
-        if (!hardware)
-            return;
         const QDateTime base(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
         Zuzer::StartLoggedDataRunArgs args(base.addMSecs(qint64(start * 1000.0)),
                                            base.addMSecs(qint64(end * 1000.0)), m_option);
-        hardware->StartLoggedDataRun.Raise(*hardware, args);
+        m_host.ReportLoggedRunStart(args);
     }
     void OnSelectSensor(int sensorId) override
     {
@@ -811,13 +817,15 @@ public:
     }
     void OnSampleData(const uchar* bytes, qint64 length, double period) override
     {
-        if (!m_current || NorvaSensorProfiles::Has(m_current->GetSensorId(), NorvaSensorProfiles::TwoInputAdapter))
+        if (!m_current ||
+            NorvaSensorProfiles::Has(m_current->GetSensorId(), NorvaSensorProfiles::TwoInputAdapter))
             return;
         m_current->SetSamplePeriod(period);
         m_current->ProcessSampleData(bytes, length, false);
     }
 
 private:
+    INorvaInterfaceHost& m_host;
     QVector<NorvaSensor*> m_sensors;
     NorvaSensor* m_current = nullptr;
     int m_option;
@@ -827,7 +835,7 @@ private:
 
 bool TrellisInterface::RetrieveLoggedRoamerData()
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaInterfaceHost* hardware = GetHost();
     if (!m_driver || !hardware)
         return false;
     quint16 counts[2] = {};
@@ -854,7 +862,7 @@ bool TrellisInterface::RetrieveLoggedRoamerData()
         const int sensorId = qFromLittleEndian<quint16>(id);
         if (sensorId == 0)
             continue;
-        INorvaSensor* found = hardware->TakeSensorById(sensorId);
+        INorvaSensor* found = hardware->TakeSensorById(sensorId, false);
         if (!found) {
             found = hardware->CreateSensorById(sensorId);
             if (found) {
@@ -874,10 +882,10 @@ bool TrellisInterface::RetrieveLoggedRoamerData()
         return false;
     }
     Zuzer::DownloadLoggedDataQueryArgs query;
-    hardware->DownloadLoggedDataQuery.Raise(*hardware, query);
+    hardware->QueryDownloadLoggedData(query);
     if (!query.mDownloadData)
         return false;
-    LoggedRunSink sink(sensors, query.mSecondAnswer ? 1 : 0);
+    LoggedRunSink sink(*hardware, sensors, query.mSecondAnswer ? 1 : 0);
     for (int k = 1; k <= counts[1] && k <= 0xFFF; ++k) {
         const int file = kLogFileBase + k;
         quint32 size = 0;
@@ -906,7 +914,7 @@ bool TrellisInterface::RetrieveLoggedRoamerData()
             continue;
         RoamerLogReader::Read(contents, sink);
         Zuzer::EndLoggedDataRunArgs end;
-        hardware->EndLoggedDataRun.Raise(*hardware, end);
+        hardware->ReportLoggedRunEnd(end);
     }
     return true;
 }

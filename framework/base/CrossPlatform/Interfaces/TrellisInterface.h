@@ -25,7 +25,8 @@ class TrellisInterface : public NorvaInterface, public IDigitalAdapterHost
 {
 public:
     // Reads the interface datasheet of the type (null: the process-wide set).
-    explicit TrellisInterface(int type, DatasheetManager* datasheets = nullptr);
+    explicit TrellisInterface(int type, DatasheetManager* datasheets = nullptr,
+                              INorvaInterfaceHost* host = nullptr);
     ~TrellisInterface() override;
 
     // Lets the hardware manager make interfaces of this class for the

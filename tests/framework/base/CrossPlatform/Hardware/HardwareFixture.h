@@ -11,11 +11,14 @@
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeNorvaInterface.h"
 #include "fakes/FakeUsbDevice.h"
+#include "support/TestTimeScale.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -29,7 +32,9 @@
 class HardwareTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // The manager is made before the fixtures' members, so that an interface
+    // a fixture holds can be given its host.
+    HardwareTest()
     {
         NorvaInterfaceFactory::RegisterRange(
             ZData::None, ZData::LastWirelessSensor,
@@ -57,12 +62,16 @@ protected:
         StartManager(true);
     }
 
-    void TearDown() override
+    // ... and destroyed after them, once the interfaces they hold are gone.
+    ~HardwareTest() override
     {
         NorvaHardware::DestroyInstance();
         NorvaInterfaceFactory::Unregister();
         NorvaSensorFactory::Unregister();
     }
+
+    void SetUp() override {}
+    void TearDown() override {}
 
     void StartManager(bool timerMode)
     {
@@ -71,6 +80,8 @@ protected:
         hardware->SetUsbDriverTiming(&usbTiming);
     }
 
+    // The manager as the interfaces it makes see it.
+    INorvaInterfaceHost* Host() { return &hardware->GetInterfaceHost(); }
     // A listed interface of the type, created as the user would by type.
     FakeNorvaInterface* Add(int type, int subtype = 0)
     {
@@ -262,4 +273,27 @@ private:
     void OnAllInterfacesRemoved(Zuzer::IZuzer&) { Add("AllInterfacesRemoved", QString()); }
 
     QStringList& m_log;
+};
+
+// A listener of the manager's sensor events whose handler needs the
+// manager's sampling lock from another thread: it starts a run and waits
+// (with a time-out) for a poll on a second thread. Were the event raised
+// while the rescan held the lock, the poll would wait for the rescan, and
+// the rescan for the handler.
+struct LockTakingListener : ZEventHandlerHost
+{
+    void OnSensor(Zuzer::IZuzer& manager, Zuzer::SensorEventArgs& args)
+    {
+        ids.push_back(args.GetSensor()->GetSensorId());
+        if (poll.valid() || manager.StartSampling(false) != Zuzer::ZuzerError::Ok)
+            return;
+        auto* hardware = dynamic_cast<NorvaHardware*>(&manager);
+        poll = std::async(std::launch::async, [hardware] { hardware->PollInterfaces(); });
+        pollFinished = poll.wait_for(std::chrono::milliseconds(ScaledMs(3000))) == std::future_status::ready;
+        manager.StopSampling(false, false);
+    }
+
+    std::vector<int> ids;
+    std::future<void> poll;
+    bool pollFinished = false;
 };

@@ -88,6 +88,69 @@ TEST_F(HardwareTest, TimerHandlersDoNotNestWhenAnEventLoopRunsInsideOne)
     EXPECT_EQ(hardwareInterface->dataPolls, 2) << "the busy flag is cleared after each handler";
 }
 
+enum class Report
+{
+    // The interface reports a sensor of its channel connected.
+    Connected,
+    // The interface reports a sensor removed and hands it back for deletion:
+    // the handler still sees it whole.
+    RemovedAndDisposed,
+};
+
+struct RescanEventCase
+{
+    const char* name;
+    Report report;
+};
+
+class RescanEventTest : public HardwareTest, public ::testing::WithParamInterface<RescanEventCase>
+{
+};
+
+TEST_P(RescanEventTest, AHandlerMayTakeTheManagersLockWhileARescanRuns)
+{
+    FakeNorvaInterface* hardwareInterface = Add(ZData::Tendril);
+    ASSERT_NE(hardwareInterface, nullptr);
+    int destroyed = 0;
+    auto* sensor = new FakeNorvaSensor(21130, 0.05, &destroyed);
+    LockTakingListener listener;
+    ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& event =
+        GetParam().report == Report::Connected ? hardware->SensorConnected : hardware->SensorRemoved;
+    event.AddHandler(MakeDelegate(&listener, &LockTakingListener::OnSensor));
+    INorvaInterfaceHost& host = hardware->GetInterfaceHost();
+    hardwareInterface->onPollForConnections = [&] {
+        if (GetParam().report == Report::Connected) {
+            host.ReportSensorEvent(&Zuzer::IZuzer::SensorConnected, sensor);
+        } else {
+            host.ReportSensorEvent(&Zuzer::IZuzer::SensorRemoved, sensor);
+            host.DisposeSensor(sensor);
+            EXPECT_EQ(destroyed, 0) << "kept until its removal is told";
+        }
+        EXPECT_TRUE(listener.ids.empty()) << "nothing is raised under the lock";
+    };
+
+    hardware->Rescan();
+    ASSERT_TRUE(listener.poll.valid());
+    listener.poll.wait();
+    EXPECT_TRUE(listener.pollFinished) << "the poll waited for the rescan's lock";
+    EXPECT_EQ(listener.ids, std::vector<int>{21130});
+    EXPECT_EQ(hardwareInterface->dataPolls, 1);
+    EXPECT_FALSE(hardware->IsSampling());
+    if (GetParam().report == Report::Connected) {
+        EXPECT_EQ(destroyed, 0);
+        delete sensor;
+    } else {
+        EXPECT_EQ(destroyed, 1) << "deleted once its removal was told";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RescanEventTest,
+                         ::testing::Values(RescanEventCase{"Connected", Report::Connected},
+                                           RescanEventCase{"RemovedAndDisposed", Report::RemovedAndDisposed}),
+                         [](const ::testing::TestParamInfo<RescanEventCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 struct KeepAliveCase
 {
     const char* name;

@@ -63,7 +63,7 @@ protected:
     FakeNorvaSensor adapterSensor{1129, 0.001};
     TrellisDigitalInterface* adapter = nullptr;
     DigitalSensorEvents added;
-    std::unique_ptr<NorvaDigitalInterface> events = std::make_unique<NorvaDigitalInterface>();
+    std::unique_ptr<NorvaDigitalInterface> events = std::make_unique<NorvaDigitalInterface>(Host());
 };
 
 } // namespace
@@ -131,7 +131,7 @@ TEST_F(DigitalEventsTest, TheEventListsRoundTripAndAReloadKeepsTheSensor)
     EXPECT_EQ(event.attribute(QStringLiteral("EventType")), QStringLiteral("1"));
     EXPECT_EQ(event.attribute(QStringLiteral("Index")), QStringLiteral("1"));
 
-    events = std::make_unique<NorvaDigitalInterface>();
+    events = std::make_unique<NorvaDigitalInterface>(Host());
     EXPECT_FALSE(events->Load(saved)) << "the unused timer has no list";
     const QVector<Zuzer::ICustomTimer*> loaded = events->ListCustomTimers();
     ASSERT_EQ(loaded.size(), 2);

@@ -16,13 +16,20 @@
 
 namespace {
 
+// The host of the test's manager.
+INorvaInterfaceHost* ManagerHost()
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    return hardware ? &hardware->GetInterfaceHost() : nullptr;
+}
+
 // A model of the type: it reads its datasheet, can be given a device, and
-// records the voltages its outputs send.
+// records the voltages its outputs send; it reports to the test's manager.
 class ModelInterface : public NorvaInterface
 {
 public:
     ModelInterface(int type, DatasheetManager* datasheets, std::vector<double>* sent = nullptr)
-        : NorvaInterface(datasheets), m_sent(sent)
+        : NorvaInterface(datasheets, ManagerHost()), m_sent(sent)
     {
         SetInterfaceType(type);
         readDatasheet = ReadInterfaceDatasheet(type);

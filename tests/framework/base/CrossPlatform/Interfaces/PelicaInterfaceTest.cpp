@@ -69,7 +69,7 @@ protected:
     QTemporaryDir scratch;
     QString folder;
     TrellisEmulator emulator{kLoggerProduct, 8};
-    PelicaInterface logger;
+    PelicaInterface logger{nullptr, Host()};
 };
 
 } // namespace

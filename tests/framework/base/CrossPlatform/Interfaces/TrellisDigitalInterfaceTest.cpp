@@ -29,6 +29,7 @@ constexpr int kDeftGate2055 = 2055;
 class FakeAdapterHost : public NorvaInterface, public IDigitalAdapterHost
 {
 public:
+    explicit FakeAdapterHost(INorvaInterfaceHost* host) : NorvaInterface(nullptr, host) {}
     bool WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count) override
     {
         writes.push_back({sensor, value, count});
@@ -127,10 +128,11 @@ protected:
     }
 
     ScopedDatasheetSet products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
-    FakeAdapterHost host;
+    FakeAdapterHost host{Host()};
     std::vector<std::unique_ptr<FakeNorvaSensor>> fakes;
     std::vector<std::unique_ptr<NorvaSensor>> owned;
-    std::unique_ptr<TrellisDigitalInterface> adapter = std::make_unique<TrellisDigitalInterface>();
+    std::unique_ptr<TrellisDigitalInterface> adapter =
+        std::make_unique<TrellisDigitalInterface>(nullptr, Host());
 };
 
 QByteArray TwoInputRecord(quint32 ticks, int state, int secondCount = 0, int firstCount = 0)
@@ -393,7 +395,7 @@ TEST_F(DigitalAdapterTest, SavedAdaptersComeBackAndHostileSizesAreBounded)
     EXPECT_EQ(adapters.at(1).toElement().attribute(QStringLiteral("Index")), QStringLiteral("2"));
     EXPECT_EQ(adapters.at(1).toElement().attribute(QStringLiteral("Size")), QStringLiteral("4"));
 
-    TrellisDigitalInterface loaded;
+    TrellisDigitalInterface loaded{nullptr, Host()};
     ASSERT_TRUE(loaded.Load(saved));
     ASSERT_EQ(loaded.GetPorts().size(), 2u);
     EXPECT_EQ(loaded.GetPorts()[1].firstChannel, 2);
@@ -425,7 +427,7 @@ TEST_F(DigitalAdapterTest, SavedAdaptersComeBackAndHostileSizesAreBounded)
         QDomDocument caseDocument;
         ASSERT_TRUE(caseDocument.setContent(
             QStringLiteral("<Interface Type=\"1\">%1</Interface>").arg(QString::fromUtf8(c.children))));
-        TrellisDigitalInterface fresh;
+        TrellisDigitalInterface fresh{nullptr, Host()};
         EXPECT_TRUE(fresh.Load(caseDocument.documentElement()));
         ASSERT_EQ(fresh.GetPorts().size(), c.ports) << c.name;
         EXPECT_EQ(fresh.GetChannelCount(), c.channels) << c.name;
@@ -438,7 +440,7 @@ TEST_F(DigitalAdapterTest, SavedAdaptersComeBackAndHostileSizesAreBounded)
         many += QStringLiteral("<Adapter Size=\"4\"/>");
     QDomDocument manyDocument;
     manyDocument.setContent(QStringLiteral("<Interface>%1</Interface>").arg(many));
-    TrellisDigitalInterface bounded;
+    TrellisDigitalInterface bounded{nullptr, Host()};
     bounded.Load(manyDocument.documentElement());
     EXPECT_EQ(bounded.GetPorts().size(), size_t(TrellisDigitalInterface::kMaxPorts));
 }
@@ -474,7 +476,8 @@ TEST_F(DigitalAdapterTest, ProbesAreNamedAfterTheAdapterThatHoldsThePort)
     } added;
     hardware->InterfaceAdded.AddHandler(MakeDelegate(&added, &Added::On));
     hardware->SetString5(QStringLiteral("Gate: %1"));
-    const QString sensorName = DatasheetManager::Instance()->GetResourceInfo().GetSensorName(kDigitalMotionSensor);
+    const QString sensorName =
+        DatasheetManager::Instance()->GetResourceInfo().GetSensorName(kDigitalMotionSensor);
     // The probe of each input: the detected sensor and the channel's label;
     // the photogate timers' inputs but the third in the gate pattern too.
     const auto expectProbes = [&](const QString& adapterName) {

@@ -72,7 +72,7 @@ protected:
         HardwareTest::SetUp();
         NorvaSensor::RegisterCreator(nullptr);
         emulator.AttachSensor(0, EmulatedMotionCart::MotionSensor());
-        trellis = std::make_unique<TrellisInterface>(kDynamoType);
+        trellis = std::make_unique<TrellisInterface>(kDynamoType, nullptr, Host());
         ASSERT_EQ(trellis->GetChannelCount(), 2);
         ASSERT_TRUE(trellis->SetDriver(&emulator));
     }
@@ -316,6 +316,31 @@ TEST_F(TrellisManagerTest, PluggedDeviceBecomesAnInterfaceWhoseSensorRecordsARun
     EXPECT_NEAR(position.values.back(), EmulatedMotionCart::Distance(9.95), 0.001);
 }
 
+// The sensor a rescan finds on a plugged device, and the one it loses with
+// the unplugged device, are told after the rescan lets go of the manager's
+// lock: a handler may wait for a poll on another thread.
+TEST_F(TrellisManagerTest, HandlersOfARescansSensorsMayTakeTheManagersLock)
+{
+    LockTakingListener onAdded;
+    LockTakingListener onLost;
+    hardware->SensorAdded.AddHandler(MakeDelegate(&onAdded, &LockTakingListener::OnSensor));
+    hardware->SensorDisconnected.AddHandler(MakeDelegate(&onLost, &LockTakingListener::OnSensor));
+    auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
+    device->AttachSensor(0, EmulatedMotionCart::MotionSensor());
+    TrellisEmulator* emulator = Plug(std::move(device));
+    hardware->Rescan();
+    ASSERT_TRUE(onAdded.poll.valid()) << "no sensor was added";
+    onAdded.poll.wait();
+    EXPECT_TRUE(onAdded.pollFinished) << "the poll waited for the rescan's lock";
+    EXPECT_EQ(onAdded.ids, std::vector<int>{kMotionSensor});
+
+    Unplug(emulator);
+    ASSERT_TRUE(onLost.poll.valid()) << "no sensor was lost";
+    onLost.poll.wait();
+    EXPECT_TRUE(onLost.pollFinished);
+    EXPECT_EQ(onLost.ids, std::vector<int>{kMotionSensor});
+}
+
 TEST(TrellisTriggerTest, RecordHoldsAtMost512SamplesAroundTheTrigger)
 {
     struct Case
@@ -443,7 +468,7 @@ TEST_F(TrellisTest, LoggerRunsReachTheSensorsWhenTheUserAgrees)
     roamer.SetLogFile(0x2001, run);
     roamer.SetLogFile(0x2002, QByteArray(200000, '\0')); // larger than a log file can be
 
-    TrellisInterface logger(kDynamoType);
+    TrellisInterface logger(kDynamoType, nullptr, Host());
     ASSERT_TRUE(logger.SetDriver(&roamer));
     EXPECT_EQ(consent.asked, 1);
     EXPECT_EQ(consent.runs, 1) << "the oversized file is skipped";
@@ -497,7 +522,7 @@ protected:
                 *ok = true;
                 return true;
             });
-        trellis = std::make_unique<TrellisInterface>(3, &datasheets);
+        trellis = std::make_unique<TrellisInterface>(3, &datasheets, Host());
         ASSERT_TRUE(trellis->SetDriver(&emulator));
         trellis->GetChannel(0)->SetManualChoice(true);
         sensor = trellis->AddSensor({trellis->GetChannel(0)}, 5009, false, false);
@@ -537,7 +562,7 @@ protected:
         EmulatedSensor plugged;
         plugged.memory = EmulatedSensor::MakeMemory(sensorId, QByteArray("DS"));
         emulator.AttachSensor(0, plugged);
-        TrellisInterface trellis(3, &datasheets);
+        TrellisInterface trellis(3, &datasheets, Host());
         EXPECT_TRUE(trellis.SetDriver(&emulator));
         trellis.GetChannel(0)->SetManualChoice(true);
         NorvaSensor* sensor = trellis.AddSensor({trellis.GetChannel(0)}, sensorId, false, false);
@@ -678,7 +703,7 @@ protected:
         HardwareTest::SetUp();
         NorvaSensor::RegisterCreator(nullptr);
         TrellisDigitalInterface::RegisterCreator(nullptr);
-        trellis = std::make_unique<TrellisInterface>(kDynamoType);
+        trellis = std::make_unique<TrellisInterface>(kDynamoType, nullptr, Host());
         ASSERT_EQ(trellis->GetChannelCount(), 2);
     }
     void TearDown() override

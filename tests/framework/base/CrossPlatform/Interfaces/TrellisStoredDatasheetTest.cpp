@@ -26,7 +26,7 @@ protected:
     {
         HardwareTest::SetUp();
         NorvaSensor::RegisterCreator(nullptr);
-        trellis = std::make_unique<TrellisInterface>(kDynamoSensorType);
+        trellis = std::make_unique<TrellisInterface>(kDynamoSensorType, nullptr, Host());
     }
     void TearDown() override
     {
@@ -86,7 +86,7 @@ TEST_F(TrellisStoredDatasheetTest, InstalledDatasheetComesFirstAndAStoredOneThat
 
     trellis.reset();
     emulator.ClearRequests();
-    trellis = std::make_unique<TrellisInterface>(kDynamoSensorType);
+    trellis = std::make_unique<TrellisInterface>(kDynamoSensorType, nullptr, Host());
     QByteArray corrupt = EmulatedSensorDatasheet::TwoMeasurementSensor().Build();
     corrupt[80] = char(corrupt[80] ^ 0x04);
     MessageCapture capture;

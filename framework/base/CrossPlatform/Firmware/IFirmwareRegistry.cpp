@@ -1,4 +1,4 @@
-#include "Hardware/IFirmwareRegistry.h"
+#include "Firmware/IFirmwareRegistry.h"
 
 namespace {
 

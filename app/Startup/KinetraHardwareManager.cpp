@@ -1,0 +1,36 @@
+#include "Startup/KinetraHardwareManager.h"
+
+#include "Hardware/NorvaHardware.h"
+#include "Transports/UsbDriverMgrSet.h"
+
+namespace {
+
+std::unique_ptr<UsbDriverMgrSet>& OwnUsbSet()
+{
+    static std::unique_ptr<UsbDriverMgrSet> usb;
+    return usb;
+}
+
+} // namespace
+
+void KinetraHardwareManager::Create(const IMonotonicClock* clock,
+                                    std::shared_ptr<const UsbDriverMgrCreators> creators)
+{
+    UsbDriverMgrSet* usb = nullptr;
+    if (creators) {
+        OwnUsbSet() = std::make_unique<UsbDriverMgrSet>(*creators);
+        usb = OwnUsbSet().get();
+    }
+    NorvaHardware::CreateInstance(true, clock, usb);
+}
+
+void KinetraHardwareManager::CreateWithoutDevices()
+{
+    Create(nullptr, std::make_shared<const UsbDriverMgrCreators>(UsbDriverMgrCreators{nullptr, nullptr, nullptr}));
+}
+
+void KinetraHardwareManager::Destroy()
+{
+    NorvaHardware::DestroyInstance();
+    OwnUsbSet().reset();
+}

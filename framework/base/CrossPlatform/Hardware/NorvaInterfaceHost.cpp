@@ -1,0 +1,232 @@
+#include "Hardware/NorvaInterfaceHost.h"
+
+#include "Hardware/INorvaSensor.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaPollContext.h"
+#include "HardwareInterfaces/ChannelEventArgs.h"
+#include "HardwareInterfaces/DownloadLoggedDataQueryArgs.h"
+#include "HardwareInterfaces/EndLoggedDataRunArgs.h"
+#include "HardwareInterfaces/ErrorEventArgs.h"
+#include "HardwareInterfaces/InterfaceEventArgs.h"
+#include "HardwareInterfaces/MeasurementEventArgs.h"
+#include "HardwareInterfaces/OutputChangedEventArgs.h"
+#include "HardwareInterfaces/SensorEventArgs.h"
+#include "HardwareInterfaces/SensorQueryEventArgs.h"
+#include "HardwareInterfaces/StartLoggedDataRunArgs.h"
+#include "Transports/UsbDriverMgrSet.h"
+
+// ---- what an interface may ask ----
+
+QVector<Zuzer::IInterface*> NorvaInterfaceHost::GetInterfaces() const
+{
+    return m_hardware.GetInterfaces();
+}
+
+QVector<Zuzer::ISensor*> NorvaInterfaceHost::GetAllSensors() const
+{
+    return m_hardware.GetAllSensors();
+}
+
+Zuzer::ISensor* NorvaInterfaceHost::FindSensorByEUID(const QUuid& euid) const
+{
+    return m_hardware.FindSensorByEUID(euid);
+}
+
+INorvaInterface* NorvaInterfaceHost::GetDigitalAdapterInterface(bool addToList)
+{
+    return m_hardware.GetDigitalAdapterInterface(addToList);
+}
+
+Zuzer::IDigitalInterface* NorvaInterfaceHost::GetDigitalEventInterface()
+{
+    return m_hardware.GetDigitalEventInterface();
+}
+
+NorvaTriggerState& NorvaInterfaceHost::GetNorvaTriggerState()
+{
+    return m_hardware.GetNorvaTriggerState();
+}
+
+QString NorvaInterfaceHost::GetLocalUsbLabel() const
+{
+    return m_hardware.GetString3();
+}
+
+QString NorvaInterfaceHost::GetNoConnectionLabel() const
+{
+    return m_hardware.GetString4();
+}
+
+bool NorvaInterfaceHost::IsAskBeforeReplace() const
+{
+    return m_hardware.IsAskBeforeReplace();
+}
+
+bool NorvaInterfaceHost::IsDiscardUnplaced() const
+{
+    return m_hardware.IsDiscardUnplaced();
+}
+
+// ---- the USB devices ----
+
+void NorvaInterfaceHost::GetUsbDrivers(std::vector<UsbDriver*>& drivers) const
+{
+    m_hardware.GetUsbManagers().GetDrivers(drivers, -1);
+}
+
+void NorvaInterfaceHost::ConnectUsbDevice(const QString& deviceName)
+{
+    m_hardware.GetUsbManagers().ConnectDevice(&m_hardware, deviceName);
+}
+
+void NorvaInterfaceHost::CloseUsbDevice(UsbDriver* driver)
+{
+    m_hardware.GetUsbManagers().CloseDevice(&m_hardware, driver);
+}
+
+void NorvaInterfaceHost::SetConnectingInterface(INorvaInterface* hardwareInterface)
+{
+    m_hardware.SetConnectingInterface(hardwareInterface);
+}
+
+// ---- the sensors the manager keeps ----
+
+INorvaSensor* NorvaInterfaceHost::CreateSensorById(int sensorId)
+{
+    return m_hardware.CreateSensorById(sensorId);
+}
+
+INorvaSensor* NorvaInterfaceHost::CreateSensorFromDatasheet(const QDomElement& datasheet)
+{
+    return m_hardware.CreateSensorFromDatasheet(datasheet);
+}
+
+void NorvaInterfaceHost::RegisterSensor(INorvaSensor* sensor)
+{
+    m_hardware.RegisterSensor(sensor);
+}
+
+INorvaSensor* NorvaInterfaceHost::TakeSensorById(int sensorId, bool byGroup)
+{
+    return byGroup ? m_hardware.TakeSensorByIdOrGroup(sensorId) : m_hardware.TakeSensorById(sensorId);
+}
+
+void NorvaInterfaceHost::AddDetachedSensor(INorvaSensor* sensor,
+                                           const Zuzer::InterfaceChannelCollection& channels)
+{
+    m_hardware.AddDetachedSensor(sensor, channels);
+}
+
+bool NorvaInterfaceHost::RemoveDetachedSensor(INorvaSensor* sensor)
+{
+    return m_hardware.RemoveDetachedSensor(sensor);
+}
+
+void NorvaInterfaceHost::DisposeSensor(INorvaSensor* sensor)
+{
+    NorvaPollContext::DeleteWhenRaised(sensor);
+}
+
+// ---- what an interface reports ----
+
+void NorvaInterfaceHost::RefreshSensorTiming()
+{
+    m_hardware.RefreshSensorTiming();
+}
+
+void NorvaInterfaceHost::RemoveIdleInterfaces()
+{
+    m_hardware.RemoveIdleInterfaces();
+}
+
+void NorvaInterfaceHost::ReportSensorEvent(SensorEvent event, Zuzer::ISensor* sensor)
+{
+    if (!event || !sensor)
+        return;
+    NorvaHardware& hardware = m_hardware;
+    NorvaPollContext::RaiseOrHold([&hardware, event, sensor] {
+        Zuzer::SensorEventArgs args(sensor);
+        (hardware.*event).Raise(hardware, args);
+    });
+}
+
+void NorvaInterfaceHost::ReportMeasurementEvent(MeasurementEvent event, Zuzer::IMeasurement* measurement)
+{
+    if (!event || !measurement)
+        return;
+    NorvaHardware& hardware = m_hardware;
+    NorvaPollContext::RaiseOrHold([&hardware, event, measurement] {
+        Zuzer::MeasurementEventArgs args(measurement);
+        (hardware.*event).Raise(hardware, args);
+    });
+}
+
+void NorvaInterfaceHost::ReportChannelEvent(ChannelEvent event, Zuzer::IInterfaceChannel* channel)
+{
+    if (!event || !channel)
+        return;
+    NorvaHardware& hardware = m_hardware;
+    NorvaPollContext::RaiseOrHold([&hardware, event, channel] {
+        Zuzer::ChannelEventArgs args(channel);
+        (hardware.*event).Raise(hardware, args);
+    });
+}
+
+void NorvaInterfaceHost::ReportChannelsChanged(Zuzer::IInterface* hardwareInterface)
+{
+    NorvaHardware& hardware = m_hardware;
+    NorvaPollContext::RaiseOrHold([&hardware, hardwareInterface] {
+        Zuzer::InterfaceEventArgs args(hardwareInterface);
+        hardware.InterfaceAdded.Raise(hardware, args);
+    });
+}
+
+void NorvaInterfaceHost::ReportOutputAttached(Zuzer::IOutput* output, Zuzer::IInterface* hardwareInterface)
+{
+    if (!output)
+        return;
+    NorvaHardware& hardware = m_hardware;
+    NorvaPollContext::RaiseOrHold([&hardware, output, hardwareInterface] {
+        Zuzer::OutputChangedEventArgs args(hardwareInterface, true);
+        hardware.OutputAttached.Raise(*output, args);
+    });
+}
+
+void NorvaInterfaceHost::ReportError(Zuzer::ZuzerError::Enum code)
+{
+    NorvaHardware& hardware = m_hardware;
+    NorvaPollContext::RaiseOrHold([&hardware, code] {
+        Zuzer::ErrorEventArgs args(code);
+        hardware.HardwareError.Raise(hardware, args);
+    });
+}
+
+// The logged runs and the questions are raised at once: their handlers
+// answer in the arguments, or take the run's values as they come.
+
+void NorvaInterfaceHost::ReportLoggedRunStart(Zuzer::StartLoggedDataRunArgs& args)
+{
+    m_hardware.StartLoggedDataRun.Raise(m_hardware, args);
+}
+
+void NorvaInterfaceHost::ReportLoggedRunEnd(Zuzer::EndLoggedDataRunArgs& args)
+{
+    m_hardware.EndLoggedDataRun.Raise(m_hardware, args);
+}
+
+void NorvaInterfaceHost::QueryDownloadLoggedData(Zuzer::DownloadLoggedDataQueryArgs& args)
+{
+    m_hardware.DownloadLoggedDataQuery.Raise(m_hardware, args);
+}
+
+bool NorvaInterfaceHost::QuerySensorReplace(Zuzer::ISensor* sensor)
+{
+    Zuzer::SensorQueryEventArgs query(sensor, true);
+    m_hardware.SensorReplaceQuery.Raise(m_hardware, query);
+    return query.GetAnswer();
+}
+
+ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& NorvaInterfaceHost::SensorTurnedOnEvent()
+{
+    return m_hardware.SensorTurnedOn;
+}

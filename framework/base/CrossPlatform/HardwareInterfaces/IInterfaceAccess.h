@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace Zuzer {
+
+class IInterfaceChannel;
+class ISensor;
+
+// What an interface object offers the layers above the hardware beyond
+// Zuzer::IInterface, whose operations and their order are fixed: the name of
+// the device it is connected to, and a sensor placed on a channel by hand.
+// Reached by a cross-cast from the IInterface the manager hands out. Thread
+// of the hardware manager.
+class IInterfaceAccess
+{
+public:
+    virtual ~IInterfaceAccess() = default;
+
+    // The name under which the USB layer knows the attached device; empty
+    // without one.
+    virtual QString GetUsbDeviceName() const = 0;
+    // Places a sensor of the id on the channel as the user would by hand
+    // (what held the channel makes room); null when nothing was placed.
+    virtual ISensor* PlaceSensorOnChannel(IInterfaceChannel* channel, int sensorId) = 0;
+};
+
+} // namespace Zuzer
