@@ -439,25 +439,32 @@ void KNController::Load(const QDomElement& parent)
     if (!measurement.isNull()) {
         for (const KNProfileSet& set : m_profileSets) {
             if (set.GetPositionId() == measurement || set.GetVelocityId() == measurement) {
-                const QUuid oldPosition = BoundTarget(true);
-                const QUuid oldVelocity = BoundTarget(false);
                 m_currentSet = set;
                 m_currentSet.SelectPosition();
-                m_currentSet.ApplyProfileTargets(oldPosition, oldVelocity);
+                if (set.GetPositionId() != measurement)
+                    m_currentSet.ToggleMeasurement();
                 break;
             }
         }
     }
+    // The document's formulas read what was chosen when it was saved, which
+    // need not be the first profile: they are bound from there.
+    const QUuid readPosition = FormulaTarget(true);
+    const QUuid readVelocity = FormulaTarget(false);
+    m_boundPositionId = FormulaMeasurement(true);
+    m_boundVelocityId = FormulaMeasurement(false);
     BindMeasurements();
 
     bool byIndex = false;
     if (element.hasAttribute(QStringLiteral("CurrentProfile"))) {
         const int index = element.attribute(QStringLiteral("CurrentProfile")).toInt(&byIndex, 10);
         if (byIndex)
-            m_currentSet.SelectProfileByIndex(index);
+            m_currentSet.RestoreProfileByIndex(index);
     }
     if (!byIndex)
-        m_currentSet.SelectProfileById(IdAttribute(element, QStringLiteral("CurrentProfileID")));
+        m_currentSet.RestoreProfileById(IdAttribute(element, QStringLiteral("CurrentProfileID")));
+    m_currentSet.ApplyProfileTargets(readPosition, readVelocity);
+    m_currentSet.ApplyMeasurementVisibility();
 
     // A damaged id keeps the run parameter defined for this document.
     for (const auto& [name, id] : {std::make_pair(QStringLiteral("NameID"), &m_nameId),

@@ -3,6 +3,8 @@
 // firmware upgrades.
 #include "Game/KNController.h"
 
+#include "Game/KNScoreFormulaReads.h"
+
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Hardware/IFirmwareRegistry.h"
@@ -104,6 +106,29 @@ QUuid KNController::BoundTarget(bool position) const
         index < int(m_currentSet.GetVelocityProfiles().size()))
         return profile.UedId;
     return position ? m_initialPositionUed : m_initialVelocityUed;
+}
+
+QUuid KNController::FormulaTarget(bool position) const
+{
+    const KNScoreFormulaReads reads(position ? m_positionScoreId : m_velocityScoreId);
+    const QUuid read = reads.TargetAmong(position ? m_currentSet.GetPositionProfiles()
+                                                  : m_currentSet.GetVelocityProfiles());
+    if (!read.isNull())
+        return read;
+    const QUuid reference = position ? m_initialPositionUed : m_initialVelocityUed;
+    return reads.Reads(reference) ? reference : BoundTarget(position);
+}
+
+QUuid KNController::FormulaMeasurement(bool position) const
+{
+    const KNScoreFormulaReads reads(position ? m_positionScoreId : m_velocityScoreId);
+    std::vector<QUuid> columns{position ? m_initialPositionId : m_initialVelocityId};
+    for (const KNProfileSet& set : m_profileSets)
+        columns.push_back(position ? set.GetPositionId() : set.GetVelocityId());
+    for (auto moved = m_movedColumns.cbegin(); moved != m_movedColumns.cend(); ++moved)
+        columns.push_back(moved.key());
+    const QUuid read = reads.FirstReadOf(columns);
+    return read.isNull() ? columns.front() : read;
 }
 
 void KNController::BindMeasurements()
