@@ -7,6 +7,7 @@
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/RunParameters/ZParameterGroup.h"
 #include "DataStore/Values/ZPhysicalQuantity.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "ExperimentControl/ZExperimentControl.h"
@@ -466,13 +467,24 @@ void KNController::Load(const QDomElement& parent)
     m_currentSet.ApplyProfileTargets(readPosition, readVelocity);
     m_currentSet.ApplyMeasurementVisibility();
 
-    // A damaged id keeps the run parameter defined for this document.
+    // The document's run parameters take the place of the ones defined for
+    // the emptied game, which would otherwise be saved beside them at every
+    // save. A damaged id, or one the document does not define, keeps the run
+    // parameter defined for this document.
+    ZDataParameterManager* manager = ZDataParameterManager::Instance();
+    const ZParameterGroup* group = manager ? manager->GetGroup() : nullptr;
     for (const auto& [name, id] : {std::make_pair(QStringLiteral("NameID"), &m_nameId),
                                    std::make_pair(QStringLiteral("MeasurementID"), &m_measurementId),
                                    std::make_pair(QStringLiteral("ProfileID"), &m_profileId)}) {
         const QUuid read = IdAttribute(element, name);
-        if (!read.isNull())
-            *id = read;
+        if (read.isNull() || read == *id)
+            continue;
+        const bool defined = group && group->FindDefinition(read);
+        if (!defined && !id->isNull())
+            continue;
+        if (defined && !id->isNull())
+            manager->RemoveParameterDefinition(*id);
+        *id = read;
     }
     m_hasMotionSensor =
         element.attribute(QStringLiteral("HasInitialConnection"), QStringLiteral("1")).toInt() != 0;
