@@ -712,14 +712,17 @@ TEST_F(Controller, AfterALoadTheFormulasReadTheTargetsOfTheProfileShown)
         // The profile the document names, when it differs from the one
         // played before the save (an edited or older document).
         int named;
-    } cases[] = {{"velocity 3", false, 2, -1}, {"position 5", true, 4, -1},
-                 {"velocity 1", false, 0, -1}, {"position 1", true, 0, -1},
+    } cases[] = {{"velocity 3", false, 2, -1},
+                 {"position 5", true, 4, -1},
+                 {"velocity 1", false, 0, -1},
+                 {"position 1", true, 0, -1},
                  {"velocity 3 named position 6", false, 2, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (controller->IsPositionChosen() != c.positionPlayed)
             controller->SlotPickMeasurement();
-        const KNProfile played = c.positionPlayed ? set.PositionProfileAt(c.played) : set.VelocityProfileAt(c.played);
+        const KNProfile played =
+            c.positionPlayed ? set.PositionProfileAt(c.played) : set.VelocityProfileAt(c.played);
         controller->SlotPickProfile(played.UedId.toString());
         ASSERT_EQ(controller->GetCurrentSet().CurrentProfile(), played);
         ASSERT_TRUE(PositionFormulaReads().contains(set.PositionProfileAt(c.played).UedId));
@@ -732,7 +735,8 @@ TEST_F(Controller, AfterALoadTheFormulasReadTheTargetsOfTheProfileShown)
         const int shown = c.named < 0 ? c.played : c.named;
         if (c.named >= 0)
             workspace.firstChildElement(QStringLiteral("Controller"))
-                .setAttribute(QStringLiteral("CurrentProfileID"), set.PositionProfileAt(shown).UedId.toString());
+                .setAttribute(QStringLiteral("CurrentProfileID"),
+                              set.PositionProfileAt(shown).UedId.toString());
         const bool positionShown = c.named < 0 ? c.positionPlayed : true;
 
         // The calculator holds the formulas as the document brings them back.
@@ -756,6 +760,24 @@ TEST_F(Controller, AfterALoadTheFormulasReadTheTargetsOfTheProfileShown)
         reopened.SlotPickProfile(reopened.GetCurrentSet().CurrentProfile().UedId.toString());
         controller->GetCurrentSet() = reopened.GetCurrentSet();
     }
+}
+
+// A game opened while its motion sensor is plugged finds that sensor again:
+// the player's measurement and profile stay, and so do the formulas' targets.
+TEST_F(Controller, TheSensorInUseFoundAgainKeepsTheChosenProfile)
+{
+    NewGame();
+    Added(Plugged(0));
+    const KNProfileSet set = controller->GetCurrentSet();
+    controller->SlotPickMeasurement();
+    controller->SlotPickProfile(set.VelocityProfileAt(2).UedId.toString());
+    Added(Plugged(0));
+    EXPECT_FALSE(controller->IsPositionChosen());
+    EXPECT_FALSE(Action(2)->isChecked());
+    EXPECT_EQ(controller->GetCurrentSet().CurrentProfile(), set.VelocityProfileAt(2));
+    EXPECT_EQ(view.shown, set.VelocityProfileAt(2));
+    EXPECT_TRUE(VelocityFormulaReads().contains(set.VelocityProfileAt(2).UedId));
+    EXPECT_TRUE(PositionFormulaReads().contains(set.PositionProfileAt(2).UedId));
 }
 
 TEST_F(Controller, PlayersWithoutAnIdOrNameInADocumentGetOneOrAreDropped)
