@@ -503,7 +503,7 @@ double IndependentScore(const QJsonArray& measured, const QJsonArray& target)
 } // namespace
 
 // A class's game over two sessions: two players play two profiles of each
-// measurement, the game is saved while the third velocity profile is chosen,
+// measurement, the game is saved while the second velocity profile is chosen,
 // the program quits and starts again, the game is opened and played on.
 // Every score shown, of the old runs and the new ones, is the score of the
 // player's run against its own target, and the high-score table holds the
@@ -589,17 +589,17 @@ TEST_F(GameRoadTest, AReopenedGameScoresEveryRunAgainstItsOwnTarget)
         road->Shot(QString::fromLatin1(step));
     };
 
-    // Ben: the first two position profiles, then the first and third velocity profiles.
+    // Ben: the first two position profiles, then the first two velocity profiles.
     ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.10")));
     ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2")));
     ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.05")));
     ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Velocity")));
     ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("1"), QStringLiteral("V")));
     ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0")));
-    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3"), QStringLiteral("V")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2"), QStringLiteral("V")));
     ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.02")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("1-ben-v3"));
-    // Ann: the third velocity profile and the first position profile.
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("1-ben-v2"));
+    // Ann: the second velocity profile and the first position profile.
     ASSERT_NO_FATAL_FAILURE(pickPlayer(QStringLiteral("Ann")));
     ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.08")));
     ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Position")));
@@ -607,10 +607,10 @@ TEST_F(GameRoadTest, AReopenedGameScoresEveryRunAgainstItsOwnTarget)
     ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.20")));
     ASSERT_NO_FATAL_FAILURE(expectShownScore("2-ann-p1"));
 
-    // Saved while the third velocity profile is chosen.
+    // Saved while the second velocity profile is chosen.
     ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Velocity")));
-    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3"), QStringLiteral("V")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("3-ann-v3-saved"));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2"), QStringLiteral("V")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("3-ann-v2-saved"));
     const QString file = road->GetHome() + QStringLiteral("/class");
     ASSERT_NO_FATAL_FAILURE(SaveAs(*road, file));
     ASSERT_EQ(road->Quit(), 0) << road->Output().toStdString();
@@ -628,15 +628,15 @@ TEST_F(GameRoadTest, AReopenedGameScoresEveryRunAgainstItsOwnTarget)
     ASSERT_NO_FATAL_FAILURE(road->WaitForNoDialog(10000));
     EXPECT_EQ(QFileInfo(Object(road->State(), "profile").value(QStringLiteral("icon")).toString())
                   .completeBaseName(),
-              QStringLiteral("V3"))
+              QStringLiteral("V2"))
         << "the profile saved is not the one shown";
 
     // Every old run, shown again.
     ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Velocity")));
-    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3"), QStringLiteral("V")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("4-ann-v3-reopened"));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2"), QStringLiteral("V")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("4-ann-v2-reopened"));
     ASSERT_NO_FATAL_FAILURE(pickPlayer(QStringLiteral("Ben")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("5-ben-v3-reopened"));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("5-ben-v2-reopened"));
     ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("1"), QStringLiteral("V")));
     ASSERT_NO_FATAL_FAILURE(expectShownScore("6-ben-v1-reopened"));
     ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Position")));
@@ -651,8 +651,8 @@ TEST_F(GameRoadTest, AReopenedGameScoresEveryRunAgainstItsOwnTarget)
     ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.15")));
     ASSERT_NO_FATAL_FAILURE(expectShownScore("10-ann-p1-again"));
     ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Velocity")));
-    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3"), QStringLiteral("V")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2"), QStringLiteral("V")));
     ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("11-ann-v3-again"));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("11-ann-v2-again"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
