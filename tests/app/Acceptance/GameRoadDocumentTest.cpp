@@ -626,33 +626,30 @@ TEST_F(GameRoadTest, AReopenedGameScoresEveryRunAgainstItsOwnTarget)
         30000))
         << road->Output().toStdString();
     ASSERT_NO_FATAL_FAILURE(road->WaitForNoDialog(10000));
+    // The profile shown at once, and a run played on it at once, before any
+    // choice could bind the formulas again.
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("4-reopened"));
+    ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("5-played-on-at-once"));
     EXPECT_EQ(QFileInfo(Object(road->State(), "profile").value(QStringLiteral("icon")).toString())
                   .completeBaseName(),
               QStringLiteral("V2"))
         << "the profile saved is not the one shown";
 
-    // Every old run, shown again.
-    ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Velocity")));
-    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2"), QStringLiteral("V")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("4-ann-v2-reopened"));
+    // Every other old run, shown again, and one more new run.
     ASSERT_NO_FATAL_FAILURE(pickPlayer(QStringLiteral("Ben")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("5-ben-v2-reopened"));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("6-ben-reopened"));
+    ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Velocity")));
     ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("1"), QStringLiteral("V")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("6-ben-v1-reopened"));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("7-ben-v1-reopened"));
     ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Position")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("7-ben-p1-reopened"));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("8-ben-p1-reopened"));
     ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("8-ben-p2-reopened"));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("9-ben-p2-reopened"));
     ASSERT_NO_FATAL_FAILURE(pickPlayer(QStringLiteral("Ann")));
     ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("1")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("9-ann-p1-reopened"));
-
-    // Played on: new runs score against their own targets too.
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("10-ann-p1-reopened"));
     ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.15")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("10-ann-p1-again"));
-    ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Velocity")));
-    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2"), QStringLiteral("V")));
-    ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0")));
-    ASSERT_NO_FATAL_FAILURE(expectShownScore("11-ann-v2-again"));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("11-ann-p1-again"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
