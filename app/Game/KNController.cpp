@@ -7,6 +7,7 @@
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/RunParameters/ZParameterGroup.h"
 #include "DataStore/Values/ZPhysicalQuantity.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "ExperimentControl/ZExperimentControl.h"
@@ -449,33 +450,51 @@ void KNController::Load(const QDomElement& parent)
     if (!measurement.isNull()) {
         for (const KNProfileSet& set : m_profileSets) {
             if (set.GetPositionId() == measurement || set.GetVelocityId() == measurement) {
-                const QUuid oldPosition = BoundTarget(true);
-                const QUuid oldVelocity = BoundTarget(false);
                 m_currentSet = set;
                 m_currentSet.SelectPosition();
-                m_currentSet.ApplyProfileTargets(oldPosition, oldVelocity);
+                if (set.GetPositionId() != measurement)
+                    m_currentSet.ToggleMeasurement();
                 break;
             }
         }
     }
+    // The document's formulas read what was chosen when it was saved, which
+    // need not be the first profile: they are bound from there.
+    const QUuid readPosition = FormulaTarget(true);
+    const QUuid readVelocity = FormulaTarget(false);
+    m_boundPositionId = FormulaMeasurement(true);
+    m_boundVelocityId = FormulaMeasurement(false);
     BindMeasurements();
 
     bool byIndex = false;
     if (element.hasAttribute(QStringLiteral("CurrentProfile"))) {
         const int index = element.attribute(QStringLiteral("CurrentProfile")).toInt(&byIndex, 10);
         if (byIndex)
-            m_currentSet.SelectProfileByIndex(index);
+            m_currentSet.RestoreProfileByIndex(index);
     }
     if (!byIndex)
-        m_currentSet.SelectProfileById(IdAttribute(element, QStringLiteral("CurrentProfileID")));
+        m_currentSet.RestoreProfileById(IdAttribute(element, QStringLiteral("CurrentProfileID")));
+    m_currentSet.ApplyProfileTargets(readPosition, readVelocity);
+    m_currentSet.ApplyMeasurementVisibility();
 
-    // A damaged id keeps the run parameter defined for this document.
+    // The document's run parameters take the place of the ones defined for
+    // the emptied game, which would otherwise be saved beside them at every
+    // save. A damaged id, or one the document does not define, keeps the run
+    // parameter defined for this document.
+    ZDataParameterManager* manager = ZDataParameterManager::Instance();
+    const ZParameterGroup* group = manager ? manager->GetGroup() : nullptr;
     for (const auto& [name, id] : {std::make_pair(QStringLiteral("NameID"), &m_nameId),
                                    std::make_pair(QStringLiteral("MeasurementID"), &m_measurementId),
                                    std::make_pair(QStringLiteral("ProfileID"), &m_profileId)}) {
         const QUuid read = IdAttribute(element, name);
-        if (!read.isNull())
-            *id = read;
+        if (read.isNull() || read == *id)
+            continue;
+        const bool defined = group && group->FindDefinition(read);
+        if (!defined && !id->isNull())
+            continue;
+        if (defined && !id->isNull())
+            manager->RemoveParameterDefinition(*id);
+        *id = read;
     }
     m_hasMotionSensor =
         element.attribute(QStringLiteral("HasInitialConnection"), QStringLiteral("1")).toInt() != 0;

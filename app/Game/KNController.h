@@ -300,6 +300,14 @@ private:
                           const QUuid& targetId, const QUuid& scoreId);
     // The target the score formula of the kind reads now.
     QUuid BoundTarget(bool position) const;
+    // The target, of the current set's profiles of the kind (or the
+    // reference target), that the kind's score formula reads; the current
+    // profile's target when it reads none of them.
+    QUuid FormulaTarget(bool position) const;
+    // The measurement of the kind that the kind's score formula reads, of
+    // the reference sensor's and the sets' columns; the reference sensor's
+    // when it reads none of them.
+    QUuid FormulaMeasurement(bool position) const;
     // Re-binds the formulas from the measurements they read to the set's.
     void BindMeasurements();
     // Re-binds the formulas back to the reference sensor's measurements,

@@ -3,6 +3,8 @@
 // firmware upgrades.
 #include "Game/KNController.h"
 
+#include "Game/KNScoreFormulaReads.h"
+
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Firmware/IFirmwareRegistry.h"
@@ -106,6 +108,29 @@ QUuid KNController::BoundTarget(bool position) const
     return position ? m_initialPositionUed : m_initialVelocityUed;
 }
 
+QUuid KNController::FormulaTarget(bool position) const
+{
+    const KNScoreFormulaReads reads(position ? m_positionScoreId : m_velocityScoreId);
+    const QUuid read =
+        reads.TargetAmong(position ? m_currentSet.GetPositionProfiles() : m_currentSet.GetVelocityProfiles());
+    if (!read.isNull())
+        return read;
+    const QUuid reference = position ? m_initialPositionUed : m_initialVelocityUed;
+    return reads.Reads(reference) ? reference : BoundTarget(position);
+}
+
+QUuid KNController::FormulaMeasurement(bool position) const
+{
+    const KNScoreFormulaReads reads(position ? m_positionScoreId : m_velocityScoreId);
+    std::vector<QUuid> columns{position ? m_initialPositionId : m_initialVelocityId};
+    for (const KNProfileSet& set : m_profileSets)
+        columns.push_back(position ? set.GetPositionId() : set.GetVelocityId());
+    for (auto moved = m_movedColumns.cbegin(); moved != m_movedColumns.cend(); ++moved)
+        columns.push_back(moved.key());
+    const QUuid read = reads.FirstReadOf(columns);
+    return read.isNull() ? columns.front() : read;
+}
+
 void KNController::BindMeasurements()
 {
     ZData::IRepository* repository = ZDataRepository::Instance();
@@ -167,6 +192,11 @@ void KNController::SelectProfileSetForSensor(Zuzer::ISensor* sensor)
         }
     }
     m_sensorAwaitingColumns = QUuid();
+    // The sensor in use found again (a game opened while it is plugged): the
+    // player's measurement and profile stay.
+    const bool sameSensor = m_hasMotionSensor && euid == GetMotionSensorId() && !moved;
+    const bool positionChosen = m_currentSet.IsPositionChosen();
+    const int chosenIndex = m_currentSet.GetCurrentIndex();
     m_hasMotionSensor = true;
     if (found == m_profileSets.end())
         return;
@@ -189,12 +219,14 @@ void KNController::SelectProfileSetForSensor(Zuzer::ISensor* sensor)
     // Built again: the sensor is there now, so its measurements are found.
     m_currentSet = moved ? *found
                          : KNProfileSet(found->GetId(), found->GetPositionProfiles(), found->GetVelocityProfiles());
+    if (sameSensor && m_currentSet.RestoreProfileByIndex(chosenIndex) && !positionChosen)
+        m_currentSet.ToggleMeasurement();
     GetAction(RecordAction)->setEnabled(true);
     BindMeasurements();
     m_currentSet.ApplyProfileTargets(oldPosition, oldVelocity);
     {
         const QSignalBlocker blocker(GetAction(MeasurementAction));
-        GetAction(MeasurementAction)->setChecked(true);
+        GetAction(MeasurementAction)->setChecked(m_currentSet.IsPositionChosen());
     }
     Refresh();
     emit MotionSensorConnected(Braced(m_currentSet.GetId()));

@@ -195,6 +195,32 @@ void KNProfileSet::SelectProfileById(const QUuid& targetId)
     }
 }
 
+bool KNProfileSet::RestoreProfileById(const QUuid& targetId)
+{
+    if (!IsValidInBoth(m_currentIndex) || targetId.isNull())
+        return false;
+    for (const bool position : {m_positionChosen, !m_positionChosen}) {
+        const std::vector<KNProfile>& list = position ? m_positionProfiles : m_velocityProfiles;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].UedId == targetId && IsValidInBoth(int(i))) {
+                m_positionChosen = position;
+                m_currentIndex = int(i);
+                ApplyMeasurementVisibility();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool KNProfileSet::RestoreProfileByIndex(int index)
+{
+    if (!IsValidInBoth(m_currentIndex) || !IsValidInBoth(index))
+        return false;
+    m_currentIndex = index;
+    return true;
+}
+
 void KNProfileSet::ApplyProfileTargets(const QUuid& previousPositionTarget,
                                        const QUuid& previousVelocityTarget)
 {

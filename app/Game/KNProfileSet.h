@@ -50,6 +50,14 @@ public:
     void SelectProfileByIndex(int index);
     // Looks the target up in the chosen list only.
     void SelectProfileById(const QUuid& targetId);
+    // A saved choice taken back without re-targeting the formulas (the
+    // caller binds them from the targets they read): the profile of the
+    // target in the chosen list, else in the other one, whose measurement is
+    // then chosen. False, and nothing changes, when neither list holds it or
+    // the current index is not valid in both lists.
+    bool RestoreProfileById(const QUuid& targetId);
+    // The same by index, which must be valid in both lists.
+    bool RestoreProfileByIndex(int index);
     // Replaces, in the repository, each given target that differs from the
     // current profile's target of the same kind by that target.
     void ApplyProfileTargets(const QUuid& previousPositionTarget, const QUuid& previousVelocityTarget);

@@ -6,6 +6,7 @@
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
+#include "Graph/KNTwoDimensionDataRender.h"
 #include "Plot/UndoLinearAxisChange.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
@@ -269,6 +270,7 @@ void KNLineGraph::SetLiveToken(const ZDataToken& token)
     KNRenderSet* set = plotArea ? plotArea->GetFirstRenderSet() : nullptr;
     if (set && KeepDrawnLiveRun(*set, token)) {
         m_liveToken = token;
+        WithholdRunsOfOthers(*set);
         return;
     }
     if (set && !m_liveToken.GetEUID().isNull()) {
@@ -278,6 +280,25 @@ void KNLineGraph::SetLiveToken(const ZDataToken& token)
     m_liveToken = token;
     if (set && !token.GetEUID().isNull())
         set->AddDataToken(token, true, false, ZAvailableDataSetList(), false);
+    if (set)
+        WithholdRunsOfOthers(*set);
+}
+
+void KNLineGraph::WithholdRunsOfOthers(KNRenderSet& set)
+{
+    // A live token of the measurement alone follows its newest run, so that
+    // the run about to be recorded is drawn as it comes; the run it reads now
+    // is another player's or another profile's and is not drawn. A run
+    // being recorded is the one to draw.
+    const bool followsNewest = m_liveToken.GetDataSetID().isNull();
+    for (ZTwoDimensionDataRender* renderer : set.GetActiveRenderers()) {
+        auto* curve = dynamic_cast<KNTwoDimensionDataRender*>(renderer);
+        if (!curve || m_liveToken.GetEUID().isNull() || curve->GetToken().GetEUID() != m_liveToken.GetEUID())
+            continue;
+        const IRendererDataBundle* bundle = curve->GetDataBundle();
+        const bool recording = bundle && bundle->IsReceivingData();
+        curve->SetWithheldDataSet(followsNewest && !recording ? curve->GetShownDataSet() : QUuid());
+    }
 }
 
 double KNLineGraph::DependentStepForSpan(double span)

@@ -97,6 +97,9 @@ private:
     // other runs' curves go); false when a new curve is needed.
     bool KeepDrawnLiveRun(KNRenderSet& set, const ZDataToken& token);
     static bool SameToken(const ZDataToken& first, const ZDataToken& second);
+    // The live curve of a player without a run of the profile draws none of
+    // the runs there are now, only one recorded from here on.
+    void WithholdRunsOfOthers(KNRenderSet& set);
     // Gives every axis of the plot the automatic-scaling mechanism of the
     // measurement kind; the game's kinds all keep the axes still.
     void ApplyAutoScalingMode(int measurementKind);

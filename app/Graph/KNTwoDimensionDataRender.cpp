@@ -1,5 +1,6 @@
 #include "Graph/KNTwoDimensionDataRender.h"
 
+#include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControlEventArgs.h"
@@ -104,8 +105,31 @@ void KNTwoDimensionDataRender::ApplyRendererVisibility()
 void KNTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                                      QWidget* widget)
 {
+    if (IsWithholding()) {
+        UpdateIndicator();
+        return;
+    }
     ZTwoDimensionDataRender::paint(painter, option, widget);
     UpdateIndicator();
+}
+
+void KNTwoDimensionDataRender::SetWithheldDataSet(const QUuid& dataSetId)
+{
+    if (m_withheldDataSet == dataSetId)
+        return;
+    m_withheldDataSet = dataSetId;
+    update();
+}
+
+QUuid KNTwoDimensionDataRender::GetShownDataSet() const
+{
+    const IRendererDataBundle* bundle = GetDataBundle();
+    return bundle ? bundle->GetResolvedInputToken(1).GetDataSetID() : QUuid();
+}
+
+bool KNTwoDimensionDataRender::IsWithholding() const
+{
+    return !m_withheldDataSet.isNull() && GetShownDataSet() == m_withheldDataSet;
 }
 
 void KNTwoDimensionDataRender::UpdateIndicator()
@@ -115,7 +139,7 @@ void KNTwoDimensionDataRender::UpdateIndicator()
     IRendererDataBundle* bundle = GetDataBundle();
     ZLinearAxis* dependent = GetDependentAxis();
     ZLinearAxis* independent = GetIndependentAxis();
-    if (!bundle || !dependent || !independent || !showRenderer) {
+    if (!bundle || !dependent || !independent || !showRenderer || IsWithholding()) {
         m_indicator->SetIndicatorMode(KNSingleValueRenderer::NoIndicator);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QUuid>
+
 #include "Render/ZTwoDimensionDataRender.h"
 
 #include <QColor>
@@ -52,6 +54,17 @@ public:
     // current range (paint does this after drawing).
     void UpdateIndicator();
 
+    // A curve that follows its measurement's newest run draws nothing while
+    // that run is the data set given (another player's, or another
+    // profile's); once a newer run arrives it is drawn. The null id draws
+    // every data set.
+    void SetWithheldDataSet(const QUuid& dataSetId);
+    QUuid GetWithheldDataSet() const { return m_withheldDataSet; }
+    // The data set the curve reads now; null when it reads none.
+    QUuid GetShownDataSet() const;
+    // The curve reads the withheld data set and draws nothing.
+    bool IsWithholding() const;
+
 protected:
     void DrawPointSet(QPainter* painter, const QVector<QPointF>& points, const QColor& color) override;
     // With the head option on and data arriving: only the newest point, as a
@@ -70,6 +83,7 @@ private:
     ZPlotArea* m_plotArea;
     KNSingleValueRenderer* m_indicator = nullptr;
     ZExperimentControl* m_experimentControl = nullptr;
+    QUuid m_withheldDataSet;
     bool m_sensorData = false;
     bool m_spare = false;
 };

@@ -379,6 +379,8 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
         return Widget(argument);
     if (command == QLatin1String("runs"))
         return Runs();
+    if (command == QLatin1String("target"))
+        return Target();
     if (command == QLatin1String("probe")) {
         if (argument == QLatin1String("start"))
             m_probe.Start();
@@ -663,6 +665,20 @@ QJsonObject EmulatedGameControl::Button(const QString& name) const
                            {QStringLiteral("toolTip"), button->toolTip()}};
     }
     return Error(QStringLiteral("no such button"));
+}
+
+QJsonObject EmulatedGameControl::Target() const
+{
+    IWindowGame* game = m_window ? m_window->GetGame() : nullptr;
+    if (!game)
+        return Error(QStringLiteral("no game"));
+    const ZDataMeasurement* target = Measurement(game->CurrentProfile().UedId);
+    QJsonArray values;
+    for (double value : Values(target ? target->FindDataSet(kTargetGroup, 1) : nullptr))
+        values.append(value);
+    return QJsonObject{{QStringLiteral("ok"), target != nullptr},
+                       {QStringLiteral("id"), game->CurrentProfile().UedId.toString()},
+                       {QStringLiteral("values"), values}};
 }
 
 QJsonObject EmulatedGameControl::Runs() const

@@ -15,7 +15,7 @@ class QLocalSocket;
 // The test program's control channel: a local server that takes one command
 // per line and answers each with one line of JSON. Commands:
 //   plug | unplug | offset <metres> | press <action key> | state |
-//   dialogs | find <text> | widget <object name> | runs | probe start |
+//   dialogs | find <text> | widget <object name> | runs | target | probe start |
 //   probe stop | redraw | close | quit
 // "close" is the window's close button (the window may ask first); "press" triggers the game's toolbar action
 // after the answer is sent (an action may open a modal dialog); "find" gives the screen centre of the visible
@@ -57,6 +57,8 @@ private:
     // A tool bar button's centre on the screen, for a real click.
     QJsonObject Button(const QString& name) const;
     QJsonObject Runs() const;
+    // The current profile's target: its id and values.
+    QJsonObject Target() const;
 
     EmulatedMotionRig& m_rig;
     EmulatedLoopProbe& m_probe;

@@ -58,6 +58,8 @@ bool GameRoad::Start(const QStringList& arguments, qint64* shownMs)
     for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it)
         environment.insert(it.key(), it.value());
     m_process.setProcessEnvironment(environment);
+    // Started again after a quit: the channel of the ended program is gone.
+    m_socket.abort();
     QElapsedTimer clock;
     clock.start();
     m_process.start(m_program, arguments);

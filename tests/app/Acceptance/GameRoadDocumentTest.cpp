@@ -495,3 +495,174 @@ TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
     ASSERT_TRUE(road->WaitForNoDialog(10000));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
+
+namespace {
+
+// The score of a run as the game's formula defines it, computed here from
+// the run's values and its target's, row by row: 100 x (1 - mean |target -
+// measured|) while that factor lies in 0..1, else 0.
+double IndependentScore(const QJsonArray& measured, const QJsonArray& target)
+{
+    const int rows = std::min(measured.size(), target.size());
+    if (rows == 0)
+        return std::nan("");
+    double sum = 0.0;
+    for (int i = 0; i < rows; ++i)
+        sum += std::abs(target[i].toDouble() - measured[i].toDouble());
+    const double factor = 1.0 - sum / rows;
+    return factor >= 0.0 && factor <= 1.0 ? factor * 100.0 : 0.0;
+}
+
+} // namespace
+
+// A class's game over two sessions: two players play two profiles of each
+// measurement, the game is saved while the second velocity profile is chosen,
+// the program quits and starts again, the game is opened and played on.
+// Every score shown, of the old runs and the new ones, is the score of the
+// player's run against its own target, and the high-score table holds the
+// same figures.
+TEST_F(GameRoadTest, AReopenedGameScoresEveryRunAgainstItsOwnTarget)
+{
+    auto road = MakeRoad(QStringLiteral("rescore"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ben")));
+
+    const auto pickPlayer = [&](const QString& name) {
+        // The players' menu: Edit User Name, then the players in order.
+        ASSERT_NO_FATAL_FAILURE(Menu(*road, QStringLiteral("names"), name == QLatin1String("Ann") ? 1 : 2));
+        ASSERT_TRUE(road->WaitFor(
+            [&](const QJsonObject& s) { return s.value(QStringLiteral("player")) == name; }, 10000))
+            << name.toStdString() << " was not chosen";
+    };
+    const auto toggleTo = [&](const QString& measurement) {
+        if (road->State().value(QStringLiteral("measurement")).toString() == measurement)
+            return;
+        ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey))
+                        .value(QStringLiteral("ok"))
+                        .toBool());
+        ASSERT_TRUE(road->WaitFor(
+            [&](const QJsonObject& s) {
+                return s.value(QStringLiteral("measurement")).toString() == measurement;
+            },
+            10000));
+    };
+    // Records the current profile for the current player and waits for its
+    // score to enter the profile's table.
+    const auto play = [&](const QString& offset) {
+        const QJsonObject profile = Object(road->State(), "profile");
+        const int before = IniScores(*road, profile).size();
+        ASSERT_NO_FATAL_FAILURE(RecordScored(*road, offset, profile, before + 1));
+    };
+    // The score shown for the current player and profile, the independent
+    // score of that player's run of the profile, and the table's entry.
+    const auto expectShownScore = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const QJsonObject state = road->State();
+        const QString player = state.value(QStringLiteral("player")).toString();
+        const QJsonObject profile = Object(state, "profile");
+        const QString targetId = profile.value(QStringLiteral("target")).toString();
+        const QJsonObject target = road->Command(QStringLiteral("target"));
+        ASSERT_EQ(target.value(QStringLiteral("id")).toString(), targetId);
+        QJsonArray measured;
+        int found = 0;
+        for (const QJsonValue run :
+             road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray()) {
+            const QJsonObject parameters = run.toObject().value(QStringLiteral("parameters")).toObject();
+            if (parameters.value(QStringLiteral("KNUserName")).toString() == player &&
+                QUuid(parameters.value(QStringLiteral("KNProfile")).toString()) == QUuid(targetId)) {
+                measured = run.toObject().value(QStringLiteral("values")).toArray();
+                ++found;
+            }
+        }
+        ASSERT_EQ(found, 1) << player.toStdString() << " has no single run of " << targetId.toStdString();
+        const double expected = IndependentScore(measured, target.value(QStringLiteral("values")).toArray());
+        ASSERT_TRUE(std::isfinite(expected));
+        QString shown;
+        double value = std::nan("");
+        road->WaitFor(
+            [&](const QJsonObject& s) {
+                shown = Object(Object(s, "meters"), "score").value(QStringLiteral("value")).toString();
+                bool number = false;
+                value = QLocale::c().toDouble(shown, &number);
+                return number && std::abs(value - expected) < 0.01;
+            },
+            10000);
+        const int decimals =
+            shown.contains(QLatin1Char('.')) ? int(shown.size() - shown.indexOf(QLatin1Char('.')) - 1) : 0;
+        EXPECT_NEAR(value, expected, 0.5 * std::pow(10.0, -decimals) + 1e-9)
+            << player.toStdString() << " " << profile.value(QStringLiteral("icon")).toString().toStdString()
+            << " shows " << shown.toStdString();
+        bool inTable = false;
+        for (const auto& [name, score] : IniScores(*road, profile))
+            inTable = inTable || (name == player && std::abs(score - expected) < 1e-9);
+        EXPECT_TRUE(inTable) << player.toStdString() << " "
+                             << profile.value(QStringLiteral("icon")).toString().toStdString()
+                             << ": no table entry of " << expected;
+        road->Shot(QString::fromLatin1(step));
+    };
+
+    // Ben: the first two position profiles, then the first two velocity profiles.
+    ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.10")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2")));
+    ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.05")));
+    ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Velocity")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("1"), QStringLiteral("V")));
+    ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2"), QStringLiteral("V")));
+    ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.02")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("1-ben-v2"));
+    // Ann: the second velocity profile and the first position profile.
+    ASSERT_NO_FATAL_FAILURE(pickPlayer(QStringLiteral("Ann")));
+    ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.08")));
+    ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Position")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("1")));
+    ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.20")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("2-ann-p1"));
+
+    // Saved while the second velocity profile is chosen.
+    ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Velocity")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2"), QStringLiteral("V")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("3-ann-v2-saved"));
+    const QString file = road->GetHome() + QStringLiteral("/class");
+    ASSERT_NO_FATAL_FAILURE(SaveAs(*road, file));
+    ASSERT_EQ(road->Quit(), 0) << road->Output().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("player")).toString() == QLatin1String("Ann") &&
+                   s.value(QStringLiteral("modal")).toString().isEmpty();
+        },
+        30000))
+        << road->Output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(road->WaitForNoDialog(10000));
+    // The profile shown at once, and a run played on it at once, before any
+    // choice could bind the formulas again.
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("4-reopened"));
+    ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("5-played-on-at-once"));
+    EXPECT_EQ(QFileInfo(Object(road->State(), "profile").value(QStringLiteral("icon")).toString())
+                  .completeBaseName(),
+              QStringLiteral("V2"))
+        << "the profile saved is not the one shown";
+
+    // Every other old run, shown again, and one more new run.
+    ASSERT_NO_FATAL_FAILURE(pickPlayer(QStringLiteral("Ben")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("6-ben-reopened"));
+    ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Velocity")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("1"), QStringLiteral("V")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("7-ben-v1-reopened"));
+    ASSERT_NO_FATAL_FAILURE(toggleTo(QStringLiteral("Position")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("8-ben-p1-reopened"));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("2")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("9-ben-p2-reopened"));
+    ASSERT_NO_FATAL_FAILURE(pickPlayer(QStringLiteral("Ann")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("1")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("10-ann-p1-reopened"));
+    ASSERT_NO_FATAL_FAILURE(play(QStringLiteral("0.15")));
+    ASSERT_NO_FATAL_FAILURE(expectShownScore("11-ann-p1-again"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}

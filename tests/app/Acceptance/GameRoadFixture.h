@@ -464,7 +464,9 @@ protected:
         return table;
     }
 
-    void PickProfile(GameRoad& road, const QString& number)
+    // kind: "P" for a position profile, "V" for a velocity profile (the
+    // measurement chosen already).
+    void PickProfile(GameRoad& road, const QString& number, const QString& kind = QStringLiteral("P"))
     {
         // A click that comes while the dialog still settles under load may
         // land on its backdrop, which closes it: the user opens it again.
@@ -483,7 +485,7 @@ protected:
                 continue;
             }
             const QString icon = Object(road.State(), "profile").value(QStringLiteral("icon")).toString();
-            if (QFileInfo(icon).completeBaseName() == QStringLiteral("P") + number)
+            if (QFileInfo(icon).completeBaseName() == kind + number)
                 return;
         }
         FAIL() << "profile " << number.toStdString() << " was not chosen";

@@ -679,7 +679,7 @@ TEST_F(Controller, RefreshPutsTheProfilesThresholdsIntoTheSettingsAndNamesTheMea
     EXPECT_EQ(view.shown, controller->GetCurrentSet().VelocityProfileAt(2));
 }
 
-TEST_F(Controller, TheControllerElementComesBackWithPositionAndTheSavedTarget)
+TEST_F(Controller, TheControllerElementComesBackWithTheSavedMeasurementAndTarget)
 {
     NewGame();
     Added(Plugged(0));
@@ -703,21 +703,22 @@ TEST_F(Controller, TheControllerElementComesBackWithPositionAndTheSavedTarget)
     loaded.Load(workspace);
     EXPECT_EQ(loaded.CurrentUserName(), QStringLiteral("Bob"));
     EXPECT_EQ(loaded.UserId(QStringLiteral("Ann")), controller->UserId(QStringLiteral("Ann")));
-    EXPECT_TRUE(loaded.IsPositionChosen());
+    EXPECT_FALSE(loaded.IsPositionChosen()) << "the velocity profile saved is played again";
     EXPECT_EQ(loaded.GetCurrentSet().GetId(), controller->GetCurrentSet().GetId());
-    EXPECT_EQ(loaded.GetCurrentSet().GetCurrentIndex(), 0)
-        << "the velocity target is not among the position profiles";
+    EXPECT_EQ(loaded.GetCurrentSet().CurrentProfile(), velocity4);
     EXPECT_EQ(loaded.GetNameParameterId(), controller->GetNameParameterId());
     EXPECT_TRUE(loaded.GetAction(1)->isEnabled());
     EXPECT_TRUE(loaded.HasMotionSensor());
 
-    // "CurrentProfile" wins over the id; an index outside the lists changes
-    // nothing, and a text that is no number leaves the choice to the id.
+    // "CurrentProfile" wins over the id, in the saved measurement; an index
+    // outside the lists changes nothing, and a text that is no number leaves
+    // the choice to the id, whose list gives the measurement.
     const struct
     {
         const char* index;
         int chosen;
-    } cases[] = {{"4", 4}, {"-5", 0}, {"99", 0}, {"abc", 2}};
+        bool position;
+    } cases[] = {{"4", 4, false}, {"-5", 0, false}, {"99", 0, false}, {"abc", 2, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
         QDomElement element = saved.cloneNode(true).toElement();
@@ -733,6 +734,7 @@ TEST_F(Controller, TheControllerElementComesBackWithPositionAndTheSavedTarget)
         const QUuid defined = again.GetNameParameterId();
         again.Load(parent);
         EXPECT_EQ(again.GetCurrentSet().GetCurrentIndex(), c.chosen);
+        EXPECT_EQ(again.IsPositionChosen(), c.position);
         EXPECT_TRUE(again.HasMotionSensor()) << "defaults to 1";
         EXPECT_EQ(again.GetNameParameterId(), defined) << "a damaged id keeps the defined one";
     }
@@ -741,6 +743,91 @@ TEST_F(Controller, TheControllerElementComesBackWithPositionAndTheSavedTarget)
     QDomElement empty = document.createElement(QStringLiteral("Workspace"));
     loaded.Load(empty);
     EXPECT_EQ(loaded.CurrentUserName(), QStringLiteral("Bob"));
+}
+
+// A game opened again brings its formulas back as they were saved, reading
+// the targets chosen then. Whatever was chosen, the formulas, the current
+// profile and the view agree after the load.
+TEST_F(Controller, AfterALoadTheFormulasReadTheTargetsOfTheProfileShown)
+{
+    NewGame();
+    Added(Plugged(0));
+    controller->AddUser(QStringLiteral("Ann"));
+    const KNProfileSet set = controller->GetCurrentSet();
+    const struct
+    {
+        const char* name;
+        bool positionPlayed;
+        int played;
+        // The profile the document names, when it differs from the one
+        // played before the save (an edited or older document).
+        int named;
+    } cases[] = {{"velocity 3", false, 2, -1},
+                 {"position 5", true, 4, -1},
+                 {"velocity 1", false, 0, -1},
+                 {"position 1", true, 0, -1},
+                 {"velocity 3 named position 6", false, 2, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (controller->IsPositionChosen() != c.positionPlayed)
+            controller->SlotPickMeasurement();
+        const KNProfile played =
+            c.positionPlayed ? set.PositionProfileAt(c.played) : set.VelocityProfileAt(c.played);
+        controller->SlotPickProfile(played.UedId.toString());
+        ASSERT_EQ(controller->GetCurrentSet().CurrentProfile(), played);
+        ASSERT_TRUE(PositionFormulaReads().contains(set.PositionProfileAt(c.played).UedId));
+        ASSERT_TRUE(VelocityFormulaReads().contains(set.VelocityProfileAt(c.played).UedId));
+
+        QDomDocument document;
+        QDomElement workspace = document.createElement(QStringLiteral("Workspace"));
+        document.appendChild(workspace);
+        controller->Save(workspace);
+        const int shown = c.named < 0 ? c.played : c.named;
+        if (c.named >= 0)
+            workspace.firstChildElement(QStringLiteral("Controller"))
+                .setAttribute(QStringLiteral("CurrentProfileID"),
+                              set.PositionProfileAt(shown).UedId.toString());
+        const bool positionShown = c.named < 0 ? c.positionPlayed : true;
+
+        // The calculator holds the formulas as the document brings them back.
+        RecordingView reopenedView;
+        KNController reopened(nullptr, &reopenedView);
+        reopened.Load(workspace);
+        const KNProfile expected =
+            positionShown ? set.PositionProfileAt(shown) : set.VelocityProfileAt(shown);
+        EXPECT_EQ(reopened.IsPositionChosen(), positionShown);
+        EXPECT_EQ(reopened.GetCurrentSet().CurrentProfile(), expected);
+        EXPECT_EQ(reopenedView.shown, expected) << "the graph draws another target";
+        const QSet<QUuid> position = PositionFormulaReads();
+        const QSet<QUuid> velocity = VelocityFormulaReads();
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(position.contains(set.PositionProfileAt(i).UedId), i == shown) << "position " << i + 1;
+            EXPECT_EQ(velocity.contains(set.VelocityProfileAt(i).UedId), i == shown) << "velocity " << i + 1;
+        }
+        EXPECT_TRUE(position.contains(set.GetPositionId()));
+        EXPECT_TRUE(velocity.contains(set.GetVelocityId()));
+        // The game goes on from there: the next choice re-targets from it.
+        reopened.SlotPickProfile(reopened.GetCurrentSet().CurrentProfile().UedId.toString());
+        controller->GetCurrentSet() = reopened.GetCurrentSet();
+    }
+}
+
+// A game opened while its motion sensor is plugged finds that sensor again:
+// the player's measurement and profile stay, and so do the formulas' targets.
+TEST_F(Controller, TheSensorInUseFoundAgainKeepsTheChosenProfile)
+{
+    NewGame();
+    Added(Plugged(0));
+    const KNProfileSet set = controller->GetCurrentSet();
+    controller->SlotPickMeasurement();
+    controller->SlotPickProfile(set.VelocityProfileAt(2).UedId.toString());
+    Added(Plugged(0));
+    EXPECT_FALSE(controller->IsPositionChosen());
+    EXPECT_FALSE(Action(2)->isChecked());
+    EXPECT_EQ(controller->GetCurrentSet().CurrentProfile(), set.VelocityProfileAt(2));
+    EXPECT_EQ(view.shown, set.VelocityProfileAt(2));
+    EXPECT_TRUE(VelocityFormulaReads().contains(set.VelocityProfileAt(2).UedId));
+    EXPECT_TRUE(PositionFormulaReads().contains(set.PositionProfileAt(2).UedId));
 }
 
 TEST_F(Controller, PlayersWithoutAnIdOrNameInADocumentGetOneOrAreDropped)

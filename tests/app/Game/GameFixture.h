@@ -37,9 +37,10 @@ inline QString MiniDocumentPath()
     return QStringLiteral(KINETRA_DEFAULT_DOCUMENT_DIR "/KinetraMini.ini");
 }
 
-// The columns the document's first formula line (the position score
-// formula) reads, as the calculator saves it.
-inline QSet<QUuid> PositionFormulaReads()
+// The columns a formula line of the calculator's scope 1 reads, as the
+// calculator saves it: line 0 is the position score, line 1 the velocity
+// score.
+inline QSet<QUuid> FormulaReads(int line)
 {
     QDomDocument document;
     QDomElement element = document.createElement(QStringLiteral("CalculationManager"));
@@ -50,8 +51,10 @@ inline QSet<QUuid> PositionFormulaReads()
          container = container.nextSiblingElement(QStringLiteral("Container"))) {
         if (container.attribute(QStringLiteral("Scope")) != QLatin1String("1"))
             continue;
-        const QDomNodeList nodes = container.firstChildElement(QStringLiteral("Expression"))
-                                       .elementsByTagName(QStringLiteral("ASTNode"));
+        QDomElement expression = container.firstChildElement(QStringLiteral("Expression"));
+        for (int i = 0; i < line && !expression.isNull(); ++i)
+            expression = expression.nextSiblingElement(QStringLiteral("Expression"));
+        const QDomNodeList nodes = expression.elementsByTagName(QStringLiteral("ASTNode"));
         for (int i = 0; i < nodes.size(); ++i) {
             const QDomElement node = nodes.at(i).toElement();
             if (node.attribute(QStringLiteral("Type")) == QLatin1String("3"))
@@ -59,6 +62,14 @@ inline QSet<QUuid> PositionFormulaReads()
         }
     }
     return read;
+}
+inline QSet<QUuid> PositionFormulaReads()
+{
+    return FormulaReads(0);
+}
+inline QSet<QUuid> VelocityFormulaReads()
+{
+    return FormulaReads(1);
 }
 
 // The program's process-wide objects made in start-up order over the

@@ -36,7 +36,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLockFile>
 #include <QSettings>
@@ -289,6 +291,74 @@ TEST_F(DocumentWrappersTest, ASavedGameOpensAgainWithItsPlayersAndJournal)
     EXPECT_EQ(ZSnapshotManager::Instance().GetSnapshotCount(), 1);
     EXPECT_EQ(manager->CurrentFilePath(), Home("game.kn"));
     EXPECT_FALSE(manager->IsOpening());
+    EXPECT_TRUE(errors.empty());
+    closer.reset();
+    lifecycle.Stop();
+}
+
+// Opening a game and saving it again, over and over, gives the same game:
+// no column, run-parameter definition or byte is added by a cycle.
+TEST_F(DocumentWrappersTest, AGameOpenedAndSavedFiveTimesStaysTheSame)
+{
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
+    game->AddUser(QStringLiteral("Ann"));
+    RecordRun(*game, 41);
+    struct Shape
+    {
+        qint64 fileSize = 0;
+        int mainXmlSize = 0;
+        int columns = 0;
+        int definitions = 0;
+        QStringList names;
+    };
+    const auto shape = [&](const QString& path) {
+        Shape out;
+        out.fileSize = QFileInfo(path).size();
+        QByteArray xml;
+        EXPECT_TRUE(KNDefaultDocument::ReadMainXml(path, xml));
+        out.mainXmlSize = xml.size();
+        QDomDocument document;
+        EXPECT_TRUE(document.setContent(xml));
+        const QDomElement repository =
+            document.documentElement().firstChildElement(QStringLiteral("DataRepository"));
+        for (QDomElement source = repository.firstChildElement(QStringLiteral("DataSource"));
+             !source.isNull(); source = source.nextSiblingElement(QStringLiteral("DataSource")))
+            ++out.columns;
+        const QDomNodeList definitions = document.elementsByTagName(QStringLiteral("RunParameterDefinition"));
+        out.definitions = definitions.size();
+        for (int i = 0; i < definitions.size(); ++i)
+            out.names << definitions.at(i).toElement().attribute(QStringLiteral("RunParameterName"));
+        out.names.sort();
+        return out;
+    };
+    const QString path = Home("game.kn");
+    ASSERT_TRUE(lifecycle.SaveDocument(path));
+    const Shape first = shape(path);
+
+    for (const QString& name :
+         {QStringLiteral("KNMeasurement"), QStringLiteral("KNProfile"), QStringLiteral("KNUserName")})
+        EXPECT_EQ(first.names.count(name), 1) << first.names.join(QLatin1Char(',')).toStdString();
+    // A game opened once holds what opening gives every column (the run's
+    // attributes, the language's names): from there on nothing changes.
+    ASSERT_TRUE(lifecycle.OpenDocument(path));
+    ASSERT_TRUE(lifecycle.SaveDocument(path));
+    const Shape opened = shape(path);
+    EXPECT_EQ(opened.columns, first.columns);
+    EXPECT_EQ(opened.names, first.names) << opened.names.join(QLatin1Char(',')).toStdString();
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(lifecycle.OpenDocument(path));
+        ASSERT_TRUE(lifecycle.SaveDocument(path));
+        const Shape again = shape(path);
+        EXPECT_EQ(again.columns, first.columns);
+        EXPECT_EQ(again.names, first.names) << again.names.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(again.mainXmlSize, opened.mainXmlSize);
+        EXPECT_EQ(again.fileSize, opened.fileSize);
+    }
+    EXPECT_EQ(game->UserNames(), QStringList{QStringLiteral("Ann")});
+    EXPECT_EQ(Runs().size(), 1);
     EXPECT_TRUE(errors.empty());
     closer.reset();
     lifecycle.Stop();

@@ -32,6 +32,7 @@
 #include "Window/KinetraView.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,6 +40,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -173,6 +175,41 @@ protected:
         return coverage;
     }
 
+    // How many pixels of the colour lie inside the data area.
+    int CountInside(const QImage& image, bool (*colour)(QRgb)) const
+    {
+        const QRect area = DataAreaInScene().toAlignedRect().intersected(image.rect());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += colour(image.pixel(x, y)) ? 1 : 0;
+        return count;
+    }
+
+    // The player chosen from the players' menu, as a click on the name does.
+    void PickPlayer(const QString& name)
+    {
+        m_controller->PopulateNameSelector();
+        for (QAction* entry : m_controller->GetUserMenu()->actions()) {
+            if (entry->data().toString() == name) {
+                entry->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry for " << name.toStdString();
+    }
+
+    // How many pixel columns of the measured column's visible curve (a run
+    // that records gets a curve of its own) lie in red near its data.
+    Coverage LiveCoverage(const QImage& image) const
+    {
+        const ZTwoDimensionDataRender* shown = nullptr;
+        for (const ZTwoDimensionDataRender* curve : RenderSet()->GetActiveRenderers())
+            if (curve->GetToken().GetEUID() == m_profile.DependentAxisId && curve->isVisible())
+                shown = curve;
+        return Find(image, shown, IsRed);
+    }
+
     // How many pixels of the colour lie in the graph outside the data area.
     int CountOutside(const QImage& image, bool (*colour)(QRgb)) const
     {
@@ -197,7 +234,7 @@ protected:
 
     // A recorded run of the measured column against the repository's time,
     // tagged as the current player's attempt at the profile when tagged.
-    int AddRun(const KNProfile& profile, bool tagged)
+    int AddRun(const KNProfile& profile, bool tagged, double offset = 0.0)
     {
         const int run = ZExperimentControl::Instance()->CreateRun();
         const QUuid timeId = repository->GetMasterTimeToken().GetEUID();
@@ -205,7 +242,7 @@ protected:
         std::vector<double> values;
         for (int i = 0; i <= 60; ++i) {
             times.push_back(0.05 * i);
-            values.push_back(0.1 + 0.1 * std::sin(0.1 * i));
+            values.push_back(0.1 + offset + 0.1 * std::sin(0.1 * i));
         }
         for (const auto& [id, column] : {std::pair{timeId, times}, std::pair{profile.DependentAxisId, values}}) {
             auto* measurement = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(id));
@@ -518,6 +555,54 @@ TEST_F(GameGraphPicture, TheMetersNameOnlyTheProfilesOwnRun)
     m_controller->SlotPickMeasurement();
     EXPECT_TRUE(m_view->GetMeasurementDigits()->IsRunSelectorShown());
     EXPECT_TRUE(m_view->GetScoreDigits()->IsRunSelectorShown());
+}
+
+// Two players: each sees only their own run of the chosen profile. A player
+// without a run of it sees the target alone, in every profile, until a run
+// of theirs records, which is drawn as it comes.
+TEST_F(GameGraphPicture, EachPlayerSeesOnlyTheirOwnRunOfTheProfile)
+{
+    m_controller->AddUser(QStringLiteral("Anna"));
+    AddRun(m_profile, true, 0.3);
+    m_controller->Refresh();
+    ExpectBothCurves(Render(), "Anna's run");
+
+    m_controller->AddUser(QStringLiteral("Ben"));
+    QImage image = Render();
+    EXPECT_EQ(CountInside(image, IsRed), 0) << "Anna's run is drawn for Ben";
+    EXPECT_GT(Find(image, RenderSet()->FindRendererForToken(Graph()->GetTargetToken()), IsBlack).found, 200);
+    const KNProfile second = m_controller->GetCurrentSet().PositionProfileAt(1);
+    m_controller->SlotPickProfile(second.UedId.toString());
+    EXPECT_EQ(CountInside(Render(), IsRed), 0) << "Anna's run is drawn over another target";
+    m_controller->SlotPickProfile(m_profile.UedId.toString());
+    EXPECT_EQ(CountInside(Render(), IsRed), 0);
+
+    // Ben records: his run is drawn while it comes in, and stays his.
+    const int benRun = AddRun(m_profile, false);
+    image = Render();
+    Coverage live = LiveCoverage(image);
+    ASSERT_GT(live.columns, 100);
+    EXPECT_GE(live.found, live.columns * 9 / 10) << "Ben's run is not drawn while it records";
+    for (const auto& [id, value] :
+         m_controller->BuildRunParameters(m_profile.DependentAxisId, m_profile.UedId, QStringLiteral("Ben")))
+        ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(benRun), id, value);
+    m_controller->Refresh();
+    ExpectBothCurves(Render(), "Ben's run");
+
+    // Back to Anna: her run, not Ben's newer one.
+    PickPlayer(QStringLiteral("Anna"));
+    image = Render();
+    ASSERT_FALSE(Graph()->GetLiveToken().GetDataSetID().isNull());
+    live = LiveCoverage(image);
+    ASSERT_GT(live.columns, 100);
+    EXPECT_GE(live.found, live.columns * 9 / 10) << "Anna's run is not drawn";
+    int curves = 0;
+    for (const ZTwoDimensionDataRender* curve : RenderSet()->GetActiveRenderers())
+        curves += curve->GetToken().GetEUID() == m_profile.DependentAxisId && curve->isVisible() ? 1 : 0;
+    EXPECT_EQ(curves, 1) << "another run of the measurement is drawn beside Anna's";
+    // The second profile: neither has a run of it.
+    m_controller->SlotPickProfile(second.UedId.toString());
+    EXPECT_EQ(CountInside(Render(), IsRed), 0);
 }
 
 // A curve of the run that shows nothing (hidden while its sensor was away) is

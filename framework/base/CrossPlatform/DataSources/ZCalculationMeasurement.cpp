@@ -102,6 +102,12 @@ ZData::IDataMeasurement* ZCalculationMeasurement::InputMeasurement(int32_t index
     return MeasurementOf(Repository()->FindMeasurement(m_inputSymbols[index].source));
 }
 
+bool ZCalculationMeasurement::SetHidden(bool hidden)
+{
+    SetPersistent(!hidden);
+    return ZDataMeasurementWithInterface<ZData::ICalculationMeasurement>::SetHidden(hidden);
+}
+
 bool ZCalculationMeasurement::IsHardwareReady() const
 {
     bool f4000 = false, f2000 = false;

@@ -163,6 +163,10 @@ public:
     void GetInputMeasurementTokens(bool throughCalculations, bool sensorsOnly,
                                    QList<ZDataToken>& tokens) override;
     void Recalculate(bool keep) override;
+    // A hidden calculation is a part of a formula that the formula makes
+    // anew (the column of one of its column functions): it is not written
+    // into documents.
+    bool SetHidden(bool hidden) override;
     void StopCalculation() override;
     void RestartCalculation() override { RebuildCalculation(false); }
     void BeginInputUpdate() override;

@@ -138,6 +138,13 @@ qint32 ZDataParameterManager::AddParameterDefinition(const QUuid& id, const QStr
     return m_group->AddDefinition(id, name, attributes);
 }
 
+qint32 ZDataParameterManager::RemoveParameterDefinition(const QUuid& id)
+{
+    if (!m_group)
+        return ZData::ParameterNoGroup;
+    return m_group->RemoveDefinition(id);
+}
+
 qint32 ZDataParameterManager::SetRunParameterValue(uint32_t runNumber, const QUuid& parameterId,
                                                    const QVariant& value)
 {

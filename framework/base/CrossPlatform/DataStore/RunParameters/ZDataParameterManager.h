@@ -45,6 +45,8 @@ public:
     void SetParameterName(const QUuid& parameterId, const QString& name) override;
     QString GetParameterName(const QUuid& parameterId) const override;
     qint32 AddParameterDefinition(const QUuid& id, const QString& name, qint32 attributes) override;
+    // The definition and its values in every run go (ZParameterGroup::RemoveDefinition).
+    qint32 RemoveParameterDefinition(const QUuid& id);
     qint32 SetRunParameterValue(uint32_t runNumber, const QUuid& parameterId, const QVariant& value) override;
     qint32 GetRunParameterValue(QVariant& value, uint32_t runNumber, const QUuid& parameterId) const override;
     QUuid GetParameterSetId(uint32_t runNumber) const override;

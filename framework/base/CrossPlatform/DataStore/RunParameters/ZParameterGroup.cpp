@@ -179,6 +179,22 @@ qint32 ZParameterGroup::AddDefinition(const QUuid& id, const QString& name, qint
     return ZData::ParameterDone;
 }
 
+qint32 ZParameterGroup::RemoveDefinition(const QUuid& id)
+{
+    const auto definition = m_definitions.constFind(id);
+    if (definition == m_definitions.cend())
+        return ZData::ParameterNoSuchDefinition;
+    if (definition->attributes & ZData::ParameterIsProtected)
+        return ZData::ParameterProtected;
+    m_definitions.remove(id);
+    m_alternateKeys.remove(id);
+    for (ParameterSet& set : m_sets)
+        set.remove(id);
+    for (ParameterSet& set : m_removedSets)
+        set.remove(id);
+    return ZData::ParameterDone;
+}
+
 bool ZParameterGroup::IsProtected(const QUuid& id) const
 {
     const auto definition = m_definitions.constFind(id);

@@ -61,6 +61,9 @@ public:
 
     qint32 AddDefinition(const QUuid& id, const QString& name, qint32 attributes);
     // True when the definition is protected, and when there is no such definition.
+    // Takes the definition and its values out of every set; a protected or
+    // unknown definition stays (ParameterProtected, ParameterNoSuchDefinition).
+    qint32 RemoveDefinition(const QUuid& id);
     bool IsProtected(const QUuid& id) const;
     const Definition* FindDefinition(const QUuid& id) const;
     QList<Definition> GetDefinitions() const { return m_definitions.values(); }

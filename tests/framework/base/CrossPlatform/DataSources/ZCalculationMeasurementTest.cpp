@@ -164,6 +164,18 @@ TEST_F(CalculationMeasurementTest, WithNoRunWantedOnlyComputedOutputsGo)
 
 // ---- saving and loading ------------------------------------------------------------
 
+// The hidden column of a column function is made anew by its formula: it is
+// left out of documents while hidden.
+TEST_F(CalculationMeasurementTest, AHiddenCalculationIsNotWrittenIntoDocuments)
+{
+    EXPECT_TRUE(column->IsPersistent());
+    column->SetHidden(true);
+    EXPECT_TRUE(column->IsHidden());
+    EXPECT_FALSE(column->IsPersistent());
+    column->SetHidden(false);
+    EXPECT_TRUE(column->IsPersistent());
+}
+
 TEST_F(CalculationMeasurementTest, EachCalcDataTypeIsSavedItsOwnWay)
 {
     TestMeasurementKind* sensor = AddSensor();

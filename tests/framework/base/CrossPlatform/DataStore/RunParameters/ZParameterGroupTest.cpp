@@ -127,6 +127,32 @@ TEST_F(ParameterGroupTest, LateDefinitionAppearsInEverySetAndIsAnnounced)
     EXPECT_FALSE(group.IsProtected(kCustom));
 }
 
+TEST_F(ParameterGroupTest, RemovedDefinitionLeavesEverySetAndTheSavedGroup)
+{
+    const QUuid kProtected{QStringLiteral("{00000000-0000-0000-0000-0000000000dd}")};
+    group.AddDefinition(kCustom, QStringLiteral("Custom"), 0);
+    group.AddDefinition(kProtected, QStringLiteral("Kept"), ZData::ParameterIsProtected);
+    group.SetValue(kSetA, kCustom, QStringLiteral("a"));
+    group.RemoveSet(kSetB, true);
+    EXPECT_EQ(group.RemoveDefinition(kCustom), ZData::ParameterDone);
+    EXPECT_EQ(group.FindDefinition(kCustom), nullptr);
+    QVariant value;
+    EXPECT_EQ(group.GetValue(value, kSetA, kCustom), ZData::ParameterNoSuchDefinition);
+    EXPECT_TRUE(group.FindRuns({{kCustom, QStringLiteral("a")}}).isEmpty());
+    EXPECT_EQ(group.RemoveDefinition(kCustom), ZData::ParameterNoSuchDefinition);
+    EXPECT_EQ(group.RemoveDefinition(kProtected), ZData::ParameterProtected);
+    EXPECT_NE(group.FindDefinition(kProtected), nullptr);
+
+    group.RecoverSet(kSetB);
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("RunParameters"));
+    document.appendChild(element);
+    group.Save(element);
+    EXPECT_FALSE(document.toString().contains(kCustom.toString())) << document.toString().toStdString();
+    EXPECT_EQ(Value(kSetA, Ids::RunNumber).toUInt(), 1u);
+    EXPECT_EQ(Value(kSetB, Ids::RunNumber).toUInt(), 2u);
+}
+
 TEST_F(ParameterGroupTest, FindRunsMatchesEveryCriterion)
 {
     group.SetValue(kSetA, Ids::RunName, QStringLiteral("Walk"));
