@@ -14,8 +14,8 @@
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZSettings.h"
 #include "Window/MainWindow.h"
+#include "support/OffscreenApplication.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,12 +37,7 @@ void Check(bool condition)
 
 QString Home()
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    (void)offscreen;
-    static QApplication app(argc, argv);
+    FuzzSupport::EnsureOffscreenApplication("FolderSettingsFuzz");
     static QTemporaryDir home;
     static const bool ready = [] {
         qputenv("HOME", QFile::encodeName(home.path()));

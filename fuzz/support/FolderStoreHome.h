@@ -10,8 +10,8 @@
 #include "Documents/ZAppDocumentManager.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZSettings.h"
+#include "support/OffscreenApplication.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -89,12 +89,7 @@ public:
 // The scratch home, made on first use.
 inline QString StoreHome()
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    (void)offscreen;
-    static QApplication app(argc, argv);
+    EnsureOffscreenApplication("FolderStoreFuzz");
     static QTemporaryDir home;
     static const bool ready = [] {
         qputenv("HOME", QFile::encodeName(home.path()));
