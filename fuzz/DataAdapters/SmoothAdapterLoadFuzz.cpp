@@ -9,6 +9,7 @@
 #include "Foundation/ZSmoothingFilter.h"
 #include "fakes/FakeVectorColumnAdapter.h"
 #include "support/XmlMutator.h"
+#include "support/XmlElements.h"
 
 #include <QDomDocument>
 
@@ -95,12 +96,6 @@ void ReadAdapter(const QDomElement& element)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QDomDocument document;
-    if (!document.setContent(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size))))
-        return 0;
-    const QDomElement root = document.documentElement();
-    ReadAdapter(root);
-    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-        ReadAdapter(child);
+    FuzzSupport::ForRootAndItsChildren(data, size, [](const QDomElement& element) { ReadAdapter(element); });
     return 0;
 }

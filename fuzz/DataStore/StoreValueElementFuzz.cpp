@@ -9,6 +9,7 @@
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZPhysicalQuantity.h"
 #include "support/XmlMutator.h"
+#include "support/XmlElements.h"
 
 #include <QDomDocument>
 
@@ -111,12 +112,6 @@ void ReadAll(const QDomElement& element)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QDomDocument document;
-    if (!document.setContent(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size))))
-        return 0;
-    const QDomElement root = document.documentElement();
-    ReadAll(root);
-    for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-        ReadAll(child);
+    FuzzSupport::ForRootAndItsChildren(data, size, [](const QDomElement& element) { ReadAll(element); });
     return 0;
 }
