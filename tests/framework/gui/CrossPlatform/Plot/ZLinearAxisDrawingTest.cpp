@@ -52,6 +52,18 @@ protected:
     QTemporaryDir m_folder;
 };
 
+// Where a label's text lands inside its box.
+QRectF TextPlace(const QFontMetricsF& metrics, const ZAxisTickLayout::Label& label)
+{
+    QRectF text(QPointF(), QSizeF(metrics.horizontalAdvance(label.text), metrics.height()));
+    text.moveCenter(label.box.center());
+    if (label.alignment & Qt::AlignLeft)
+        text.moveLeft(label.box.left());
+    if (label.alignment & Qt::AlignRight)
+        text.moveRight(label.box.right());
+    return text;
+}
+
 } // namespace
 
 TEST_F(AxisDrawingTest, HorizontalAxisDrawsAMajorTickAtEveryMajorValueAndAFocusFrameOnlyWithFocus)
@@ -160,13 +172,7 @@ TEST_F(AxisDrawingTest, LabelTextsNeverRunIntoEachOther)
         const QFontMetricsF metrics(axis->GetFont());
         QRectF last;
         for (const ZAxisTickLayout::Label& label : labels) {
-            // Where the text lands inside its box.
-            QRectF text(QPointF(), QSizeF(metrics.horizontalAdvance(label.text), metrics.height()));
-            text.moveCenter(label.box.center());
-            if (label.alignment & Qt::AlignLeft)
-                text.moveLeft(label.box.left());
-            if (label.alignment & Qt::AlignRight)
-                text.moveRight(label.box.right());
+            const QRectF text = TextPlace(metrics, label);
             EXPECT_FALSE(last.isValid() && last.intersects(text))
                 << name << ": \"" << label.text.toStdString() << "\" runs into the label before";
             last = text;
@@ -260,13 +266,7 @@ TEST_F(AxisDrawingTest, CrowdedLabelsKeepBothEndsAndLeaveOutInnerOnes)
         const QFontMetricsF metrics(axis->GetFont());
         QRectF before;
         for (const ZAxisTickLayout::Label& label : labels) {
-            // Where the text lands inside its box.
-            QRectF text(QPointF(), QSizeF(metrics.horizontalAdvance(label.text), metrics.height()));
-            text.moveCenter(label.box.center());
-            if (label.alignment & Qt::AlignLeft)
-                text.moveLeft(label.box.left());
-            if (label.alignment & Qt::AlignRight)
-                text.moveRight(label.box.right());
+            const QRectF text = TextPlace(metrics, label);
             EXPECT_FALSE(before.isValid() && before.intersects(text))
                 << shown << ": \"" << label.text.toStdString() << "\" covers the label before";
             before = text;
