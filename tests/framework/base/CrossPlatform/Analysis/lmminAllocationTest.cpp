@@ -13,6 +13,19 @@
 #include <new>
 #include <vector>
 
+// ThreadSanitizer's runtime defines operator new itself: under it nothing is
+// counted and the count is not asserted.
+#if defined(__SANITIZE_THREAD__)
+#define LMMIN_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LMMIN_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef LMMIN_COUNTS_ALLOCATIONS
+#define LMMIN_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace lmminAllocation {
 
 // Counted on the thread that set it (null elsewhere).
@@ -29,6 +42,7 @@ void* Allocate(std::size_t size)
 
 } // namespace lmminAllocation
 
+#if LMMIN_COUNTS_ALLOCATIONS
 void* operator new(std::size_t size)
 {
     return lmminAllocation::Allocate(size);
@@ -77,6 +91,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
+#endif
 
 namespace lmminAllocation {
 
@@ -103,6 +118,8 @@ public:
 
 TEST(lmminAllocation, AFitAllocatesItsWorkStorageOnceWhateverItsIterations)
 {
+    if (!LMMIN_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "the sanitizer's runtime owns operator new";
     for (int points : {8, 16, 200}) {
         Decay problem(points);
         double par[5] = {0.0, 1.0, 1.0, 1.0, 0.1};
