@@ -88,6 +88,7 @@ ZCalcTransformCall::RunState* ZCalcTransformCall::StateFor(const QUuid& run)
         return nullptr;
     if (!m_transform->IsStateful() || run.isNull())
         return &m_prototypeState;
+    QMutexLocker lock(&m_runsGuard);
     // A column is computed row after row for one run: the last run is at hand.
     if (m_lastState && run == m_lastRun)
         return m_lastState;
@@ -316,6 +317,7 @@ void ZCalcTransformCall::FollowRows(const QUuid& run, ZCalcTransformCall& leader
 
 void ZCalcTransformCall::ClearRuns()
 {
+    QMutexLocker lock(&m_runsGuard);
     qDeleteAll(m_runs);
     m_runs.clear();
     m_lastState = nullptr;

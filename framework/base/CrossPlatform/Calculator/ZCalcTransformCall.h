@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMutex>
 #include <QUuid>
 #include <QtGlobal>
 #include <memory>
@@ -156,6 +157,9 @@ private:
     CalcNode* m_secondArgument = nullptr;   // part of the tree, not owned
     std::unique_ptr<ZCalcFunctionBaseTransform> m_transform;
     RunState m_prototypeState;
+    // The runs' states are looked up from the calculation workers and from
+    // the GUI thread's single rows at once.
+    QMutex m_runsGuard;
     QHash<QUuid, RunState*> m_runs; // owned
     QUuid m_lastRun;
     RunState* m_lastState = nullptr; // the state of m_lastRun, in m_runs
