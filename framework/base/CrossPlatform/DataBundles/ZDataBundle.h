@@ -13,6 +13,7 @@
 #include "Foundation/ZEventHandlerHost.h"
 #include "Foundation/ZTimer.h"
 
+#include <atomic>
 #include <QList>
 #include <QReadWriteLock>
 #include <QUuid>
@@ -892,7 +893,8 @@ private:
     uint32_t m_alignmentMode = 1;
     int m_trimToCommonRange = 1;
     ZTimer m_changeTimer;
-    int m_alignedCount = 0;
+    // Written by the alignment on the GUI thread, read by search workers.
+    std::atomic<int> m_alignedCount{0};
     std::deque<PendingChange> m_changes;
     uint32_t m_effectiveMode = 1;
     ZDataInput* m_referenceInput = nullptr;
