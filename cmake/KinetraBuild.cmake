@@ -45,13 +45,24 @@ if(KINETRA_SANITIZE)
     # member-function pointers once the sanitizers instrument the code.
     add_compile_options(-Wno-maybe-uninitialized)
   endif()
-  # Every test program links most of the framework statically, so the test
-  # build's size is mostly debug information and the relocations of the
-  # sanitizers' data: line tables (all a sanitizer report shows), compressed,
-  # and programs that are not position independent keep it a fraction of the
-  # size. Code stays -fPIC, as Qt asks.
+  # Line tables only (all a sanitizer report shows), compressed; programs
+  # that are not position independent keep the relocations of the
+  # sanitizers' data small. Code stays -fPIC, as Qt asks.
   add_compile_options(-g1 -gz)
-  add_link_options(-gz -no-pie)
+  add_link_options(-gz $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
+
+# The sanitizers' data (UBSan's type descriptors and source locations) is most
+# of a test program: linked statically, each of some sixty test and seed-replay
+# programs carried its own copy of the whole framework, about 100 MB apiece and
+# 7 GB a build, more than a small CI machine's disk holds. Shared, the
+# framework is linked once. The product and the fuzz build stay static.
+option(KINETRA_SHARED_LIBRARIES "Build the subsystems as shared libraries"
+       ${KINETRA_SANITIZE})
+if(KINETRA_SHARED_LIBRARIES)
+  set(KINETRA_LIBRARY_TYPE SHARED)
+else()
+  set(KINETRA_LIBRARY_TYPE STATIC)
 endif()
 
 if(KINETRA_TSAN)
@@ -118,7 +129,7 @@ endfunction()
 
 # kinetra_add_subsystem(<target> SOURCES ... [DEPS ...] [QT ...])
 # Builds the listed sources (relative to the calling folder, or absolute) into a
-# static library. A target without .cpp sources becomes a header-only
+# library (static, or shared in the sanitizer build). A target without .cpp sources becomes a header-only
 # INTERFACE target.
 function(kinetra_add_subsystem target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;QT" ${ARGN})
@@ -130,7 +141,7 @@ function(kinetra_add_subsystem target)
     list(APPEND _qt Qt5::${_c})
   endforeach()
   if(_cpp)
-    add_library(${target} STATIC ${_sources})
+    add_library(${target} ${KINETRA_LIBRARY_TYPE} ${_sources})
     target_include_directories(${target} PUBLIC ${KINETRA_BASE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${_qt})
     kinetra_use_shared_pch(${target})
