@@ -298,6 +298,8 @@ TEST_F(LifecycleTest, TheRepositoryTimeColumnTakesTheLanguagesTimeNames)
     EXPECT_EQ(time->GetLongName(), QStringLiteral("Zeit"));
     EXPECT_EQ(time->GetShortName(), QStringLiteral("Zeit"));
     EXPECT_EQ(time->GetSymbolName(), QStringLiteral("t"));
+    EXPECT_EQ(time->GetDisplayName(ZData::NamingConventionID::GenericTypeName, 0), QStringLiteral("Zeit"))
+        << "the fourth time name";
     // The date-and-time column keeps its own names.
     ZData::IDataSource* dateTime = repository->FindMeasurement(repository->GetMasterDateTimeToken().GetEUID());
     ASSERT_NE(dateTime, nullptr);
