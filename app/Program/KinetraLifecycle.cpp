@@ -374,8 +374,9 @@ void KinetraLifecycle::ShowFileError(const FileException& failure, const QString
 
 bool KinetraLifecycle::AskReplaceReadOnly(const QString& path)
 {
-    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kinetra")
-                                                                        : QCoreApplication::applicationName();
+    const QString title = KinetraLanguageSetup::TextOr(
+        11000, QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kinetra")
+                                                             : QCoreApplication::applicationName());
     const QString text =
         QStringLiteral("\u201c%1\u201d is read-only. Replace it with this game all the same? "
                        "It stays read-only.")
