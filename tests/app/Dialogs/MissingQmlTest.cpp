@@ -52,7 +52,8 @@ TEST_F(MissingQmlTest, EveryDialogFailsAtOnceWithAWarningAndShowsNothing)
         const char* name;
         std::function<std::unique_ptr<ZAppDialog>(QQmlEngine*, QWidget*)> make;
     } dialogs[] = {
-        {"about", [](QQmlEngine* e, QWidget* o) { return std::make_unique<KNAboutDialog>(QStringLiteral("1.0"), e, o); }},
+        {"about", [](QQmlEngine* e,
+                     QWidget* o) { return std::make_unique<KNAboutDialog>(QStringLiteral("1.0"), e, o); }},
         {"high scores",
          [](QQmlEngine* e, QWidget* o) {
              QMultiMap<double, QString> scores;
@@ -65,13 +66,13 @@ TEST_F(MissingQmlTest, EveryDialogFailsAtOnceWithAWarningAndShowsNothing)
          }},
         {"message box",
          [](QQmlEngine* e, QWidget* o) {
-             return std::make_unique<KNMessageBox>(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("OK"),
-                                                   QStringLiteral("Cancel"), e, o);
+             return std::make_unique<KNMessageBox>(QStringLiteral("T"), QStringLiteral("M"),
+                                                   QStringLiteral("OK"), QStringLiteral("Cancel"), e, o);
          }},
         {"name input",
          [](QQmlEngine* e, QWidget* o) {
-             return std::make_unique<KNNameInput>(QStringLiteral("Ann"), QStringList{QStringLiteral("Bob")}, e,
-                                                  o);
+             return std::make_unique<KNNameInput>(QStringLiteral("Ann"), QStringList{QStringLiteral("Bob")},
+                                                  e, o);
          }},
         {"profile picker",
          [](QQmlEngine* e, QWidget* o) {
@@ -109,7 +110,8 @@ TEST_F(MissingQmlTest, EveryDialogFailsAtOnceWithAWarningAndShowsNothing)
         EXPECT_EQ(dialog->exec(), -1);
         EXPECT_LT(clock.elapsed(), ScaledMs(5000)) << "no loop waits for an answer that cannot come";
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_TRUE(messages.GetLines().contains(QLatin1String(kFailure))) << messages.GetLines().join('\n').toStdString();
+        EXPECT_TRUE(messages.GetLines().contains(QLatin1String(kFailure)))
+            << messages.GetLines().join('\n').toStdString();
     }
 
     // The wireless chooser starts its scan as it opens and stops it as it goes.

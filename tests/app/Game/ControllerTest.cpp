@@ -23,9 +23,9 @@
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
-#include "fakes/FakeFirmwareRegistry.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/TrellisEmulator.h"
+#include "fakes/FakeFirmwareRegistry.h"
 #include "fakes/FakeNorvaInterface.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "support/TestTimeScale.h"
@@ -1223,7 +1223,6 @@ TEST_F(ControllerScores, ASettingsFileThatIsAFolderCostsTheScoreButNotTheGame)
     EXPECT_TRUE(QFileInfo(ZSettings().fileName()).isDir());
 }
 
-
 // Record pressed while the experiment is not set for a continuous run only
 // stops the experiment control: in the manual mode nothing is recorded and,
 // during a playback, the playback ends without naming or scoring the run it
@@ -1237,8 +1236,7 @@ TEST_F(ControllerScores, RecordThenStopOutsideTheContinuousModeRecordsAndScoresN
     const int played = MakeRun(201, 87.5);
     ZDataSet* runData = nullptr;
     {
-        auto* column =
-            dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(profile.DependentAxisId));
+        auto* column = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(profile.DependentAxisId));
         ASSERT_NE(column, nullptr);
         runData = column->FindDataSet(1, played);
         ASSERT_NE(runData, nullptr);

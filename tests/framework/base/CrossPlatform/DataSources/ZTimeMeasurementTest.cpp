@@ -9,7 +9,6 @@
 
 namespace {
 
-
 } // namespace
 
 class TimeMeasurementTest : public SensorTimeTest
