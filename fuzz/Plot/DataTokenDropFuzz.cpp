@@ -31,11 +31,16 @@ using FuzzSupport::Check;
 
 constexpr int kGenericType = 7;
 
+bool MakeApplication()
+{
+    FuzzSupport::EnsureOffscreenApplication("DataTokenDropFuzz");
+    return true;
+}
+
 struct Scene
 {
     Scene()
     {
-        FuzzSupport::EnsureOffscreenApplication("DataTokenDropFuzz");
         ZDataRepository::CreateInstance();
         auto owned = std::make_unique<FakeRunMeasurement>(1001, QStringLiteral("Position"));
         owned->m_genericType = kGenericType;
@@ -59,6 +64,8 @@ struct Scene
         return event.isAccepted();
     }
 
+    // The application comes before the scene.
+    bool application = MakeApplication();
     QGraphicsScene scene;
     FakeRunMeasurement* column = nullptr;
     ZDataSelectorGraphicsItem* label = nullptr;

@@ -19,6 +19,7 @@
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZResourceManager.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Game/KNDefaultDocument.h"
 #include "Game/KNProfile.h"
 #include "Hardware/NorvaHardware.h"
 #include "Startup/KinetraCreators.h"
@@ -41,6 +42,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 // Mutated as a document: byte mutations rarely keep the element well formed.
 KINETRA_XML_CUSTOM_MUTATOR
@@ -71,13 +73,31 @@ struct Program
         CreateCalcManager();
         GetCalcManager()->Reset();
         ZExperimentControl::Instance()->StartSubsystem();
-        window = new MainWindow(QString());
+        // Each new game is filled from the built-in default document, as
+        // the program's main does it.
+        KNWindowSeams seams;
+        seams.applyDefaultDocument = [] { Check(KNDefaultDocument::LoadDefaultDocumentSettings()); };
+        window = new MainWindow(QString(), std::move(seams));
         IDocumentExperiment::Install(&experiment);
         documents = new KNDocumentManager(window);
         documents->SetShowProgress(false);
         window->SetDocumentManager(documents);
         documents->OpenStartDocument();
         unknown = ZResourceManager::GetInstance().GetString(11013);
+    }
+    // In shutdown order. The window's QML engine keeps its objects where the
+    // leak check does not look: it must go before the process ends.
+    ~Program()
+    {
+        delete documents;
+        IDocumentExperiment::Install(nullptr);
+        delete window;
+        ZExperimentControl::Instance()->ShutdownSubsystem();
+        DestroyCalcManager();
+        NorvaHardware::DestroyInstance();
+        ZDataRepository::DestroyInstance();
+        KinetraCreators::Unregister();
+        queue.reset();
     }
 
     QTemporaryDir home;
@@ -151,7 +171,11 @@ void CheckGame(const Program& program)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Program* program = new Program;
+    static Program* program = [] {
+        auto* made = new Program;
+        std::atexit([] { delete program; });
+        return made;
+    }();
     MainWindow& window = *program->window;
 
     QDomDocument input;
