@@ -9,6 +9,9 @@
 // column is one of the game's and whose axes are finite and ordered; and the
 // workspace the window then saves reads back into the same players, player,
 // profile and connection flag.
+// Run it with -detect_leaks=0: the window's QML engine keeps its objects in
+// memory the in-run leak check does not scan; the seed replay tears the
+// program down and checks for leaks at its end instead.
 #include "Calculator/CalcManagerAccess.h"
 #include "Calculator/ZCalcManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
