@@ -13,10 +13,22 @@ static void InitDialogResources()
     (void)done;
 }
 
+static QString& SourceFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 QString KNDialogResources::SourceUrl(const QString& fileName)
 {
     InitDialogResources();
-    return QStringLiteral("qrc:/Resources/QML/") + fileName;
+    const QString& folder = SourceFolder();
+    return (folder.isEmpty() ? QStringLiteral("qrc:/Resources/QML/") : folder) + fileName;
+}
+
+void KNDialogResources::SetSourceFolder(const QString& folderUrl)
+{
+    SourceFolder() = folderUrl;
 }
 
 QString KNDialogResources::Text(int id)

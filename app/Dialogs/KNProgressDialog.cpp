@@ -17,6 +17,12 @@ KNProgressDialog::KNProgressDialog(const QString& title, const QString& message,
 
 int KNProgressDialog::exec()
 {
+    // Without its QML there is nothing to show: an empty window would
+    // cover the owner until the work ends.
+    if (!IsInitialised()) {
+        qWarning("ZAppDialog failed to initialize");
+        return -1;
+    }
     if (auto* item = qobject_cast<QQuickItem*>(FindQmlDialog()))
         item->setVisible(true);
     show();

@@ -14,7 +14,8 @@ public:
     KNProgressDialog(const QString& title, const QString& message, QQmlEngine* engine, QWidget* owner);
 
     // Makes the dialog visible, shows the window, handles what is pending and
-    // returns 1; no event loop runs.
+    // returns 1; no event loop runs. -1, with a warning and nothing shown,
+    // when the dialog's QML did not load.
     int exec() override;
     // Sets the bar (0 to 100) and handles what is pending.
     void SetProgress(float percent);

@@ -171,7 +171,9 @@ int KinetraLifecycle::Start()
     windowSeams.isOpeningDocument = [this] { return m_documents && m_documents->IsOpening(); };
     // The game goes to Emberpad only after the save question, and its export
     // file is named after the current document.
-    windowSeams.share.confirmSaveChanges = [this] { return m_mainWindow && m_mainWindow->ConfirmSaveChanges(false); };
+    windowSeams.share.confirmSaveChanges = [this] {
+        return m_mainWindow && m_mainWindow->ConfirmSaveChanges(false);
+    };
     windowSeams.share.documentName = [this] {
         return m_documents ? m_documents->CurrentDocumentName() : QString();
     };
@@ -374,8 +376,9 @@ void KinetraLifecycle::ShowFileError(const FileException& failure, const QString
 
 bool KinetraLifecycle::AskReplaceReadOnly(const QString& path)
 {
-    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Kinetra")
-                                                                        : QCoreApplication::applicationName();
+    const QString title = KinetraLanguageSetup::TextOr(11000, QCoreApplication::applicationName().isEmpty()
+                                                                  ? QStringLiteral("Kinetra")
+                                                                  : QCoreApplication::applicationName());
     const QString text =
         QStringLiteral("\u201c%1\u201d is read-only. Replace it with this game all the same? "
                        "It stays read-only.")

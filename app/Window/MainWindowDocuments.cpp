@@ -55,9 +55,11 @@ void MainWindow::SetDocumentFile(const QString& path)
 
 void MainWindow::UpdateTitle()
 {
-    // The file's name, Qt's mark of unsaved changes and the program.
+    // The file's name, Qt's mark of unsaved changes and the program, joined
+    // as the language joins a document's name and its qualifier.
     const QString program = DocumentText(11000, QStringLiteral("Kinetra"));
-    setWindowTitle(QStringLiteral("%1[*] - %2").arg(QFileInfo(windowFilePath()).fileName(), program));
+    const QString joined = DocumentText(10069, QStringLiteral("%1 - %2"));
+    setWindowTitle(joined.arg(QFileInfo(windowFilePath()).fileName() + QStringLiteral("[*]"), program));
     setWindowModified(m_game && m_game->IsModified());
 }
 

@@ -23,9 +23,9 @@
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
-#include "fakes/FakeFirmwareRegistry.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/TrellisEmulator.h"
+#include "fakes/FakeFirmwareRegistry.h"
 #include "fakes/FakeNorvaInterface.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "support/TestTimeScale.h"
@@ -1223,3 +1223,67 @@ TEST_F(ControllerScores, ASettingsFileThatIsAFolderCostsTheScoreButNotTheGame)
     EXPECT_TRUE(QFileInfo(ZSettings().fileName()).isDir());
 }
 
+// Record pressed while the experiment is not set for a continuous run only
+// stops the experiment control: in the manual mode nothing is recorded and,
+// during a playback, the playback ends without naming or scoring the run it
+// showed. Either way the toolbar waits for the button's release and comes
+// back with it.
+TEST_F(ControllerScores, RecordThenStopOutsideTheContinuousModeRecordsAndScoresNothing)
+{
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    ZExperimentSettings* settings = control->GetActiveSettings();
+    ASSERT_NE(settings, nullptr);
+    const int played = MakeRun(201, 87.5);
+    ZDataSet* runData = nullptr;
+    {
+        auto* column = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(profile.DependentAxisId));
+        ASSERT_NE(column, nullptr);
+        runData = column->FindDataSet(1, played);
+        ASSERT_NE(runData, nullptr);
+    }
+    const QString playedName = runData->GetName();
+    const QList<int> runs = control->GetRunNumbers();
+
+    struct Mode
+    {
+        const char* name;
+        std::function<void()> prepare;
+        int stateBeforeRecord;
+    };
+    const Mode modes[] = {
+        {"manual", [&] { settings->SetRecordingMode(ExperimentControls::RecordingMode::Manual); },
+         ExperimentControls::Stopped},
+        {"playback",
+         [&] {
+             settings->SetRecordingMode(ExperimentControls::RecordingMode::Continuous);
+             ASSERT_TRUE(control->StartPlayback());
+         },
+         ExperimentControls::PlayingBack},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        mode.prepare();
+        ASSERT_EQ(int(control->GetState()), mode.stateBeforeRecord);
+        QSignalSpy toolbar(controller.get(), &KNController::ChangeStateOfToolBar);
+
+        Action(0)->setChecked(true); // Record
+        EXPECT_EQ(control->GetState(), ExperimentControls::Stopped);
+        EXPECT_EQ(control->GetRunNumbers(), runs) << "no run is made";
+        EXPECT_FALSE(controller->IsPollingScore());
+        ASSERT_EQ(toolbar.size(), 1);
+        EXPECT_FALSE(toolbar[0][0].toBool());
+        EXPECT_TRUE(Action(0)->isEnabled()) << "the button can be released";
+
+        Action(0)->setChecked(false); // Stop
+        EXPECT_EQ(control->GetState(), ExperimentControls::Stopped);
+        ASSERT_EQ(toolbar.size(), 2);
+        EXPECT_TRUE(toolbar[1][0].toBool());
+        for (int key : {1, 2, 3, 4, 5, 6, 7})
+            EXPECT_TRUE(Action(key)->isEnabled()) << key;
+        EXPECT_EQ(Action(0)->toolTip(), QStringLiteral("Record"));
+        EXPECT_FALSE(controller->IsPollingScore());
+        EXPECT_TRUE(Table().isEmpty()) << "nothing is scored";
+        EXPECT_EQ(runData->GetName(), playedName) << "the shown run keeps its name";
+        EXPECT_EQ(control->GetRunNumbers(), runs);
+    }
+}

@@ -83,7 +83,8 @@ protected:
         SetCommonResourcePath(QStringLiteral(KINETRA_PRODUCT_RESOURCES_DIR));
         Namespaces::ZNamespaceFactory::Uninstall();
         ZSettings().remove(QStringLiteral("Language"));
-        seams.usbCreators = std::make_shared<UsbDriverMgrCreators>(UsbDriverMgrCreators{nullptr, nullptr, nullptr});
+        seams.usbCreators =
+            std::make_shared<UsbDriverMgrCreators>(UsbDriverMgrCreators{nullptr, nullptr, nullptr});
         seams.clock = &clock;
         seams.broadcaster = &broadcaster;
     }
@@ -298,8 +299,11 @@ TEST_F(LifecycleTest, TheRepositoryTimeColumnTakesTheLanguagesTimeNames)
     EXPECT_EQ(time->GetLongName(), QStringLiteral("Zeit"));
     EXPECT_EQ(time->GetShortName(), QStringLiteral("Zeit"));
     EXPECT_EQ(time->GetSymbolName(), QStringLiteral("t"));
+    EXPECT_EQ(time->GetDisplayName(ZData::NamingConventionID::GenericTypeName, 0), QStringLiteral("Zeit"))
+        << "the fourth time name";
     // The date-and-time column keeps its own names.
-    ZData::IDataSource* dateTime = repository->FindMeasurement(repository->GetMasterDateTimeToken().GetEUID());
+    ZData::IDataSource* dateTime =
+        repository->FindMeasurement(repository->GetMasterDateTimeToken().GetEUID());
     ASSERT_NE(dateTime, nullptr);
     EXPECT_NE(dateTime->GetLongName(), QStringLiteral("Zeit"));
 }

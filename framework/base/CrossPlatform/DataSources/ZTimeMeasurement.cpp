@@ -30,6 +30,16 @@ QString& AutoRunName()
     return name;
 }
 
+// The repository's shared time text, or empty while it still holds its
+// untranslated key.
+QString SharedTimeText(ZDataSourceTexts::Text which)
+{
+    const QString text = ZDataSourceTexts::GetText(which);
+    const bool untranslatedKey =
+        text.size() >= 2 && text.startsWith(QLatin1Char('!')) && text.endsWith(QLatin1Char('!'));
+    return untranslatedKey ? QString() : text;
+}
+
 QString MeasurementText(const QString& tag)
 {
     ZHWResourceInfo* info = ZHWResourceInfo::Instance();
@@ -114,16 +124,10 @@ void ZTimeMeasurement::AdoptSharedNames()
 {
     if (m_dateTime || GetParent())
         return;
-    const auto shared = [](ZDataSourceTexts::Text which) {
-        const QString text = ZDataSourceTexts::GetText(which);
-        const bool untranslatedKey = text.size() >= 2 && text.startsWith(QLatin1Char('!')) &&
-                                     text.endsWith(QLatin1Char('!'));
-        return untranslatedKey ? QString() : text;
-    };
-    const QString measurementName = shared(ZDataSourceTexts::Time1);
-    const QString longName = shared(ZDataSourceTexts::Time2);
-    const QString shortName = shared(ZDataSourceTexts::Time3);
-    const QString symbol = shared(ZDataSourceTexts::TimeSymbol);
+    const QString measurementName = SharedTimeText(ZDataSourceTexts::Time1);
+    const QString longName = SharedTimeText(ZDataSourceTexts::Time2);
+    const QString shortName = SharedTimeText(ZDataSourceTexts::Time3);
+    const QString symbol = SharedTimeText(ZDataSourceTexts::TimeSymbol);
     if (!measurementName.isEmpty())
         SetMeasurementName(measurementName);
     if (!longName.isEmpty())
@@ -132,6 +136,19 @@ void ZTimeMeasurement::AdoptSharedNames()
         SetShortName(shortName);
     if (!symbol.isEmpty())
         SetSymbolName(symbol);
+}
+
+QString ZTimeMeasurement::GetGenericTypeName() const
+{
+    // The fourth of the shared time names: what a plain time column (and
+    // every bundle's child of it) is called under the generic-type naming
+    // convention, in the program's language once it has been given.
+    if (!m_dateTime) {
+        const QString shared = SharedTimeText(ZDataSourceTexts::Time4);
+        if (!shared.isEmpty())
+            return shared;
+    }
+    return Joined::GetGenericTypeName();
 }
 
 void ZTimeMeasurement::Initialize()

@@ -39,9 +39,10 @@ public:
     bool IsDateTime() const { return m_dateTime; }
     // Takes the repository's shared time texts (set by the program's
     // language set-up) as this column's measurement, long and short names
-    // and symbol. A text still holding its untranslated key is skipped; a
-    // date-and-time column keeps its own names. Children follow through the
-    // rename notices.
+    // and symbol; the fourth shared text is its generic-type name, read
+    // whenever it is asked for (GetGenericTypeName). A text still holding
+    // its untranslated key is skipped; a date-and-time column keeps its own
+    // names. Children follow through the rename notices.
     void AdoptSharedNames();
     // Follows the parent when nothing else is followed.
     void AttachToParentIfUnassociated();
@@ -57,6 +58,9 @@ public:
     int32_t GetDataSourceType() const override { return 1002; }
     int32_t GetSourceClass() const override { return 1; }
     int32_t GetSourceState() const override { return 1; }
+    // The shared fourth time text for a plain time column once it is
+    // translated; otherwise the generic type's own name.
+    QString GetGenericTypeName() const override;
     bool CanSetCustomUnit() const override { return false; }
     bool CanSetGenericType() const override { return false; }
     bool CanSetUnit() const override { return false; }

@@ -1,3 +1,5 @@
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Repository/ZDataSourceTexts.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "SensorTimeFixture.h"
@@ -6,7 +8,6 @@
 #include <QDomDocument>
 
 namespace {
-
 
 } // namespace
 
@@ -59,6 +60,48 @@ TEST_F(TimeMeasurementTest, AChildMirrorsItsParentUntilTheParentGoes)
     parent.reset();
     EXPECT_EQ(child.GetParent(), nullptr);
     EXPECT_EQ(child.GetLongName(), QStringLiteral("Stopwatch")) << "the last names stay";
+}
+
+// The four shared time names: measurement, long and short name are taken
+// over when the language is set up; the fourth names a plain time column
+// under the generic-type convention, for its children too, from then on.
+TEST_F(TimeMeasurementTest, TheFourthSharedTimeTextNamesPlainTimeColumnsByTheirGenericType)
+{
+    struct Restore
+    {
+        ~Restore() { ZDataSourceTexts::ResetAll(); }
+    } restore;
+    ZTimeMeasurement* time = MasterTime();
+    ASSERT_NE(time, nullptr);
+    auto child = NewChild();
+    ZTimeMeasurement dateTime(QUuid::createUuid(), true);
+    const QString typeName = time->GetGenericTypeName();
+    const QString dateTimeTypeName = dateTime.GetGenericTypeName();
+    EXPECT_NE(typeName, QStringLiteral("Zeitachse"));
+
+    Repository().SetTimeText4(QStringLiteral("!Time!"));
+    EXPECT_EQ(time->GetGenericTypeName(), typeName) << "an untranslated key is no name";
+
+    Repository().SetTimeText1(QStringLiteral("Zeit"));
+    Repository().SetTimeText2(QStringLiteral("Zeit lang"));
+    Repository().SetTimeText3(QStringLiteral("Zeit kurz"));
+    Repository().SetTimeText4(QStringLiteral("Zeitachse"));
+    time->AdoptSharedNames();
+    const struct
+    {
+        int convention;
+        const char* name;
+    } cases[] = {{ZData::NamingConventionID::GenericTypeName, "Zeitachse"},
+                 {ZData::NamingConventionID::MeasurementName, "Zeit"},
+                 {ZData::NamingConventionID::LongName, "Zeit lang"},
+                 {ZData::NamingConventionID::ShortName, "Zeit kurz"}};
+    ZData::IDataSource* seen = time->GetIDataSource();
+    for (const auto& c : cases) {
+        EXPECT_EQ(seen->GetDisplayName(c.convention, 0), QString::fromUtf8(c.name)) << c.convention;
+        EXPECT_EQ(child->GetIDataSource()->GetDisplayName(c.convention, 0), QString::fromUtf8(c.name))
+            << "a bundle's child, convention " << c.convention;
+    }
+    EXPECT_EQ(dateTime.GetGenericTypeName(), dateTimeTypeName) << "the date-and-time column keeps its own";
 }
 
 TEST_F(TimeMeasurementTest, DateTimeValuesReadWithTheRunsStartKeepingMilliseconds)
