@@ -120,7 +120,8 @@ std::optional<TitleRegions> FindTitles(const QImage& window)
         ++columnRight;
     if (columnLeft >= width / 4 || last < first || columnRight - columnLeft < 6)
         return std::nullopt;
-    regions.quantityTitle = QRect(QPoint(columnLeft, first), QPoint(columnRight, last)).adjusted(-4, -6, 4, 6);
+    regions.quantityTitle =
+        QRect(QPoint(columnLeft, first), QPoint(columnRight, last)).adjusted(-4, -6, 4, 6);
     regions.timeTitle &= window.rect();
     regions.quantityTitle &= window.rect();
     return regions;
@@ -153,9 +154,9 @@ protected:
         datasheetStrings.SetLanguageAbbreviation(language);
         datasheetStrings.LoadDatasheetStrings();
         const QString timeWord = datasheetStrings.GetGenericMeasurementString(QStringLiteral("Time"));
-        *quantity =
-            QStringLiteral("%1 (%2)").arg(datasheetStrings.GetGenericMeasurementString(QStringLiteral("Position")),
-                                          datasheetStrings.GetUnitString(QStringLiteral("m")));
+        *quantity = QStringLiteral("%1 (%2)").arg(
+            datasheetStrings.GetGenericMeasurementString(QStringLiteral("Position")),
+            datasheetStrings.GetUnitString(QStringLiteral("m")));
         *time = QStringLiteral("%1 (%2)").arg(timeWord, datasheetStrings.GetUnitString(QStringLiteral("s")));
         SetResourcePath(QDir(QStringLiteral(":/Resources")));
         ZResourceManager& strings = ZResourceManager::GetInstance();
@@ -168,12 +169,15 @@ protected:
     static QString FindWindow(qint64 pid)
     {
         QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--pid"), QString::number(pid),
-                                                 QStringLiteral("--name"), QStringLiteral(" - Kinetra$")});
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                      QString::number(pid), QStringLiteral("--name"), QStringLiteral(" - Kinetra$")});
         if (!search.waitForFinished(ScaledMs(20000)))
             return QString();
-        return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0).trimmed();
+        return QString::fromLatin1(search.readAllStandardOutput())
+            .split(QLatin1Char('\n'))
+            .value(0)
+            .trimmed();
     }
 
     // The window as it shows on the screen: the screen's picture cut to the
@@ -182,11 +186,13 @@ protected:
     static QImage Photograph(const QString& window, const QString& path)
     {
         QProcess geometry;
-        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        geometry.start(QStringLiteral("xdotool"),
+                       {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
         if (!geometry.waitForFinished(ScaledMs(20000)) || geometry.exitCode() != 0)
             return QImage();
         QHash<QString, int> values;
-        for (const QString& line : QString::fromLatin1(geometry.readAllStandardOutput()).split(QLatin1Char('\n')))
+        for (const QString& line :
+             QString::fromLatin1(geometry.readAllStandardOutput()).split(QLatin1Char('\n')))
             values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
         const QRect placed(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
                            values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));

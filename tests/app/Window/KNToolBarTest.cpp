@@ -132,8 +132,8 @@ TEST_F(ToolBarTest, DialogEntriesEndInAnEllipsisInOtherLanguagesToo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        ASSERT_TRUE(
-            ZResourceManager::GetInstance().LoadStrings(QStringLiteral("Kinetra"), QString::fromLatin1(c.language)));
+        ASSERT_TRUE(ZResourceManager::GetInstance().LoadStrings(QStringLiteral("Kinetra"),
+                                                                QString::fromLatin1(c.language)));
         KNToolBar translated(&game);
         EXPECT_EQ(MenuTexts(translated.GetShareButton()).value(0), QString::fromUtf8(c.exportData));
         EXPECT_EQ(MenuTexts(translated.GetInfoButton()).value(0), QString::fromUtf8(c.selectLanguage));

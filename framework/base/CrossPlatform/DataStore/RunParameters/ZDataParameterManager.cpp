@@ -22,10 +22,13 @@ const struct
 {
     const QUuid* id;
     const char* storedName;
-} kBuiltIn[] = {{&Ids::RunNumber, "!Number!"},       {&Ids::RunName, "!Name!"},
+} kBuiltIn[] = {{&Ids::RunNumber, "!Number!"},
+                {&Ids::RunName, "!Name!"},
                 {&Ids::RecordingStartTime, "!Recording Start!"},
-                {&Ids::RunStartTime, "!Start Time!"}, {&Ids::RunStopTime, "!Stop Time!"},
-                {&Ids::SampleRates, "!Rates!"},      {&Ids::SamplingMode, "!Mode!"}};
+                {&Ids::RunStartTime, "!Start Time!"},
+                {&Ids::RunStopTime, "!Stop Time!"},
+                {&Ids::SampleRates, "!Rates!"},
+                {&Ids::SamplingMode, "!Mode!"}};
 
 // A definition that carries a built-in parameter's stored name under an id
 // of its own: a copy of that parameter.

@@ -229,16 +229,19 @@ TEST_F(ParameterManagerTest, ACopyOfABuiltInParameterUnderAnotherIdIsDroppedOnLo
     const QUuid copy{QStringLiteral("{6b1e7a00-0d0c-4001-8000-000000000002}")};
     const QUuid custom{QStringLiteral("{6b1e7a00-0d0c-4001-8000-0000000000aa}")};
     QDomDocument document;
-    ASSERT_TRUE(document.setContent(QStringLiteral(
-        "<RunParameters><RunParameterGroup>"
-        "<RunParameterDefinition RunParameterAttributes=\"0\" RunParameterID=\"%1\" RunParameterName=\"!Number!\"/>"
-        "<RunParameterDefinition RunParameterAttributes=\"0\" RunParameterID=\"%2\" RunParameterName=\"!Number!\"/>"
-        "<RunParameterDefinition RunParameterAttributes=\"0\" RunParameterID=\"%3\" RunParameterName=\"Number\"/>"
-        "<RunParameterSet RunParameterID=\"%4\">"
-        "<ParameterValue ID=\"%1\" RunNumber=\"3\"/><ParameterValue ID=\"%2\" RunNumber=\"9\"/>"
-        "</RunParameterSet></RunParameterGroup></RunParameters>")
-                                        .arg(Ids::RunNumber.toString(), copy.toString(), custom.toString(),
-                                             kRunSet.toString())));
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral(
+            "<RunParameters><RunParameterGroup>"
+            "<RunParameterDefinition RunParameterAttributes=\"0\" RunParameterID=\"%1\" "
+            "RunParameterName=\"!Number!\"/>"
+            "<RunParameterDefinition RunParameterAttributes=\"0\" RunParameterID=\"%2\" "
+            "RunParameterName=\"!Number!\"/>"
+            "<RunParameterDefinition RunParameterAttributes=\"0\" RunParameterID=\"%3\" "
+            "RunParameterName=\"Number\"/>"
+            "<RunParameterSet RunParameterID=\"%4\">"
+            "<ParameterValue ID=\"%1\" RunNumber=\"3\"/><ParameterValue ID=\"%2\" RunNumber=\"9\"/>"
+            "</RunParameterSet></RunParameterGroup></RunParameters>")
+            .arg(Ids::RunNumber.toString(), copy.toString(), custom.toString(), kRunSet.toString())));
     manager->Load(document.documentElement());
 
     const ZParameterGroup& group = *manager->GetGroup();
