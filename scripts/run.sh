@@ -1,7 +1,21 @@
 #!/usr/bin/env bash
-# Builds Kinetra (Release, with the benchmarks) and starts it.
+# Builds Kinetra (Release, with the benchmarks) and starts it; arguments go
+# to the program.
+#
+# KINETRA_PROGRAM_DIR names the folder of a program already built instead
+# (the folder holding "Kinetra", e.g. build/test/app): nothing is installed
+# or built then, and that program is started as it is, with the resources
+# its own build laid out beside it. Unset or empty: the Release build above.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
+if [ -n "${KINETRA_PROGRAM_DIR:-}" ]; then
+  app="$KINETRA_PROGRAM_DIR/Kinetra"
+  if [ -x "$app" ]; then
+    exec "$app" "$@"
+  fi
+  echo "KINETRA_PROGRAM_DIR is $KINETRA_PROGRAM_DIR, but it holds no program Kinetra." >&2
+  exit 1
+fi
 bash "$top/scripts/install-deps.sh"
 build="$top/build/release"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

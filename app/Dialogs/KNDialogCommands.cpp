@@ -5,6 +5,7 @@
 #include "Dialogs/KNDialogResources.h"
 #include "Dialogs/KNHighScores.h"
 #include "Dialogs/KNLanguagePicker.h"
+#include "Dialogs/KNMessageBox.h"
 #include "Dialogs/KNNameInput.h"
 #include "Dialogs/KNSaveWarningBox.h"
 #include "Dialogs/KNSensorWarningDialog.h"
@@ -33,6 +34,13 @@ void KNDialogCommands::ShowWarning(const QString& title, const QString& message)
 {
     KNWarningBox box(title, message, m_engine, m_owner);
     Run(box);
+}
+
+bool KNDialogCommands::AskQuestion(const QString& title, const QString& message)
+{
+    KNMessageBox box(title, message, KNDialogResources::Text(5015), KNDialogResources::Text(5016), m_engine,
+                     m_owner);
+    return Run(box, false) == 1;
 }
 
 void KNDialogCommands::ShowJournal(const std::function<void()>& snapshotDeleted)

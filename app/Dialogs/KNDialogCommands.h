@@ -57,6 +57,10 @@ public:
     bool IsSensorWarningOpen() const { return m_sensorWarningOpen; }
     // An error or warning with a single OK.
     void ShowWarning(const QString& title, const QString& message);
+    // A yes-or-no question in the game's message box (Yes and No in the
+    // language's words): true only for Yes. ForceCloseDialogs leaves it
+    // open: the command that asks waits for its answer.
+    bool AskQuestion(const QString& title, const QString& message);
     // The journal of snapshots; `snapshotDeleted` runs after each deletion,
     // while the journal is still open.
     void ShowJournal(const std::function<void()>& snapshotDeleted);

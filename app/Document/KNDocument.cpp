@@ -2,6 +2,7 @@
 
 #include "Calculator/CalcManagerAccess.h"
 #include "Calculator/ZCalcManager.h"
+#include "DataSources/ZCalculationMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
 #include "ExperimentControl/ZExperimentControl.h"
@@ -10,6 +11,7 @@
 #include "Foundation/ProgressReporting.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZLocaleSettings.h"
+#include "Foundation/ZXmlHelpers.h"
 #include "HardwareInterfaces/IHardwareSession.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/ZuzerInstance.h"
@@ -31,6 +33,9 @@ const QString kCalculator = QStringLiteral("CalculationManager");
 const QString kExperimentControl = QStringLiteral("ExperimentControl");
 const QString kWorkspace = QStringLiteral("Workspace");
 const QString kSnapshots = QStringLiteral("SnapshotManager");
+// The calculator names the hidden column of a formula's column function
+// "internal_<formula>_<function>_<address>".
+const QLatin1String kFormulaPartPrefix("internal_");
 
 // The locale's keep-stored-names flag as it was when the guard was made,
 // restored when it goes (also when an exception ends the read).
@@ -214,7 +219,9 @@ void KNDocument::ReadOwners(const QDomElement& root, ProgressCounter& counter)
         experiment->Load(root.firstChildElement(kExperimentControl));
     ReportProgressStep(counter);
 
-    const QDomElement repository = root.firstChildElement(kRepository);
+    QDomElement repository = root.firstChildElement(kRepository);
+    if (const int dropped = DropStaleFormulaColumns(repository))
+        qDebug().noquote() << "Left out" << dropped << "hidden columns of score formulas the game makes anew";
     if (ZDataRepository* store = ZDataRepository::Instance())
         store->Load(repository);
     ReportProgressStep(counter);
@@ -234,6 +241,26 @@ void KNDocument::ReadOwners(const QDomElement& root, ProgressCounter& counter)
     if (IWorkspace* workspace = GetProgressSink())
         workspace->Load(root.firstChildElement(kWorkspace));
     ReportProgressStep(counter);
+}
+
+int KNDocument::DropStaleFormulaColumns(QDomElement& repository)
+{
+    const QString sourceElement = QStringLiteral("DataSource");
+    const QString calculationType = QString::number(ZCalculationMeasurement::Type);
+    QList<QDomElement> stale;
+    for (QDomElement source = repository.firstChildElement(sourceElement); !source.isNull();
+         source = source.nextSiblingElement(sourceElement)) {
+        // Only hidden calculations under the calculator's own name for them:
+        // a column a player could see or name is never taken.
+        bool visible = true;
+        ReadBoolAttribute(source, QStringLiteral("Visible"), visible);
+        if (!visible && source.attribute(QStringLiteral("DataMeasSourceType")) == calculationType &&
+            source.attribute(QStringLiteral("LongName")).startsWith(kFormulaPartPrefix))
+            stale.append(source);
+    }
+    for (QDomElement& source : stale)
+        repository.removeChild(source);
+    return stale.size();
 }
 
 void KNDocument::BringHardwareUpToDate()

@@ -38,6 +38,12 @@ public:
     // current language and number format.
     void ReadHeader(const QDomElement& header) override;
 
+    // Takes out of a game's repository element the columns that belong to
+    // its score formulas' column functions: games saved before such hidden
+    // columns were kept out of documents carry them, while the formulas make
+    // their own again when they are read. Returns how many went.
+    static int DropStaleFormulaColumns(QDomElement& repository);
+
     // The header values of the last ReadHeader, for inspection.
     QString GetReadVersion() const { return m_readVersion; }
     QString GetReadLanguage() const { return m_readLanguage; }

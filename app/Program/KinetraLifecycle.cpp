@@ -38,7 +38,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 
@@ -385,8 +384,9 @@ bool KinetraLifecycle::AskReplaceReadOnly(const QString& path)
             .arg(QFileInfo(path).fileName());
     if (m_seams.askQuestion)
         return m_seams.askQuestion(title, text);
-    return QMessageBox::question(m_mainWindow.get(), title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    // In the game's own message box, as its other questions are; without a
+    // window nobody can say yes, so the file is kept.
+    return m_mainWindow && m_mainWindow->AskQuestion(title, text);
 }
 
 void KinetraLifecycle::ShowError(const QString& text)

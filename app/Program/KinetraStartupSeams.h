@@ -44,7 +44,7 @@ struct KinetraStartupSeams
     // game's own message box.
     std::function<void(const QString& title, const QString& text)> showError;
     // Asks a yes-or-no question (title, text) over the main window; true for
-    // yes. Empty: a question box.
+    // yes. Empty: the game's own message box.
     std::function<bool(const QString& title, const QString& text)> askQuestion;
     // Called after each numbered step of the start-up ("startup", 1-20) and
     // of the shutdown ("shutdown", 1-7); tests record the order with it.

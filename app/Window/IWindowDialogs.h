@@ -48,6 +48,9 @@ public:
     virtual void ShowJournal(const std::function<void()>& snapshotDeleted) = 0;
     // A warning with one OK button.
     virtual void ShowWarning(const QString& title, const QString& message) = 0;
+    // A question with a yes and a no button: true for yes; no, the close
+    // button, Escape and a forced close all answer false.
+    virtual bool AskQuestion(const QString& title, const QString& message) = 0;
     // Ends every open dialog that was opened closable, with kClosed.
     virtual void CloseClosable() = 0;
 };

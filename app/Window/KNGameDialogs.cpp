@@ -86,6 +86,11 @@ void KNGameDialogs::ShowWarning(const QString& title, const QString& message)
     m_commands->ShowWarning(title, message);
 }
 
+bool KNGameDialogs::AskQuestion(const QString& title, const QString& message)
+{
+    return m_commands->AskQuestion(title, message);
+}
+
 void KNGameDialogs::CloseClosable()
 {
     emit m_commands->ForceCloseDialogs();

@@ -38,6 +38,7 @@ public:
     int ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores) override;
     void ShowJournal(const std::function<void()>& snapshotDeleted) override;
     void ShowWarning(const QString& title, const QString& message) override;
+    bool AskQuestion(const QString& title, const QString& message) override;
     void CloseClosable() override;
 
 private:

@@ -59,8 +59,9 @@ KNToolBar::KNToolBar(IWindowGame* game, QWidget* parent) : QFrame(parent)
     m_documents->setToolTip(Text(10014));
     m_documents->setPopupMode(QToolButton::InstantPopup);
     ZMenu* documents = MakeMenu(m_documents);
-    // The entries that always ask for something first end in an ellipsis,
-    // and each has the platform's usual key.
+    // The entries that always ask for something first end in an ellipsis
+    // (in every menu, whatever the language), and the documents' entries
+    // each have the platform's usual key.
     const QString ellipsis = QStringLiteral("\u2026");
     m_new = documents->addAction(Text(10015));
     m_new->setShortcut(QKeySequence::New);
@@ -133,7 +134,7 @@ KNToolBar::KNToolBar(IWindowGame* game, QWidget* parent) : QFrame(parent)
     m_share->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_share->setPopupMode(QToolButton::InstantPopup);
     ZMenu* share = MakeMenu(m_share);
-    m_exportData = share->addAction(Text(11035));
+    m_exportData = share->addAction(Text(11035) + ellipsis);
     m_openInEmberpad = share->addAction(Text(11036));
     m_openInOrrery = share->addAction(Text(11037));
     m_share->setMenu(share);
@@ -143,7 +144,7 @@ KNToolBar::KNToolBar(IWindowGame* game, QWidget* parent) : QFrame(parent)
     m_info->setToolTip(Text(10051));
     m_info->setPopupMode(QToolButton::InstantPopup);
     ZMenu* info = MakeMenu(m_info);
-    m_selectLanguage = info->addAction(Text(10053));
+    m_selectLanguage = info->addAction(Text(10053) + ellipsis);
     m_about = info->addAction(Text(10052).arg(Text(11000)));
     m_info->setMenu(info);
 }

@@ -449,6 +449,11 @@ void MainWindow::ShowMessage(const QString& title, const QString& message)
     m_dialogs->ShowWarning(title, message);
 }
 
+bool MainWindow::AskQuestion(const QString& title, const QString& message)
+{
+    return m_dialogs->AskQuestion(title, message);
+}
+
 QUuid MainWindow::MeasurementId() const
 {
     return m_game ? m_game->ProfileMeasurementId() : QUuid();

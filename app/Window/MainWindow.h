@@ -114,6 +114,8 @@ public:
     static QString GetSaveFolder();
     // An error or a notice in the game's own message box, over the window.
     void ShowMessage(const QString& title, const QString& message);
+    // A yes-or-no question in the game's own message box: true for yes.
+    bool AskQuestion(const QString& title, const QString& message);
     // The title names the game's file ("Untitled.kn" for a new game) and
     // the program, with Qt's mark of unsaved changes.
     void SetDocumentFile(const QString& path);

@@ -7,7 +7,10 @@
 #     with_xvfb.sh <command> [arguments ...]
 set -uo pipefail
 work="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: the server would otherwise start over each time its last client
+# leaves (the readiness probe below, a test's xdotool), refusing a program
+# that connects in that moment.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
 cleanup() {
   kill -TERM "$server" 2>/dev/null && wait "$server" 2>/dev/null

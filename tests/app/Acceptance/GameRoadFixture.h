@@ -4,6 +4,7 @@
 // emulated sensor plugged, its keys and menus, the players and profiles
 // picked by clicks, and the photographs of each step.
 #include "GameRoad.h"
+#include "ScreenText.h"
 #include "support/TestTimeScale.h"
 
 #include <gtest/gtest.h>
@@ -128,22 +129,6 @@ private:
     QByteArray m_output;
     bool m_started = false;
 };
-
-// The text a picture shows, read by tesseract (lines as it finds them).
-inline QString ReadText(const QString& picture)
-{
-    QProcess ocr;
-    // One thread: tesseract's OpenMP workers spin for processors a loaded
-    // machine does not have, and a read then takes minutes.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    ocr.setProcessEnvironment(environment);
-    ocr.start(QStringLiteral(KINETRA_TESSERACT), {picture, QStringLiteral("-")});
-    if (!ocr.waitForFinished(ScaledMs(60000)) || ocr.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(ocr.readAllStandardOutput());
-}
-
 
 class GameRoadTest : public ::testing::Test
 {

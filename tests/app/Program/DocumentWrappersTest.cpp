@@ -6,7 +6,11 @@
 #include "Program/KinetraLifecycle.h"
 #include "Transports/UsbDriverMgrSet.h"
 #include "app/Acceptance/EmulatedReadOnlyFolder.h"
+#include "app/Dialogs/DialogTestSupport.h"
 
+#include "Dialogs/KNMessageBox.h"
+
+#include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -41,6 +45,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLockFile>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -137,10 +142,62 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The parsed main.xml of a saved game (empty when it cannot be read).
+QDomDocument SavedMainXml(const QString& path)
+{
+    QByteArray xml;
+    QDomDocument document;
+    if (KNDefaultDocument::ReadMainXml(path, xml))
+        document.setContent(xml);
+    return document;
+}
+
+// The columns a saved game holds, and of them the hidden columns of its
+// formulas' column functions (named "internal_..." by the calculator).
+struct SavedColumns
+{
+    int all = 0;
+    int formulaParts = 0;
+};
+
+SavedColumns ColumnsOf(const QString& path)
+{
+    SavedColumns columns;
+    const QDomElement repository =
+        SavedMainXml(path).documentElement().firstChildElement(QStringLiteral("DataRepository"));
+    for (QDomElement source = repository.firstChildElement(QStringLiteral("DataSource")); !source.isNull();
+         source = source.nextSiblingElement(QStringLiteral("DataSource"))) {
+        ++columns.all;
+        columns.formulaParts +=
+            source.attribute(QStringLiteral("LongName")).startsWith(QLatin1String("internal_")) ? 1 : 0;
+    }
+    return columns;
+}
+
+// The calculated columns of the live repository named as formula parts.
+int LiveFormulaParts()
+{
+    int parts = 0;
+    for (const auto& source : ZDataRepository::Instance()->GetSources()) {
+        parts += source->GetDataSourceType() == ZCalculationMeasurement::Type &&
+                         source->GetLongName().startsWith(QLatin1String("internal_"))
+                     ? 1
+                     : 0;
+    }
+    return parts;
+}
+
 bool IsRescanHeld()
 {
     return NorvaHardware::Instance() && NorvaHardware::Instance()->IsRescanHeld();
 }
+
+// The dialog tests' ways of finding a dialog's items and clicking them.
+struct DialogClicks : DialogTest
+{
+    using DialogTest::Click;
+    using DialogTest::Item;
+};
 
 class DocumentWrappersTest : public ::testing::Test
 {
@@ -359,6 +416,81 @@ TEST_F(DocumentWrappersTest, AGameOpenedAndSavedFiveTimesStaysTheSame)
     }
     EXPECT_EQ(game->UserNames(), QStringList{QStringLiteral("Ann")});
     EXPECT_EQ(Runs().size(), 1);
+    EXPECT_TRUE(errors.empty());
+    closer.reset();
+    lifecycle.Stop();
+}
+
+// A saved game defines each run parameter once: the seven built-in ones
+// (which the default document the game starts from also carries under ids
+// of its own) and the game's three.
+TEST_F(DocumentWrappersTest, ASavedGameDefinesEachRunParameterOnce)
+{
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
+    game->AddUser(QStringLiteral("Ann"));
+    RecordRun(*game, 41);
+    const auto definitions = [&](const QString& path) {
+        QStringList names;
+        QSet<QString> ids;
+        const QDomNodeList found =
+            SavedMainXml(path).elementsByTagName(QStringLiteral("RunParameterDefinition"));
+        for (int i = 0; i < found.size(); ++i) {
+            names << found.at(i).toElement().attribute(QStringLiteral("RunParameterName"));
+            ids.insert(found.at(i).toElement().attribute(QStringLiteral("RunParameterID")));
+        }
+        EXPECT_EQ(ids.size(), names.size()) << "an id defined twice";
+        names.sort();
+        return names.join(QLatin1Char(',')).toStdString();
+    };
+    const std::string expected = "!Mode!,!Name!,!Number!,!Rates!,!Recording Start!,!Start Time!,!Stop Time!,"
+                                 "KNMeasurement,KNProfile,KNUserName";
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("game.kn")));
+    EXPECT_EQ(definitions(Home("game.kn")), expected);
+    ASSERT_TRUE(lifecycle.OpenDocument(Home("game.kn")));
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("again.kn")));
+    EXPECT_EQ(definitions(Home("again.kn")), expected);
+    EXPECT_TRUE(errors.empty());
+    closer.reset();
+    lifecycle.Stop();
+}
+
+// Games saved before the score formulas' hidden columns were kept out of
+// documents carry them. Opened, those columns are left out (the formulas
+// make their own), so that the game saved again holds what a game saved
+// today holds, and the repository holds each formula's columns once.
+TEST_F(DocumentWrappersTest, AnOldGamesHiddenFormulaColumnsAreLeftOutWhenItIsOpened)
+{
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
+    game->AddUser(QStringLiteral("Ann"));
+    RecordRun(*game, 41);
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("today.kn")));
+    const SavedColumns today = ColumnsOf(Home("today.kn"));
+    ASSERT_EQ(today.formulaParts, 0);
+    const int parts = LiveFormulaParts();
+    ASSERT_GT(parts, 0);
+
+    // Saved the old way: the hidden columns written like any other.
+    for (const auto& source : ZDataRepository::Instance()->GetSources()) {
+        if (auto* column = dynamic_cast<ZDataSource*>(source.get());
+            column && column->GetDataSourceType() == ZCalculationMeasurement::Type && column->IsHidden())
+            column->SetPersistent(true);
+    }
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("old.kn")));
+    const SavedColumns old = ColumnsOf(Home("old.kn"));
+    ASSERT_EQ(old.formulaParts, parts);
+    ASSERT_EQ(old.all, today.all + parts);
+
+    ASSERT_TRUE(lifecycle.OpenDocument(Home("old.kn")));
+    EXPECT_EQ(LiveFormulaParts(), parts);
+    EXPECT_EQ(game->UserNames(), QStringList{QStringLiteral("Ann")});
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("again.kn")));
+    const SavedColumns again = ColumnsOf(Home("again.kn"));
+    EXPECT_EQ(again.formulaParts, 0);
+    EXPECT_EQ(again.all, today.all);
     EXPECT_TRUE(errors.empty());
     closer.reset();
     lifecycle.Stop();
@@ -705,15 +837,11 @@ TEST_F(DocumentWrappersTest, AGameOpenedThroughALinkIsLockedAndSavedAsTheRealFil
     lifecycle.Stop();
 }
 
-// Replacing a read-only file is asked first; "no" keeps it without an error.
+// Replacing a read-only file is asked first, in the game's own message box
+// over the window (the one its other questions use); "No" keeps the file
+// without an error, "Yes" replaces it.
 TEST_F(DocumentWrappersTest, AReadOnlyFileIsReplacedOnlyAfterAsking)
 {
-    std::vector<QString> questions;
-    bool answer = false;
-    seams.askQuestion = [&](const QString&, const QString& text) {
-        questions.push_back(text);
-        return answer;
-    };
     KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
     Start(lifecycle);
     IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
@@ -723,18 +851,44 @@ TEST_F(DocumentWrappersTest, AReadOnlyFileIsReplacedOnlyAfterAsking)
     const QByteArray before = ReadFile(Home("shared.kn"));
     game->AddUser(QStringLiteral("Ann"));
 
+    struct Asked
+    {
+        QString message;
+        QString yes;
+        QString no;
+        bool clicked = false;
+    };
+    std::vector<Asked> questions;
+    const auto answerWith = [&](const char* button) {
+        AnswerNext<KNMessageBox>([&questions, button](KNMessageBox& box) {
+            Asked asked;
+            asked.message = Text(DialogClicks::Item(box, QStringLiteral("messageText")));
+            asked.yes = Text(DialogClicks::Item(box, QStringLiteral("okButton")));
+            asked.no = Text(DialogClicks::Item(box, QStringLiteral("cancelButton")));
+            asked.clicked = DialogClicks::Click(box, QString::fromLatin1(button));
+            questions.push_back(asked);
+            // A click that never landed must not leave the save waiting.
+            if (!asked.clicked)
+                box.done(-99);
+        });
+    };
+    answerWith("cancelButton");
     EXPECT_FALSE(lifecycle.SaveDocument(Home("shared.kn")));
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0],
+    EXPECT_TRUE(questions[0].clicked);
+    EXPECT_EQ(questions[0].message,
               QStringLiteral("\u201cshared.kn\u201d is read-only. Replace it with this game all the "
                              "same? It stays read-only."));
+    EXPECT_EQ(questions[0].yes, QStringLiteral("Yes"));
+    EXPECT_EQ(questions[0].no, QStringLiteral("No"));
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(ReadFile(Home("shared.kn")), before);
     EXPECT_TRUE(game->IsModified());
 
-    answer = true;
+    answerWith("okButton");
     EXPECT_TRUE(lifecycle.SaveDocument(Home("shared.kn")));
-    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(questions[1].clicked);
     EXPECT_NE(ReadFile(Home("shared.kn")), before);
     EXPECT_EQ(ZDocumentFileSystem::Instance().GetPermissions(Home("shared.kn")), 0444);
     EXPECT_TRUE(errors.empty());

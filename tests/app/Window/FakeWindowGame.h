@@ -144,10 +144,17 @@ public:
     {
         boxes.push_back({title, message, false});
     }
+    bool AskQuestion(const QString& title, const QString& message) override
+    {
+        questions.push_back({title, message, false});
+        return questionAnswer;
+    }
     void CloseClosable() override { ++forcedCloses; }
 
     std::vector<Shown> warnings;
     std::vector<Shown> boxes;
+    std::vector<Shown> questions;
+    bool questionAnswer = false;
     int sensorAnswer = kClosed;
     int wirelessAnswer = kClosed;
     int wirelessShown = 0;

@@ -109,12 +109,36 @@ TEST_F(ToolBarTest, ButtonsCarryTheGameActionsTextsAndMenus)
     EXPECT_EQ(bar->GetQuitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
     EXPECT_FALSE(bar->GetOpenAction()->shortcut().isEmpty());
     EXPECT_EQ(MenuTexts(bar->GetShareButton()),
-              QStringList({"Export Data to Text File", "Open in Emberpad", "Open in Norva Orrery"}));
-    EXPECT_EQ(MenuTexts(bar->GetInfoButton()), QStringList({"Select Language", "About Kinetra"}));
+              QStringList({"Export Data to Text File\u2026", "Open in Emberpad", "Open in Norva Orrery"}));
+    EXPECT_EQ(MenuTexts(bar->GetInfoButton()), QStringList({"Select Language\u2026", "About Kinetra"}));
     auto* menu = qobject_cast<ZMenu*>(bar->GetInfoButton()->menu());
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->IsShowingPointer());
     EXPECT_EQ(bar->GetInfoButton()->popupMode(), QToolButton::InstantPopup);
+}
+
+// The entries that open a dialog end in an ellipsis in every language, not
+// only where a translator wrote one.
+TEST_F(ToolBarTest, DialogEntriesEndInAnEllipsisInOtherLanguagesToo)
+{
+    const struct
+    {
+        const char* language;
+        const char* exportData;
+        const char* selectLanguage;
+    } cases[] = {
+        {"dex", "Daten in Textdatei exportieren\u2026", "Sprache ausw\u00e4hlen\u2026"},
+        {"frf", "Exporter les donn\u00e9es dans un fichier texte\u2026", "Choisir la langue\u2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(ZResourceManager::GetInstance().LoadStrings(QStringLiteral("Kinetra"),
+                                                                QString::fromLatin1(c.language)));
+        KNToolBar translated(&game);
+        EXPECT_EQ(MenuTexts(translated.GetShareButton()).value(0), QString::fromUtf8(c.exportData));
+        EXPECT_EQ(MenuTexts(translated.GetInfoButton()).value(0), QString::fromUtf8(c.selectLanguage));
+    }
+    ASSERT_TRUE(LoadEnglishTexts());
 }
 
 TEST_F(ToolBarTest, ALongPlayerNameIsCutWithAnEllipsisAndShownWholeInTheTip)

@@ -16,22 +16,37 @@ std::unique_ptr<ZDataParameterManager>& Singleton()
     return manager;
 }
 
-// The built-in parameters in the order their definitions are added.
-const QUuid* const kBuiltIn[] = {&Ids::RunNumber,    &Ids::RunName,     &Ids::RecordingStartTime,
-                                 &Ids::RunStartTime, &Ids::RunStopTime, &Ids::SampleRates,
-                                 &Ids::SamplingMode};
+// The built-in parameters in the order their definitions are added, with
+// the names their definitions are stored under (the same in every language).
+const struct
+{
+    const QUuid* id;
+    const char* storedName;
+} kBuiltIn[] = {{&Ids::RunNumber, "!Number!"},
+                {&Ids::RunName, "!Name!"},
+                {&Ids::RecordingStartTime, "!Recording Start!"},
+                {&Ids::RunStartTime, "!Start Time!"},
+                {&Ids::RunStopTime, "!Stop Time!"},
+                {&Ids::SampleRates, "!Rates!"},
+                {&Ids::SamplingMode, "!Mode!"}};
+
+// A definition that carries a built-in parameter's stored name under an id
+// of its own: a copy of that parameter.
+bool IsBuiltInCopy(const QUuid& id, const QString& name)
+{
+    for (const auto& builtIn : kBuiltIn) {
+        if (name == QLatin1String(builtIn.storedName))
+            return id != *builtIn.id;
+    }
+    return false;
+}
 
 } // namespace
 
 ZDataParameterManager::ZDataParameterManager()
 {
-    m_parameterNames.insert(Ids::RunNumber, QStringLiteral("!Number!"));
-    m_parameterNames.insert(Ids::RunName, QStringLiteral("!Name!"));
-    m_parameterNames.insert(Ids::RecordingStartTime, QStringLiteral("!Recording Start!"));
-    m_parameterNames.insert(Ids::RunStartTime, QStringLiteral("!Start Time!"));
-    m_parameterNames.insert(Ids::RunStopTime, QStringLiteral("!Stop Time!"));
-    m_parameterNames.insert(Ids::SampleRates, QStringLiteral("!Rates!"));
-    m_parameterNames.insert(Ids::SamplingMode, QStringLiteral("!Mode!"));
+    for (const auto& builtIn : kBuiltIn)
+        m_parameterNames.insert(*builtIn.id, QString::fromLatin1(builtIn.storedName));
 }
 
 ZDataParameterManager::~ZDataParameterManager()
@@ -68,8 +83,8 @@ void ZDataParameterManager::CreateGroup()
     if (m_group)
         return;
     m_group = std::make_unique<ZParameterGroup>(1, this);
-    for (const QUuid* id : kBuiltIn)
-        m_group->AddDefinition(*id, m_parameterNames.value(*id), 0);
+    for (const auto& builtIn : kBuiltIn)
+        m_group->AddDefinition(*builtIn.id, m_parameterNames.value(*builtIn.id), 0);
 }
 
 void ZDataParameterManager::ResetGroup()
@@ -240,4 +255,12 @@ void ZDataParameterManager::Load(const QDomElement& node)
     if (!m_group)
         return;
     m_group->Load(node.firstChildElement(QStringLiteral("RunParameterGroup")));
+    // Games made from a default document whose writer had given every id a
+    // new number carry each built-in parameter a second time, under an id of
+    // its own that nothing sets: the copies go, so that each built-in
+    // parameter is defined (and saved) once.
+    for (const ZParameterGroup::Definition& definition : m_group->GetDefinitions()) {
+        if (IsBuiltInCopy(definition.id, definition.name))
+            m_group->RemoveDefinition(definition.id);
+    }
 }

@@ -56,7 +56,9 @@ public:
     QVector<uint32_t> GetRunNumbers() const override;
     QList<uint32_t> FindRuns(const QList<QPair<QUuid, QVariant>>& criteria) const override;
 
-    // ISavable: the group inside a "RunParameterGroup" element.
+    // ISavable: the group inside a "RunParameterGroup" element. A loaded
+    // definition under a built-in parameter's stored name but another id (a
+    // copy of that parameter) is dropped with its values.
     void Save(QDomElement& node) override;
     void Load(const QDomElement& node) override;
 

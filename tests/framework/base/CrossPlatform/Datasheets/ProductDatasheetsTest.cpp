@@ -1,5 +1,5 @@
 // The datasheet set that the product installs: it loads, names everything in
-// both of its languages, and describes the motion sensors the game needs with
+// each of its languages, and describes the motion sensors the game needs with
 // a measurement chain the sensor model can build.
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
@@ -237,6 +237,6 @@ TEST_P(ProductDatasheetsTest, MeasurementsNameKnownQuantitiesAndFormAnOrderedMac
     EXPECT_EQ(QStringLiteral("m/s"), units.value(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(InBothLanguages, ProductDatasheetsTest, ::testing::Values("enu", "dex"));
+INSTANTIATE_TEST_SUITE_P(InEachLanguage, ProductDatasheetsTest, ::testing::Values("enu", "dex", "frf"));
 
 } // namespace

@@ -221,6 +221,44 @@ TEST_F(ParameterManagerTest, DefaultDocumentLoadsItsAutoRunAndRoundTrips)
     EXPECT_EQ(Canonical(node), Canonical(fixture.documentElement()));
 }
 
+// Games made from a renumbered default document define each built-in
+// parameter twice: the copy under another id goes when they are read, with
+// its values; the built-in itself and parameters of other names stay.
+TEST_F(ParameterManagerTest, ACopyOfABuiltInParameterUnderAnotherIdIsDroppedOnLoad)
+{
+    const QUuid copy{QStringLiteral("{6b1e7a00-0d0c-4001-8000-000000000002}")};
+    const QUuid custom{QStringLiteral("{6b1e7a00-0d0c-4001-8000-0000000000aa}")};
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral(
+            "<RunParameters><RunParameterGroup>"
+            "<RunParameterDefinition RunParameterAttributes=\"0\" RunParameterID=\"%1\" "
+            "RunParameterName=\"!Number!\"/>"
+            "<RunParameterDefinition RunParameterAttributes=\"0\" RunParameterID=\"%2\" "
+            "RunParameterName=\"!Number!\"/>"
+            "<RunParameterDefinition RunParameterAttributes=\"0\" RunParameterID=\"%3\" "
+            "RunParameterName=\"Number\"/>"
+            "<RunParameterSet RunParameterID=\"%4\">"
+            "<ParameterValue ID=\"%1\" RunNumber=\"3\"/><ParameterValue ID=\"%2\" RunNumber=\"9\"/>"
+            "</RunParameterSet></RunParameterGroup></RunParameters>")
+            .arg(Ids::RunNumber.toString(), copy.toString(), custom.toString(), kRunSet.toString())));
+    manager->Load(document.documentElement());
+
+    const ZParameterGroup& group = *manager->GetGroup();
+    EXPECT_EQ(group.FindDefinition(copy), nullptr);
+    ASSERT_NE(group.FindDefinition(custom), nullptr);
+    ASSERT_NE(group.FindDefinition(Ids::RunNumber), nullptr);
+    EXPECT_EQ(group.GetDefinitions().size(), 8);
+    EXPECT_EQ(manager->GetRunNumbers(), (QVector<uint32_t>{3u}));
+
+    QDomDocument saved;
+    QDomElement node = saved.createElement(QStringLiteral("RunParameters"));
+    saved.appendChild(node);
+    manager->Save(node);
+    EXPECT_EQ(saved.elementsByTagName(QStringLiteral("RunParameterDefinition")).size(), 8);
+    EXPECT_FALSE(saved.toString().contains(copy.toString()));
+}
+
 TEST_F(ParameterManagerTest, LoadingWithoutGroupElementKeepsTheRuns)
 {
     AddRun(kRunSet, 2);
