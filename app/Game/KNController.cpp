@@ -17,6 +17,7 @@
 #include "Firmware/IFirmwareRegistry.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZResourceManager.h"
+#include "Game/IGameControls.h"
 #include "Game/IKinetraView.h"
 #include "Game/KNDefaultDocument.h"
 #include "Game/KNProfileReader.h"
@@ -28,7 +29,6 @@
 #include "HardwareInterfaces/SensorEventArgs.h"
 #include "HardwareInterfaces/ZuzerInstance.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QDomDocument>
@@ -90,10 +90,9 @@ QString KNController::Braced(const QUuid& id)
 
 KNController::KNController(QObject* mainWindow, IKinetraView* view)
     : QObject(mainWindow), m_poll([this](const FinishedRun& finished) { FinishScorePoll(finished); }),
-      m_actions(std::make_unique<KNGameActions>()), m_mainWindow(mainWindow), m_view(view)
+      m_mainWindow(mainWindow), m_view(view)
 {
     qRegisterMetaType<KNProfile>("KNProfile");
-    ConnectActions();
     if (m_view)
         connect(this, &KNController::ProfileChanged, this,
                 [this](const KNProfile& profile) { m_view->RelayProfileChanged(profile); });
@@ -121,42 +120,24 @@ KNController::~KNController()
     m_poll.Stop();
 }
 
-void KNController::ConnectActions()
+void KNController::SetControls(IGameControls* controls)
 {
-    connect(m_actions.get(), &KNGameActions::UserMenuAboutToShow, this, &KNController::PopulateNameSelector);
-    connect(m_actions.get(), &KNGameActions::ProfilePickerTriggered, this, &KNController::ShowProfilePicker);
-    connect(m_actions.get(), &KNGameActions::RecordToggled, this, &KNController::SlotRecord);
-    connect(m_actions.get(), &KNGameActions::MeasurementTriggered, this, &KNController::SlotPickMeasurement);
-    connect(m_actions.get(), &KNGameActions::UserPicked, this, &KNController::SlotPickUserName);
+    m_controls = controls;
+    if (!m_controls)
+        return;
     RetranslateUi();
-    GetAction(UserNameAction)->setText(KNPlayers::UnknownName());
+    // What the game shows so far: before any document, no one named.
+    const QString name = m_players.CurrentName();
+    m_controls->ShowUserName(name.isEmpty() ? KNPlayers::UnknownName() : name, !m_players.IsEmpty());
+    m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
 }
 
 void KNController::RetranslateUi()
 {
     const ZExperimentControl* control = ZExperimentControl::GetCurrent();
-    m_actions->Retranslate(control && control->IsSampling());
+    if (m_controls)
+        m_controls->Retranslate(control && control->IsSampling());
     UpdateMeasurementText();
-}
-
-QAction* KNController::GetAction(int key) const
-{
-    return m_actions->GetAction(key);
-}
-
-QMenu* KNController::GetUserMenu() const
-{
-    return m_actions->GetUserMenu();
-}
-
-QString KNController::UserNameActionText() const
-{
-    return GetAction(UserNameAction)->text();
-}
-
-void KNController::SetUserNameActionText(const QString& text)
-{
-    GetAction(UserNameAction)->setText(text);
 }
 
 // ---- configuration ----
@@ -239,8 +220,10 @@ void KNController::Reset()
     m_players.Clear();
     m_sensor.Reset();
     m_currentSet.SelectPosition();
-    m_actions->ShowUserName(m_players.CurrentName(), false);
-    m_actions->ClearUserMenu();
+    if (m_controls) {
+        m_controls->ShowUserName(m_players.CurrentName(), false);
+        m_controls->ClearUserMenu();
+    }
     MarkModified(false);
     // The graph and meters read the experiment that is about to be emptied.
     if (m_view)
@@ -359,8 +342,10 @@ void KNController::Load(const QDomElement& parent)
         element.attribute(QStringLiteral("HasInitialConnection"), QStringLiteral("1")).toInt() != 0);
 
     m_players.Load(element, currentUser);
-    m_actions->ShowUserName(m_players.CurrentName(), !m_players.IsEmpty());
-    m_actions->ShowMeasurement(m_currentSet.IsPositionChosen());
+    if (m_controls) {
+        m_controls->ShowUserName(m_players.CurrentName(), !m_players.IsEmpty());
+        m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
+    }
     RaiseProfileChanged();
     Refresh();
     m_modified = false;
@@ -392,7 +377,8 @@ void KNController::AddUser(const QString& name)
     }
     const QString previous = m_players.CurrentName();
     m_players.Add(name, id);
-    m_actions->ShowUserName(name, true);
+    if (m_controls)
+        m_controls->ShowUserName(name, true);
     Refresh();
     if (previous == unknown)
         NameRunAfterUser();
@@ -411,7 +397,8 @@ void KNController::RenameUser(const QString& newName)
         }
     }
     m_players.RenameCurrent(newName);
-    m_actions->ShowUserName(newName, true);
+    if (m_controls)
+        m_controls->ShowUserName(newName, true);
     for (const std::vector<KNProfile>* list :
          {&m_currentSet.GetPositionProfiles(), &m_currentSet.GetVelocityProfiles()}) {
         for (const KNProfile& profile : *list) {
@@ -445,13 +432,15 @@ void KNController::SlotPickUserName(const QString& name)
 {
     MarkModified(true);
     m_players.Select(name);
-    m_actions->ShowUserName(name);
+    if (m_controls)
+        m_controls->ShowUserName(name);
     Refresh();
 }
 
 void KNController::PopulateNameSelector()
 {
-    m_actions->FillUserMenu(m_players.Names(), m_players.CurrentName());
+    if (m_controls)
+        m_controls->FillUserMenu(m_players.Names(), m_players.CurrentName());
 }
 
 // ---- measurement and profile ----
@@ -465,7 +454,8 @@ void KNController::SlotPickMeasurement()
 {
     MarkModified(true);
     m_currentSet.ToggleMeasurement();
-    m_actions->ShowMeasurement(m_currentSet.IsPositionChosen());
+    if (m_controls)
+        m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
     RaiseProfileChanged();
     Refresh();
 }
@@ -529,12 +519,11 @@ void KNController::Refresh()
 void KNController::UpdateMeasurementText()
 {
     const QUuid measured = m_currentSet.CurrentProfile().DependentAxisId;
-    QAction* measurement = GetAction(MeasurementAction);
     ZData::IRepository* repository = ZDataRepository::Instance();
-    if (!measurement || !repository || measured.isNull())
+    if (!m_controls || !repository || measured.isNull())
         return;
     if (const ZData::IDataSource* source = repository->FindDataSource(measured))
-        measurement->setText(
+        m_controls->ShowMeasurementName(
             ZHWResourceInfo::Instance()->GetGenericMeasurementName(source->GetGenericType()));
 }
 
@@ -542,7 +531,8 @@ void KNController::UpdateMeasurementText()
 
 void KNController::SetToolBarEnabled(bool enabled)
 {
-    m_actions->SetToolBarEnabled(enabled, !m_players.IsEmpty());
+    if (m_controls)
+        m_controls->SetToolBarEnabled(enabled, !m_players.IsEmpty());
     emit ChangeStateOfToolBar(enabled);
 }
 
@@ -601,8 +591,10 @@ void KNController::DefineRunParameters()
         set.NameTargetSources();
         set.SetVelocityWindow();
     }
-    GetAction(MeasurementAction)->setChecked(true);
-    GetAction(RecordAction)->setEnabled(IsMotionSensorAvailable());
+    if (m_controls) {
+        m_controls->SetMeasurementChecked(true);
+        m_controls->SetRecordEnabled(IsMotionSensorAvailable());
+    }
 }
 
 void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentControl& control,
@@ -611,7 +603,6 @@ void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentContr
     const int now = int(control.GetState());
     const int old = args.GetOldState();
     const KNProfile profile = m_currentSet.CurrentProfile();
-    QAction* record = GetAction(RecordAction);
     if (now == ExperimentControls::Stopped && old == ExperimentControls::Recording) {
         FinishedRun finished;
         finished.run = control.GetCurrentRunId().GetNumber();
@@ -621,8 +612,10 @@ void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentContr
         finished.scoreId = ScoreSourceId();
         finished.endedByStop = args.GetFlag();
         // Unchecking runs SlotRecord(false), which stops nothing any more.
-        record->setChecked(false);
-        m_actions->ShowRecordTip(false);
+        if (m_controls) {
+            m_controls->ReleaseRecord();
+            m_controls->ShowRecordTip(false);
+        }
         SetToolBarEnabled(true);
         NameRunAfterUser();
         m_poll.Start(finished);
@@ -644,8 +637,8 @@ void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentContr
         Refresh();
         return;
     }
-    if (now == ExperimentControls::WaitingForStart && old == ExperimentControls::Stopped)
-        m_actions->ShowRecordTip(true);
+    if (now == ExperimentControls::WaitingForStart && old == ExperimentControls::Stopped && m_controls)
+        m_controls->ShowRecordTip(true);
 }
 
 void KNController::NameRunAfterUser()
@@ -747,7 +740,8 @@ void KNController::OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEvent
     if (m_sensor.IsTaken() && sensor->GetEUID() == GetMotionSensorId()) {
         m_sensor.MarkFound();
         m_score.BindMeasurements(m_currentSet);
-        GetAction(RecordAction)->setEnabled(true);
+        if (m_controls)
+            m_controls->SetRecordEnabled(true);
         // The run shown while the sensor was away is drawn once its columns
         // are there again.
         Refresh();
@@ -811,10 +805,12 @@ void KNController::SelectProfileSetForSensor(Zuzer::ISensor* sensor)
               : KNProfileSet(found->GetId(), found->GetPositionProfiles(), found->GetVelocityProfiles());
     if (sameSensor && m_currentSet.RestoreProfileByIndex(chosenIndex) && !positionChosen)
         m_currentSet.ToggleMeasurement();
-    GetAction(RecordAction)->setEnabled(true);
+    if (m_controls)
+        m_controls->SetRecordEnabled(true);
     m_score.BindMeasurements(m_currentSet);
     m_currentSet.ApplyProfileTargets(oldPosition, oldVelocity);
-    m_actions->ShowMeasurement(m_currentSet.IsPositionChosen());
+    if (m_controls)
+        m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
     Refresh();
     emit MotionSensorConnected(Braced(m_currentSet.GetId()));
 }
@@ -863,10 +859,11 @@ void KNController::ReportMotionSensorLost(Zuzer::ISensor* sensor)
     QString interfaceName;
     KNMotionSensor::DescribeDevice(*sensor, deviceId, interfaceName);
     emit MotionSensorDisconnected(Braced(sensor->GetEUID()), deviceId, interfaceName);
-    QAction* record = GetAction(RecordAction);
-    if (record->isChecked())
-        record->setChecked(false);
-    record->setEnabled(false);
+    if (!m_controls)
+        return;
+    if (m_controls->IsRecordPressed())
+        m_controls->ReleaseRecord();
+    m_controls->SetRecordEnabled(false);
 }
 
 // ---- firmware ----

@@ -4,7 +4,6 @@
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
 #include "Foundation/ISavable.h"
 #include "Foundation/ZEventHandlerHost.h"
-#include "Game/KNGameActions.h"
 #include "Game/KNHighScoreBook.h"
 #include "Game/KNMotionSensor.h"
 #include "Game/KNPlayers.h"
@@ -25,12 +24,11 @@
 #include <vector>
 
 class IFirmwareRegistry;
+class IGameControls;
 class IKinetraView;
 class NorvaFirmwareUpgradeRequestEventArgs;
 class NorvaFirmwareUpgradeStatusEventArgs;
-class QAction;
 class QDomElement;
-class QMenu;
 
 namespace ExperimentControls {
 class IExperimentControl;
@@ -53,7 +51,7 @@ class SensorEventArgs;
 // target profile, the motion sensor in use (KNMotionSensor), the score's
 // rules and its poll (KNScoreRules, KNScorePoll), the high-score book
 // (KNHighScoreBook) and the toolbar actions the main window puts on its
-// buttons (KNGameActions). It turns Record into runs of the experiment
+// buttons (IGameControls, made on the window's side). It turns Record into runs of the experiment
 // control, tags each run with the player, the measurement and the profile
 // as run parameters, waits after a run for its score and enters complete
 // runs into the profile's high-score table; it takes the first motion
@@ -67,19 +65,6 @@ class KNController : public QObject, public ISavable, public ZEventHandlerHost, 
     Q_OBJECT
 
 public:
-    // Keys of the toolbar actions.
-    enum ActionKey
-    {
-        RecordAction = KNGameActions::RecordAction,
-        UserNameAction = KNGameActions::UserNameAction,
-        MeasurementAction = KNGameActions::MeasurementAction,
-        ProfilePickerAction = KNGameActions::ProfilePickerAction,
-        NewUserAction = KNGameActions::NewUserAction,
-        RenameUserAction = KNGameActions::RenameUserAction,
-        SnapshotAction = KNGameActions::SnapshotAction,
-        ShareAction = KNGameActions::ShareAction,
-    };
-
     // The target id the player picked among the (target id, icon URL) pairs,
     // shown with the current target; the null id when the picker was closed.
     using ProfilePickerOpener =
@@ -145,9 +130,6 @@ public:
     QUuid CurrentUserId() const { return m_players.CurrentId(); }
     QStringList UserNames() const { return m_players.Names(); }
     QUuid UserId(const QString& name) const { return m_players.IdOf(name); }
-    QString UserNameActionText() const;
-    void SetUserNameActionText(const QString& text);
-    QMenu* GetUserMenu() const;
 
     // ---- measurement, profile, motion sensor ----
     QUuid ProfileMeasurementId() const { return m_currentSet.CurrentProfile().DependentAxisId; }
@@ -160,7 +142,11 @@ public:
     // Pushes the current profile to the experiment settings' start and stop
     // thresholds, the view and the measurement button.
     void Refresh();
-    QAction* GetAction(int key) const;
+    // The controls the game is played with (not owned; null: none). They
+    // show the game's player and measurement from then on; the window's
+    // side joins their presses to the slots below.
+    void SetControls(IGameControls* controls);
+    IGameControls* GetControls() const { return m_controls; }
     // The window's profile picker; without one ShowProfilePicker does nothing.
     void SetProfilePickerOpener(ProfilePickerOpener opener) { m_profilePicker = std::move(opener); }
 
@@ -225,9 +211,6 @@ public:
 
     // Tooltips and texts again after a language change.
     void RetranslateUi();
-    // The disabled-mode icon beside an action icon: the path before its
-    // first "." followed by "_Disabled.ico"; empty without a ".".
-    static QString DisabledIconPath(const QString& path) { return KNGameActions::DisabledIconPath(path); }
 
     // ---- ZData::IDataBundleOwner ----
     QString GetOwnerDescription() const override { return QStringLiteral("KNController"); }
@@ -262,7 +245,6 @@ private:
 
     // Unsaved changes: ModifiedChanged when the state changes.
     void MarkModified(bool modified);
-    void ConnectActions();
     void SubscribeToExperimentControl();
     void RaiseProfileChanged();
     // The poll found the finished run's score: a run that counts enters the
@@ -292,7 +274,7 @@ private:
     KNHighScoreBook m_highScores;
     // Before the poll, whose receiver enters scores into it.
     KNScorePoll m_poll;
-    std::unique_ptr<KNGameActions> m_actions;
+    IGameControls* m_controls = nullptr;
     QObject* m_mainWindow = nullptr;
     IKinetraView* m_view = nullptr;
     ProfilePickerOpener m_profilePicker;

@@ -2,7 +2,7 @@
 // choice and reported by the name as typed, and the toolbar switched on and
 // off around a recording without touching Record.
 #include "Foundation/ZResourceManager.h"
-#include "Game/KNGameActions.h"
+#include "Window/KNGameActions.h"
 #include "fakes/ScopedResourceFolder.h"
 
 #include <QAction>

@@ -1,7 +1,9 @@
-#include "Game/KNGameActions.h"
+#include "Window/KNGameActions.h"
 
 #include "Foundation/ZResourceManager.h"
+#include "Game/KNController.h"
 #include "Plot/ZMenu.h"
+#include "Window/KNToolBar.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,6 +16,7 @@
 namespace {
 
 // Texts by id.
+constexpr int kUnknownPlayerTitle = 11013;
 constexpr int kRecordTip = 10057;
 constexpr int kStopTip = 10058;
 // "No Motion Sensor was found. Please connect ...": why Record is disabled.
@@ -45,19 +48,13 @@ QIcon MakeActionIcon(const QString& path)
 {
     QIcon icon;
     icon.addFile(path, QSize(), QIcon::Normal, QIcon::Off);
-    const QString disabled = KNGameActions::DisabledIconPath(path);
+    const QString disabled = KNToolBar::DisabledIconPath(path);
     if (!disabled.isEmpty())
         icon.addFile(disabled, QSize(), QIcon::Disabled, QIcon::Off);
     return icon;
 }
 
 } // namespace
-
-QString KNGameActions::DisabledIconPath(const QString& path)
-{
-    const int dot = path.indexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.left(dot) + QStringLiteral("_Disabled.ico");
-}
 
 KNGameActions::KNGameActions()
 {
@@ -109,16 +106,35 @@ KNGameActions::KNGameActions()
     Make(SnapshotAction)->setIcon(MakeActionIcon(QStringLiteral(":/Resources/Images/AppSnapshot.ico")));
     Make(ShareAction)->setIcon(MakeActionIcon(QStringLiteral(":/Resources/Images/AppShare.ico")));
     Make(RenameUserAction);
+    Retranslate(false);
+    GetAction(UserNameAction)->setText(ActionsText(kUnknownPlayerTitle));
 }
 
 KNGameActions::~KNGameActions()
 {
+    if (m_controller)
+        m_controller->SetControls(nullptr);
     for (auto& entry : m_actions) {
         entry.second->setMenu(nullptr);
         delete entry.second;
     }
     m_actions.clear();
     delete m_nameMenu;
+}
+
+void KNGameActions::Attach(KNController& controller)
+{
+    if (m_controller) {
+        m_controller->SetControls(nullptr);
+        disconnect(this, nullptr, m_controller.data(), nullptr);
+    }
+    m_controller = &controller;
+    connect(this, &KNGameActions::UserMenuAboutToShow, &controller, &KNController::PopulateNameSelector);
+    connect(this, &KNGameActions::ProfilePickerTriggered, &controller, &KNController::ShowProfilePicker);
+    connect(this, &KNGameActions::RecordToggled, &controller, &KNController::SlotRecord);
+    connect(this, &KNGameActions::MeasurementTriggered, &controller, &KNController::SlotPickMeasurement);
+    connect(this, &KNGameActions::UserPicked, &controller, &KNController::SlotPickUserName);
+    controller.SetControls(this);
 }
 
 QAction* KNGameActions::Make(int key)
@@ -144,6 +160,21 @@ void KNGameActions::Retranslate(bool sampling)
     GetAction(SnapshotAction)->setToolTip(ActionsText(kSnapshotTip));
     GetAction(ShareAction)->setToolTip(ActionsText(kShareTip));
     GetAction(MeasurementAction)->setToolTip(ActionsText(kMeasurementTip));
+}
+
+void KNGameActions::SetRecordEnabled(bool enabled)
+{
+    GetAction(RecordAction)->setEnabled(enabled);
+}
+
+bool KNGameActions::IsRecordPressed() const
+{
+    return GetAction(RecordAction)->isChecked();
+}
+
+void KNGameActions::ReleaseRecord()
+{
+    GetAction(RecordAction)->setChecked(false);
 }
 
 void KNGameActions::ShowRecordTip(bool running)
@@ -177,6 +208,16 @@ void KNGameActions::ShowMeasurement(bool position)
     QAction* measurement = GetAction(MeasurementAction);
     const QSignalBlocker blocker(measurement);
     measurement->setChecked(position);
+}
+
+void KNGameActions::SetMeasurementChecked(bool position)
+{
+    GetAction(MeasurementAction)->setChecked(position);
+}
+
+void KNGameActions::ShowMeasurementName(const QString& name)
+{
+    GetAction(MeasurementAction)->setText(name);
 }
 
 void KNGameActions::FillUserMenu(QStringList names, const QString& current)
