@@ -42,12 +42,9 @@
 namespace {
 
 // Texts by id.
-constexpr int kRunNameText = 11008;
 constexpr int kTimerNameText = 11021;
 constexpr double kGameTimerPeriod = 0.05;
-constexpr int kRunGroup = 1;
 constexpr int kContinuousMode = 1;
-constexpr int kRunParameterAttributes = 1;
 
 const QString kController = QStringLiteral("Controller");
 
@@ -59,26 +56,6 @@ QString Text(int id)
 QUuid IdAttribute(const QDomElement& element, const QString& name)
 {
     return QUuid(element.attribute(name));
-}
-
-ZData::IDataMeasurement* FindMeasurement(const QUuid& id)
-{
-    ZData::IRepository* repository = ZDataRepository::Instance();
-    return repository && !id.isNull()
-               ? dynamic_cast<ZData::IDataMeasurement*>(repository->FindMeasurement(id))
-               : nullptr;
-}
-
-// The run's data set of the source, or null.
-ZData::IDataInfo* RunDataSet(const QUuid& sourceId, int run)
-{
-    ZData::IDataMeasurement* source = FindMeasurement(sourceId);
-    return source && run > 0 ? source->FindDataSetInfo(kRunGroup, run) : nullptr;
-}
-
-ZData::IDataParameterControl* Parameters()
-{
-    return ZDataParameterManager::Instance();
 }
 
 } // namespace
@@ -266,9 +243,7 @@ void KNController::Save(QDomElement& parent)
     element.setAttribute(QStringLiteral("CurrentUser"), m_players.CurrentName());
     element.setAttribute(QStringLiteral("CurrentMeasurement"), Braced(profile.DependentAxisId));
     element.setAttribute(QStringLiteral("CurrentProfileID"), Braced(profile.UedId));
-    element.setAttribute(QStringLiteral("NameID"), Braced(m_nameId));
-    element.setAttribute(QStringLiteral("MeasurementID"), Braced(m_measurementId));
-    element.setAttribute(QStringLiteral("ProfileID"), Braced(m_profileId));
+    m_runParameters.Save(element);
     element.setAttribute(QStringLiteral("HasInitialConnection"), m_sensor.IsTaken() ? 1 : 0);
     m_players.Save(element);
     parent.appendChild(element);
@@ -320,24 +295,8 @@ void KNController::Load(const QDomElement& parent)
     m_currentSet.ApplyMeasurementVisibility();
 
     // The document's run parameters take the place of the ones defined for
-    // the emptied game, which would otherwise be saved beside them at every
-    // save. A damaged id, or one the document does not define, keeps the run
-    // parameter defined for this document.
-    ZDataParameterManager* manager = ZDataParameterManager::Instance();
-    const ZParameterGroup* group = manager ? manager->GetGroup() : nullptr;
-    for (const auto& [name, id] : {std::make_pair(QStringLiteral("NameID"), &m_nameId),
-                                   std::make_pair(QStringLiteral("MeasurementID"), &m_measurementId),
-                                   std::make_pair(QStringLiteral("ProfileID"), &m_profileId)}) {
-        const QUuid read = IdAttribute(element, name);
-        if (read.isNull() || read == *id)
-            continue;
-        const bool defined = group && group->FindDefinition(read);
-        if (!defined && !id->isNull())
-            continue;
-        if (defined && !id->isNull())
-            manager->RemoveParameterDefinition(*id);
-        *id = read;
-    }
+    // the emptied game.
+    m_runParameters.Load(element);
     m_sensor.SetTaken(
         element.attribute(QStringLiteral("HasInitialConnection"), QStringLiteral("1")).toInt() != 0);
 
@@ -362,12 +321,9 @@ void KNController::AddUser(const QString& name)
     const QUuid id = ZExperimentUIDManager::Instance().CreateUID();
     if (m_players.IsEmpty()) {
         // The first player takes the runs made before anyone was named.
-        if (ZData::IDataParameterControl* parameters = Parameters(); parameters && !m_nameId.isNull()) {
-            for (uint32_t run : parameters->FindRuns({{m_nameId, unknown}}))
-                parameters->SetRunParameterValue(run, m_nameId, name);
-        }
+        m_runParameters.GiveRuns(unknown, name);
         const KNProfile profile = m_currentSet.CurrentProfile();
-        QList<uint32_t> runs = FindPlayerRuns(profile.DependentAxisId, profile.UedId, name);
+        QList<uint32_t> runs = m_runParameters.FindPlayerRuns(profile.DependentAxisId, profile.UedId, name);
         // The newest complete one counts.
         std::reverse(runs.begin(), runs.end());
         for (uint32_t run : runs) {
@@ -390,12 +346,7 @@ void KNController::RenameUser(const QString& newName)
         return;
     MarkModified(true);
     const QString oldName = m_players.CurrentName();
-    if (ZData::IDataParameterControl* parameters = Parameters(); parameters && !m_nameId.isNull()) {
-        for (uint32_t run : parameters->FindRuns({{m_nameId, oldName}})) {
-            parameters->SetRunParameterValue(run, m_nameId, newName);
-            RenameRunAfterUser(*parameters, run, oldName, newName);
-        }
-    }
+    m_runParameters.RenamePlayer(oldName, newName);
     m_players.RenameCurrent(newName);
     if (m_controls)
         m_controls->ShowUserName(newName, true);
@@ -403,29 +354,11 @@ void KNController::RenameUser(const QString& newName)
          {&m_currentSet.GetPositionProfiles(), &m_currentSet.GetVelocityProfiles()}) {
         for (const KNProfile& profile : *list) {
             if (!profile.DependentAxisId.isNull() &&
-                !FindPlayerRuns(profile.DependentAxisId, profile.UedId, newName).isEmpty())
+                !m_runParameters.FindPlayerRuns(profile.DependentAxisId, profile.UedId, newName).isEmpty())
                 RenameUserInHighScores(profile.DependentAxisId, profile.UedId);
         }
     }
     Refresh();
-}
-
-void KNController::RenameRunAfterUser(const ZData::IDataParameterControl& parameters, uint32_t run,
-                                      const QString& oldName, const QString& newName)
-{
-    QVariant measured;
-    QVariant target;
-    if (parameters.GetRunParameterValue(measured, run, m_measurementId) != 0 ||
-        parameters.GetRunParameterValue(target, run, m_profileId) != 0)
-        return;
-    ZData::IDataInfo* dataSet = RunDataSet(QUuid(measured.toString()), int(run));
-    const ZData::IDataMeasurement* targetColumn = FindMeasurement(QUuid(target.toString()));
-    if (!dataSet || !targetColumn)
-        return;
-    // Only the name the game gave the run: a name the player typed stays.
-    const QString targetName = targetColumn->GetLongName();
-    if (dataSet->GetName() == Text(kRunNameText).arg(oldName, targetName))
-        dataSet->SetName(Text(kRunNameText).arg(newName, targetName));
 }
 
 void KNController::SlotPickUserName(const QString& name)
@@ -501,7 +434,7 @@ void KNController::Refresh()
     if (m_view) {
         // The newest attempt: an abandoned one may lie beside a finished one.
         const QList<uint32_t> runs =
-            FindPlayerRuns(profile.DependentAxisId, profile.UedId, m_players.CurrentName());
+            m_runParameters.FindPlayerRuns(profile.DependentAxisId, profile.UedId, m_players.CurrentName());
         Namespaces::ZNumberedObjectID runId;
         if (!runs.isEmpty() && control)
             runId = control->GetRunIdMap().value(int(runs.last()));
@@ -561,32 +494,12 @@ QList<QPair<QUuid, QVariant>> KNController::BuildRunParameters(const QUuid& meas
                                                                const QUuid& profileId,
                                                                const QString& name) const
 {
-    return {{m_measurementId, Braced(measurementId)}, {m_profileId, Braced(profileId)}, {m_nameId, name}};
-}
-
-QList<uint32_t> KNController::FindPlayerRuns(const QUuid& measurementId, const QUuid& targetId,
-                                             const QString& name) const
-{
-    ZData::IDataParameterControl* parameters = Parameters();
-    if (!parameters || m_nameId.isNull())
-        return {};
-    QList<uint32_t> runs = parameters->FindRuns(BuildRunParameters(measurementId, targetId, name));
-    std::sort(runs.begin(), runs.end());
-    return runs;
+    return m_runParameters.Build(measurementId, profileId, name);
 }
 
 void KNController::DefineRunParameters()
 {
-    ZExperimentUIDManager& ids = ZExperimentUIDManager::Instance();
-    m_nameId = ids.CreateUID();
-    m_measurementId = ids.CreateUID();
-    m_profileId = ids.CreateUID();
-    if (ZData::IDataParameterControl* parameters = Parameters()) {
-        parameters->AddParameterDefinition(m_nameId, QStringLiteral("KNUserName"), kRunParameterAttributes);
-        parameters->AddParameterDefinition(m_measurementId, QStringLiteral("KNMeasurement"),
-                                           kRunParameterAttributes);
-        parameters->AddParameterDefinition(m_profileId, QStringLiteral("KNProfile"), kRunParameterAttributes);
-    }
+    m_runParameters.Define();
     for (KNProfileSet& set : m_profileSets) {
         set.NameTargetSources();
         set.SetVelocityWindow();
@@ -625,12 +538,8 @@ void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentContr
         (old == ExperimentControls::WaitingForStart ||
          (old == ExperimentControls::Stopped && profile.UedId.isNull()))) {
         MarkModified(true);
-        const int run = control.GetCurrentRunId().GetNumber();
-        if (ZData::IDataParameterControl* parameters = Parameters(); parameters && run > 0) {
-            parameters->SetRunParameterValue(uint32_t(run), m_nameId, m_players.CurrentName());
-            parameters->SetRunParameterValue(uint32_t(run), m_measurementId, Braced(profile.DependentAxisId));
-            parameters->SetRunParameterValue(uint32_t(run), m_profileId, Braced(profile.UedId));
-        }
+        m_runParameters.Tag(control.GetCurrentRunId().GetNumber(), m_players.CurrentName(),
+                            profile.DependentAxisId, profile.UedId);
         return;
     }
     if (now == ExperimentControls::Stopped && old == ExperimentControls::WaitingForStart) {
@@ -644,15 +553,9 @@ void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentContr
 void KNController::NameRunAfterUser()
 {
     const KNProfile profile = m_currentSet.CurrentProfile();
-    ZExperimentControl* control = ZExperimentControl::GetCurrent();
-    if (!control)
-        return;
-    ZData::IDataInfo* dataSet = RunDataSet(profile.DependentAxisId, control->GetCurrentRunId().GetNumber());
-    if (!dataSet)
-        return;
-    const ZData::IDataMeasurement* target = FindMeasurement(profile.UedId);
-    dataSet->SetName(
-        Text(kRunNameText).arg(m_players.CurrentName(), target ? target->GetLongName() : dataSet->GetName()));
+    if (ZExperimentControl* control = ZExperimentControl::GetCurrent())
+        KNRunParameters::NameRun(control->GetCurrentRunId().GetNumber(), m_players.CurrentName(),
+                                 profile.DependentAxisId, profile.UedId);
 }
 
 // ---- the score ----
@@ -674,8 +577,8 @@ void KNController::DeleteEarlierAttempts(const FinishedRun& finished)
     if (!control)
         return;
     const QMap<int, Namespaces::ZNumberedObjectID> runIds = control->GetRunIdMap();
-    for (uint32_t run :
-         FindPlayerRuns(finished.profile.DependentAxisId, finished.profile.UedId, finished.userName)) {
+    for (uint32_t run : m_runParameters.FindPlayerRuns(finished.profile.DependentAxisId,
+                                                       finished.profile.UedId, finished.userName)) {
         if (int(run) != finished.run && runIds.contains(int(run)))
             control->DeleteRun(runIds.value(int(run)), false, 0);
     }

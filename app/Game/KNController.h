@@ -8,6 +8,7 @@
 #include "Game/KNMotionSensor.h"
 #include "Game/KNPlayers.h"
 #include "Game/KNProfileSet.h"
+#include "Game/KNRunParameters.h"
 #include "Game/KNScorePoll.h"
 #include "Game/KNScoreRules.h"
 
@@ -35,10 +36,6 @@ class IExperimentControl;
 class ZExperimentControlEventArgs;
 } // namespace ExperimentControls
 
-namespace ZData {
-class IDataParameterControl;
-}
-
 namespace Zuzer {
 class IZuzer;
 class ISensor;
@@ -48,15 +45,16 @@ class SensorEventArgs;
 
 // The game: it joins the players (KNPlayers), the profile sets of the
 // motion sensors with the choice of position or velocity and the current
-// target profile, the motion sensor in use (KNMotionSensor), the score's
-// rules and its poll (KNScoreRules, KNScorePoll), the high-score book
-// (KNHighScoreBook) and the toolbar actions the main window puts on its
-// buttons (IGameControls, made on the window's side). It turns Record into runs of the experiment
-// control, tags each run with the player, the measurement and the profile
-// as run parameters, waits after a run for its score and enters complete
-// runs into the profile's high-score table; it takes the first motion
-// sensor that connects and reports its loss, passes the firmware registry's
-// questions on, and keeps its state in the document's "Controller" element.
+// target profile, the motion sensor in use (KNMotionSensor), the run
+// parameters that tag the runs (KNRunParameters), the score's rules and its
+// poll (KNScoreRules, KNScorePoll), the high-score book (KNHighScoreBook)
+// and the controls the player plays with (IGameControls, made on the
+// window's side). It turns Record into runs of the experiment control, tags
+// each run with the player, the measurement and the profile, waits after a
+// run for its score and enters complete runs into the profile's high-score
+// table; it takes the first motion sensor that connects and reports its
+// loss, passes the firmware registry's questions on, and keeps its state in
+// the document's "Controller" element.
 // It sees the game view only through IKinetraView (null without a view).
 // GUI thread only; every hardware, experiment-control and firmware event it
 // follows is raised there.
@@ -162,9 +160,9 @@ public:
     // "<player> - <target>".
     void NameRunAfterUser();
     void DefineRunParameters();
-    QUuid GetNameParameterId() const { return m_nameId; }
-    QUuid GetMeasurementParameterId() const { return m_measurementId; }
-    QUuid GetProfileParameterId() const { return m_profileId; }
+    QUuid GetNameParameterId() const { return m_runParameters.GetNameId(); }
+    QUuid GetMeasurementParameterId() const { return m_runParameters.GetMeasurementId(); }
+    QUuid GetProfileParameterId() const { return m_runParameters.GetProfileId(); }
     // The score poll is running.
     bool IsPollingScore() const { return m_poll.IsPolling(); }
     // How long the score poll waits for a calculation before it gives up.
@@ -251,13 +249,7 @@ private:
     // high scores and replaces the player's earlier attempts.
     void FinishScorePoll(const FinishedRun& finished);
     QUuid ScoreSourceId() const { return m_score.ScoreSourceId(m_currentSet.IsPositionChosen()); }
-    // The player's runs of the profile, ascending.
-    QList<uint32_t> FindPlayerRuns(const QUuid& measurementId, const QUuid& targetId,
-                                   const QString& name) const;
     void DeleteEarlierAttempts(const FinishedRun& finished);
-    // A run named after the player by the game follows the player's new name.
-    void RenameRunAfterUser(const ZData::IDataParameterControl& parameters, uint32_t run,
-                            const QString& oldName, const QString& newName);
     bool AddHighScoreWith(int run, const QString& name, const QUuid& userId, const QUuid& measurementId,
                           const QUuid& targetId, const QUuid& scoreId);
     // Record released and disabled, MotionSensorDisconnected raised; once
@@ -269,6 +261,7 @@ private:
     std::vector<KNProfileSet> m_profileSets;
     KNProfileSet m_currentSet;
     KNPlayers m_players;
+    KNRunParameters m_runParameters;
     KNMotionSensor m_sensor;
     KNScoreRules m_score;
     KNHighScoreBook m_highScores;
@@ -281,8 +274,5 @@ private:
 
     QUuid m_time10SecondsId;
     QUuid m_time5SecondsId;
-    QUuid m_nameId;
-    QUuid m_measurementId;
-    QUuid m_profileId;
     bool m_modified = false;
 };
