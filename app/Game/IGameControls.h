@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
+
 // The controls the game is played with, as the game controller drives them:
 // Record, the user button with its players' menu and the measurement
 // button. The window's side makes them (KNGameActions) and reports the
@@ -12,6 +14,10 @@ class IGameControls
 {
 public:
     virtual ~IGameControls() = default;
+
+    // The action of the key (those of IWindowGame); null for a key that
+    // names none.
+    virtual QAction* GetAction(int key) const = 0;
 
     // Tool tips and texts again in the program's language; Record's names
     // Stop while the experiment samples.
@@ -29,8 +35,12 @@ public:
     virtual void ShowUserName(const QString& name) = 0;
     // The same, and the button enabled only when there are players.
     virtual void ShowUserName(const QString& name, bool hasPlayers) = 0;
+    // The text on the user button.
+    virtual QString UserNameText() const = 0;
+    virtual void SetUserNameText(const QString& text) = 0;
     // The players' menu: the rename entry, then the players sorted by name
-    // as one choice, the current one marked.
+    // as one choice, the current one marked; each entry holds its player's
+    // name as its data and triggers the controller's SlotPickUserName.
     virtual void FillUserMenu(QStringList names, const QString& current) = 0;
     virtual void ClearUserMenu() = 0;
 

@@ -29,6 +29,7 @@
 #include "HardwareInterfaces/SensorEventArgs.h"
 #include "HardwareInterfaces/ZuzerInstance.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QDomDocument>
@@ -107,6 +108,22 @@ void KNController::SetControls(IGameControls* controls)
     const QString name = m_players.CurrentName();
     m_controls->ShowUserName(name.isEmpty() ? KNPlayers::UnknownName() : name, !m_players.IsEmpty());
     m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
+}
+
+QAction* KNController::GetAction(int key) const
+{
+    return m_controls ? m_controls->GetAction(key) : nullptr;
+}
+
+QString KNController::UserNameActionText() const
+{
+    return m_controls ? m_controls->UserNameText() : QString();
+}
+
+void KNController::SetUserNameActionText(const QString& text)
+{
+    if (m_controls)
+        m_controls->SetUserNameText(text);
 }
 
 void KNController::RetranslateUi()
@@ -361,12 +378,15 @@ void KNController::RenameUser(const QString& newName)
     Refresh();
 }
 
-void KNController::SlotPickUserName(const QString& name)
+void KNController::SlotPickUserName()
 {
+    auto* entry = qobject_cast<QAction*>(sender());
+    if (!entry)
+        return;
     MarkModified(true);
-    m_players.Select(name);
+    m_players.Select(entry->data().toString());
     if (m_controls)
-        m_controls->ShowUserName(name);
+        m_controls->ShowUserName(m_players.CurrentName());
     Refresh();
 }
 

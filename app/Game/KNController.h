@@ -26,6 +26,7 @@
 
 class IFirmwareRegistry;
 class IGameControls;
+class QAction;
 class IKinetraView;
 class NorvaFirmwareUpgradeRequestEventArgs;
 class NorvaFirmwareUpgradeStatusEventArgs;
@@ -128,6 +129,9 @@ public:
     QUuid CurrentUserId() const { return m_players.CurrentId(); }
     QStringList UserNames() const { return m_players.Names(); }
     QUuid UserId(const QString& name) const { return m_players.IdOf(name); }
+    // The text on the user button; empty without controls.
+    QString UserNameActionText() const;
+    void SetUserNameActionText(const QString& text);
 
     // ---- measurement, profile, motion sensor ----
     QUuid ProfileMeasurementId() const { return m_currentSet.CurrentProfile().DependentAxisId; }
@@ -145,6 +149,8 @@ public:
     // side joins their presses to the slots below.
     void SetControls(IGameControls* controls);
     IGameControls* GetControls() const { return m_controls; }
+    // The controls' action of the key; null without controls.
+    QAction* GetAction(int key) const;
     // The window's profile picker; without one ShowProfilePicker does nothing.
     void SetProfilePickerOpener(ProfilePickerOpener opener) { m_profilePicker = std::move(opener); }
 
@@ -232,7 +238,9 @@ public slots:
     void SlotRecord(bool isChecked);
     void SlotPickMeasurement();
     void SlotPickProfile(QString guid);
-    void SlotPickUserName(const QString& name);
+    // An entry of the players' menu was triggered: its player, named by
+    // the entry's data, becomes the current one.
+    void SlotPickUserName();
     void ShowProfilePicker();
     void PopulateNameSelector();
 

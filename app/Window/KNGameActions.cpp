@@ -133,7 +133,6 @@ void KNGameActions::Attach(KNController& controller)
     connect(this, &KNGameActions::ProfilePickerTriggered, &controller, &KNController::ShowProfilePicker);
     connect(this, &KNGameActions::RecordToggled, &controller, &KNController::SlotRecord);
     connect(this, &KNGameActions::MeasurementTriggered, &controller, &KNController::SlotPickMeasurement);
-    connect(this, &KNGameActions::UserPicked, &controller, &KNController::SlotPickUserName);
     controller.SetControls(this);
 }
 
@@ -194,6 +193,16 @@ void KNGameActions::ShowUserName(const QString& name, bool hasPlayers)
     user->setEnabled(hasPlayers);
 }
 
+QString KNGameActions::UserNameText() const
+{
+    return GetAction(UserNameAction)->text();
+}
+
+void KNGameActions::SetUserNameText(const QString& text)
+{
+    GetAction(UserNameAction)->setText(text);
+}
+
 void KNGameActions::SetToolBarEnabled(bool enabled, bool hasPlayers)
 {
     for (auto& [key, action] : m_actions) {
@@ -240,7 +249,8 @@ void KNGameActions::FillUserMenu(QStringList names, const QString& current)
         entry->setCheckable(true);
         entry->setChecked(name == current);
         players->addAction(entry);
-        connect(entry, &QAction::triggered, this, [this, name] { emit UserPicked(name); });
+        if (m_controller)
+            connect(entry, &QAction::triggered, m_controller.data(), &KNController::SlotPickUserName);
         m_nameMenu->addAction(entry);
     }
 }

@@ -48,8 +48,7 @@ public:
     // to its slots, and the controls show its player and measurement.
     void Attach(KNController& controller);
 
-    // The action of the key; null for a key that names none.
-    QAction* GetAction(int key) const;
+    QAction* GetAction(int key) const override;
     // The players' menu of the user button; null without widgets.
     QMenu* GetUserMenu() const { return m_nameMenu; }
 
@@ -61,6 +60,8 @@ public:
     void ShowRecordTip(bool running) override;
     void ShowUserName(const QString& name) override;
     void ShowUserName(const QString& name, bool hasPlayers) override;
+    QString UserNameText() const override;
+    void SetUserNameText(const QString& text) override;
     void FillUserMenu(QStringList names, const QString& current) override;
     void ClearUserMenu() override;
     void SetToolBarEnabled(bool enabled, bool hasPlayers) override;
@@ -72,8 +73,6 @@ signals:
     void RecordToggled(bool checked);
     void MeasurementTriggered();
     void ProfilePickerTriggered();
-    // A player picked in the menu.
-    void UserPicked(const QString& name);
     // The players' menu is about to open.
     void UserMenuAboutToShow();
 

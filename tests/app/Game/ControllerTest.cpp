@@ -176,7 +176,7 @@ protected:
         Zuzer::SensorEventArgs args(sensor);
         hardware->SensorDisconnected.Raise(*hardware, args);
     }
-    QAction* Action(int key) const { return actions->GetAction(key); }
+    QAction* Action(int key) const { return controller->GetAction(key); }
 
     QTemporaryDir home;
     QString oldName;
@@ -721,7 +721,7 @@ TEST_F(Controller, TheControllerElementComesBackWithTheSavedMeasurementAndTarget
     EXPECT_EQ(loaded.GetCurrentSet().GetId(), controller->GetCurrentSet().GetId());
     EXPECT_EQ(loaded.GetCurrentSet().CurrentProfile(), velocity4);
     EXPECT_EQ(loaded.GetNameParameterId(), controller->GetNameParameterId());
-    EXPECT_TRUE(loadedActions.GetAction(1)->isEnabled());
+    EXPECT_TRUE(loaded.GetAction(1)->isEnabled());
     EXPECT_TRUE(loaded.HasMotionSensor());
 
     // "CurrentProfile" wins over the id, in the saved measurement; an index

@@ -1,7 +1,8 @@
 // The game's toolbar actions and players' menu: the players listed as one
-// choice and reported by the name as typed, and the toolbar switched on and
-// off around a recording without touching Record.
+// choice, a pick reaching the game controller by the name as typed, and the
+// toolbar switched on and off around a recording without touching Record.
 #include "Foundation/ZResourceManager.h"
+#include "Game/KNController.h"
 #include "Window/KNGameActions.h"
 #include "fakes/ScopedResourceFolder.h"
 
@@ -28,7 +29,9 @@ protected:
 
 TEST_F(GameActions, ThePlayersAreOneChoiceReportedByTheNameAsTyped)
 {
-    QSignalSpy picked(&actions, &KNGameActions::UserPicked);
+    KNController game;
+    actions.Attach(game);
+    EXPECT_EQ(game.GetControls(), &actions);
     for (int fill = 0; fill < 2; ++fill) {
         SCOPED_TRACE(fill);
         actions.FillUserMenu({QStringLiteral("Rock & Roll"), QStringLiteral("Ann")},
@@ -48,10 +51,13 @@ TEST_F(GameActions, ThePlayersAreOneChoiceReportedByTheNameAsTyped)
     EXPECT_EQ(actions.GetUserMenu()->findChildren<QActionGroup*>().size(), 1);
 
     actions.GetUserMenu()->actions()[3]->trigger();
+    EXPECT_EQ(game.CurrentUserName(), QStringLiteral("Rock & Roll"));
+    EXPECT_EQ(game.UserNameActionText(), QStringLiteral("Rock && Roll"));
+    EXPECT_TRUE(game.IsModified());
     actions.GetUserMenu()->actions()[2]->trigger();
-    ASSERT_EQ(picked.size(), 2);
-    EXPECT_EQ(picked[0][0].toString(), QStringLiteral("Rock & Roll"));
-    EXPECT_EQ(picked[1][0].toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(game.CurrentUserName(), QStringLiteral("Ann"));
+    EXPECT_EQ(game.GetAction(KNGameActions::UserNameAction),
+              actions.GetAction(KNGameActions::UserNameAction));
 
     actions.ShowUserName(QStringLiteral("Rock & Roll"), true);
     EXPECT_EQ(actions.GetAction(KNGameActions::UserNameAction)->text(), QStringLiteral("Rock && Roll"));
