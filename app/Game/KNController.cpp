@@ -17,9 +17,9 @@
 #include "Firmware/IFirmwareRegistry.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZResourceManager.h"
+#include "Game/IGameControls.h"
 #include "Game/IKinetraView.h"
 #include "Game/KNDefaultDocument.h"
-#include "Game/KNHighScoreTable.h"
 #include "Game/KNProfileReader.h"
 #include "HardwareInterfaces/IInterface.h"
 #include "HardwareInterfaces/IMeasurement.h"
@@ -28,104 +28,35 @@
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
 #include "HardwareInterfaces/ZuzerInstance.h"
-#include "Plot/ZMenu.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
-#include <QIcon>
+#include <QMap>
 #include <QSignalBlocker>
-#include <QTimerEvent>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace {
 
 // Texts by id.
-constexpr int kRunNameText = 11008;
 constexpr int kTimerNameText = 11021;
-constexpr int kUnknownText = 11013;
-constexpr int kRecordTip = 10057;
-constexpr int kStopTip = 10058;
-// "No Motion Sensor was found. Please connect ...": why Record is disabled.
-constexpr int kNoSensorTip = 11025;
-constexpr int kUserTip = 11028;
-constexpr int kNewUserTip = 11029;
-constexpr int kMeasurementTip = 11030;
-constexpr int kPickProfileTip = 11031;
-constexpr int kEditUserText = 11010;
-constexpr int kSnapshotTip = 10037;
-constexpr int kShareTip = 10048;
-
 constexpr double kGameTimerPeriod = 0.05;
-constexpr int kRunGroup = 1;
-constexpr int kUserEnteredGroup = 2;
 constexpr int kContinuousMode = 1;
-constexpr int kRunParameterAttributes = 1;
 
 const QString kController = QStringLiteral("Controller");
-const QString kUserNameElement = QStringLiteral("UserName");
 
 QString Text(int id)
 {
     return ZResourceManager::GetInstance().GetString(id);
 }
 
-// A player's name as the text of a button or menu entry: an ampersand there
-// marks a shortcut letter, so one the player typed is doubled to be shown.
-QString ActionText(const QString& name)
-{
-    QString text = name;
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QUuid IdAttribute(const QDomElement& element, const QString& name)
 {
     return QUuid(element.attribute(name));
-}
-
-ZData::IDataMeasurement* FindMeasurement(const QUuid& id)
-{
-    ZData::IRepository* repository = ZDataRepository::Instance();
-    return repository && !id.isNull()
-               ? dynamic_cast<ZData::IDataMeasurement*>(repository->FindMeasurement(id))
-               : nullptr;
-}
-
-// The run's data set of the source, or null.
-ZData::IDataInfo* RunDataSet(const QUuid& sourceId, int run)
-{
-    ZData::IDataMeasurement* source = FindMeasurement(sourceId);
-    return source && run > 0 ? source->FindDataSetInfo(kRunGroup, run) : nullptr;
-}
-
-// The number of values of a data set; -1 without one.
-qint64 CountOf(ZData::IDataInfo* dataSet)
-{
-    ZData::IDataRead* read = dataSet ? dataSet->GetDataRead() : nullptr;
-    return read ? qint64(read->GetDataCount()) : -1;
-}
-
-ZData::IDataParameterControl* Parameters()
-{
-    return ZDataParameterManager::Instance();
-}
-
-// Icon of an action: the file for the normal mode and, when the path has an
-// extension, the "_Disabled.ico" file beside it for the disabled mode.
-QIcon MakeActionIcon(const QString& path)
-{
-    QIcon icon;
-    icon.addFile(path, QSize(), QIcon::Normal, QIcon::Off);
-    const QString disabled = KNController::DisabledIconPath(path);
-    if (!disabled.isEmpty())
-        icon.addFile(disabled, QSize(), QIcon::Disabled, QIcon::Off);
-    return icon;
 }
 
 } // namespace
@@ -135,24 +66,11 @@ QString KNController::Braced(const QUuid& id)
     return id.toString(QUuid::WithBraces);
 }
 
-QString KNController::DisabledIconPath(const QString& path)
-{
-    const int dot = path.indexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.left(dot) + QStringLiteral("_Disabled.ico");
-}
-
 KNController::KNController(QObject* mainWindow, IKinetraView* view)
-    : QObject(mainWindow), m_mainWindow(mainWindow), m_view(view)
+    : QObject(mainWindow), m_poll([this](const FinishedRun& finished) { FinishScorePoll(finished); }),
+      m_mainWindow(mainWindow), m_view(view)
 {
     qRegisterMetaType<KNProfile>("KNProfile");
-    // A reading tool without widgets has no menu to show.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        auto* menu = new ZMenu();
-        menu->SetShowPointer(true);
-        m_nameMenu = menu;
-        connect(m_nameMenu, &QMenu::aboutToShow, this, &KNController::PopulateNameSelector);
-    }
-    CreateActions();
     if (m_view)
         connect(this, &KNController::ProfileChanged, this,
                 [this](const KNProfile& profile) { m_view->RelayProfileChanged(profile); });
@@ -177,106 +95,43 @@ KNController::KNController(QObject* mainWindow, IKinetraView* view)
 
 KNController::~KNController()
 {
-    StopScorePoll();
-    for (auto& entry : m_actions) {
-        entry.second->setMenu(nullptr);
-        delete entry.second;
-    }
-    m_actions.clear();
-    delete m_nameMenu;
+    m_poll.Stop();
 }
 
-void KNController::CreateActions()
+void KNController::SetControls(IGameControls* controls)
 {
-    const auto make = [this](int key) {
-        auto* action = new QAction();
-        m_actions[key] = action;
-        return action;
-    };
-    QAction* picker = make(ProfilePickerAction);
-    picker->setIcon(MakeActionIcon(QStringLiteral(":/Resources/Images/PickProfile.ico")));
-    connect(picker, &QAction::triggered, this, &KNController::ShowProfilePicker);
-
-    QAction* record = make(RecordAction);
-    QIcon recordIcon;
-    recordIcon.addFile(QStringLiteral(":/Resources/Images/AppRecord.ico"), QSize(), QIcon::Normal,
-                       QIcon::Off);
-    recordIcon.addFile(QStringLiteral(":/Resources/Images/AppRecordStop.ico"), QSize(), QIcon::Active,
-                       QIcon::On);
-    recordIcon.addFile(QStringLiteral(":/Resources/Images/AppRecordDisabled.ico"), QSize(), QIcon::Disabled,
-                       QIcon::Off);
-    record->setIcon(recordIcon);
-    record->setCheckable(true);
-    record->setEnabled(false);
-    connect(record, &QAction::toggled, this, &KNController::SlotRecord);
-    // A disabled Record says why in its tool tip; enabled again, it names
-    // what a press does.
-    connect(record, &QAction::changed, this, [this, record] {
-        const QString hint = Text(kNoSensorTip);
-        if (!record->isEnabled())
-            record->setToolTip(hint);
-        else if (record->toolTip() == hint)
-            record->setToolTip(Text(record->isChecked() ? kStopTip : kRecordTip));
-    });
-
-    QAction* user = make(UserNameAction);
-    user->setEnabled(false);
-    if (m_nameMenu)
-        user->setMenu(m_nameMenu);
-
-    QAction* measurement = make(MeasurementAction);
-    measurement->setCheckable(true);
-    measurement->setChecked(true);
-    connect(measurement, &QAction::triggered, this, &KNController::SlotPickMeasurement);
-
-    make(NewUserAction)->setIcon(MakeActionIcon(QStringLiteral(":/Resources/Images/NewUser.ico")));
-    make(SnapshotAction)->setIcon(MakeActionIcon(QStringLiteral(":/Resources/Images/AppSnapshot.ico")));
-    make(ShareAction)->setIcon(MakeActionIcon(QStringLiteral(":/Resources/Images/AppShare.ico")));
-    make(RenameUserAction);
+    m_controls = controls;
+    if (!m_controls)
+        return;
     RetranslateUi();
-    user->setText(Text(kUnknownText));
+    // What the game shows so far: before any document, no one named.
+    const QString name = m_players.CurrentName();
+    m_controls->ShowUserName(name.isEmpty() ? KNPlayers::UnknownName() : name, !m_players.IsEmpty());
+    m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
+}
+
+QAction* KNController::GetAction(int key) const
+{
+    return m_controls ? m_controls->GetAction(key) : nullptr;
+}
+
+QString KNController::UserNameActionText() const
+{
+    return m_controls ? m_controls->UserNameText() : QString();
+}
+
+void KNController::SetUserNameActionText(const QString& text)
+{
+    if (m_controls)
+        m_controls->SetUserNameText(text);
 }
 
 void KNController::RetranslateUi()
 {
     const ZExperimentControl* control = ZExperimentControl::GetCurrent();
-    GetAction(RecordAction)->setToolTip(Text(control && control->IsSampling() ? kStopTip : kRecordTip));
-    GetAction(UserNameAction)->setToolTip(Text(kUserTip));
-    GetAction(ProfilePickerAction)->setToolTip(Text(kPickProfileTip));
-    GetAction(NewUserAction)->setToolTip(Text(kNewUserTip));
-    GetAction(RenameUserAction)->setText(Text(kEditUserText));
-    GetAction(SnapshotAction)->setToolTip(Text(kSnapshotTip));
-    GetAction(ShareAction)->setToolTip(Text(kShareTip));
-    GetAction(MeasurementAction)->setToolTip(Text(kMeasurementTip));
+    if (m_controls)
+        m_controls->Retranslate(control && control->IsSampling());
     UpdateMeasurementText();
-}
-
-QAction* KNController::GetAction(int key) const
-{
-    const auto found = m_actions.find(key);
-    return found == m_actions.end() ? nullptr : found->second;
-}
-
-QMenu* KNController::GetUserMenu() const
-{
-    return m_nameMenu;
-}
-
-QString KNController::UserNameActionText() const
-{
-    return GetAction(UserNameAction)->text();
-}
-
-void KNController::SetUserNameActionText(const QString& text)
-{
-    GetAction(UserNameAction)->setText(text);
-}
-
-void KNController::ApplyUserNameToAction()
-{
-    QAction* user = GetAction(UserNameAction);
-    user->setText(ActionText(m_userName));
-    user->setEnabled(!m_users.isEmpty());
 }
 
 // ---- configuration ----
@@ -305,18 +160,7 @@ void KNController::ReadGameConfiguration(const QDomElement& root)
 {
     SubscribeToExperimentControl();
     m_profileSets.clear();
-
-    const QDomElement position = root.firstChildElement(QStringLiteral("PositionScore"));
-    m_positionScoreId = IdAttribute(position, QStringLiteral("PositionScoreID"));
-    m_initialPositionId = IdAttribute(position, QStringLiteral("InitialPositionID"));
-    m_initialPositionUed = IdAttribute(position, QStringLiteral("InitialPositionUED"));
-    const QDomElement velocity = root.firstChildElement(QStringLiteral("VelocityScore"));
-    m_velocityScoreId = IdAttribute(velocity, QStringLiteral("VelocityScoreID"));
-    m_initialVelocityId = IdAttribute(velocity, QStringLiteral("InitialVelocityID"));
-    m_initialVelocityUed = IdAttribute(velocity, QStringLiteral("InitialVelocityUED"));
-    // The document's formulas read the reference sensor's columns.
-    m_boundPositionId = m_initialPositionId;
-    m_boundVelocityId = m_initialVelocityId;
+    m_score.ReadConfiguration(root);
 
     const QDomElement time = root.firstChildElement(QStringLiteral("Time"));
     m_time10SecondsId = IdAttribute(time, QStringLiteral("Time10SecondsID"));
@@ -366,18 +210,14 @@ void KNController::CreateGameTimer(const QUuid& id, double seconds)
 
 void KNController::Reset()
 {
-    StopScorePoll();
-    m_users.clear();
-    m_hasMotionSensor = false;
-    m_motionSensorLost = false;
-    m_userName = Text(kUnknownText);
-    m_userId = QUuid();
+    m_poll.Stop();
+    m_players.Clear();
+    m_sensor.Reset();
     m_currentSet.SelectPosition();
-    QAction* user = GetAction(UserNameAction);
-    user->setText(ActionText(m_userName));
-    user->setEnabled(false);
-    if (m_nameMenu)
-        m_nameMenu->clear();
+    if (m_controls) {
+        m_controls->ShowUserName(m_players.CurrentName(), false);
+        m_controls->ClearUserMenu();
+    }
     MarkModified(false);
     // The graph and meters read the experiment that is about to be emptied.
     if (m_view)
@@ -390,14 +230,14 @@ void KNController::Reinitialize()
     DefineRunParameters();
     if (m_view)
         m_view->BuildScene();
-    m_userName = Text(kUnknownText);
+    m_players.NameCurrentUnknown();
     Refresh();
     MarkModified(false);
 }
 
 void KNController::ApplyDefaultDocument()
 {
-    m_userName = Text(kUnknownText);
+    m_players.NameCurrentUnknown();
     LoadGameConfiguration();
     DefineRunParameters();
     Refresh();
@@ -417,19 +257,12 @@ void KNController::Save(QDomElement& parent)
     QDomDocument document = parent.ownerDocument();
     QDomElement element = document.createElement(kController);
     const KNProfile profile = m_currentSet.CurrentProfile();
-    element.setAttribute(QStringLiteral("CurrentUser"), m_userName);
+    element.setAttribute(QStringLiteral("CurrentUser"), m_players.CurrentName());
     element.setAttribute(QStringLiteral("CurrentMeasurement"), Braced(profile.DependentAxisId));
     element.setAttribute(QStringLiteral("CurrentProfileID"), Braced(profile.UedId));
-    element.setAttribute(QStringLiteral("NameID"), Braced(m_nameId));
-    element.setAttribute(QStringLiteral("MeasurementID"), Braced(m_measurementId));
-    element.setAttribute(QStringLiteral("ProfileID"), Braced(m_profileId));
-    element.setAttribute(QStringLiteral("HasInitialConnection"), m_hasMotionSensor ? 1 : 0);
-    for (auto user = m_users.cbegin(); user != m_users.cend(); ++user) {
-        QDomElement child = document.createElement(kUserNameElement);
-        child.setAttribute(QStringLiteral("Name"), user.key());
-        child.setAttribute(QStringLiteral("ID"), Braced(user.value()));
-        element.appendChild(child);
-    }
+    m_runParameters.Save(element);
+    element.setAttribute(QStringLiteral("HasInitialConnection"), m_sensor.IsTaken() ? 1 : 0);
+    m_players.Save(element);
     parent.appendChild(element);
 }
 
@@ -438,13 +271,13 @@ void KNController::Load(const QDomElement& parent)
     const QDomElement element = parent.firstChildElement(kController);
     if (element.isNull())
         return;
-    const QString unknown = Text(kUnknownText);
+    const QString unknown = KNPlayers::UnknownName();
     LoadGameConfiguration();
     SubscribeToExperimentControl();
 
-    m_userName = element.attribute(QStringLiteral("CurrentUser"), unknown);
-    if (m_userName.isEmpty())
-        m_userName = unknown;
+    QString currentUser = element.attribute(QStringLiteral("CurrentUser"), unknown);
+    if (currentUser.isEmpty())
+        currentUser = unknown;
 
     const QUuid measurement = IdAttribute(element, QStringLiteral("CurrentMeasurement"));
     if (!measurement.isNull()) {
@@ -460,11 +293,12 @@ void KNController::Load(const QDomElement& parent)
     }
     // The document's formulas read what was chosen when it was saved, which
     // need not be the first profile: they are bound from there.
-    const QUuid readPosition = FormulaTarget(true);
-    const QUuid readVelocity = FormulaTarget(false);
-    m_boundPositionId = FormulaMeasurement(true);
-    m_boundVelocityId = FormulaMeasurement(false);
-    BindMeasurements();
+    const QUuid readPosition = m_score.FormulaTarget(true, m_currentSet);
+    const QUuid readVelocity = m_score.FormulaTarget(false, m_currentSet);
+    const QList<QUuid> moved = m_highScores.MovedColumns();
+    m_score.SetBoundMeasurements(m_score.FormulaMeasurement(true, m_profileSets, moved),
+                                 m_score.FormulaMeasurement(false, m_profileSets, moved));
+    m_score.BindMeasurements(m_currentSet);
 
     bool byIndex = false;
     if (element.hasAttribute(QStringLiteral("CurrentProfile"))) {
@@ -478,46 +312,15 @@ void KNController::Load(const QDomElement& parent)
     m_currentSet.ApplyMeasurementVisibility();
 
     // The document's run parameters take the place of the ones defined for
-    // the emptied game, which would otherwise be saved beside them at every
-    // save. A damaged id, or one the document does not define, keeps the run
-    // parameter defined for this document.
-    ZDataParameterManager* manager = ZDataParameterManager::Instance();
-    const ZParameterGroup* group = manager ? manager->GetGroup() : nullptr;
-    for (const auto& [name, id] : {std::make_pair(QStringLiteral("NameID"), &m_nameId),
-                                   std::make_pair(QStringLiteral("MeasurementID"), &m_measurementId),
-                                   std::make_pair(QStringLiteral("ProfileID"), &m_profileId)}) {
-        const QUuid read = IdAttribute(element, name);
-        if (read.isNull() || read == *id)
-            continue;
-        const bool defined = group && group->FindDefinition(read);
-        if (!defined && !id->isNull())
-            continue;
-        if (defined && !id->isNull())
-            manager->RemoveParameterDefinition(*id);
-        *id = read;
-    }
-    m_hasMotionSensor =
-        element.attribute(QStringLiteral("HasInitialConnection"), QStringLiteral("1")).toInt() != 0;
+    // the emptied game.
+    m_runParameters.Load(element);
+    m_sensor.SetTaken(
+        element.attribute(QStringLiteral("HasInitialConnection"), QStringLiteral("1")).toInt() != 0);
 
-    m_users.clear();
-    for (QDomElement user = element.firstChildElement(kUserNameElement); !user.isNull();
-         user = user.nextSiblingElement(kUserNameElement)) {
-        const QString name = user.attribute(QStringLiteral("Name"));
-        if (name.isEmpty() || name == unknown)
-            continue;
-        QUuid id = IdAttribute(user, QStringLiteral("ID"));
-        // Players without an id would share the null id in the high scores.
-        if (id.isNull())
-            id = ZExperimentUIDManager::Instance().CreateUID();
-        m_users.insert(name, id);
-    }
-    if (m_users.isEmpty())
-        m_userName = unknown;
-    m_userId = m_users.value(m_userName);
-    ApplyUserNameToAction();
-    {
-        const QSignalBlocker blocker(GetAction(MeasurementAction));
-        GetAction(MeasurementAction)->setChecked(m_currentSet.IsPositionChosen());
+    m_players.Load(element, currentUser);
+    if (m_controls) {
+        m_controls->ShowUserName(m_players.CurrentName(), !m_players.IsEmpty());
+        m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
     }
     RaiseProfileChanged();
     Refresh();
@@ -528,19 +331,16 @@ void KNController::Load(const QDomElement& parent)
 
 void KNController::AddUser(const QString& name)
 {
-    const QString unknown = Text(kUnknownText);
-    if (name.isEmpty() || name == unknown || m_users.contains(name))
+    if (!m_players.IsFreeName(name))
         return;
+    const QString unknown = KNPlayers::UnknownName();
     MarkModified(true);
     const QUuid id = ZExperimentUIDManager::Instance().CreateUID();
-    if (m_users.isEmpty()) {
+    if (m_players.IsEmpty()) {
         // The first player takes the runs made before anyone was named.
-        if (ZData::IDataParameterControl* parameters = Parameters(); parameters && !m_nameId.isNull()) {
-            for (uint32_t run : parameters->FindRuns({{m_nameId, unknown}}))
-                parameters->SetRunParameterValue(run, m_nameId, name);
-        }
+        m_runParameters.GiveRuns(unknown, name);
         const KNProfile profile = m_currentSet.CurrentProfile();
-        QList<uint32_t> runs = FindPlayerRuns(profile.DependentAxisId, profile.UedId, name);
+        QList<uint32_t> runs = m_runParameters.FindPlayerRuns(profile.DependentAxisId, profile.UedId, name);
         // The newest complete one counts.
         std::reverse(runs.begin(), runs.end());
         for (uint32_t run : runs) {
@@ -548,11 +348,10 @@ void KNController::AddUser(const QString& name)
                 break;
         }
     }
-    m_users.insert(name, id);
-    const QString previous = m_userName;
-    m_userName = name;
-    m_userId = id;
-    ApplyUserNameToAction();
+    const QString previous = m_players.CurrentName();
+    m_players.Add(name, id);
+    if (m_controls)
+        m_controls->ShowUserName(name, true);
     Refresh();
     if (previous == unknown)
         NameRunAfterUser();
@@ -560,51 +359,23 @@ void KNController::AddUser(const QString& name)
 
 void KNController::RenameUser(const QString& newName)
 {
-    if (newName.isEmpty() || newName == Text(kUnknownText) || m_users.contains(newName))
+    if (!m_players.IsFreeName(newName))
         return;
     MarkModified(true);
-    const QString oldName = m_userName;
-    if (ZData::IDataParameterControl* parameters = Parameters(); parameters && !m_nameId.isNull()) {
-        for (uint32_t run : parameters->FindRuns({{m_nameId, oldName}})) {
-            parameters->SetRunParameterValue(run, m_nameId, newName);
-            RenameRunAfterUser(*parameters, run, oldName, newName);
-        }
-    }
-    QUuid id = m_users.value(oldName);
-    if (id.isNull())
-        id = ZExperimentUIDManager::Instance().CreateUID();
-    m_users.remove(oldName);
-    m_userName = newName;
-    m_userId = id;
-    m_users.insert(newName, id);
-    ApplyUserNameToAction();
+    const QString oldName = m_players.CurrentName();
+    m_runParameters.RenamePlayer(oldName, newName);
+    m_players.RenameCurrent(newName);
+    if (m_controls)
+        m_controls->ShowUserName(newName, true);
     for (const std::vector<KNProfile>* list :
          {&m_currentSet.GetPositionProfiles(), &m_currentSet.GetVelocityProfiles()}) {
         for (const KNProfile& profile : *list) {
             if (!profile.DependentAxisId.isNull() &&
-                !FindPlayerRuns(profile.DependentAxisId, profile.UedId, newName).isEmpty())
+                !m_runParameters.FindPlayerRuns(profile.DependentAxisId, profile.UedId, newName).isEmpty())
                 RenameUserInHighScores(profile.DependentAxisId, profile.UedId);
         }
     }
     Refresh();
-}
-
-void KNController::RenameRunAfterUser(const ZData::IDataParameterControl& parameters, uint32_t run,
-                                      const QString& oldName, const QString& newName)
-{
-    QVariant measured;
-    QVariant target;
-    if (parameters.GetRunParameterValue(measured, run, m_measurementId) != 0 ||
-        parameters.GetRunParameterValue(target, run, m_profileId) != 0)
-        return;
-    ZData::IDataInfo* dataSet = RunDataSet(QUuid(measured.toString()), int(run));
-    const ZData::IDataMeasurement* targetColumn = FindMeasurement(QUuid(target.toString()));
-    if (!dataSet || !targetColumn)
-        return;
-    // Only the name the game gave the run: a name the player typed stays.
-    const QString targetName = targetColumn->GetLongName();
-    if (dataSet->GetName() == Text(kRunNameText).arg(oldName, targetName))
-        dataSet->SetName(Text(kRunNameText).arg(newName, targetName));
 }
 
 void KNController::SlotPickUserName()
@@ -613,36 +384,16 @@ void KNController::SlotPickUserName()
     if (!entry)
         return;
     MarkModified(true);
-    m_userName = entry->data().toString();
-    m_userId = m_users.value(m_userName);
-    GetAction(UserNameAction)->setText(ActionText(m_userName));
+    m_players.Select(entry->data().toString());
+    if (m_controls)
+        m_controls->ShowUserName(m_players.CurrentName());
     Refresh();
 }
 
 void KNController::PopulateNameSelector()
 {
-    if (!m_nameMenu)
-        return;
-    QAction* rename = GetAction(RenameUserAction);
-    m_nameMenu->removeAction(rename);
-    m_nameMenu->clear();
-    m_nameMenu->addAction(rename);
-    m_nameMenu->addSeparator();
-    QStringList names = m_users.keys();
-    std::sort(names.begin(), names.end());
-    // The players are one choice: the current one is marked.
-    qDeleteAll(m_nameMenu->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly));
-    auto* players = new QActionGroup(m_nameMenu);
-    players->setExclusive(true);
-    for (const QString& name : names) {
-        auto* entry = new QAction(ActionText(name), m_nameMenu);
-        entry->setData(name);
-        entry->setCheckable(true);
-        entry->setChecked(name == m_userName);
-        players->addAction(entry);
-        connect(entry, &QAction::triggered, this, &KNController::SlotPickUserName);
-        m_nameMenu->addAction(entry);
-    }
+    if (m_controls)
+        m_controls->FillUserMenu(m_players.Names(), m_players.CurrentName());
 }
 
 // ---- measurement and profile ----
@@ -654,15 +405,10 @@ void KNController::RaiseProfileChanged()
 
 void KNController::SlotPickMeasurement()
 {
-    QAction* measurement = GetAction(MeasurementAction);
-    if (!measurement)
-        return;
     MarkModified(true);
     m_currentSet.ToggleMeasurement();
-    {
-        const QSignalBlocker blocker(measurement);
-        measurement->setChecked(m_currentSet.IsPositionChosen());
-    }
+    if (m_controls)
+        m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
     RaiseProfileChanged();
     Refresh();
 }
@@ -683,11 +429,6 @@ void KNController::ShowProfilePicker()
         m_profilePicker(m_currentSet.CollectProfileIcons(), m_currentSet.CurrentProfile().UedId);
     if (!picked.isNull())
         SlotPickProfile(Braced(picked));
-}
-
-QUuid KNController::ScoreSourceId() const
-{
-    return m_currentSet.IsPositionChosen() ? m_positionScoreId : m_velocityScoreId;
 }
 
 bool KNController::IsMotionSensorAvailable() const
@@ -712,15 +453,17 @@ void KNController::Refresh()
     }
     if (m_view) {
         // The newest attempt: an abandoned one may lie beside a finished one.
-        const QList<uint32_t> runs = FindPlayerRuns(profile.DependentAxisId, profile.UedId, m_userName);
+        const QList<uint32_t> runs =
+            m_runParameters.FindPlayerRuns(profile.DependentAxisId, profile.UedId, m_players.CurrentName());
         Namespaces::ZNumberedObjectID runId;
         if (!runs.isEmpty() && control)
             runId = control->GetRunIdMap().value(int(runs.last()));
         // A run stopped before the end scores only the part it covered,
         // which may read as a perfect match: its score is not shown.
         const bool stopped = !control || int(control->GetState()) == ExperimentControls::Stopped;
-        const bool cutShort = !runs.isEmpty() && stopped &&
-                              IsRunCutShort(int(runs.last()), profile.DependentAxisId, profile.UedId);
+        const bool cutShort =
+            !runs.isEmpty() && stopped &&
+            KNScoreRules::IsRunCutShort(int(runs.last()), profile.DependentAxisId, profile.UedId);
         m_view->ShowProfile(profile, cutShort ? QUuid() : ScoreSourceId(), runId);
     }
     UpdateMeasurementText();
@@ -729,12 +472,11 @@ void KNController::Refresh()
 void KNController::UpdateMeasurementText()
 {
     const QUuid measured = m_currentSet.CurrentProfile().DependentAxisId;
-    QAction* measurement = GetAction(MeasurementAction);
     ZData::IRepository* repository = ZDataRepository::Instance();
-    if (!measurement || !repository || measured.isNull())
+    if (!m_controls || !repository || measured.isNull())
         return;
     if (const ZData::IDataSource* source = repository->FindDataSource(measured))
-        measurement->setText(
+        m_controls->ShowMeasurementName(
             ZHWResourceInfo::Instance()->GetGenericMeasurementName(source->GetGenericType()));
 }
 
@@ -742,11 +484,8 @@ void KNController::UpdateMeasurementText()
 
 void KNController::SetToolBarEnabled(bool enabled)
 {
-    for (auto& [key, action] : m_actions) {
-        if (key == RecordAction)
-            continue;
-        action->setEnabled(key == UserNameAction ? enabled && !m_users.isEmpty() : enabled);
-    }
+    if (m_controls)
+        m_controls->SetToolBarEnabled(enabled, !m_players.IsEmpty());
     emit ChangeStateOfToolBar(enabled);
 }
 
@@ -775,38 +514,20 @@ QList<QPair<QUuid, QVariant>> KNController::BuildRunParameters(const QUuid& meas
                                                                const QUuid& profileId,
                                                                const QString& name) const
 {
-    return {{m_measurementId, Braced(measurementId)}, {m_profileId, Braced(profileId)}, {m_nameId, name}};
-}
-
-QList<uint32_t> KNController::FindPlayerRuns(const QUuid& measurementId, const QUuid& targetId,
-                                             const QString& name) const
-{
-    ZData::IDataParameterControl* parameters = Parameters();
-    if (!parameters || m_nameId.isNull())
-        return {};
-    QList<uint32_t> runs = parameters->FindRuns(BuildRunParameters(measurementId, targetId, name));
-    std::sort(runs.begin(), runs.end());
-    return runs;
+    return m_runParameters.Build(measurementId, profileId, name);
 }
 
 void KNController::DefineRunParameters()
 {
-    ZExperimentUIDManager& ids = ZExperimentUIDManager::Instance();
-    m_nameId = ids.CreateUID();
-    m_measurementId = ids.CreateUID();
-    m_profileId = ids.CreateUID();
-    if (ZData::IDataParameterControl* parameters = Parameters()) {
-        parameters->AddParameterDefinition(m_nameId, QStringLiteral("KNUserName"), kRunParameterAttributes);
-        parameters->AddParameterDefinition(m_measurementId, QStringLiteral("KNMeasurement"),
-                                           kRunParameterAttributes);
-        parameters->AddParameterDefinition(m_profileId, QStringLiteral("KNProfile"), kRunParameterAttributes);
-    }
+    m_runParameters.Define();
     for (KNProfileSet& set : m_profileSets) {
         set.NameTargetSources();
         set.SetVelocityWindow();
     }
-    GetAction(MeasurementAction)->setChecked(true);
-    GetAction(RecordAction)->setEnabled(IsMotionSensorAvailable());
+    if (m_controls) {
+        m_controls->SetMeasurementChecked(true);
+        m_controls->SetRecordEnabled(IsMotionSensorAvailable());
+    }
 }
 
 void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentControl& control,
@@ -815,109 +536,55 @@ void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentContr
     const int now = int(control.GetState());
     const int old = args.GetOldState();
     const KNProfile profile = m_currentSet.CurrentProfile();
-    QAction* record = GetAction(RecordAction);
     if (now == ExperimentControls::Stopped && old == ExperimentControls::Recording) {
         FinishedRun finished;
         finished.run = control.GetCurrentRunId().GetNumber();
-        finished.userName = m_userName;
-        finished.userId = m_userId;
+        finished.userName = m_players.CurrentName();
+        finished.userId = m_players.CurrentId();
         finished.profile = profile;
         finished.scoreId = ScoreSourceId();
         finished.endedByStop = args.GetFlag();
         // Unchecking runs SlotRecord(false), which stops nothing any more.
-        record->setChecked(false);
-        record->setToolTip(Text(kRecordTip));
+        if (m_controls) {
+            m_controls->ReleaseRecord();
+            m_controls->ShowRecordTip(false);
+        }
         SetToolBarEnabled(true);
         NameRunAfterUser();
-        StartScorePoll(finished);
+        m_poll.Start(finished);
         return;
     }
     if (now == ExperimentControls::Recording &&
         (old == ExperimentControls::WaitingForStart ||
          (old == ExperimentControls::Stopped && profile.UedId.isNull()))) {
         MarkModified(true);
-        const int run = control.GetCurrentRunId().GetNumber();
-        if (ZData::IDataParameterControl* parameters = Parameters(); parameters && run > 0) {
-            parameters->SetRunParameterValue(uint32_t(run), m_nameId, m_userName);
-            parameters->SetRunParameterValue(uint32_t(run), m_measurementId, Braced(profile.DependentAxisId));
-            parameters->SetRunParameterValue(uint32_t(run), m_profileId, Braced(profile.UedId));
-        }
+        m_runParameters.Tag(control.GetCurrentRunId().GetNumber(), m_players.CurrentName(),
+                            profile.DependentAxisId, profile.UedId);
         return;
     }
     if (now == ExperimentControls::Stopped && old == ExperimentControls::WaitingForStart) {
         Refresh();
         return;
     }
-    if (now == ExperimentControls::WaitingForStart && old == ExperimentControls::Stopped)
-        record->setToolTip(Text(kStopTip));
+    if (now == ExperimentControls::WaitingForStart && old == ExperimentControls::Stopped && m_controls)
+        m_controls->ShowRecordTip(true);
 }
 
 void KNController::NameRunAfterUser()
 {
     const KNProfile profile = m_currentSet.CurrentProfile();
-    ZExperimentControl* control = ZExperimentControl::GetCurrent();
-    if (!control)
-        return;
-    ZData::IDataInfo* dataSet = RunDataSet(profile.DependentAxisId, control->GetCurrentRunId().GetNumber());
-    if (!dataSet)
-        return;
-    const ZData::IDataMeasurement* target = FindMeasurement(profile.UedId);
-    dataSet->SetName(Text(kRunNameText).arg(m_userName, target ? target->GetLongName() : dataSet->GetName()));
+    if (ZExperimentControl* control = ZExperimentControl::GetCurrent())
+        KNRunParameters::NameRun(control->GetCurrentRunId().GetNumber(), m_players.CurrentName(),
+                                 profile.DependentAxisId, profile.UedId);
 }
 
-// ---- the score poll ----
+// ---- the score ----
 
-void KNController::StartScorePoll(const FinishedRun& finished)
+void KNController::FinishScorePoll(const FinishedRun& finished)
 {
-    StopScorePoll();
-    m_finished = finished;
-    m_pollClock.start();
-    m_pollTimerId = startTimer(1, Qt::CoarseTimer);
-}
-
-void KNController::StopScorePoll()
-{
-    if (m_pollTimerId != -1)
-        killTimer(m_pollTimerId);
-    m_pollTimerId = -1;
-}
-
-void KNController::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != m_pollTimerId || m_pollTimerId == -1) {
-        QObject::timerEvent(event);
-        return;
-    }
-    ZData::IDataInfo* score = RunDataSet(m_finished.scoreId, m_finished.run);
-    if (!score) {
-        StopScorePoll();
-        return;
-    }
-    // The last rows of a run reach the score's calculation only when its
-    // bundle lines them up, a moment after they are stored: until then the
-    // calculation is idle but the score is that of an earlier row.
-    if (score->IsCalculationPending() || score->IsRecordingPending() || !IsScoreCaughtUp(m_finished)) {
-        if (m_pollClock.elapsed() > m_pollLimitMs) {
-            qWarning().noquote() << QStringLiteral(
-                                        "The score of run %1 was not calculated within %2 ms; no high score")
-                                        .arg(m_finished.run)
-                                        .arg(m_pollLimitMs);
-            StopScorePoll();
-        }
-        return;
-    }
-    StopScorePoll();
-    FinishScorePoll();
-}
-
-void KNController::FinishScorePoll()
-{
-    const FinishedRun& finished = m_finished;
-    const QUuid measured = finished.profile.DependentAxisId;
-    const QUuid target = finished.profile.UedId;
-    if (finished.endedByStop && IsRunComplete(finished.run, measured, target)) {
-        AddHighScoreWith(finished.run, finished.userName, finished.userId, measured, target,
-                         finished.scoreId);
+    if (KNScoreRules::CountsForHighScores(finished)) {
+        AddHighScoreWith(finished.run, finished.userName, finished.userId, finished.profile.DependentAxisId,
+                         finished.profile.UedId, finished.scoreId);
         DeleteEarlierAttempts(finished);
     }
     // The view shows the player's newest attempt.
@@ -930,54 +597,11 @@ void KNController::DeleteEarlierAttempts(const FinishedRun& finished)
     if (!control)
         return;
     const QMap<int, Namespaces::ZNumberedObjectID> runIds = control->GetRunIdMap();
-    for (uint32_t run :
-         FindPlayerRuns(finished.profile.DependentAxisId, finished.profile.UedId, finished.userName)) {
+    for (uint32_t run : m_runParameters.FindPlayerRuns(finished.profile.DependentAxisId,
+                                                       finished.profile.UedId, finished.userName)) {
         if (int(run) != finished.run && runIds.contains(int(run)))
             control->DeleteRun(runIds.value(int(run)), false, 0);
     }
-}
-
-bool KNController::IsScoreCaughtUp(const FinishedRun& finished) const
-{
-    // The score has a row for every row both the measurement and the target
-    // hold.
-    const qint64 scored = CountOf(RunDataSet(finished.scoreId, finished.run));
-    const qint64 measured = CountOf(RunDataSet(finished.profile.DependentAxisId, finished.run));
-    ZData::IDataMeasurement* target = FindMeasurement(finished.profile.UedId);
-    const qint64 wanted =
-        target ? CountOf(target->GetDataSetInfo(target->GetLatestDataSetID(kUserEnteredGroup))) : -1;
-    return scored >= std::min(measured, wanted);
-}
-
-bool KNController::IsRunComplete(int run, const QUuid& measurementId, const QUuid& targetId) const
-{
-    const qint64 measured = CountOf(RunDataSet(measurementId, run));
-    ZData::IDataMeasurement* target = FindMeasurement(targetId);
-    const qint64 wanted =
-        target ? CountOf(target->GetDataSetInfo(target->GetLatestDataSetID(kUserEnteredGroup))) : -1;
-    // The sample at the stop edge may fall on either side of it.
-    return measured > 0 && wanted > 0 && measured + 1 >= wanted;
-}
-
-bool KNController::IsRunCutShort(int run, const QUuid& measurementId, const QUuid& targetId) const
-{
-    ZData::IDataMeasurement* target = FindMeasurement(targetId);
-    const qint64 wanted =
-        target ? CountOf(target->GetDataSetInfo(target->GetLatestDataSetID(kUserEnteredGroup))) : -1;
-    if (wanted <= 0)
-        return false;
-    return CountOf(RunDataSet(measurementId, run)) + 1 < wanted;
-}
-
-double KNController::ReadScore(int run, const QUuid& scoreId) const
-{
-    ZData::IDataInfo* dataSet = RunDataSet(scoreId, run);
-    ZData::IDataRead* read = dataSet ? dataSet->GetDataRead() : nullptr;
-    const uint32_t count = read ? read->GetDataCount() : 0;
-    ZDataValue value;
-    if (count == 0 || read->GetDataAtIndex(count - 1, value) != ZData::DataError::NoError)
-        return 0.0;
-    return value.ToDouble();
 }
 
 // ---- high scores ----
@@ -991,17 +615,13 @@ bool KNController::AddHighScore(int run, const QString& name, const QUuid& userI
 bool KNController::AddHighScoreWith(int run, const QString& name, const QUuid& userId,
                                     const QUuid& measurementId, const QUuid& targetId, const QUuid& scoreId)
 {
-    const QString unknown = Text(kUnknownText);
-    if (name == unknown || !IsRunComplete(run, measurementId, targetId))
-        return false;
-    return ScoreTable(measurementId, targetId).Add(name, userId, ReadScore(run, scoreId), unknown);
+    return KNScoreRules::AddHighScore(m_highScores, run, name, userId, measurementId, targetId, scoreId);
 }
 
 void KNController::ReadHighScores(std::multimap<double, QString>& out, const QUuid& measurementId,
                                   const QUuid& targetId) const
 {
-    for (const KNHighScoreTable::Entry& entry : ScoreTable(measurementId, targetId).Read())
-        out.emplace(entry.score, entry.name);
+    m_highScores.Read(out, measurementId, targetId);
 }
 
 void KNController::ReadCurrentHighScores(std::multimap<double, QString>& out) const
@@ -1013,15 +633,173 @@ void KNController::ReadCurrentHighScores(std::multimap<double, QString>& out) co
 void KNController::ClearHighScores()
 {
     const KNProfile profile = m_currentSet.CurrentProfile();
-    ScoreTable(profile.DependentAxisId, profile.UedId).Clear();
-}
-
-KNHighScoreTable KNController::ScoreTable(const QUuid& measurementId, const QUuid& targetId) const
-{
-    return KNHighScoreTable(m_movedColumns.value(measurementId, measurementId), targetId);
+    m_highScores.Clear(profile.DependentAxisId, profile.UedId);
 }
 
 void KNController::RenameUserInHighScores(const QUuid& measurementId, const QUuid& targetId)
 {
-    ScoreTable(measurementId, targetId).Rename(m_userId, m_userName);
+    m_highScores.Rename(measurementId, targetId, m_players.CurrentId(), m_players.CurrentName());
+}
+
+// ---- motion sensors ----
+
+void KNController::OnInterfaceAdded(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+{
+    KNMotionSensor::PlaceDigitalSensor(args.GetInterface());
+}
+
+void KNController::OnSensorAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (KNMotionSensor::IsTakeable(sensor))
+        SelectProfileSetForSensor(sensor);
+}
+
+void KNController::OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (!KNMotionSensor::IsPluggedMotionSensor(sensor))
+        return;
+    if (m_sensor.IsTaken() && sensor->GetEUID() == GetMotionSensorId()) {
+        m_sensor.MarkFound();
+        m_score.BindMeasurements(m_currentSet);
+        if (m_controls)
+            m_controls->SetRecordEnabled(true);
+        // The run shown while the sensor was away is drawn once its columns
+        // are there again.
+        Refresh();
+        emit MotionSensorConnected(Braced(GetMotionSensorId()));
+        return;
+    }
+    OnSensorAdded(hardware, args);
+}
+
+void KNController::SelectProfileSetForSensor(Zuzer::ISensor* sensor)
+{
+    if (!sensor)
+        return;
+    const QUuid euid = sensor->GetEUID();
+    if (m_sensor.IsTaken() && euid != GetMotionSensorId())
+        return;
+    auto found = std::find_if(m_profileSets.begin(), m_profileSets.end(),
+                              [&](const KNProfileSet& set) { return set.GetId() == euid; });
+    std::optional<KNProfileSet> moved;
+    if (found == m_profileSets.end()) {
+        // A device plugged again after its sensor was let go brings a new
+        // sensor of the same kind: the set of that kind moves onto it.
+        const int kind = sensor->GetSensorId();
+        found = std::find_if(m_profileSets.begin(), m_profileSets.end(),
+                             [&](const KNProfileSet& set) { return set.GetSensorKind() == kind; });
+        if (found != m_profileSets.end()) {
+            moved = found->ForSensor(euid);
+            // A new sensor's columns are announced after the sensor: it is
+            // taken once they are there (OnSensorMeasurementsAdded).
+            if (moved->GetPositionId().isNull() && moved->GetVelocityId().isNull() &&
+                !sensor->GetMeasurements().empty() && m_sensor.GetAwaitingColumns() != euid) {
+                m_sensor.AwaitColumns(euid);
+                return;
+            }
+        }
+    }
+    m_sensor.StopAwaitingColumns();
+    // The sensor in use found again (a game opened while it is plugged): the
+    // player's measurement and profile stay.
+    const bool sameSensor = m_sensor.IsTaken() && euid == GetMotionSensorId() && !moved;
+    const bool positionChosen = m_currentSet.IsPositionChosen();
+    const int chosenIndex = m_currentSet.GetCurrentIndex();
+    m_sensor.SetTaken(true);
+    if (found == m_profileSets.end())
+        return;
+    if (moved) {
+        // The tables stay those of the set's first sensor's columns.
+        m_highScores.NoteMovedColumn(found->GetPositionId(), moved->GetPositionId());
+        m_highScores.NoteMovedColumn(found->GetVelocityId(), moved->GetVelocityId());
+        m_highScores.NoteMovedColumn(found->GetAccelerationId(), moved->GetAccelerationId());
+        *found = *moved;
+        found->SetVelocityWindow();
+    }
+    m_sensor.MarkFound();
+    // The formulas read the targets chosen last, not the document's.
+    const QUuid oldPosition = m_score.BoundTarget(true, m_currentSet);
+    const QUuid oldVelocity = m_score.BoundTarget(false, m_currentSet);
+    // Built again: the sensor is there now, so its measurements are found.
+    m_currentSet =
+        moved ? *found
+              : KNProfileSet(found->GetId(), found->GetPositionProfiles(), found->GetVelocityProfiles());
+    if (sameSensor && m_currentSet.RestoreProfileByIndex(chosenIndex) && !positionChosen)
+        m_currentSet.ToggleMeasurement();
+    if (m_controls)
+        m_controls->SetRecordEnabled(true);
+    m_score.BindMeasurements(m_currentSet);
+    m_currentSet.ApplyProfileTargets(oldPosition, oldVelocity);
+    if (m_controls)
+        m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
+    Refresh();
+    emit MotionSensorConnected(Braced(m_currentSet.GetId()));
+}
+
+void KNController::OnSensorRemoved(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    if (args.GetSensor() && KNMotionSensor::IsMotionSensorId(args.GetSensor()->GetSensorId()))
+        OnMotionSensorRemoved(args);
+}
+
+void KNController::OnSensorMeasurementsAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (sensor && m_sensor.IsAwaitingColumns(sensor->GetEUID()))
+        SelectProfileSetForSensor(sensor);
+}
+
+void KNController::OnSensorDisconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (sensor && KNMotionSensor::IsMotionSensorId(sensor->GetSensorId()) &&
+        sensor->GetEUID() == GetMotionSensorId())
+        ReportMotionSensorLost(sensor);
+}
+
+void KNController::OnMotionSensorRemoved(Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (!sensor || sensor->GetEUID() != GetMotionSensorId())
+        return;
+    ReportMotionSensorLost(sensor);
+    // The hardware deletes a sensor without recorded data and makes a new
+    // one when the device is plugged again: holding on to this one would
+    // keep the game waiting for a sensor that never comes back.
+    m_sensor.SetTaken(false);
+}
+
+void KNController::ReportMotionSensorLost(Zuzer::ISensor* sensor)
+{
+    if (!m_sensor.MarkLost())
+        return;
+    // While its columns still exist: a sensor deleted with them would leave
+    // the formulas reading columns that nothing can replace any more.
+    m_score.BindReferenceMeasurements();
+    QString deviceId;
+    QString interfaceName;
+    KNMotionSensor::DescribeDevice(*sensor, deviceId, interfaceName);
+    emit MotionSensorDisconnected(Braced(sensor->GetEUID()), deviceId, interfaceName);
+    if (!m_controls)
+        return;
+    if (m_controls->IsRecordPressed())
+        m_controls->ReleaseRecord();
+    m_controls->SetRecordEnabled(false);
+}
+
+// ---- firmware ----
+
+void KNController::OnFirmwareUpgradeRequest(IFirmwareRegistry&, NorvaFirmwareUpgradeRequestEventArgs& args)
+{
+    emit FirmwareUpdateRequest(args);
+}
+
+void KNController::OnFirmwareUpgradeStatus(IFirmwareRegistry&, NorvaFirmwareUpgradeStatusEventArgs& args)
+{
+    // The upgraded sensor, or another, may be taken afresh.
+    if (args.done)
+        m_sensor.SetTaken(false);
+    emit FirmwareUpdateStatus(args);
 }

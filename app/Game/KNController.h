@@ -4,12 +4,15 @@
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
 #include "Foundation/ISavable.h"
 #include "Foundation/ZEventHandlerHost.h"
+#include "Game/KNHighScoreBook.h"
+#include "Game/KNMotionSensor.h"
+#include "Game/KNPlayers.h"
 #include "Game/KNProfileSet.h"
+#include "Game/KNRunParameters.h"
+#include "Game/KNScorePoll.h"
+#include "Game/KNScoreRules.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -18,26 +21,21 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class IFirmwareRegistry;
+class IGameControls;
+class QAction;
 class IKinetraView;
-class KNHighScoreTable;
 class NorvaFirmwareUpgradeRequestEventArgs;
 class NorvaFirmwareUpgradeStatusEventArgs;
-class QAction;
 class QDomElement;
-class QMenu;
-class QTimerEvent;
 
 namespace ExperimentControls {
 class IExperimentControl;
 class ZExperimentControlEventArgs;
 } // namespace ExperimentControls
-
-namespace ZData {
-class IDataParameterControl;
-}
 
 namespace Zuzer {
 class IZuzer;
@@ -46,16 +44,19 @@ class InterfaceEventArgs;
 class SensorEventArgs;
 } // namespace Zuzer
 
-// The game: the players of the document, the profile set of the motion
-// sensor in use with the choice of position or velocity and the current
-// target profile, and the toolbar actions the main window puts on its
-// buttons. It turns Record into runs of the experiment control, tags each
-// run with the player, the measurement and the profile as run parameters,
-// waits after a run for its score and enters complete runs into the
-// profile's high-score table; it takes the first motion sensor that
-// connects and reports its loss, passes the firmware registry's questions
-// on, and keeps its state in the document's "Controller" element. It sees
-// the game view only through IKinetraView (null without a view).
+// The game: it joins the players (KNPlayers), the profile sets of the
+// motion sensors with the choice of position or velocity and the current
+// target profile, the motion sensor in use (KNMotionSensor), the run
+// parameters that tag the runs (KNRunParameters), the score's rules and its
+// poll (KNScoreRules, KNScorePoll), the high-score book (KNHighScoreBook)
+// and the controls the player plays with (IGameControls, made on the
+// window's side). It turns Record into runs of the experiment control, tags
+// each run with the player, the measurement and the profile, waits after a
+// run for its score and enters complete runs into the profile's high-score
+// table; it takes the first motion sensor that connects and reports its
+// loss, passes the firmware registry's questions on, and keeps its state in
+// the document's "Controller" element.
+// It sees the game view only through IKinetraView (null without a view).
 // GUI thread only; every hardware, experiment-control and firmware event it
 // follows is raised there.
 class KNController : public QObject, public ISavable, public ZEventHandlerHost, public ZData::IDataBundleOwner
@@ -63,19 +64,6 @@ class KNController : public QObject, public ISavable, public ZEventHandlerHost, 
     Q_OBJECT
 
 public:
-    // Keys of the toolbar actions.
-    enum ActionKey
-    {
-        RecordAction = 0,
-        UserNameAction = 1,
-        MeasurementAction = 2,
-        ProfilePickerAction = 3,
-        NewUserAction = 4,
-        RenameUserAction = 5,
-        SnapshotAction = 6,
-        ShareAction = 7,
-    };
-
     // The target id the player picked among the (target id, icon URL) pairs,
     // shown with the current target; the null id when the picker was closed.
     using ProfilePickerOpener =
@@ -109,12 +97,12 @@ public:
     const KNProfileSet& GetCurrentSet() const { return m_currentSet; }
     KNProfileSet& GetCurrentSet() { return m_currentSet; }
 
-    QUuid GetPositionScoreId() const { return m_positionScoreId; }
-    QUuid GetInitialPositionId() const { return m_initialPositionId; }
-    QUuid GetInitialPositionUed() const { return m_initialPositionUed; }
-    QUuid GetVelocityScoreId() const { return m_velocityScoreId; }
-    QUuid GetInitialVelocityId() const { return m_initialVelocityId; }
-    QUuid GetInitialVelocityUed() const { return m_initialVelocityUed; }
+    QUuid GetPositionScoreId() const { return m_score.GetPositionScoreId(); }
+    QUuid GetInitialPositionId() const { return m_score.GetInitialPositionId(); }
+    QUuid GetInitialPositionUed() const { return m_score.GetInitialPositionUed(); }
+    QUuid GetVelocityScoreId() const { return m_score.GetVelocityScoreId(); }
+    QUuid GetInitialVelocityId() const { return m_score.GetInitialVelocityId(); }
+    QUuid GetInitialVelocityUed() const { return m_score.GetInitialVelocityUed(); }
     QUuid GetTime10SecondsId() const { return m_time10SecondsId; }
     QUuid GetTime5SecondsId() const { return m_time5SecondsId; }
 
@@ -137,13 +125,13 @@ public:
     // ---- players ----
     void AddUser(const QString& name);
     void RenameUser(const QString& newName);
-    QString CurrentUserName() const { return m_userName; }
-    QUuid CurrentUserId() const { return m_userId; }
-    QStringList UserNames() const { return m_users.keys(); }
-    QUuid UserId(const QString& name) const { return m_users.value(name); }
+    QString CurrentUserName() const { return m_players.CurrentName(); }
+    QUuid CurrentUserId() const { return m_players.CurrentId(); }
+    QStringList UserNames() const { return m_players.Names(); }
+    QUuid UserId(const QString& name) const { return m_players.IdOf(name); }
+    // The text on the user button; empty without controls.
     QString UserNameActionText() const;
     void SetUserNameActionText(const QString& text);
-    QMenu* GetUserMenu() const;
 
     // ---- measurement, profile, motion sensor ----
     QUuid ProfileMeasurementId() const { return m_currentSet.CurrentProfile().DependentAxisId; }
@@ -152,10 +140,16 @@ public:
     // sensor that is there and ready.
     bool IsMotionSensorAvailable() const;
     QUuid GetMotionSensorId() const { return m_currentSet.GetId(); }
-    bool HasMotionSensor() const { return m_hasMotionSensor; }
+    bool HasMotionSensor() const { return m_sensor.IsTaken(); }
     // Pushes the current profile to the experiment settings' start and stop
     // thresholds, the view and the measurement button.
     void Refresh();
+    // The controls the game is played with (not owned; null: none). They
+    // show the game's player and measurement from then on; the window's
+    // side joins their presses to the slots below.
+    void SetControls(IGameControls* controls);
+    IGameControls* GetControls() const { return m_controls; }
+    // The controls' action of the key; null without controls.
     QAction* GetAction(int key) const;
     // The window's profile picker; without one ShowProfilePicker does nothing.
     void SetProfilePickerOpener(ProfilePickerOpener opener) { m_profilePicker = std::move(opener); }
@@ -172,14 +166,14 @@ public:
     // "<player> - <target>".
     void NameRunAfterUser();
     void DefineRunParameters();
-    QUuid GetNameParameterId() const { return m_nameId; }
-    QUuid GetMeasurementParameterId() const { return m_measurementId; }
-    QUuid GetProfileParameterId() const { return m_profileId; }
+    QUuid GetNameParameterId() const { return m_runParameters.GetNameId(); }
+    QUuid GetMeasurementParameterId() const { return m_runParameters.GetMeasurementId(); }
+    QUuid GetProfileParameterId() const { return m_runParameters.GetProfileId(); }
     // The score poll is running.
-    bool IsPollingScore() const { return m_pollTimerId != -1; }
+    bool IsPollingScore() const { return m_poll.IsPolling(); }
     // How long the score poll waits for a calculation before it gives up.
-    void SetScorePollLimit(int milliseconds) { m_pollLimitMs = milliseconds; }
-    static constexpr int kDefaultScorePollLimitMs = 30000;
+    void SetScorePollLimit(int milliseconds) { m_poll.SetLimit(milliseconds); }
+    static constexpr int kDefaultScorePollLimitMs = KNScorePoll::kDefaultLimitMs;
 
     // ---- high scores ----
     // Enters the score of the run into the table of (measurement, target)
@@ -221,9 +215,6 @@ public:
 
     // Tooltips and texts again after a language change.
     void RetranslateUi();
-    // The disabled-mode icon beside an action icon: the path before its
-    // first "." followed by "_Disabled.ico"; empty without a ".".
-    static QString DisabledIconPath(const QString& path);
 
     // ---- ZData::IDataBundleOwner ----
     QString GetOwnerDescription() const override { return QStringLiteral("KNController"); }
@@ -247,121 +238,49 @@ public slots:
     void SlotRecord(bool isChecked);
     void SlotPickMeasurement();
     void SlotPickProfile(QString guid);
+    // An entry of the players' menu was triggered: its player, named by
+    // the entry's data, becomes the current one.
     void SlotPickUserName();
     void ShowProfilePicker();
     void PopulateNameSelector();
 
-protected:
-    // The score poll.
-    void timerEvent(QTimerEvent* event) override;
-
 private:
     // An id as written in documents and run parameters: with braces.
     static QString Braced(const QUuid& id);
-
-    // What a finished run is scored with, taken when it ends: the poll and
-    // the high scores must not read a profile or player chosen afterwards.
-    struct FinishedRun
-    {
-        int run = 0;
-        QString userName;
-        QUuid userId;
-        KNProfile profile;
-        QUuid scoreId;
-        // Ended by the stop condition, not by a release of Record.
-        bool endedByStop = false;
-    };
+    using FinishedRun = KNScoreRules::FinishedRun;
 
     // Unsaved changes: ModifiedChanged when the state changes.
     void MarkModified(bool modified);
-    void CreateActions();
     void SubscribeToExperimentControl();
     void RaiseProfileChanged();
-    void StartScorePoll(const FinishedRun& finished);
-    void StopScorePoll();
-    void FinishScorePoll();
-    QUuid ScoreSourceId() const;
-    // The player's runs of the profile, ascending.
-    QList<uint32_t> FindPlayerRuns(const QUuid& measurementId, const QUuid& targetId,
-                                   const QString& name) const;
+    // The poll found the finished run's score: a run that counts enters the
+    // high scores and replaces the player's earlier attempts.
+    void FinishScorePoll(const FinishedRun& finished);
+    QUuid ScoreSourceId() const { return m_score.ScoreSourceId(m_currentSet.IsPositionChosen()); }
     void DeleteEarlierAttempts(const FinishedRun& finished);
-    // A run named after the player by the game follows the player's new name.
-    void RenameRunAfterUser(const ZData::IDataParameterControl& parameters, uint32_t run,
-                            const QString& oldName, const QString& newName);
-    // Ended with at least the target's count less one value: the sample at
-    // the stop edge may fall on either side of it.
-    // Whether the score column holds a row for every row of the run.
-    bool IsScoreCaughtUp(const FinishedRun& finished) const;
-    bool IsRunComplete(int run, const QUuid& measurementId, const QUuid& targetId) const;
-    // Ended short of its target by more than the stop edge's value: the
-    // score covers only part of the profile and is not shown.
-    bool IsRunCutShort(int run, const QUuid& measurementId, const QUuid& targetId) const;
     bool AddHighScoreWith(int run, const QString& name, const QUuid& userId, const QUuid& measurementId,
                           const QUuid& targetId, const QUuid& scoreId);
-    // The target the score formula of the kind reads now.
-    QUuid BoundTarget(bool position) const;
-    // The target, of the current set's profiles of the kind (or the
-    // reference target), that the kind's score formula reads; the current
-    // profile's target when it reads none of them.
-    QUuid FormulaTarget(bool position) const;
-    // The measurement of the kind that the kind's score formula reads, of
-    // the reference sensor's and the sets' columns; the reference sensor's
-    // when it reads none of them.
-    QUuid FormulaMeasurement(bool position) const;
-    // Re-binds the formulas from the measurements they read to the set's.
-    void BindMeasurements();
-    // Re-binds the formulas back to the reference sensor's measurements,
-    // when both ends still exist.
-    void BindReferenceMeasurements();
     // Record released and disabled, MotionSensorDisconnected raised; once
     // per loss.
     void ReportMotionSensorLost(Zuzer::ISensor* sensor);
-    double ReadScore(int run, const QUuid& scoreId) const;
-    // The table of the profile, named by the column the profile measured
-    // before its sensor was replaced.
-    KNHighScoreTable ScoreTable(const QUuid& measurementId, const QUuid& targetId) const;
-    void ApplyUserNameToAction();
     // The measurement button reads the name of the profile's measurement kind.
     void UpdateMeasurementText();
 
     std::vector<KNProfileSet> m_profileSets;
     KNProfileSet m_currentSet;
-    QString m_userName;
-    QUuid m_userId;
-    QHash<QString, QUuid> m_users;
-    std::map<int, QAction*> m_actions;
+    KNPlayers m_players;
+    KNRunParameters m_runParameters;
+    KNMotionSensor m_sensor;
+    KNScoreRules m_score;
+    KNHighScoreBook m_highScores;
+    // Before the poll, whose receiver enters scores into it.
+    KNScorePoll m_poll;
+    IGameControls* m_controls = nullptr;
     QObject* m_mainWindow = nullptr;
     IKinetraView* m_view = nullptr;
-    QMenu* m_nameMenu = nullptr;
     ProfilePickerOpener m_profilePicker;
 
-    int m_pollTimerId = -1;
-    int m_pollLimitMs = kDefaultScorePollLimitMs;
-    QElapsedTimer m_pollClock;
-    FinishedRun m_finished;
-
-    QUuid m_positionScoreId;
-    QUuid m_initialPositionId;
-    QUuid m_initialPositionUed;
-    QUuid m_velocityScoreId;
-    QUuid m_initialVelocityId;
-    QUuid m_initialVelocityUed;
     QUuid m_time10SecondsId;
     QUuid m_time5SecondsId;
-    // The measurements the score formulas read now.
-    QUuid m_boundPositionId;
-    QUuid m_boundVelocityId;
-    QUuid m_nameId;
-    QUuid m_measurementId;
-    QUuid m_profileId;
-
-    bool m_hasMotionSensor = false;
-    // A column of a sensor that replaced a lost one -> the column of the
-    // set's first sensor it stands for, which names the high-score tables.
-    QHash<QUuid, QUuid> m_movedColumns;
-    // A motion sensor found by its kind, taken once its columns are added.
-    QUuid m_sensorAwaitingColumns;
-    // The loss of the motion sensor in use was told and it is not back yet.
-    bool m_motionSensorLost = false;
     bool m_modified = false;
 };

@@ -3,20 +3,23 @@
 #include "Dialogs/KNProfilePicker.h"
 #include "Game/KNController.h"
 #include "Game/KNCsvExport.h"
+#include "Window/KNGameActions.h"
 #include "Window/KinetraView.h"
 #include "Window/MainWindow.h"
 
 KNControllerLink::KNControllerLink(MainWindow& window, KinetraView& view)
-    : m_controller(std::make_unique<KNController>(&window, &view))
+    : m_controller(std::make_unique<KNController>(&window, &view)),
+      m_actions(std::make_unique<KNGameActions>())
 {
+    m_actions->Attach(*m_controller);
     // The profile button's picker, over the window and ended with it like
     // the window's other dialogs.
     MainWindow* owner = &window;
     m_controller->SetProfilePickerOpener([owner](const QVector<QPair<QUuid, QString>>& icons,
                                                  const QUuid& currentTarget) {
         KNProfilePicker picker(icons, currentTarget, owner->GetQmlEngine(), owner);
-        const QMetaObject::Connection joined =
-            QObject::connect(owner, &MainWindow::ForceCloseDialogs, &picker, [&picker] { picker.ForceClose(); });
+        const QMetaObject::Connection joined = QObject::connect(owner, &MainWindow::ForceCloseDialogs,
+                                                                &picker, [&picker] { picker.ForceClose(); });
         const int result = picker.exec();
         QObject::disconnect(joined);
         return result >= 0 ? picker.GetChosenProfileId() : QUuid();
@@ -39,7 +42,7 @@ void KNControllerLink::ConnectWindow(MainWindow& window)
 
 QAction* KNControllerLink::GetAction(int key) const
 {
-    return m_controller->GetAction(key);
+    return m_actions->GetAction(key);
 }
 
 bool KNControllerLink::IsMotionSensorAvailable() const

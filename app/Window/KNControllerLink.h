@@ -6,10 +6,11 @@
 
 class KinetraView;
 class KNController;
+class KNGameActions;
 
 // The main window's game: the game controller, created with the window and
-// its view and deleted with the window; its toolbar and sensor notices go to
-// the window's slots. GUI thread.
+// its view and deleted with the window, and the toolbar actions it is played
+// with; its toolbar and sensor notices go to the window's slots. GUI thread.
 class KNControllerLink : public IWindowGame
 {
 public:
@@ -17,6 +18,7 @@ public:
     ~KNControllerLink() override;
 
     KNController& GetController() const { return *m_controller; }
+    KNGameActions& GetActions() const { return *m_actions; }
 
     void ConnectWindow(MainWindow& window) override;
     QAction* GetAction(int key) const override;
@@ -41,4 +43,6 @@ public:
 
 private:
     std::unique_ptr<KNController> m_controller;
+    // After the controller: let go of it first.
+    std::unique_ptr<KNGameActions> m_actions;
 };

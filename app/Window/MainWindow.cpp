@@ -21,9 +21,13 @@
 #include "Window/KNControllerLink.h"
 #include "Window/KNGameDialogs.h"
 #include "Window/KNToolBar.h"
+#include "Window/KNWindowDocuments.h"
+#include "Window/KNWindowJournal.h"
+#include "Window/KNWindowShare.h"
 #include "Window/KinetraView.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -55,7 +59,9 @@ QString MainWindow::Text(int id)
 
 MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidget* parent)
     : QMainWindow(parent), m_seams(std::move(seams)), m_dialogs(m_seams.dialogs),
-      m_startDocument(startDocument)
+      m_startDocument(startDocument), m_documents(std::make_unique<KNWindowDocuments>(*this, m_seams)),
+      m_journal(std::make_unique<KNWindowJournal>(*this, m_seams)),
+      m_share(std::make_unique<KNWindowShare>(*this, m_seams.share))
 {
     KinetraView::RegisterPictures();
     setObjectName(QStringLiteral("MainWindow"));
@@ -113,14 +119,14 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
         m_game->ConnectWindow(*this);
     }
 
-    SetUpShare();
+    m_share->SetUp();
 
     m_overlay = new QFrame(this);
     m_overlay->setObjectName(QStringLiteral("ModalOverlay"));
     m_overlay->setFrameShape(QFrame::NoFrame);
     m_overlay->hide();
 
-    ConnectDocumentCommands();
+    m_documents->ConnectCommands();
     // A new game until a document says otherwise.
     SetDocumentFile(QString());
 }
@@ -287,7 +293,7 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (m_firstShow) {
-        AttachDocumentManager();
+        m_documents->AttachDocumentManager();
         m_firstShow = false;
     }
     if (m_startCheckTimer == -1)
@@ -330,25 +336,6 @@ void MainWindow::StartCheckTick()
     StopStartCheck();
     if (m_game && !m_game->IsMotionSensorAvailable())
         ShowWarningMessage();
-}
-
-bool MainWindow::DoOpenExperimentFile(const QString& path)
-{
-    if (!m_seams.openDocument) {
-        qWarning() << "No document manager to open" << path;
-        return false;
-    }
-    if (!m_seams.openDocument(path)) {
-        // A file that failed once the game had been emptied leaves a new
-        // game in its place; any other failure leaves the game and its file.
-        if (m_documentManager && !m_documentManager->WasGameKeptByFailedOpen())
-            SetDocumentFile(QString());
-        else
-            UpdateTitle();
-        return false;
-    }
-    SetDocumentFile(QFileInfo(path).absoluteFilePath());
-    return true;
 }
 
 // ---- the motion sensor's connection ----
@@ -479,4 +466,142 @@ int MainWindow::SensorIdOfMeasurement(const QUuid& measurementId) const
     ZData::ISensorMeasurement* measurement =
         ZDataSourceKinds::Sensor(repository->FindSensorMeasurement(measurementId));
     return measurement ? SensorIdOf(measurement->GetSensorEUID().toString()) : -1;
+}
+
+// ---- the document commands (KNWindowDocuments) ----
+
+QString MainWindow::GetSaveFolder()
+{
+    return KNWindowDocuments::GetSaveFolder();
+}
+
+void MainWindow::SetDocumentManager(KNDocumentManager* manager)
+{
+    m_documents->SetDocumentManager(manager);
+    // A manager given after the first show is attached at once.
+    if (!m_firstShow)
+        m_documents->AttachDocumentManager();
+}
+
+KNDocumentManager* MainWindow::GetDocumentManager() const
+{
+    return m_documents->GetDocumentManager();
+}
+
+void MainWindow::SetDocumentExports(IDocumentExports* exports)
+{
+    m_documents->SetDocumentExports(exports);
+}
+
+IDocumentExports* MainWindow::GetDocumentExports() const
+{
+    return m_documents->GetDocumentExports();
+}
+
+void MainWindow::SetQuitWithoutAsking(bool quit)
+{
+    m_documents->SetQuitWithoutAsking(quit);
+}
+
+bool MainWindow::IsQuitWithoutAsking() const
+{
+    return m_documents->IsQuitWithoutAsking() || m_share->IsHandingOverWithoutAsking();
+}
+
+bool MainWindow::ConfirmSaveChanges(bool newActivity)
+{
+    return m_documents->ConfirmSaveChanges(newActivity);
+}
+
+void MainWindow::SetDocumentFile(const QString& path)
+{
+    m_documents->SetDocumentFile(path);
+}
+
+void MainWindow::NewExperiment()
+{
+    if (m_documents->NewExperiment() && m_startCheckTimer == -1)
+        StartStartCheck(kStartCheckMs);
+}
+
+void MainWindow::OpenExperiment()
+{
+    m_documents->OpenExperiment();
+}
+
+bool MainWindow::SlotSaveExperiment()
+{
+    return m_documents->SaveExperiment();
+}
+
+bool MainWindow::SlotSaveAsExperiment()
+{
+    return m_documents->SaveAsExperiment();
+}
+
+void MainWindow::QuitExperiment()
+{
+    m_documents->QuitExperiment();
+}
+
+bool MainWindow::DoOpenExperimentFile(const QString& path)
+{
+    return m_documents->OpenExperimentFile(path);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_documents->MayClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// ---- the journal (KNWindowJournal) ----
+
+bool MainWindow::IsTakingSnapshot() const
+{
+    return m_journal->IsTakingSnapshot();
+}
+
+void MainWindow::UpdateSnapshotCount()
+{
+    m_journal->UpdateSnapshotCount();
+}
+
+void MainWindow::TakeSnapShot()
+{
+    m_journal->TakeSnapShot();
+}
+
+void MainWindow::ShowJournalDialog()
+{
+    m_journal->ShowJournalDialog();
+}
+
+void MainWindow::SlotClearJournal()
+{
+    m_journal->ClearJournal();
+}
+
+// ---- the share menu (KNWindowShare) ----
+
+KNProductHandover* MainWindow::GetHandover() const
+{
+    return m_share->GetHandover();
+}
+
+void MainWindow::SlotExportData()
+{
+    m_share->ExportData();
+}
+
+void MainWindow::SlotShareKinetraAsFlint()
+{
+    m_share->ShareAsEmberpad();
+}
+
+void MainWindow::SlotShareKinetraAsOrrery()
+{
+    m_share->ShareAsOrrery();
 }

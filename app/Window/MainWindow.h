@@ -3,6 +3,7 @@
 #include "Display/KNAppearance.h"
 #include "Foundation/IWorkspace.h"
 #include "Plot/ZProgressDialogController.h"
+#include "Window/KNWindowJournal.h"
 #include "Window/KNWindowSeams.h"
 
 #include <QMainWindow>
@@ -19,6 +20,9 @@ class IWindowGame;
 class KNProductHandover;
 class KinetraView;
 class KNToolBar;
+class KNWindowDocuments;
+class KNWindowJournal;
+class KNWindowShare;
 class QFrame;
 class QQmlEngine;
 
@@ -27,7 +31,10 @@ class QQmlEngine;
 // sensor's connection on the toolbar's indicator, checks for a start
 // document and a motion sensor after it first shows (and after each new
 // game), shows the progress of document work and keeps the game's part of a
-// document. While it exists it is the registered workspace. GUI thread.
+// document. While it exists it is the registered workspace. Its document
+// commands, its journal and its share menu are collaborators of their own
+// (KNWindowDocuments, KNWindowJournal, KNWindowShare) behind the window's
+// slots. GUI thread.
 class MainWindow : public QMainWindow, public IWorkspace
 {
     Q_OBJECT
@@ -40,8 +47,8 @@ public:
     static constexpr int kStartCheckMs = 2000;
     static constexpr int kSensorCheckMs = 10;
     // The size of a journal snapshot.
-    static constexpr int kSnapshotWidth = 1024;
-    static constexpr int kSnapshotHeight = 768;
+    static constexpr int kSnapshotWidth = KNWindowJournal::kSnapshotWidth;
+    static constexpr int kSnapshotHeight = KNWindowJournal::kSnapshotHeight;
 
     // startDocument: the document named on the command line (may be empty).
     explicit MainWindow(const QString& startDocument, KNWindowSeams seams = KNWindowSeams(),
@@ -53,6 +60,8 @@ public:
     KNToolBar* GetToolBar() const { return m_toolBar; }
     IWindowGame* GetGame() const { return m_game.get(); }
     QQmlEngine* GetQmlEngine() const { return m_engine; }
+    // The dialogs the window opens.
+    IWindowDialogs& GetDialogs() const { return *m_dialogs; }
     KNAppearance& GetAppearance() { return m_appearance; }
     QFrame* GetModalOverlay() const { return m_overlay; }
     bool IsShowingProgress() const { return m_progress.GetDialog() != nullptr; }
@@ -62,7 +71,7 @@ public:
     bool IsStartCheckRunning() const { return m_startCheckTimer != -1; }
     bool HasSeenMotionSensor() const { return m_motionSensorSeen; }
     bool IsConnectionAnimationRunning() const { return m_connectionAnimationRunning; }
-    KNProductHandover* GetHandover() const { return m_handover; }
+    KNProductHandover* GetHandover() const;
 
     // A new document was made from the default document: the default
     // document's settings, then the game's defaults.
@@ -88,7 +97,7 @@ public:
     void PrepareForReset() override { ResetConnectionState(); }
     void ResetDone() override { ResetActivity(); }
     bool IsOpeningDocument() const override;
-    bool IsTakingSnapshot() const override { return m_takingSnapshot; }
+    bool IsTakingSnapshot() const override;
 
     // ---- the document commands ----
     // The program's document manager (made after the window); the window
@@ -97,12 +106,12 @@ public:
     KNDocumentManager* GetDocumentManager() const;
     // The exports Save As reaches for ".emb2" and ".orr" (not owned); null:
     // the program's writers.
-    void SetDocumentExports(IDocumentExports* exports) { m_exports = exports; }
-    IDocumentExports* GetDocumentExports() const { return m_exports; }
+    void SetDocumentExports(IDocumentExports* exports);
+    IDocumentExports* GetDocumentExports() const;
     // Set when the game was handed to another product: Quit and closing the
     // window no longer ask to save.
-    void SetQuitWithoutAsking(bool quit) { m_quitWithoutAsking = quit; }
-    bool IsQuitWithoutAsking() const { return m_quitWithoutAsking || m_handoverWithoutAsking; }
+    void SetQuitWithoutAsking(bool quit);
+    bool IsQuitWithoutAsking() const;
     // Asks to save a modified game: true when the command may go on (saved,
     // discarded, or nothing to save), false when cancelled or the save failed.
     // A run being recorded is stopped first, so the question is about the
@@ -183,36 +192,16 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // The setting under which saving a document and sharing remember the
-    // folder last saved into.
-    static inline const QString kSaveToFolder = QStringLiteral("SaveToFolder");
-
     static QString Text(int id);
-    // Remembers the folder of a chosen file for the next file chooser.
-    static void RememberSaveFolder(const QString& file);
-    // The title after a document command: the file and the game's state.
-    void UpdateTitle();
 
-    void ConnectDocumentCommands();
-    void AttachDocumentManager();
-    IDocumentDialogs& DocumentDialogs();
-    bool SaveDocumentFile(const QString& path);
-    // Save As's exports; a failure is shown.
-    bool ExportFile(const QString& path, bool workbook);
     void StartStartCheck(int milliseconds);
     void StopStartCheck();
     void StartCheckTick();
     void ShowSensorNotFound();
     void ShowLostConnection();
-    // Opens the sensor warning unless one is open; returns its result.
-    int OpenSensorWarning(const QString& title, const QString& message, bool closable);
     int SensorIdOf(const QString& sensorId) const;
     int SensorIdOfMeasurement(const QUuid& measurementId) const;
     QUuid MeasurementId() const;
-    // The share menu's entries and the hand-over (MainWindowShare.cpp).
-    void SetUpShare();
-    void QuitAfterHandover();
-    QString ChooseSaveFile(const QString& caption, const QString& filter);
 
     KNWindowSeams m_seams;
     std::shared_ptr<IWindowDialogs> m_dialogs;
@@ -233,13 +222,8 @@ private:
     bool m_connectionAnimationRunning = false;
     bool m_lostConnectionDialogOpen = false;
     bool m_sensorDialogOpen = false;
-    bool m_takingSnapshot = false;
 
-    QPointer<KNDocumentManager> m_documentManager;
-    IDocumentExports* m_exports = nullptr;
-    std::shared_ptr<IDocumentDialogs> m_documentDialogs;
-    bool m_quitWithoutAsking = false;
-    KNProductHandover* m_handover = nullptr;
-    // The game goes to a product that must not wait for a save question.
-    bool m_handoverWithoutAsking = false;
+    std::unique_ptr<KNWindowDocuments> m_documents;
+    std::unique_ptr<KNWindowJournal> m_journal;
+    std::unique_ptr<KNWindowShare> m_share;
 };

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    // The controller's user menu is a widget.
+    // The game runs in a GUI application, as in the program.
     static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication application(argc, argv);
     Q_UNUSED(offscreen);

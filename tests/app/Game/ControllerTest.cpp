@@ -23,6 +23,8 @@
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
+#include "Window/KNGameActions.h"
+#include "Window/KNToolBar.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/TrellisEmulator.h"
 #include "fakes/FakeFirmwareRegistry.h"
@@ -113,13 +115,22 @@ protected:
         oldName = GetSettingsApplicationName();
         SetSettingsApplicationName(QStringLiteral("KinetraControllerTest"));
         // After the hardware manager, whose events it follows.
-        controller = std::make_unique<KNController>(nullptr, &view);
+        MakeController();
     }
     void TearDown() override
     {
         controller.reset();
+        actions.reset();
         SetSettingsApplicationName(oldName);
         GameTest::TearDown();
+    }
+    // A controller with the toolbar actions it is played with, as the
+    // window makes them.
+    void MakeController()
+    {
+        controller = std::make_unique<KNController>(nullptr, &view);
+        actions = std::make_unique<KNGameActions>();
+        actions->Attach(*controller);
     }
     // The full default document applied as for a new game.
     void NewGame()
@@ -174,6 +185,7 @@ protected:
     FakeFirmwareRegistry firmware;
     RecordingView view;
     std::unique_ptr<KNController> controller;
+    std::unique_ptr<KNGameActions> actions;
 };
 
 TEST_F(Controller, TheToolbarActionsStartAsTheGameNeedsThem)
@@ -210,11 +222,11 @@ TEST_F(Controller, TheToolbarActionsStartAsTheGameNeedsThem)
     }
     EXPECT_TRUE(Action(2)->isChecked());
     EXPECT_EQ(Action(8), nullptr);
-    EXPECT_EQ(Action(1)->menu(), controller->GetUserMenu());
-    EXPECT_EQ(KNController::DisabledIconPath(":/Resources/Images/NewUser.ico"),
+    EXPECT_EQ(Action(1)->menu(), actions->GetUserMenu());
+    EXPECT_EQ(KNToolBar::DisabledIconPath(":/Resources/Images/NewUser.ico"),
               QStringLiteral(":/Resources/Images/NewUser_Disabled.ico"));
-    EXPECT_EQ(KNController::DisabledIconPath("a.b.ico"), QStringLiteral("a_Disabled.ico"));
-    EXPECT_TRUE(KNController::DisabledIconPath("NoExtension").isEmpty());
+    EXPECT_EQ(KNToolBar::DisabledIconPath("a.b.ico"), QStringLiteral("a_Disabled.ico"));
+    EXPECT_TRUE(KNToolBar::DisabledIconPath("NoExtension").isEmpty());
 }
 
 TEST_F(Controller, TheFirstMotionSensorIsTakenAndASecondIsIgnoredWhileItIsHeld)
@@ -273,7 +285,7 @@ TEST_F(Controller, AMotionSensorRemovedWithoutDataLetsTheNextOneBeTaken)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller = std::make_unique<KNController>(nullptr, &view);
+        MakeController();
         NewGame();
         QSignalSpy connected(controller.get(), &KNController::MotionSensorConnected);
         QSignalSpy disconnected(controller.get(), &KNController::MotionSensorDisconnected);
@@ -514,10 +526,10 @@ TEST_F(Controller, PlayersAreNamedOnceAndListedInStringOrder)
 
     controller->PopulateNameSelector();
     QStringList entries;
-    for (QAction* entry : controller->GetUserMenu()->actions())
+    for (QAction* entry : actions->GetUserMenu()->actions())
         entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     EXPECT_EQ(entries, (QStringList{"Edit User Name", "-", "Zed", "ann"}));
-    controller->GetUserMenu()->actions().last()->trigger();
+    actions->GetUserMenu()->actions().last()->trigger();
     EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("ann"));
     EXPECT_EQ(controller->CurrentUserId(), annId);
 
@@ -545,12 +557,12 @@ TEST_F(Controller, NamesWithAmpersandsAreShownAsTyped)
 
     controller->PopulateNameSelector();
     QStringList shown;
-    for (QAction* entry : controller->GetUserMenu()->actions()) {
+    for (QAction* entry : actions->GetUserMenu()->actions()) {
         if (!entry->isSeparator() && entry != Action(5))
             shown << entry->iconText();
     }
     EXPECT_EQ(shown, (QStringList{rock, tom}));
-    controller->GetUserMenu()->actions().at(2)->trigger();
+    actions->GetUserMenu()->actions().at(2)->trigger();
     EXPECT_EQ(controller->CurrentUserName(), rock);
     EXPECT_EQ(Action(1)->iconText(), rock);
 
@@ -567,7 +579,7 @@ TEST_F(Controller, ThePlayerMenuMarksTheCurrentPlayerOnly)
     controller->Reset();
     for (const char* name : {"Cy", "Ann", "Bo"})
         controller->AddUser(QString::fromUtf8(name));
-    QMenu* menu = controller->GetUserMenu();
+    QMenu* menu = actions->GetUserMenu();
     ASSERT_NE(menu, nullptr);
     const auto marked = [menu] {
         QStringList checked;
@@ -700,6 +712,8 @@ TEST_F(Controller, TheControllerElementComesBackWithTheSavedMeasurementAndTarget
     EXPECT_EQ(saved.elementsByTagName(QStringLiteral("UserName")).size(), 2);
 
     KNController loaded;
+    KNGameActions loadedActions;
+    loadedActions.Attach(loaded);
     loaded.Load(workspace);
     EXPECT_EQ(loaded.CurrentUserName(), QStringLiteral("Bob"));
     EXPECT_EQ(loaded.UserId(QStringLiteral("Ann")), controller->UserId(QStringLiteral("Ann")));
@@ -1181,7 +1195,7 @@ TEST_F(ControllerScores, TheScoreIsTakenOnlyOnceItCoversEveryRowOfTheRun)
 
 TEST_F(ControllerScores, TheFirstPlayerTakesTheRunsMadeBeforeAnyoneWasNamed)
 {
-    controller = std::make_unique<KNController>(nullptr, &view);
+    MakeController();
     NewGame();
     controller->Reset();
     Added(Plugged(0));

@@ -29,6 +29,7 @@
 #include "Render/ZRenderSetAggregator.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
+#include "Window/KNGameActions.h"
 #include "Window/KinetraView.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 
@@ -90,6 +91,8 @@ protected:
         m_view->resize(kWidth, kHeight);
         m_view->BuildScene();
         m_controller = std::make_unique<KNController>(nullptr, m_view);
+        m_actions = std::make_unique<KNGameActions>();
+        m_actions->Attach(*m_controller);
         ASSERT_TRUE(KNDefaultDocument::LoadDefaultDocumentSettings(FullDocumentPath()));
         ASSERT_TRUE(m_controller->LoadGameConfigurationFrom(FullDocumentPath()));
         m_controller->DefineRunParameters();
@@ -99,6 +102,7 @@ protected:
     void TearDown() override
     {
         m_controller.reset();
+        m_actions.reset();
         delete m_view;
         SetSettingsApplicationName(m_oldName);
         GameTest::TearDown();
@@ -190,7 +194,7 @@ protected:
     void PickPlayer(const QString& name)
     {
         m_controller->PopulateNameSelector();
-        for (QAction* entry : m_controller->GetUserMenu()->actions()) {
+        for (QAction* entry : m_actions->GetUserMenu()->actions()) {
             if (entry->data().toString() == name) {
                 entry->trigger();
                 return;
@@ -279,6 +283,7 @@ protected:
     QWidget m_window;
     KinetraView* m_view = nullptr;
     std::unique_ptr<KNController> m_controller;
+    std::unique_ptr<KNGameActions> m_actions;
     KNProfile m_profile;
 };
 

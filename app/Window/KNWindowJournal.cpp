@@ -1,13 +1,13 @@
-// The main window's journal commands: the snapshot of the game view, the
-// count on the snapshot button and the journal dialog.
-#include "Window/MainWindow.h"
+#include "Window/KNWindowJournal.h"
 
 #include "Foundation/ZResourceManager.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/IWindowDialogs.h"
 #include "Window/IWindowGame.h"
 #include "Window/KNToolBar.h"
+#include "Window/KNWindowSeams.h"
 #include "Window/KinetraView.h"
+#include "Window/MainWindow.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -20,6 +20,14 @@
 #include <exception>
 
 namespace {
+
+constexpr int kUnknownPlayerName = 11013;
+constexpr int kSnapshotNameText = 11012;
+
+QString JournalText(int id)
+{
+    return ZResourceManager::GetInstance().GetString(id);
+}
 
 // Puts the view back as the player sees it however the snapshot ends: the
 // scene at its own size, the screen colours, no snapshot under way.
@@ -51,35 +59,43 @@ private:
 
 } // namespace
 
-void MainWindow::UpdateSnapshotCount()
+KNWindowJournal::KNWindowJournal(MainWindow& window, const KNWindowSeams& seams)
+    : m_window(window), m_seams(seams)
 {
-    const int count = ZSnapshotManager::Instance().GetSnapshotCount();
-    QLabel* label = m_toolBar->GetSnapshotCount();
-    label->setVisible(count >= 1);
-    label->setText(QString::number(count));
-    if (!IsOpeningDocument() && m_game)
-        m_game->SetModified();
 }
 
-void MainWindow::TakeSnapShot()
+void KNWindowJournal::UpdateSnapshotCount()
 {
-    if (!m_view || !m_view->scene())
+    const int count = ZSnapshotManager::Instance().GetSnapshotCount();
+    QLabel* label = m_window.GetToolBar()->GetSnapshotCount();
+    label->setVisible(count >= 1);
+    label->setText(QString::number(count));
+    IWindowGame* game = m_window.GetGame();
+    if (!m_window.IsOpeningDocument() && game)
+        game->SetModified();
+}
+
+void KNWindowJournal::TakeSnapShot()
+{
+    KinetraView* view = m_window.GetView();
+    if (!view || !view->scene())
         return;
+    IWindowGame* game = m_window.GetGame();
     QImage picture(kSnapshotWidth, kSnapshotHeight, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
     try {
-        SnapshotRestorer restorer(*m_view, m_appearance, m_takingSnapshot);
-        QGraphicsScene* scene = m_view->scene();
+        SnapshotRestorer restorer(*view, m_window.GetAppearance(), m_takingSnapshot);
+        QGraphicsScene* scene = view->scene();
         const QSizeF snapshotSize(kSnapshotWidth, kSnapshotHeight);
-        m_view->LayoutScene(snapshotSize);
+        view->LayoutScene(snapshotSize);
         QPainter painter(&picture);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         scene->render(&painter, QRectF(QPointF(0, 0), snapshotSize), scene->sceneRect(), Qt::KeepAspectRatio);
         // The name goes where the scene at the picture's size puts it, so
         // before the restorer lays the scene out for the screen again.
-        const QString name = m_game ? m_game->CurrentUserName() : QString();
-        if (m_game && name != Text(11013)) {
-            QFont font = m_view->font();
+        const QString name = game ? game->CurrentUserName() : QString();
+        if (game && name != JournalText(kUnknownPlayerName)) {
+            QFont font = view->font();
             font.setBold(true);
             font.setPointSize(18);
             painter.setFont(font);
@@ -87,9 +103,10 @@ void MainWindow::TakeSnapShot()
             // The anchor is the text's top-left corner inside the data
             // area: drawn on its baseline in the graph's coordinates, the
             // name rose over the data area's top and touched the y axis.
-            const QPointF anchor = m_view->GetSceneOverlayAnchor();
+            const QPointF anchor = view->GetSceneOverlayAnchor();
             const QRectF room(anchor, QPointF(kSnapshotWidth, kSnapshotHeight));
-            painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Text(11012).arg(name));
+            painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                             JournalText(kSnapshotNameText).arg(name));
         }
     } catch (const std::exception& error) {
         qWarning() << "The journal snapshot failed:" << error.what();
@@ -101,13 +118,13 @@ void MainWindow::TakeSnapShot()
     ShowJournalDialog();
 }
 
-void MainWindow::ShowJournalDialog()
+void KNWindowJournal::ShowJournalDialog()
 {
-    m_dialogs->ShowJournal([this] { UpdateSnapshotCount(); });
+    m_window.GetDialogs().ShowJournal([this] { UpdateSnapshotCount(); });
 }
 
-void MainWindow::SlotClearJournal()
+void KNWindowJournal::ClearJournal()
 {
     ZSnapshotManager::Instance().Clear();
-    m_toolBar->GetSnapshotCount()->hide();
+    m_window.GetToolBar()->GetSnapshotCount()->hide();
 }
