@@ -35,6 +35,9 @@ class ZSelectionEventArgs;
 class ZSelectionUpdatedEventArgs;
 } // namespace ZData
 
+class ZCurveFitDisplayItemPersistence;
+class ZCurveFitDisplayItemTypes;
+
 // One curve fit of the data a two-dimensional renderer draws: the model of
 // its display type (0-24), the parameters with their initial values, locks
 // and estimate flags, the fitted values, the result statistics, the status
@@ -254,4 +257,10 @@ private:
     bool m_useRunColor = true;
     bool m_active = false;
     bool m_sourceSubscribed = false;
+
+    // The collaborators that do the work, each over this object.
+    friend class ZCurveFitDisplayItemPersistence;
+    friend class ZCurveFitDisplayItemTypes;
+    std::unique_ptr<ZCurveFitDisplayItemPersistence> m_persistence;
+    std::unique_ptr<ZCurveFitDisplayItemTypes> m_types;
 };
