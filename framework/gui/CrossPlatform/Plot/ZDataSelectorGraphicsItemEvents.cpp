@@ -70,11 +70,11 @@ void ZDataSelectorGraphicsItemEvents::SetSourceSubscriptions(ZData::IDataSource*
         !m_label.IsRegistered(&source->DataSourceChanged) && !m_label.IsRegistered(&source->UnitChanged))
         return;
     SetSubscribed(source->NameChanged,
-                  MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnSourceNameChanged), subscribe);
+                  MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnSourceNameChanged), subscribe);
     SetSubscribed(source->DataSourceChanged,
-                  MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnSourceDisplayChanged), subscribe);
+                  MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnSourceDisplayChanged), subscribe);
     SetSubscribed(source->UnitChanged,
-                  MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnSourceUnitChanged), subscribe);
+                  MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnSourceUnitChanged), subscribe);
 }
 
 void ZDataSelectorGraphicsItemEvents::SetDataSetSubscriptions(ZData::IDataInfo* dataSet, bool subscribe)
@@ -85,9 +85,9 @@ void ZDataSelectorGraphicsItemEvents::SetDataSetSubscriptions(ZData::IDataInfo* 
         !m_label.IsRegistered(&dataSet->SymbolChanged))
         return;
     SetSubscribed(dataSet->NameChanged,
-                  MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnDataSetNameChanged), subscribe);
+                  MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnDataSetNameChanged), subscribe);
     SetSubscribed(dataSet->SymbolChanged,
-                  MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnDataSetSymbolChanged), subscribe);
+                  MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnDataSetSymbolChanged), subscribe);
 }
 
 void ZDataSelectorGraphicsItemEvents::SubscribeEvents()
@@ -97,23 +97,22 @@ void ZDataSelectorGraphicsItemEvents::SubscribeEvents()
     ZData::IDataBundle& bundle = *m_label.m_bundle;
     m_label.m_subscribedBundle = m_label.m_bundle;
     bundle.InputDataSetChanged.AddHandler(
-        MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnInputDataSetChanged));
+        MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSetChanged));
     bundle.InputDataSourceChanged.AddHandler(
-        MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnInputDataSourceChanged));
+        MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSourceChanged));
     bundle.InputDataSourceReplaced.AddHandler(
-        MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnInputDataSourceReplaced));
-    bundle.BundleDeleted.AddHandler(
-        MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnDataBundleDeleted));
+        MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSourceReplaced));
+    bundle.BundleDeleted.AddHandler(MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnDataBundleDeleted));
     if (ZDataRepository* repository = ZDataRepository::Instance()) {
         m_label.m_subscribedRepository = repository;
         repository->DataSourceReplaced.AddHandler(
-            MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced));
+            MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced));
     }
     ZData::IDataSource* source = m_label.m_reader->GetDataSource(m_label.m_channel);
     if (m_label.m_measurementSelectionEnabled) {
         m_label.m_subscribedInputUnit = true;
         bundle.InputUnitChanged.AddHandler(
-            MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnInputUnitChanged));
+            MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputUnitChanged));
         if (source) {
             m_label.m_subscribedSource = source;
             SetSourceSubscriptions(source, true);
@@ -135,23 +134,23 @@ void ZDataSelectorGraphicsItemEvents::UnsubscribeEvents()
     if (ZData::IDataBundle* bundle = m_label.m_subscribedBundle) {
         if (m_label.IsRegistered(&bundle->BundleDeleted)) {
             bundle->InputDataSetChanged.RemoveHandler(
-                MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnInputDataSetChanged));
+                MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSetChanged));
             bundle->InputDataSourceChanged.RemoveHandler(
-                MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnInputDataSourceChanged));
+                MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSourceChanged));
             bundle->InputDataSourceReplaced.RemoveHandler(
-                MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnInputDataSourceReplaced));
+                MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSourceReplaced));
             bundle->BundleDeleted.RemoveHandler(
-                MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnDataBundleDeleted));
+                MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnDataBundleDeleted));
             if (m_label.m_subscribedInputUnit)
                 bundle->InputUnitChanged.RemoveHandler(
-                    MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnInputUnitChanged));
+                    MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputUnitChanged));
         }
     }
     if (ZData::IRepository* repository = m_label.m_subscribedRepository) {
         if (repository == ZDataRepository::Instance() &&
             m_label.IsRegistered(&repository->DataSourceReplaced))
             repository->DataSourceReplaced.RemoveHandler(
-                MakeDelegate((&m_label), &ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced));
+                MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced));
     }
     SetSourceSubscriptions(m_label.m_subscribedSource, false);
     SetDataSetSubscriptions(m_label.m_subscribedDataSet, false);
@@ -240,7 +239,7 @@ void ZDataSelectorGraphicsItemEvents::OnInputDataSourceReplaced(
     if (newSource && oldSource && m_label.m_channel != -1) {
         ZDataToken newToken = newSource->GetDataToken();
         ZDataToken oldToken = oldSource->GetDataToken();
-        emit m_label.ReplaceMeasurement((&m_label), newToken, oldToken, args.GetFlag());
+        emit m_label.ReplaceMeasurement(&m_label, newToken, oldToken, args.GetFlag());
     }
 }
 
@@ -259,7 +258,7 @@ void ZDataSelectorGraphicsItemEvents::OnRepositoryDataSourceReplaced(
         ZUnitRegistry::AreConvertible(m_label.CurrentUnit(current), m_label.CurrentUnit(newSource))) {
         ZDataToken newToken = newSource->GetDataToken();
         ZDataToken oldToken = oldSource->GetDataToken();
-        emit m_label.ReplaceAddedMeasurement((&m_label), newToken, oldToken, args.GetFlag());
+        emit m_label.ReplaceAddedMeasurement(&m_label, newToken, oldToken, args.GetFlag());
     }
     const QString oldText = args.GetOldEUID().toString();
     const QString newText = args.GetNewEUID().toString();

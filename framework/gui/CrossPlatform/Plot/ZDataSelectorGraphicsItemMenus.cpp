@@ -54,7 +54,7 @@ void ZDataSelectorGraphicsItemMenus::PopulateMenu()
         return;
     }
     m_label.m_connectedDataSources.clear();
-    emit m_label.RequestConnectedDataSources((&m_label));
+    emit m_label.RequestConnectedDataSources(&m_label);
     QObject::disconnect(m_label.m_menuMapper, nullptr, nullptr, nullptr);
     QObject::disconnect(m_label.m_addMeasurementMapper, nullptr, nullptr, nullptr);
     if (m_label.m_addMeasurementSubmenu)
@@ -92,7 +92,7 @@ void ZDataSelectorGraphicsItemMenus::PopulateMeasurementMenu()
             m_label.m_menuMapper->setMapping(action, source->GetEUID().toString());
         }
     }
-    m_label.connect(m_label.m_menuMapper, &QSignalMapper::mappedString, (&m_label),
+    m_label.connect(m_label.m_menuMapper, &QSignalMapper::mappedString, &m_label,
                     &ZDataSelectorGraphicsItem::SlotChangeMeasurement);
 }
 
@@ -131,7 +131,7 @@ void ZDataSelectorGraphicsItemMenus::PopulateMenuWithRuns()
                         QOverload<>::of(&QSignalMapper::map));
         m_label.m_menuMapper->setMapping(action, dataSet->GetDataSetID().toString());
     }
-    m_label.connect(m_label.m_menuMapper, &QSignalMapper::mappedString, (&m_label),
+    m_label.connect(m_label.m_menuMapper, &QSignalMapper::mappedString, &m_label,
                     &ZDataSelectorGraphicsItem::SlotChangeDataSet);
 }
 
@@ -184,7 +184,7 @@ void ZDataSelectorGraphicsItemMenus::PopulateAddMeasurementMenu()
             }
         }
     }
-    m_label.connect(m_label.m_addMeasurementMapper, &QSignalMapper::mappedString, (&m_label),
+    m_label.connect(m_label.m_addMeasurementMapper, &QSignalMapper::mappedString, &m_label,
                     &ZDataSelectorGraphicsItem::SlotAddMeasurement);
     if (m_label.m_addMeasurementList->actions().size() < 2)
         m_label.m_addMeasurementList->clear();
@@ -251,7 +251,7 @@ void ZDataSelectorGraphicsItemMenus::SlotChangeMeasurement(const QString& measur
     if (!source || m_label.m_channel == -1)
         return;
     ZDataToken token = source->GetDataToken();
-    emit m_label.UserRequestMeasurementChange((&m_label), token);
+    emit m_label.UserRequestMeasurementChange(&m_label, token);
 }
 
 void ZDataSelectorGraphicsItemMenus::SlotChangeDataSet(const QString& datasetID)
@@ -264,7 +264,7 @@ void ZDataSelectorGraphicsItemMenus::SlotChangeDataSet(const QString& datasetID)
         return;
     ZDataToken token(measurement->GetEUID(), QUuid(datasetID), measurement->GetDataSourceType(),
                      m_label.m_reader->GetUnit(m_label.m_channel));
-    emit m_label.UserRequestRunChange((&m_label), token);
+    emit m_label.UserRequestRunChange(&m_label, token);
 }
 
 void ZDataSelectorGraphicsItemMenus::SlotAddMeasurement(const QString& measurementID)
@@ -280,9 +280,9 @@ void ZDataSelectorGraphicsItemMenus::SlotAddMeasurement(const QString& measureme
     ZDataToken token = source->GetDataToken();
     const bool checked = action->isChecked();
     if (checked)
-        emit m_label.UserRequestAddMeasurement((&m_label), token);
+        emit m_label.UserRequestAddMeasurement(&m_label, token);
     else
-        emit m_label.UserRequestRemoveMeasurement((&m_label), token);
+        emit m_label.UserRequestRemoveMeasurement(&m_label, token);
     const QString euid = source->GetEUID().toString();
     for (QAction* entry : m_label.m_mainMenu->actions()) {
         if (entry->data().toString() != euid)

@@ -23,7 +23,7 @@ void ZLinearAxisDataSelector::InitializeDataSelector()
 {
     m_axis.m_dataSelector = m_axis.CreateDataSelector();
     if (m_axis.m_dataSelector) {
-        m_axis.m_dataSelector->setParentItem((&m_axis));
+        m_axis.m_dataSelector->setParentItem(&m_axis);
         if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(m_axis.m_dataSelector)) {
             label->SetOwnerFlag(false);
             label->SetNamingConvention(IDataSelector::LongName);
@@ -31,19 +31,19 @@ void ZLinearAxisDataSelector::InitializeDataSelector()
             label->SetOrientation(m_axis.m_horizontal ? ZDataSelectorGraphicsItem::Horizontal
                                                       : ZDataSelectorGraphicsItem::Vertical,
                                   false);
-            m_axis.connect(label, &ZDataSelectorGraphicsItem::SizeChanged, (&m_axis),
+            m_axis.connect(label, &ZDataSelectorGraphicsItem::SizeChanged, &m_axis,
                            &ZLinearAxis::SlotMeasurementSelectorSizeChanged);
-            m_axis.connect(label, &ZDataSelectorGraphicsItem::UserRequestMeasurementChange, (&m_axis),
+            m_axis.connect(label, &ZDataSelectorGraphicsItem::UserRequestMeasurementChange, &m_axis,
                            &ZLinearAxis::SlotUserRequestMeasurementChange);
-            m_axis.connect(label, &ZDataSelectorGraphicsItem::UserRequestAddMeasurement, (&m_axis),
+            m_axis.connect(label, &ZDataSelectorGraphicsItem::UserRequestAddMeasurement, &m_axis,
                            &ZLinearAxis::SlotUserRequestAddMeasurement);
-            m_axis.connect(label, &ZDataSelectorGraphicsItem::UserRequestRemoveMeasurement, (&m_axis),
+            m_axis.connect(label, &ZDataSelectorGraphicsItem::UserRequestRemoveMeasurement, &m_axis,
                            &ZLinearAxis::SlotUserRequestRemoveMeasurement);
-            m_axis.connect(label, &ZDataSelectorGraphicsItem::UserRequestUnitChange, (&m_axis),
+            m_axis.connect(label, &ZDataSelectorGraphicsItem::UserRequestUnitChange, &m_axis,
                            &ZLinearAxis::SlotUserRequestUnitChange);
-            m_axis.connect(label, &ZDataSelectorGraphicsItem::ReplaceMeasurement, (&m_axis),
+            m_axis.connect(label, &ZDataSelectorGraphicsItem::ReplaceMeasurement, &m_axis,
                            &ZLinearAxis::SlotReplaceMeasurement);
-            m_axis.connect(label, &ZDataSelectorGraphicsItem::ReplaceAddedMeasurement, (&m_axis),
+            m_axis.connect(label, &ZDataSelectorGraphicsItem::ReplaceAddedMeasurement, &m_axis,
                            &ZLinearAxis::SlotReplaceAddedMeasurement);
         }
         m_axis.m_dataSelector->setCursor(Qt::PointingHandCursor);
@@ -100,7 +100,7 @@ bool ZLinearAxisDataSelector::AnnounceMeasurementChange()
 {
     // Every customer hears it; the size report and the repaint follow. A
     // customer may delete the axis: then the request goes no further.
-    QPointer<ZLinearAxis> self((&m_axis));
+    QPointer<ZLinearAxis> self(&m_axis);
     m_axis.NotifyAll(ZLinearAxis::MeasurementChangingType);
     return !self.isNull();
 }
@@ -113,7 +113,7 @@ void ZLinearAxisDataSelector::SlotUserRequestMeasurementChange(ZDataToken& token
     if (!AnnounceMeasurementChange())
         return;
     if (m_axis.m_owner)
-        m_axis.m_owner->UserRequestMeasurementChange((&m_axis), requested, current);
+        m_axis.m_owner->UserRequestMeasurementChange(&m_axis, requested, current);
     else
         m_axis.SetMeasurement(requested);
 }
@@ -121,19 +121,19 @@ void ZLinearAxisDataSelector::SlotUserRequestMeasurementChange(ZDataToken& token
 void ZLinearAxisDataSelector::SlotUserRequestAddMeasurement(ZDataToken& token)
 {
     if (m_axis.m_owner)
-        m_axis.m_owner->UserRequestAddMeasurement((&m_axis), ZDataToken(token));
+        m_axis.m_owner->UserRequestAddMeasurement(&m_axis, ZDataToken(token));
 }
 
 void ZLinearAxisDataSelector::SlotUserRequestRemoveMeasurement(ZDataToken& token)
 {
     if (m_axis.m_owner)
-        m_axis.m_owner->UserRequestRemoveMeasurement((&m_axis), ZDataToken(token));
+        m_axis.m_owner->UserRequestRemoveMeasurement(&m_axis, ZDataToken(token));
 }
 
 void ZLinearAxisDataSelector::SlotUserRequestUnitChange(int unitType)
 {
     if (m_axis.m_owner)
-        m_axis.m_owner->UserRequestUnitChange((&m_axis), unitType);
+        m_axis.m_owner->UserRequestUnitChange(&m_axis, unitType);
     else
         m_axis.SetUnitType(unitType);
 }
@@ -141,7 +141,7 @@ void ZLinearAxisDataSelector::SlotUserRequestUnitChange(int unitType)
 void ZLinearAxisDataSelector::SlotUserRequestAdapterChange(const ZDataAdapterDescriptor& descriptor)
 {
     if (m_axis.m_owner)
-        m_axis.m_owner->UserRequestAdapterChange((&m_axis), descriptor);
+        m_axis.m_owner->UserRequestAdapterChange(&m_axis, descriptor);
     else
         ApplyAdapterDescriptor(descriptor);
 }
@@ -156,7 +156,7 @@ void ZLinearAxisDataSelector::SlotReplaceMeasurement(ZDataToken& newToken, ZData
     if (!AnnounceMeasurementChange())
         return;
     if (m_axis.m_owner)
-        m_axis.m_owner->ReplaceMeasurement((&m_axis), requested, replaced);
+        m_axis.m_owner->ReplaceMeasurement(&m_axis, requested, replaced);
     else
         m_axis.SetMeasurement(requested);
 }
@@ -171,7 +171,7 @@ void ZLinearAxisDataSelector::SlotReplaceAddedMeasurement(ZDataToken& newToken, 
     const ZDataToken shown = m_axis.m_bundle ? m_axis.m_bundle->GetInputToken(1) : ZDataToken::DefaultToken();
     if (newToken.GetEUID() == shown.GetEUID() && newToken.GetDataSetID() == shown.GetDataSetID())
         return;
-    m_axis.m_owner->ReplaceAddedMeasurement((&m_axis), ZDataToken(newToken), ZDataToken(oldToken), false);
+    m_axis.m_owner->ReplaceAddedMeasurement(&m_axis, ZDataToken(newToken), ZDataToken(oldToken), false);
 }
 
 ZLinearAxisDataSelector::ZLinearAxisDataSelector(ZLinearAxis& owner) : m_axis(owner) {}

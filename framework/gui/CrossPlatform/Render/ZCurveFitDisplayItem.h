@@ -49,9 +49,9 @@ class ZCurveFitDisplayItemTypes;
 // Abstract: a concrete display supplies how the fit is presented (the six
 // label and editor operations of ICurveFitControls).
 //
-// This file holds the structure, the controls and the fit's notices; the
-// tables applied per display type are in ZCurveFitDisplayItemTypes.cpp and
-// the persistence in ZCurveFitDisplayItemPersistence.cpp. GUI thread only.
+// The item holds the structure, the controls and the fit's notices; the
+// tables applied per display type are its ZCurveFitDisplayItemTypes and the
+// persistence its ZCurveFitDisplayItemPersistence. GUI thread only.
 class ZCurveFitDisplayItem : public QGraphicsWidget,
                              public ZData::IDataBundleOwner,
                              public ICurveFitControls,
@@ -189,7 +189,7 @@ protected:
     void moveEvent(QGraphicsSceneMoveEvent* event) override;
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
 
-    // ---- per display type (ZCurveFitDisplayItemTypes.cpp) ----
+    // ---- per display type (ZCurveFitDisplayItemTypes) ----
     void SetCurveFitType(int type);
     void SetTermLimits();
     void SetDefaultParameterValues();

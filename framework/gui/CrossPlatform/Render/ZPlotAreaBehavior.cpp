@@ -325,7 +325,7 @@ void ZPlotAreaBehavior::SetShowIndependentAxis(bool show)
     if (m_plot.GetSelfLayout())
         m_plot.UpdateDataAreaGeometry();
     else if (m_plot.m_owner)
-        m_plot.m_owner->OnLayoutChanged((&m_plot));
+        m_plot.m_owner->OnLayoutChanged(&m_plot);
 }
 
 void ZPlotAreaBehavior::ApplyFont()
@@ -345,8 +345,8 @@ void ZPlotAreaBehavior::UndoableSetBehaviorWhenNewDataSetAdded(int behavior)
 {
     ZUndoStack* stack = ZUndoStack::Instance();
     stack->BeginMacro(QStringLiteral("UndoableSetBehaviorWhenNewDataSetAdded"));
-    stack->Push(new ZUndoRedoBehaviorWhenNewDataSetAdded((&m_plot), behavior,
-                                                         m_plot.GetBehaviorWhenNewDataSetAdded()));
+    stack->Push(
+        new ZUndoRedoBehaviorWhenNewDataSetAdded(&m_plot, behavior, m_plot.GetBehaviorWhenNewDataSetAdded()));
     stack->EndMacro();
 }
 

@@ -227,8 +227,8 @@ bool ZPlotAreaPersistence::Load(const QDomNode& parent, QString* error)
         ZLinearAxis* axis = m_plot.CreateLinearAxis(0);
         if (!axis)
             break;
-        m_plot.AddDependentAxis(
-            axis, ZAxisUsage((&m_plot), ZAxisUsage::LeftDependent, m_plot.m_leftAxes.size() - 1));
+        m_plot.AddDependentAxis(axis,
+                                ZAxisUsage(&m_plot, ZAxisUsage::LeftDependent, m_plot.m_leftAxes.size() - 1));
     }
     const int rightCount = AxisCount(integers[4], kRightCount);
     while (m_plot.m_rightAxes.size() < rightCount) {
@@ -236,7 +236,7 @@ bool ZPlotAreaPersistence::Load(const QDomNode& parent, QString* error)
         if (!axis)
             break;
         m_plot.AddDependentAxis(
-            axis, ZAxisUsage((&m_plot), ZAxisUsage::RightDependent, m_plot.m_rightAxes.size() - 1));
+            axis, ZAxisUsage(&m_plot, ZAxisUsage::RightDependent, m_plot.m_rightAxes.size() - 1));
     }
 
     int position = 0;
@@ -250,15 +250,14 @@ bool ZPlotAreaPersistence::Load(const QDomNode& parent, QString* error)
         ZRenderSet* existing = position == 0 ? m_plot.m_renderSets.value(0, nullptr) : nullptr;
         if (existing) {
             existing->Load(container);
-            existing->SetPlotArea((&m_plot));
+            existing->SetPlotArea(&m_plot);
         } else if (ZRenderSet* set = m_plot.CreateRenderSet()) {
             // A plot area without its first set gets one from the factory.
             set->Load(container);
             m_plot.AddRenderSet(set);
         }
         if (m_plot.m_owner && position < m_plot.m_renderSets.size())
-            m_plot.m_owner->OnRenderSetLoaded((&m_plot),
-                                              m_plot.m_renderSets.at(position)->GetFirstDataToken());
+            m_plot.m_owner->OnRenderSetLoaded(&m_plot, m_plot.m_renderSets.at(position)->GetFirstDataToken());
     }
     return true;
 }

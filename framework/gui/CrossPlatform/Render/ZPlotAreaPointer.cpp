@@ -58,7 +58,7 @@ void ZPlotAreaPointer::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
     // finish.
     if (event && m_plot.m_aggregator && m_plot.m_aggregator->GetManagedRenderSetCount() > 0) {
         m_plot.m_hoverMarker.SetHoverPosition(event->scenePos());
-        m_plot.m_aggregator->FindNearestPoint(event, (&m_plot));
+        m_plot.m_aggregator->FindNearestPoint(event, &m_plot);
     }
 }
 
@@ -93,10 +93,10 @@ void ZPlotAreaPointer::RequestDataRangesFromRenderSets(int requesterCode)
 {
     if (!m_plot.m_aggregator)
         return;
-    m_plot.m_aggregator->SetOwner((&m_plot));
+    m_plot.m_aggregator->SetOwner(&m_plot);
     // The aggregator counts the sets' answers and combines them only for a
     // plot-wide request; the sets' own requests answer the sets alone.
-    m_plot.m_aggregator->RequestDataRanges(requesterCode, (&m_plot));
+    m_plot.m_aggregator->RequestDataRanges(requesterCode, &m_plot);
 }
 
 void ZPlotAreaPointer::ApplyColorChoiceStrategyToRenderers()
@@ -160,7 +160,7 @@ void ZPlotAreaPointer::wheelEvent(QGraphicsSceneWheelEvent* event)
     const bool zoomIndependent = !(event->modifiers() & Qt::ControlModifier);
     const double factor = delta > 0 ? kWheelZoomFactor : 1.0 / kWheelZoomFactor;
     ZUndoStack::Instance()->Push(
-        new ZUndoPlotAreaMouseWheelZoom((&m_plot), zoomDependent, zoomIndependent, factor, anchor));
+        new ZUndoPlotAreaMouseWheelZoom(&m_plot, zoomDependent, zoomIndependent, factor, anchor));
     event->accept();
 }
 

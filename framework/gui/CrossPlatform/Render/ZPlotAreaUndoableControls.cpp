@@ -179,7 +179,7 @@ void ZPlotAreaUndoableControls::ArrangeDivisionCounts(int direction)
     if (m_plot.GetSelfLayout())
         m_plot.UpdateDataAreaGeometry();
     else if (m_plot.m_owner)
-        m_plot.m_owner->OnVerticalAxisSizeChanged((&m_plot));
+        m_plot.m_owner->OnVerticalAxisSizeChanged(&m_plot);
 }
 
 int ZPlotAreaUndoableControls::SearchDivisionCount(int limit, int direction,
@@ -271,7 +271,7 @@ void ZPlotAreaUndoableControls::UpdateCurveFit(const ZCurveFitUpdate& update)
 {
     ZUndoMacroScope macro(m_plot.GetUIText(update.add ? ZPlotArea::AddCurveFit : ZPlotArea::RemoveCurveFit)
                               .arg(m_plot.GetCurveFitName(update.curveFitType)));
-    ZUndoStack::Instance()->Push(new ZRedoUndoPlotAreaCurveFitUpdate((&m_plot), update.selections));
+    ZUndoStack::Instance()->Push(new ZRedoUndoPlotAreaCurveFitUpdate(&m_plot, update.selections));
     for (ZRenderSet* set : QList<ZRenderSet*>(m_plot.m_renderSets))
         set->RequestCurveFitChange(update.curveFitType, update.add, update.selections.enabled);
 }

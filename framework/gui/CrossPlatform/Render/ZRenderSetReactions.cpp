@@ -50,22 +50,22 @@ void ZRenderSetReactions::WatchDataSource(ZData::IDataMeasurement* source)
     if (!source || m_set.m_watched.contains(source))
         return;
     m_set.m_watched.append(source);
-    source->DataSetAdded.AddHandler(MakeDelegate((&m_set), &ZRenderSet::OnDataSetAdded));
-    source->DataSetDeleted.AddHandler(MakeDelegate((&m_set), &ZRenderSet::OnDataSetDeleted));
-    source->DataSetUndeleted.AddHandler(MakeDelegate((&m_set), &ZRenderSet::OnDataSetUndeleted));
-    source->DataSourceDeleted.AddHandler(MakeDelegate((&m_set), &ZRenderSet::OnDataSourceDeleted));
-    source->DataSourceUndeleted.AddHandler(MakeDelegate((&m_set), &ZRenderSet::OnDataSourceUndeleted));
+    source->DataSetAdded.AddHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetAdded));
+    source->DataSetDeleted.AddHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetDeleted));
+    source->DataSetUndeleted.AddHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetUndeleted));
+    source->DataSourceDeleted.AddHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSourceDeleted));
+    source->DataSourceUndeleted.AddHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSourceUndeleted));
 }
 
 void ZRenderSetReactions::StopWatchingDataSource(ZData::IDataMeasurement* source)
 {
     if (!source || !m_set.m_watched.removeOne(source))
         return;
-    source->DataSetAdded.RemoveHandler(MakeDelegate((&m_set), &ZRenderSet::OnDataSetAdded));
-    source->DataSetDeleted.RemoveHandler(MakeDelegate((&m_set), &ZRenderSet::OnDataSetDeleted));
-    source->DataSetUndeleted.RemoveHandler(MakeDelegate((&m_set), &ZRenderSet::OnDataSetUndeleted));
-    source->DataSourceDeleted.RemoveHandler(MakeDelegate((&m_set), &ZRenderSet::OnDataSourceDeleted));
-    source->DataSourceUndeleted.RemoveHandler(MakeDelegate((&m_set), &ZRenderSet::OnDataSourceUndeleted));
+    source->DataSetAdded.RemoveHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetAdded));
+    source->DataSetDeleted.RemoveHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetDeleted));
+    source->DataSetUndeleted.RemoveHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetUndeleted));
+    source->DataSourceDeleted.RemoveHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSourceDeleted));
+    source->DataSourceUndeleted.RemoveHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSourceUndeleted));
 }
 
 void ZRenderSetReactions::WatchTokenSources()
@@ -83,25 +83,25 @@ void ZRenderSetReactions::OnDataSetAdded(ZData::IDataMeasurement& sender, ZData:
     if (!m_set.m_reactionsEnabled || !m_set.m_plotArea)
         return;
     IRenderSetOwner* owner = m_set.GetOwner();
-    if (!owner->AcceptsNewDataSets((&m_set))) {
-        owner->OnRenderSetNewDataSet((&m_set), sender, args);
+    if (!owner->AcceptsNewDataSets(&m_set)) {
+        owner->OnRenderSetNewDataSet(&m_set, sender, args);
         return;
     }
     const int group = args.GetDataGroup();
     if (group == kIgnoredGroup)
         return;
     if (!IsRunGroup(group) && group != kSnapshotLikeGroup) {
-        owner->OnRenderSetNewDataSet((&m_set), sender, args);
+        owner->OnRenderSetNewDataSet(&m_set, sender, args);
         return;
     }
     const ZDataToken token = TokenOfDataSet(sender, args.GetDataSetID());
     if (m_set.GetNewDataSetBehavior() == ZRenderSet::ShowLatestOnly) {
-        owner->OnRenderSetRunSwitch((&m_set), true);
+        owner->OnRenderSetRunSwitch(&m_set, true);
         if (group == kSnapshotLikeGroup)
             m_set.SaveStatesAndHideUnlockedRenderers(false);
         else
             ShowRenderersOfSource(&sender, false);
-        owner->OnRenderSetRunSwitch((&m_set), false);
+        owner->OnRenderSetRunSwitch(&m_set, false);
         m_set.m_plotArea->NotifyOwnerDataSetAdded(token);
     }
     m_set.AddRendererForToken(token, true);
@@ -113,7 +113,7 @@ void ZRenderSetReactions::OnDataSetDeleted(ZData::IDataMeasurement& sender,
                                            ZData::ZDataSetDeletedEventArgs& args)
 {
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetDataSetDeleted((&m_set), TokenOfDataSet(sender, args.GetDataSetID()),
+        owner->OnRenderSetDataSetDeleted(&m_set, TokenOfDataSet(sender, args.GetDataSetID()),
                                          args.GetCanUndelete());
 }
 
@@ -121,7 +121,7 @@ void ZRenderSetReactions::OnDataSetUndeleted(ZData::IDataMeasurement& sender,
                                              ZData::ZDataSetUndeletedEventArgs& args)
 {
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetDataSetUndeleted((&m_set), TokenOfDataSet(sender, args.GetDataSetID()));
+        owner->OnRenderSetDataSetUndeleted(&m_set, TokenOfDataSet(sender, args.GetDataSetID()));
 }
 
 void ZRenderSetReactions::OnDataSourceDeleted(ZData::IDataSource& sender,
@@ -149,7 +149,7 @@ void ZRenderSetReactions::OnDataSourceDeleted(ZData::IDataSource& sender,
     }
     m_set.UpdateDependentAxisLabel();
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetSourceDeleted((&m_set), &sender, token);
+        owner->OnRenderSetSourceDeleted(&m_set, &sender, token);
 }
 
 void ZRenderSetReactions::OnDataSourceUndeleted(ZData::IDataSource& sender)
@@ -158,7 +158,7 @@ void ZRenderSetReactions::OnDataSourceUndeleted(ZData::IDataSource& sender)
     m_set.InsertDataToken(token);
     m_set.UpdateDependentAxisLabel();
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetSourceUndeleted((&m_set), &sender, token);
+        owner->OnRenderSetSourceUndeleted(&m_set, &sender, token);
 }
 
 // ---- the independent measurement ----------------------------------------------------
@@ -166,7 +166,7 @@ void ZRenderSetReactions::OnDataSourceUndeleted(ZData::IDataSource& sender)
 void ZRenderSetReactions::SubscribeIndependentAdded(ZData::IDataMeasurement* source, bool subscribe)
 {
     if (source)
-        SetSubscribed(source->DataSetAdded, MakeDelegate((&m_set), &ZRenderSet::OnIndependentDataSetAdded),
+        SetSubscribed(source->DataSetAdded, MakeDelegate(&m_set, &ZRenderSet::OnIndependentDataSetAdded),
                       subscribe);
 }
 
@@ -175,10 +175,10 @@ void ZRenderSetReactions::SubscribeIndependent(ZData::IDataMeasurement* source, 
     if (!source)
         return;
     SubscribeIndependentAdded(source, subscribe);
-    SetSubscribed(source->DataSetDeleted, MakeDelegate((&m_set), &ZRenderSet::OnIndependentDataSetDeleted),
+    SetSubscribed(source->DataSetDeleted, MakeDelegate(&m_set, &ZRenderSet::OnIndependentDataSetDeleted),
                   subscribe);
-    SetSubscribed(source->DataSetUndeleted,
-                  MakeDelegate((&m_set), &ZRenderSet::OnIndependentDataSetUndeleted), subscribe);
+    SetSubscribed(source->DataSetUndeleted, MakeDelegate(&m_set, &ZRenderSet::OnIndependentDataSetUndeleted),
+                  subscribe);
 }
 
 ZData::IDataMeasurement* ZRenderSetReactions::FindIndependentSource() const
@@ -284,7 +284,7 @@ void ZRenderSetReactions::RendererCreated(ZTwoDimensionDataRender* renderer)
         return;
     m_set.RegisterRenderer(renderer);
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetRendererCreated((&m_set), renderer);
+        owner->OnRenderSetRendererCreated(&m_set, renderer);
 }
 
 bool ZRenderSetReactions::RendererDataSetDeleted(ZTwoDimensionDataRender* renderer)
@@ -299,7 +299,7 @@ bool ZRenderSetReactions::RendererDataSetDeleted(ZTwoDimensionDataRender* render
     if (renderer->savedShowState && m_set.GetNewDataSetBehavior() == ZRenderSet::ShowLatestOnly)
         ShowLatestDataSet(renderer->GetToken());
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetRendererRemoved((&m_set), renderer, true);
+        owner->OnRenderSetRendererRemoved(&m_set, renderer, true);
     return true;
 }
 
@@ -324,7 +324,7 @@ bool ZRenderSetReactions::ReleaseRenderer(ZTwoDimensionDataRender* renderer)
     // set forgets it entirely and never deletes it, whether or not it reacts
     // to notices now.
     const bool known = m_set.ForgetRenderer(renderer);
-    if (known && renderer->GetRendererOwner() == (&m_set))
+    if (known && renderer->GetRendererOwner() == &m_set)
         renderer->SetRendererOwner(nullptr);
     return known;
 }
@@ -332,27 +332,27 @@ bool ZRenderSetReactions::ReleaseRenderer(ZTwoDimensionDataRender* renderer)
 void ZRenderSetReactions::RendererNotice(ZTwoDimensionDataRender* renderer, int kind)
 {
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetRendererNotice((&m_set), renderer, kind);
+        owner->OnRenderSetRendererNotice(&m_set, renderer, kind);
 }
 
 void ZRenderSetReactions::RendererCurveFitRequest(ZTwoDimensionDataRender* renderer, int a, int b, int c)
 {
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetCurveFitRequest((&m_set), renderer, a, b, c);
+        owner->OnRenderSetCurveFitRequest(&m_set, renderer, a, b, c);
 }
 
 void ZRenderSetReactions::RendererActiveChanged(ZTwoDimensionDataRender* renderer, bool active)
 {
     if (!m_set.m_plotArea)
         return;
-    m_set.m_plotArea->OnRenderSetRendererActiveChanged((&m_set), renderer, active);
+    m_set.m_plotArea->OnRenderSetRendererActiveChanged(&m_set, renderer, active);
     m_set.m_plotArea->SetPrimaryDependentAxis(m_set.GetDependentAxis());
 }
 
 void ZRenderSetReactions::RendererVisibilityChanged(const ZDataToken& token, bool visible)
 {
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetRendererVisibilityChanged((&m_set), token, visible);
+        owner->OnRenderSetRendererVisibilityChanged(&m_set, token, visible);
 }
 
 void ZRenderSetReactions::RendererSourceTypeChanged(ZTwoDimensionDataRender* renderer, int oldCode,
@@ -360,19 +360,19 @@ void ZRenderSetReactions::RendererSourceTypeChanged(ZTwoDimensionDataRender* ren
                                                     const ZDataToken& newToken)
 {
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetSourceTypeChanged((&m_set), renderer, oldCode, oldToken, newCode, newToken);
+        owner->OnRenderSetSourceTypeChanged(&m_set, renderer, oldCode, oldToken, newCode, newToken);
 }
 
 void ZRenderSetReactions::RendererDataSetRenamed(ZTwoDimensionDataRender* renderer, const ZDataToken& token)
 {
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetDataSetRenamed((&m_set), renderer, token);
+        owner->OnRenderSetDataSetRenamed(&m_set, renderer, token);
 }
 
 void ZRenderSetReactions::RendererLockChanged(const ZDataToken& token, bool locked)
 {
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetRendererLockChanged((&m_set), token, locked);
+        owner->OnRenderSetRendererLockChanged(&m_set, token, locked);
 }
 
 bool ZRenderSetReactions::AreCurveFitsShown()
@@ -384,7 +384,7 @@ void ZRenderSetReactions::RendererCurveFitsChanged(ZTwoDimensionDataRender* rend
                                                    ZCurveFitDisplayItem* item, bool removed)
 {
     if (IRenderSetOwner* owner = m_set.GetOwner())
-        owner->OnRenderSetCurveFitsChanged((&m_set), renderer, item, removed);
+        owner->OnRenderSetCurveFitsChanged(&m_set, renderer, item, removed);
 }
 
 // ---- run menus ------------------------------------------------------------------------
@@ -491,7 +491,7 @@ void ZRenderSetReactions::ShowDataSetItem(const ZAvailableDataSetListItem& item,
     }
     RunOrPushAll(commands, undoable);
     ZUndoStack::Instance()->Push(new ZRenderSetRedoUndoAddOrRemoveRenderer(
-        (&m_set), ZDataToken::DefaultToken(), QStringLiteral("Scale Value Restoration")));
+        &m_set, ZDataToken::DefaultToken(), QStringLiteral("Scale Value Restoration")));
     m_set.RequestDataRangesOnNewData();
 }
 
@@ -516,7 +516,7 @@ void ZRenderSetReactions::LockDataSetItem(const ZAvailableDataSetListItem& item,
     }
     RunOrPushAll(commands, undoable);
     ZUndoStack::Instance()->Push(new ZRenderSetRedoUndoAddOrRemoveRenderer(
-        (&m_set), ZDataToken::DefaultToken(), QStringLiteral("Scale Value Restoration")));
+        &m_set, ZDataToken::DefaultToken(), QStringLiteral("Scale Value Restoration")));
     m_set.RequestDataRangesOnNewData();
 }
 

@@ -65,11 +65,15 @@ class ZTwoDimensionDataRenderLayers;
 // chunk size tuned from the measured paint time; new data extend the window
 // and move or widen the axes to stay in view.
 //
-// This file holds the structure (owner notices, the bundle and axes, which
-// are forgotten when deleted, the aggregator link kept in step with the
-// visibility); the drawing lives in ZTwoDimensionDataRenderDrawing.cpp and
-// the following of the bundle in ZTwoDimensionDataRenderData.cpp.
-// GUI thread only.
+// The renderer itself holds the structure (owner notices, the bundle and
+// axes, which are forgotten when deleted, the aggregator link kept in step
+// with the visibility) and the curve-fit items; it hands the work to its
+// collaborators: the incremental drawing (ZTwoDimensionDataRenderDrawing)
+// and the layers it paints (ZTwoDimensionDataRenderLayers), the following of
+// the bundle (ZTwoDimensionDataRenderData), the statistics lines
+// (ZTwoDimensionDataRenderStatistics), the uncertainty options
+// (ZTwoDimensionDataRenderUncertainty) and the document element, searches and
+// texts (ZTwoDimensionDataRenderQueries). GUI thread only.
 class ZTwoDimensionDataRender : public QGraphicsWidget,
                                 public ZDataRenderBasicProperties,
                                 public ZTwoDimensionDataRendererUITextProvider,
@@ -186,7 +190,7 @@ public:
     // reach the same bounds of the input's current mode. Each hook puts the
     // value the bundle reports back into the bundle and redraws; the mode's
     // hook also puts back both bounds in modes 1 and 2.
-    // (ZTwoDimensionDataRenderUncertainty.cpp)
+    // (ZTwoDimensionDataRenderUncertainty)
     void SetDependentAccuracyType(int type) override;
     int GetDependentAccuracyType() const override;
     void ApplyDependentAccuracyType() override { ReapplyErrorMode(1); }
@@ -441,7 +445,7 @@ public:
     bool savedActiveState = true;
     bool held = false;
 
-    // Drawing state (see ZTwoDimensionDataRenderDrawing.cpp).
+    // Drawing state (see ZTwoDimensionDataRenderDrawing).
     uint32_t minPointsPerPaint = 1000;
     uint32_t pointsPerPaint = 1000;
     uint32_t drawTimerIntervalMs = 200;

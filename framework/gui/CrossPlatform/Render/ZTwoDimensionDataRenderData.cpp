@@ -70,7 +70,7 @@ void ZTwoDimensionDataRenderData::OnBundleDataChanged(ZData::ZBundleDataChangedE
         return;
     const int kind = args.GetChangeKind();
     if (kind == 6 && m_render.m_owner)
-        m_render.m_owner->RendererNotice((&m_render), 6);
+        m_render.m_owner->RendererNotice(&m_render, 6);
     const int category = args.GetReason();
     if (category == 1) {
         switch (kind) {
@@ -308,14 +308,14 @@ void ZTwoDimensionDataRenderData::OnInputDataSetDeleted(ZData::ZInputDataSetDele
     if (!m_render.m_owner)
         return;
     if (args.IsRecoverable()) {
-        m_render.m_owner->RendererDataSetDeleted((&m_render));
+        m_render.m_owner->RendererDataSetDeleted(&m_render);
         return;
     }
     ITwoDimensionDataRendererOwner* owner = m_render.m_owner;
     m_render.m_owner = nullptr;
-    owner->ReleaseRenderer((&m_render), token);
+    owner->ReleaseRenderer(&m_render, token);
     if (m_render.m_aggregator)
-        m_render.m_aggregator->RemoveRenderer((&m_render));
+        m_render.m_aggregator->RemoveRenderer(&m_render);
     m_render.m_aggregator = nullptr;
     // The set has forgotten this renderer and frees the bundle with itself,
     // possibly before the renderer goes: it lets go of the bundle now.
@@ -328,7 +328,7 @@ void ZTwoDimensionDataRenderData::OnInputDataSetUndeleted(ZData::ZInputDataSetCh
     if (args.GetInputIndex() != 1)
         return;
     if (m_render.m_owner)
-        m_render.m_owner->RendererDataSetUndeleted((&m_render));
+        m_render.m_owner->RendererDataSetUndeleted(&m_render);
     ShowForReturnedSource();
 }
 
@@ -337,7 +337,7 @@ void ZTwoDimensionDataRenderData::OnInputDataSetUndeleted(ZData::ZInputDataSetCh
 void ZTwoDimensionDataRenderData::OnSelectionChanged(bool armsStatistics)
 {
     if (m_render.m_owner)
-        m_render.m_owner->RendererNotice((&m_render), 5);
+        m_render.m_owner->RendererNotice(&m_render, 5);
     if (armsStatistics) {
         m_render.dependentStatisticsCheckPending = true;
         m_render.independentStatisticsCheckPending = true;

@@ -64,7 +64,7 @@ ZSingleValueRenderer* ZTwoDimensionDataRenderStatistics::CreateStatisticsLine(in
                               m_render.GetStandardDeviationText()};
     SingleValueRendererSetup setup;
     setup.parent = m_render.parentWidget();
-    setup.ownerRenderer = (&m_render);
+    setup.ownerRenderer = &m_render;
     setup.axis = input == 0 ? m_render.m_independentAxis : m_render.m_dependentAxis;
     setup.plotArea = m_render.m_plotArea;
     setup.name = labels[slot];

@@ -16,7 +16,6 @@ public:
     // reach the same bounds of the input's current mode. Each hook puts the
     // value the bundle reports back into the bundle and redraws; the mode's
     // hook also puts back both bounds in modes 1 and 2.
-    // (ZTwoDimensionDataRenderUncertainty.cpp)
     void SetDependentAccuracyType(int type);
     int GetDependentAccuracyType() const;
     void SetIndependentAccuracyType(int type);
