@@ -1,5 +1,6 @@
 // The measurement label's binding to a bundle input and the data events it
 // follows to keep its text current.
+
 #include "Plot/ZDataSelectorGraphicsItemEvents.h"
 
 #include "Plot/ZDataSelectorGraphicsItem.h"

@@ -1,5 +1,6 @@
 // The popup menus of the measurement label: what a click offers and what a
 // pick makes the label ask of its owner.
+
 #include "Plot/ZDataSelectorGraphicsItemMenus.h"
 
 #include "Plot/ZDataSelectorGraphicsItem.h"

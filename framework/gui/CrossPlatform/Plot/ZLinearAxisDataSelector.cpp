@@ -1,5 +1,6 @@
 // The linear axis's measurement label: its creation, binding and place, and
 // the label's requests, which the axis hands to its owner.
+
 #include "Plot/ZLinearAxisDataSelector.h"
 
 #include "Plot/ZLinearAxis.h"

@@ -1,6 +1,7 @@
 // ZPlotArea: behaviour requests for the axes as a whole (locks, limits,
 // automatic scaling, multi-axis locking) and the plot-wide appearance.
 #include "Render/ZPlotAreaBehavior.h"
+
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/IPlotAreaOwner.h"

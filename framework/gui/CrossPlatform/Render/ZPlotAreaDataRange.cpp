@@ -1,5 +1,6 @@
 // ZPlotArea: the plot's data range and the arrangement of locked origins.
 #include "Render/ZPlotAreaDataRange.h"
+
 #include "Plot/ZLinearAxis.h"
 
 #include "Render/ZPlotArea.h"

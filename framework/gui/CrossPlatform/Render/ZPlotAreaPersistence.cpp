@@ -2,6 +2,7 @@
 // settings, the curve-fit selections and the axes and render sets as
 // children.
 #include "Render/ZPlotAreaPersistence.h"
+
 #include "Foundation/CheckedItemList.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "Plot/ZLinearAxis.h"

@@ -1,6 +1,7 @@
 // ZPlotArea: its own painting, hover with the nearest-point marker, keys and
 // the mouse wheel.
 #include "Render/ZPlotAreaPointer.h"
+
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/IPlotAreaOwner.h"

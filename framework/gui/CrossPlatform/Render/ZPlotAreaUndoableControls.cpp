@@ -1,6 +1,7 @@
 // ZPlotArea: fitting the axes to the data and the plot-wide changes that
 // every render set makes inside one undo macro.
 #include "Render/ZPlotAreaUndoableControls.h"
+
 #include "Plot/UndoLinearAxisChange.h"
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoMacroScope.h"

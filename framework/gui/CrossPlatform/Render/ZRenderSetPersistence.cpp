@@ -2,6 +2,7 @@
 // instance id, the place and state of its dependent axis, its measurements
 // and its renderers.
 #include "Render/ZRenderSetPersistence.h"
+
 #include "Render/IRenderSetBundle.h"
 #include "Render/ZAxisUsage.h"
 #include "Render/ZPlotArea.h"

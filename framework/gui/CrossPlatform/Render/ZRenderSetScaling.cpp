@@ -1,6 +1,7 @@
 // ZRenderSet: the extents of the set's data, fitting its axes to them, where
 // zero lies in the data, and the offsets and smoothing of its renderers.
 #include "Render/ZRenderSetScaling.h"
+
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZDataCodes.h"
