@@ -52,6 +52,9 @@ TEST_P(ZTwoDimensionDataRenderDataLostSourceTest, ReturnRestoresWhatTheLossHid)
     rig.renderer->SetShowRenderer(c.shown);
     rig.renderer->active = c.active;
     rig.renderer->held = c.held;
+    // What an earlier loss remembered: a held renderer must not act on it.
+    rig.renderer->shownBeforeSourceDeleted = true;
+    rig.renderer->activeBeforeSourceDeleted = true;
 
     rig.data->HideForLostSource();
     EXPECT_FALSE(rig.renderer->showRenderer);
