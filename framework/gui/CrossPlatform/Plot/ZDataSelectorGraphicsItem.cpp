@@ -1,4 +1,7 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
+
+#include "Plot/ZDataSelectorGraphicsItemEvents.h"
+#include "Plot/ZDataSelectorGraphicsItemMenus.h"
 #include "Plot/ZTextItemWidget.h"
 
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
@@ -90,7 +93,8 @@ void ZDataSelectorGraphicsItem::Warn(int line, const char* text)
 }
 
 ZDataSelectorGraphicsItem::ZDataSelectorGraphicsItem(QGraphicsItem* parent, int flags, bool queuedSizeSignal)
-    : QGraphicsWidget(parent)
+    : QGraphicsWidget(parent), m_events(std::make_unique<ZDataSelectorGraphicsItemEvents>(*this)),
+      m_menus(std::make_unique<ZDataSelectorGraphicsItemMenus>(*this))
 {
     setObjectName(QStringLiteral("ZDataSelectorGraphicsItem"));
     qRegisterMetaType<ZDataSelectorGraphicsItem*>("ZDataSelectorGraphicsItem*");
@@ -1002,4 +1006,151 @@ void ZDataSelectorGraphicsItem::dropEvent(QGraphicsSceneDragDropEvent* event)
     }
     emit UserRequestMeasurementChange(this, token);
     event->accept();
+}
+
+void ZDataSelectorGraphicsItem::SetDataChannel(int channel, ZData::IDataBundle* bundle)
+{
+    m_events->SetDataChannel(channel, bundle);
+}
+
+void ZDataSelectorGraphicsItem::SetSourceSubscriptions(ZData::IDataSource* source, bool subscribe)
+{
+    m_events->SetSourceSubscriptions(source, subscribe);
+}
+
+void ZDataSelectorGraphicsItem::SetDataSetSubscriptions(ZData::IDataInfo* dataSet, bool subscribe)
+{
+    m_events->SetDataSetSubscriptions(dataSet, subscribe);
+}
+
+void ZDataSelectorGraphicsItem::SubscribeEvents()
+{
+    m_events->SubscribeEvents();
+}
+
+void ZDataSelectorGraphicsItem::UnsubscribeEvents()
+{
+    m_events->UnsubscribeEvents();
+}
+
+void ZDataSelectorGraphicsItem::OnDataBundleDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)
+{
+    m_events->OnDataBundleDeleted();
+}
+
+void ZDataSelectorGraphicsItem::OnInputDataSetChanged(ZData::IDataBundle&,
+                                                      ZData::ZInputDataSetChangedEventArgs& args)
+{
+    m_events->OnInputDataSetChanged(args);
+}
+
+void ZDataSelectorGraphicsItem::OnInputDataSourceChanged(ZData::IDataBundle&,
+                                                         ZData::ZInputDataSourceChangedEventArgs& args)
+{
+    m_events->OnInputDataSourceChanged(args);
+}
+
+void ZDataSelectorGraphicsItem::OnInputDataSourceReplaced(ZData::IDataBundle& sender,
+                                                          ZData::ZInputDataSourceReplacedEventArgs& args)
+{
+    m_events->OnInputDataSourceReplaced(sender, args);
+}
+
+void ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced(ZData::IRepository&,
+                                                               ZData::ZDataSourceReplacedEventArgs& args)
+{
+    m_events->OnRepositoryDataSourceReplaced(args);
+}
+
+void ZDataSelectorGraphicsItem::OnSourceNameChanged(ZData::IDataSource& sender,
+                                                    ZData::ZNameChangedEventArgs& args)
+{
+    m_events->OnSourceNameChanged(sender, args);
+}
+
+void ZDataSelectorGraphicsItem::OnSourceDisplayChanged(ZData::IDataSource& sender)
+{
+    m_events->OnSourceDisplayChanged(sender);
+}
+
+void ZDataSelectorGraphicsItem::OnInputUnitChanged(ZData::IDataBundle&,
+                                                   ZData::ZInputUnitChangedEventArgs& args)
+{
+    m_events->OnInputUnitChanged(args);
+}
+
+void ZDataSelectorGraphicsItem::OnSourceUnitChanged(ZData::IDataSource& sender,
+                                                    ZData::ZUnitChangedEventArgs& args)
+{
+    m_events->OnSourceUnitChanged(sender, args);
+}
+
+void ZDataSelectorGraphicsItem::OnDataSetNameChanged(ZData::IDataInfo&,
+                                                     ZData::ZDataSetNameChangedEventArgs& args)
+{
+    m_events->OnDataSetNameChanged(args);
+}
+
+void ZDataSelectorGraphicsItem::OnDataSetSymbolChanged(ZData::IDataInfo&, ZData::ZDataSymbolChangedEventArgs&)
+{
+    m_events->OnDataSetSymbolChanged();
+}
+
+bool ZDataSelectorGraphicsItem::BuildSummary(ZDataSummary& summary) const
+{
+    return m_menus->BuildSummary(summary);
+}
+
+void ZDataSelectorGraphicsItem::PopulateMenu()
+{
+    m_menus->PopulateMenu();
+}
+
+void ZDataSelectorGraphicsItem::PopulateMeasurementMenu()
+{
+    m_menus->PopulateMeasurementMenu();
+}
+
+void ZDataSelectorGraphicsItem::PopulateMenuWithRuns()
+{
+    m_menus->PopulateMenuWithRuns();
+}
+
+void ZDataSelectorGraphicsItem::AddExtraMenuOptions(ZDataSelectorGraphicsItem*, QMenu*)
+{
+    m_menus->AddExtraMenuOptions();
+}
+
+void ZDataSelectorGraphicsItem::PopulateAddMeasurementMenu()
+{
+    m_menus->PopulateAddMeasurementMenu();
+}
+
+void ZDataSelectorGraphicsItem::AddMeasurementMenuItem(ZData::IDataSource* current,
+                                                       ZData::IDataSource* candidate, const ZDataToken& token,
+                                                       bool allowUnitNameMatch)
+{
+    m_menus->AddMeasurementMenuItem(current, candidate, token, allowUnitNameMatch);
+}
+
+QAction* ZDataSelectorGraphicsItem::CreateMeasurementAction(ZData::IDataSource* measurement,
+                                                            const ZDataToken& token, bool withChannelIDName,
+                                                            bool isSensor, QWidget* parent)
+{
+    return m_menus->CreateMeasurementAction(measurement, token, withChannelIDName, isSensor, parent);
+}
+
+void ZDataSelectorGraphicsItem::SlotChangeMeasurement(const QString& measurementID)
+{
+    m_menus->SlotChangeMeasurement(measurementID);
+}
+
+void ZDataSelectorGraphicsItem::SlotChangeDataSet(const QString& datasetID)
+{
+    m_menus->SlotChangeDataSet(datasetID);
+}
+
+void ZDataSelectorGraphicsItem::SlotAddMeasurement(const QString& measurementID)
+{
+    m_menus->SlotAddMeasurement(measurementID);
 }

@@ -39,6 +39,9 @@ class ZNameChangedEventArgs;
 class ZUnitChangedEventArgs;
 } // namespace ZData
 
+class ZDataSelectorGraphicsItemEvents;
+class ZDataSelectorGraphicsItemMenus;
+
 // The label that names what an axis or a meter shows: one input (channel) of
 // a data bundle. It shows the channel's measurement name and unit, or the
 // name and symbol of its run, or a text its owner gives; follows the data
@@ -372,6 +375,12 @@ private:
     bool m_subscribedInputUnit = false;
     ZData::IDataSource* m_subscribedSource = nullptr;
     ZData::IDataInfo* m_subscribedDataSet = nullptr;
+
+    // The collaborators that do the work, each over this object.
+    friend class ZDataSelectorGraphicsItemEvents;
+    friend class ZDataSelectorGraphicsItemMenus;
+    std::unique_ptr<ZDataSelectorGraphicsItemEvents> m_events;
+    std::unique_ptr<ZDataSelectorGraphicsItemMenus> m_menus;
 };
 
 Q_DECLARE_METATYPE(ZDataSelectorGraphicsItem*)

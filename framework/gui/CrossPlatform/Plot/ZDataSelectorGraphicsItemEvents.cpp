@@ -1,5 +1,8 @@
 // The measurement label's binding to a bundle input and the data events it
 // follows to keep its text current.
+
+#include "Plot/ZDataSelectorGraphicsItemEvents.h"
+
 #include "Plot/ZDataSelectorGraphicsItem.h"
 
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
@@ -29,235 +32,238 @@ constexpr int kIndexMeasurementType = 1006;
 
 // ---- binding and events ----
 
-void ZDataSelectorGraphicsItem::SetDataChannel(int channel, ZData::IDataBundle* bundle)
+void ZDataSelectorGraphicsItemEvents::SetDataChannel(int channel, ZData::IDataBundle* bundle)
 {
-    UnsubscribeEvents();
-    m_channel = channel;
-    m_bundle = bundle;
-    m_ownReader.reset();
-    m_reader = nullptr;
+    m_label.UnsubscribeEvents();
+    m_label.m_channel = channel;
+    m_label.m_bundle = bundle;
+    m_label.m_ownReader.reset();
+    m_label.m_reader = nullptr;
     if (!bundle)
         return;
-    m_reader = dynamic_cast<IDataSelectorBundle*>(bundle);
-    if (!m_reader) {
-        m_ownReader = std::make_unique<ZDataSelectorBundleReader>(bundle);
-        m_reader = m_ownReader.get();
+    m_label.m_reader = dynamic_cast<IDataSelectorBundle*>(bundle);
+    if (!m_label.m_reader) {
+        m_label.m_ownReader = std::make_unique<ZDataSelectorBundleReader>(bundle);
+        m_label.m_reader = m_label.m_ownReader.get();
     }
-    SubscribeEvents();
-    if (m_measurementSelectionEnabled || m_unitSelectionEnabled) {
-        if (ZData::IDataMeasurement* measurement = m_reader->GetMeasurement(channel)) {
-            SetLabelText(ComposeLabelText(measurement));
+    m_label.SubscribeEvents();
+    if (m_label.m_measurementSelectionEnabled || m_label.m_unitSelectionEnabled) {
+        if (ZData::IDataMeasurement* measurement = m_label.m_reader->GetMeasurement(channel)) {
+            m_label.SetLabelText(m_label.ComposeLabelText(measurement));
             const int baseUnit = measurement->GetBaseUnit();
-            m_showUnits = baseUnit != -1 && baseUnit != 0 && !measurement->GetUnitName().isEmpty();
+            m_label.m_showUnits = baseUnit != -1 && baseUnit != 0 && !measurement->GetUnitName().isEmpty();
         } else {
-            SetLabelText(GetNoDataText());
+            m_label.SetLabelText(m_label.GetNoDataText());
         }
-    } else if (m_runSelectionEnabled) {
-        ZData::IDataInfo* dataSet = m_reader->GetDataSet(channel);
-        SetLabelText(dataSet ? dataSet->GetName() : QString());
+    } else if (m_label.m_runSelectionEnabled) {
+        ZData::IDataInfo* dataSet = m_label.m_reader->GetDataSet(channel);
+        m_label.SetLabelText(dataSet ? dataSet->GetName() : QString());
     }
 }
 
-void ZDataSelectorGraphicsItem::SetSourceSubscriptions(ZData::IDataSource* source, bool subscribe)
+void ZDataSelectorGraphicsItemEvents::SetSourceSubscriptions(ZData::IDataSource* source, bool subscribe)
 {
     if (!source)
         return;
     // A source may be gone by the time the label leaves it: its events then
     // took themselves off the label's registry.
-    if (!subscribe && !IsRegistered(&source->NameChanged) && !IsRegistered(&source->DataSourceChanged) &&
-        !IsRegistered(&source->UnitChanged))
+    if (!subscribe && !m_label.IsRegistered(&source->NameChanged) &&
+        !m_label.IsRegistered(&source->DataSourceChanged) && !m_label.IsRegistered(&source->UnitChanged))
         return;
-    SetSubscribed(source->NameChanged, MakeDelegate(this, &ZDataSelectorGraphicsItem::OnSourceNameChanged),
-                  subscribe);
+    SetSubscribed(source->NameChanged,
+                  MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnSourceNameChanged), subscribe);
     SetSubscribed(source->DataSourceChanged,
-                  MakeDelegate(this, &ZDataSelectorGraphicsItem::OnSourceDisplayChanged), subscribe);
-    SetSubscribed(source->UnitChanged, MakeDelegate(this, &ZDataSelectorGraphicsItem::OnSourceUnitChanged),
-                  subscribe);
+                  MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnSourceDisplayChanged), subscribe);
+    SetSubscribed(source->UnitChanged,
+                  MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnSourceUnitChanged), subscribe);
 }
 
-void ZDataSelectorGraphicsItem::SetDataSetSubscriptions(ZData::IDataInfo* dataSet, bool subscribe)
+void ZDataSelectorGraphicsItemEvents::SetDataSetSubscriptions(ZData::IDataInfo* dataSet, bool subscribe)
 {
     if (!dataSet)
         return;
-    if (!subscribe && !IsRegistered(&dataSet->NameChanged) && !IsRegistered(&dataSet->SymbolChanged))
+    if (!subscribe && !m_label.IsRegistered(&dataSet->NameChanged) &&
+        !m_label.IsRegistered(&dataSet->SymbolChanged))
         return;
-    SetSubscribed(dataSet->NameChanged, MakeDelegate(this, &ZDataSelectorGraphicsItem::OnDataSetNameChanged),
-                  subscribe);
+    SetSubscribed(dataSet->NameChanged,
+                  MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnDataSetNameChanged), subscribe);
     SetSubscribed(dataSet->SymbolChanged,
-                  MakeDelegate(this, &ZDataSelectorGraphicsItem::OnDataSetSymbolChanged), subscribe);
+                  MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnDataSetSymbolChanged), subscribe);
 }
 
-void ZDataSelectorGraphicsItem::SubscribeEvents()
+void ZDataSelectorGraphicsItemEvents::SubscribeEvents()
 {
-    if (!m_bundle)
+    if (!m_label.m_bundle)
         return;
-    ZData::IDataBundle& bundle = *m_bundle;
-    m_subscribedBundle = m_bundle;
+    ZData::IDataBundle& bundle = *m_label.m_bundle;
+    m_label.m_subscribedBundle = m_label.m_bundle;
     bundle.InputDataSetChanged.AddHandler(
-        MakeDelegate(this, &ZDataSelectorGraphicsItem::OnInputDataSetChanged));
+        MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSetChanged));
     bundle.InputDataSourceChanged.AddHandler(
-        MakeDelegate(this, &ZDataSelectorGraphicsItem::OnInputDataSourceChanged));
+        MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSourceChanged));
     bundle.InputDataSourceReplaced.AddHandler(
-        MakeDelegate(this, &ZDataSelectorGraphicsItem::OnInputDataSourceReplaced));
-    bundle.BundleDeleted.AddHandler(MakeDelegate(this, &ZDataSelectorGraphicsItem::OnDataBundleDeleted));
+        MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSourceReplaced));
+    bundle.BundleDeleted.AddHandler(MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnDataBundleDeleted));
     if (ZDataRepository* repository = ZDataRepository::Instance()) {
-        m_subscribedRepository = repository;
+        m_label.m_subscribedRepository = repository;
         repository->DataSourceReplaced.AddHandler(
-            MakeDelegate(this, &ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced));
+            MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced));
     }
-    ZData::IDataSource* source = m_reader->GetDataSource(m_channel);
-    if (m_measurementSelectionEnabled) {
-        m_subscribedInputUnit = true;
+    ZData::IDataSource* source = m_label.m_reader->GetDataSource(m_label.m_channel);
+    if (m_label.m_measurementSelectionEnabled) {
+        m_label.m_subscribedInputUnit = true;
         bundle.InputUnitChanged.AddHandler(
-            MakeDelegate(this, &ZDataSelectorGraphicsItem::OnInputUnitChanged));
+            MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputUnitChanged));
         if (source) {
-            m_subscribedSource = source;
+            m_label.m_subscribedSource = source;
             SetSourceSubscriptions(source, true);
             return;
         }
-        if (m_reader->HasDataSource(m_channel))
+        if (m_label.m_reader->HasDataSource(m_label.m_channel))
             return;
     }
-    if (m_runSelectionEnabled && m_reader->HasDataSetSource(m_channel)) {
-        if (ZData::IDataInfo* dataSet = m_reader->GetDataSet(m_channel)) {
-            m_subscribedDataSet = dataSet;
+    if (m_label.m_runSelectionEnabled && m_label.m_reader->HasDataSetSource(m_label.m_channel)) {
+        if (ZData::IDataInfo* dataSet = m_label.m_reader->GetDataSet(m_label.m_channel)) {
+            m_label.m_subscribedDataSet = dataSet;
             SetDataSetSubscriptions(dataSet, true);
         }
     }
 }
 
-void ZDataSelectorGraphicsItem::UnsubscribeEvents()
+void ZDataSelectorGraphicsItemEvents::UnsubscribeEvents()
 {
-    if (ZData::IDataBundle* bundle = m_subscribedBundle) {
-        if (IsRegistered(&bundle->BundleDeleted)) {
+    if (ZData::IDataBundle* bundle = m_label.m_subscribedBundle) {
+        if (m_label.IsRegistered(&bundle->BundleDeleted)) {
             bundle->InputDataSetChanged.RemoveHandler(
-                MakeDelegate(this, &ZDataSelectorGraphicsItem::OnInputDataSetChanged));
+                MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSetChanged));
             bundle->InputDataSourceChanged.RemoveHandler(
-                MakeDelegate(this, &ZDataSelectorGraphicsItem::OnInputDataSourceChanged));
+                MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSourceChanged));
             bundle->InputDataSourceReplaced.RemoveHandler(
-                MakeDelegate(this, &ZDataSelectorGraphicsItem::OnInputDataSourceReplaced));
+                MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputDataSourceReplaced));
             bundle->BundleDeleted.RemoveHandler(
-                MakeDelegate(this, &ZDataSelectorGraphicsItem::OnDataBundleDeleted));
-            if (m_subscribedInputUnit)
+                MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnDataBundleDeleted));
+            if (m_label.m_subscribedInputUnit)
                 bundle->InputUnitChanged.RemoveHandler(
-                    MakeDelegate(this, &ZDataSelectorGraphicsItem::OnInputUnitChanged));
+                    MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnInputUnitChanged));
         }
     }
-    if (ZData::IRepository* repository = m_subscribedRepository) {
-        if (repository == ZDataRepository::Instance() && IsRegistered(&repository->DataSourceReplaced))
+    if (ZData::IRepository* repository = m_label.m_subscribedRepository) {
+        if (repository == ZDataRepository::Instance() &&
+            m_label.IsRegistered(&repository->DataSourceReplaced))
             repository->DataSourceReplaced.RemoveHandler(
-                MakeDelegate(this, &ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced));
+                MakeDelegate(&m_label, &ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced));
     }
-    SetSourceSubscriptions(m_subscribedSource, false);
-    SetDataSetSubscriptions(m_subscribedDataSet, false);
-    m_subscribedBundle = nullptr;
-    m_subscribedRepository = nullptr;
-    m_subscribedInputUnit = false;
-    m_subscribedSource = nullptr;
-    m_subscribedDataSet = nullptr;
+    SetSourceSubscriptions(m_label.m_subscribedSource, false);
+    SetDataSetSubscriptions(m_label.m_subscribedDataSet, false);
+    m_label.m_subscribedBundle = nullptr;
+    m_label.m_subscribedRepository = nullptr;
+    m_label.m_subscribedInputUnit = false;
+    m_label.m_subscribedSource = nullptr;
+    m_label.m_subscribedDataSet = nullptr;
 }
 
-void ZDataSelectorGraphicsItem::OnDataBundleDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)
+void ZDataSelectorGraphicsItemEvents::OnDataBundleDeleted()
 {
-    UnsubscribeEvents();
-    m_bundle = nullptr;
-    m_channel = -1;
-    m_ownReader.reset();
-    m_reader = nullptr;
+    m_label.UnsubscribeEvents();
+    m_label.m_bundle = nullptr;
+    m_label.m_channel = -1;
+    m_label.m_ownReader.reset();
+    m_label.m_reader = nullptr;
 }
 
-void ZDataSelectorGraphicsItem::OnInputDataSetChanged(ZData::IDataBundle&,
-                                                      ZData::ZInputDataSetChangedEventArgs& args)
+void ZDataSelectorGraphicsItemEvents::OnInputDataSetChanged(ZData::ZInputDataSetChangedEventArgs& args)
 {
-    if (args.GetInputIndex() != m_channel)
+    if (args.GetInputIndex() != m_label.m_channel)
         return;
     ZData::IDataInfo* oldSet = args.GetOldDataSet() ? args.GetOldDataSet()->GetDataInfo() : nullptr;
     ZData::IDataInfo* newSet = args.GetNewDataSet() ? args.GetNewDataSet()->GetDataInfo() : nullptr;
     if (oldSet) {
         SetDataSetSubscriptions(oldSet, false);
-        if (m_subscribedDataSet == oldSet)
-            m_subscribedDataSet = nullptr;
+        if (m_label.m_subscribedDataSet == oldSet)
+            m_label.m_subscribedDataSet = nullptr;
     }
-    if (!m_runSelectionEnabled)
+    if (!m_label.m_runSelectionEnabled)
         return;
     if (newSet) {
         SetDataSetSubscriptions(newSet, true);
-        m_subscribedDataSet = newSet;
-        SetLabelText(m_namingConvention == CustomText ? m_customText : newSet->GetName());
+        m_label.m_subscribedDataSet = newSet;
+        m_label.SetLabelText(m_label.m_namingConvention == ZDataSelectorGraphicsItem::CustomText
+                                 ? m_label.m_customText
+                                 : newSet->GetName());
     } else {
-        SetLabelText(QString());
+        m_label.SetLabelText(QString());
     }
 }
 
-void ZDataSelectorGraphicsItem::OnInputDataSourceChanged(ZData::IDataBundle&,
-                                                         ZData::ZInputDataSourceChangedEventArgs& args)
+void ZDataSelectorGraphicsItemEvents::OnInputDataSourceChanged(ZData::ZInputDataSourceChangedEventArgs& args)
 {
-    if (args.GetInputIndex() != m_channel)
+    if (args.GetInputIndex() != m_label.m_channel)
         return;
     ZData::IDataSource* oldSource = args.GetOldSource();
     ZData::IDataSource* newSource = args.GetNewSource();
     if (oldSource) {
         SetSourceSubscriptions(oldSource, false);
-        if (m_subscribedSource == oldSource)
-            m_subscribedSource = nullptr;
+        if (m_label.m_subscribedSource == oldSource)
+            m_label.m_subscribedSource = nullptr;
     }
-    if (m_measurementSelectionEnabled && newSource) {
+    if (m_label.m_measurementSelectionEnabled && newSource) {
         // Leave whatever the label followed before, so that one source is followed.
-        SetSourceSubscriptions(m_subscribedSource, false);
+        SetSourceSubscriptions(m_label.m_subscribedSource, false);
         SetSourceSubscriptions(newSource, true);
-        m_subscribedSource = newSource;
+        m_label.m_subscribedSource = newSource;
     }
-    if (m_namingConvention != CustomText && newSource && !m_ignoreSourceDisplaySettings) {
-        if (!m_keepNamingConvention)
-            SetNamingConvention(newSource->GetNamingConvention());
-        m_showUnits = newSource->GetShowUnits();
-        m_showMeasurementSymbol = newSource->GetShowMeasurementSymbol();
-        m_showChannelIDName = newSource->GetShowChannelIDName() && m_allowChannelIDName;
+    if (m_label.m_namingConvention != ZDataSelectorGraphicsItem::CustomText && newSource &&
+        !m_label.m_ignoreSourceDisplaySettings) {
+        if (!m_label.m_keepNamingConvention)
+            m_label.SetNamingConvention(newSource->GetNamingConvention());
+        m_label.m_showUnits = newSource->GetShowUnits();
+        m_label.m_showMeasurementSymbol = newSource->GetShowMeasurementSymbol();
+        m_label.m_showChannelIDName = newSource->GetShowChannelIDName() && m_label.m_allowChannelIDName;
     }
-    SetLabelText(ComposeLabelText(newSource));
+    m_label.SetLabelText(m_label.ComposeLabelText(newSource));
 }
 
-void ZDataSelectorGraphicsItem::OnInputDataSourceReplaced(ZData::IDataBundle& sender,
-                                                          ZData::ZInputDataSourceReplacedEventArgs& args)
+void ZDataSelectorGraphicsItemEvents::OnInputDataSourceReplaced(
+    ZData::IDataBundle& sender, ZData::ZInputDataSourceReplacedEventArgs& args)
 {
-    if (!m_forwardReplacements && args.GetNewSource() && args.GetInputIndex() == m_channel) {
+    if (!m_label.m_forwardReplacements && args.GetNewSource() && args.GetInputIndex() == m_label.m_channel) {
         ZData::ZInputDataSourceChangedEventArgs changed(args.GetInputIndex(), args.GetNewSource(),
                                                         args.GetOldSource());
-        OnInputDataSourceChanged(sender, changed);
+        m_label.OnInputDataSourceChanged(sender, changed);
         return;
     }
     ZDataRepository* repository = ZDataRepository::Instance();
-    if (!m_bundle || !repository || !args.GetNewSource() || !args.GetOldSource())
+    if (!m_label.m_bundle || !repository || !args.GetNewSource() || !args.GetOldSource())
         return;
     ZData::IDataSource* newSource = repository->FindDataSource(args.GetNewSource()->GetEUID());
     ZData::IDataSource* oldSource = repository->FindDataSource(args.GetOldSource()->GetEUID());
-    if (newSource && oldSource && m_channel != -1) {
+    if (newSource && oldSource && m_label.m_channel != -1) {
         ZDataToken newToken = newSource->GetDataToken();
         ZDataToken oldToken = oldSource->GetDataToken();
-        emit ReplaceMeasurement(this, newToken, oldToken, args.GetFlag());
+        emit m_label.ReplaceMeasurement(&m_label, newToken, oldToken, args.GetFlag());
     }
 }
 
-void ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced(ZData::IRepository&,
-                                                               ZData::ZDataSourceReplacedEventArgs& args)
+void ZDataSelectorGraphicsItemEvents::OnRepositoryDataSourceReplaced(
+    ZData::ZDataSourceReplacedEventArgs& args)
 {
-    if (!m_forwardReplacements)
+    if (!m_label.m_forwardReplacements)
         return;
     ZDataRepository* repository = ZDataRepository::Instance();
     if (!repository)
         return;
     ZData::IDataSource* oldSource = repository->FindDataSource(args.GetOldEUID());
     ZData::IDataSource* newSource = repository->FindDataSource(args.GetNewEUID());
-    ZData::IDataSource* current = ChannelSource();
-    if (oldSource && newSource && m_channel != -1 && current &&
-        ZUnitRegistry::AreConvertible(CurrentUnit(current), CurrentUnit(newSource))) {
+    ZData::IDataSource* current = m_label.ChannelSource();
+    if (oldSource && newSource && m_label.m_channel != -1 && current &&
+        ZUnitRegistry::AreConvertible(m_label.CurrentUnit(current), m_label.CurrentUnit(newSource))) {
         ZDataToken newToken = newSource->GetDataToken();
         ZDataToken oldToken = oldSource->GetDataToken();
-        emit ReplaceAddedMeasurement(this, newToken, oldToken, args.GetFlag());
+        emit m_label.ReplaceAddedMeasurement(&m_label, newToken, oldToken, args.GetFlag());
     }
     const QString oldText = args.GetOldEUID().toString();
     const QString newText = args.GetNewEUID().toString();
-    for (QAction* action : m_mainMenu->actions()) {
+    for (QAction* action : m_label.m_mainMenu->actions()) {
         if (action->data().type() != QVariant::String)
             continue;
         const QString text = action->data().toString();
@@ -270,48 +276,52 @@ void ZDataSelectorGraphicsItem::OnRepositoryDataSourceReplaced(ZData::IRepositor
     }
 }
 
-void ZDataSelectorGraphicsItem::OnSourceNameChanged(ZData::IDataSource& sender,
-                                                    ZData::ZNameChangedEventArgs& args)
+void ZDataSelectorGraphicsItemEvents::OnSourceNameChanged(ZData::IDataSource& sender,
+                                                          ZData::ZNameChangedEventArgs& args)
 {
-    if (args.GetNameKind() == m_namingConvention)
-        SetLabelText(ComposeLabelText(&sender));
+    if (args.GetNameKind() == m_label.m_namingConvention)
+        m_label.SetLabelText(m_label.ComposeLabelText(&sender));
 }
 
-void ZDataSelectorGraphicsItem::OnSourceDisplayChanged(ZData::IDataSource& sender)
+void ZDataSelectorGraphicsItemEvents::OnSourceDisplayChanged(ZData::IDataSource& sender)
 {
-    m_showChannelIDName = sender.GetShowChannelIDName() && m_allowChannelIDName;
-    SetLabelText(ComposeLabelText(&sender));
+    m_label.m_showChannelIDName = sender.GetShowChannelIDName() && m_label.m_allowChannelIDName;
+    m_label.SetLabelText(m_label.ComposeLabelText(&sender));
 }
 
-void ZDataSelectorGraphicsItem::OnInputUnitChanged(ZData::IDataBundle&,
-                                                   ZData::ZInputUnitChangedEventArgs& args)
+void ZDataSelectorGraphicsItemEvents::OnInputUnitChanged(ZData::ZInputUnitChangedEventArgs& args)
 {
-    ZData::IDataSource* source = ChannelSource();
-    if (args.GetInputIndex() != m_channel || !source)
+    ZData::IDataSource* source = m_label.ChannelSource();
+    if (args.GetInputIndex() != m_label.m_channel || !source)
         return;
     const int unit = args.GetNewUnit();
-    m_showUnits = unit != -1 && source->GetDataSourceType() != kIndexMeasurementType &&
-                  !m_reader->GetUnitName(m_channel).isEmpty() && unit != 0 && source->GetShowUnits() &&
-                  !m_ignoreSourceDisplaySettings;
-    SetLabelText(ComposeLabelText(source));
+    m_label.m_showUnits = unit != -1 && source->GetDataSourceType() != kIndexMeasurementType &&
+                          !m_label.m_reader->GetUnitName(m_label.m_channel).isEmpty() && unit != 0 &&
+                          source->GetShowUnits() && !m_label.m_ignoreSourceDisplaySettings;
+    m_label.SetLabelText(m_label.ComposeLabelText(source));
 }
 
-void ZDataSelectorGraphicsItem::OnSourceUnitChanged(ZData::IDataSource& sender,
-                                                    ZData::ZUnitChangedEventArgs& args)
+void ZDataSelectorGraphicsItemEvents::OnSourceUnitChanged(ZData::IDataSource& sender,
+                                                          ZData::ZUnitChangedEventArgs& args)
 {
     const int unit = args.GetNewUnit();
-    m_showUnits = unit != -1 && m_reader && !m_reader->GetUnitName(m_channel).isEmpty() && unit != 0;
-    SetLabelText(ComposeLabelText(&sender));
+    m_label.m_showUnits = unit != -1 && m_label.m_reader &&
+                          !m_label.m_reader->GetUnitName(m_label.m_channel).isEmpty() && unit != 0;
+    m_label.SetLabelText(m_label.ComposeLabelText(&sender));
 }
 
-void ZDataSelectorGraphicsItem::OnDataSetNameChanged(ZData::IDataInfo&,
-                                                     ZData::ZDataSetNameChangedEventArgs& args)
+void ZDataSelectorGraphicsItemEvents::OnDataSetNameChanged(ZData::ZDataSetNameChangedEventArgs& args)
 {
-    if (m_showDataSetName)
-        SetLabelText(args.GetName());
+    if (m_label.m_showDataSetName)
+        m_label.SetLabelText(args.GetName());
 }
 
-void ZDataSelectorGraphicsItem::OnDataSetSymbolChanged(ZData::IDataInfo&, ZData::ZDataSymbolChangedEventArgs&)
+void ZDataSelectorGraphicsItemEvents::OnDataSetSymbolChanged()
 {
-    update();
+    m_label.update();
+}
+
+ZDataSelectorGraphicsItemEvents::ZDataSelectorGraphicsItemEvents(ZDataSelectorGraphicsItem& owner)
+    : m_label(owner)
+{
 }

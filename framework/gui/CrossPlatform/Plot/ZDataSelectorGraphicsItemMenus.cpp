@@ -1,5 +1,8 @@
 // The popup menus of the measurement label: what a click offers and what a
 // pick makes the label ask of its owner.
+
+#include "Plot/ZDataSelectorGraphicsItemMenus.h"
+
 #include "Plot/ZDataSelectorGraphicsItem.h"
 
 #include "DataStore/Contracts/IDataBundle.h"
@@ -32,44 +35,45 @@ QString EscapeAmpersands(QString text)
 
 } // namespace
 
-bool ZDataSelectorGraphicsItem::BuildSummary(ZDataSummary& summary) const
+bool ZDataSelectorGraphicsItemMenus::BuildSummary(ZDataSummary& summary) const
 {
-    const ZDataSummaryDefinition* definition =
-        m_useOwnSummaryDefinition ? &m_summaryDefinition : m_externalSummaryDefinition;
+    const ZDataSummaryDefinition* definition = m_label.m_useOwnSummaryDefinition
+                                                   ? &m_label.m_summaryDefinition
+                                                   : m_label.m_externalSummaryDefinition;
     ZDataRepository* repository = ZDataRepository::Instance();
     if (!definition || !repository)
         return false;
-    repository->FillDataSummary(summary, *definition, 0, 1, m_genericTypeFilter, m_summaryFilter,
-                                QList<int>());
+    repository->FillDataSummary(summary, *definition, 0, 1, m_label.m_genericTypeFilter,
+                                m_label.m_summaryFilter, QList<int>());
     return true;
 }
 
-void ZDataSelectorGraphicsItem::PopulateMenu()
+void ZDataSelectorGraphicsItemMenus::PopulateMenu()
 {
-    if (!m_mainMenu) {
-        Warn(__LINE__, " - No menu is set on the data selector");
+    if (!m_label.m_mainMenu) {
+        m_label.Warn(__LINE__, " - No menu is set on the data selector");
         return;
     }
-    m_connectedDataSources.clear();
-    emit RequestConnectedDataSources(this);
-    QObject::disconnect(m_menuMapper, nullptr, nullptr, nullptr);
-    QObject::disconnect(m_addMeasurementMapper, nullptr, nullptr, nullptr);
-    if (m_addMeasurementSubmenu)
-        m_mainMenu->removeAction(m_addMeasurementSubmenu->menuAction());
-    m_mainMenu->clear();
-    if (m_zone == RunZone)
+    m_label.m_connectedDataSources.clear();
+    emit m_label.RequestConnectedDataSources(&m_label);
+    QObject::disconnect(m_label.m_menuMapper, nullptr, nullptr, nullptr);
+    QObject::disconnect(m_label.m_addMeasurementMapper, nullptr, nullptr, nullptr);
+    if (m_label.m_addMeasurementSubmenu)
+        m_label.m_mainMenu->removeAction(m_label.m_addMeasurementSubmenu->menuAction());
+    m_label.m_mainMenu->clear();
+    if (m_label.m_zone == ZDataSelectorGraphicsItem::RunZone)
         PopulateMenuWithRuns();
-    else if (m_zone == MeasurementZone)
-        PopulateMeasurementMenu();
+    else if (m_label.m_zone == ZDataSelectorGraphicsItem::MeasurementZone)
+        m_label.PopulateMeasurementMenu();
 }
 
-void ZDataSelectorGraphicsItem::PopulateMeasurementMenu()
+void ZDataSelectorGraphicsItemMenus::PopulateMeasurementMenu()
 {
     ZDataSummary summary;
     if (!BuildSummary(summary))
         return;
-    IDataSelectorBundle* reader = Reader();
-    const ZDataToken current = reader ? reader->GetToken(m_channel) : ZDataToken();
+    IDataSelectorBundle* reader = m_label.Reader();
+    const ZDataToken current = reader ? reader->GetToken(m_label.m_channel) : ZDataToken();
     for (int g = 0; g < summary.GetChildCount(); ++g) {
         const ZDataSummary* group = summary.ChildSummary(g);
         for (int e = 0; group && e < group->GetChildCount(); ++e) {
@@ -77,86 +81,89 @@ void ZDataSelectorGraphicsItem::PopulateMeasurementMenu()
             ZData::IDataSource* source = entry ? entry->GetColumn() : nullptr;
             if (!source)
                 continue;
-            const QString text =
-                JoinNameAndUnit(EscapeAmpersands(source->GetLongName()), source->GetUnitName(), m_wrapText);
-            auto* action = new QAction(text, m_mainMenu);
+            const QString text = JoinNameAndUnit(EscapeAmpersands(source->GetLongName()),
+                                                 source->GetUnitName(), m_label.m_wrapText);
+            auto* action = new QAction(text, m_label.m_mainMenu);
             action->setCheckable(true);
             action->setChecked(source->GetEUID() == current.GetEUID());
             action->setData(source->GetEUID().toString());
-            m_mainMenu->addAction(action);
-            connect(action, &QAction::triggered, m_menuMapper, QOverload<>::of(&QSignalMapper::map));
-            m_menuMapper->setMapping(action, source->GetEUID().toString());
+            m_label.m_mainMenu->addAction(action);
+            m_label.connect(action, &QAction::triggered, m_label.m_menuMapper,
+                            QOverload<>::of(&QSignalMapper::map));
+            m_label.m_menuMapper->setMapping(action, source->GetEUID().toString());
         }
     }
-    connect(m_menuMapper, &QSignalMapper::mappedString, this,
-            &ZDataSelectorGraphicsItem::SlotChangeMeasurement);
+    m_label.connect(m_label.m_menuMapper, &QSignalMapper::mappedString, &m_label,
+                    &ZDataSelectorGraphicsItem::SlotChangeMeasurement);
 }
 
-void ZDataSelectorGraphicsItem::PopulateMenuWithRuns()
+void ZDataSelectorGraphicsItemMenus::PopulateMenuWithRuns()
 {
-    if (!m_bundle) {
-        Warn(__LINE__, " - Data Channel not set.");
+    if (!m_label.m_bundle) {
+        m_label.Warn(__LINE__, " - Data Channel not set.");
         return;
     }
-    ZData::IDataMeasurement* measurement = m_reader->GetMeasurement(m_channel);
+    ZData::IDataMeasurement* measurement = m_label.m_reader->GetMeasurement(m_label.m_channel);
     if (!measurement)
         return;
-    const ZData::IDataInfo* currentSet = m_reader->GetDataSet(m_channel);
+    const ZData::IDataInfo* currentSet = m_label.m_reader->GetDataSet(m_label.m_channel);
     const QUuid currentId = currentSet ? currentSet->GetDataSetID() : QUuid();
     QList<ZData::IDataInfo*> dataSets;
     measurement->GetDataSets(dataSets, kRunListingMode);
     for (ZData::IDataInfo* dataSet : dataSets) {
         if (!dataSet) {
-            Warn(__LINE__, " - Null found in data set list while building menu.");
+            m_label.Warn(__LINE__, " - Null found in data set list while building menu.");
             continue;
         }
         if (dataSet->GetDataGroup() == kHiddenRunGroup)
             continue;
-        auto* action = new QAction(dataSet->GetName(), m_mainMenu);
+        auto* action = new QAction(dataSet->GetName(), m_label.m_mainMenu);
         const ZDataSymbol* symbol = dataSet->GetSymbol();
         ZDataSymbolRenderer renderer(symbol ? *symbol : ZDataSymbol());
         if (renderer.GetRenderer())
             action->setIcon(renderer.GetIcon());
-        m_mainMenu->addAction(action);
+        m_label.m_mainMenu->addAction(action);
         if (dataSet->GetDataSetID() == currentId) {
             action->setCheckable(true);
             action->setChecked(true);
         }
         action->setData(dataSet->GetDataSetID().toString());
-        connect(action, &QAction::triggered, m_menuMapper, QOverload<>::of(&QSignalMapper::map));
-        m_menuMapper->setMapping(action, dataSet->GetDataSetID().toString());
+        m_label.connect(action, &QAction::triggered, m_label.m_menuMapper,
+                        QOverload<>::of(&QSignalMapper::map));
+        m_label.m_menuMapper->setMapping(action, dataSet->GetDataSetID().toString());
     }
-    connect(m_menuMapper, &QSignalMapper::mappedString, this, &ZDataSelectorGraphicsItem::SlotChangeDataSet);
+    m_label.connect(m_label.m_menuMapper, &QSignalMapper::mappedString, &m_label,
+                    &ZDataSelectorGraphicsItem::SlotChangeDataSet);
 }
 
-void ZDataSelectorGraphicsItem::AddExtraMenuOptions(ZDataSelectorGraphicsItem*, QMenu*)
+void ZDataSelectorGraphicsItemMenus::AddExtraMenuOptions()
 {
-    if (!m_addMeasurementMenuEnabled || !m_addMeasurementSubmenu || !m_addMeasurementList ||
-        m_zone != MeasurementZone)
+    if (!m_label.m_addMeasurementMenuEnabled || !m_label.m_addMeasurementSubmenu ||
+        !m_label.m_addMeasurementList || m_label.m_zone != ZDataSelectorGraphicsItem::MeasurementZone)
         return;
     PopulateAddMeasurementMenu();
-    m_addMeasurementSubmenu->setEnabled(HasDataSource(m_channel) &&
-                                        !m_addMeasurementList->actions().isEmpty());
-    const QList<QAction*> actions = m_mainMenu->actions();
+    m_label.m_addMeasurementSubmenu->setEnabled(m_label.HasDataSource(m_label.m_channel) &&
+                                                !m_label.m_addMeasurementList->actions().isEmpty());
+    const QList<QAction*> actions = m_label.m_mainMenu->actions();
     if (actions.isEmpty())
-        m_mainMenu->addMenu(m_addMeasurementSubmenu);
+        m_label.m_mainMenu->addMenu(m_label.m_addMeasurementSubmenu);
     else
-        m_mainMenu->insertMenu(actions.first(), m_addMeasurementSubmenu);
+        m_label.m_mainMenu->insertMenu(actions.first(), m_label.m_addMeasurementSubmenu);
 }
 
-void ZDataSelectorGraphicsItem::PopulateAddMeasurementMenu()
+void ZDataSelectorGraphicsItemMenus::PopulateAddMeasurementMenu()
 {
-    if (!m_bundle || !m_addMeasurementList)
+    if (!m_label.m_bundle || !m_label.m_addMeasurementList)
         return;
-    m_addMeasurementSubmenu->removeAction(m_addMeasurementListAction);
-    m_addMeasurementList->clear();
+    m_label.m_addMeasurementSubmenu->removeAction(m_label.m_addMeasurementListAction);
+    m_label.m_addMeasurementList->clear();
     ZDataSummary summary;
     if (!BuildSummary(summary))
         return;
-    ZData::IDataSource* current = m_reader->GetDataSource(m_channel);
+    ZData::IDataSource* current = m_label.m_reader->GetDataSource(m_label.m_channel);
     if (!current)
         return;
-    const ZDataToken token = m_reader->GetToken(m_channel);
+    const ZDataToken token = m_label.m_reader->GetToken(m_label.m_channel);
     for (int g = 0; g < summary.GetChildCount(); ++g) {
         const ZDataSummary* group = summary.ChildSummary(g);
         for (int e = 0; group && e < group->GetChildCount(); ++e) {
@@ -178,19 +185,19 @@ void ZDataSelectorGraphicsItem::PopulateAddMeasurementMenu()
             }
         }
     }
-    connect(m_addMeasurementMapper, &QSignalMapper::mappedString, this,
-            &ZDataSelectorGraphicsItem::SlotAddMeasurement);
-    if (m_addMeasurementList->actions().size() < 2)
-        m_addMeasurementList->clear();
-    m_addMeasurementSubmenu->addAction(m_addMeasurementListAction);
+    m_label.connect(m_label.m_addMeasurementMapper, &QSignalMapper::mappedString, &m_label,
+                    &ZDataSelectorGraphicsItem::SlotAddMeasurement);
+    if (m_label.m_addMeasurementList->actions().size() < 2)
+        m_label.m_addMeasurementList->clear();
+    m_label.m_addMeasurementSubmenu->addAction(m_label.m_addMeasurementListAction);
 }
 
-void ZDataSelectorGraphicsItem::AddMeasurementMenuItem(ZData::IDataSource* current,
-                                                       ZData::IDataSource* candidate, const ZDataToken& token,
-                                                       bool allowUnitNameMatch)
+void ZDataSelectorGraphicsItemMenus::AddMeasurementMenuItem(ZData::IDataSource* current,
+                                                            ZData::IDataSource* candidate,
+                                                            const ZDataToken& token, bool allowUnitNameMatch)
 {
-    const int currentUnit = CurrentUnit(current);
-    const int candidateUnit = CurrentUnit(candidate);
+    const int currentUnit = m_label.CurrentUnit(current);
+    const int candidateUnit = m_label.CurrentUnit(candidate);
     bool qualifies = ZUnitRegistry::AreConvertible(candidateUnit, currentUnit) &&
                      candidate->GetGenericType() == current->GetGenericType();
     if (!qualifies && allowUnitNameMatch)
@@ -199,18 +206,20 @@ void ZDataSelectorGraphicsItem::AddMeasurementMenuItem(ZData::IDataSource* curre
                     candidate->GetUnitName() == current->GetUnitName();
     if (!qualifies)
         return;
-    QAction* action = CreateMeasurementAction(candidate, token, true,
-                                              candidate->GetDataSourceType() == kSensorMeasurementType,
-                                              m_addMeasurementList);
-    action->setChecked(m_connectedDataSources.contains(candidate->GetEUID()));
-    connect(action, &QAction::triggered, m_addMeasurementMapper, QOverload<>::of(&QSignalMapper::map));
-    m_addMeasurementMapper->setMapping(action, candidate->GetEUID().toString());
-    m_addMeasurementList->addAction(action);
+    QAction* action = CreateMeasurementAction(
+        candidate, token, true, candidate->GetDataSourceType() == m_label.kSensorMeasurementType,
+        m_label.m_addMeasurementList);
+    action->setChecked(m_label.m_connectedDataSources.contains(candidate->GetEUID()));
+    m_label.connect(action, &QAction::triggered, m_label.m_addMeasurementMapper,
+                    QOverload<>::of(&QSignalMapper::map));
+    m_label.m_addMeasurementMapper->setMapping(action, candidate->GetEUID().toString());
+    m_label.m_addMeasurementList->addAction(action);
 }
 
-QAction* ZDataSelectorGraphicsItem::CreateMeasurementAction(ZData::IDataSource* measurement,
-                                                            const ZDataToken& token, bool withChannelIDName,
-                                                            bool isSensor, QWidget* parent)
+QAction* ZDataSelectorGraphicsItemMenus::CreateMeasurementAction(ZData::IDataSource* measurement,
+                                                                 const ZDataToken& token,
+                                                                 bool withChannelIDName, bool isSensor,
+                                                                 QWidget* parent)
 {
     int flags = withChannelIDName && measurement->GetShowChannelIDName() ? 5 : 4;
     if (measurement->GetShowMeasurementSymbol())
@@ -218,50 +227,50 @@ QAction* ZDataSelectorGraphicsItem::CreateMeasurementAction(ZData::IDataSource* 
     QString text = EscapeAmpersands(measurement->GetDisplayName(measurement->GetNamingConvention(), flags));
     const QString unit = measurement->GetUnitName();
     if (!unit.isEmpty() && measurement->GetShowUnits())
-        text = JoinNameAndUnit(text, unit, m_wrapText);
+        text = JoinNameAndUnit(text, unit, m_label.m_wrapText);
     auto* action = new QAction(text, parent);
     action->setCheckable(true);
     if (isSensor) {
         const auto* sensor = dynamic_cast<const ZData::ISensorMeasurement*>(measurement);
         if (!sensor || !sensor->GetHardwareMeasurement())
-            action->setIcon(m_icon);
+            action->setIcon(m_label.m_icon);
     }
     ZDataRepository* repository = ZDataRepository::Instance();
     const bool sameSource = repository && repository->CompareTokens(token, measurement->GetDataToken(),
                                                                     ZData::IRepository::CompareSource);
-    action->setChecked(sameSource || m_connectedDataSources.contains(measurement->GetEUID()));
+    action->setChecked(sameSource || m_label.m_connectedDataSources.contains(measurement->GetEUID()));
     action->setData(measurement->GetEUID().toString());
     return action;
 }
 
-void ZDataSelectorGraphicsItem::SlotChangeMeasurement(const QString& measurementID)
+void ZDataSelectorGraphicsItemMenus::SlotChangeMeasurement(const QString& measurementID)
 {
     ZDataRepository* repository = ZDataRepository::Instance();
-    if (!m_bundle || !repository)
+    if (!m_label.m_bundle || !repository)
         return;
     ZData::IDataSource* source = repository->FindDataSource(QUuid(measurementID));
-    if (!source || m_channel == -1)
+    if (!source || m_label.m_channel == -1)
         return;
     ZDataToken token = source->GetDataToken();
-    emit UserRequestMeasurementChange(this, token);
+    emit m_label.UserRequestMeasurementChange(&m_label, token);
 }
 
-void ZDataSelectorGraphicsItem::SlotChangeDataSet(const QString& datasetID)
+void ZDataSelectorGraphicsItemMenus::SlotChangeDataSet(const QString& datasetID)
 {
     ZDataRepository* repository = ZDataRepository::Instance();
-    if (!m_bundle || !repository)
+    if (!m_label.m_bundle || !repository)
         return;
-    ZData::IDataMeasurement* measurement = m_reader->GetMeasurement(m_channel);
-    if (!measurement || m_channel == -1)
+    ZData::IDataMeasurement* measurement = m_label.m_reader->GetMeasurement(m_label.m_channel);
+    if (!measurement || m_label.m_channel == -1)
         return;
     ZDataToken token(measurement->GetEUID(), QUuid(datasetID), measurement->GetDataSourceType(),
-                     m_reader->GetUnit(m_channel));
-    emit UserRequestRunChange(this, token);
+                     m_label.m_reader->GetUnit(m_label.m_channel));
+    emit m_label.UserRequestRunChange(&m_label, token);
 }
 
-void ZDataSelectorGraphicsItem::SlotAddMeasurement(const QString& measurementID)
+void ZDataSelectorGraphicsItemMenus::SlotAddMeasurement(const QString& measurementID)
 {
-    auto* action = qobject_cast<QAction*>(m_addMeasurementMapper->mapping(measurementID));
+    auto* action = qobject_cast<QAction*>(m_label.m_addMeasurementMapper->mapping(measurementID));
     if (!action)
         return;
     ZDataRepository* repository = ZDataRepository::Instance();
@@ -272,11 +281,11 @@ void ZDataSelectorGraphicsItem::SlotAddMeasurement(const QString& measurementID)
     ZDataToken token = source->GetDataToken();
     const bool checked = action->isChecked();
     if (checked)
-        emit UserRequestAddMeasurement(this, token);
+        emit m_label.UserRequestAddMeasurement(&m_label, token);
     else
-        emit UserRequestRemoveMeasurement(this, token);
+        emit m_label.UserRequestRemoveMeasurement(&m_label, token);
     const QString euid = source->GetEUID().toString();
-    for (QAction* entry : m_mainMenu->actions()) {
+    for (QAction* entry : m_label.m_mainMenu->actions()) {
         if (entry->data().toString() != euid)
             continue;
         const bool blocked = entry->blockSignals(true);
@@ -284,4 +293,9 @@ void ZDataSelectorGraphicsItem::SlotAddMeasurement(const QString& measurementID)
         entry->blockSignals(blocked);
         break;
     }
+}
+
+ZDataSelectorGraphicsItemMenus::ZDataSelectorGraphicsItemMenus(ZDataSelectorGraphicsItem& owner)
+    : m_label(owner)
+{
 }

@@ -1,5 +1,7 @@
 #include "Plot/ZLinearAxis.h"
 
+#include "Plot/ZLinearAxisDataSelector.h"
+
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZUnitConversion.h"
 #include "Foundation/ZXmlHelpers.h"
@@ -47,7 +49,7 @@ QColor WithAlpha(QColor color, int alpha)
 ZLinearAxis::ZLinearAxis(QGraphicsItem* parent, IInterdependentSizeObjectContainer* sizeContainer,
                          ILinearAxisOwner* owner, bool horizontal, bool showMinorTicks)
     : QGraphicsWidget(parent), m_minorTicksShown(showMinorTicks), m_sizeContainer(sizeContainer),
-      m_horizontal(horizontal)
+      m_horizontal(horizontal), m_measurementLabel(std::make_unique<ZLinearAxisDataSelector>(*this))
 {
     m_scaleValues.SetOwner(this);
     m_plotArea = dynamic_cast<IAxisPlotArea*>(parent);
@@ -899,9 +901,18 @@ void ZLinearAxis::FollowMaster(int type, ZLinearAxis* axis)
     update();
 }
 
-void ZLinearAxis::RangeChanged(ZLinearAxis* axis) { FollowMaster(RangeChangedType, axis); }
-void ZLinearAxis::GeometryChanged(ZLinearAxis* axis) { FollowMaster(GeometryChangedType, axis); }
-void ZLinearAxis::Translated(ZLinearAxis* axis) { FollowMaster(TranslatedType, axis); }
+void ZLinearAxis::RangeChanged(ZLinearAxis* axis)
+{
+    FollowMaster(RangeChangedType, axis);
+}
+void ZLinearAxis::GeometryChanged(ZLinearAxis* axis)
+{
+    FollowMaster(GeometryChangedType, axis);
+}
+void ZLinearAxis::Translated(ZLinearAxis* axis)
+{
+    FollowMaster(TranslatedType, axis);
+}
 
 void ZLinearAxis::AxisDestroyed(ZLinearAxis* axis)
 {
@@ -1181,4 +1192,71 @@ void ZLinearAxis::Save(QDomNode& node)
 void ZLinearAxis::Load(const QDomNode& node)
 {
     ZLinearAxisPersistence::Load(*this, node);
+}
+
+void ZLinearAxis::InitializeDataSelector()
+{
+    m_measurementLabel->InitializeDataSelector();
+}
+
+ZData::IDataBundle* ZLinearAxis::GetSelectorBundle() const
+{
+    return m_measurementLabel->GetSelectorBundle();
+}
+
+void ZLinearAxis::PlaceDataSelector()
+{
+    m_measurementLabel->PlaceDataSelector();
+}
+
+void ZLinearAxis::SlotMeasurementSelectorSizeChanged(ZDataSelectorGraphicsItem*, QSizeF)
+{
+    m_measurementLabel->SlotMeasurementSelectorSizeChanged();
+}
+
+void ZLinearAxis::ApplyAdapterDescriptor(const ZDataAdapterDescriptor& descriptor)
+{
+    m_measurementLabel->ApplyAdapterDescriptor(descriptor);
+}
+
+bool ZLinearAxis::AnnounceMeasurementChange()
+{
+    return m_measurementLabel->AnnounceMeasurementChange();
+}
+
+void ZLinearAxis::SlotUserRequestMeasurementChange(IDataSelector*, ZDataToken& token)
+{
+    m_measurementLabel->SlotUserRequestMeasurementChange(token);
+}
+
+void ZLinearAxis::SlotUserRequestAddMeasurement(IDataSelector*, ZDataToken& token)
+{
+    m_measurementLabel->SlotUserRequestAddMeasurement(token);
+}
+
+void ZLinearAxis::SlotUserRequestRemoveMeasurement(IDataSelector*, ZDataToken& token)
+{
+    m_measurementLabel->SlotUserRequestRemoveMeasurement(token);
+}
+
+void ZLinearAxis::SlotUserRequestUnitChange(IDataSelector*, int unitType)
+{
+    m_measurementLabel->SlotUserRequestUnitChange(unitType);
+}
+
+void ZLinearAxis::SlotUserRequestAdapterChange(IDataSelector*, const ZDataAdapterDescriptor& descriptor)
+{
+    m_measurementLabel->SlotUserRequestAdapterChange(descriptor);
+}
+
+void ZLinearAxis::SlotReplaceMeasurement(IDataSelector*, ZDataToken& newToken, ZDataToken& oldToken,
+                                         bool isReversal)
+{
+    m_measurementLabel->SlotReplaceMeasurement(newToken, oldToken, isReversal);
+}
+
+void ZLinearAxis::SlotReplaceAddedMeasurement(IDataSelector*, ZDataToken& newToken, ZDataToken& oldToken,
+                                              bool isReversal)
+{
+    m_measurementLabel->SlotReplaceAddedMeasurement(newToken, oldToken, isReversal);
 }

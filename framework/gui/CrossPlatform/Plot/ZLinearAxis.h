@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "Foundation/ZNumberFormatter.h"
 #include "Plot/IAxisBehaviorControl.h"
 #include "Plot/INumericMapping.h"
@@ -27,6 +29,8 @@ struct ZDataAdapterDescriptor;
 namespace ZData {
 class IDataBundle;
 }
+
+class ZLinearAxisDataSelector;
 
 // One axis of a plot: owns its unit range (the tick model), maps values to
 // scene positions and back, lets the user translate and zoom it, extends or
@@ -330,4 +334,8 @@ private:
     double m_selectorMargin = 5.0;
     // Wheel deltas below one notch (touchpads) add up here.
     int m_wheelRemainder = 0;
+
+    // The collaborators that do the work, each over this object.
+    friend class ZLinearAxisDataSelector;
+    std::unique_ptr<ZLinearAxisDataSelector> m_measurementLabel;
 };

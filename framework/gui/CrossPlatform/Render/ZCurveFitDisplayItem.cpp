@@ -1,5 +1,8 @@
 #include "Render/ZCurveFitDisplayItem.h"
 
+#include "Render/ZCurveFitDisplayItemPersistence.h"
+#include "Render/ZCurveFitDisplayItemTypes.h"
+
 #include "Analysis/IDataUserCurveFitFunction.h"
 #include "DataBundles/IDataBundleCurveFit.h"
 #include "DataBundles/ZCurveFitBundleProgressEventArgs.h"
@@ -28,7 +31,9 @@ ZCurveFitDisplayItem::ZCurveFitDisplayItem(QGraphicsItem* parent, IRendererDataB
                                            ICurveFitDisplayItemOwner* owner, ZPlotArea* plotArea,
                                            ZLinearAxis* dependentAxis, int displayType, bool loading)
     : QGraphicsWidget(parent), m_loading(loading), m_sourceBundle(sourceBundle), m_displayType(displayType),
-      m_dataRenderer(dataRenderer), m_rendererInput(rendererInput), m_owner(owner)
+      m_dataRenderer(dataRenderer), m_rendererInput(rendererInput), m_owner(owner),
+      m_persistence(std::make_unique<ZCurveFitDisplayItemPersistence>(*this)),
+      m_types(std::make_unique<ZCurveFitDisplayItemTypes>(*this))
 {
     setFocusPolicy(Qt::NoFocus);
     if (m_sourceBundle)
@@ -653,4 +658,110 @@ bool ZCurveFitDisplayItem::QueryObservers(int query)
             return true;
     }
     return false;
+}
+
+void ZCurveFitDisplayItem::Save(QDomElement& element)
+{
+    m_persistence->Save(element);
+}
+
+void ZCurveFitDisplayItem::Load(QDomElement& element)
+{
+    m_persistence->Load(element);
+}
+
+QString ZCurveFitDisplayItem::GetLastUserExpressionTemplate()
+{
+    return ZCurveFitDisplayItemTypes::GetLastUserExpressionTemplate();
+}
+
+void ZCurveFitDisplayItem::SetLastUserExpressionTemplate(const QString& text)
+{
+    ZCurveFitDisplayItemTypes::SetLastUserExpressionTemplate(text);
+}
+
+ZCalcParserLib::IUserCurveFitExpressionAccess* ZCurveFitDisplayItem::GetUserExpressionAccess() const
+{
+    return m_types->GetUserExpressionAccess();
+}
+
+int ZCurveFitDisplayItem::GetUserExpressionStatus() const
+{
+    return m_types->GetUserExpressionStatus();
+}
+
+void ZCurveFitDisplayItem::SetCurveFitType(int type)
+{
+    m_types->SetCurveFitType(type);
+}
+
+void ZCurveFitDisplayItem::SetTermLimits()
+{
+    m_types->SetTermLimits();
+}
+
+void ZCurveFitDisplayItem::BuildNameAndEquation()
+{
+    m_types->BuildNameAndEquation();
+}
+
+void ZCurveFitDisplayItem::BuildStandardNameAndEquation()
+{
+    m_types->BuildStandardNameAndEquation();
+}
+
+void ZCurveFitDisplayItem::BuildParameterDescriptions()
+{
+    m_types->BuildParameterDescriptions();
+}
+
+void ZCurveFitDisplayItem::BuildUserParameterDescriptions()
+{
+    m_types->BuildUserParameterDescriptions();
+}
+
+void ZCurveFitDisplayItem::BuildResultDescriptions()
+{
+    m_types->BuildResultDescriptions();
+}
+
+void ZCurveFitDisplayItem::FillDefaultParameters(const ZData::IDataCurveFitFunction* function, double value,
+                                                 bool locked)
+{
+    m_types->FillDefaultParameters(function, value, locked);
+}
+
+void ZCurveFitDisplayItem::SetDefaultParameterValues()
+{
+    m_types->SetDefaultParameterValues();
+}
+
+void ZCurveFitDisplayItem::UpdateResultValues()
+{
+    m_types->UpdateResultValues();
+}
+
+int ZCurveFitDisplayItem::GetCountOfTerms()
+{
+    return m_types->GetCountOfTerms();
+}
+
+bool ZCurveFitDisplayItem::SetCountOfTerms(int count)
+{
+    return m_types->SetCountOfTerms(count);
+}
+
+bool ZCurveFitDisplayItem::SetUserExpression(const QString& text, bool refit)
+{
+    return m_types->SetUserExpression(text, refit);
+}
+
+void ZCurveFitDisplayItem::ReadSymbols()
+{
+    m_types->ReadSymbols();
+}
+
+void ZCurveFitDisplayItem::RefreshSymbols()
+{
+    m_types->RefreshSymbols();
 }

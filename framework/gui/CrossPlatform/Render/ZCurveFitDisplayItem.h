@@ -35,6 +35,9 @@ class ZSelectionEventArgs;
 class ZSelectionUpdatedEventArgs;
 } // namespace ZData
 
+class ZCurveFitDisplayItemPersistence;
+class ZCurveFitDisplayItemTypes;
+
 // One curve fit of the data a two-dimensional renderer draws: the model of
 // its display type (0-24), the parameters with their initial values, locks
 // and estimate flags, the fitted values, the result statistics, the status
@@ -46,9 +49,9 @@ class ZSelectionUpdatedEventArgs;
 // Abstract: a concrete display supplies how the fit is presented (the six
 // label and editor operations of ICurveFitControls).
 //
-// This file holds the structure, the controls and the fit's notices; the
-// tables applied per display type are in ZCurveFitDisplayItemTypes.cpp and
-// the persistence in ZCurveFitDisplayItemPersistence.cpp. GUI thread only.
+// The item holds the structure, the controls and the fit's notices; the
+// tables applied per display type are its ZCurveFitDisplayItemTypes and the
+// persistence its ZCurveFitDisplayItemPersistence. GUI thread only.
 class ZCurveFitDisplayItem : public QGraphicsWidget,
                              public ZData::IDataBundleOwner,
                              public ICurveFitControls,
@@ -186,7 +189,7 @@ protected:
     void moveEvent(QGraphicsSceneMoveEvent* event) override;
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
 
-    // ---- per display type (ZCurveFitDisplayItemTypes.cpp) ----
+    // ---- per display type (ZCurveFitDisplayItemTypes) ----
     void SetCurveFitType(int type);
     void SetTermLimits();
     void SetDefaultParameterValues();
@@ -254,4 +257,10 @@ private:
     bool m_useRunColor = true;
     bool m_active = false;
     bool m_sourceSubscribed = false;
+
+    // The collaborators that do the work, each over this object.
+    friend class ZCurveFitDisplayItemPersistence;
+    friend class ZCurveFitDisplayItemTypes;
+    std::unique_ptr<ZCurveFitDisplayItemPersistence> m_persistence;
+    std::unique_ptr<ZCurveFitDisplayItemTypes> m_types;
 };

@@ -1,6 +1,8 @@
 // Saving and loading a curve-fit display item into the element its data
 // renderer gives it ("ZCFDI..." attributes and children).
 
+#include "Render/ZCurveFitDisplayItemPersistence.h"
+
 #include "Render/ZCurveFitDisplayItem.h"
 
 #include "DataBundles/IDataBundleCurveFit.h"
@@ -62,26 +64,26 @@ bool HasRegressionFormatter(int type)
 
 } // namespace
 
-void ZCurveFitDisplayItem::Save(QDomElement& element)
+void ZCurveFitDisplayItemPersistence::Save(QDomElement& element)
 {
-    if (m_curveRenderer)
-        m_curveRenderer->ZDataRenderBasicProperties::Save(element);
-    WriteBoolAttribute(element, kUseRunColor, m_useRunColor);
-    SaveNumberFormatter(element, kResultsFormatter, m_resultsFormatter);
-    SaveNumberFormatter(element, kErrorsFormatter, m_errorsFormatter);
-    SaveNumberFormatter(element, kRmsFormatter, m_rmsFormatter);
-    if (HasRegressionFormatter(m_displayType))
-        SaveNumberFormatter(element, kRegressionFormatter, m_regressionFormatter);
-    WriteIntAttribute(element, kType, m_displayType);
-    element.setAttribute(kName, m_name);
-    if (m_displayType == ZCurveFitTexts::UserDefinedType)
-        element.setAttribute(kUserExpression, m_acceptedExpression);
+    if (m_item.m_curveRenderer)
+        m_item.m_curveRenderer->ZDataRenderBasicProperties::Save(element);
+    WriteBoolAttribute(element, kUseRunColor, m_item.m_useRunColor);
+    SaveNumberFormatter(element, kResultsFormatter, m_item.m_resultsFormatter);
+    SaveNumberFormatter(element, kErrorsFormatter, m_item.m_errorsFormatter);
+    SaveNumberFormatter(element, kRmsFormatter, m_item.m_rmsFormatter);
+    if (HasRegressionFormatter(m_item.m_displayType))
+        SaveNumberFormatter(element, kRegressionFormatter, m_item.m_regressionFormatter);
+    WriteIntAttribute(element, kType, m_item.m_displayType);
+    element.setAttribute(kName, m_item.m_name);
+    if (m_item.m_displayType == ZCurveFitTexts::UserDefinedType)
+        element.setAttribute(kUserExpression, m_item.m_acceptedExpression);
     else
-        element.setAttribute(kExpression, GetEquation());
-    WriteIntAttribute(element, kCountOfTerms, m_countOfTerms);
-    WriteIntAttribute(element, kStatus, m_fitStatus);
-    WriteIntAttribute(element, kDescriptionCount, m_descriptions.size());
-    for (const CurveFitParameterDescription& description : m_descriptions) {
+        element.setAttribute(kExpression, m_item.GetEquation());
+    WriteIntAttribute(element, kCountOfTerms, m_item.m_countOfTerms);
+    WriteIntAttribute(element, kStatus, m_item.m_fitStatus);
+    WriteIntAttribute(element, kDescriptionCount, m_item.m_descriptions.size());
+    for (const CurveFitParameterDescription& description : m_item.m_descriptions) {
         QDomElement child = CreateChildElement(element, kDescription);
         if (child.isNull())
             continue;
@@ -89,25 +91,27 @@ void ZCurveFitDisplayItem::Save(QDomElement& element)
         WriteIntAttribute(child, kIndexToActual, description.parameterIndex);
     }
     // The independent variable's entry of a user fit is not a parameter.
-    const int counted = m_parameters.size() - (m_displayType == ZCurveFitTexts::UserDefinedType ? 1 : 0);
+    const int counted =
+        m_item.m_parameters.size() - (m_item.m_displayType == ZCurveFitTexts::UserDefinedType ? 1 : 0);
     WriteIntAttribute(element, kParameterCount, counted);
-    for (int k = 0; k < m_parameters.size(); ++k) {
+    for (int k = 0; k < m_item.m_parameters.size(); ++k) {
         QDomElement child = CreateChildElement(element, kParameter);
         if (child.isNull())
             continue;
-        const ZData::CurveFit::Params& parameter = m_parameters[k];
+        const ZData::CurveFit::Params& parameter = m_item.m_parameters[k];
         WriteIntAttribute(child, kLocked, parameter.locked ? 1 : 0);
         WriteIntAttribute(child, kEstimate, parameter.estimateInitialGuess ? 1 : 0);
         WriteDoubleAttribute(child, kDefaultValue,
-                             k < m_defaultParameters.size() ? m_defaultParameters[k].value : 0.0);
+                             k < m_item.m_defaultParameters.size() ? m_item.m_defaultParameters[k].value
+                                                                   : 0.0);
         WriteDoubleAttribute(child, kInitialValue, parameter.value);
         WriteDoubleAttribute(child, kResultValue,
-                             k < m_fittedParameters.size() ? m_fittedParameters[k].value : 0.0);
+                             k < m_item.m_fittedParameters.size() ? m_item.m_fittedParameters[k].value : 0.0);
         WriteDoubleAttribute(child, kFitGoodness,
-                             k < m_fittedParameters.size() ? m_fittedParameters[k].error : 0.0);
+                             k < m_item.m_fittedParameters.size() ? m_item.m_fittedParameters[k].error : 0.0);
     }
-    WriteIntAttribute(element, kResultCount, m_results.size());
-    for (const CurveFitResult& result : m_results) {
+    WriteIntAttribute(element, kResultCount, m_item.m_results.size());
+    for (const CurveFitResult& result : m_item.m_results) {
         QDomElement child = CreateChildElement(element, kResult);
         if (child.isNull())
             continue;
@@ -118,66 +122,70 @@ void ZCurveFitDisplayItem::Save(QDomElement& element)
     }
 }
 
-void ZCurveFitDisplayItem::Load(QDomElement& element)
+void ZCurveFitDisplayItemPersistence::Load(QDomElement& element)
 {
-    StopFit();
-    if (m_curveRenderer)
-        m_curveRenderer->ZDataRenderBasicProperties::Load(element);
-    ReadBoolAttribute(element, kUseRunColor, m_useRunColor);
-    LoadNumberFormatter(element, kResultsFormatter, m_resultsFormatter);
-    LoadNumberFormatter(element, kErrorsFormatter, m_errorsFormatter);
-    LoadNumberFormatter(element, kRmsFormatter, m_rmsFormatter);
-    if (HasRegressionFormatter(m_displayType))
-        LoadNumberFormatter(element, kRegressionFormatter, m_regressionFormatter);
+    m_item.StopFit();
+    if (m_item.m_curveRenderer)
+        m_item.m_curveRenderer->ZDataRenderBasicProperties::Load(element);
+    ReadBoolAttribute(element, kUseRunColor, m_item.m_useRunColor);
+    LoadNumberFormatter(element, kResultsFormatter, m_item.m_resultsFormatter);
+    LoadNumberFormatter(element, kErrorsFormatter, m_item.m_errorsFormatter);
+    LoadNumberFormatter(element, kRmsFormatter, m_item.m_rmsFormatter);
+    if (HasRegressionFormatter(m_item.m_displayType))
+        LoadNumberFormatter(element, kRegressionFormatter, m_item.m_regressionFormatter);
 
-    m_name = element.attribute(kName);
-    m_equation =
-        element.attribute(m_displayType == ZCurveFitTexts::UserDefinedType ? kUserExpression : kExpression);
-    m_equationCopy = m_equation;
+    m_item.m_name = element.attribute(kName);
+    m_item.m_equation = element.attribute(
+        m_item.m_displayType == ZCurveFitTexts::UserDefinedType ? kUserExpression : kExpression);
+    m_item.m_equationCopy = m_item.m_equation;
 
     const int terms = ReadIntOrZero(element, kCountOfTerms);
-    if (AreTermsAdjustable())
-        SetCountOfTerms(terms);
-    m_fitStatus = ReadIntOrZero(element, kStatus);
+    if (m_item.AreTermsAdjustable())
+        m_item.SetCountOfTerms(terms);
+    m_item.m_fitStatus = ReadIntOrZero(element, kStatus);
     const int descriptionCount = ReadIntOrZero(element, kDescriptionCount);
-    if (m_displayType == ZCurveFitTexts::UserDefinedType)
-        SetUserExpression(m_equation, false);
+    if (m_item.m_displayType == ZCurveFitTexts::UserDefinedType)
+        m_item.SetUserExpression(m_item.m_equation, false);
 
-    if (descriptionCount == m_descriptions.size()) {
-        m_descriptions.clear();
+    if (descriptionCount == m_item.m_descriptions.size()) {
+        m_item.m_descriptions.clear();
         for (QDomElement child = element.firstChildElement(kDescription); !child.isNull();
              child = child.nextSiblingElement(kDescription)) {
             CurveFitParameterDescription description;
             description.abbreviation = child.attribute(kAbbreviation);
             description.parameterIndex = ReadIntOrZero(child, kIndexToActual);
-            m_descriptions.append(description);
+            m_item.m_descriptions.append(description);
         }
         int k = 0;
         for (QDomElement child = element.firstChildElement(kParameter);
-             !child.isNull() && k < m_defaultParameters.size();
+             !child.isNull() && k < m_item.m_defaultParameters.size();
              child = child.nextSiblingElement(kParameter), ++k) {
-            if (k >= m_parameters.size() || k >= m_fittedParameters.size())
+            if (k >= m_item.m_parameters.size() || k >= m_item.m_fittedParameters.size())
                 break;
-            m_parameters[k].locked = ReadIntOrZero(child, kLocked) != 0;
-            m_parameters[k].estimateInitialGuess = ReadIntOrZero(child, kEstimate) != 0;
-            m_defaultParameters[k].value = ReadDoubleOrZero(child, kDefaultValue);
-            m_parameters[k].value = ReadDoubleOrZero(child, kInitialValue);
-            m_fittedParameters[k].value = ReadDoubleOrZero(child, kResultValue);
-            m_fittedParameters[k].error = ReadDoubleOrZero(child, kFitGoodness);
+            m_item.m_parameters[k].locked = ReadIntOrZero(child, kLocked) != 0;
+            m_item.m_parameters[k].estimateInitialGuess = ReadIntOrZero(child, kEstimate) != 0;
+            m_item.m_defaultParameters[k].value = ReadDoubleOrZero(child, kDefaultValue);
+            m_item.m_parameters[k].value = ReadDoubleOrZero(child, kInitialValue);
+            m_item.m_fittedParameters[k].value = ReadDoubleOrZero(child, kResultValue);
+            m_item.m_fittedParameters[k].error = ReadDoubleOrZero(child, kFitGoodness);
         }
-        if (m_curveFitBundle) {
-            m_curveFitBundle->SetParameters(m_parameters);
-            m_curveFitBundle->SetFitResult(m_fittedParameters, m_fitStatus);
+        if (m_item.m_curveFitBundle) {
+            m_item.m_curveFitBundle->SetParameters(m_item.m_parameters);
+            m_item.m_curveFitBundle->SetFitResult(m_item.m_fittedParameters, m_item.m_fitStatus);
         }
         int j = 0;
-        for (QDomElement child = element.firstChildElement(kResult); !child.isNull() && j < m_results.size();
-             child = child.nextSiblingElement(kResult), ++j) {
-            m_results[j].name = child.attribute(kResultName);
-            m_results[j].abbreviation = child.attribute(kResultAbbreviation);
-            m_results[j].value = ReadDoubleOrZero(child, kResultValueAttribute);
-            m_results[j].valid = ReadIntOrZero(child, kResultValidity) != 0;
+        for (QDomElement child = element.firstChildElement(kResult);
+             !child.isNull() && j < m_item.m_results.size(); child = child.nextSiblingElement(kResult), ++j) {
+            m_item.m_results[j].name = child.attribute(kResultName);
+            m_item.m_results[j].abbreviation = child.attribute(kResultAbbreviation);
+            m_item.m_results[j].value = ReadDoubleOrZero(child, kResultValueAttribute);
+            m_item.m_results[j].valid = ReadIntOrZero(child, kResultValidity) != 0;
         }
     }
-    FollowDataRendererGeometry();
-    NotifyObservers();
+    m_item.FollowDataRendererGeometry();
+    m_item.NotifyObservers();
+}
+
+ZCurveFitDisplayItemPersistence::ZCurveFitDisplayItemPersistence(ZCurveFitDisplayItem& owner) : m_item(owner)
+{
 }

@@ -1,5 +1,11 @@
 #include "Render/ZPlotArea.h"
 
+#include "Render/ZPlotAreaBehavior.h"
+#include "Render/ZPlotAreaDataRange.h"
+#include "Render/ZPlotAreaPersistence.h"
+#include "Render/ZPlotAreaPointer.h"
+#include "Render/ZPlotAreaUndoableControls.h"
+
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZDataToken.h"
@@ -43,7 +49,12 @@ unsigned WholeThickness(double thickness)
 
 ZPlotArea::ZPlotArea(QGraphicsItem* parent, IPlotAreaOwner* owner)
     : QGraphicsWidget(parent), m_owner(owner), m_dataArea(this),
-      m_independentMeasurementName(QStringLiteral("Uninitialized Independent Source"))
+      m_independentMeasurementName(QStringLiteral("Uninitialized Independent Source")),
+      m_behavior(std::make_unique<ZPlotAreaBehavior>(*this)),
+      m_dataRange(std::make_unique<ZPlotAreaDataRange>(*this)),
+      m_persistence(std::make_unique<ZPlotAreaPersistence>(*this)),
+      m_pointer(std::make_unique<ZPlotAreaPointer>(*this)),
+      m_undoableControls(std::make_unique<ZPlotAreaUndoableControls>(*this))
 {
     m_instanceNumber = s_plotAreaCounter++;
     // Made before any render set, so every set's renderer aggregator
@@ -798,4 +809,311 @@ void ZPlotArea::OnVerticalObjectSizeChanged(QGraphicsItem*, double)
         UpdateDataAreaGeometry();
     else if (m_owner)
         m_owner->OnVerticalAxisSizeChanged(this);
+}
+
+bool ZPlotArea::AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const
+{
+    return m_behavior->AxesForSetter(choice, axes);
+}
+
+ZLinearAxis* ZPlotArea::AxisForGetter(int choice) const
+{
+    return m_behavior->AxisForGetter(choice);
+}
+
+void ZPlotArea::ApplyAutoScalingBehaviorWhenDataPointChanges(int code)
+{
+    m_behavior->ApplyAutoScalingBehaviorWhenDataPointChanges(code);
+}
+
+void ZPlotArea::SetAxisAutoScalingBehaviorWhenDataPointChanges(int choice, int mechanism)
+{
+    m_behavior->SetAxisAutoScalingBehaviorWhenDataPointChanges(choice, mechanism);
+}
+
+bool ZPlotArea::GetAxisAutoScalingBehaviorWhenDataPointChanges(int choice, int& mechanism)
+{
+    return m_behavior->GetAxisAutoScalingBehaviorWhenDataPointChanges(choice, mechanism);
+}
+
+void ZPlotArea::SetTranslationLocked(int choice, bool locked)
+{
+    m_behavior->SetTranslationLocked(choice, locked);
+}
+
+bool ZPlotArea::GetTranslationLocked(int choice)
+{
+    return m_behavior->GetTranslationLocked(choice);
+}
+
+void ZPlotArea::SetScalingLocked(int choice, bool locked)
+{
+    m_behavior->SetScalingLocked(choice, locked);
+}
+
+bool ZPlotArea::GetScalingLocked(int choice)
+{
+    return m_behavior->GetScalingLocked(choice);
+}
+
+void ZPlotArea::SetEnforceMinimumAllowableUnitValue(int choice, bool enforce)
+{
+    m_behavior->SetEnforceMinimumAllowableUnitValue(choice, enforce);
+}
+
+bool ZPlotArea::GetEnforceMinimumAllowableUnitValue(int choice)
+{
+    return m_behavior->GetEnforceMinimumAllowableUnitValue(choice);
+}
+
+void ZPlotArea::SetMinimumAllowableUnitValue(int choice, double value)
+{
+    m_behavior->SetMinimumAllowableUnitValue(choice, value);
+}
+
+double ZPlotArea::GetMinimumAllowableUnitValue(int choice)
+{
+    return m_behavior->GetMinimumAllowableUnitValue(choice);
+}
+
+void ZPlotArea::SetEnforceMaximumAllowableUnitValue(int choice, bool enforce)
+{
+    m_behavior->SetEnforceMaximumAllowableUnitValue(choice, enforce);
+}
+
+bool ZPlotArea::GetEnforceMaximumAllowableUnitValue(int choice)
+{
+    return m_behavior->GetEnforceMaximumAllowableUnitValue(choice);
+}
+
+void ZPlotArea::SetMaximumAllowableUnitValue(int choice, double value)
+{
+    m_behavior->SetMaximumAllowableUnitValue(choice, value);
+}
+
+double ZPlotArea::GetMaximumAllowableUnitValue(int choice)
+{
+    return m_behavior->GetMaximumAllowableUnitValue(choice);
+}
+
+void ZPlotArea::SetMaximumNumberOfMajorDivisions(int choice, double count)
+{
+    m_behavior->SetMaximumNumberOfMajorDivisions(choice, count);
+}
+
+void ZPlotArea::SetNumberOfMinorDivisions(int choice, double count)
+{
+    m_behavior->SetNumberOfMinorDivisions(choice, count);
+}
+
+void ZPlotArea::SetMultiAxisLockMode(int mode)
+{
+    m_behavior->SetMultiAxisLockMode(mode);
+}
+
+void ZPlotArea::LinkIndependentAxis(ZLinearAxis* axis, int mode)
+{
+    m_behavior->LinkIndependentAxis(axis, mode);
+}
+
+void ZPlotArea::ResynchronizeDependentAxes()
+{
+    m_behavior->ResynchronizeDependentAxes();
+}
+
+void ZPlotArea::ApplyLockModeToDependentAxes()
+{
+    m_behavior->ApplyLockModeToDependentAxes();
+}
+
+void ZPlotArea::SetOriginLockedForMultiAxis(bool locked)
+{
+    m_behavior->SetOriginLockedForMultiAxis(locked);
+}
+
+void ZPlotArea::SetScalesLockedForMultiAxis(bool locked)
+{
+    m_behavior->SetScalesLockedForMultiAxis(locked);
+}
+
+void ZPlotArea::SetShowIndependentAxis(bool show)
+{
+    m_behavior->SetShowIndependentAxis(show);
+}
+
+void ZPlotArea::ApplyFont()
+{
+    m_behavior->ApplyFont();
+}
+
+void ZPlotArea::UndoableSetBehaviorWhenNewDataSetAdded(int behavior)
+{
+    m_behavior->UndoableSetBehaviorWhenNewDataSetAdded(behavior);
+}
+
+bool ZPlotArea::GetDataRange(double* minimum, double* maximum)
+{
+    return m_dataRange->GetDataRange(minimum, maximum);
+}
+
+void ZPlotArea::IncludeZero(double* minimum, double* maximum)
+{
+    ZPlotAreaDataRange::IncludeZero(minimum, maximum);
+}
+
+ZPlotArea::OriginPosition ZPlotArea::CombineOriginPositions(const QList<OriginPosition>& positions)
+{
+    return ZPlotAreaDataRange::CombineOriginPositions(positions);
+}
+
+void ZPlotArea::SetCurveFitSelections(const ZCurveFitSelections& selections)
+{
+    m_persistence->SetCurveFitSelections(selections);
+}
+
+void ZPlotArea::Save(QDomNode& parent)
+{
+    m_persistence->Save(parent);
+}
+
+bool ZPlotArea::Load(const QDomNode& parent, QString* error)
+{
+    return m_persistence->Load(parent, error);
+}
+
+bool ZPlotArea::ShowsHoverHighlight() const
+{
+    return m_pointer->ShowsHoverHighlight();
+}
+
+void ZPlotArea::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    m_pointer->paint(painter);
+}
+
+void ZPlotArea::hoverEnterEvent(QGraphicsSceneHoverEvent*)
+{
+    m_pointer->hoverEnterEvent();
+}
+
+void ZPlotArea::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    m_pointer->hoverMoveEvent(event);
+}
+
+void ZPlotArea::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
+{
+    m_pointer->hoverLeaveEvent();
+}
+
+void ZPlotArea::OnNearestPointFound(ZRenderSetAggregator* aggregator, ZTwoDimensionDataRender* renderer,
+                                    const ZData::ZFindNearestPointEventArgs& answer, int distance)
+{
+    m_pointer->OnNearestPointFound(aggregator, renderer, answer, distance);
+}
+
+void ZPlotArea::OnDataRangesFound(ZRenderSetAggregator*, const QList<ZPhysicalQuantity>&,
+                                  const QList<ZPhysicalQuantity>&, bool, int requesterCode)
+{
+    m_pointer->OnDataRangesFound(requesterCode);
+}
+
+void ZPlotArea::RequestDataRangesFromRenderSets(int requesterCode)
+{
+    m_pointer->RequestDataRangesFromRenderSets(requesterCode);
+}
+
+void ZPlotArea::ApplyColorChoiceStrategyToRenderers()
+{
+    m_pointer->ApplyColorChoiceStrategyToRenderers();
+}
+
+void ZPlotArea::OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event)
+{
+    m_pointer->OnDataAreaMousePressed(event);
+}
+
+void ZPlotArea::keyPressEvent(QKeyEvent* event)
+{
+    m_pointer->keyPressEvent(event);
+}
+
+void ZPlotArea::keyReleaseEvent(QKeyEvent* event)
+{
+    m_pointer->keyReleaseEvent(event);
+}
+
+void ZPlotArea::wheelEvent(QGraphicsSceneWheelEvent* event)
+{
+    m_pointer->wheelEvent(event);
+}
+
+void ZPlotArea::ScaleIndependentAxis(bool rescaleDependentAxes, bool scaleIndependentAxis)
+{
+    m_undoableControls->ScaleIndependentAxis(rescaleDependentAxes, scaleIndependentAxis);
+}
+
+void ZPlotArea::RescaleDependentAxes()
+{
+    m_undoableControls->RescaleDependentAxes();
+}
+
+void ZPlotArea::ArrangeLockedOrigins()
+{
+    m_undoableControls->ArrangeLockedOrigins();
+}
+
+void ZPlotArea::ArrangeDivisionCounts(int direction)
+{
+    m_undoableControls->ArrangeDivisionCounts(direction);
+}
+
+int ZPlotArea::SearchDivisionCount(int limit, int direction, const std::function<bool(int)>& roundFits)
+{
+    return ZPlotAreaUndoableControls::SearchDivisionCount(limit, direction, roundFits);
+}
+
+QString ZPlotArea::GetDataSetItemText(const ZAvailableDataSetListItem& item, bool lock) const
+{
+    return m_undoableControls->GetDataSetItemText(item, lock);
+}
+
+QString ZPlotArea::GetOffsetText(int axisChoice, int mode, double value) const
+{
+    return m_undoableControls->GetOffsetText(axisChoice, mode, value);
+}
+
+void ZPlotArea::SetDataSetVisible(const ZAvailableDataSetListItem& item)
+{
+    m_undoableControls->SetDataSetVisible(item);
+}
+
+void ZPlotArea::SetDataSetLocked(const ZAvailableDataSetListItem& item)
+{
+    m_undoableControls->SetDataSetLocked(item);
+}
+
+void ZPlotArea::OffsetRenderers(int axisChoice, int mode, double value)
+{
+    m_undoableControls->OffsetRenderers(axisChoice, mode, value);
+}
+
+void ZPlotArea::SetDataSmoothingSpan(int count)
+{
+    m_undoableControls->SetDataSmoothingSpan(count);
+}
+
+void ZPlotArea::SetShowAreaUnderCurve(bool show)
+{
+    m_undoableControls->SetShowAreaUnderCurve(show);
+}
+
+void ZPlotArea::UpdateCurveFit(const ZCurveFitUpdate& update)
+{
+    m_undoableControls->UpdateCurveFit(update);
+}
+
+void ZPlotArea::SetCurveFitsShownForActiveData(bool show)
+{
+    m_undoableControls->SetCurveFitsShownForActiveData(show);
 }

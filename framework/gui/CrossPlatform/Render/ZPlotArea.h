@@ -35,6 +35,12 @@ class ZRenderSet;
 class ZRenderSetAggregator;
 struct ZDataAdapterDescriptor;
 
+class ZPlotAreaBehavior;
+class ZPlotAreaDataRange;
+class ZPlotAreaPersistence;
+class ZPlotAreaPointer;
+class ZPlotAreaUndoableControls;
+
 // The graphics widget that holds one graph: its data area, one independent
 // (horizontal) axis, dependent axes on the left (index 0 nearest the data
 // area) and on the right, and the render sets that draw against them. It
@@ -418,9 +424,6 @@ private:
     // The axes an AffectedAxisChoice names for a setter, in the order they
     // are changed; false (after the log line) for an invalid choice.
     bool AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const;
-    // Gives value to every axis a setter's choice names.
-    template <typename Value>
-    void SetOnAxes(int choice, void (IAxisBehaviorControl::*set)(Value), Value value);
     // The one axis a getter reads; null for a missing axis or an invalid
     // choice (which is logged).
     ZLinearAxis* AxisForGetter(int choice) const;
@@ -452,4 +455,16 @@ private:
     bool m_showDataAreaFrame = true;
     bool m_destroying = false;
     bool m_hovered = false;
+
+    // The collaborators that do the work, each over this object.
+    friend class ZPlotAreaBehavior;
+    friend class ZPlotAreaDataRange;
+    friend class ZPlotAreaPersistence;
+    friend class ZPlotAreaPointer;
+    friend class ZPlotAreaUndoableControls;
+    std::unique_ptr<ZPlotAreaBehavior> m_behavior;
+    std::unique_ptr<ZPlotAreaDataRange> m_dataRange;
+    std::unique_ptr<ZPlotAreaPersistence> m_persistence;
+    std::unique_ptr<ZPlotAreaPointer> m_pointer;
+    std::unique_ptr<ZPlotAreaUndoableControls> m_undoableControls;
 };

@@ -1,8 +1,11 @@
 // ZPlotArea: behaviour requests for the axes as a whole (locks, limits,
 // automatic scaling, multi-axis locking) and the plot-wide appearance.
+#include "Render/ZPlotAreaBehavior.h"
+
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/IPlotAreaOwner.h"
+
 #include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
 #include "Render/ZUndoRedoBehaviorWhenNewDataSetAdded.h"
@@ -31,23 +34,23 @@ void MechanismsForCode(int code, int& dependent, int& independent)
 
 } // namespace
 
-bool ZPlotArea::AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const
+bool ZPlotAreaBehavior::AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const
 {
-    ZLinearAxis* master = GetMasterDependentAxis();
+    ZLinearAxis* master = m_plot.GetMasterDependentAxis();
     switch (choice) {
-    case BothAxes:
-        if (m_independentAxis)
-            axes.append(m_independentAxis);
+    case ZPlotArea::BothAxes:
+        if (m_plot.m_independentAxis)
+            axes.append(m_plot.m_independentAxis);
         if (master)
             axes.append(master);
         return true;
-    case DependentAxis:
+    case ZPlotArea::DependentAxis:
         if (master)
             axes.append(master);
         return true;
-    case IndependentAxis:
-        if (m_independentAxis)
-            axes.append(m_independentAxis);
+    case ZPlotArea::IndependentAxis:
+        if (m_plot.m_independentAxis)
+            axes.append(m_plot.m_independentAxis);
         return true;
     default:
         LogInvalidChoice();
@@ -55,60 +58,60 @@ bool ZPlotArea::AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const
     }
 }
 
-ZLinearAxis* ZPlotArea::AxisForGetter(int choice) const
+ZLinearAxis* ZPlotAreaBehavior::AxisForGetter(int choice) const
 {
     switch (choice) {
-    case DependentAxis:
-        return GetMasterDependentAxis();
-    case IndependentAxis:
-        return m_independentAxis;
+    case ZPlotArea::DependentAxis:
+        return m_plot.GetMasterDependentAxis();
+    case ZPlotArea::IndependentAxis:
+        return m_plot.m_independentAxis;
     default:
         LogInvalidChoice();
         return nullptr;
     }
 }
 
-void ZPlotArea::ApplyAutoScalingBehaviorWhenDataPointChanges(int code)
+void ZPlotAreaBehavior::ApplyAutoScalingBehaviorWhenDataPointChanges(int code)
 {
     int dependent = 0;
     int independent = 0;
     MechanismsForCode(code, dependent, independent);
     QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
+    m_plot.GetDependentAxes(axes);
     for (ZLinearAxis* axis : axes)
         axis->SetAutomaticScalingMechanism(dependent);
-    if (m_independentAxis)
-        m_independentAxis->SetAutomaticScalingMechanism(independent);
+    if (m_plot.m_independentAxis)
+        m_plot.m_independentAxis->SetAutomaticScalingMechanism(independent);
 }
 
-void ZPlotArea::SetAxisAutoScalingBehaviorWhenDataPointChanges(int choice, int mechanism)
+void ZPlotAreaBehavior::SetAxisAutoScalingBehaviorWhenDataPointChanges(int choice, int mechanism)
 {
-    if (choice == BothAxes || choice == DependentAxis) {
+    if (choice == ZPlotArea::BothAxes || choice == ZPlotArea::DependentAxis) {
         QList<ZLinearAxis*> axes;
-        GetDependentAxes(axes);
+        m_plot.GetDependentAxes(axes);
         for (ZLinearAxis* axis : axes)
             axis->SetAutomaticScalingMechanism(mechanism);
     }
-    if ((choice == BothAxes || choice == IndependentAxis) && m_independentAxis)
-        m_independentAxis->SetAutomaticScalingMechanism(mechanism);
+    if ((choice == ZPlotArea::BothAxes || choice == ZPlotArea::IndependentAxis) && m_plot.m_independentAxis)
+        m_plot.m_independentAxis->SetAutomaticScalingMechanism(mechanism);
 }
 
-bool ZPlotArea::GetAxisAutoScalingBehaviorWhenDataPointChanges(int choice, int& mechanism)
+bool ZPlotAreaBehavior::GetAxisAutoScalingBehaviorWhenDataPointChanges(int choice, int& mechanism)
 {
-    ZLinearAxis* master = GetMasterDependentAxis();
+    ZLinearAxis* master = m_plot.GetMasterDependentAxis();
     switch (choice) {
-    case DependentAxis:
-    case IndependentAxis: {
-        ZLinearAxis* axis = choice == DependentAxis ? master : m_independentAxis;
+    case ZPlotArea::DependentAxis:
+    case ZPlotArea::IndependentAxis: {
+        ZLinearAxis* axis = choice == ZPlotArea::DependentAxis ? master : m_plot.m_independentAxis;
         if (!axis)
             return false;
         mechanism = axis->GetAutomaticScalingMechanism();
         return true;
     }
-    case BothAxes: {
+    case ZPlotArea::BothAxes: {
         bool result = false;
-        if (m_independentAxis) {
-            mechanism = m_independentAxis->GetAutomaticScalingMechanism();
+        if (m_plot.m_independentAxis) {
+            mechanism = m_plot.m_independentAxis->GetAutomaticScalingMechanism();
             result = true;
         }
         if (master && master->GetAutomaticScalingMechanism() != mechanism) {
@@ -125,7 +128,7 @@ bool ZPlotArea::GetAxisAutoScalingBehaviorWhenDataPointChanges(int choice, int& 
 }
 
 template <typename Value>
-void ZPlotArea::SetOnAxes(int choice, void (IAxisBehaviorControl::*set)(Value), Value value)
+void ZPlotAreaBehavior::SetOnAxes(int choice, void (IAxisBehaviorControl::*set)(Value), Value value)
 {
     QList<ZLinearAxis*> axes;
     if (AxesForSetter(choice, axes)) {
@@ -134,85 +137,85 @@ void ZPlotArea::SetOnAxes(int choice, void (IAxisBehaviorControl::*set)(Value), 
     }
 }
 
-void ZPlotArea::SetTranslationLocked(int choice, bool locked)
+void ZPlotAreaBehavior::SetTranslationLocked(int choice, bool locked)
 {
     SetOnAxes(choice, &IAxisBehaviorControl::SetTranslationLocked, locked);
 }
 
-bool ZPlotArea::GetTranslationLocked(int choice)
+bool ZPlotAreaBehavior::GetTranslationLocked(int choice)
 {
     ZLinearAxis* axis = AxisForGetter(choice);
     return axis && axis->GetTranslationLocked();
 }
 
-void ZPlotArea::SetScalingLocked(int choice, bool locked)
+void ZPlotAreaBehavior::SetScalingLocked(int choice, bool locked)
 {
     SetOnAxes(choice, &IAxisBehaviorControl::SetScalingLocked, locked);
 }
 
-bool ZPlotArea::GetScalingLocked(int choice)
+bool ZPlotAreaBehavior::GetScalingLocked(int choice)
 {
     ZLinearAxis* axis = AxisForGetter(choice);
     return axis && axis->GetScalingLocked();
 }
 
-void ZPlotArea::SetEnforceMinimumAllowableUnitValue(int choice, bool enforce)
+void ZPlotAreaBehavior::SetEnforceMinimumAllowableUnitValue(int choice, bool enforce)
 {
     SetOnAxes(choice, &IAxisBehaviorControl::SetEnforceMinimumAllowableUnitValue, enforce);
 }
 
-bool ZPlotArea::GetEnforceMinimumAllowableUnitValue(int choice)
+bool ZPlotAreaBehavior::GetEnforceMinimumAllowableUnitValue(int choice)
 {
     ZLinearAxis* axis = AxisForGetter(choice);
     return axis && axis->GetEnforceMinimumAllowableUnitValue();
 }
 
-void ZPlotArea::SetMinimumAllowableUnitValue(int choice, double value)
+void ZPlotAreaBehavior::SetMinimumAllowableUnitValue(int choice, double value)
 {
     SetOnAxes(choice, &IAxisBehaviorControl::SetMinimumAllowableUnitValue, value);
 }
 
-double ZPlotArea::GetMinimumAllowableUnitValue(int choice)
+double ZPlotAreaBehavior::GetMinimumAllowableUnitValue(int choice)
 {
     ZLinearAxis* axis = AxisForGetter(choice);
     return axis ? axis->GetMinimumAllowableUnitValue() : 0.0;
 }
 
-void ZPlotArea::SetEnforceMaximumAllowableUnitValue(int choice, bool enforce)
+void ZPlotAreaBehavior::SetEnforceMaximumAllowableUnitValue(int choice, bool enforce)
 {
     SetOnAxes(choice, &IAxisBehaviorControl::SetEnforceMaximumAllowableUnitValue, enforce);
 }
 
-bool ZPlotArea::GetEnforceMaximumAllowableUnitValue(int choice)
+bool ZPlotAreaBehavior::GetEnforceMaximumAllowableUnitValue(int choice)
 {
     ZLinearAxis* axis = AxisForGetter(choice);
     return axis && axis->GetEnforceMaximumAllowableUnitValue();
 }
 
-void ZPlotArea::SetMaximumAllowableUnitValue(int choice, double value)
+void ZPlotAreaBehavior::SetMaximumAllowableUnitValue(int choice, double value)
 {
     SetOnAxes(choice, &IAxisBehaviorControl::SetMaximumAllowableUnitValue, value);
 }
 
-double ZPlotArea::GetMaximumAllowableUnitValue(int choice)
+double ZPlotAreaBehavior::GetMaximumAllowableUnitValue(int choice)
 {
     ZLinearAxis* axis = AxisForGetter(choice);
     return axis ? axis->GetMaximumAllowableUnitValue() : 0.0;
 }
 
-void ZPlotArea::SetMaximumNumberOfMajorDivisions(int choice, double count)
+void ZPlotAreaBehavior::SetMaximumNumberOfMajorDivisions(int choice, double count)
 {
-    ZLinearAxis* master = GetMasterDependentAxis();
+    ZLinearAxis* master = m_plot.GetMasterDependentAxis();
     QList<ZLinearAxis*> axes;
     switch (choice) {
-    case BothAxes:
-        axes = {master, m_independentAxis};
+    case ZPlotArea::BothAxes:
+        axes = {master, m_plot.m_independentAxis};
         break;
-    case DependentAxis:
+    case ZPlotArea::DependentAxis:
         axes = {master};
         break;
-    case IndependentAxis:
-        axes = {m_independentAxis};
+    case ZPlotArea::IndependentAxis:
+        axes = {m_plot.m_independentAxis};
         break;
     default:
         LogInvalidChoice();
@@ -226,19 +229,19 @@ void ZPlotArea::SetMaximumNumberOfMajorDivisions(int choice, double count)
     }
 }
 
-void ZPlotArea::SetNumberOfMinorDivisions(int choice, double count)
+void ZPlotAreaBehavior::SetNumberOfMinorDivisions(int choice, double count)
 {
-    ZLinearAxis* master = GetMasterDependentAxis();
+    ZLinearAxis* master = m_plot.GetMasterDependentAxis();
     QList<ZLinearAxis*> axes;
     switch (choice) {
-    case BothAxes:
-        axes = {m_independentAxis, master};
+    case ZPlotArea::BothAxes:
+        axes = {m_plot.m_independentAxis, master};
         break;
-    case DependentAxis:
+    case ZPlotArea::DependentAxis:
         axes = {master};
         break;
-    case IndependentAxis:
-        axes = {m_independentAxis};
+    case ZPlotArea::IndependentAxis:
+        axes = {m_plot.m_independentAxis};
         break;
     default:
         LogInvalidChoice();
@@ -250,98 +253,102 @@ void ZPlotArea::SetNumberOfMinorDivisions(int choice, double count)
     }
 }
 
-void ZPlotArea::SetMultiAxisLockMode(int mode)
+void ZPlotAreaBehavior::SetMultiAxisLockMode(int mode)
 {
-    m_multiAxisLockMode = mode;
+    m_plot.m_multiAxisLockMode = mode;
     ResynchronizeDependentAxes();
 }
 
-void ZPlotArea::LinkIndependentAxis(ZLinearAxis* axis, int mode)
+void ZPlotAreaBehavior::LinkIndependentAxis(ZLinearAxis* axis, int mode)
 {
-    if (m_independentAxis)
-        m_independentAxis->LinkToAxis(axis, mode);
+    if (m_plot.m_independentAxis)
+        m_plot.m_independentAxis->LinkToAxis(axis, mode);
 }
 
-void ZPlotArea::ResynchronizeDependentAxes()
+void ZPlotAreaBehavior::ResynchronizeDependentAxes()
 {
     ZLinearAxis* master = nullptr;
-    if (!m_leftAxes.isEmpty())
-        master = m_leftAxes.first();
-    else if (!m_rightAxes.isEmpty())
-        master = m_rightAxes.first();
-    m_masterDependentAxis = master;
+    if (!m_plot.m_leftAxes.isEmpty())
+        master = m_plot.m_leftAxes.first();
+    else if (!m_plot.m_rightAxes.isEmpty())
+        master = m_plot.m_rightAxes.first();
+    m_plot.m_masterDependentAxis = master;
     QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
+    m_plot.GetDependentAxes(axes);
     for (ZLinearAxis* axis : axes) {
         // The master takes the lock mode too, but never follows itself.
-        axis->LinkToAxis(axis == master ? nullptr : master, m_multiAxisLockMode);
+        axis->LinkToAxis(axis == master ? nullptr : master, m_plot.m_multiAxisLockMode);
     }
-    m_dataArea.SetGridAxis(master);
+    m_plot.m_dataArea.SetGridAxis(master);
 }
 
-void ZPlotArea::ApplyLockModeToDependentAxes()
+void ZPlotAreaBehavior::ApplyLockModeToDependentAxes()
 {
     QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
+    m_plot.GetDependentAxes(axes);
     for (ZLinearAxis* axis : axes)
-        axis->SetLinkMode(m_multiAxisLockMode);
+        axis->SetLinkMode(m_plot.m_multiAxisLockMode);
 }
 
-void ZPlotArea::SetOriginLockedForMultiAxis(bool locked)
+void ZPlotAreaBehavior::SetOriginLockedForMultiAxis(bool locked)
 {
-    if (!m_scalesLockedForMultiAxis)
-        m_multiAxisLockMode = locked ? ZLinearAxis::ZeroLineLink : ZLinearAxis::NoLink;
-    m_originLockedForMultiAxis = locked;
+    if (!m_plot.m_scalesLockedForMultiAxis)
+        m_plot.m_multiAxisLockMode = locked ? ZLinearAxis::ZeroLineLink : ZLinearAxis::NoLink;
+    m_plot.m_originLockedForMultiAxis = locked;
     if (locked)
         ResynchronizeDependentAxes();
     else
         ApplyLockModeToDependentAxes();
 }
 
-void ZPlotArea::SetScalesLockedForMultiAxis(bool locked)
+void ZPlotAreaBehavior::SetScalesLockedForMultiAxis(bool locked)
 {
     if (locked)
-        m_multiAxisLockMode = ZLinearAxis::CopyLink;
+        m_plot.m_multiAxisLockMode = ZLinearAxis::CopyLink;
     else
-        m_multiAxisLockMode = m_originLockedForMultiAxis ? ZLinearAxis::ZeroLineLink : ZLinearAxis::NoLink;
-    m_scalesLockedForMultiAxis = locked;
+        m_plot.m_multiAxisLockMode =
+            m_plot.m_originLockedForMultiAxis ? ZLinearAxis::ZeroLineLink : ZLinearAxis::NoLink;
+    m_plot.m_scalesLockedForMultiAxis = locked;
     if (locked)
         ResynchronizeDependentAxes();
     else
         ApplyLockModeToDependentAxes();
-    m_dataArea.RecomputeGridlines();
+    m_plot.m_dataArea.RecomputeGridlines();
 }
 
-void ZPlotArea::SetShowIndependentAxis(bool show)
+void ZPlotAreaBehavior::SetShowIndependentAxis(bool show)
 {
-    if (show == GetShowIndependentAxis())
+    if (show == m_plot.GetShowIndependentAxis())
         return;
-    ZPlotAreaAppearanceControl::SetShowIndependentAxis(show);
-    if (m_independentAxis)
-        m_independentAxis->setVisible(show);
-    if (GetSelfLayout())
-        UpdateDataAreaGeometry();
-    else if (m_owner)
-        m_owner->OnLayoutChanged(this);
+    m_plot.ZPlotAreaAppearanceControl::SetShowIndependentAxis(show);
+    if (m_plot.m_independentAxis)
+        m_plot.m_independentAxis->setVisible(show);
+    if (m_plot.GetSelfLayout())
+        m_plot.UpdateDataAreaGeometry();
+    else if (m_plot.m_owner)
+        m_plot.m_owner->OnLayoutChanged(&m_plot);
 }
 
-void ZPlotArea::ApplyFont()
+void ZPlotAreaBehavior::ApplyFont()
 {
-    const QFont font = GetFont();
+    const QFont font = m_plot.GetFont();
     QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
+    m_plot.GetDependentAxes(axes);
     for (ZLinearAxis* axis : axes)
         axis->SetFont(font);
-    if (m_independentAxis)
-        m_independentAxis->SetFont(font);
-    for (ZRenderSet* set : m_renderSets)
+    if (m_plot.m_independentAxis)
+        m_plot.m_independentAxis->SetFont(font);
+    for (ZRenderSet* set : m_plot.m_renderSets)
         set->SetFont(font);
 }
 
-void ZPlotArea::UndoableSetBehaviorWhenNewDataSetAdded(int behavior)
+void ZPlotAreaBehavior::UndoableSetBehaviorWhenNewDataSetAdded(int behavior)
 {
     ZUndoStack* stack = ZUndoStack::Instance();
     stack->BeginMacro(QStringLiteral("UndoableSetBehaviorWhenNewDataSetAdded"));
-    stack->Push(new ZUndoRedoBehaviorWhenNewDataSetAdded(this, behavior, GetBehaviorWhenNewDataSetAdded()));
+    stack->Push(
+        new ZUndoRedoBehaviorWhenNewDataSetAdded(&m_plot, behavior, m_plot.GetBehaviorWhenNewDataSetAdded()));
     stack->EndMacro();
 }
+
+ZPlotAreaBehavior::ZPlotAreaBehavior(ZPlotArea& owner) : m_plot(owner) {}

@@ -1,22 +1,25 @@
 // ZPlotArea: the plot's data range and the arrangement of locked origins.
+#include "Render/ZPlotAreaDataRange.h"
+
 #include "Plot/ZLinearAxis.h"
+
 #include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
 
 #include <algorithm>
 #include <limits>
 
-bool ZPlotArea::GetDataRange(double* minimum, double* maximum)
+bool ZPlotAreaDataRange::GetDataRange(double* minimum, double* maximum)
 {
     constexpr double kLargest = std::numeric_limits<double>::max();
     double lowX = kLargest;
     double lowY = kLargest;
     double highX = -kLargest;
     double highY = -kLargest;
-    if (m_independentAxis) {
+    if (m_plot.m_independentAxis) {
         double low = 0.0;
         double high = 0.0;
-        if (m_independentAxis->GetCustomersDataRange(low, high)) {
+        if (m_plot.m_independentAxis->GetCustomersDataRange(low, high)) {
             lowX = low;
             highX = high;
             if (minimum)
@@ -26,7 +29,7 @@ bool ZPlotArea::GetDataRange(double* minimum, double* maximum)
         }
     }
     bool result = false;
-    for (ZRenderSet* set : m_renderSets) {
+    for (ZRenderSet* set : m_plot.m_renderSets) {
         QPointF low;
         QPointF high;
         bool hasData = false;
@@ -50,7 +53,7 @@ bool ZPlotArea::GetDataRange(double* minimum, double* maximum)
     return result;
 }
 
-void ZPlotArea::IncludeZero(double* minimum, double* maximum)
+void ZPlotAreaDataRange::IncludeZero(double* minimum, double* maximum)
 {
     if (!minimum || !maximum)
         return;
@@ -60,15 +63,16 @@ void ZPlotArea::IncludeZero(double* minimum, double* maximum)
         *minimum = 0.0;
 }
 
-ZPlotArea::OriginPosition ZPlotArea::CombineOriginPositions(const QList<OriginPosition>& positions)
+ZPlotArea::OriginPosition
+ZPlotAreaDataRange::CombineOriginPositions(const QList<ZPlotArea::OriginPosition>& positions)
 {
-    OriginPosition result;
+    ZPlotArea::OriginPosition result;
     if (positions.isEmpty())
         return result;
     double below = positions.first().below;
     double above = positions.first().above;
     int counts[4] = {0, 0, 0, 0};
-    for (const OriginPosition& position : positions) {
+    for (const ZPlotArea::OriginPosition& position : positions) {
         if (position.code >= 0 && position.code <= 3)
             ++counts[position.code];
         if (position.code == 0) {
@@ -114,3 +118,5 @@ ZPlotArea::OriginPosition ZPlotArea::CombineOriginPositions(const QList<OriginPo
     result.above = above;
     return result;
 }
+
+ZPlotAreaDataRange::ZPlotAreaDataRange(ZPlotArea& owner) : m_plot(owner) {}

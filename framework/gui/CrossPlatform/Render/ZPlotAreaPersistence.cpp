@@ -1,10 +1,13 @@
 // The plot area's element in a document: "ZPlotArea" with the plot-wide
 // settings, the curve-fit selections and the axes and render sets as
 // children.
+#include "Render/ZPlotAreaPersistence.h"
+
 #include "Foundation/CheckedItemList.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IPlotAreaOwner.h"
+
 #include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
 
@@ -81,13 +84,13 @@ bool Fail(QString* error, const QString& message)
 
 } // namespace
 
-void ZPlotArea::SetCurveFitSelections(const ZCurveFitSelections& selections)
+void ZPlotAreaPersistence::SetCurveFitSelections(const ZCurveFitSelections& selections)
 {
-    m_curveFitSelections = selections;
-    m_rendererDefaults.SetShowCurveFits(selections.enabled);
+    m_plot.m_curveFitSelections = selections;
+    m_plot.m_rendererDefaults.SetShowCurveFits(selections.enabled);
 }
 
-void ZPlotArea::Save(QDomNode& parent)
+void ZPlotAreaPersistence::Save(QDomNode& parent)
 {
     QDomDocument document = parent.isDocument() ? parent.toDocument() : parent.ownerDocument();
     if (document.isNull())
@@ -95,44 +98,44 @@ void ZPlotArea::Save(QDomNode& parent)
     QDomElement element = document.createElement(kPlotElement);
     if (element.isNull())
         return;
-    IPlotAreaOwner& owner = m_owner ? *m_owner : DefaultOwner();
+    IPlotAreaOwner& owner = m_plot.m_owner ? *m_plot.m_owner : DefaultOwner();
 
-    WriteIntAttribute(element, kDataPointBehavior, GetAutoScalingBehaviorWhenDataPointChanges());
-    WriteIntAttribute(element, kNewDataSetScaling, GetAutoScalingBehaviorWhenNewDataSetAdded());
-    WriteIntAttribute(element, kNewDataSetBehavior, GetBehaviorWhenNewDataSetAdded());
-    static_cast<const ZDataAreaAppearanceSettings&>(m_dataArea).Save(element);
-    if (m_independentAxis)
-        m_independentAxis->Save(element);
-    WriteIntAttribute(element, kLeftCount, m_leftAxes.size());
-    WriteIntAttribute(element, kRightCount, m_rightAxes.size());
-    WriteBoolAttribute(element, kOriginLocked, m_originLockedForMultiAxis);
-    WriteBoolAttribute(element, kScalesLocked, m_scalesLockedForMultiAxis);
+    WriteIntAttribute(element, kDataPointBehavior, m_plot.GetAutoScalingBehaviorWhenDataPointChanges());
+    WriteIntAttribute(element, kNewDataSetScaling, m_plot.GetAutoScalingBehaviorWhenNewDataSetAdded());
+    WriteIntAttribute(element, kNewDataSetBehavior, m_plot.GetBehaviorWhenNewDataSetAdded());
+    static_cast<const ZDataAreaAppearanceSettings&>(m_plot.m_dataArea).Save(element);
+    if (m_plot.m_independentAxis)
+        m_plot.m_independentAxis->Save(element);
+    WriteIntAttribute(element, kLeftCount, m_plot.m_leftAxes.size());
+    WriteIntAttribute(element, kRightCount, m_plot.m_rightAxes.size());
+    WriteBoolAttribute(element, kOriginLocked, m_plot.m_originLockedForMultiAxis);
+    WriteBoolAttribute(element, kScalesLocked, m_plot.m_scalesLockedForMultiAxis);
     WriteIntAttribute(element, kTypeMarker, 1);
 
     QDomElement selections = document.createElement(kSelections);
-    WriteBoolAttribute(selections, kSelectionState, m_curveFitSelections.enabled);
+    WriteBoolAttribute(selections, kSelectionState, m_plot.m_curveFitSelections.enabled);
     auto writeTicked = [&](int menuIndex) {
         QDomElement checked = document.createElement(kChecked);
         WriteIntAttribute(checked, kCheckedType, owner.GetCurveFitTypeForMenuIndex(menuIndex));
         selections.appendChild(checked);
     };
-    const int named = m_curveFitSelections.names.size();
+    const int named = m_plot.m_curveFitSelections.names.size();
     for (int i = 0; i < named; ++i) {
         // A menu entry without a state is stored as unticked.
-        if (m_curveFitSelections.checked[i])
+        if (m_plot.m_curveFitSelections.checked[i])
             writeTicked(i);
     }
     // Entries ticked beyond the menu's names (a loaded plot whose menu is not
     // filled yet) are kept too, or saving would drop them.
-    for (auto it = m_curveFitSelections.checked.lowerBound(named); it != m_curveFitSelections.checked.end();
-         ++it) {
+    for (auto it = m_plot.m_curveFitSelections.checked.lowerBound(named);
+         it != m_plot.m_curveFitSelections.checked.end(); ++it) {
         if (it.key() >= 0 && it.value())
             writeTicked(it.key());
     }
     element.appendChild(selections);
 
-    m_rendererDefaults.Save(element);
-    for (ZRenderSet* set : m_renderSets) {
+    m_plot.m_rendererDefaults.Save(element);
+    for (ZRenderSet* set : m_plot.m_renderSets) {
         QDomElement container = document.createElement(kSetContainer);
         set->Save(container);
         if (!container.isNull())
@@ -141,7 +144,7 @@ void ZPlotArea::Save(QDomNode& parent)
     parent.appendChild(element);
 }
 
-bool ZPlotArea::Load(const QDomNode& parent, QString* error)
+bool ZPlotAreaPersistence::Load(const QDomNode& parent, QString* error)
 {
     const QDomElement element = parent.firstChildElement(kPlotElement);
     if (element.isNull())
@@ -169,24 +172,24 @@ bool ZPlotArea::Load(const QDomNode& parent, QString* error)
     }
 
     const int dataPointBehavior = integers[0].value;
-    SetAutoScalingBehaviorWhenDataPointChanges(dataPointBehavior);
-    ApplyAutoScalingBehaviorWhenDataPointChanges(dataPointBehavior);
+    m_plot.SetAutoScalingBehaviorWhenDataPointChanges(dataPointBehavior);
+    m_plot.ApplyAutoScalingBehaviorWhenDataPointChanges(dataPointBehavior);
     const int newDataSetScaling = integers[1].value;
-    SetAutoScalingBehaviorWhenNewDataSetAdded(newDataSetScaling);
-    ApplyAutoScalingBehaviorWhenNewDataSetAdded(newDataSetScaling);
-    SetBehaviorWhenNewDataSetAdded(integers[2].value);
+    m_plot.SetAutoScalingBehaviorWhenNewDataSetAdded(newDataSetScaling);
+    m_plot.ApplyAutoScalingBehaviorWhenNewDataSetAdded(newDataSetScaling);
+    m_plot.SetBehaviorWhenNewDataSetAdded(integers[2].value);
 
     // Curve-fit selections: menu entries are only ever ticked here. Without
     // an owner the entries cannot be mapped and none is ticked.
-    IPlotAreaOwner& owner = m_owner ? *m_owner : DefaultOwner();
+    IPlotAreaOwner& owner = m_plot.m_owner ? *m_plot.m_owner : DefaultOwner();
     auto tick = [this](int menuIndex) {
         if (menuIndex >= 0)
-            m_curveFitSelections.checked[menuIndex] = true;
+            m_plot.m_curveFitSelections.checked[menuIndex] = true;
     };
     if (element.hasAttribute(kTypeMarker)) {
         const QDomElement selections = element.firstChildElement(kSelections);
         if (!selections.isNull()) {
-            ReadBoolAttribute(selections, kSelectionState, m_curveFitSelections.enabled);
+            ReadBoolAttribute(selections, kSelectionState, m_plot.m_curveFitSelections.enabled);
             for (QDomElement checked = selections.firstChildElement(kChecked); !checked.isNull();
                  checked = checked.nextSiblingElement(kChecked)) {
                 qint32 type = 0;
@@ -197,63 +200,67 @@ bool ZPlotArea::Load(const QDomNode& parent, QString* error)
     } else {
         CheckedItemList earlier;
         if (ReadCheckedItemList(element, kSelections, earlier)) {
-            m_curveFitSelections.enabled = earlier.enabled;
+            m_plot.m_curveFitSelections.enabled = earlier.enabled;
             for (int i = 0; i < earlier.names.size(); ++i) {
                 if (earlier.checked.value(i, false))
                     tick(owner.GetMenuIndexForLegacyIndex(i));
             }
-        } else if (m_owner) {
-            m_owner->GetDefaultCurveFitSelections(m_curveFitSelections);
+        } else if (m_plot.m_owner) {
+            m_plot.m_owner->GetDefaultCurveFitSelections(m_plot.m_curveFitSelections);
         }
     }
 
-    static_cast<ZDataAreaAppearanceSettings&>(m_dataArea).Load(element);
-    if (m_independentAxis)
-        m_independentAxis->Load(element);
+    static_cast<ZDataAreaAppearanceSettings&>(m_plot.m_dataArea).Load(element);
+    if (m_plot.m_independentAxis)
+        m_plot.m_independentAxis->Load(element);
 
     bool locked = false;
     if (ReadBoolAttribute(element, kOriginLocked, locked))
-        SetOriginLockedForMultiAxis(locked);
+        m_plot.SetOriginLockedForMultiAxis(locked);
     if (ReadBoolAttribute(element, kScalesLocked, locked))
-        SetScalesLockedForMultiAxis(locked);
-    m_rendererDefaults.Load(element);
+        m_plot.SetScalesLockedForMultiAxis(locked);
+    m_plot.m_rendererDefaults.Load(element);
 
     // The first axis of a side is appended; each further one goes before
     // the side's last.
     const int leftCount = AxisCount(integers[3], kLeftCount);
-    while (m_leftAxes.size() < leftCount) {
-        ZLinearAxis* axis = CreateLinearAxis(0);
+    while (m_plot.m_leftAxes.size() < leftCount) {
+        ZLinearAxis* axis = m_plot.CreateLinearAxis(0);
         if (!axis)
             break;
-        AddDependentAxis(axis, ZAxisUsage(this, ZAxisUsage::LeftDependent, m_leftAxes.size() - 1));
+        m_plot.AddDependentAxis(axis,
+                                ZAxisUsage(&m_plot, ZAxisUsage::LeftDependent, m_plot.m_leftAxes.size() - 1));
     }
     const int rightCount = AxisCount(integers[4], kRightCount);
-    while (m_rightAxes.size() < rightCount) {
-        ZLinearAxis* axis = CreateLinearAxis(0);
+    while (m_plot.m_rightAxes.size() < rightCount) {
+        ZLinearAxis* axis = m_plot.CreateLinearAxis(0);
         if (!axis)
             break;
-        AddDependentAxis(axis, ZAxisUsage(this, ZAxisUsage::RightDependent, m_rightAxes.size() - 1));
+        m_plot.AddDependentAxis(
+            axis, ZAxisUsage(&m_plot, ZAxisUsage::RightDependent, m_plot.m_rightAxes.size() - 1));
     }
 
     int position = 0;
     for (QDomElement container = element.firstChildElement(kSetContainer); !container.isNull();
          container = container.nextSiblingElement(kSetContainer), ++position) {
-        if (position == kMaxLoadedRenderSets) {
-            qWarning() << "ZPlotArea::Load: more than" << kMaxLoadedRenderSets
+        if (position == m_plot.kMaxLoadedRenderSets) {
+            qWarning() << "ZPlotArea::Load: more than" << m_plot.kMaxLoadedRenderSets
                        << "render sets; the rest are not loaded";
             break;
         }
-        ZRenderSet* existing = position == 0 ? m_renderSets.value(0, nullptr) : nullptr;
+        ZRenderSet* existing = position == 0 ? m_plot.m_renderSets.value(0, nullptr) : nullptr;
         if (existing) {
             existing->Load(container);
-            existing->SetPlotArea(this);
-        } else if (ZRenderSet* set = CreateRenderSet()) {
+            existing->SetPlotArea(&m_plot);
+        } else if (ZRenderSet* set = m_plot.CreateRenderSet()) {
             // A plot area without its first set gets one from the factory.
             set->Load(container);
-            AddRenderSet(set);
+            m_plot.AddRenderSet(set);
         }
-        if (m_owner && position < m_renderSets.size())
-            m_owner->OnRenderSetLoaded(this, m_renderSets.at(position)->GetFirstDataToken());
+        if (m_plot.m_owner && position < m_plot.m_renderSets.size())
+            m_plot.m_owner->OnRenderSetLoaded(&m_plot, m_plot.m_renderSets.at(position)->GetFirstDataToken());
     }
     return true;
 }
+
+ZPlotAreaPersistence::ZPlotAreaPersistence(ZPlotArea& owner) : m_plot(owner) {}

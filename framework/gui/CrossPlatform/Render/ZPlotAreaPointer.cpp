@@ -1,8 +1,11 @@
 // ZPlotArea: its own painting, hover with the nearest-point marker, keys and
 // the mouse wheel.
+#include "Render/ZPlotAreaPointer.h"
+
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/IPlotAreaOwner.h"
+
 #include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
 #include "Render/ZRenderSetAggregator.h"
@@ -18,17 +21,17 @@ namespace {
 constexpr double kWheelZoomFactor = 1.1;
 }
 
-bool ZPlotArea::ShowsHoverHighlight() const
+bool ZPlotAreaPointer::ShowsHoverHighlight() const
 {
-    return m_owner && m_owner->GetInteractionMode() != 0 && m_hovered && m_owner->GetHighlightOnHover() &&
-           !AnyDependentAxisHighlighted();
+    return m_plot.m_owner && m_plot.m_owner->GetInteractionMode() != 0 && m_plot.m_hovered &&
+           m_plot.m_owner->GetHighlightOnHover() && !m_plot.AnyDependentAxisHighlighted();
 }
 
-void ZPlotArea::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void ZPlotAreaPointer::paint(QPainter* painter)
 {
     if (!ShowsHoverHighlight())
         return;
-    const QRectF r = rect().adjusted(3, 3, -3, -3);
+    const QRectF r = m_plot.rect().adjusted(3, 3, -3, -3);
     QColor fill(QStringLiteral("lightYellow"));
     fill.setAlpha(128);
     QColor outline(QStringLiteral("darkRed"));
@@ -41,80 +44,80 @@ void ZPlotArea::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     painter->restore();
 }
 
-void ZPlotArea::hoverEnterEvent(QGraphicsSceneHoverEvent*)
+void ZPlotAreaPointer::hoverEnterEvent()
 {
-    m_hovered = true;
-    if (m_owner && m_owner->GetHighlightOnHover())
-        update();
+    m_plot.m_hovered = true;
+    if (m_plot.m_owner && m_plot.m_owner->GetHighlightOnHover())
+        m_plot.update();
 }
 
-void ZPlotArea::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+void ZPlotAreaPointer::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
-    m_hovered = true;
+    m_plot.m_hovered = true;
     // The point nearest the pointer over every render set; the answer
     // (OnNearestPointFound) may come at once or once the bundles' searches
     // finish.
-    if (event && m_aggregator && m_aggregator->GetManagedRenderSetCount() > 0) {
-        m_hoverMarker.SetHoverPosition(event->scenePos());
-        m_aggregator->FindNearestPoint(event, this);
+    if (event && m_plot.m_aggregator && m_plot.m_aggregator->GetManagedRenderSetCount() > 0) {
+        m_plot.m_hoverMarker.SetHoverPosition(event->scenePos());
+        m_plot.m_aggregator->FindNearestPoint(event, &m_plot);
     }
 }
 
-void ZPlotArea::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
+void ZPlotAreaPointer::hoverLeaveEvent()
 {
-    m_hovered = false;
-    m_hoverMarker.Clear();
-    if (m_owner && m_owner->GetHighlightOnHover())
-        update();
+    m_plot.m_hovered = false;
+    m_plot.m_hoverMarker.Clear();
+    if (m_plot.m_owner && m_plot.m_owner->GetHighlightOnHover())
+        m_plot.update();
 }
 
-void ZPlotArea::OnNearestPointFound(ZRenderSetAggregator* aggregator, ZTwoDimensionDataRender* renderer,
-                                    const ZData::ZFindNearestPointEventArgs& answer, int distance)
+void ZPlotAreaPointer::OnNearestPointFound(ZRenderSetAggregator* aggregator,
+                                           ZTwoDimensionDataRender* renderer,
+                                           const ZData::ZFindNearestPointEventArgs& answer, int distance)
 {
     if (!aggregator || !renderer)
         return;
     // A search that ends after the pointer left shows nothing.
-    if (!m_hovered)
+    if (!m_plot.m_hovered)
         return;
-    const int code = m_hoverMarker.Show(renderer, answer.PointIndex);
-    OnHoverPointShown(code, renderer, answer, distance);
+    const int code = m_plot.m_hoverMarker.Show(renderer, answer.PointIndex);
+    m_plot.OnHoverPointShown(code, renderer, answer, distance);
 }
 
-void ZPlotArea::OnDataRangesFound(ZRenderSetAggregator*, const QList<ZPhysicalQuantity>&,
-                                  const QList<ZPhysicalQuantity>&, bool, int requesterCode)
+void ZPlotAreaPointer::OnDataRangesFound(int requesterCode)
 {
-    if (requesterCode == 1 && m_owner)
-        m_owner->OnDataRangesReady(true);
+    if (requesterCode == 1 && m_plot.m_owner)
+        m_plot.m_owner->OnDataRangesReady(true);
 }
 
-void ZPlotArea::RequestDataRangesFromRenderSets(int requesterCode)
+void ZPlotAreaPointer::RequestDataRangesFromRenderSets(int requesterCode)
 {
-    if (!m_aggregator)
+    if (!m_plot.m_aggregator)
         return;
-    m_aggregator->SetOwner(this);
+    m_plot.m_aggregator->SetOwner(&m_plot);
     // The aggregator counts the sets' answers and combines them only for a
     // plot-wide request; the sets' own requests answer the sets alone.
-    m_aggregator->RequestDataRanges(requesterCode, this);
+    m_plot.m_aggregator->RequestDataRanges(requesterCode, &m_plot);
 }
 
-void ZPlotArea::ApplyColorChoiceStrategyToRenderers()
+void ZPlotAreaPointer::ApplyColorChoiceStrategyToRenderers()
 {
-    for (ZRenderSet* set : m_renderSets) {
+    for (ZRenderSet* set : m_plot.m_renderSets) {
         for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers()) {
-            renderer->colorChoiceStrategy = m_rendererDefaults.colorChoiceStrategy;
+            renderer->colorChoiceStrategy = m_plot.m_rendererDefaults.colorChoiceStrategy;
             renderer->ApplyColorChoiceStrategy();
         }
     }
 }
 
-void ZPlotArea::OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event)
+void ZPlotAreaPointer::OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event)
 {
     // A press on the point under the pointer: an active renderer's grid is
     // drawn again, any other renderer's set tells the plot's owner side.
-    ZTwoDimensionDataRender* hovered = m_hoverMarker.GetHoveredRenderer();
-    if (!GetSelfLayout() && hovered && hovered->markerState != 0) {
+    ZTwoDimensionDataRender* hovered = m_plot.m_hoverMarker.GetHoveredRenderer();
+    if (!m_plot.GetSelfLayout() && hovered && hovered->markerState != 0) {
         if (hovered->active) {
-            m_dataArea.RecomputeGridlines();
+            m_plot.m_dataArea.RecomputeGridlines();
         } else if (auto* set = dynamic_cast<ZRenderSet*>(hovered->GetRendererOwner())) {
             const Qt::KeyboardModifiers keys = event ? event->modifiers() : Qt::NoModifier;
             set->RelayRendererNoticeB(hovered, true, keys.testFlag(Qt::ControlModifier),
@@ -123,29 +126,29 @@ void ZPlotArea::OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event)
     }
     // Pending changes begin in both layout modes: a drag must leave one
     // undo step per axis however the plot is laid out.
-    for (ZLinearAxis* axis : m_leftAxes)
+    for (ZLinearAxis* axis : m_plot.m_leftAxes)
         axis->EnsurePendingChange();
-    for (ZLinearAxis* axis : m_rightAxes)
+    for (ZLinearAxis* axis : m_plot.m_rightAxes)
         axis->EnsurePendingChange();
-    if (m_independentAxis)
-        m_independentAxis->EnsurePendingChange();
+    if (m_plot.m_independentAxis)
+        m_plot.m_independentAxis->EnsurePendingChange();
     if (event)
         event->ignore();
 }
 
-void ZPlotArea::keyPressEvent(QKeyEvent* event)
+void ZPlotAreaPointer::keyPressEvent(QKeyEvent* event)
 {
     event->ignore();
 }
 
-void ZPlotArea::keyReleaseEvent(QKeyEvent* event)
+void ZPlotAreaPointer::keyReleaseEvent(QKeyEvent* event)
 {
     event->ignore();
 }
 
-void ZPlotArea::wheelEvent(QGraphicsSceneWheelEvent* event)
+void ZPlotAreaPointer::wheelEvent(QGraphicsSceneWheelEvent* event)
 {
-    if (GetOwnerInteractionMode() != 0)
+    if (m_plot.GetOwnerInteractionMode() != 0)
         return;
     // Only the sign counts; a delta of 0 (some touchpads) zooms nowhere.
     const int delta = event->delta();
@@ -153,11 +156,13 @@ void ZPlotArea::wheelEvent(QGraphicsSceneWheelEvent* event)
         return;
     QPointF anchor = event->pos();
     if (event->modifiers() & Qt::AltModifier)
-        anchor = rect().center();
+        anchor = m_plot.rect().center();
     const bool zoomDependent = !(event->modifiers() & Qt::ShiftModifier);
     const bool zoomIndependent = !(event->modifiers() & Qt::ControlModifier);
     const double factor = delta > 0 ? kWheelZoomFactor : 1.0 / kWheelZoomFactor;
     ZUndoStack::Instance()->Push(
-        new ZUndoPlotAreaMouseWheelZoom(this, zoomDependent, zoomIndependent, factor, anchor));
+        new ZUndoPlotAreaMouseWheelZoom(&m_plot, zoomDependent, zoomIndependent, factor, anchor));
     event->accept();
 }
+
+ZPlotAreaPointer::ZPlotAreaPointer(ZPlotArea& owner) : m_plot(owner) {}

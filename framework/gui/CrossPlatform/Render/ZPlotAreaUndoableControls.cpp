@@ -1,10 +1,13 @@
 // ZPlotArea: fitting the axes to the data and the plot-wide changes that
 // every render set makes inside one undo macro.
+#include "Render/ZPlotAreaUndoableControls.h"
+
 #include "Plot/UndoLinearAxisChange.h"
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoMacroScope.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/IPlotAreaOwner.h"
+
 #include "Render/ZPlotArea.h"
 #include "Render/ZRedoUndoPlotAreaCurveFitUpdate.h"
 #include "Render/ZRenderSet.h"
@@ -25,9 +28,9 @@ constexpr int kNoneGroup = 4095;
 
 } // namespace
 
-void ZPlotArea::ScaleIndependentAxis(bool rescaleDependentAxes, bool scaleIndependentAxis)
+void ZPlotAreaUndoableControls::ScaleIndependentAxis(bool rescaleDependentAxes, bool scaleIndependentAxis)
 {
-    const bool includeZero = m_owner && m_owner->ShouldIncludeZero();
+    const bool includeZero = m_plot.m_owner && m_plot.m_owner->ShouldIncludeZero();
     bool chosen = false;
     double minimum = 0.0;
     double maximum = 0.0;
@@ -37,43 +40,43 @@ void ZPlotArea::ScaleIndependentAxis(bool rescaleDependentAxes, bool scaleIndepe
         chosen = true;
         // A list of one entry is no range; non-real entries neither.
         const QList<ZPhysicalQuantity> extents =
-            m_aggregator ? m_aggregator->GetIndependentExtents() : QList<ZPhysicalQuantity>();
+            m_plot.m_aggregator ? m_plot.m_aggregator->GetIndependentExtents() : QList<ZPhysicalQuantity>();
         if (extents.size() >= 2 && extents[0].IsRealNumber() && extents[1].IsRealNumber() &&
             std::isfinite(extents[0].GetRawValue()) && std::isfinite(extents[1].GetRawValue())) {
             minimum = extents[0].GetRawValue();
             maximum = extents[1].GetRawValue();
         }
     }
-    auto* command = new UndoLinearAxisChange(m_independentAxis, false, false);
+    auto* command = new UndoLinearAxisChange(m_plot.m_independentAxis, false, false);
     if (includeZero)
-        IncludeZero(&minimum, &maximum);
+        m_plot.IncludeZero(&minimum, &maximum);
     // The range is set only when one was chosen: otherwise the axis keeps its own.
-    if (m_independentAxis && chosen) {
-        m_independentAxis->SetUnitRange(minimum, maximum);
+    if (m_plot.m_independentAxis && chosen) {
+        m_plot.m_independentAxis->SetUnitRange(minimum, maximum);
         command->CaptureAfterState();
     }
     ZUndoStack::Instance()->Push(command);
     if (rescaleDependentAxes)
-        RescaleDependentAxes();
-    update();
+        m_plot.RescaleDependentAxes();
+    m_plot.update();
 }
 
-void ZPlotArea::RescaleDependentAxes()
+void ZPlotAreaUndoableControls::RescaleDependentAxes()
 {
-    if (m_renderSets.isEmpty())
+    if (m_plot.m_renderSets.isEmpty())
         return;
     const auto fromPlotExtents = [this]() {
         QList<double> independent;
         QList<double> dependent;
-        if (m_aggregator) {
-            for (const ZPhysicalQuantity& value : m_aggregator->GetIndependentExtents())
+        if (m_plot.m_aggregator) {
+            for (const ZPhysicalQuantity& value : m_plot.m_aggregator->GetIndependentExtents())
                 independent.append(value.GetRawValue());
-            for (const ZPhysicalQuantity& value : m_aggregator->GetDependentExtents())
+            for (const ZPhysicalQuantity& value : m_plot.m_aggregator->GetDependentExtents())
                 dependent.append(value.GetRawValue());
         }
-        m_renderSets.first()->SetAxisRangesWithUndo(true, false, independent, dependent);
+        m_plot.m_renderSets.first()->SetAxisRangesWithUndo(true, false, independent, dependent);
     };
-    switch (m_multiAxisLockMode) {
+    switch (m_plot.m_multiAxisLockMode) {
     case 1:
         fromPlotExtents();
         break;
@@ -82,54 +85,54 @@ void ZPlotArea::RescaleDependentAxes()
         ArrangeLockedOrigins();
         break;
     default:
-        for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
+        for (ZRenderSet* set : QList<ZRenderSet*>(m_plot.m_renderSets))
             set->ScaleAxesToData(true, false);
         break;
     }
 }
 
-void ZPlotArea::ArrangeLockedOrigins()
+void ZPlotAreaUndoableControls::ArrangeLockedOrigins()
 {
-    QList<OriginPosition> positions;
-    for (ZRenderSet* set : m_renderSets) {
+    QList<ZPlotArea::OriginPosition> positions;
+    for (ZRenderSet* set : m_plot.m_renderSets) {
         int xClass = 0;
         double xF1 = kUnsetFraction;
         double xF2 = kUnsetFraction;
-        OriginPosition position;
+        ZPlotArea::OriginPosition position;
         position.below = kUnsetFraction;
         position.above = kUnsetFraction;
         set->GetOriginPosition(xClass, xF1, xF2, position.code, position.below, position.above);
         positions.append(position);
     }
-    const OriginPosition common = CombineOriginPositions(positions);
-    if (m_renderSets.size() == 1) {
-        m_renderSets.first()->SetAxisRanges(0, 0.0, 0.0, common.code, common.below, common.above,
-                                            rect().center(), false, true);
+    const ZPlotArea::OriginPosition common = m_plot.CombineOriginPositions(positions);
+    if (m_plot.m_renderSets.size() == 1) {
+        m_plot.m_renderSets.first()->SetAxisRanges(0, 0.0, 0.0, common.code, common.below, common.above,
+                                                   m_plot.rect().center(), false, true);
         return;
     }
-    for (ZRenderSet* set : m_renderSets)
+    for (ZRenderSet* set : m_plot.m_renderSets)
         set->StoreDataExtentsInAxis();
-    if (common.code == 0 && m_multiAxisLockMode != 2) {
+    if (common.code == 0 && m_plot.m_multiAxisLockMode != 2) {
         ArrangeDivisionCounts(0);
-    } else if (common.code == 1 && m_multiAxisLockMode != 2) {
+    } else if (common.code == 1 && m_plot.m_multiAxisLockMode != 2) {
         ArrangeDivisionCounts(1);
     } else {
         QList<double> independent;
         QList<double> dependent;
-        if (m_aggregator) {
-            for (const ZPhysicalQuantity& value : m_aggregator->GetIndependentExtents())
+        if (m_plot.m_aggregator) {
+            for (const ZPhysicalQuantity& value : m_plot.m_aggregator->GetIndependentExtents())
                 independent.append(value.GetRawValue());
-            for (const ZPhysicalQuantity& value : m_aggregator->GetDependentExtents())
+            for (const ZPhysicalQuantity& value : m_plot.m_aggregator->GetDependentExtents())
                 dependent.append(value.GetRawValue());
         }
-        m_renderSets.first()->SetAxisRangesWithUndo(true, false, independent, dependent);
+        m_plot.m_renderSets.first()->SetAxisRangesWithUndo(true, false, independent, dependent);
     }
 }
 
-void ZPlotArea::ArrangeDivisionCounts(int direction)
+void ZPlotAreaUndoableControls::ArrangeDivisionCounts(int direction)
 {
     QList<ZLinearAxis*> axes;
-    for (ZRenderSet* set : m_renderSets) {
+    for (ZRenderSet* set : m_plot.m_renderSets) {
         set->ScaleDependentAxisToData(true, false);
         set->StoreDataExtentsInAxis();
         if (ZLinearAxis* axis = set->GetDependentAxis())
@@ -174,13 +177,14 @@ void ZPlotArea::ArrangeDivisionCounts(int direction)
     });
     for (ZLinearAxis* axis : axes)
         axis->ApplyDivisionPattern(limitMajor, lastMinor, result, direction);
-    if (GetSelfLayout())
-        UpdateDataAreaGeometry();
-    else if (m_owner)
-        m_owner->OnVerticalAxisSizeChanged(this);
+    if (m_plot.GetSelfLayout())
+        m_plot.UpdateDataAreaGeometry();
+    else if (m_plot.m_owner)
+        m_plot.m_owner->OnVerticalAxisSizeChanged(&m_plot);
 }
 
-int ZPlotArea::SearchDivisionCount(int limit, int direction, const std::function<bool(int)>& roundFits)
+int ZPlotAreaUndoableControls::SearchDivisionCount(int limit, int direction,
+                                                   const std::function<bool(int)>& roundFits)
 {
     int result = 1;
     if (direction == 0) {
@@ -199,82 +203,86 @@ int ZPlotArea::SearchDivisionCount(int limit, int direction, const std::function
 
 // ---- plot-wide changes ---------------------------------------------------------
 
-QString ZPlotArea::GetDataSetItemText(const ZAvailableDataSetListItem& item, bool lock) const
+QString ZPlotAreaUndoableControls::GetDataSetItemText(const ZAvailableDataSetListItem& item, bool lock) const
 {
     int text = 0;
     if (item.dataGroup == kRunGroup) {
-        text = lock ? (item.checked ? LockRun : UnlockRun) : (item.checked ? ShowRun : HideRun);
+        text = lock ? (item.checked ? ZPlotArea::LockRun : ZPlotArea::UnlockRun)
+                    : (item.checked ? ZPlotArea::ShowRun : ZPlotArea::HideRun);
     } else if (item.dataGroup == kNoneGroup) {
-        text = lock ? (item.checked ? LockUserDataSet : UnlockUserDataSet)
-                    : (item.checked ? ShowUserDataSet : HideUserDataSet);
+        text = lock ? (item.checked ? ZPlotArea::LockUserDataSet : ZPlotArea::UnlockUserDataSet)
+                    : (item.checked ? ZPlotArea::ShowUserDataSet : ZPlotArea::HideUserDataSet);
     } else {
-        text = lock ? (item.checked ? LockDataStream : UnlockDataStream)
-                    : (item.checked ? ShowDataStream : HideDataStream);
+        text = lock ? (item.checked ? ZPlotArea::LockDataStream : ZPlotArea::UnlockDataStream)
+                    : (item.checked ? ZPlotArea::ShowDataStream : ZPlotArea::HideDataStream);
     }
-    return GetUIText(text).arg(item.name, 0, QLatin1Char(' '));
+    return m_plot.GetUIText(text).arg(item.name, 0, QLatin1Char(' '));
 }
 
-QString ZPlotArea::GetOffsetText(int axisChoice, int mode, double value) const
+QString ZPlotAreaUndoableControls::GetOffsetText(int axisChoice, int mode, double value) const
 {
     switch (mode) {
     case 0:
-        return GetRemoveOffsetsText(axisChoice);
+        return m_plot.GetRemoveOffsetsText(axisChoice);
     case 1:
-        return GetSetOffsetsText(axisChoice).arg(value);
+        return m_plot.GetSetOffsetsText(axisChoice).arg(value);
     case 2:
-        return GetIncrementOffsetsText(axisChoice);
+        return m_plot.GetIncrementOffsetsText(axisChoice);
     case 3:
-        return GetIncrementOffsetsShortText(axisChoice);
+        return m_plot.GetIncrementOffsetsShortText(axisChoice);
     default:
         return QString();
     }
 }
 
-void ZPlotArea::SetDataSetVisible(const ZAvailableDataSetListItem& item)
+void ZPlotAreaUndoableControls::SetDataSetVisible(const ZAvailableDataSetListItem& item)
 {
     ZUndoMacroScope macro(GetDataSetItemText(item, false));
-    for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
+    for (ZRenderSet* set : QList<ZRenderSet*>(m_plot.m_renderSets))
         set->ShowDataSetItem(item, item.checked, true);
 }
 
-void ZPlotArea::SetDataSetLocked(const ZAvailableDataSetListItem& item)
+void ZPlotAreaUndoableControls::SetDataSetLocked(const ZAvailableDataSetListItem& item)
 {
     ZUndoMacroScope macro(GetDataSetItemText(item, true));
-    for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
+    for (ZRenderSet* set : QList<ZRenderSet*>(m_plot.m_renderSets))
         set->LockDataSetItem(item, item.checked, true);
 }
 
-void ZPlotArea::OffsetRenderers(int axisChoice, int mode, double value)
+void ZPlotAreaUndoableControls::OffsetRenderers(int axisChoice, int mode, double value)
 {
     ZUndoMacroScope macro(GetOffsetText(axisChoice, mode, value));
-    for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
+    for (ZRenderSet* set : QList<ZRenderSet*>(m_plot.m_renderSets))
         set->OffsetRenderers(axisChoice, mode, value);
 }
 
-void ZPlotArea::SetDataSmoothingSpan(int count)
+void ZPlotAreaUndoableControls::SetDataSmoothingSpan(int count)
 {
-    for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
+    for (ZRenderSet* set : QList<ZRenderSet*>(m_plot.m_renderSets))
         set->SetDataSmoothingSpan(count);
 }
 
-void ZPlotArea::SetShowAreaUnderCurve(bool show)
+void ZPlotAreaUndoableControls::SetShowAreaUnderCurve(bool show)
 {
-    for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
+    for (ZRenderSet* set : QList<ZRenderSet*>(m_plot.m_renderSets))
         set->SetShowAreaUnderCurve(show);
 }
 
-void ZPlotArea::UpdateCurveFit(const ZCurveFitUpdate& update)
+void ZPlotAreaUndoableControls::UpdateCurveFit(const ZCurveFitUpdate& update)
 {
-    ZUndoMacroScope macro(
-        GetUIText(update.add ? AddCurveFit : RemoveCurveFit).arg(GetCurveFitName(update.curveFitType)));
-    ZUndoStack::Instance()->Push(new ZRedoUndoPlotAreaCurveFitUpdate(this, update.selections));
-    for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
+    ZUndoMacroScope macro(m_plot.GetUIText(update.add ? ZPlotArea::AddCurveFit : ZPlotArea::RemoveCurveFit)
+                              .arg(m_plot.GetCurveFitName(update.curveFitType)));
+    ZUndoStack::Instance()->Push(new ZRedoUndoPlotAreaCurveFitUpdate(&m_plot, update.selections));
+    for (ZRenderSet* set : QList<ZRenderSet*>(m_plot.m_renderSets))
         set->RequestCurveFitChange(update.curveFitType, update.add, update.selections.enabled);
 }
 
-void ZPlotArea::SetCurveFitsShownForActiveData(bool show)
+void ZPlotAreaUndoableControls::SetCurveFitsShownForActiveData(bool show)
 {
-    ZUndoMacroScope macro(GetUIText(show ? ShowCurveFitsForActiveData : HideCurveFitsForActiveData));
-    for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
+    ZUndoMacroScope macro(m_plot.GetUIText(show ? ZPlotArea::ShowCurveFitsForActiveData
+                                                : ZPlotArea::HideCurveFitsForActiveData));
+    for (ZRenderSet* set : QList<ZRenderSet*>(m_plot.m_renderSets))
         set->RequestCurveFitVisibility(show);
 }
+
+ZPlotAreaUndoableControls::ZPlotAreaUndoableControls(ZPlotArea& owner) : m_plot(owner) {}

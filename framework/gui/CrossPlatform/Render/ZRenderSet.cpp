@@ -1,5 +1,9 @@
 #include "Render/ZRenderSet.h"
 
+#include "Render/ZRenderSetPersistence.h"
+#include "Render/ZRenderSetReactions.h"
+#include "Render/ZRenderSetScaling.h"
+
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataAdapters/ZQuickCalcAdapter.h"
 #include "DataBundles/IDataBundle2D.h"
@@ -81,7 +85,10 @@ void ZRenderSet::RaiseInstanceCounter(int id)
 }
 
 ZRenderSet::ZRenderSet(ZPlotArea* plotArea, ZRenderSetAggregator* aggregator)
-    : m_plotArea(plotArea), m_aggregator(aggregator), m_instanceId(++s_renderSetCounter)
+    : m_plotArea(plotArea), m_aggregator(aggregator), m_instanceId(++s_renderSetCounter),
+      m_persistence(std::make_unique<ZRenderSetPersistence>(*this)),
+      m_reactions(std::make_unique<ZRenderSetReactions>(*this)),
+      m_scaling(std::make_unique<ZRenderSetScaling>(*this))
 {
     if (aggregator)
         m_renderAggregator = std::make_unique<ZTwoDimensionDataRenderAggregator>(aggregator, this);
@@ -1203,4 +1210,313 @@ int ZRenderSet::GetOwnerInteractionMode()
 bool ZRenderSet::IsDependentAxis(ZLinearAxis* axis)
 {
     return m_plotArea ? m_plotArea->IsDependentAxis(axis) : false;
+}
+
+QString ZRenderSet::ElementName()
+{
+    return ZRenderSetPersistence::ElementName();
+}
+
+void ZRenderSet::Save(QDomNode& parent)
+{
+    m_persistence->Save(parent);
+}
+
+void ZRenderSet::Load(const QDomNode& parent)
+{
+    m_persistence->Load(parent);
+}
+
+void ZRenderSet::WatchDataSource(ZData::IDataMeasurement* source)
+{
+    m_reactions->WatchDataSource(source);
+}
+
+void ZRenderSet::StopWatchingDataSource(ZData::IDataMeasurement* source)
+{
+    m_reactions->StopWatchingDataSource(source);
+}
+
+void ZRenderSet::WatchTokenSources()
+{
+    m_reactions->WatchTokenSources();
+}
+
+void ZRenderSet::OnDataSetAdded(ZData::IDataMeasurement& sender, ZData::ZDataSetAddedEventArgs& args)
+{
+    m_reactions->OnDataSetAdded(sender, args);
+}
+
+void ZRenderSet::OnDataSetDeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetDeletedEventArgs& args)
+{
+    m_reactions->OnDataSetDeleted(sender, args);
+}
+
+void ZRenderSet::OnDataSetUndeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetUndeletedEventArgs& args)
+{
+    m_reactions->OnDataSetUndeleted(sender, args);
+}
+
+void ZRenderSet::OnDataSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args)
+{
+    m_reactions->OnDataSourceDeleted(sender, args);
+}
+
+void ZRenderSet::OnDataSourceUndeleted(ZData::IDataSource& sender, ZData::ZDataSourceUndeletedEventArgs&)
+{
+    m_reactions->OnDataSourceUndeleted(sender);
+}
+
+void ZRenderSet::SubscribeIndependentAdded(ZData::IDataMeasurement* source, bool subscribe)
+{
+    m_reactions->SubscribeIndependentAdded(source, subscribe);
+}
+
+void ZRenderSet::SubscribeIndependent(ZData::IDataMeasurement* source, bool subscribe)
+{
+    m_reactions->SubscribeIndependent(source, subscribe);
+}
+
+ZData::IDataMeasurement* ZRenderSet::FindIndependentSource() const
+{
+    return m_reactions->FindIndependentSource();
+}
+
+void ZRenderSet::SetIndependentToken(const ZDataToken& token, bool updateAxis)
+{
+    m_reactions->SetIndependentToken(token, updateAxis);
+}
+
+void ZRenderSet::OnIndependentDataSetAdded(ZData::IDataMeasurement& sender,
+                                           ZData::ZDataSetAddedEventArgs& args)
+{
+    m_reactions->OnIndependentDataSetAdded(sender, args);
+}
+
+void ZRenderSet::OnIndependentDataSetDeleted(ZData::IDataMeasurement& sender,
+                                             ZData::ZDataSetDeletedEventArgs&)
+{
+    m_reactions->OnIndependentDataSetDeleted(sender);
+}
+
+void ZRenderSet::OnIndependentDataSetUndeleted(ZData::IDataMeasurement& sender,
+                                               ZData::ZDataSetUndeletedEventArgs&)
+{
+    m_reactions->OnIndependentDataSetUndeleted(sender);
+}
+
+void ZRenderSet::ShowRenderersOfSource(const ZData::IDataSource* source, bool show)
+{
+    m_reactions->ShowRenderersOfSource(source, show);
+}
+
+void ZRenderSet::ShowLatestDataSet(const ZDataToken& token)
+{
+    m_reactions->ShowLatestDataSet(token);
+}
+
+void ZRenderSet::RendererCreated(ZTwoDimensionDataRender* renderer)
+{
+    m_reactions->RendererCreated(renderer);
+}
+
+bool ZRenderSet::RendererDataSetDeleted(ZTwoDimensionDataRender* renderer)
+{
+    return m_reactions->RendererDataSetDeleted(renderer);
+}
+
+void ZRenderSet::RendererDataSetUndeleted(ZTwoDimensionDataRender* renderer)
+{
+    m_reactions->RendererDataSetUndeleted(renderer);
+}
+
+bool ZRenderSet::ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken&)
+{
+    return m_reactions->ReleaseRenderer(renderer);
+}
+
+void ZRenderSet::RendererNotice(ZTwoDimensionDataRender* renderer, int kind)
+{
+    m_reactions->RendererNotice(renderer, kind);
+}
+
+void ZRenderSet::RendererCurveFitRequest(ZTwoDimensionDataRender* renderer, int a, int b, int c)
+{
+    m_reactions->RendererCurveFitRequest(renderer, a, b, c);
+}
+
+void ZRenderSet::RendererActiveChanged(ZTwoDimensionDataRender* renderer, bool active)
+{
+    m_reactions->RendererActiveChanged(renderer, active);
+}
+
+void ZRenderSet::RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken& token, bool visible)
+{
+    m_reactions->RendererVisibilityChanged(token, visible);
+}
+
+void ZRenderSet::RendererSourceTypeChanged(ZTwoDimensionDataRender* renderer, int oldCode,
+                                           const ZDataToken& oldToken, int newCode,
+                                           const ZDataToken& newToken)
+{
+    m_reactions->RendererSourceTypeChanged(renderer, oldCode, oldToken, newCode, newToken);
+}
+
+void ZRenderSet::RendererDataSetRenamed(ZTwoDimensionDataRender* renderer, const ZDataToken& token)
+{
+    m_reactions->RendererDataSetRenamed(renderer, token);
+}
+
+void ZRenderSet::RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken& token, bool locked)
+{
+    m_reactions->RendererLockChanged(token, locked);
+}
+
+bool ZRenderSet::AreCurveFitsShown()
+{
+    return m_reactions->AreCurveFitsShown();
+}
+
+void ZRenderSet::RendererCurveFitsChanged(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
+                                          bool removed)
+{
+    m_reactions->RendererCurveFitsChanged(renderer, item, removed);
+}
+
+ZTwoDimensionDataRender* ZRenderSet::FindRendererForDataSetItem(const ZDataToken& measurement,
+                                                                const ZAvailableDataSetListItem& item) const
+{
+    return m_reactions->FindRendererForDataSetItem(measurement, item);
+}
+
+ZTwoDimensionDataRender* ZRenderSet::FindOrCreateRendererForItem(const ZDataToken& measurementToken,
+                                                                 const ZAvailableDataSetListItem& item,
+                                                                 bool& created)
+{
+    return m_reactions->FindOrCreateRendererForItem(measurementToken, item, created);
+}
+
+void ZRenderSet::ShowDataSetItem(const ZAvailableDataSetListItem& item, bool show, bool undoable)
+{
+    m_reactions->ShowDataSetItem(item, show, undoable);
+}
+
+void ZRenderSet::LockDataSetItem(const ZAvailableDataSetListItem& item, bool lock, bool undoable)
+{
+    m_reactions->LockDataSetItem(item, lock, undoable);
+}
+
+QList<ZPhysicalQuantity> ZRenderSet::GetAnsweredRange(bool independent) const
+{
+    return m_scaling->GetAnsweredRange(independent);
+}
+
+bool ZRenderSet::GetAnsweredIndependentRange(double& minimum, double& maximum) const
+{
+    return m_scaling->GetAnsweredIndependentRange(minimum, maximum);
+}
+
+bool ZRenderSet::GetAnsweredDependentRange(double& minimum, double& maximum) const
+{
+    return m_scaling->GetAnsweredDependentRange(minimum, maximum);
+}
+
+bool ZRenderSet::GetMeasurementRange(ZLinearAxis* axis, const ZDataToken& fallback, double& minimum,
+                                     double& maximum) const
+{
+    return m_scaling->GetMeasurementRange(axis, fallback, minimum, maximum);
+}
+
+void ZRenderSet::RequestDataRanges(int mode)
+{
+    m_scaling->RequestDataRanges(mode);
+}
+
+bool ZRenderSet::AddRendererMargins(bool applyIndependent, bool applyDependent, double& independentMinimum,
+                                    double& independentMaximum, double& dependentMinimum,
+                                    double& dependentMaximum) const
+{
+    return m_scaling->AddRendererMargins(applyIndependent, applyDependent, independentMinimum,
+                                         independentMaximum, dependentMinimum, dependentMaximum);
+}
+
+bool ZRenderSet::GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasData) const
+{
+    return m_scaling->GetDataExtents(minimum, maximum, hasData);
+}
+
+void ZRenderSet::StoreDataExtentsInAxis()
+{
+    m_scaling->StoreDataExtentsInAxis();
+}
+
+void ZRenderSet::ScaleAxesToData(bool dependent, bool independent)
+{
+    m_scaling->ScaleAxesToData(dependent, independent);
+}
+
+void ZRenderSet::ScaleDependentAxisToData(bool dependent, bool independent)
+{
+    m_scaling->ScaleDependentAxisToData(dependent, independent);
+}
+
+void ZRenderSet::SetAxisRangesWithUndo(bool dependent, bool independent,
+                                       const QList<double>& independentRange,
+                                       const QList<double>& dependentRange)
+{
+    m_scaling->SetAxisRangesWithUndo(dependent, independent, independentRange, dependentRange);
+}
+
+bool ZRenderSet::FitLockedAxesToData(QPointF& minimum, QPointF& maximum, bool dependent, bool independent)
+{
+    return m_scaling->FitLockedAxesToData(minimum, maximum, dependent, independent);
+}
+
+bool ZRenderSet::AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independent,
+                                        const QList<ZPhysicalQuantity>& dependent)
+{
+    return m_scaling->AutoScaleDependentAxis(independent, dependent);
+}
+
+bool ZRenderSet::GetOriginPosition(int& independentClass, double& independentF1, double& independentF2,
+                                   int& dependentClass, double& dependentF1, double& dependentF2) const
+{
+    return m_scaling->GetOriginPosition(independentClass, independentF1, independentF2, dependentClass,
+                                        dependentF1, dependentF2);
+}
+
+bool ZRenderSet::AlignDependentOrigin(int mode, double factorB, double factorC)
+{
+    return m_scaling->AlignDependentOrigin(mode, factorB, factorC);
+}
+
+void ZRenderSet::SetAxisRanges(int, double, double, int dependentMode, double dependentB, double dependentC,
+                               const QPointF&, bool, bool dependent)
+{
+    m_scaling->SetAxisRanges(dependentMode, dependentB, dependentC, dependent);
+}
+
+void ZRenderSet::OffsetRenderers(int axisChoice, int kind, double amount)
+{
+    m_scaling->OffsetRenderers(axisChoice, kind, amount);
+}
+
+void ZRenderSet::ApplyDependentOffset(double offset)
+{
+    m_scaling->ApplyDependentOffset(offset);
+}
+
+void ZRenderSet::ApplyIndependentOffset(double offset)
+{
+    m_scaling->ApplyIndependentOffset(offset);
+}
+
+void ZRenderSet::ApplySmoothingPointCount(int count)
+{
+    m_scaling->ApplySmoothingPointCount(count);
+}
+
+void ZRenderSet::SetDataSmoothingSpan(int count)
+{
+    m_scaling->SetDataSmoothingSpan(count);
 }

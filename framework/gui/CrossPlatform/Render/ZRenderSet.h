@@ -45,6 +45,10 @@ class ZDataSourceDeletedEventArgs;
 class ZDataSourceUndeletedEventArgs;
 } // namespace ZData
 
+class ZRenderSetPersistence;
+class ZRenderSetReactions;
+class ZRenderSetScaling;
+
 // The unit of a plot that shows one dependent quantity against its own
 // dependent axis. It holds the measurements it shows (one token per
 // measurement, without a data set), owns one renderer per run of them with
@@ -548,4 +552,12 @@ private:
     QFont m_font;
     int m_independentUnitType = -1;
     std::shared_ptr<ZRenderSet*> m_self = std::make_shared<ZRenderSet*>(this);
+
+    // The collaborators that do the work, each over this object.
+    friend class ZRenderSetPersistence;
+    friend class ZRenderSetReactions;
+    friend class ZRenderSetScaling;
+    std::unique_ptr<ZRenderSetPersistence> m_persistence;
+    std::unique_ptr<ZRenderSetReactions> m_reactions;
+    std::unique_ptr<ZRenderSetScaling> m_scaling;
 };

@@ -1,9 +1,12 @@
 // The render set's element in a document: "ZRenderSet" with the set's
 // instance id, the place and state of its dependent axis, its measurements
 // and its renderers.
+#include "Render/ZRenderSetPersistence.h"
+
 #include "Render/IRenderSetBundle.h"
 #include "Render/ZAxisUsage.h"
 #include "Render/ZPlotArea.h"
+
 #include "Render/ZRenderSet.h"
 #include "Render/ZTwoDimensionDataRender.h"
 
@@ -47,12 +50,12 @@ int LoadedInstanceId(const QDomElement& element)
 
 } // namespace
 
-QString ZRenderSet::ElementName()
+QString ZRenderSetPersistence::ElementName()
 {
     return QStringLiteral("ZRenderSet");
 }
 
-void ZRenderSet::Save(QDomNode& parent)
+void ZRenderSetPersistence::Save(QDomNode& parent)
 {
     QDomDocument document = DocumentOf(parent);
     if (document.isNull())
@@ -60,21 +63,21 @@ void ZRenderSet::Save(QDomNode& parent)
     QDomElement element = document.createElement(ElementName());
     if (element.isNull())
         return;
-    element.setAttribute(kInstanceId, QString::number(m_instanceId));
+    element.setAttribute(kInstanceId, QString::number(m_set.m_instanceId));
 
-    if (ZLinearAxis* axis = GetDependentAxis()) {
-        const ZAxisUsage usage = m_plotArea ? m_plotArea->FindAxisUsage(axis) : ZAxisUsage();
+    if (ZLinearAxis* axis = m_set.GetDependentAxis()) {
+        const ZAxisUsage usage = m_set.m_plotArea ? m_set.m_plotArea->FindAxisUsage(axis) : ZAxisUsage();
         usage.Save(element);
         axis->Save(element);
     }
-    for (ZDataToken token : m_dataTokens) {
+    for (ZDataToken token : m_set.m_dataTokens) {
         QDomElement tokenElement = document.createElement(kTokenElement);
         if (tokenElement.isNull())
             continue;
         token.Save(tokenElement);
         element.appendChild(tokenElement);
     }
-    for (ZTwoDimensionDataRender* renderer : m_active) {
+    for (ZTwoDimensionDataRender* renderer : m_set.m_active) {
         QDomElement rendererElement = document.createElement(kRendererElement);
         if (rendererElement.isNull())
             continue;
@@ -84,67 +87,70 @@ void ZRenderSet::Save(QDomNode& parent)
     parent.appendChild(element);
 }
 
-void ZRenderSet::Load(const QDomNode& parent)
+void ZRenderSetPersistence::Load(const QDomNode& parent)
 {
     const QDomElement element = parent.firstChildElement(ElementName());
     if (element.isNull())
         return;
 
-    m_instanceId = LoadedInstanceId(element);
-    RaiseInstanceCounter(m_instanceId);
+    m_set.m_instanceId = LoadedInstanceId(element);
+    m_set.RaiseInstanceCounter(m_set.m_instanceId);
 
     ZAxisUsage usage;
     usage.Load(element);
     const int side = usage.GetRole() == ZAxisUsage::RightDependent ? ZAxisUsage::RightDependent
                                                                    : ZAxisUsage::LeftDependent;
-    SetDependentAxis(m_plotArea ? m_plotArea->GetDependentAxis(side, usage.GetIndex()) : nullptr);
-    if (ZLinearAxis* axis = GetDependentAxis()) {
+    m_set.SetDependentAxis(m_set.m_plotArea ? m_set.m_plotArea->GetDependentAxis(side, usage.GetIndex())
+                                            : nullptr);
+    if (ZLinearAxis* axis = m_set.GetDependentAxis()) {
         axis->Load(element);
         // An axis without a measurement names none; a null token is no
         // measurement of this set.
         const ZDataToken axisToken = axis->GetMeasurementToken();
         if (!axisToken.GetEUID().isNull())
-            InsertDataToken(axisToken);
+            m_set.InsertDataToken(axisToken);
     }
 
     for (QDomElement child = element.firstChildElement(kTokenElement); !child.isNull();
          child = child.nextSiblingElement(kTokenElement)) {
         ZDataToken token;
         token.Load(child);
-        if (FindMeasurement(token))
-            InsertDataToken(token);
+        if (m_set.FindMeasurement(token))
+            m_set.InsertDataToken(token);
     }
-    WatchTokenSources();
+    m_set.WatchTokenSources();
 
     int loaded = 0;
     for (QDomElement child = element.firstChildElement(kRendererElement); !child.isNull();
          child = child.nextSiblingElement(kRendererElement)) {
-        if (loaded == kMaxLoadedRenderers) {
-            qWarning() << "ZRenderSet::Load: more than" << kMaxLoadedRenderers
+        if (loaded == m_set.kMaxLoadedRenderers) {
+            qWarning() << "ZRenderSet::Load: more than" << m_set.kMaxLoadedRenderers
                        << "renderers in one set; the rest are not loaded";
             break;
         }
-        std::unique_ptr<IRenderSetBundle> bundle = CreateDataBundle();
+        std::unique_ptr<IRenderSetBundle> bundle = m_set.CreateDataBundle();
         if (!bundle)
             continue;
         IRenderSetBundle* held = bundle.get();
-        m_bundles.push_back(std::move(bundle));
-        ZTwoDimensionDataRender* renderer =
-            CreateRenderer(m_plotArea, held, m_plotArea ? m_plotArea->GetIndependentAxis() : nullptr,
-                           GetDependentAxis(), m_plotArea, true, 0);
+        m_set.m_bundles.push_back(std::move(bundle));
+        ZTwoDimensionDataRender* renderer = m_set.CreateRenderer(
+            m_set.m_plotArea, held, m_set.m_plotArea ? m_set.m_plotArea->GetIndependentAxis() : nullptr,
+            m_set.GetDependentAxis(), m_set.m_plotArea, true, 0);
         if (!renderer) {
-            m_bundles.pop_back();
+            m_set.m_bundles.pop_back();
             continue;
         }
         // A renderer built while reactions are off did not register itself.
-        if (!m_active.contains(renderer) && !m_setAside.contains(renderer) &&
-            !m_deletedData.contains(renderer))
-            RegisterRenderer(renderer);
+        if (!m_set.m_active.contains(renderer) && !m_set.m_setAside.contains(renderer) &&
+            !m_set.m_deletedData.contains(renderer))
+            m_set.RegisterRenderer(renderer);
         renderer->Load(child);
         // The set's own SetPlotArea does nothing for the plot it already has,
         // so the renderer is given its place in the data area here.
-        if (m_plotArea)
-            renderer->SetPlotArea(m_plotArea);
+        if (m_set.m_plotArea)
+            renderer->SetPlotArea(m_set.m_plotArea);
         ++loaded;
     }
 }
+
+ZRenderSetPersistence::ZRenderSetPersistence(ZRenderSet& owner) : m_set(owner) {}

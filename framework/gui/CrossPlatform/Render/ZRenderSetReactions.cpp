@@ -1,6 +1,8 @@
 // The render set following the data store (its watched sources, the plot's
 // independent source) and the run menus' show, hide and lock requests.
 
+#include "Render/ZRenderSetReactions.h"
+
 #include "Render/ZRenderSet.h"
 
 #include "DataStore/Contracts/IDataMeasurement.h"
@@ -42,176 +44,180 @@ ZDataToken TokenOfDataSet(const ZData::IDataSource& source, const QUuid& dataSet
 
 // ---- watching sources --------------------------------------------------------------
 
-void ZRenderSet::WatchDataSource(ZData::IDataMeasurement* source)
+void ZRenderSetReactions::WatchDataSource(ZData::IDataMeasurement* source)
 {
     // Listed once: the delegates subscribe once, and one stop must end the watch.
-    if (!source || m_watched.contains(source))
+    if (!source || m_set.m_watched.contains(source))
         return;
-    m_watched.append(source);
-    source->DataSetAdded.AddHandler(MakeDelegate(this, &ZRenderSet::OnDataSetAdded));
-    source->DataSetDeleted.AddHandler(MakeDelegate(this, &ZRenderSet::OnDataSetDeleted));
-    source->DataSetUndeleted.AddHandler(MakeDelegate(this, &ZRenderSet::OnDataSetUndeleted));
-    source->DataSourceDeleted.AddHandler(MakeDelegate(this, &ZRenderSet::OnDataSourceDeleted));
-    source->DataSourceUndeleted.AddHandler(MakeDelegate(this, &ZRenderSet::OnDataSourceUndeleted));
+    m_set.m_watched.append(source);
+    source->DataSetAdded.AddHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetAdded));
+    source->DataSetDeleted.AddHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetDeleted));
+    source->DataSetUndeleted.AddHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetUndeleted));
+    source->DataSourceDeleted.AddHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSourceDeleted));
+    source->DataSourceUndeleted.AddHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSourceUndeleted));
 }
 
-void ZRenderSet::StopWatchingDataSource(ZData::IDataMeasurement* source)
+void ZRenderSetReactions::StopWatchingDataSource(ZData::IDataMeasurement* source)
 {
-    if (!source || !m_watched.removeOne(source))
+    if (!source || !m_set.m_watched.removeOne(source))
         return;
-    source->DataSetAdded.RemoveHandler(MakeDelegate(this, &ZRenderSet::OnDataSetAdded));
-    source->DataSetDeleted.RemoveHandler(MakeDelegate(this, &ZRenderSet::OnDataSetDeleted));
-    source->DataSetUndeleted.RemoveHandler(MakeDelegate(this, &ZRenderSet::OnDataSetUndeleted));
-    source->DataSourceDeleted.RemoveHandler(MakeDelegate(this, &ZRenderSet::OnDataSourceDeleted));
-    source->DataSourceUndeleted.RemoveHandler(MakeDelegate(this, &ZRenderSet::OnDataSourceUndeleted));
+    source->DataSetAdded.RemoveHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetAdded));
+    source->DataSetDeleted.RemoveHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetDeleted));
+    source->DataSetUndeleted.RemoveHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSetUndeleted));
+    source->DataSourceDeleted.RemoveHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSourceDeleted));
+    source->DataSourceUndeleted.RemoveHandler(MakeDelegate(&m_set, &ZRenderSet::OnDataSourceUndeleted));
 }
 
-void ZRenderSet::WatchTokenSources()
+void ZRenderSetReactions::WatchTokenSources()
 {
-    for (const ZDataToken& token : m_dataTokens) {
+    for (const ZDataToken& token : m_set.m_dataTokens) {
         if (!token.GetEUID().isNull())
-            WatchDataSource(FindMeasurement(token));
+            WatchDataSource(m_set.FindMeasurement(token));
     }
 }
 
 // ---- a watched source's events ----------------------------------------------------
 
-void ZRenderSet::OnDataSetAdded(ZData::IDataMeasurement& sender, ZData::ZDataSetAddedEventArgs& args)
+void ZRenderSetReactions::OnDataSetAdded(ZData::IDataMeasurement& sender, ZData::ZDataSetAddedEventArgs& args)
 {
-    if (!m_reactionsEnabled || !m_plotArea)
+    if (!m_set.m_reactionsEnabled || !m_set.m_plotArea)
         return;
-    IRenderSetOwner* owner = GetOwner();
-    if (!owner->AcceptsNewDataSets(this)) {
-        owner->OnRenderSetNewDataSet(this, sender, args);
+    IRenderSetOwner* owner = m_set.GetOwner();
+    if (!owner->AcceptsNewDataSets(&m_set)) {
+        owner->OnRenderSetNewDataSet(&m_set, sender, args);
         return;
     }
     const int group = args.GetDataGroup();
     if (group == kIgnoredGroup)
         return;
     if (!IsRunGroup(group) && group != kSnapshotLikeGroup) {
-        owner->OnRenderSetNewDataSet(this, sender, args);
+        owner->OnRenderSetNewDataSet(&m_set, sender, args);
         return;
     }
     const ZDataToken token = TokenOfDataSet(sender, args.GetDataSetID());
-    if (GetNewDataSetBehavior() == ShowLatestOnly) {
-        owner->OnRenderSetRunSwitch(this, true);
+    if (m_set.GetNewDataSetBehavior() == ZRenderSet::ShowLatestOnly) {
+        owner->OnRenderSetRunSwitch(&m_set, true);
         if (group == kSnapshotLikeGroup)
-            SaveStatesAndHideUnlockedRenderers(false);
+            m_set.SaveStatesAndHideUnlockedRenderers(false);
         else
             ShowRenderersOfSource(&sender, false);
-        owner->OnRenderSetRunSwitch(this, false);
-        m_plotArea->NotifyOwnerDataSetAdded(token);
+        owner->OnRenderSetRunSwitch(&m_set, false);
+        m_set.m_plotArea->NotifyOwnerDataSetAdded(token);
     }
-    AddRendererForToken(token, true);
+    m_set.AddRendererForToken(token, true);
     // A plot that scales on new data sets fits its axes to the new run too.
-    RequestDataRangesOnNewData();
+    m_set.RequestDataRangesOnNewData();
 }
 
-void ZRenderSet::OnDataSetDeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetDeletedEventArgs& args)
+void ZRenderSetReactions::OnDataSetDeleted(ZData::IDataMeasurement& sender,
+                                           ZData::ZDataSetDeletedEventArgs& args)
 {
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetDataSetDeleted(this, TokenOfDataSet(sender, args.GetDataSetID()),
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetDataSetDeleted(&m_set, TokenOfDataSet(sender, args.GetDataSetID()),
                                          args.GetCanUndelete());
 }
 
-void ZRenderSet::OnDataSetUndeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetUndeletedEventArgs& args)
+void ZRenderSetReactions::OnDataSetUndeleted(ZData::IDataMeasurement& sender,
+                                             ZData::ZDataSetUndeletedEventArgs& args)
 {
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetDataSetUndeleted(this, TokenOfDataSet(sender, args.GetDataSetID()));
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetDataSetUndeleted(&m_set, TokenOfDataSet(sender, args.GetDataSetID()));
 }
 
-void ZRenderSet::OnDataSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args)
+void ZRenderSetReactions::OnDataSourceDeleted(ZData::IDataSource& sender,
+                                              ZData::ZDataSourceDeletedEventArgs& args)
 {
     const ZDataToken token = sender.GetDataToken();
     if (args.GetCanUndelete()) {
         // The source may come back: the set forgets its measurement but keeps
         // watching it, or it would never hear of the undelete.
-        for (int i = m_dataTokens.size() - 1; i >= 0; --i) {
-            if (TokensMatch(m_dataTokens.at(i), token))
-                m_dataTokens.removeAt(i);
+        for (int i = m_set.m_dataTokens.size() - 1; i >= 0; --i) {
+            if (m_set.TokensMatch(m_set.m_dataTokens.at(i), token))
+                m_set.m_dataTokens.removeAt(i);
         }
     } else {
         StopWatchingDataSource(dynamic_cast<ZData::IDataMeasurement*>(&sender));
-        RemoveDataTokenAndNotify(token);
-        RemoveRenderersForToken(token);
+        m_set.RemoveDataTokenAndNotify(token);
+        m_set.RemoveRenderersForToken(token);
         // Renderers already set aside or filed for this source go with it.
-        for (RendererList* list : {&m_setAside, &m_deletedData}) {
+        for (ZRenderSet::RendererList* list : {&m_set.m_setAside, &m_set.m_deletedData}) {
             for (int i = list->size() - 1; i >= 0; --i) {
-                if (TokensMatch(token, list->at(i)->GetToken()))
-                    DeleteRenderer(list->takeAt(i));
+                if (m_set.TokensMatch(token, list->at(i)->GetToken()))
+                    m_set.DeleteRenderer(list->takeAt(i));
             }
         }
     }
-    UpdateDependentAxisLabel();
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetSourceDeleted(this, &sender, token);
+    m_set.UpdateDependentAxisLabel();
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetSourceDeleted(&m_set, &sender, token);
 }
 
-void ZRenderSet::OnDataSourceUndeleted(ZData::IDataSource& sender, ZData::ZDataSourceUndeletedEventArgs&)
+void ZRenderSetReactions::OnDataSourceUndeleted(ZData::IDataSource& sender)
 {
     const ZDataToken token = sender.GetDataToken();
-    InsertDataToken(token);
-    UpdateDependentAxisLabel();
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetSourceUndeleted(this, &sender, token);
+    m_set.InsertDataToken(token);
+    m_set.UpdateDependentAxisLabel();
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetSourceUndeleted(&m_set, &sender, token);
 }
 
 // ---- the independent measurement ----------------------------------------------------
 
-void ZRenderSet::SubscribeIndependentAdded(ZData::IDataMeasurement* source, bool subscribe)
+void ZRenderSetReactions::SubscribeIndependentAdded(ZData::IDataMeasurement* source, bool subscribe)
 {
     if (source)
-        SetSubscribed(source->DataSetAdded, MakeDelegate(this, &ZRenderSet::OnIndependentDataSetAdded),
+        SetSubscribed(source->DataSetAdded, MakeDelegate(&m_set, &ZRenderSet::OnIndependentDataSetAdded),
                       subscribe);
 }
 
-void ZRenderSet::SubscribeIndependent(ZData::IDataMeasurement* source, bool subscribe)
+void ZRenderSetReactions::SubscribeIndependent(ZData::IDataMeasurement* source, bool subscribe)
 {
     if (!source)
         return;
     SubscribeIndependentAdded(source, subscribe);
-    SetSubscribed(source->DataSetDeleted, MakeDelegate(this, &ZRenderSet::OnIndependentDataSetDeleted),
+    SetSubscribed(source->DataSetDeleted, MakeDelegate(&m_set, &ZRenderSet::OnIndependentDataSetDeleted),
                   subscribe);
-    SetSubscribed(source->DataSetUndeleted, MakeDelegate(this, &ZRenderSet::OnIndependentDataSetUndeleted),
+    SetSubscribed(source->DataSetUndeleted, MakeDelegate(&m_set, &ZRenderSet::OnIndependentDataSetUndeleted),
                   subscribe);
 }
 
-ZData::IDataMeasurement* ZRenderSet::FindIndependentSource() const
+ZData::IDataMeasurement* ZRenderSetReactions::FindIndependentSource() const
 {
-    return FindMeasurement(m_plotArea ? m_plotArea->GetIndependentDataToken() : m_independentToken);
+    return m_set.FindMeasurement(m_set.m_plotArea ? m_set.m_plotArea->GetIndependentDataToken()
+                                                  : m_set.m_independentToken);
 }
 
-void ZRenderSet::SetIndependentToken(const ZDataToken& token, bool updateAxis)
+void ZRenderSetReactions::SetIndependentToken(const ZDataToken& token, bool updateAxis)
 {
-    if (m_plotArea)
-        SubscribeIndependent(FindMeasurement(m_plotArea->GetIndependentDataToken()), false);
+    if (m_set.m_plotArea)
+        SubscribeIndependent(m_set.FindMeasurement(m_set.m_plotArea->GetIndependentDataToken()), false);
     // The set's own subscriptions follow its own token too.
-    SubscribeIndependent(FindMeasurement(m_independentToken), false);
+    SubscribeIndependent(m_set.FindMeasurement(m_set.m_independentToken), false);
     bool fromNewSource = false;
-    for (int i = 0; i < m_active.size(); ++i) {
-        ZTwoDimensionDataRender* renderer = m_active.at(i);
-        if (IRenderSetBundle* bundle = BundleOf(renderer))
+    for (int i = 0; i < m_set.m_active.size(); ++i) {
+        ZTwoDimensionDataRender* renderer = m_set.m_active.at(i);
+        if (IRenderSetBundle* bundle = m_set.BundleOf(renderer))
             bundle->SetInputToken(0, token);
         if (!token.GetEUID().isNull() && renderer->GetToken().GetEUID() == token.GetEUID())
             fromNewSource = true;
     }
     if (!fromNewSource)
-        SubscribeIndependent(FindMeasurement(token), true);
-    m_independentToken = token;
+        SubscribeIndependent(m_set.FindMeasurement(token), true);
+    m_set.m_independentToken = token;
     if (updateAxis) {
-        if (ZLinearAxis* axis = GetIndependentAxis())
+        if (ZLinearAxis* axis = m_set.GetIndependentAxis())
             axis->SetMeasurement(token);
     }
 }
 
-void ZRenderSet::OnIndependentDataSetAdded(ZData::IDataMeasurement& sender,
-                                           ZData::ZDataSetAddedEventArgs& args)
+void ZRenderSetReactions::OnIndependentDataSetAdded(ZData::IDataMeasurement& sender,
+                                                    ZData::ZDataSetAddedEventArgs& args)
 {
-    if (!m_reactionsEnabled || !m_plotArea)
+    if (!m_set.m_reactionsEnabled || !m_set.m_plotArea)
         return;
     const ZDataToken newToken = TokenOfDataSet(sender, args.GetDataSetID());
-    for (int i = 0; i < m_active.size(); ++i) {
-        IRenderSetBundle* bundle = BundleOf(m_active.at(i));
+    for (int i = 0; i < m_set.m_active.size(); ++i) {
+        IRenderSetBundle* bundle = m_set.BundleOf(m_set.m_active.at(i));
         if (!bundle)
             continue;
         const ZDataToken input = bundle->GetInputToken(0);
@@ -221,176 +227,176 @@ void ZRenderSet::OnIndependentDataSetAdded(ZData::IDataMeasurement& sender,
     SubscribeIndependentAdded(&sender, false);
 }
 
-void ZRenderSet::OnIndependentDataSetDeleted(ZData::IDataMeasurement& sender,
-                                             ZData::ZDataSetDeletedEventArgs&)
+void ZRenderSetReactions::OnIndependentDataSetDeleted(ZData::IDataMeasurement& sender)
 {
-    if (m_active.isEmpty())
+    if (m_set.m_active.isEmpty())
         return;
-    IRenderSetBundle* bundle = BundleOf(m_active.first());
+    IRenderSetBundle* bundle = m_set.BundleOf(m_set.m_active.first());
     if (bundle && bundle->GetInputToken(0).GetEUID() == sender.GetEUID())
         SubscribeIndependentAdded(&sender, true);
 }
 
-void ZRenderSet::OnIndependentDataSetUndeleted(ZData::IDataMeasurement& sender,
-                                               ZData::ZDataSetUndeletedEventArgs&)
+void ZRenderSetReactions::OnIndependentDataSetUndeleted(ZData::IDataMeasurement& sender)
 {
     SubscribeIndependentAdded(&sender, false);
 }
 
 // ---- showing by source ------------------------------------------------------------
 
-void ZRenderSet::ShowRenderersOfSource(const ZData::IDataSource* source, bool show)
+void ZRenderSetReactions::ShowRenderersOfSource(const ZData::IDataSource* source, bool show)
 {
     if (source) {
-        for (int i = 0; i < m_active.size(); ++i) {
-            ZTwoDimensionDataRender* renderer = m_active.at(i);
+        for (int i = 0; i < m_set.m_active.size(); ++i) {
+            ZTwoDimensionDataRender* renderer = m_set.m_active.at(i);
             if (renderer->GetToken().GetEUID() == source->GetEUID() && renderer->showRenderer != show &&
                 !renderer->lockRenderer)
                 renderer->SetShowRenderer(show);
         }
     }
-    for (int i = 0; i < m_setAside.size(); ++i) {
-        if (m_setAside.at(i)->showRenderer)
-            m_setAside.at(i)->SetShowRenderer(false);
+    for (int i = 0; i < m_set.m_setAside.size(); ++i) {
+        if (m_set.m_setAside.at(i)->showRenderer)
+            m_set.m_setAside.at(i)->SetShowRenderer(false);
     }
 }
 
-void ZRenderSet::ShowLatestDataSet(const ZDataToken& token)
+void ZRenderSetReactions::ShowLatestDataSet(const ZDataToken& token)
 {
-    ZData::IDataMeasurement* measurement = FindMeasurement(token);
+    ZData::IDataMeasurement* measurement = m_set.FindMeasurement(token);
     if (!measurement || dynamic_cast<ZData::ISingleValueDataSource*>(measurement))
         return;
     ShowRenderersOfSource(measurement, false);
-    const QList<ZData::IDataInfo*> dataSets = ListShownDataSets(*measurement);
+    const QList<ZData::IDataInfo*> dataSets = m_set.ListShownDataSets(*measurement);
     if (dataSets.isEmpty())
         return;
-    const ZDataToken latest = DataSetToken(*measurement, *dataSets.last());
-    ZTwoDimensionDataRender* renderer = FindRendererForToken(latest);
+    const ZDataToken latest = m_set.DataSetToken(*measurement, *dataSets.last());
+    ZTwoDimensionDataRender* renderer = m_set.FindRendererForToken(latest);
     if (!renderer)
-        renderer = AddRendererForToken(latest, false);
+        renderer = m_set.AddRendererForToken(latest, false);
     if (renderer && !renderer->showRenderer)
         renderer->SetShowRenderer(true);
 }
 
 // ---- renderer notices ------------------------------------------------------------------
 
-void ZRenderSet::RendererCreated(ZTwoDimensionDataRender* renderer)
+void ZRenderSetReactions::RendererCreated(ZTwoDimensionDataRender* renderer)
 {
-    if (!m_reactionsEnabled)
+    if (!m_set.m_reactionsEnabled)
         return;
-    RegisterRenderer(renderer);
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetRendererCreated(this, renderer);
+    m_set.RegisterRenderer(renderer);
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetRendererCreated(&m_set, renderer);
 }
 
-bool ZRenderSet::RendererDataSetDeleted(ZTwoDimensionDataRender* renderer)
+bool ZRenderSetReactions::RendererDataSetDeleted(ZTwoDimensionDataRender* renderer)
 {
-    if (!m_reactionsEnabled)
+    if (!m_set.m_reactionsEnabled)
         return false;
     // A renderer already set aside stays there, owned by the set: dropping it
     // would leave it (and any curve fit an undo step keeps aside in it) with
     // no holder, and its data set's return would never reach the set.
-    if (m_active.removeAll(renderer) > 0)
-        m_setAside.append(renderer);
-    if (renderer->savedShowState && GetNewDataSetBehavior() == ShowLatestOnly)
+    if (m_set.m_active.removeAll(renderer) > 0)
+        m_set.m_setAside.append(renderer);
+    if (renderer->savedShowState && m_set.GetNewDataSetBehavior() == ZRenderSet::ShowLatestOnly)
         ShowLatestDataSet(renderer->GetToken());
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetRendererRemoved(this, renderer, true);
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetRendererRemoved(&m_set, renderer, true);
     return true;
 }
 
-void ZRenderSet::RendererDataSetUndeleted(ZTwoDimensionDataRender* renderer)
+void ZRenderSetReactions::RendererDataSetUndeleted(ZTwoDimensionDataRender* renderer)
 {
-    if (renderer->savedShowState && GetNewDataSetBehavior() == ShowLatestOnly) {
+    if (renderer->savedShowState && m_set.GetNewDataSetBehavior() == ZRenderSet::ShowLatestOnly) {
         const ZDataToken measurement = renderer->GetToken().SourceOnly();
-        for (int i = 0; i < m_active.size(); ++i) {
-            ZTwoDimensionDataRender* other = m_active.at(i);
+        for (int i = 0; i < m_set.m_active.size(); ++i) {
+            ZTwoDimensionDataRender* other = m_set.m_active.at(i);
             if (other == renderer || !other->showRenderer || other->lockRenderer ||
-                !TokensMatch(measurement, other->GetToken()))
+                !m_set.TokensMatch(measurement, other->GetToken()))
                 continue;
-            RunOrPush(new ZRedoUndoRendererVisibilityChange(other, false), false);
+            m_set.RunOrPush(new ZRedoUndoRendererVisibilityChange(other, false), false);
         }
     }
-    RegisterRenderer(renderer);
+    m_set.RegisterRenderer(renderer);
 }
 
-bool ZRenderSet::ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken&)
+bool ZRenderSetReactions::ReleaseRenderer(ZTwoDimensionDataRender* renderer)
 {
     // The renderer may be on its way out (its destructor reports this): the
     // set forgets it entirely and never deletes it, whether or not it reacts
     // to notices now.
-    const bool known = ForgetRenderer(renderer);
-    if (known && renderer->GetRendererOwner() == this)
+    const bool known = m_set.ForgetRenderer(renderer);
+    if (known && renderer->GetRendererOwner() == &m_set)
         renderer->SetRendererOwner(nullptr);
     return known;
 }
 
-void ZRenderSet::RendererNotice(ZTwoDimensionDataRender* renderer, int kind)
+void ZRenderSetReactions::RendererNotice(ZTwoDimensionDataRender* renderer, int kind)
 {
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetRendererNotice(this, renderer, kind);
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetRendererNotice(&m_set, renderer, kind);
 }
 
-void ZRenderSet::RendererCurveFitRequest(ZTwoDimensionDataRender* renderer, int a, int b, int c)
+void ZRenderSetReactions::RendererCurveFitRequest(ZTwoDimensionDataRender* renderer, int a, int b, int c)
 {
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetCurveFitRequest(this, renderer, a, b, c);
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetCurveFitRequest(&m_set, renderer, a, b, c);
 }
 
-void ZRenderSet::RendererActiveChanged(ZTwoDimensionDataRender* renderer, bool active)
+void ZRenderSetReactions::RendererActiveChanged(ZTwoDimensionDataRender* renderer, bool active)
 {
-    if (!m_plotArea)
+    if (!m_set.m_plotArea)
         return;
-    m_plotArea->OnRenderSetRendererActiveChanged(this, renderer, active);
-    m_plotArea->SetPrimaryDependentAxis(GetDependentAxis());
+    m_set.m_plotArea->OnRenderSetRendererActiveChanged(&m_set, renderer, active);
+    m_set.m_plotArea->SetPrimaryDependentAxis(m_set.GetDependentAxis());
 }
 
-void ZRenderSet::RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken& token, bool visible)
+void ZRenderSetReactions::RendererVisibilityChanged(const ZDataToken& token, bool visible)
 {
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetRendererVisibilityChanged(this, token, visible);
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetRendererVisibilityChanged(&m_set, token, visible);
 }
 
-void ZRenderSet::RendererSourceTypeChanged(ZTwoDimensionDataRender* renderer, int oldCode,
-                                           const ZDataToken& oldToken, int newCode,
-                                           const ZDataToken& newToken)
+void ZRenderSetReactions::RendererSourceTypeChanged(ZTwoDimensionDataRender* renderer, int oldCode,
+                                                    const ZDataToken& oldToken, int newCode,
+                                                    const ZDataToken& newToken)
 {
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetSourceTypeChanged(this, renderer, oldCode, oldToken, newCode, newToken);
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetSourceTypeChanged(&m_set, renderer, oldCode, oldToken, newCode, newToken);
 }
 
-void ZRenderSet::RendererDataSetRenamed(ZTwoDimensionDataRender* renderer, const ZDataToken& token)
+void ZRenderSetReactions::RendererDataSetRenamed(ZTwoDimensionDataRender* renderer, const ZDataToken& token)
 {
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetDataSetRenamed(this, renderer, token);
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetDataSetRenamed(&m_set, renderer, token);
 }
 
-void ZRenderSet::RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken& token, bool locked)
+void ZRenderSetReactions::RendererLockChanged(const ZDataToken& token, bool locked)
 {
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetRendererLockChanged(this, token, locked);
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetRendererLockChanged(&m_set, token, locked);
 }
 
-bool ZRenderSet::AreCurveFitsShown()
+bool ZRenderSetReactions::AreCurveFitsShown()
 {
-    return m_plotArea ? m_plotArea->GetRendererDefaults().GetShowCurveFits() : false;
+    return m_set.m_plotArea ? m_set.m_plotArea->GetRendererDefaults().GetShowCurveFits() : false;
 }
 
-void ZRenderSet::RendererCurveFitsChanged(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
-                                          bool removed)
+void ZRenderSetReactions::RendererCurveFitsChanged(ZTwoDimensionDataRender* renderer,
+                                                   ZCurveFitDisplayItem* item, bool removed)
 {
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetCurveFitsChanged(this, renderer, item, removed);
+    if (IRenderSetOwner* owner = m_set.GetOwner())
+        owner->OnRenderSetCurveFitsChanged(&m_set, renderer, item, removed);
 }
 
 // ---- run menus ------------------------------------------------------------------------
 
-ZTwoDimensionDataRender* ZRenderSet::FindRendererForDataSetItem(const ZDataToken& measurement,
-                                                                const ZAvailableDataSetListItem& item) const
+ZTwoDimensionDataRender*
+ZRenderSetReactions::FindRendererForDataSetItem(const ZDataToken& measurement,
+                                                const ZAvailableDataSetListItem& item) const
 {
     const ZDataToken wanted = measurement.SourceOnly();
-    for (ZTwoDimensionDataRender* renderer : m_active) {
-        if (TokensMatch(wanted, renderer->GetToken()) && RendererDataSetName(renderer) == item.name)
+    for (ZTwoDimensionDataRender* renderer : m_set.m_active) {
+        if (m_set.TokensMatch(wanted, renderer->GetToken()) &&
+            m_set.RendererDataSetName(renderer) == item.name)
             return renderer;
     }
     return nullptr;
@@ -414,15 +420,15 @@ void RunOrPushAll(Commands& commands, bool undoable)
 
 } // namespace
 
-ZTwoDimensionDataRender* ZRenderSet::FindOrCreateRendererForItem(const ZDataToken& measurementToken,
-                                                                 const ZAvailableDataSetListItem& item,
-                                                                 bool& created)
+ZTwoDimensionDataRender*
+ZRenderSetReactions::FindOrCreateRendererForItem(const ZDataToken& measurementToken,
+                                                 const ZAvailableDataSetListItem& item, bool& created)
 {
     created = false;
     if (ZTwoDimensionDataRender* renderer = FindRendererForDataSetItem(measurementToken, item))
         return renderer;
     // A run is found by its name only: an item without one names none.
-    ZData::IDataMeasurement* measurement = FindMeasurement(measurementToken);
+    ZData::IDataMeasurement* measurement = m_set.FindMeasurement(measurementToken);
     if (!measurement || item.name.isEmpty())
         return nullptr;
     QList<ZData::IDataInfo*> dataSets;
@@ -430,23 +436,23 @@ ZTwoDimensionDataRender* ZRenderSet::FindOrCreateRendererForItem(const ZDataToke
     for (ZData::IDataInfo* dataSet : dataSets) {
         if (!dataSet || dataSet->GetName() != item.name)
             continue;
-        ZDataToken token = DataSetToken(*measurement, *dataSet);
-        if (ZLinearAxis* axis = GetDependentAxis())
+        ZDataToken token = m_set.DataSetToken(*measurement, *dataSet);
+        if (ZLinearAxis* axis = m_set.GetDependentAxis())
             token.SetUnit(axis->GetUnitType());
-        ZTwoDimensionDataRender* renderer = AddRendererForToken(token, false);
+        ZTwoDimensionDataRender* renderer = m_set.AddRendererForToken(token, false);
         created = renderer != nullptr;
         return renderer;
     }
     return nullptr;
 }
 
-void ZRenderSet::ShowDataSetItem(const ZAvailableDataSetListItem& item, bool show, bool undoable)
+void ZRenderSetReactions::ShowDataSetItem(const ZAvailableDataSetListItem& item, bool show, bool undoable)
 {
     if (!show) {
         ZUndoStack* stack = ZUndoStack::Instance();
-        for (int i = 0; i < m_active.size(); ++i) {
-            ZTwoDimensionDataRender* renderer = m_active.at(i);
-            if (!renderer->showRenderer || RendererDataSetName(renderer) != item.name)
+        for (int i = 0; i < m_set.m_active.size(); ++i) {
+            ZTwoDimensionDataRender* renderer = m_set.m_active.at(i);
+            if (!renderer->showRenderer || m_set.RendererDataSetName(renderer) != item.name)
                 continue;
             if (!renderer->lockRenderer) {
                 stack->Push(new ZRedoUndoRendererVisibilityChange(renderer, false));
@@ -462,7 +468,7 @@ void ZRenderSet::ShowDataSetItem(const ZAvailableDataSetListItem& item, bool sho
     }
     Commands commands;
     QList<ZTwoDimensionDataRender*> picked;
-    for (const ZDataToken& token : QList<ZDataToken>(m_dataTokens)) {
+    for (const ZDataToken& token : QList<ZDataToken>(m_set.m_dataTokens)) {
         bool created = false;
         ZTwoDimensionDataRender* renderer = FindOrCreateRendererForItem(token, item, created);
         if (!renderer)
@@ -475,34 +481,34 @@ void ZRenderSet::ShowDataSetItem(const ZAvailableDataSetListItem& item, bool sho
                 renderer, ZDataRenderBasicProperties::ShowRendererId, true));
     }
     // An item whose name no run carries changes nothing.
-    if (!picked.isEmpty() && GetNewDataSetBehavior() == ShowLatestOnly) {
-        for (int i = 0; i < m_active.size(); ++i) {
-            ZTwoDimensionDataRender* renderer = m_active.at(i);
+    if (!picked.isEmpty() && m_set.GetNewDataSetBehavior() == ZRenderSet::ShowLatestOnly) {
+        for (int i = 0; i < m_set.m_active.size(); ++i) {
+            ZTwoDimensionDataRender* renderer = m_set.m_active.at(i);
             if (renderer->showRenderer && !renderer->lockRenderer && !picked.contains(renderer) &&
-                RendererDataSetName(renderer) != item.name)
+                m_set.RendererDataSetName(renderer) != item.name)
                 commands.push_back(std::make_unique<ZRedoUndoRendererVisibilityChange>(renderer, false));
         }
     }
     RunOrPushAll(commands, undoable);
     ZUndoStack::Instance()->Push(new ZRenderSetRedoUndoAddOrRemoveRenderer(
-        this, ZDataToken::DefaultToken(), QStringLiteral("Scale Value Restoration")));
-    RequestDataRangesOnNewData();
+        &m_set, ZDataToken::DefaultToken(), QStringLiteral("Scale Value Restoration")));
+    m_set.RequestDataRangesOnNewData();
 }
 
-void ZRenderSet::LockDataSetItem(const ZAvailableDataSetListItem& item, bool lock, bool undoable)
+void ZRenderSetReactions::LockDataSetItem(const ZAvailableDataSetListItem& item, bool lock, bool undoable)
 {
     if (!lock) {
         ZUndoStack* stack = ZUndoStack::Instance();
-        for (int i = 0; i < m_active.size(); ++i) {
-            ZTwoDimensionDataRender* renderer = m_active.at(i);
-            if (renderer->showRenderer && RendererDataSetName(renderer) == item.name)
+        for (int i = 0; i < m_set.m_active.size(); ++i) {
+            ZTwoDimensionDataRender* renderer = m_set.m_active.at(i);
+            if (renderer->showRenderer && m_set.RendererDataSetName(renderer) == item.name)
                 stack->Push(new ZRedoUndoBasicPropertyChange(
                     renderer, ZDataRenderBasicProperties::LockRendererId, false));
         }
         return;
     }
     Commands commands;
-    for (const ZDataToken& token : QList<ZDataToken>(m_dataTokens)) {
+    for (const ZDataToken& token : QList<ZDataToken>(m_set.m_dataTokens)) {
         bool created = false;
         if (ZTwoDimensionDataRender* renderer = FindOrCreateRendererForItem(token, item, created))
             commands.push_back(std::make_unique<ZRedoUndoBasicPropertyChange>(
@@ -510,6 +516,8 @@ void ZRenderSet::LockDataSetItem(const ZAvailableDataSetListItem& item, bool loc
     }
     RunOrPushAll(commands, undoable);
     ZUndoStack::Instance()->Push(new ZRenderSetRedoUndoAddOrRemoveRenderer(
-        this, ZDataToken::DefaultToken(), QStringLiteral("Scale Value Restoration")));
-    RequestDataRangesOnNewData();
+        &m_set, ZDataToken::DefaultToken(), QStringLiteral("Scale Value Restoration")));
+    m_set.RequestDataRangesOnNewData();
 }
+
+ZRenderSetReactions::ZRenderSetReactions(ZRenderSet& owner) : m_set(owner) {}

@@ -1,5 +1,7 @@
 // ZRenderSet: the extents of the set's data, fitting its axes to them, where
 // zero lies in the data, and the offsets and smoothing of its renderers.
+#include "Render/ZRenderSetScaling.h"
+
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZDataCodes.h"
@@ -11,6 +13,7 @@
 #include "Render/IPlotAreaOwner.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZRedoUndoBasicPropertyChange.h"
+
 #include "Render/ZRenderSet.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
@@ -119,33 +122,33 @@ void FitAxis(ZLinearAxis* axis, const QPointF& minimum, const QPointF& maximum, 
 
 // ---- the answers of the renderers --------------------------------------------
 
-QList<ZPhysicalQuantity> ZRenderSet::GetAnsweredRange(bool independent) const
+QList<ZPhysicalQuantity> ZRenderSetScaling::GetAnsweredRange(bool independent) const
 {
-    if (!m_renderAggregator)
+    if (!m_set.m_renderAggregator)
         return {};
-    return independent ? m_renderAggregator->GetCombinedIndependentRange()
-                       : m_renderAggregator->GetCombinedDependentRange();
+    return independent ? m_set.m_renderAggregator->GetCombinedIndependentRange()
+                       : m_set.m_renderAggregator->GetCombinedDependentRange();
 }
 
-bool ZRenderSet::GetAnsweredIndependentRange(double& minimum, double& maximum) const
+bool ZRenderSetScaling::GetAnsweredIndependentRange(double& minimum, double& maximum) const
 {
-    return ReadRange(GetAnsweredRange(true), minimum, maximum);
+    return ReadRange(m_set.GetAnsweredRange(true), minimum, maximum);
 }
 
-bool ZRenderSet::GetAnsweredDependentRange(double& minimum, double& maximum) const
+bool ZRenderSetScaling::GetAnsweredDependentRange(double& minimum, double& maximum) const
 {
-    return ReadRange(GetAnsweredRange(false), minimum, maximum);
+    return ReadRange(m_set.GetAnsweredRange(false), minimum, maximum);
 }
 
-bool ZRenderSet::GetMeasurementRange(ZLinearAxis* axis, const ZDataToken& fallback, double& minimum,
-                                     double& maximum) const
+bool ZRenderSetScaling::GetMeasurementRange(ZLinearAxis* axis, const ZDataToken& fallback, double& minimum,
+                                            double& maximum) const
 {
     ZDataToken token = fallback;
     if (axis && axis->GetDataBundle())
         token = axis->GetDataBundle()->GetInputToken(axis->GetChannel());
-    ZData::IDataMeasurement* measurement = FindMeasurement(token);
+    ZData::IDataMeasurement* measurement = m_set.FindMeasurement(token);
     if (!measurement && !(token == fallback))
-        measurement = FindMeasurement(fallback);
+        measurement = m_set.FindMeasurement(fallback);
     if (!measurement)
         return false;
     ZDataValue low;
@@ -159,24 +162,24 @@ bool ZRenderSet::GetMeasurementRange(ZLinearAxis* axis, const ZDataToken& fallba
     return true;
 }
 
-void ZRenderSet::RequestDataRanges(int mode)
+void ZRenderSetScaling::RequestDataRanges(int mode)
 {
-    if (m_renderAggregator)
-        m_renderAggregator->RequestDataRanges(mode);
+    if (m_set.m_renderAggregator)
+        m_set.m_renderAggregator->RequestDataRanges(mode);
 }
 
 // ---- extents ---------------------------------------------------------------------
 
-bool ZRenderSet::AddRendererMargins(bool applyIndependent, bool applyDependent, double& independentMinimum,
-                                    double& independentMaximum, double& dependentMinimum,
-                                    double& dependentMaximum) const
+bool ZRenderSetScaling::AddRendererMargins(bool applyIndependent, bool applyDependent,
+                                           double& independentMinimum, double& independentMaximum,
+                                           double& dependentMinimum, double& dependentMaximum) const
 {
     bool any = false;
     double left = 0.0;
     double right = 0.0;
     double bottom = 0.0;
     double top = 0.0;
-    for (ZTwoDimensionDataRender* renderer : m_active) {
+    for (ZTwoDimensionDataRender* renderer : m_set.m_active) {
         if (!renderer->active || !renderer->showRenderer)
             continue;
         double l = 0.0;
@@ -199,14 +202,14 @@ bool ZRenderSet::AddRendererMargins(bool applyIndependent, bool applyDependent, 
         return axis->PixelsToUnitsInRange(int(pixels), low, high);
     };
     if (applyIndependent) {
-        const ZLinearAxis* axis = GetIndependentAxis();
+        const ZLinearAxis* axis = m_set.GetIndependentAxis();
         const double low = independentMinimum;
         const double high = independentMaximum;
         independentMinimum -= toUnits(axis, left, low, high);
         independentMaximum += toUnits(axis, right, low, high);
     }
     if (applyDependent) {
-        const ZLinearAxis* axis = GetDependentAxis();
+        const ZLinearAxis* axis = m_set.GetDependentAxis();
         const double low = dependentMinimum;
         const double high = dependentMaximum;
         dependentMinimum -= toUnits(axis, bottom, low, high);
@@ -215,7 +218,7 @@ bool ZRenderSet::AddRendererMargins(bool applyIndependent, bool applyDependent, 
     return true;
 }
 
-bool ZRenderSet::GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasData) const
+bool ZRenderSetScaling::GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasData) const
 {
     minimum = QPointF();
     maximum = QPointF();
@@ -225,8 +228,8 @@ bool ZRenderSet::GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasDat
     double xHigh = 0.0;
     double yLow = 0.0;
     double yHigh = 0.0;
-    ZLinearAxis* dependentAxis = GetDependentAxis();
-    ZLinearAxis* independentAxis = GetIndependentAxis();
+    ZLinearAxis* dependentAxis = m_set.GetDependentAxis();
+    ZLinearAxis* independentAxis = m_set.GetIndependentAxis();
     if (GetAnsweredDependentRange(yLow, yHigh)) {
         hasData = true;
         result = true;
@@ -255,28 +258,28 @@ bool ZRenderSet::GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasDat
     return result;
 }
 
-void ZRenderSet::StoreDataExtentsInAxis()
+void ZRenderSetScaling::StoreDataExtentsInAxis()
 {
     QPointF minimum;
     QPointF maximum;
     bool hasData = false;
-    GetDataExtents(minimum, maximum, hasData);
-    if (ZLinearAxis* axis = GetDependentAxis())
+    m_set.GetDataExtents(minimum, maximum, hasData);
+    if (ZLinearAxis* axis = m_set.GetDependentAxis())
         axis->SetDataExtents(minimum.y(), maximum.y());
 }
 
 // ---- fitting the axes ------------------------------------------------------------
 
-void ZRenderSet::ScaleAxesToData(bool dependent, bool independent)
+void ZRenderSetScaling::ScaleAxesToData(bool dependent, bool independent)
 {
     QPointF minimum;
     QPointF maximum;
     bool hasData = false;
-    GetDataExtents(minimum, maximum, hasData);
+    m_set.GetDataExtents(minimum, maximum, hasData);
     const bool includeZero =
-        m_plotArea && m_plotArea->GetOwner() && m_plotArea->GetOwner()->ShouldIncludeZero();
+        m_set.m_plotArea && m_set.m_plotArea->GetOwner() && m_set.m_plotArea->GetOwner()->ShouldIncludeZero();
     ZUndoStack* stack = ZUndoStack::Instance();
-    ZUndoMacroScope macro(GetUIText(AdjustScalesToFitData));
+    ZUndoMacroScope macro(m_set.GetUIText(ZRenderSet::AdjustScalesToFitData));
     const auto fit = [&](ZLinearAxis* axis, bool horizontal) {
         auto* command = new UndoLinearAxisChange(axis, false, false);
         if (axis) {
@@ -286,41 +289,42 @@ void ZRenderSet::ScaleAxesToData(bool dependent, bool independent)
         stack->Push(command);
     };
     if (dependent)
-        fit(GetDependentAxis(), false);
+        fit(m_set.GetDependentAxis(), false);
     if (independent)
-        fit(GetIndependentAxis(), true);
+        fit(m_set.GetIndependentAxis(), true);
 }
 
-void ZRenderSet::ScaleDependentAxisToData(bool dependent, bool independent)
+void ZRenderSetScaling::ScaleDependentAxisToData(bool dependent, bool independent)
 {
     QPointF minimum;
     QPointF maximum;
     bool hasData = false;
-    GetDataExtents(minimum, maximum, hasData);
+    m_set.GetDataExtents(minimum, maximum, hasData);
     if (dependent) {
-        if (ZLinearAxis* axis = GetDependentAxis())
+        if (ZLinearAxis* axis = m_set.GetDependentAxis())
             axis->SetUnitRange(minimum.y(), maximum.y());
     }
     if (independent) {
-        if (ZLinearAxis* axis = GetIndependentAxis())
+        if (ZLinearAxis* axis = m_set.GetIndependentAxis())
             axis->SetUnitRange(minimum.x(), maximum.x());
     }
 }
 
-void ZRenderSet::SetAxisRangesWithUndo(bool dependent, bool independent,
-                                       const QList<double>& independentRange,
-                                       const QList<double>& dependentRange)
+void ZRenderSetScaling::SetAxisRangesWithUndo(bool dependent, bool independent,
+                                              const QList<double>& independentRange,
+                                              const QList<double>& dependentRange)
 {
     ZUndoStack* stack = ZUndoStack::Instance();
-    ZUndoMacroScope macro(GetUIText(AdjustScalesToFitData));
+    ZUndoMacroScope macro(m_set.GetUIText(ZRenderSet::AdjustScalesToFitData));
     // A list of one value gives no range: it is left alone like an empty one.
     if (dependent && dependentRange.size() >= 2)
-        PushAxisRange(stack, GetDependentAxis(), dependentRange, true);
+        PushAxisRange(stack, m_set.GetDependentAxis(), dependentRange, true);
     if (independent && independentRange.size() >= 2)
-        PushAxisRange(stack, GetIndependentAxis(), independentRange, false);
+        PushAxisRange(stack, m_set.GetIndependentAxis(), independentRange, false);
 }
 
-bool ZRenderSet::FitLockedAxesToData(QPointF& minimum, QPointF& maximum, bool dependent, bool independent)
+bool ZRenderSetScaling::FitLockedAxesToData(QPointF& minimum, QPointF& maximum, bool dependent,
+                                            bool independent)
 {
     bool result = false;
     double xLow = minimum.x();
@@ -330,8 +334,8 @@ bool ZRenderSet::FitLockedAxesToData(QPointF& minimum, QPointF& maximum, bool de
     if (GetAnsweredDependentRange(yLow, yHigh))
         result = true;
     GetAnsweredIndependentRange(xLow, xHigh);
-    ZLinearAxis* dependentAxis = GetDependentAxis();
-    ZLinearAxis* independentAxis = GetIndependentAxis();
+    ZLinearAxis* dependentAxis = m_set.GetDependentAxis();
+    ZLinearAxis* independentAxis = m_set.GetIndependentAxis();
     double low = 0.0;
     double high = 0.0;
     if (dependentAxis && dependentAxis->GetCustomersDataRange(low, high) && IsFiniteRange(low, high)) {
@@ -363,13 +367,13 @@ bool ZRenderSet::FitLockedAxesToData(QPointF& minimum, QPointF& maximum, bool de
     return result;
 }
 
-bool ZRenderSet::AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independent,
-                                        const QList<ZPhysicalQuantity>& dependent)
+bool ZRenderSetScaling::AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independent,
+                                               const QList<ZPhysicalQuantity>& dependent)
 {
     bool result = false;
     QList<ZLinearAxis*> plotAxes;
-    if (m_plotArea)
-        m_plotArea->GetDependentAxes(plotAxes);
+    if (m_set.m_plotArea)
+        m_set.m_plotArea->GetDependentAxes(plotAxes);
     const bool singleAxis = plotAxes.size() == 1;
     // The centred range one tenth as wide as a measurement's own range.
     const auto tenthOf = [](double low, double high, double& a, double& b) {
@@ -379,7 +383,7 @@ bool ZRenderSet::AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independ
         b = middle + span / 20.0;
     };
 
-    ZLinearAxis* dependentAxis = GetDependentAxis();
+    ZLinearAxis* dependentAxis = m_set.GetDependentAxis();
     if (dependentAxis) {
         double yLow = -10.0;
         double yHigh = 10.0;
@@ -400,7 +404,7 @@ bool ZRenderSet::AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independ
         } else if (customers) {
             result = dependentAxis->SetUnitRange(customersLow, customersHigh);
         } else {
-            GetMeasurementRange(dependentAxis, GetFirstDataToken(), yLow, yHigh);
+            m_set.GetMeasurementRange(dependentAxis, m_set.GetFirstDataToken(), yLow, yHigh);
             if (singleAxis) {
                 double a = 0.0;
                 double b = 0.0;
@@ -410,7 +414,7 @@ bool ZRenderSet::AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independ
         }
     }
 
-    ZLinearAxis* independentAxis = GetIndependentAxis();
+    ZLinearAxis* independentAxis = m_set.GetIndependentAxis();
     if (!independentAxis)
         return result;
     if (independentAxis->GetTranslationLocked() || independentAxis->GetScalingLocked()) {
@@ -430,11 +434,11 @@ bool ZRenderSet::AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independ
     }
     if (success)
         return independentAxis->SetUnitRange(xLow, xHigh);
-    GetMeasurementRange(independentAxis, GetIndependentDataToken(), xLow, xHigh);
+    m_set.GetMeasurementRange(independentAxis, m_set.GetIndependentDataToken(), xLow, xHigh);
     if (!singleAxis)
         return false;
-    ZData::IDataMeasurement* source = FindMeasurement(GetIndependentDataToken());
-    const int type = source ? source->GetDataSourceType() : GetIndependentDataToken().GetSourceType();
+    ZData::IDataMeasurement* source = m_set.FindMeasurement(m_set.GetIndependentDataToken());
+    const int type = source ? source->GetDataSourceType() : m_set.GetIndependentDataToken().GetSourceType();
     switch (static_cast<ZData::DataSourceType>(type)) {
     case ZData::DataSourceType::Time:
     case ZData::DataSourceType::Index:
@@ -453,13 +457,13 @@ bool ZRenderSet::AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independ
 
 // ---- origins ---------------------------------------------------------------------
 
-bool ZRenderSet::GetOriginPosition(int& independentClass, double& independentF1, double& independentF2,
-                                   int& dependentClass, double& dependentF1, double& dependentF2) const
+bool ZRenderSetScaling::GetOriginPosition(int& independentClass, double& independentF1, double& independentF2,
+                                          int& dependentClass, double& dependentF1, double& dependentF2) const
 {
     QPointF minimum;
     QPointF maximum;
     bool hasData = false;
-    if (!GetDataExtents(minimum, maximum, hasData)) {
+    if (!m_set.GetDataExtents(minimum, maximum, hasData)) {
         minimum = QPointF(-1.0, -1.0);
         maximum = QPointF(10.0, 1.0);
     }
@@ -468,7 +472,7 @@ bool ZRenderSet::GetOriginPosition(int& independentClass, double& independentF1,
     return hasData;
 }
 
-bool ZRenderSet::AlignDependentOrigin(int mode, double factorB, double factorC)
+bool ZRenderSetScaling::AlignDependentOrigin(int mode, double factorB, double factorC)
 {
     int xClass = 0;
     double xF1 = 0.0;
@@ -480,7 +484,7 @@ bool ZRenderSet::AlignDependentOrigin(int mode, double factorB, double factorC)
     QPointF minimum;
     QPointF maximum;
     bool hasData = false;
-    if (!GetDataExtents(minimum, maximum, hasData)) {
+    if (!m_set.GetDataExtents(minimum, maximum, hasData)) {
         minimum = QPointF(-1.0, -1.0);
         maximum = QPointF(10.0, 1.0);
     }
@@ -506,28 +510,27 @@ bool ZRenderSet::AlignDependentOrigin(int mode, double factorB, double factorC)
     default:
         break;
     }
-    ZLinearAxis* axis = GetDependentAxis();
+    ZLinearAxis* axis = m_set.GetDependentAxis();
     return axis && axis->SetUnitRange(low, high);
 }
 
-void ZRenderSet::SetAxisRanges(int, double, double, int dependentMode, double dependentB, double dependentC,
-                               const QPointF&, bool, bool dependent)
+void ZRenderSetScaling::SetAxisRanges(int dependentMode, double dependentB, double dependentC, bool dependent)
 {
     if (!dependent)
         return;
-    auto* command = new UndoLinearAxisChange(GetDependentAxis(), false, false);
+    auto* command = new UndoLinearAxisChange(m_set.GetDependentAxis(), false, false);
     AlignDependentOrigin(dependentMode, dependentB, dependentC);
-    if (GetDependentAxis())
+    if (m_set.GetDependentAxis())
         command->CaptureAfterState();
     ZUndoStack::Instance()->Push(command);
 }
 
 // ---- offsets and smoothing -----------------------------------------------------
 
-void ZRenderSet::OffsetRenderers(int axisChoice, int kind, double amount)
+void ZRenderSetScaling::OffsetRenderers(int axisChoice, int kind, double amount)
 {
-    ZLinearAxis* dependentAxis = GetDependentAxis();
-    ZLinearAxis* independentAxis = GetIndependentAxis();
+    ZLinearAxis* dependentAxis = m_set.GetDependentAxis();
+    ZLinearAxis* independentAxis = m_set.GetIndependentAxis();
     if (!dependentAxis || !independentAxis)
         return;
     const auto minorStep = [](const ZLinearAxis* axis) {
@@ -549,7 +552,7 @@ void ZRenderSet::OffsetRenderers(int axisChoice, int kind, double amount)
     };
     ZUndoStack* stack = ZUndoStack::Instance();
     // The list may change under a command's redo: walk a copy.
-    const RendererList renderers = m_active;
+    const ZRenderSet::RendererList renderers = m_set.m_active;
     for (ZTwoDimensionDataRender* renderer : renderers) {
         if (!renderer->active)
             continue;
@@ -566,35 +569,38 @@ void ZRenderSet::OffsetRenderers(int axisChoice, int kind, double amount)
     }
 }
 
-void ZRenderSet::ApplyDependentOffset(double offset)
+void ZRenderSetScaling::ApplyDependentOffset(double offset)
 {
-    ForEachActive(RendererList(m_active), [offset](ZTwoDimensionDataRender& renderer) {
+    ForEachActive(ZRenderSet::RendererList(m_set.m_active), [offset](ZTwoDimensionDataRender& renderer) {
         renderer.dependentOffset = offset;
         renderer.ApplyDependentOffset();
     });
 }
 
-void ZRenderSet::ApplyIndependentOffset(double offset)
+void ZRenderSetScaling::ApplyIndependentOffset(double offset)
 {
-    ForEachActive(RendererList(m_active), [offset](ZTwoDimensionDataRender& renderer) {
+    ForEachActive(ZRenderSet::RendererList(m_set.m_active), [offset](ZTwoDimensionDataRender& renderer) {
         renderer.independentOffset = offset;
         renderer.ApplyIndependentOffset();
     });
 }
 
-void ZRenderSet::ApplySmoothingPointCount(int count)
+void ZRenderSetScaling::ApplySmoothingPointCount(int count)
 {
-    ForEachActive(RendererList(m_active), [count](ZTwoDimensionDataRender& renderer) {
+    ForEachActive(ZRenderSet::RendererList(m_set.m_active), [count](ZTwoDimensionDataRender& renderer) {
         renderer.smoothingPointCount = count;
         renderer.ApplyDataSmoothingSpan();
     });
 }
 
-void ZRenderSet::SetDataSmoothingSpan(int count)
+void ZRenderSetScaling::SetDataSmoothingSpan(int count)
 {
     ZUndoStack* stack = ZUndoStack::Instance();
-    ForEachActive(RendererList(m_active), [stack, count](ZTwoDimensionDataRender& renderer) {
-        stack->Push(new ZRedoUndoBasicPropertyChange(
-            &renderer, ZDataRenderBasicProperties::SmoothingPointCountId, count));
-    });
+    ForEachActive(ZRenderSet::RendererList(m_set.m_active),
+                  [stack, count](ZTwoDimensionDataRender& renderer) {
+                      stack->Push(new ZRedoUndoBasicPropertyChange(
+                          &renderer, ZDataRenderBasicProperties::SmoothingPointCountId, count));
+                  });
 }
+
+ZRenderSetScaling::ZRenderSetScaling(ZRenderSet& owner) : m_set(owner) {}

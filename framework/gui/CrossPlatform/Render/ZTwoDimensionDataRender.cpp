@@ -1,5 +1,12 @@
 #include "Render/ZTwoDimensionDataRender.h"
 
+#include "Render/ZTwoDimensionDataRenderData.h"
+#include "Render/ZTwoDimensionDataRenderDrawing.h"
+#include "Render/ZTwoDimensionDataRenderLayers.h"
+#include "Render/ZTwoDimensionDataRenderQueries.h"
+#include "Render/ZTwoDimensionDataRenderStatistics.h"
+#include "Render/ZTwoDimensionDataRenderUncertainty.h"
+
 #include "Analysis/ZDataStatsEventArgs.h"
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
@@ -62,7 +69,13 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
                                                  ZTwoDimensionDataRenderAggregator* aggregator,
                                                  ZPlotArea* plotArea, bool applyDefaultRanges)
     : QGraphicsWidget(parent), m_bundle(bundle), m_owner(owner), m_independentAxis(independentAxis),
-      m_dependentAxis(dependentAxis), m_aggregator(aggregator)
+      m_dependentAxis(dependentAxis), m_aggregator(aggregator),
+      m_uncertainty(std::make_unique<ZTwoDimensionDataRenderUncertainty>(*this)),
+      m_statisticsLines(std::make_unique<ZTwoDimensionDataRenderStatistics>(*this)),
+      m_data(std::make_unique<ZTwoDimensionDataRenderData>(*this)),
+      m_queries(std::make_unique<ZTwoDimensionDataRenderQueries>(*this)),
+      m_drawing(std::make_unique<ZTwoDimensionDataRenderDrawing>(*this)),
+      m_layers(std::make_unique<ZTwoDimensionDataRenderLayers>(*this))
 {
     setFocusPolicy(Qt::NoFocus);
     setAcceptHoverEvents(false);
@@ -307,12 +320,7 @@ void ZTwoDimensionDataRender::SetPlotArea(ZPlotArea* plotArea)
         setParentItem(m_dataArea);
         UpdateGeometryFromDataArea();
     }
-    for (auto& lines : m_statistics) {
-        for (const QPointer<ZSingleValueRenderer>& line : lines) {
-            if (line)
-                line->SetPlotArea(plotArea);
-        }
-    }
+    m_statisticsLines->SetPlotArea(plotArea);
     if (singleValueRenderer)
         singleValueRenderer->SetPlotArea(plotArea);
 }
@@ -599,4 +607,392 @@ bool ZTwoDimensionDataRender::TakeCurveFitSetAside(ZCurveFitDisplayItem* item, b
     m_curveFitsSetAside.remove(index);
     m_curveFitsSetAsideShown.remove(index);
     return true;
+}
+
+void ZTwoDimensionDataRender::SetDependentAccuracyType(int type)
+{
+    m_uncertainty->SetDependentAccuracyType(type);
+}
+
+int ZTwoDimensionDataRender::GetDependentAccuracyType() const
+{
+    return m_uncertainty->GetDependentAccuracyType();
+}
+
+void ZTwoDimensionDataRender::SetIndependentAccuracyType(int type)
+{
+    m_uncertainty->SetIndependentAccuracyType(type);
+}
+
+int ZTwoDimensionDataRender::GetIndependentAccuracyType() const
+{
+    return m_uncertainty->GetIndependentAccuracyType();
+}
+
+double ZTwoDimensionDataRender::ErrorAmount(int input, int which) const
+{
+    return m_uncertainty->ErrorAmount(input, which);
+}
+
+void ZTwoDimensionDataRender::SetErrorAmount(int input, int which, double value)
+{
+    m_uncertainty->SetErrorAmount(input, which, value);
+}
+
+void ZTwoDimensionDataRender::ReapplyErrorAmount(int input, int which)
+{
+    m_uncertainty->ReapplyErrorAmount(input, which);
+}
+
+void ZTwoDimensionDataRender::ReapplyErrorMode(int input)
+{
+    m_uncertainty->ReapplyErrorMode(input);
+}
+
+ZDataTokenProperty ZTwoDimensionDataRender::ErrorColumn(int input, int which) const
+{
+    return m_uncertainty->ErrorColumn(input, which);
+}
+
+void ZTwoDimensionDataRender::SetErrorColumn(int input, int which, const ZDataToken& token)
+{
+    m_uncertainty->SetErrorColumn(input, which, token);
+}
+
+void ZTwoDimensionDataRender::ReapplyErrorColumn(int input, int which)
+{
+    m_uncertainty->ReapplyErrorColumn(input, which);
+}
+
+void ZTwoDimensionDataRender::ResetErrorOptions(bool toSourceProposal)
+{
+    m_uncertainty->ResetErrorOptions(toSourceProposal);
+}
+
+ZSingleValueRenderer* ZTwoDimensionDataRender::GetStatisticsLine(int input, int slot) const
+{
+    return m_statisticsLines->GetStatisticsLine(input, slot);
+}
+
+void ZTwoDimensionDataRender::DeleteStatistics(bool independent, bool dependent)
+{
+    m_statisticsLines->DeleteStatistics(independent, dependent);
+}
+
+void ZTwoDimensionDataRender::CreateOrUpdateStatistics(bool independent, bool dependent)
+{
+    m_statisticsLines->CreateOrUpdateStatistics(independent, dependent);
+}
+
+void ZTwoDimensionDataRender::ApplyNumberFormatsToStatistics(bool independent, bool dependent)
+{
+    m_statisticsLines->ApplyNumberFormatsToStatistics(independent, dependent);
+}
+
+void ZTwoDimensionDataRender::UpdateStatistics()
+{
+    m_statisticsLines->UpdateStatistics();
+}
+
+void ZTwoDimensionDataRender::UpdateStatisticsVisibility()
+{
+    m_statisticsLines->UpdateStatisticsVisibility();
+}
+
+void ZTwoDimensionDataRender::UpdateStatisticItems()
+{
+    m_statisticsLines->UpdateStatisticItems();
+}
+
+void ZTwoDimensionDataRender::ApplyStatisticsColours()
+{
+    m_statisticsLines->ApplyStatisticsColours();
+}
+
+void ZTwoDimensionDataRender::ApplyFontToStatistics()
+{
+    m_statisticsLines->ApplyFontToStatistics();
+}
+
+void ZTwoDimensionDataRender::ApplyStandardDeviationGradientVisibility()
+{
+    m_statisticsLines->ApplyStandardDeviationGradientVisibility();
+}
+
+void ZTwoDimensionDataRender::ApplyStatisticsOpacity()
+{
+    m_statisticsLines->ApplyStatisticsOpacity();
+}
+
+void ZTwoDimensionDataRender::OnStatisticsReady(ZData::IDataBundle&, ZData::ZDataStatsEventArgs& args)
+{
+    m_statisticsLines->OnStatisticsReady(args);
+}
+
+void ZTwoDimensionDataRender::OnBundleDataChanged(ZData::IDataBundle&,
+                                                  ZData::ZBundleDataChangedEventArgs& args)
+{
+    m_data->OnBundleDataChanged(args);
+}
+
+bool ZTwoDimensionDataRender::ComputeNewDataRange(QPointF& minimum, QPointF& maximum, bool& hasIndependent,
+                                                  bool& hasDependent, uint32_t first, uint32_t last) const
+{
+    return m_data->ComputeNewDataRange(minimum, maximum, hasIndependent, hasDependent, first, last);
+}
+
+bool ZTwoDimensionDataRender::GetPixelMargins(double& left, double& right, double& bottom, double& top) const
+{
+    return m_data->GetPixelMargins(left, right, bottom, top);
+}
+
+bool ZTwoDimensionDataRender::WidenRangeByPixelMargins(QPointF& minimum, QPointF& maximum) const
+{
+    return m_data->WidenRangeByPixelMargins(minimum, maximum);
+}
+
+void ZTwoDimensionDataRender::OnSourceDeleted(ZData::IDataBundle&,
+                                              ZData::ZInputDataSourceDeletedEventArgs& args)
+{
+    m_data->OnSourceDeleted(args);
+}
+
+void ZTwoDimensionDataRender::OnSourceUndeleted(ZData::IDataBundle&,
+                                                ZData::ZInputDataSourceChangedEventArgs& args)
+{
+    m_data->OnSourceUndeleted(args);
+}
+
+void ZTwoDimensionDataRender::OnInputSourceChanged(ZData::IDataBundle&,
+                                                   ZData::ZInputDataSourceChangedEventArgs& args)
+{
+    m_data->OnInputSourceChanged(args);
+}
+
+void ZTwoDimensionDataRender::OnInputDataSetChanged(ZData::IDataBundle&,
+                                                    ZData::ZInputDataSetChangedEventArgs&)
+{
+    m_data->OnInputDataSetChanged();
+}
+
+void ZTwoDimensionDataRender::OnNumberFormatterChanged(ZData::IDataBundle&,
+                                                       ZData::ZInputNumberFormatterChangedEventArgs& args)
+{
+    m_data->OnNumberFormatterChanged(args);
+}
+
+void ZTwoDimensionDataRender::OnDataSetDeletedEvent(ZData::IDataBundle& bundle,
+                                                    ZData::ZInputDataSetDeletedEventArgs& args)
+{
+    m_data->OnDataSetDeletedEvent(bundle, args);
+}
+
+void ZTwoDimensionDataRender::OnDataSetRestoredEvent(ZData::IDataBundle& bundle,
+                                                     ZData::ZInputDataSetChangedEventArgs& args)
+{
+    m_data->OnDataSetRestoredEvent(bundle, args);
+}
+
+void ZTwoDimensionDataRender::OnInputDataSetDeleted(ZData::IDataBundle&,
+                                                    ZData::ZInputDataSetDeletedEventArgs& args)
+{
+    m_data->OnInputDataSetDeleted(args);
+}
+
+void ZTwoDimensionDataRender::OnInputDataSetUndeleted(ZData::IDataBundle&,
+                                                      ZData::ZInputDataSetChangedEventArgs& args)
+{
+    m_data->OnInputDataSetUndeleted(args);
+}
+
+void ZTwoDimensionDataRender::OnSelectionChanged(ZData::IDataBundle&, bool armsStatistics)
+{
+    m_data->OnSelectionChanged(armsStatistics);
+}
+
+void ZTwoDimensionDataRender::OnSelectionArming(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs&)
+{
+    m_data->OnSelectionArming(bundle);
+}
+
+void ZTwoDimensionDataRender::OnSelectionUpdated(ZData::IDataBundle& bundle,
+                                                 ZData::ZSelectionUpdatedEventArgs&)
+{
+    m_data->OnSelectionUpdated(bundle);
+}
+
+void ZTwoDimensionDataRender::OnSelectionQuiet(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs&)
+{
+    m_data->OnSelectionQuiet(bundle);
+}
+
+void ZTwoDimensionDataRender::ApplyOffsetAdapter(int input, double offset)
+{
+    m_data->ApplyOffsetAdapter(input, offset);
+}
+
+void ZTwoDimensionDataRender::ApplySmoothingAdapter(int input, int pointCount)
+{
+    m_data->ApplySmoothingAdapter(input, pointCount);
+}
+
+void ZTwoDimensionDataRender::Save(QDomElement& element) const
+{
+    m_queries->Save(element);
+}
+
+void ZTwoDimensionDataRender::Load(const QDomElement& element)
+{
+    m_queries->Load(element);
+}
+
+int ZTwoDimensionDataRender::FindNearestDataPoint(int index, const QPointF& scenePosition,
+                                                  double maximumSquaredDistance, QPointF& point) const
+{
+    return m_queries->FindNearestDataPoint(index, scenePosition, maximumSquaredDistance, point);
+}
+
+int ZTwoDimensionDataRender::FindNearestPointOnCurve(int index, const QPointF& scenePosition,
+                                                     double maximumSquaredDistance, QPointF& point) const
+{
+    return m_queries->FindNearestPointOnCurve(index, scenePosition, maximumSquaredDistance, point);
+}
+
+void ZTwoDimensionDataRender::ErrorBounds(int input, double value, double& low, double& high) const
+{
+    m_queries->ErrorBounds(input, value, low, high);
+}
+
+bool ZTwoDimensionDataRender::GetDataRangeWithUncertainty(QPointF& minimum, QPointF& maximum) const
+{
+    return m_queries->GetDataRangeWithUncertainty(minimum, maximum);
+}
+
+QString ZTwoDimensionDataRender::GetInputDescription(int input) const
+{
+    return m_queries->GetInputDescription(input);
+}
+
+QString ZTwoDimensionDataRender::SourceTypeName(int code)
+{
+    return ZTwoDimensionDataRenderQueries::SourceTypeName(code);
+}
+
+QString ZTwoDimensionDataRender::DataGroupName(int code)
+{
+    return ZTwoDimensionDataRenderQueries::DataGroupName(code);
+}
+
+QString ZTwoDimensionDataRender::DescribeToken(const ZDataToken& token)
+{
+    return ZTwoDimensionDataRenderQueries::DescribeToken(token);
+}
+
+bool ZTwoDimensionDataRender::MapDataPointToPixels(const ZDataValue& x, const ZDataValue& y,
+                                                   QPointF& pixel) const
+{
+    return m_drawing->MapDataPointToPixels(x, y, pixel);
+}
+
+QColor ZTwoDimensionDataRender::GetDrawingColor() const
+{
+    return m_drawing->GetDrawingColor();
+}
+
+void ZTwoDimensionDataRender::ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
+                                                const ChunkSettings& settings)
+{
+    m_drawing->ProcessChunkPoint(index, x, y, settings);
+}
+
+bool ZTwoDimensionDataRender::IsSingleValueLineShown() const
+{
+    return m_drawing->IsSingleValueLineShown();
+}
+
+void ZTwoDimensionDataRender::StartIncrementalDrawing()
+{
+    m_drawing->StartIncrementalDrawing();
+}
+
+void ZTwoDimensionDataRender::StopIncrementalDrawing()
+{
+    m_drawing->StopIncrementalDrawing();
+}
+
+void ZTwoDimensionDataRender::Redraw()
+{
+    m_drawing->Redraw();
+}
+
+void ZTwoDimensionDataRender::OnDataAppended(uint32_t lastIndex)
+{
+    m_drawing->OnDataAppended(lastIndex);
+}
+
+void ZTwoDimensionDataRender::SetDrawingPointCount(uint32_t count)
+{
+    m_drawing->SetDrawingPointCount(count);
+}
+
+void ZTwoDimensionDataRender::MakeImage()
+{
+    m_drawing->MakeImage();
+}
+
+const QImage* ZTwoDimensionDataRender::GetOffscreenImage() const
+{
+    return m_drawing->GetOffscreenImage();
+}
+
+void ZTwoDimensionDataRender::SetImageEnabled(bool on)
+{
+    m_drawing->SetImageEnabled(on);
+}
+
+void ZTwoDimensionDataRender::LayoutOverlayItems()
+{
+    m_drawing->LayoutOverlayItems();
+}
+
+void ZTwoDimensionDataRender::resizeEvent(QGraphicsSceneResizeEvent* event)
+{
+    m_drawing->resizeEvent(event);
+}
+
+void ZTwoDimensionDataRender::timerEvent(QTimerEvent* event)
+{
+    m_drawing->timerEvent(event);
+}
+
+void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    m_drawing->paint(painter);
+}
+
+uint32_t ZTwoDimensionDataRender::TunedPointCount(uint32_t current, uint32_t minimum, uint32_t intervalMs,
+                                                  uint32_t drawn, double elapsedMs)
+{
+    return ZTwoDimensionDataRenderDrawing::TunedPointCount(current, minimum, intervalMs, drawn, elapsedMs);
+}
+
+void ZTwoDimensionDataRender::DrawGeometry(QPainter* painter)
+{
+    m_layers->DrawGeometry(painter);
+}
+
+void ZTwoDimensionDataRender::DrawPointSet(QPainter* painter, const QVector<QPointF>& points,
+                                           const QColor& color)
+{
+    m_layers->DrawPointSet(painter, points, color);
+}
+
+void ZTwoDimensionDataRender::DrawDataPoints(QPainter* painter, const QVector<QPointF>& points)
+{
+    m_layers->DrawDataPoints(painter, points);
+}
+
+void ZTwoDimensionDataRender::DrawHeadOfData(QPainter* painter)
+{
+    m_layers->DrawHeadOfData(painter);
 }

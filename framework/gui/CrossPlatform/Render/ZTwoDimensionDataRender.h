@@ -50,6 +50,13 @@ class ZSelectionEventArgs;
 class ZSelectionUpdatedEventArgs;
 } // namespace ZData
 
+class ZTwoDimensionDataRenderUncertainty;
+class ZTwoDimensionDataRenderStatistics;
+class ZTwoDimensionDataRenderData;
+class ZTwoDimensionDataRenderQueries;
+class ZTwoDimensionDataRenderDrawing;
+class ZTwoDimensionDataRenderLayers;
+
 // Draws one run of a render set: the independent data of its bundle's input 0
 // against the dependent data of input 1, through its two axes, with the
 // appearance of its property set. A run is drawn incrementally: a window of
@@ -58,11 +65,15 @@ class ZSelectionUpdatedEventArgs;
 // chunk size tuned from the measured paint time; new data extend the window
 // and move or widen the axes to stay in view.
 //
-// This file holds the structure (owner notices, the bundle and axes, which
-// are forgotten when deleted, the aggregator link kept in step with the
-// visibility); the drawing lives in ZTwoDimensionDataRenderDrawing.cpp and
-// the following of the bundle in ZTwoDimensionDataRenderData.cpp.
-// GUI thread only.
+// The renderer itself holds the structure (owner notices, the bundle and
+// axes, which are forgotten when deleted, the aggregator link kept in step
+// with the visibility) and the curve-fit items; it hands the work to its
+// collaborators: the incremental drawing (ZTwoDimensionDataRenderDrawing)
+// and the layers it paints (ZTwoDimensionDataRenderLayers), the following of
+// the bundle (ZTwoDimensionDataRenderData), the statistics lines
+// (ZTwoDimensionDataRenderStatistics), the uncertainty options
+// (ZTwoDimensionDataRenderUncertainty) and the document element, searches and
+// texts (ZTwoDimensionDataRenderQueries). GUI thread only.
 class ZTwoDimensionDataRender : public QGraphicsWidget,
                                 public ZDataRenderBasicProperties,
                                 public ZTwoDimensionDataRendererUITextProvider,
@@ -179,7 +190,7 @@ public:
     // reach the same bounds of the input's current mode. Each hook puts the
     // value the bundle reports back into the bundle and redraws; the mode's
     // hook also puts back both bounds in modes 1 and 2.
-    // (ZTwoDimensionDataRenderUncertainty.cpp)
+    // (ZTwoDimensionDataRenderUncertainty)
     void SetDependentAccuracyType(int type) override;
     int GetDependentAccuracyType() const override;
     void ApplyDependentAccuracyType() override { ReapplyErrorMode(1); }
@@ -434,7 +445,7 @@ public:
     bool savedActiveState = true;
     bool held = false;
 
-    // Drawing state (see ZTwoDimensionDataRenderDrawing.cpp).
+    // Drawing state (see ZTwoDimensionDataRenderDrawing).
     uint32_t minPointsPerPaint = 1000;
     uint32_t pointsPerPaint = 1000;
     uint32_t drawTimerIntervalMs = 200;
@@ -473,15 +484,7 @@ protected:
 
     void DrawGeometry(QPainter* painter);
     void DrawNearestPointHighlight(QPainter* painter);
-    void DrawDataSymbols(QPainter* painter);
-    void DrawAreaUnderCurve(QPainter* painter, const QVector<QPointF>& points);
-    void DrawExcludedPoints(QPainter* painter, const QVector<QPointF>& points);
-    void DrawSelectedPoints(QPainter* painter, const QVector<QPointF>& points);
     void DrawDataPoints(QPainter* painter, const QVector<QPointF>& points);
-    void DrawDataPointCrosses(QPainter* painter, const QVector<QPointF>& points);
-    void DrawDataPointMark(QPainter* painter, const QPointF& point, int size, bool cross);
-    void DrawSymbolAt(QPainter* painter, QSvgRenderer* renderer, const QPointF& point, double width,
-                      double height);
 
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
@@ -496,11 +499,6 @@ private:
     // to keep the shown minimum and maximum lines in view; then the lines
     // take the values.
     void OnStatisticsReady(ZData::IDataBundle& bundle, ZData::ZDataStatsEventArgs& args);
-    void WidenAxisToStatistics(ZLinearAxis* axis, bool dependent, double minimum, double maximum);
-    ZSingleValueRenderer* CreateStatisticsLine(int input, int slot);
-    void DeleteStatisticsLine(int input, int slot);
-    QColor IndependentStatisticsColour() const;
-    bool WantsIndependentStatistics() const;
     void OnBundleDataChangedEvent(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs& args);
     void OnErrorOptionsChanged(ZData::IDataBundle& bundle, ZData::ZErrorOptionsChangedEventArgs& args);
     void OnSourceDeleted(ZData::IDataBundle& bundle, ZData::ZInputDataSourceDeletedEventArgs& args);
@@ -510,16 +508,12 @@ private:
     void OnInputDataSetChanged(ZData::IDataBundle& bundle, ZData::ZInputDataSetChangedEventArgs& args);
     void OnNumberFormatterChanged(ZData::IDataBundle& bundle,
                                   ZData::ZInputNumberFormatterChangedEventArgs& args);
-    // The colour and symbol of input 1's data set, when it reads one.
-    void TakeDependentDataSetLook();
     void OnSourceUndeleted(ZData::IDataBundle& bundle, ZData::ZInputDataSourceChangedEventArgs& args);
     void OnDataSetDeletedEvent(ZData::IDataBundle& bundle, ZData::ZInputDataSetDeletedEventArgs& args);
     void OnDataSetRestoredEvent(ZData::IDataBundle& bundle, ZData::ZInputDataSetChangedEventArgs& args);
     void OnSelectionArming(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs& args);
     void OnSelectionUpdated(ZData::IDataBundle& bundle, ZData::ZSelectionUpdatedEventArgs& args);
     void OnSelectionQuiet(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs& args);
-    void HideForLostSource();
-    void ShowForReturnedSource();
     void SubscribeToBundleEvents();
     void UnsubscribeFromBundleEvents();
     void OnAxisRangeNotice();
@@ -547,8 +541,6 @@ private:
         double lowest = 0.0;
         double highest = 0.0;
     };
-    AxisMapping MappingOf(const ZLinearAxis* axis) const;
-    double MapValue(const AxisMapping& mapping, double value) const;
     // What every point of one chunk is drawn with.
     struct ChunkSettings
     {
@@ -560,41 +552,9 @@ private:
         // Straight lines reduced to pixel columns.
         bool joinColumns = false;
     };
-    ZCurveGeometry::Style GeometryStyle() const;
     void ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
                            const ChunkSettings& settings);
-    void AddUncertaintyBars(uint32_t index, const QPointF& pixel, bool independent, bool dependent);
-    // A straight mapping whose numbers are all finite, with a scale that is
-    // not 0: every finite value maps to a finite pixel.
-    static bool MapsToFinitePixels(const AxisMapping& mapping);
-    // ProcessChunkPoint over a block of a straight curve reduced to columns
-    // with no marks or bars: the plain points of a column in one pass,
-    // each other point as ProcessChunkPoint takes it. Advances
-    // nextIndexToDraw over the block.
-    void DrawBlockInColumns(const double* xs, const uint32_t* xFlags, const double* ys,
-                            const uint32_t* yFlags, int count, const ChunkSettings& settings);
-    // Reduces the connecting lines to the device pixel columns of the
-    // painter the chunk is drawn with, where that is exact.
-    void SetPixelColumnsFor(const QPainter& painter);
-    void AdaptPointsPerPaint(double elapsedMs);
-    // Strokes the collected polylines band by band where the painter allows
-    // it; false (nothing drawn) where it does not.
-    bool StrokePolylinesInBands(QPainter* painter, const QPen& pen);
-    // Draws the connecting polylines, a solid line only where it comes near
-    // the painter's clip.
-    void DrawPolylinesInClip(QPainter* painter, const QPen& pen);
     void MakeImage();
-    // The image ready to be drawn into (cleared when it must be), or null.
-    QImage* ImageToDrawInto();
-    QRectF DataAreaRect() const;
-    // What appending points up to lastIndex changes in a directly drawn
-    // curve: from the last point drawn before them (its join) over the
-    // fading head of the data, widened by the pen and the marks. Null where
-    // more may change (an image, areas, bars, no points mapped): then the
-    // whole item is repainted.
-    QRectF AppendedRect(uint32_t previousEnd, uint32_t lastIndex) const;
-    double ValueToPixel(const ZLinearAxis* axis, double value) const;
-    void FollowAxes(uint32_t first, uint32_t last);
     // Takes an item off the set-aside list with its remembered shown state;
     // false when it is not there.
     bool TakeCurveFitSetAside(ZCurveFitDisplayItem* item, bool& shown);
@@ -607,13 +567,6 @@ private:
     ZPlotArea* m_plotArea = nullptr;
     QGraphicsWidget* m_dataArea = nullptr;
     const IMonotonicClock* m_clock = nullptr;
-
-    int NearestPoint(int index, const QPointF& scenePosition, double maximumSquaredDistance, bool checkPoint,
-                     bool checkSegments, QPointF& point) const;
-
-    // The statistics lines of input 0 and input 1 by slot; owned (their
-    // parent item may delete them first, hence the guarded pointers).
-    QPointer<ZSingleValueRenderer> m_statistics[2][StatisticSlotCount];
 
     QUuid m_uniqueId;
     int m_rendererSerial = 0;
@@ -652,4 +605,18 @@ private:
     QVector<int> m_polylineStarts;
     QVector<double> m_polylineReachLeft;
     QVector<double> m_polylineReachRight;
+
+    // The collaborators that do the work, each over this object.
+    friend class ZTwoDimensionDataRenderUncertainty;
+    friend class ZTwoDimensionDataRenderStatistics;
+    friend class ZTwoDimensionDataRenderData;
+    friend class ZTwoDimensionDataRenderQueries;
+    friend class ZTwoDimensionDataRenderDrawing;
+    friend class ZTwoDimensionDataRenderLayers;
+    std::unique_ptr<ZTwoDimensionDataRenderUncertainty> m_uncertainty;
+    std::unique_ptr<ZTwoDimensionDataRenderStatistics> m_statisticsLines;
+    std::unique_ptr<ZTwoDimensionDataRenderData> m_data;
+    std::unique_ptr<ZTwoDimensionDataRenderQueries> m_queries;
+    std::unique_ptr<ZTwoDimensionDataRenderDrawing> m_drawing;
+    std::unique_ptr<ZTwoDimensionDataRenderLayers> m_layers;
 };

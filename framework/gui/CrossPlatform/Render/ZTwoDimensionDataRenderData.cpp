@@ -1,6 +1,8 @@
 // How ZTwoDimensionDataRender follows its bundle's data: new points extend
 // the drawing window and move or widen the axes to stay in view.
 
+#include "Render/ZTwoDimensionDataRenderData.h"
+
 #include "Render/ZTwoDimensionDataRender.h"
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
@@ -58,18 +60,17 @@ private:
 
 } // namespace
 
-void ZTwoDimensionDataRender::OnBundleDataChanged(ZData::IDataBundle&,
-                                                  ZData::ZBundleDataChangedEventArgs& args)
+void ZTwoDimensionDataRenderData::OnBundleDataChanged(ZData::ZBundleDataChangedEventArgs& args)
 {
-    if (!m_bundle)
+    if (!m_render.m_bundle)
         return;
-    if (!isVisible() && m_bundle->IsSourceActive())
+    if (!m_render.isVisible() && m_render.m_bundle->IsSourceActive())
         return;
-    if (!showRenderer)
+    if (!m_render.showRenderer)
         return;
     const int kind = args.GetChangeKind();
-    if (kind == 6 && m_owner)
-        m_owner->RendererNotice(this, 6);
+    if (kind == 6 && m_render.m_owner)
+        m_render.m_owner->RendererNotice(&m_render, 6);
     const int category = args.GetReason();
     if (category == 1) {
         switch (kind) {
@@ -79,42 +80,43 @@ void ZTwoDimensionDataRender::OnBundleDataChanged(ZData::IDataBundle&,
         case 4:
         case 6:
         case 8:
-            if (args.GetInputChangeKind() == 1 && keepDataInView)
+            if (args.GetInputChangeKind() == 1 && m_render.keepDataInView)
                 FollowAxes(args.GetFirstRow(), args.GetLastRow());
-            if (!m_bundle)
+            if (!m_render.m_bundle)
                 return;
             if (kind == 1) {
-                dependentStatisticsCheckPending = true;
-                independentStatisticsCheckPending = true;
-                OnDataAppended(args.GetLastRow());
+                m_render.dependentStatisticsCheckPending = true;
+                m_render.independentStatisticsCheckPending = true;
+                m_render.OnDataAppended(args.GetLastRow());
             } else if (kind == 8) {
-                OnDataAppended(args.GetLastRow());
+                m_render.OnDataAppended(args.GetLastRow());
             } else {
-                StartIncrementalDrawing();
+                m_render.StartIncrementalDrawing();
             }
             break;
         default:
             break;
         }
     } else if (category == 2 || category == 5 || category == 6) {
-        StartIncrementalDrawing();
+        m_render.StartIncrementalDrawing();
     }
 }
 
-bool ZTwoDimensionDataRender::ComputeNewDataRange(QPointF& minimum, QPointF& maximum, bool& hasIndependent,
-                                                  bool& hasDependent, uint32_t first, uint32_t last) const
+bool ZTwoDimensionDataRenderData::ComputeNewDataRange(QPointF& minimum, QPointF& maximum,
+                                                      bool& hasIndependent, bool& hasDependent,
+                                                      uint32_t first, uint32_t last) const
 {
     minimum = QPointF(DBL_MAX, DBL_MAX);
     maximum = QPointF(-DBL_MAX, -DBL_MAX);
     hasIndependent = false;
     hasDependent = false;
-    if (!m_bundle || first > last)
+    if (!m_render.m_bundle || first > last)
         return false;
-    const uint32_t start = pointsPerPaint < last - first ? last - pointsPerPaint : first;
+    const uint32_t start = m_render.pointsPerPaint < last - first ? last - m_render.pointsPerPaint : first;
     for (uint64_t index = start; index <= last; ++index) {
         ZDataValue x;
         ZDataValue y;
-        if (!m_bundle->ReadPoint(uint32_t(index), x, y))
+        if (!m_render.m_bundle->ReadPoint(uint32_t(index), x, y))
             continue;
         if (x.IsRealNumber() && std::isfinite(x.GetRawValue())) {
             minimum.setX(std::min(minimum.x(), x.GetRawValue()));
@@ -130,35 +132,39 @@ bool ZTwoDimensionDataRender::ComputeNewDataRange(QPointF& minimum, QPointF& max
     return hasIndependent || hasDependent;
 }
 
-bool ZTwoDimensionDataRender::GetPixelMargins(double& left, double& right, double& bottom, double& top) const
+bool ZTwoDimensionDataRenderData::GetPixelMargins(double& left, double& right, double& bottom,
+                                                  double& top) const
 {
     left = right = bottom = top = 0.0;
-    if (showDataPoints)
-        left = right = bottom = top = std::max(dataPointSize, 0);
-    if (showDataSymbol) {
-        left = std::max(left, double(dataSymbolSize));
-        right = std::max(right, double(dataSymbolSize));
-        bottom = std::max(bottom, double(dataSymbolSize));
-        top = std::max(top, double(dataSymbolSize));
+    if (m_render.showDataPoints)
+        left = right = bottom = top = std::max(m_render.dataPointSize, 0);
+    if (m_render.showDataSymbol) {
+        left = std::max(left, double(m_render.dataSymbolSize));
+        right = std::max(right, double(m_render.dataSymbolSize));
+        bottom = std::max(bottom, double(m_render.dataSymbolSize));
+        top = std::max(top, double(m_render.dataSymbolSize));
     }
-    if (showSelectedStatistics) {
+    if (m_render.showSelectedStatistics) {
         // The independent lines' labels stand beside the data.
-        if (showMaximumStatistic) {
+        if (m_render.showMaximumStatistic) {
             top = std::max(kStatisticsLabelMargin, top);
-            if (const ZSingleValueRenderer* line = GetStatisticsLine(0, MaximumSlot))
+            if (const ZSingleValueRenderer* line =
+                    m_render.GetStatisticsLine(0, ZTwoDimensionDataRender::MaximumSlot))
                 right = std::max(right, line->rect().width());
         }
-        if (showMinimumStatistic) {
+        if (m_render.showMinimumStatistic) {
             bottom = std::max(kStatisticsLabelMargin, bottom);
-            if (const ZSingleValueRenderer* line = GetStatisticsLine(0, MinimumSlot))
+            if (const ZSingleValueRenderer* line =
+                    m_render.GetStatisticsLine(0, ZTwoDimensionDataRender::MinimumSlot))
                 left = std::max(left, line->rect().width());
         }
     }
-    return showDataPoints || showDataSymbol ||
-           (showSelectedStatistics && (showMaximumStatistic || showMinimumStatistic));
+    return m_render.showDataPoints || m_render.showDataSymbol ||
+           (m_render.showSelectedStatistics &&
+            (m_render.showMaximumStatistic || m_render.showMinimumStatistic));
 }
 
-bool ZTwoDimensionDataRender::WidenRangeByPixelMargins(QPointF& minimum, QPointF& maximum) const
+bool ZTwoDimensionDataRenderData::WidenRangeByPixelMargins(QPointF& minimum, QPointF& maximum) const
 {
     double left;
     double right;
@@ -169,14 +175,14 @@ bool ZTwoDimensionDataRender::WidenRangeByPixelMargins(QPointF& minimum, QPointF
     auto toUnits = [](const ZLinearAxis* axis, double pixels) {
         return axis ? axis->PixelsToUnits(int(pixels)) : 0.0;
     };
-    minimum.setX(minimum.x() - toUnits(m_independentAxis, left));
-    maximum.setX(maximum.x() + toUnits(m_independentAxis, right));
-    minimum.setY(minimum.y() - toUnits(m_dependentAxis, bottom));
-    maximum.setY(maximum.y() + toUnits(m_dependentAxis, top));
+    minimum.setX(minimum.x() - toUnits(m_render.m_independentAxis, left));
+    maximum.setX(maximum.x() + toUnits(m_render.m_independentAxis, right));
+    minimum.setY(minimum.y() - toUnits(m_render.m_dependentAxis, bottom));
+    maximum.setY(maximum.y() + toUnits(m_render.m_dependentAxis, top));
     return true;
 }
 
-void ZTwoDimensionDataRender::FollowAxes(uint32_t first, uint32_t last)
+void ZTwoDimensionDataRenderData::FollowAxes(uint32_t first, uint32_t last)
 {
     QPointF minimum;
     QPointF maximum;
@@ -186,8 +192,8 @@ void ZTwoDimensionDataRender::FollowAxes(uint32_t first, uint32_t last)
         return;
     // Each axis is widened at its own new scale, so the margins are converted
     // only after that axis moved.
-    if (m_independentAxis) {
-        FollowedLinearAxis axis(*m_independentAxis);
+    if (m_render.m_independentAxis) {
+        FollowedLinearAxis axis(*m_render.m_independentAxis);
         ZAxisFollowing::Follow(axis, minimum.x(), maximum.x(), hasX, [this](double& low, double& high) {
             QPointF lo(low, 0.0);
             QPointF hi(high, 0.0);
@@ -197,8 +203,8 @@ void ZTwoDimensionDataRender::FollowAxes(uint32_t first, uint32_t last)
             return widened;
         });
     }
-    if (m_dependentAxis) {
-        FollowedLinearAxis axis(*m_dependentAxis);
+    if (m_render.m_dependentAxis) {
+        FollowedLinearAxis axis(*m_render.m_dependentAxis);
         ZAxisFollowing::Follow(axis, minimum.y(), maximum.y(), hasY, [this](double& low, double& high) {
             QPointF lo(0.0, low);
             QPointF hi(0.0, high);
@@ -212,179 +218,174 @@ void ZTwoDimensionDataRender::FollowAxes(uint32_t first, uint32_t last)
 
 // ---- the dependent source and data set going and coming back ----------------
 
-void ZTwoDimensionDataRender::HideForLostSource()
+void ZTwoDimensionDataRenderData::HideForLostSource()
 {
     // While an undo command holds the renderer, the command keeps the
     // visibility to restore.
-    if (!held) {
-        shownBeforeSourceDeleted = showRenderer;
-        activeBeforeSourceDeleted = active;
+    if (!m_render.held) {
+        m_render.shownBeforeSourceDeleted = m_render.showRenderer;
+        m_render.activeBeforeSourceDeleted = m_render.active;
     }
-    SetShowRenderer(false);
+    m_render.SetShowRenderer(false);
 }
 
-void ZTwoDimensionDataRender::ShowForReturnedSource()
+void ZTwoDimensionDataRenderData::ShowForReturnedSource()
 {
-    if (held || !shownBeforeSourceDeleted)
+    if (m_render.held || !m_render.shownBeforeSourceDeleted)
         return;
-    SetShowRenderer(true);
-    if (activeBeforeSourceDeleted) {
-        active = true;
-        ApplyActive();
+    m_render.SetShowRenderer(true);
+    if (m_render.activeBeforeSourceDeleted) {
+        m_render.active = true;
+        m_render.ApplyActive();
     }
 }
 
-void ZTwoDimensionDataRender::OnSourceDeleted(ZData::IDataBundle&,
-                                              ZData::ZInputDataSourceDeletedEventArgs& args)
+void ZTwoDimensionDataRenderData::OnSourceDeleted(ZData::ZInputDataSourceDeletedEventArgs& args)
 {
     if (args.GetInputIndex() == 1)
         HideForLostSource();
 }
 
-void ZTwoDimensionDataRender::OnSourceUndeleted(ZData::IDataBundle&,
-                                                ZData::ZInputDataSourceChangedEventArgs& args)
+void ZTwoDimensionDataRenderData::OnSourceUndeleted(ZData::ZInputDataSourceChangedEventArgs& args)
 {
     if (args.GetInputIndex() == 1)
         ShowForReturnedSource();
 }
 
-void ZTwoDimensionDataRender::TakeDependentDataSetLook()
+void ZTwoDimensionDataRenderData::TakeDependentDataSetLook()
 {
     ZDataSymbol symbol;
-    if (m_bundle && m_bundle->GetInputDataSymbol(1, symbol)) {
-        SetBaseColor(QColor::fromRgba(symbol.GetColor()));
-        SetDataSymbol(symbol);
+    if (m_render.m_bundle && m_render.m_bundle->GetInputDataSymbol(1, symbol)) {
+        m_render.SetBaseColor(QColor::fromRgba(symbol.GetColor()));
+        m_render.SetDataSymbol(symbol);
     }
 }
 
-void ZTwoDimensionDataRender::OnInputSourceChanged(ZData::IDataBundle&,
-                                                   ZData::ZInputDataSourceChangedEventArgs& args)
+void ZTwoDimensionDataRenderData::OnInputSourceChanged(ZData::ZInputDataSourceChangedEventArgs& args)
 {
     if (args.GetInputIndex() == 1) {
         TakeDependentDataSetLook();
         // A source of one value is drawn as a line; any other by the renderer.
-        delete singleValueRenderer;
-        singleValueRenderer = nullptr;
-        CreateSingleValueRenderer(args.GetNewSource());
-        StartIncrementalDrawing();
+        delete m_render.singleValueRenderer;
+        m_render.singleValueRenderer = nullptr;
+        m_render.CreateSingleValueRenderer(args.GetNewSource());
+        m_render.StartIncrementalDrawing();
     } else if (args.GetInputIndex() == 0) {
-        ApplyStatisticsColours();
-        UpdateStatistics();
+        m_render.ApplyStatisticsColours();
+        m_render.UpdateStatistics();
     }
 }
 
-void ZTwoDimensionDataRender::OnInputDataSetChanged(ZData::IDataBundle&,
-                                                    ZData::ZInputDataSetChangedEventArgs&)
+void ZTwoDimensionDataRenderData::OnInputDataSetChanged()
 {
-    ApplyStatisticsColours();
-    StartIncrementalDrawing();
+    m_render.ApplyStatisticsColours();
+    m_render.StartIncrementalDrawing();
 }
 
-void ZTwoDimensionDataRender::OnNumberFormatterChanged(ZData::IDataBundle&,
-                                                       ZData::ZInputNumberFormatterChangedEventArgs& args)
+void ZTwoDimensionDataRenderData::OnNumberFormatterChanged(ZData::ZInputNumberFormatterChangedEventArgs& args)
 {
-    ApplyNumberFormatsToStatistics(args.GetInputIndex() == 0, args.GetInputIndex() == 1);
+    m_render.ApplyNumberFormatsToStatistics(args.GetInputIndex() == 0, args.GetInputIndex() == 1);
 }
 
-void ZTwoDimensionDataRender::OnDataSetDeletedEvent(ZData::IDataBundle& bundle,
-                                                    ZData::ZInputDataSetDeletedEventArgs& args)
+void ZTwoDimensionDataRenderData::OnDataSetDeletedEvent(ZData::IDataBundle& bundle,
+                                                        ZData::ZInputDataSetDeletedEventArgs& args)
 {
-    OnInputDataSetDeleted(bundle, args);
+    m_render.OnInputDataSetDeleted(bundle, args);
 }
 
-void ZTwoDimensionDataRender::OnDataSetRestoredEvent(ZData::IDataBundle& bundle,
-                                                     ZData::ZInputDataSetChangedEventArgs& args)
+void ZTwoDimensionDataRenderData::OnDataSetRestoredEvent(ZData::IDataBundle& bundle,
+                                                         ZData::ZInputDataSetChangedEventArgs& args)
 {
-    OnInputDataSetUndeleted(bundle, args);
+    m_render.OnInputDataSetUndeleted(bundle, args);
 }
 
-void ZTwoDimensionDataRender::OnInputDataSetDeleted(ZData::IDataBundle&,
-                                                    ZData::ZInputDataSetDeletedEventArgs& args)
+void ZTwoDimensionDataRenderData::OnInputDataSetDeleted(ZData::ZInputDataSetDeletedEventArgs& args)
 {
     if (args.GetInputIndex() != 1)
         return;
-    const ZDataToken token = GetDataToken();
+    const ZDataToken token = m_render.GetDataToken();
     HideForLostSource();
-    if (!m_owner)
+    if (!m_render.m_owner)
         return;
     if (args.IsRecoverable()) {
-        m_owner->RendererDataSetDeleted(this);
+        m_render.m_owner->RendererDataSetDeleted(&m_render);
         return;
     }
-    ITwoDimensionDataRendererOwner* owner = m_owner;
-    m_owner = nullptr;
-    owner->ReleaseRenderer(this, token);
-    if (m_aggregator)
-        m_aggregator->RemoveRenderer(this);
-    m_aggregator = nullptr;
+    ITwoDimensionDataRendererOwner* owner = m_render.m_owner;
+    m_render.m_owner = nullptr;
+    owner->ReleaseRenderer(&m_render, token);
+    if (m_render.m_aggregator)
+        m_render.m_aggregator->RemoveRenderer(&m_render);
+    m_render.m_aggregator = nullptr;
     // The set has forgotten this renderer and frees the bundle with itself,
     // possibly before the renderer goes: it lets go of the bundle now.
-    UnsubscribeFromBundleEvents();
-    m_bundle = nullptr;
+    m_render.UnsubscribeFromBundleEvents();
+    m_render.m_bundle = nullptr;
 }
 
-void ZTwoDimensionDataRender::OnInputDataSetUndeleted(ZData::IDataBundle&,
-                                                      ZData::ZInputDataSetChangedEventArgs& args)
+void ZTwoDimensionDataRenderData::OnInputDataSetUndeleted(ZData::ZInputDataSetChangedEventArgs& args)
 {
     if (args.GetInputIndex() != 1)
         return;
-    if (m_owner)
-        m_owner->RendererDataSetUndeleted(this);
+    if (m_render.m_owner)
+        m_render.m_owner->RendererDataSetUndeleted(&m_render);
     ShowForReturnedSource();
 }
 
 // ---- selections ------------------------------------------------------------------
 
-void ZTwoDimensionDataRender::OnSelectionChanged(ZData::IDataBundle&, bool armsStatistics)
+void ZTwoDimensionDataRenderData::OnSelectionChanged(bool armsStatistics)
 {
-    if (m_owner)
-        m_owner->RendererNotice(this, 5);
+    if (m_render.m_owner)
+        m_render.m_owner->RendererNotice(&m_render, 5);
     if (armsStatistics) {
-        dependentStatisticsCheckPending = true;
-        independentStatisticsCheckPending = true;
+        m_render.dependentStatisticsCheckPending = true;
+        m_render.independentStatisticsCheckPending = true;
     }
-    StartIncrementalDrawing();
+    m_render.StartIncrementalDrawing();
 }
 
-void ZTwoDimensionDataRender::OnSelectionArming(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs&)
+void ZTwoDimensionDataRenderData::OnSelectionArming(ZData::IDataBundle& bundle)
 {
-    OnSelectionChanged(bundle, true);
+    m_render.OnSelectionChanged(bundle, true);
 }
 
-void ZTwoDimensionDataRender::OnSelectionUpdated(ZData::IDataBundle& bundle,
-                                                 ZData::ZSelectionUpdatedEventArgs&)
+void ZTwoDimensionDataRenderData::OnSelectionUpdated(ZData::IDataBundle& bundle)
 {
-    OnSelectionChanged(bundle, true);
+    m_render.OnSelectionChanged(bundle, true);
 }
 
-void ZTwoDimensionDataRender::OnSelectionQuiet(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs&)
+void ZTwoDimensionDataRenderData::OnSelectionQuiet(ZData::IDataBundle& bundle)
 {
-    OnSelectionChanged(bundle, false);
+    m_render.OnSelectionChanged(bundle, false);
 }
 
 // ---- adapters of the offset and smoothing properties ---------------------------
 
-void ZTwoDimensionDataRender::ApplyOffsetAdapter(int input, double offset)
+void ZTwoDimensionDataRenderData::ApplyOffsetAdapter(int input, double offset)
 {
-    if (!m_bundle)
+    if (!m_render.m_bundle)
         return;
     constexpr int kOffsetAdapter = 1007;
     if (offset != 0.0 && !std::isnan(offset))
-        m_bundle->ApplyAdapterDescriptor(input, ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(offset));
+        m_render.m_bundle->ApplyAdapterDescriptor(
+            input, ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(offset));
     else
-        m_bundle->ApplyAdapterDescriptor(
+        m_render.m_bundle->ApplyAdapterDescriptor(
             input, ZDataAdapterDescriptor::MakeAdapterDescriptorForType(kOffsetAdapter));
 }
 
-void ZTwoDimensionDataRender::ApplySmoothingAdapter(int input, int pointCount)
+void ZTwoDimensionDataRenderData::ApplySmoothingAdapter(int input, int pointCount)
 {
-    if (!m_bundle)
+    if (!m_render.m_bundle)
         return;
     constexpr int kSmoothingAdapter = 1010;
     if (pointCount < 2)
-        m_bundle->ApplyAdapterDescriptor(
+        m_render.m_bundle->ApplyAdapterDescriptor(
             input, ZDataAdapterDescriptor::MakeAdapterDescriptorForType(kSmoothingAdapter));
     else
-        m_bundle->ApplyAdapterDescriptor(input,
-                                         ZDataAdapterDescriptor::MakeSmoothingAdapterDescriptor(pointCount));
+        m_render.m_bundle->ApplyAdapterDescriptor(
+            input, ZDataAdapterDescriptor::MakeSmoothingAdapterDescriptor(pointCount));
 }
+
+ZTwoDimensionDataRenderData::ZTwoDimensionDataRenderData(ZTwoDimensionDataRender& owner) : m_render(owner) {}

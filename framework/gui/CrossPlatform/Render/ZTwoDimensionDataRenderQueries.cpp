@@ -2,6 +2,8 @@
 // nearest-point searches of the hover, its data range with uncertainty and
 // the texts that name its data.
 
+#include "Render/ZTwoDimensionDataRenderQueries.h"
+
 #include "Render/ZTwoDimensionDataRender.h"
 
 #include "Analysis/ZDataStatsResult.h"
@@ -35,16 +37,16 @@ const QString kCurveFitTypeAttribute = QStringLiteral("ZCFDICurveFitType");
 
 // ---- persistence ---------------------------------------------------------------
 
-void ZTwoDimensionDataRender::Save(QDomElement& element) const
+void ZTwoDimensionDataRenderQueries::Save(QDomElement& element) const
 {
-    ZDataRenderBasicProperties::Save(element);
-    if (m_bundle)
-        m_bundle->SaveBundle(element);
-    WriteDoubleAttribute(element, kZValueAttribute, zValue());
-    element.setAttribute(kUniqueIdAttribute, m_uniqueId.toString());
+    m_render.ZDataRenderBasicProperties::Save(element);
+    if (m_render.m_bundle)
+        m_render.m_bundle->SaveBundle(element);
+    WriteDoubleAttribute(element, kZValueAttribute, m_render.zValue());
+    element.setAttribute(kUniqueIdAttribute, m_render.m_uniqueId.toString());
     // One child per active curve-fit item, oldest first.
     QDomDocument document = element.ownerDocument();
-    for (ZCurveFitDisplayItem* item : m_curveFits) {
+    for (ZCurveFitDisplayItem* item : m_render.m_curveFits) {
         if (!item->IsActive())
             continue;
         QDomElement child = document.createElement(kCurveFitElement);
@@ -53,24 +55,24 @@ void ZTwoDimensionDataRender::Save(QDomElement& element) const
     }
 }
 
-void ZTwoDimensionDataRender::Load(const QDomElement& element)
+void ZTwoDimensionDataRenderQueries::Load(const QDomElement& element)
 {
-    ZDataRenderBasicProperties::Load(element);
-    if (m_bundle)
-        m_bundle->LoadBundle(element);
+    m_render.ZDataRenderBasicProperties::Load(element);
+    if (m_render.m_bundle)
+        m_render.m_bundle->LoadBundle(element);
     // The loaded dependent source may hold one value: its line is made anew.
-    delete singleValueRenderer;
-    singleValueRenderer = nullptr;
-    if (m_bundle)
-        CreateSingleValueRenderer(m_bundle->GetInputDataSource(1));
-    SetUsageName(GetInputDescription(1));
+    delete m_render.singleValueRenderer;
+    m_render.singleValueRenderer = nullptr;
+    if (m_render.m_bundle)
+        m_render.CreateSingleValueRenderer(m_render.m_bundle->GetInputDataSource(1));
+    m_render.SetUsageName(GetInputDescription(1));
     double z = 0.0;
     if (ReadDoubleAttribute(element, kZValueAttribute, z) && std::isfinite(z))
-        setZValue(z);
-    m_uniqueId = QUuid(element.attribute(kUniqueIdAttribute));
-    if (m_uniqueId.isNull())
-        m_uniqueId = ZExperimentUIDManager::Instance().CreateUID();
-    UpdateStatistics();
+        m_render.setZValue(z);
+    m_render.m_uniqueId = QUuid(element.attribute(kUniqueIdAttribute));
+    if (m_render.m_uniqueId.isNull())
+        m_render.m_uniqueId = ZExperimentUIDManager::Instance().CreateUID();
+    m_render.UpdateStatistics();
     // A renderer that makes no fit items (this class) restores none.
     for (QDomElement child = element.firstChildElement(kCurveFitElement); !child.isNull();
          child = child.nextSiblingElement(kCurveFitElement)) {
@@ -78,24 +80,24 @@ void ZTwoDimensionDataRender::Load(const QDomElement& element)
         int fitType = child.attribute(kCurveFitTypeAttribute).toInt(&ok);
         if (!ok)
             fitType = 0;
-        if (ZCurveFitDisplayItem* item = AddCurveFit(fitType, true, false)) {
+        if (ZCurveFitDisplayItem* item = m_render.AddCurveFit(fitType, true, false)) {
             item->Load(child);
             item->SetActive(true);
             item->SetEnabled(true);
         }
     }
-    StartIncrementalDrawing();
-    ApplyRendererVisibility();
+    m_render.StartIncrementalDrawing();
+    m_render.ApplyRendererVisibility();
 }
 
 // ---- nearest points --------------------------------------------------------------
 
-int ZTwoDimensionDataRender::NearestPoint(int index, const QPointF& scenePosition,
-                                          double maximumSquaredDistance, bool checkPoint, bool checkSegments,
-                                          QPointF& point) const
+int ZTwoDimensionDataRenderQueries::NearestPoint(int index, const QPointF& scenePosition,
+                                                 double maximumSquaredDistance, bool checkPoint,
+                                                 bool checkSegments, QPointF& point) const
 {
-    const QPointF local = mapFromScene(scenePosition);
-    if (!m_bundle || !m_independentAxis || !m_dependentAxis)
+    const QPointF local = m_render.mapFromScene(scenePosition);
+    if (!m_render.m_bundle || !m_render.m_independentAxis || !m_render.m_dependentAxis)
         return 0;
     double best = DBL_MAX;
     int result = 0;
@@ -104,7 +106,8 @@ int ZTwoDimensionDataRender::NearestPoint(int index, const QPointF& scenePositio
     QPointF after;
     ZDataValue x;
     ZDataValue y;
-    if (index >= 0 && m_bundle->ReadPoint(uint32_t(index), x, y) && MapDataPointToPixels(x, y, p)) {
+    if (index >= 0 && m_render.m_bundle->ReadPoint(uint32_t(index), x, y) &&
+        m_render.MapDataPointToPixels(x, y, p)) {
         if (checkPoint) {
             best = SquaredDistance(p, local);
             result = 1;
@@ -112,8 +115,8 @@ int ZTwoDimensionDataRender::NearestPoint(int index, const QPointF& scenePositio
         if (checkSegments) {
             auto side = [&](int neighbour, QPointF& foot) {
                 QPointF q;
-                if (neighbour < 0 || !m_bundle->ReadPoint(uint32_t(neighbour), x, y) ||
-                    !MapDataPointToPixels(x, y, q))
+                if (neighbour < 0 || !m_render.m_bundle->ReadPoint(uint32_t(neighbour), x, y) ||
+                    !m_render.MapDataPointToPixels(x, y, q))
                     return DBL_MAX;
                 if (!ClosestPointOnSegment(local, QLineF(p, q), foot))
                     return DBL_MAX;
@@ -142,25 +145,26 @@ int ZTwoDimensionDataRender::NearestPoint(int index, const QPointF& scenePositio
     return result;
 }
 
-int ZTwoDimensionDataRender::FindNearestDataPoint(int index, const QPointF& scenePosition,
-                                                  double maximumSquaredDistance, QPointF& point) const
+int ZTwoDimensionDataRenderQueries::FindNearestDataPoint(int index, const QPointF& scenePosition,
+                                                         double maximumSquaredDistance, QPointF& point) const
 {
     return NearestPoint(index, scenePosition, maximumSquaredDistance, true, false, point);
 }
 
-int ZTwoDimensionDataRender::FindNearestPointOnCurve(int index, const QPointF& scenePosition,
-                                                     double maximumSquaredDistance, QPointF& point) const
+int ZTwoDimensionDataRenderQueries::FindNearestPointOnCurve(int index, const QPointF& scenePosition,
+                                                            double maximumSquaredDistance,
+                                                            QPointF& point) const
 {
     return NearestPoint(index, scenePosition, maximumSquaredDistance, false, true, point);
 }
 
 // ---- ranges -----------------------------------------------------------------------
 
-void ZTwoDimensionDataRender::ErrorBounds(int input, double value, double& low, double& high) const
+void ZTwoDimensionDataRenderQueries::ErrorBounds(int input, double value, double& low, double& high) const
 {
-    const double plus = m_bundle ? m_bundle->GetErrorValue(input, 0) : 0.0;
-    const double minus = m_bundle ? m_bundle->GetErrorValue(input, 1) : 0.0;
-    if (m_bundle && m_bundle->GetErrorMode(input) == 1) {
+    const double plus = m_render.m_bundle ? m_render.m_bundle->GetErrorValue(input, 0) : 0.0;
+    const double minus = m_render.m_bundle ? m_render.m_bundle->GetErrorValue(input, 1) : 0.0;
+    if (m_render.m_bundle && m_render.m_bundle->GetErrorMode(input) == 1) {
         low = value - minus * 0.01 * std::abs(value);
         high = value + plus * 0.01 * std::abs(value);
     } else {
@@ -169,19 +173,19 @@ void ZTwoDimensionDataRender::ErrorBounds(int input, double value, double& low, 
     }
 }
 
-bool ZTwoDimensionDataRender::GetDataRangeWithUncertainty(QPointF& minimum, QPointF& maximum) const
+bool ZTwoDimensionDataRenderQueries::GetDataRangeWithUncertainty(QPointF& minimum, QPointF& maximum) const
 {
-    if (!m_bundle)
+    if (!m_render.m_bundle)
         return false;
     const double nan = std::nan("");
     minimum = QPointF(nan, nan);
     maximum = QPointF(nan, nan);
     bool result = false;
     for (int input : {1, 0}) {
-        if (!m_bundle->GetShowUncertainty(input))
+        if (!m_render.m_bundle->GetShowUncertainty(input))
             continue;
         result = true;
-        const ZDataStatsResult statistics = m_bundle->GetInputStatistics(input);
+        const ZDataStatsResult statistics = m_render.m_bundle->GetInputStatistics(input);
         if (!statistics.complete)
             continue;
         double lowest = nan;
@@ -213,14 +217,14 @@ bool ZTwoDimensionDataRender::GetDataRangeWithUncertainty(QPointF& minimum, QPoi
 
 // ---- texts ------------------------------------------------------------------------
 
-QString ZTwoDimensionDataRender::GetInputDescription(int input) const
+QString ZTwoDimensionDataRenderQueries::GetInputDescription(int input) const
 {
-    if (!m_bundle)
+    if (!m_render.m_bundle)
         return QStringLiteral("No Description");
-    return DescribeToken(m_bundle->GetResolvedInputToken(input));
+    return DescribeToken(m_render.m_bundle->GetResolvedInputToken(input));
 }
 
-QString ZTwoDimensionDataRender::SourceTypeName(int code)
+QString ZTwoDimensionDataRenderQueries::SourceTypeName(int code)
 {
     switch (code) {
     case 100:
@@ -254,7 +258,7 @@ QString ZTwoDimensionDataRender::SourceTypeName(int code)
     }
 }
 
-QString ZTwoDimensionDataRender::DataGroupName(int code)
+QString ZTwoDimensionDataRenderQueries::DataGroupName(int code)
 {
     switch (code) {
     case 1:
@@ -270,7 +274,7 @@ QString ZTwoDimensionDataRender::DataGroupName(int code)
     }
 }
 
-QString ZTwoDimensionDataRender::DescribeToken(const ZDataToken& token)
+QString ZTwoDimensionDataRenderQueries::DescribeToken(const ZDataToken& token)
 {
     ZDataRepository* repository = ZDataRepository::Instance();
     ZData::IDataSource* source =
@@ -292,4 +296,9 @@ QString ZTwoDimensionDataRender::DescribeToken(const ZDataToken& token)
         .arg(source ? source->GetMeasurementName() : QStringLiteral("No Associated Measurement"),
              source ? source->GetUnitName() : QStringLiteral("uninitialized Units"), setName,
              DataGroupName(dataSet ? dataSet->GetDataGroup() : 4095), SourceTypeName(token.GetSourceType()));
+}
+
+ZTwoDimensionDataRenderQueries::ZTwoDimensionDataRenderQueries(ZTwoDimensionDataRender& owner)
+    : m_render(owner)
+{
 }

@@ -2,6 +2,8 @@
 // and standard deviation of each column, drawn as single-value lines on the
 // column's axis, and the statistics results that move them.
 
+#include "Render/ZTwoDimensionDataRenderStatistics.h"
+
 #include "Render/ZTwoDimensionDataRender.h"
 
 #include "Analysis/ZDataStatsEventArgs.h"
@@ -34,43 +36,44 @@ ZDataValue StatisticValue(const ZDataStatsList& list, int position)
 
 } // namespace
 
-ZSingleValueRenderer* ZTwoDimensionDataRender::GetStatisticsLine(int input, int slot) const
+ZSingleValueRenderer* ZTwoDimensionDataRenderStatistics::GetStatisticsLine(int input, int slot) const
 {
-    if (input < 0 || input > 1 || slot < 0 || slot >= StatisticSlotCount)
+    if (input < 0 || input > 1 || slot < 0 || slot >= ZTwoDimensionDataRender::StatisticSlotCount)
         return nullptr;
     return m_statistics[input][slot].data();
 }
 
-bool ZTwoDimensionDataRender::WantsIndependentStatistics() const
+bool ZTwoDimensionDataRenderStatistics::WantsIndependentStatistics() const
 {
-    return showNonTimeIndependentStatistics && m_bundle &&
-           m_bundle->GetResolvedInputToken(0).GetSourceType() != kTimeMeasurement;
+    return m_render.showNonTimeIndependentStatistics && m_render.m_bundle &&
+           m_render.m_bundle->GetResolvedInputToken(0).GetSourceType() != kTimeMeasurement;
 }
 
-QColor ZTwoDimensionDataRender::IndependentStatisticsColour() const
+QColor ZTwoDimensionDataRenderStatistics::IndependentStatisticsColour() const
 {
     ZDataSymbol symbol;
-    if (m_bundle && m_bundle->GetInputDataSymbol(0, symbol))
+    if (m_render.m_bundle && m_render.m_bundle->GetInputDataSymbol(0, symbol))
         return QColor::fromRgba(symbol.GetColor());
     return QColor(Qt::black);
 }
 
-ZSingleValueRenderer* ZTwoDimensionDataRender::CreateStatisticsLine(int input, int slot)
+ZSingleValueRenderer* ZTwoDimensionDataRenderStatistics::CreateStatisticsLine(int input, int slot)
 {
     const LineRecipe& recipe = input == 0 ? kIndependentRecipes[slot] : kDependentRecipes[slot];
-    const QString labels[] = {GetMinimumText(), GetMaximumText(), GetMeanText(), GetStandardDeviationText()};
+    const QString labels[] = {m_render.GetMinimumText(), m_render.GetMaximumText(), m_render.GetMeanText(),
+                              m_render.GetStandardDeviationText()};
     SingleValueRendererSetup setup;
-    setup.parent = parentWidget();
-    setup.ownerRenderer = this;
-    setup.axis = input == 0 ? m_independentAxis : m_dependentAxis;
-    setup.plotArea = m_plotArea;
+    setup.parent = m_render.parentWidget();
+    setup.ownerRenderer = &m_render;
+    setup.axis = input == 0 ? m_render.m_independentAxis : m_render.m_dependentAxis;
+    setup.plotArea = m_render.m_plotArea;
     setup.name = labels[slot];
     setup.value = ZDataValue(recipe.placeholder);
     setup.unitCode = 0;
     setup.kind = recipe.kind;
-    setup.color = input == 0 ? IndependentStatisticsColour() : baseColor;
-    setup.opacity = statisticsOpacity;
-    setup.labelFont = ZDataRenderBasicProperties::font;
+    setup.color = input == 0 ? IndependentStatisticsColour() : m_render.baseColor;
+    setup.opacity = m_render.statisticsOpacity;
+    setup.labelFont = m_render.ZDataRenderBasicProperties::font;
     auto* line = new ZSingleValueRenderer(setup);
     // Placeholders are never shown: the line waits for its statistic.
     line->setVisible(false);
@@ -78,31 +81,33 @@ ZSingleValueRenderer* ZTwoDimensionDataRender::CreateStatisticsLine(int input, i
     return line;
 }
 
-void ZTwoDimensionDataRender::DeleteStatisticsLine(int input, int slot)
+void ZTwoDimensionDataRenderStatistics::DeleteStatisticsLine(int input, int slot)
 {
     delete m_statistics[input][slot].data();
     m_statistics[input][slot] = nullptr;
 }
 
-void ZTwoDimensionDataRender::DeleteStatistics(bool independent, bool dependent)
+void ZTwoDimensionDataRenderStatistics::DeleteStatistics(bool independent, bool dependent)
 {
     for (int input = 0; input < 2; ++input) {
         if ((input == 0 && !independent) || (input == 1 && !dependent))
             continue;
-        for (int slot = 0; slot < StatisticSlotCount; ++slot)
+        for (int slot = 0; slot < ZTwoDimensionDataRender::StatisticSlotCount; ++slot)
             DeleteStatisticsLine(input, slot);
     }
 }
 
-void ZTwoDimensionDataRender::CreateOrUpdateStatistics(bool independent, bool dependent)
+void ZTwoDimensionDataRenderStatistics::CreateOrUpdateStatistics(bool independent, bool dependent)
 {
-    const bool flags[] = {showMinimumStatistic, showMaximumStatistic, showMeanStatistic,
-                          showStandardDeviationStatistic};
-    const QString labels[] = {GetMinimumText(), GetMaximumText(), GetMeanText(), GetStandardDeviationText()};
+    const bool flags[] = {m_render.showMinimumStatistic, m_render.showMaximumStatistic,
+                          m_render.showMeanStatistic, m_render.showStandardDeviationStatistic};
+    const QString labels[] = {m_render.GetMinimumText(), m_render.GetMaximumText(), m_render.GetMeanText(),
+                              m_render.GetStandardDeviationText()};
     for (int input = 0; input < 2; ++input) {
         if ((input == 0 && !independent) || (input == 1 && !dependent))
             continue;
-        for (int slot = MinimumSlot; slot <= StandardDeviationSlot; ++slot) {
+        for (int slot = ZTwoDimensionDataRender::MinimumSlot;
+             slot <= ZTwoDimensionDataRender::StandardDeviationSlot; ++slot) {
             if (!flags[slot]) {
                 DeleteStatisticsLine(input, slot);
                 continue;
@@ -112,31 +117,31 @@ void ZTwoDimensionDataRender::CreateOrUpdateStatistics(bool independent, bool de
                 line->SetName(labels[slot]);
             else
                 line = CreateStatisticsLine(input, slot);
-            if (slot == StandardDeviationSlot) {
+            if (slot == ZTwoDimensionDataRender::StandardDeviationSlot) {
                 // A band around the mean, its label naming the deviation.
-                line->SetGradient(showStandardDeviationGradient);
+                line->SetGradient(m_render.showStandardDeviationGradient);
                 line->SetShownValue(1);
                 line->SetShowBand(true);
-            } else if (slot == MeanSlot && input == 1) {
+            } else if (slot == ZTwoDimensionDataRender::MeanSlot && input == 1) {
                 line->SetGradient(false);
                 line->SetShowBand(false);
             }
         }
         // No line is ever made for the mode or the median.
-        DeleteStatisticsLine(input, ModeSlot);
-        DeleteStatisticsLine(input, MedianSlot);
+        DeleteStatisticsLine(input, ZTwoDimensionDataRender::ModeSlot);
+        DeleteStatisticsLine(input, ZTwoDimensionDataRender::MedianSlot);
     }
     ApplyNumberFormatsToStatistics(independent, dependent);
 }
 
-void ZTwoDimensionDataRender::ApplyNumberFormatsToStatistics(bool independent, bool dependent)
+void ZTwoDimensionDataRenderStatistics::ApplyNumberFormatsToStatistics(bool independent, bool dependent)
 {
-    if (!m_bundle)
+    if (!m_render.m_bundle)
         return;
     for (int input = 0; input < 2; ++input) {
         if ((input == 0 && !independent) || (input == 1 && !dependent))
             continue;
-        const ZNumberFormatter formatter = m_bundle->GetInputNumberFormatter(input);
+        const ZNumberFormatter formatter = m_render.m_bundle->GetInputNumberFormatter(input);
         for (const QPointer<ZSingleValueRenderer>& line : m_statistics[input]) {
             if (!line)
                 continue;
@@ -148,9 +153,9 @@ void ZTwoDimensionDataRender::ApplyNumberFormatsToStatistics(bool independent, b
     }
 }
 
-void ZTwoDimensionDataRender::UpdateStatistics()
+void ZTwoDimensionDataRenderStatistics::UpdateStatistics()
 {
-    if (showSelectedStatistics) {
+    if (m_render.showSelectedStatistics) {
         const bool independent = WantsIndependentStatistics();
         if (!independent)
             DeleteStatistics(true, false);
@@ -161,9 +166,9 @@ void ZTwoDimensionDataRender::UpdateStatistics()
     UpdateStatisticsVisibility();
 }
 
-void ZTwoDimensionDataRender::UpdateStatisticsVisibility()
+void ZTwoDimensionDataRenderStatistics::UpdateStatisticsVisibility()
 {
-    if (active && showSelectedStatistics && showRenderer) {
+    if (m_render.active && m_render.showSelectedStatistics && m_render.showRenderer) {
         // Each line shows once its statistic is known.
         UpdateStatisticItems();
         return;
@@ -176,14 +181,17 @@ void ZTwoDimensionDataRender::UpdateStatisticsVisibility()
     }
 }
 
-void ZTwoDimensionDataRender::UpdateStatisticItems()
+void ZTwoDimensionDataRenderStatistics::UpdateStatisticItems()
 {
-    const bool shown = m_bundle && active && showSelectedStatistics && showRenderer;
+    const bool shown =
+        m_render.m_bundle && m_render.active && m_render.showSelectedStatistics && m_render.showRenderer;
     auto apply = [this, shown](int input) {
         QPointer<ZSingleValueRenderer>* lines = m_statistics[input];
-        const ZDataStatsResult result = m_bundle ? m_bundle->GetInputStatistics(input) : ZDataStatsResult();
+        const ZDataStatsResult result =
+            m_render.m_bundle ? m_render.m_bundle->GetInputStatistics(input) : ZDataStatsResult();
         const ZDataStatsList& list = result.statistics;
-        for (int slot = MinimumSlot; slot <= MeanSlot; ++slot) {
+        for (int slot = ZTwoDimensionDataRender::MinimumSlot; slot <= ZTwoDimensionDataRender::MeanSlot;
+             ++slot) {
             if (ZSingleValueRenderer* line = lines[slot].data()) {
                 const bool valid = ZDataStatsResult::IsEntryValid(list, slot);
                 if (valid)
@@ -191,7 +199,7 @@ void ZTwoDimensionDataRender::UpdateStatisticItems()
                 line->setVisible(valid && shown);
             }
         }
-        if (ZSingleValueRenderer* band = lines[StandardDeviationSlot].data()) {
+        if (ZSingleValueRenderer* band = lines[ZTwoDimensionDataRender::StandardDeviationSlot].data()) {
             const bool valid = ZDataStatsResult::IsEntryValid(list, ZDataStatsResult::Mean) &&
                                ZDataStatsResult::IsEntryValid(list, ZDataStatsResult::StdDev);
             if (valid) {
@@ -206,69 +214,69 @@ void ZTwoDimensionDataRender::UpdateStatisticItems()
         apply(0);
 }
 
-void ZTwoDimensionDataRender::ApplyStatisticsColours()
+void ZTwoDimensionDataRenderStatistics::ApplyStatisticsColours()
 {
     const QColor independentColour = IndependentStatisticsColour();
-    for (int slot = 0; slot < StatisticSlotCount; ++slot) {
+    for (int slot = 0; slot < ZTwoDimensionDataRender::StatisticSlotCount; ++slot) {
         if (ZSingleValueRenderer* line = m_statistics[1][slot].data())
-            line->SetBaseColor(baseColor);
+            line->SetBaseColor(m_render.baseColor);
         if (ZSingleValueRenderer* line = m_statistics[0][slot].data())
             line->SetBaseColor(independentColour);
     }
 }
 
-void ZTwoDimensionDataRender::ApplyFontToStatistics()
+void ZTwoDimensionDataRenderStatistics::ApplyFontToStatistics()
 {
     for (auto& lines : m_statistics) {
         for (const QPointer<ZSingleValueRenderer>& line : lines) {
             if (line)
-                line->SetLabelFont(ZDataRenderBasicProperties::font);
+                line->SetLabelFont(m_render.ZDataRenderBasicProperties::font);
         }
     }
 }
 
-void ZTwoDimensionDataRender::ApplyStandardDeviationGradientVisibility()
+void ZTwoDimensionDataRenderStatistics::ApplyStandardDeviationGradientVisibility()
 {
-    if (ZSingleValueRenderer* band = m_statistics[1][StandardDeviationSlot].data()) {
-        band->SetGradient(showStandardDeviationGradient);
+    if (ZSingleValueRenderer* band = m_statistics[1][ZTwoDimensionDataRender::StandardDeviationSlot].data()) {
+        band->SetGradient(m_render.showStandardDeviationGradient);
         band->update();
     }
 }
 
-void ZTwoDimensionDataRender::ApplyStatisticsOpacity()
+void ZTwoDimensionDataRenderStatistics::ApplyStatisticsOpacity()
 {
     for (auto& lines : m_statistics) {
         for (const QPointer<ZSingleValueRenderer>& line : lines) {
             if (line)
-                line->SetRendererOpacity(statisticsOpacity);
+                line->SetRendererOpacity(m_render.statisticsOpacity);
         }
     }
-    if (singleValueRenderer)
-        singleValueRenderer->SetRendererOpacity(statisticsOpacity);
+    if (m_render.singleValueRenderer)
+        m_render.singleValueRenderer->SetRendererOpacity(m_render.statisticsOpacity);
 }
 
-void ZTwoDimensionDataRender::WidenAxisToStatistics(ZLinearAxis* axis, bool dependent, double minimum,
-                                                    double maximum)
+void ZTwoDimensionDataRenderStatistics::WidenAxisToStatistics(ZLinearAxis* axis, bool dependent,
+                                                              double minimum, double maximum)
 {
-    if (showMinimumStatistic)
+    if (m_render.showMinimumStatistic)
         axis->AutoScaleToIncludeRange(minimum, minimum);
-    if (showMaximumStatistic)
+    if (m_render.showMaximumStatistic)
         axis->AutoScaleToIncludeRange(maximum, maximum);
     // Then room for the labels, at the axis's new scale.
     QPointF low = dependent ? QPointF(0.0, minimum) : QPointF(minimum, 0.0);
     QPointF high = dependent ? QPointF(0.0, maximum) : QPointF(maximum, 0.0);
-    WidenRangeByPixelMargins(low, high);
+    m_render.WidenRangeByPixelMargins(low, high);
     const double widenedMinimum = dependent ? low.y() : low.x();
     const double widenedMaximum = dependent ? high.y() : high.x();
-    if (showMinimumStatistic)
+    if (m_render.showMinimumStatistic)
         axis->AutoScaleToIncludeRange(widenedMinimum, widenedMinimum);
-    if (showMaximumStatistic)
+    if (m_render.showMaximumStatistic)
         axis->AutoScaleToIncludeRange(widenedMaximum, widenedMaximum);
 }
 
-void ZTwoDimensionDataRender::OnStatisticsReady(ZData::IDataBundle&, ZData::ZDataStatsEventArgs& args)
+void ZTwoDimensionDataRenderStatistics::OnStatisticsReady(ZData::ZDataStatsEventArgs& args)
 {
-    if (!showSelectedStatistics || !m_bundle)
+    if (!m_render.showSelectedStatistics || !m_render.m_bundle)
         return;
     const ZDataStatsResult& result = args.GetResult();
     const ZDataStatsList& list = result.statistics;
@@ -277,15 +285,31 @@ void ZTwoDimensionDataRender::OnStatisticsReady(ZData::IDataBundle&, ZData::ZDat
     const double minimum = ZDataStatsResult::Entry(list, ZDataStatsResult::Min).ToDouble();
     const double maximum = ZDataStatsResult::Entry(list, ZDataStatsResult::Max).ToDouble();
     bool dependentChecked = false;
-    if (m_bundle->HasSelections(result.inputIndex) && dependentStatisticsCheckPending &&
+    if (m_render.m_bundle->HasSelections(result.inputIndex) && m_render.dependentStatisticsCheckPending &&
         result.inputIndex == 1) {
-        dependentStatisticsCheckPending = false;
+        m_render.dependentStatisticsCheckPending = false;
         dependentChecked = true;
-        if (bothValid && m_dependentAxis)
-            WidenAxisToStatistics(m_dependentAxis, true, minimum, maximum);
+        if (bothValid && m_render.m_dependentAxis)
+            WidenAxisToStatistics(m_render.m_dependentAxis, true, minimum, maximum);
     }
-    if (!dependentChecked && independentStatisticsCheckPending && result.inputIndex == 0 && !list.isEmpty() &&
-        bothValid && m_independentAxis && showNonTimeIndependentStatistics)
-        WidenAxisToStatistics(m_independentAxis, false, minimum, maximum);
+    if (!dependentChecked && m_render.independentStatisticsCheckPending && result.inputIndex == 0 &&
+        !list.isEmpty() && bothValid && m_render.m_independentAxis &&
+        m_render.showNonTimeIndependentStatistics)
+        WidenAxisToStatistics(m_render.m_independentAxis, false, minimum, maximum);
     UpdateStatisticItems();
+}
+
+void ZTwoDimensionDataRenderStatistics::SetPlotArea(ZPlotArea* plotArea)
+{
+    for (auto& lines : m_statistics) {
+        for (const QPointer<ZSingleValueRenderer>& line : lines) {
+            if (line)
+                line->SetPlotArea(plotArea);
+        }
+    }
+}
+
+ZTwoDimensionDataRenderStatistics::ZTwoDimensionDataRenderStatistics(ZTwoDimensionDataRender& owner)
+    : m_render(owner)
+{
 }

@@ -1,6 +1,8 @@
 // The renderer's uncertainty options: forwarded to its bundle's error
 // options; the renderer keeps none of them.
 
+#include "Render/ZTwoDimensionDataRenderUncertainty.h"
+
 #include "Render/ZTwoDimensionDataRender.h"
 
 #include "Render/IRendererDataBundle.h"
@@ -12,82 +14,89 @@ constexpr int kAmountMode = 2;
 
 } // namespace
 
-void ZTwoDimensionDataRender::SetDependentAccuracyType(int type)
+void ZTwoDimensionDataRenderUncertainty::SetDependentAccuracyType(int type)
 {
-    if (m_bundle)
-        m_bundle->SetErrorMode(1, type);
+    if (m_render.m_bundle)
+        m_render.m_bundle->SetErrorMode(1, type);
 }
 
-int ZTwoDimensionDataRender::GetDependentAccuracyType() const
+int ZTwoDimensionDataRenderUncertainty::GetDependentAccuracyType() const
 {
-    return m_bundle ? m_bundle->GetErrorMode(1) : 0;
+    return m_render.m_bundle ? m_render.m_bundle->GetErrorMode(1) : 0;
 }
 
-void ZTwoDimensionDataRender::SetIndependentAccuracyType(int type)
+void ZTwoDimensionDataRenderUncertainty::SetIndependentAccuracyType(int type)
 {
-    if (m_bundle)
-        m_bundle->SetErrorMode(0, type);
+    if (m_render.m_bundle)
+        m_render.m_bundle->SetErrorMode(0, type);
 }
 
-int ZTwoDimensionDataRender::GetIndependentAccuracyType() const
+int ZTwoDimensionDataRenderUncertainty::GetIndependentAccuracyType() const
 {
-    return m_bundle ? m_bundle->GetErrorMode(0) : 0;
+    return m_render.m_bundle ? m_render.m_bundle->GetErrorMode(0) : 0;
 }
 
-double ZTwoDimensionDataRender::ErrorAmount(int input, int which) const
+double ZTwoDimensionDataRenderUncertainty::ErrorAmount(int input, int which) const
 {
-    return m_bundle ? m_bundle->GetErrorValue(input, which) : 0.0;
+    return m_render.m_bundle ? m_render.m_bundle->GetErrorValue(input, which) : 0.0;
 }
 
-void ZTwoDimensionDataRender::SetErrorAmount(int input, int which, double value)
+void ZTwoDimensionDataRenderUncertainty::SetErrorAmount(int input, int which, double value)
 {
-    if (m_bundle)
-        m_bundle->SetErrorValue(input, which, value);
+    if (m_render.m_bundle)
+        m_render.m_bundle->SetErrorValue(input, which, value);
 }
 
-void ZTwoDimensionDataRender::ReapplyErrorAmount(int input, int which)
+void ZTwoDimensionDataRenderUncertainty::ReapplyErrorAmount(int input, int which)
 {
     SetErrorAmount(input, which, ErrorAmount(input, which));
-    update();
+    m_render.update();
 }
 
-void ZTwoDimensionDataRender::ReapplyErrorMode(int input)
+void ZTwoDimensionDataRenderUncertainty::ReapplyErrorMode(int input)
 {
-    if (!m_bundle)
+    if (!m_render.m_bundle)
         return;
-    const int mode = m_bundle->GetErrorMode(input);
-    m_bundle->SetErrorMode(input, mode);
+    const int mode = m_render.m_bundle->GetErrorMode(input);
+    m_render.m_bundle->SetErrorMode(input, mode);
     if (mode == kPercentMode || mode == kAmountMode) {
         for (int which = 0; which < 2; ++which)
-            m_bundle->SetErrorValue(input, which, m_bundle->GetErrorValue(input, which));
+            m_render.m_bundle->SetErrorValue(input, which, m_render.m_bundle->GetErrorValue(input, which));
     }
-    StartIncrementalDrawing();
+    m_render.StartIncrementalDrawing();
 }
 
-ZDataTokenProperty ZTwoDimensionDataRender::ErrorColumn(int input, int which) const
+ZDataTokenProperty ZTwoDimensionDataRenderUncertainty::ErrorColumn(int input, int which) const
 {
-    return ZDataTokenProperty(m_bundle ? m_bundle->GetErrorToken(input, which) : ZDataToken::DefaultToken());
+    return ZDataTokenProperty(m_render.m_bundle ? m_render.m_bundle->GetErrorToken(input, which)
+                                                : ZDataToken::DefaultToken());
 }
 
-void ZTwoDimensionDataRender::SetErrorColumn(int input, int which, const ZDataToken& token)
+void ZTwoDimensionDataRenderUncertainty::SetErrorColumn(int input, int which, const ZDataToken& token)
 {
-    if (m_bundle)
-        m_bundle->SetErrorToken(input, which, token);
+    if (m_render.m_bundle)
+        m_render.m_bundle->SetErrorToken(input, which, token);
 }
 
-void ZTwoDimensionDataRender::ReapplyErrorColumn(int input, int which)
+void ZTwoDimensionDataRenderUncertainty::ReapplyErrorColumn(int input, int which)
 {
     SetErrorColumn(input, which, ErrorColumn(input, which));
-    update();
+    m_render.update();
 }
 
-void ZTwoDimensionDataRender::ResetErrorOptions(bool toSourceProposal)
+void ZTwoDimensionDataRenderUncertainty::ResetErrorOptions(bool toSourceProposal)
 {
-    if (!m_bundle)
+    if (!m_render.m_bundle)
         return;
     for (int input : {1, 0}) {
-        m_bundle->SetErrorMode(input, toSourceProposal ? m_bundle->GetDefaultErrorMode(input)
-                                                       : m_bundle->GetErrorMode(input));
-        m_bundle->ResetErrorOptions(input);
+        m_render.m_bundle->SetErrorMode(input, toSourceProposal
+                                                   ? m_render.m_bundle->GetDefaultErrorMode(input)
+                                                   : m_render.m_bundle->GetErrorMode(input));
+        m_render.m_bundle->ResetErrorOptions(input);
     }
+}
+
+ZTwoDimensionDataRenderUncertainty::ZTwoDimensionDataRenderUncertainty(ZTwoDimensionDataRender& owner)
+    : m_render(owner)
+{
 }
