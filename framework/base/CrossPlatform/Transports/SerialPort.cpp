@@ -114,6 +114,19 @@ bool SerialPort::OpenPort(const QString& name)
             fd = -1;
         } else if (isatty(fd)) {
             ioctl(fd, TIOCEXCL);
+            // Bytes pass untouched from the start: no echo, no line editing,
+            // no translation; the rate stays until SetParams.
+            termios line{};
+            if (tcgetattr(fd, &line) == 0) {
+                const speed_t speed = cfgetospeed(&line);
+                cfmakeraw(&line);
+                line.c_cflag |= CLOCAL | CREAD;
+                line.c_cc[VMIN] = 0;
+                line.c_cc[VTIME] = 0;
+                cfsetispeed(&line, speed);
+                cfsetospeed(&line, speed);
+                tcsetattr(fd, TCSANOW, &line);
+            }
         }
     }
     m_fd = fd;
