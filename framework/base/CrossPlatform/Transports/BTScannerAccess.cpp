@@ -1,5 +1,6 @@
 #include "Transports/BTScannerAccess.h"
 
+#include "Transports/BlueZScanner.h"
 #include "Transports/IBTScanner.h"
 
 #include <QMutex>
@@ -22,7 +23,7 @@ ScannerState& Scanner()
 
 std::unique_ptr<IBTScanner> MakeDefaultScanner()
 {
-    return nullptr;
+    return std::make_unique<BlueZScanner>();
 }
 
 } // namespace

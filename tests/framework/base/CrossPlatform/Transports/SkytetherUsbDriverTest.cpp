@@ -353,10 +353,9 @@ TEST_F(LinkTest, StreamBlocksAreBufferedUntilABulkReadAndAStartEmptiesThem)
     }));
     EXPECT_EQ(QByteArray(buffer, got), QByteArray("ol"));
     m_link.SendStreamBlock("stale");
-    // Let the receive thread take it before the start request.
-    ASSERT_TRUE(WaitUntil([&] { return m_link.GetRequests().size() > 0; }));
-    QThread::msleep(30);
-    ASSERT_TRUE(link->VendorRequestOut(0x82, 0, 0, nullptr, 0) || true);
+    // A round trip behind the block: once its reply is in, so is the block.
+    ASSERT_EQ(link->ReadProductIdByRequest(), 0x0C);
+    ASSERT_TRUE(link->VendorRequestOut(0x82, 0, 0, nullptr, 0));
     m_link.SendStreamBlock("new");
     QByteArray all;
     ASSERT_TRUE(WaitUntil([&] {
