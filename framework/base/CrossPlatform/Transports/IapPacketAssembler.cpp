@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <cstring>
+
 void IapPacketAssembler::Reset()
 {
     m_count = 0;
@@ -11,6 +13,16 @@ void IapPacketAssembler::Reset()
 void IapPacketAssembler::Feed(const uchar* bytes, int count, const PacketSink& onPacket)
 {
     for (int at = 0; at < count; ++at) {
+        // Once the size is known, the body up to the packet's last byte is
+        // copied at once; that byte goes the byte-wise way below.
+        const bool sizeKnown = m_count >= 2 && (m_packet[1] != 0 || m_count >= 4);
+        if (sizeKnown && m_expected - m_count > 1) {
+            const int run = qMin(m_expected - m_count - 1, count - at);
+            std::memcpy(m_packet + m_count, bytes + at, size_t(run));
+            m_count += run;
+            at += run - 1;
+            continue;
+        }
         const uchar b = bytes[at];
         if (m_count == 0) {
             if (b != IapPacket::kStart)
