@@ -67,6 +67,11 @@ bool SkytetherUsbDriver::Open(const QString& deviceName)
         if (!m_port->OpenPort(deviceName) || !m_port->IsOpen())
             return false;
     }
+    {
+        // Nothing of a packet from before reaches the new connection.
+        QMutexLocker receive(&m_receiveMutex);
+        m_assembler.Reset();
+    }
     int productId = ReadProductIdByRequest();
     if (productId < 0) {
         uchar identity[kIdentityLength] = {};
@@ -244,12 +249,17 @@ void SkytetherUsbDriver::RecvThread()
                 qDebug("Serial Read failed: Closing serial port.");
                 ClosePortLocked();
                 received = -1;
-                // The thread stays: a link reopened by name reads again.
-                m_assembler.Reset();
             }
         }
-        if (received < 0)
+        if (received < 0) {
+            // The thread stays: a link reopened by name reads again, from a
+            // fresh packet.
+            {
+                QMutexLocker receive(&m_receiveMutex);
+                m_assembler.Reset();
+            }
             LinkLost();
+        }
         if (received <= 0) {
             QThread::msleep(kIdleSleepMs);
             continue;
@@ -260,6 +270,7 @@ void SkytetherUsbDriver::RecvThread()
 
 void SkytetherUsbDriver::ProcessReceived(const uchar* bytes, int count)
 {
+    QMutexLocker lock(&m_receiveMutex);
     m_assembler.Feed(bytes, count, [this](const uchar* packet, int size) { HandlePacket(packet, size); });
 }
 

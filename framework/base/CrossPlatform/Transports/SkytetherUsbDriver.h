@@ -65,7 +65,7 @@ public:
     // Packs one request and writes it; false without I/O for no open port,
     // more than 8192 data bytes or the tunnel request.
     bool SendVendorRequest(bool isIn, int request, int value, int index, const void* data, int length);
-    // Handles bytes as the receive thread does (what the thread calls).
+    // Handles bytes as the receive thread does (what the thread calls); any thread.
     void ProcessReceived(const uchar* bytes, int count);
 
 private:
@@ -98,6 +98,9 @@ private:
     int m_delivered = 0;
     bool m_linkLost = false;
 
+    // Guards the assembler: the receive thread feeds it, and so may a caller
+    // of ProcessReceived.
+    QMutex m_receiveMutex;
     IapPacketAssembler m_assembler;
     std::atomic<bool> m_stop{false};
     std::unique_ptr<QThread> m_recvThread;

@@ -356,7 +356,9 @@ TEST_F(LinkTest, StreamBlocksAreBufferedUntilABulkReadAndAStartEmptiesThem)
     // A round trip behind the block: once its reply is in, so is the block.
     ASSERT_EQ(link->ReadProductIdByRequest(), 0x0C);
     ASSERT_TRUE(link->VendorRequestOut(0x82, 0, 0, nullptr, 0));
-    m_link.SendStreamBlock("new");
+    // The device's own stream, sent on by the link as request 8.
+    m_device.InjectStreamBytes("new");
+    ASSERT_EQ(m_link.PumpStream(), 3);
     QByteArray all;
     ASSERT_TRUE(WaitUntil([&] {
         link->BulkReadRequest(0x82, buffer, 16, &got);
@@ -374,8 +376,11 @@ TEST_F(LinkTest, TheOlderLinkIsKnownByRequestF2AndServesTheStreamOnRequest8)
     EXPECT_EQ(link->GetProductId(), SkytetherUsbDriver::kOlderLinkProductId);
     char buffer[32];
     int got = -1;
+    m_device.InjectStreamBytes("samples");
     EXPECT_TRUE(link->BulkReadRequest(0x82, buffer, 32, &got));
+    EXPECT_EQ(QByteArray(buffer, got), QByteArray("samples"));
     EXPECT_TRUE(link->BulkReadRequest(0x82, buffer, 32, &got));
+    EXPECT_EQ(got, 0);
     QVector<int> sequence;
     for (const IapLinkEmulator::HostRequest& r : m_link.GetRequests()) {
         if (r.request == 8) {
