@@ -36,9 +36,7 @@ TEST(IapPacket, AnInRequestIsTwentyFourBytesWithBothChecksumsAndNoData)
 {
     const QByteArray p = IapPacket::BuildRequest(true, 0xED, 0x1234, 0x0056, nullptr, 2, 0x0102, 0x10);
     ASSERT_EQ(p.size(), 24);
-    const QByteArray head = QByteArray::fromHex("550000130043010200 01AF78E6");
-    EXPECT_EQ(p.left(13).toHex(), QByteArray::fromHex("5500001300430102 0001AF78E6").toHex());
-    Q_UNUSED(head);
+    EXPECT_EQ(p.left(13).toHex(), QByteArray("5500001300430102" "0001af78e6"));
     EXPECT_EQ(uchar(p[13]), 0x42 | 0x10 | 0x80);
     EXPECT_EQ(uchar(p[14]), 0xED);
     EXPECT_EQ(p.mid(15, 6).toHex(), QByteArray("020034125600"));
@@ -160,10 +158,10 @@ TEST_F(LinkTest, TheTrellisDriverReadsTheInterfaceOverTheLink)
     ASSERT_GE(requests.size(), 3);
     for (int i = 0; i < requests.size(); ++i) {
         EXPECT_TRUE(requests[i].checksumsOk);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(requests[i].transaction, (requests[i - 1].transaction + 1) & 0xFFFF);
-        if (i > 0)
             EXPECT_NE(requests[i].flags & 0x10, requests[i - 1].flags & 0x10); // the toggle alternates
+        }
     }
 }
 
