@@ -156,7 +156,7 @@ TEST_F(BridgeTest, AFullRingOverflowsThenOneReadFailsAfterTheRingIsEmptied)
     EXPECT_EQ(messages.GetLines().filter("UsbToSerial Data thread overflow").size(), 1);
 
     // What the ring held is still read; the byte that did not fit is gone.
-    std::vector<char> out(size_t(USBToSerialDriver::kRingSize));
+    std::vector<char> out(static_cast<size_t>(USBToSerialDriver::kRingSize));
     int received = 0;
     ASSERT_TRUE(m_port.ReadData(out.data(), int(out.size()), &received, 0));
     EXPECT_EQ(QByteArray(out.data(), received), pattern);
