@@ -29,7 +29,7 @@ constexpr int kSerialRead = 512;
 void AppendStreamBlock(std::vector<uchar>& out, int seed)
 {
     std::vector<uchar> payload = {0xAF, 0x78, 0xE6, 0x42, 8, uchar(kBlockData & 0xFF), uchar(kBlockData >> 8),
-                                  0, 0, 0, 0};
+                                  0,    0,    0,    0};
     uchar headerSum = 0;
     for (size_t i = 3; i < payload.size(); ++i)
         headerSum = uchar(headerSum + payload[i]);

@@ -3,9 +3,9 @@
 // packet handed on must start with the start byte, match the size its header
 // gives and stay under the packet limit; stream reads afterwards must never
 // deliver more than asked nor write past their buffer.
+#include "Transports/ISerialPort.h"
 #include "Transports/IapPacket.h"
 #include "Transports/IapPacketAssembler.h"
-#include "Transports/ISerialPort.h"
 #include "Transports/SkytetherUsbDriver.h"
 
 #include <QtGlobal>
@@ -46,12 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     IapPacketAssembler assembler;
     const auto check = [](const uchar* packet, int n) {
-        if (n < 4 || n >= IapPacket::kMaxPacket || packet[0] != IapPacket::kStart || HeaderSize(packet, n) != n)
+        if (n < 4 || n >= IapPacket::kMaxPacket || packet[0] != IapPacket::kStart ||
+            HeaderSize(packet, n) != n)
             abort();
         const IapPacket::Message message = IapPacket::ParseMessage(packet, n);
-        if (message.payload && (message.payload < packet || message.payload + message.payloadLength > packet + n))
+        if (message.payload &&
+            (message.payload < packet || message.payload + message.payloadLength > packet + n))
             abort();
-        const IapPacket::NorvaHeader header = IapPacket::ParseNorvaHeader(message.payload, message.payloadLength);
+        const IapPacket::NorvaHeader header =
+            IapPacket::ParseNorvaHeader(message.payload, message.payloadLength);
         if (header.dataAvailable < 0 || header.dataAvailable > header.dataLength ||
             (header.data && header.data + header.dataAvailable > message.payload + message.payloadLength))
             abort();

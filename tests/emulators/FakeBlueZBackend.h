@@ -4,11 +4,11 @@
 #include "Transports/IRfcommConnection.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 #include <QWaitCondition>
-#include <QDeadlineTimer>
 
 #include <algorithm>
 #include <cstring>

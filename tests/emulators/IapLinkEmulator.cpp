@@ -278,8 +278,9 @@ int IapLinkEmulator::PumpStream()
 {
     QByteArray block(4096, '\0');
     int transferred = 0;
-    if (!m_device || !m_device->BulkReadRequest(TrellisEmulator::kStreamEndpoint, block.data(), int(block.size()),
-                                                &transferred) ||
+    if (!m_device ||
+        !m_device->BulkReadRequest(TrellisEmulator::kStreamEndpoint, block.data(), int(block.size()),
+                                   &transferred) ||
         transferred <= 0)
         return 0;
     SendStreamBlock(block.left(transferred));
@@ -409,8 +410,8 @@ void IapLinkEmulator::HandleRequest(const HostRequest& request)
             answer.resize(ok ? transferred : 0);
         }
     } else if (m_device) {
-        ok = m_device->VendorRequestOut(request.request, request.value, request.index, request.data.constData(),
-                                        int(request.data.size()));
+        ok = m_device->VendorRequestOut(request.request, request.value, request.index,
+                                        request.data.constData(), int(request.data.size()));
     }
     // The link cannot pass a stall on: a refused request is answered with no data.
     if (!ok)

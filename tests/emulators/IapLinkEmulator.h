@@ -39,7 +39,8 @@ public:
         bool checksumsOk = false;
     };
 
-    explicit IapLinkEmulator(TrellisEmulator* device, const QString& linkName = QStringLiteral("SKYLINK-A12345"));
+    explicit IapLinkEmulator(TrellisEmulator* device,
+                             const QString& linkName = QStringLiteral("SKYLINK-A12345"));
     ~IapLinkEmulator();
 
     QString GetLinkName() const;

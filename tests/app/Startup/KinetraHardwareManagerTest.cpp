@@ -1,6 +1,6 @@
+#include "Startup/KinetraHardwareManager.h"
 #include "Hardware/NorvaHardware.h"
 #include "Startup/KinetraCreators.h"
-#include "Startup/KinetraHardwareManager.h"
 #include "Transports/UsbDriverMgrSet.h"
 #include "emulators/EmulatedUsbDriverMgr.h"
 #include "emulators/UsbSerialBridgeEmulator.h"
@@ -26,7 +26,8 @@ TEST(KinetraHardwareManager, APluggedSerialBridgeGetsAPortWhoseDataThreadReadsIt
     NorvaHardware* hardware = NorvaHardware::Instance();
     ASSERT_NE(hardware, nullptr);
     ASSERT_NE(devices, nullptr);
-    auto* bridge = static_cast<UsbSerialBridgeEmulator*>(devices->Plug(std::make_unique<UsbSerialBridgeEmulator>()));
+    auto* bridge =
+        static_cast<UsbSerialBridgeEmulator*>(devices->Plug(std::make_unique<UsbSerialBridgeEmulator>()));
     hardware->Rescan();
     // Only a port made for the bridge reads its IN endpoint.
     EXPECT_TRUE(WaitUntil([&] { return bridge->GetBulkReadCount() > 0; }));

@@ -67,8 +67,8 @@ bool CallAdapter(const QString& adapterPath, const QString& method)
     if (!bus.isConnected())
         return false;
     const QDBusMessage reply =
-        bus.call(QDBusMessage::createMethodCall(kService, adapterPath, kAdapterInterface, method), QDBus::Block,
-                 kCallTimeoutMs);
+        bus.call(QDBusMessage::createMethodCall(kService, adapterPath, kAdapterInterface, method),
+                 QDBus::Block, kCallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
@@ -141,14 +141,16 @@ bool BlueZDBusBackend::Pair(const QString& devicePath, const QString& pin, QStri
     bool paired = false;
     if (bus.registerObject(kAgentPath, agent.get(), QDBusConnection::ExportAllSlots)) {
         const QDBusMessage registered = bus.call(
-            QDBusMessage::createMethodCall(kService, QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.AgentManager1"),
+            QDBusMessage::createMethodCall(kService, QStringLiteral("/org/bluez"),
+                                           QStringLiteral("org.bluez.AgentManager1"),
                                            QStringLiteral("RegisterAgent"))
                 << QVariant::fromValue(QDBusObjectPath(kAgentPath)) << QStringLiteral("KeyboardDisplay"),
             QDBus::Block, kCallTimeoutMs);
         if (registered.type() == QDBusMessage::ReplyMessage) {
-            const QDBusMessage reply = bus.call(
-                QDBusMessage::createMethodCall(kService, devicePath, kDeviceInterface, QStringLiteral("Pair")),
-                QDBus::Block, kPairTimeoutMs);
+            const QDBusMessage reply =
+                bus.call(QDBusMessage::createMethodCall(kService, devicePath, kDeviceInterface,
+                                                        QStringLiteral("Pair")),
+                         QDBus::Block, kPairTimeoutMs);
             paired = reply.type() == QDBusMessage::ReplyMessage;
             if (!paired && error)
                 *error = reply.errorName();

@@ -10,7 +10,7 @@ struct BlueZDeviceEntry
     QString path;        // the device's object path
     QString adapterPath; // the adapter that reported it
     QString name;
-    QString address;     // "AA:BB:CC:DD:EE:FF"
+    QString address; // "AA:BB:CC:DD:EE:FF"
     bool paired = false;
     bool connected = false;
 };

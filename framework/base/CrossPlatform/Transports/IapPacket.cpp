@@ -5,8 +5,8 @@
 namespace {
 
 constexpr uchar kSignature[3] = {0xAF, 0x78, 0xE6};
-constexpr int kLongHeader = 10;  // start, 0, length (2), lingo, command, transaction (2), channel (2)
-constexpr int kShortHeader = 8;  // start, length, lingo, command, transaction (2), channel (2)
+constexpr int kLongHeader = 10; // start, 0, length (2), lingo, command, transaction (2), channel (2)
+constexpr int kShortHeader = 8; // start, length, lingo, command, transaction (2), channel (2)
 
 } // namespace
 

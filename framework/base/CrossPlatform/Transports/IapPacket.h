@@ -51,9 +51,9 @@ public:
         bool valid = false; // signature present and the header complete
         uchar flags = 0;
         int request = 0;
-        int dataLength = 0;      // what the header says
+        int dataLength = 0; // what the header says
         const uchar* data = nullptr;
-        int dataAvailable = 0;   // what the packet holds of it
+        int dataAvailable = 0; // what the packet holds of it
     };
     static NorvaHeader ParseNorvaHeader(const uchar* payload, int length);
 };

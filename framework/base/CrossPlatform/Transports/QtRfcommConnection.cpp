@@ -85,11 +85,14 @@ void QtRfcommConnection::Close()
         return;
     QBluetoothSocket* socket = m_socket;
     m_socket = nullptr;
-    QMetaObject::invokeMethod(socket, [socket] {
-        socket->disconnect();
-        socket->abort();
-        delete socket;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        socket,
+        [socket] {
+            socket->disconnect();
+            socket->abort();
+            delete socket;
+        },
+        Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     m_thread.reset();
@@ -130,7 +133,7 @@ bool QtRfcommConnection::Write(const void* data, int length)
         return false;
     const QByteArray bytes(static_cast<const char*>(data), length);
     qint64 written = -1;
-    QMetaObject::invokeMethod(socket, [socket, bytes, &written] { written = socket->write(bytes); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        socket, [socket, bytes, &written] { written = socket->write(bytes); }, Qt::BlockingQueuedConnection);
     return written == length;
 }

@@ -145,7 +145,8 @@ bool SerialPort::SetParams(int baud, int parity, int dataBits, int stopBits)
     const int fd = m_fd;
     if (fd < 0)
         return false;
-    if (!SerialLineSettings::IsValid(baud, dataBits, stopBits) || !ApplyLine(fd, baud, parity, dataBits, stopBits)) {
+    if (!SerialLineSettings::IsValid(baud, dataBits, stopBits) ||
+        !ApplyLine(fd, baud, parity, dataBits, stopBits)) {
         qDebug().noquote() << QStringLiteral("Serial port %1 refused baud=%2 parity=%3 data=%4 stop=%5")
                                   .arg(m_portName)
                                   .arg(baud)
@@ -304,7 +305,8 @@ void SerialPort::run()
     while (!m_stop) {
         int received = 0;
         if (!ReadData(buffer, kReceiveChunk, &received, kReceiveTimeoutMs)) {
-            qDebug().noquote() << QStringLiteral("Serial thread recv failed: err=") + QString::number(m_lastError);
+            qDebug().noquote() << QStringLiteral("Serial thread recv failed: err=") +
+                                      QString::number(m_lastError);
             ClosePort();
             if (ISerialPortEvents* sink = m_sink)
                 sink->OnPortError(ISerialPortEvents::kReceiveFailed);

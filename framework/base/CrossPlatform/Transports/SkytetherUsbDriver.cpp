@@ -128,14 +128,16 @@ void SkytetherUsbDriver::ClosePort()
 bool SkytetherUsbDriver::SendVendorRequest(bool isIn, int request, int value, int index, const void* data,
                                            int length)
 {
-    if (length < 0 || length > IapPacket::kMaxOutData || request == kTunnelRequest || (!isIn && length > 0 && !data))
+    if (length < 0 || length > IapPacket::kMaxOutData || request == kTunnelRequest ||
+        (!isIn && length > 0 && !data))
         return false;
     if (!IsPortOpen())
         return false;
     QMutexLocker lock(&m_writeMutex);
     const quint16 transaction = quint16(g_transactionId.fetch_add(1) + 1);
     const uchar toggle = g_toggle.fetch_xor(IapPacket::kToggleBit);
-    const QByteArray packet = IapPacket::BuildRequest(isIn, request, value, index, data, length, transaction, toggle);
+    const QByteArray packet =
+        IapPacket::BuildRequest(isIn, request, value, index, data, length, transaction, toggle);
     bool written = false;
     {
         QMutexLocker port(&m_portMutex);

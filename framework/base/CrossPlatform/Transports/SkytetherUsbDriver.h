@@ -57,7 +57,8 @@ public:
     int GetTransportKind() const override { return UsbTransportWirelessLink; }
     qint32 GetUsbFrameNumber() override { return 0; }
     // IN lengths are capped at what one reply packet carries.
-    bool VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred) override;
+    bool VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                         int* transferred) override;
     bool VendorRequestOut(int request, int value, int index, const void* data, int length) override;
     // The endpoint is not used: the stream buffer, or request 8 on the older link.
     bool BulkReadRequest(int endpoint, void* buffer, int length, int* transferred) override;

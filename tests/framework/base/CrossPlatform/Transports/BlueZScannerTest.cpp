@@ -1,7 +1,7 @@
+#include "Transports/BlueZScanner.h"
 #include "Transports/BTScannerAccess.h"
 #include "Transports/BTSocket.h"
 #include "Transports/BlueZPinAgent.h"
-#include "Transports/BlueZScanner.h"
 #include "Transports/SkytetherUsbDriver.h"
 #include "emulators/FakeBlueZBackend.h"
 #include "emulators/IapLinkEmulator.h"
@@ -37,12 +37,12 @@ TEST(BlueZScanner, TheNameTestWantsTenCharactersEndingInTheSerialNumberForm)
         const char* name;
         bool passes;
     };
-    const Case cases[] = {{"LNK A1234", false},       // 9 characters never
-                          {"LNK-A12345", true},       // letter, digit, three, digit
-                          {"LNK-AB1234", false},      // second of the six no digit
-                          {"LNK-A1234B", false},      // sixth no digit
-                          {"LNK-912345", false},      // sixth from last a digit
-                          {"Headset  X1yz-9", true},  // the middle four may be anything
+    const Case cases[] = {{"LNK A1234", false},      // 9 characters never
+                          {"LNK-A12345", true},      // letter, digit, three, digit
+                          {"LNK-AB1234", false},     // second of the six no digit
+                          {"LNK-A1234B", false},     // sixth no digit
+                          {"LNK-912345", false},     // sixth from last a digit
+                          {"Headset  X1yz-9", true}, // the middle four may be anything
                           {"", false},
                           {"Phone of Ann", false}};
     for (const Case& c : cases)
@@ -66,8 +66,8 @@ TEST_F(BluetoothTest, GetDevicesListsPairedDevicesOfEveryAdapterSortedByName)
 {
     m_backend->AddDevice(Device("LNK-Z00001", true, "/org/bluez/hci1", true));
     m_backend->AddDevice(Device("LNK-A00002", true));
-    m_backend->AddDevice(Device("LNK-M00003", false)); // not paired
-    m_backend->AddDevice(Device("Keyboard", true));    // no serial number form
+    m_backend->AddDevice(Device("LNK-M00003", false));                   // not paired
+    m_backend->AddDevice(Device("Keyboard", true));                      // no serial number form
     m_backend->AddDevice(Device("LNK-B00004", true, "/org/bluez/hci7")); // its adapter is gone
     QVector<BTDeviceRecord> devices{{"stale", true, true}};
     m_scanner.GetDevices(devices);
@@ -125,10 +125,11 @@ TEST_F(BluetoothTest, ARefusedPairingOrConnectionLeavesThePortClosed)
     std::unique_ptr<ISerialPort> port(m_scanner.CreatePort());
     EXPECT_FALSE(port->OpenPort("LNK-D12345"));
     EXPECT_FALSE(port->IsOpen());
-    EXPECT_EQ(messages.GetLines()
-                  .filter("Authenticating Bluetooth device: LNK-D12345 (err=org.bluez.Error.AuthenticationFailed)")
-                  .size(),
-              1);
+    EXPECT_EQ(
+        messages.GetLines()
+            .filter("Authenticating Bluetooth device: LNK-D12345 (err=org.bluez.Error.AuthenticationFailed)")
+            .size(),
+        1);
     m_far->refuse = true;
     EXPECT_FALSE(port->OpenPort("LNK-E12345"));
     EXPECT_FALSE(port->IsOpen());
@@ -194,7 +195,9 @@ TEST(BlueZPinAgent, AnswersEveryPinQuestionWithItsPin)
 class LinkConnection : public IRfcommConnection
 {
 public:
-    LinkConnection(IapLinkEmulator& link, QString name) : m_port(link.CreatePort()), m_name(std::move(name)) {}
+    LinkConnection(IapLinkEmulator& link, QString name) : m_port(link.CreatePort()), m_name(std::move(name))
+    {
+    }
     bool Connect(const QString&, int*) override { return m_port->OpenPort(m_name); }
     void Close() override { m_port->ClosePort(); }
     bool IsConnected() const override { return m_port->IsOpen(); }

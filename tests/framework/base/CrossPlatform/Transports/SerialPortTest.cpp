@@ -1,6 +1,6 @@
+#include "Transports/SerialPort.h"
 #include "Transports/ISerialPortEvents.h"
 #include "Transports/SerialLineSettings.h"
-#include "Transports/SerialPort.h"
 #include "Transports/SerialPortDirectory.h"
 #include "support/MessageCapture.h"
 #include "support/TestTimeScale.h"
@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -47,7 +47,10 @@ public:
     }
     bool IsValid() const { return m_master >= 0 && m_slave >= 0; }
     QString GetPath() const { return m_path; }
-    void WriteFromFarEnd(const QByteArray& bytes) { ASSERT_EQ(::write(m_master, bytes.constData(), size_t(bytes.size())), bytes.size()); }
+    void WriteFromFarEnd(const QByteArray& bytes)
+    {
+        ASSERT_EQ(::write(m_master, bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
     QByteArray ReadAtFarEnd(int wanted)
     {
         QByteArray got;
@@ -153,7 +156,8 @@ TEST_F(SerialPortTest, BytesTravelBothWaysAndAReadWaitsForTheFirstOnes)
     farEnd.join();
     QByteArray got(buffer, received);
     // Anything that came after the first bytes.
-    while (got.size() < 5 && m_port.ReadData(buffer, sizeof buffer, &received, ScaledMs(1000)) && received > 0)
+    while (got.size() < 5 && m_port.ReadData(buffer, sizeof buffer, &received, ScaledMs(1000)) &&
+           received > 0)
         got.append(buffer, received);
     EXPECT_EQ(got, QByteArray("po\r\x00\xff", 5));
 }
@@ -251,10 +255,11 @@ TEST_F(SerialPortTest, ASettingTheLineCannotTakeClosesThePort)
     {
         int baud, parity, dataBits, stopBits;
     };
-    for (const Refused& r : {Refused{0, 0, 8, 1}, Refused{9600, 0, 9, 1}, Refused{9600, 0, 4, 1},
-                             Refused{9600, 0, 8, 3}}) {
+    for (const Refused& r :
+         {Refused{0, 0, 8, 1}, Refused{9600, 0, 9, 1}, Refused{9600, 0, 4, 1}, Refused{9600, 0, 8, 3}}) {
         ASSERT_TRUE(m_port.OpenPort(m_pty.GetPath()));
-        EXPECT_FALSE(m_port.SetParams(r.baud, r.parity, r.dataBits, r.stopBits)) << r.baud << r.dataBits << r.stopBits;
+        EXPECT_FALSE(m_port.SetParams(r.baud, r.parity, r.dataBits, r.stopBits))
+            << r.baud << r.dataBits << r.stopBits;
         EXPECT_FALSE(m_port.IsOpen());
         EXPECT_TRUE(m_port.GetPortName().isEmpty());
     }
@@ -422,9 +427,11 @@ TEST(SerialPortDirectory, TheDongleIsFoundByItsProductTextOrItsIds)
                           {"0403", "6001", "FT232R USB UART", false}};
     for (const Case& c : cases) {
         SysfsTree sys;
-        sys.AddTty("ttyACM0", sys.AddUsbDevice("devices/pci/usb1/1-1", c.vendor, c.product, c.text) + "/tty/ttyACM0");
+        sys.AddTty("ttyACM0",
+                   sys.AddUsbDevice("devices/pci/usb1/1-1", c.vendor, c.product, c.text) + "/tty/ttyACM0");
         sys.AddTty("ttyS0", "devices/platform/serial8250");
-        EXPECT_EQ(SerialPortDirectory(sys.GetRoot()).FindBgapiDonglePort(), c.found ? "ttyACM0" : "") << c.text;
+        EXPECT_EQ(SerialPortDirectory(sys.GetRoot()).FindBgapiDonglePort(), c.found ? "ttyACM0" : "")
+            << c.text;
     }
 }
 

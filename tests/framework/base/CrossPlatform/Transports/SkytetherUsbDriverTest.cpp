@@ -1,8 +1,8 @@
+#include "Transports/SkytetherUsbDriver.h"
+#include "Transports/ISerialPort.h"
 #include "Transports/IapPacket.h"
 #include "Transports/IapPacketAssembler.h"
-#include "Transports/ISerialPort.h"
 #include "Transports/SerialPort.h"
-#include "Transports/SkytetherUsbDriver.h"
 #include "Transports/SkytetherUsbDriverMgr.h"
 #include "Transports/TrellisDriver.h"
 #include "Transports/UsbTransportConfig.h"
@@ -36,7 +36,8 @@ TEST(IapPacket, AnInRequestIsTwentyFourBytesWithBothChecksumsAndNoData)
 {
     const QByteArray p = IapPacket::BuildRequest(true, 0xED, 0x1234, 0x0056, nullptr, 2, 0x0102, 0x10);
     ASSERT_EQ(p.size(), 24);
-    EXPECT_EQ(p.left(13).toHex(), QByteArray("5500001300430102" "0001af78e6"));
+    EXPECT_EQ(p.left(13).toHex(), QByteArray("5500001300430102"
+                                             "0001af78e6"));
     EXPECT_EQ(uchar(p[13]), 0x42 | 0x10 | 0x80);
     EXPECT_EQ(uchar(p[14]), 0xED);
     EXPECT_EQ(p.mid(15, 6).toHex(), QByteArray("020034125600"));
@@ -63,8 +64,10 @@ TEST(IapPacket, ParsingStaysInsideShortAndTruncatedPackets)
 {
     // A short-form packet too small to hold a payload, a long one whose
     // header claims more data than it holds, and a payload without signature.
-    const QByteArray tiny = QByteArray::fromHex("5501") + QByteArray(1, char(0x41)) + QByteArray(1, char(0xBE));
-    IapPacket::Message m = IapPacket::ParseMessage(reinterpret_cast<const uchar*>(tiny.constData()), int(tiny.size()));
+    const QByteArray tiny =
+        QByteArray::fromHex("5501") + QByteArray(1, char(0x41)) + QByteArray(1, char(0xBE));
+    IapPacket::Message m =
+        IapPacket::ParseMessage(reinterpret_cast<const uchar*>(tiny.constData()), int(tiny.size()));
     EXPECT_EQ(m.payload, nullptr);
 
     const QByteArray lying = IapLinkEmulator::BuildReply(0x01, 0, 0, true, "ab", 500);
@@ -85,7 +88,8 @@ TEST(IapPacketAssembler, SkipsNoiseJoinsSplitPacketsAndDropsOversizeOnes)
     const QByteArray a = IapLinkEmulator::BuildReply(0x10, 0, 0, true, "first");
     const QByteArray b = IapLinkEmulator::BuildReply(0x11, 0, 0, true, QByteArray(300, 'x'));
     // Noise, an oversize long header (9000 bytes), more noise, then two packets.
-    const QByteArray stream = QByteArray("\x01\x02\xAA", 3) + QByteArray::fromHex("5500232300") + QByteArray("zz") + a + b;
+    const QByteArray stream =
+        QByteArray("\x01\x02\xAA", 3) + QByteArray::fromHex("5500232300") + QByteArray("zz") + a + b;
     for (const int split : {1, 3, 7, 1000}) {
         MessageCapture messages;
         IapPacketAssembler assembler;
@@ -93,7 +97,9 @@ TEST(IapPacketAssembler, SkipsNoiseJoinsSplitPacketsAndDropsOversizeOnes)
         for (int at = 0; at < stream.size(); at += split) {
             const QByteArray piece = stream.mid(at, split);
             assembler.Feed(reinterpret_cast<const uchar*>(piece.constData()), int(piece.size()),
-                           [&](const uchar* p, int n) { packets.append(QByteArray(reinterpret_cast<const char*>(p), n)); });
+                           [&](const uchar* p, int n) {
+                               packets.append(QByteArray(reinterpret_cast<const char*>(p), n));
+                           });
         }
         EXPECT_EQ(packets, (QVector<QByteArray>{a, b})) << split;
         EXPECT_EQ(messages.GetLines().filter("iAP Packet count too large: 3").size(), 1) << split;
@@ -112,7 +118,8 @@ protected:
     }
     std::unique_ptr<SkytetherUsbDriver> MakeDriver(int timeoutMs = 10000)
     {
-        return std::make_unique<SkytetherUsbDriver>([this] { return m_link.CreatePort(); }, ScaledMs(timeoutMs));
+        return std::make_unique<SkytetherUsbDriver>([this] { return m_link.CreatePort(); },
+                                                    ScaledMs(timeoutMs));
     }
     std::unique_ptr<SkytetherUsbDriver> OpenDriver(int timeoutMs = 10000)
     {
@@ -191,9 +198,8 @@ TEST_F(LinkTest, AnInLengthIsCappedAtWhatOneReplyPacketCarries)
     EXPECT_EQ(m_link.GetRequests().back().length, IapPacket::kMaxInData);
     // A reply of that size gets through the receiver.
     m_link.SetSilent(true);
-    std::future<bool> asked = std::async(std::launch::async, [&] {
-        return link->VendorRequestIn(0x77, 0, 0, buffer.data(), 8192, &got);
-    });
+    std::future<bool> asked = std::async(
+        std::launch::async, [&] { return link->VendorRequestIn(0x77, 0, 0, buffer.data(), 8192, &got); });
     ASSERT_TRUE(WaitUntil([&] { return m_link.GetRequests().back().request == 0x77; }));
     m_link.SendReply(0x77, QByteArray(IapPacket::kMaxInData, 'r'));
     ASSERT_TRUE(asked.get());
@@ -224,7 +230,8 @@ TEST_F(LinkTest, AReplyForAnotherRequestIsLoggedAndTheCallerKeepsWaiting)
         std::async(std::launch::async, [&] { return link->VendorRequestIn(0x21, 0, 3, buffer, 4, &got); });
     ASSERT_TRUE(WaitUntil([&] { return m_link.GetRequests().back().request == 0x21; }));
     m_link.SendReply(0x22, "zz");
-    ASSERT_TRUE(WaitUntil([&] { return !messages.GetLines().filter("Invalid Norva packet response:L 21|22").isEmpty(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !messages.GetLines().filter("Invalid Norva packet response:L 21|22").isEmpty(); }));
     EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
     // The right reply, longer than the buffer, is cut to it.
     m_link.SendReply(0x21, "abcdef");
@@ -262,8 +269,9 @@ TEST_F(LinkTest, ASilentLinkTimesOutClosesThePortAndALateReplyReachesNoBuffer)
     EXPECT_FALSE(link->IsPortOpen());
     EXPECT_EQ(messages.GetLines().filter("VendorRequestIn timed out: Closing serial port.").size(), 1);
     // The reply arrives late, with the caller gone: nothing is written.
-    link->ProcessReceived(reinterpret_cast<const uchar*>(IapLinkEmulator::BuildReply(0x01, 0, 0, true, "late").constData()),
-                          int(IapLinkEmulator::BuildReply(0x01, 0, 0, true, "late").size()));
+    link->ProcessReceived(
+        reinterpret_cast<const uchar*>(IapLinkEmulator::BuildReply(0x01, 0, 0, true, "late").constData()),
+        int(IapLinkEmulator::BuildReply(0x01, 0, 0, true, "late").size()));
     EXPECT_EQ(buffer[0], 0xEE);
     // Requests now fail at once.
     clock.restart();
@@ -300,8 +308,8 @@ TEST_F(LinkTest, ABrokenChecksumOrAnUnpluggedLinkClosesThePortWithoutWaitingOut)
         QElapsedTimer clock;
         clock.start();
         uchar buffer[2];
-        std::future<bool> asked =
-            std::async(std::launch::async, [&] { return link.VendorRequestIn(0xED, 0, 0, buffer, 2, nullptr); });
+        std::future<bool> asked = std::async(
+            std::launch::async, [&] { return link.VendorRequestIn(0xED, 0, 0, buffer, 2, nullptr); });
         if (c.unplug) {
             // Unplugged while the request waits for its reply.
             ASSERT_TRUE(WaitUntil([&] { return emulator.GetRequests().size() == 2; }));

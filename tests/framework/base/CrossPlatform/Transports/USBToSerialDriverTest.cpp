@@ -50,8 +50,10 @@ TEST_P(BridgeRateTest, SetParamsSendsFlowThenLineThenTheRateThenAReset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, BridgeRateTest,
-                         ::testing::Values(RateCase{125000, 0, 8, 1, 18, 6}, RateCase{19200, 0, 8, 1, 17, 19200},
-                                           RateCase{9600, 1, 7, 2, 17, 9600}, RateCase{38400, 2, 8, 1, 17, 38400},
+                         ::testing::Values(RateCase{125000, 0, 8, 1, 18, 6},
+                                           RateCase{19200, 0, 8, 1, 17, 19200},
+                                           RateCase{9600, 1, 7, 2, 17, 9600},
+                                           RateCase{38400, 2, 8, 1, 17, 38400},
                                            RateCase{57600, 0, 8, 1, 18, 13},
                                            // The frame never travels: only the rate does.
                                            RateCase{125000, 2, 7, 2, 18, 6}));
