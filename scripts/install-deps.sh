@@ -8,6 +8,9 @@ packages=(
   # The linker of the large statically linked test programs (cmake/KinetraBuild.cmake).
   mold
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  # Classic Bluetooth: RFCOMM sockets to the wireless link (QtDBus, in
+  # qtbase5-dev, reaches BlueZ for the device list and pairing).
+  qtconnectivity5-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbz2-dev libusb-1.0-0-dev
   # libcrypto: the hash, MAC, key derivation and AES of encrypted zip entries.

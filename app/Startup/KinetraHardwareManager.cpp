@@ -1,6 +1,7 @@
 #include "Startup/KinetraHardwareManager.h"
 
 #include "Hardware/NorvaHardware.h"
+#include "Transports/USBToSerialDriver.h"
 #include "Transports/UsbDriverMgrSet.h"
 
 namespace {
@@ -22,6 +23,12 @@ void KinetraHardwareManager::Create(const IMonotonicClock* clock,
         usb = OwnUsbSet().get();
     }
     NorvaHardware::CreateInstance(true, clock, usb);
+    // Every bridge that arrives gets a serial port with its data thread
+    // running; the first rescan comes a second later.
+    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+        hardware->SetSerialBridgeCreator(
+            []() -> std::unique_ptr<IUSBToSerialDriver> { return std::make_unique<USBToSerialDriver>(true); });
+    }
 }
 
 void KinetraHardwareManager::CreateWithoutDevices()

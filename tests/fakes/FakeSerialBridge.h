@@ -23,6 +23,14 @@ public:
         return true;
     }
     UsbDriver* GetUsbDriver() const override { return m_driver; }
+    // No bytes travel: the manager's tests only own and hand over the port.
+    bool ReadData(void*, int, int* received, int) override
+    {
+        if (received)
+            *received = 0;
+        return false;
+    }
+    bool WriteData(const void*, int) override { return false; }
     bool StopDataThread() override
     {
         if (m_stopped)

@@ -21,6 +21,7 @@
 #include "HardwareInterfaces/IOutput.h"
 #include "HardwareInterfaces/ZuzerInstance.h"
 #include "Platform/ZMonotonicClock.h"
+#include "Transports/BTScannerAccess.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/UsbDriverMgrSet.h"
 
@@ -172,6 +173,9 @@ void NorvaHardware::ExitInstance()
     m_placement.DeleteDetachedSensorsAndParkedOutputs();
     m_placement.ClearSensor33002();
     UnlockSampling();
+    // The classic-Bluetooth scanner ends with the manager; a wireless link's
+    // port keeps what it uses of it.
+    DestroyBTScanner();
 }
 
 // ---- timers ----

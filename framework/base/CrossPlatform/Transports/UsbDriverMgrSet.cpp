@@ -1,6 +1,7 @@
 #include "Transports/UsbDriverMgrSet.h"
 
 #include "Transports/NorvaUsbDriverMgr.h"
+#include "Transports/SkytetherUsbDriverMgr.h"
 #include "Transports/UsbDriverMgr.h"
 #include "Transports/WinUsbDriverMgr.h"
 #include "Transports/ZInertKernelDriver.h"
@@ -91,5 +92,6 @@ UsbDriverMgrCreators UsbDriverMgrSet::GetDefaultCreators()
     creators.kernelDriver = [] {
         return std::make_unique<NorvaUsbDriverMgr>(std::make_unique<ZInertKernelDriver>());
     };
+    creators.wirelessLink = [] { return std::make_unique<SkytetherUsbDriverMgr>(); };
     return creators;
 }

@@ -50,9 +50,9 @@ public:
 
     // The process-wide set, empty until Create.
     static UsbDriverMgrSet& Instance();
-    // The product's managers: libusb for local devices, and the kernel-driver
-    // manager on its inert back end (that driver does not exist on Linux).
-    // The wireless link has no manager yet.
+    // The product's managers: libusb for local devices, the kernel-driver
+    // manager on its inert back end (that driver does not exist on Linux),
+    // and the wireless links over the Bluetooth scanner's ports.
     static UsbDriverMgrCreators GetDefaultCreators();
 
 private:

@@ -1,5 +1,7 @@
 #include "HardwareFixture.h"
 
+#include "Transports/BTScannerAccess.h"
+#include "Transports/IBTScanner.h"
 #include "support/MessageCapture.h"
 #include "support/WaitUntil.h"
 
@@ -33,6 +35,41 @@ TEST(NorvaHardwareInstance, AccessorsAreNullBeforeCreationAndAfterDestruction)
     EXPECT_EQ(NorvaHardware::Instance(), nullptr);
     EXPECT_EQ(Zuzer::IZuzer::GetCurrent(), nullptr);
     EXPECT_FALSE(NorvaHardware::IsInitialized());
+}
+
+// A scanner that only says whether it was stopped and deleted.
+class CountingBTScanner : public IBTScanner
+{
+public:
+    CountingBTScanner(int* stopped, int* deleted) : m_stopped(stopped), m_deleted(deleted) {}
+    ~CountingBTScanner() override { ++*m_deleted; }
+    bool StartScan() override { return true; }
+    bool StopScan() override
+    {
+        ++*m_stopped;
+        return true;
+    }
+    void GetDevices(QVector<BTDeviceRecord>&) override {}
+    ISerialPort* CreatePort() override { return nullptr; }
+
+private:
+    int* m_stopped;
+    int* m_deleted;
+};
+
+TEST(NorvaHardwareInstance, TheBluetoothScannerEndsWithTheManager)
+{
+    int stopped = 0;
+    int deleted = 0;
+    BTScannerAccess::SetCreator([&] { return std::make_unique<CountingBTScanner>(&stopped, &deleted); });
+    FakeMonotonicClock clock;
+    UsbDriverMgrSet noUsb{UsbDriverMgrCreators{}};
+    NorvaHardware::CreateInstance(true, &clock, &noUsb);
+    ASSERT_NE(GetBTScanner(), nullptr);
+    NorvaHardware::DestroyInstance();
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(deleted, 1);
+    BTScannerAccess::SetCreator(nullptr);
 }
 
 TEST_F(HardwareTest, TimerModeRescansEverySecondPollsEvery50msAndHoldsTheOnBoardTimer)

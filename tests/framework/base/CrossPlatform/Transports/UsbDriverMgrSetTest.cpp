@@ -1,5 +1,6 @@
 #include "Transports/UsbDriverMgrSet.h"
 #include "Transports/NorvaUsbDriverMgr.h"
+#include "Transports/SkytetherUsbDriverMgr.h"
 #include "Transports/WinUsbDriverMgr.h"
 #include "emulators/EmulatedUsbDriverMgr.h"
 #include "emulators/TrellisEmulator.h"
@@ -122,15 +123,20 @@ TEST(UsbDriverMgrSet, ConnectDeviceGivesTheFirstManagersDriverOrNull)
     EXPECT_EQ(handler.events, QStringList({"+4"}));
 }
 
-TEST(UsbDriverMgrSet, TheProductSetHoldsTheLocalAndKernelDriverManagers)
+TEST(UsbDriverMgrSet, TheProductSetHoldsTheLocalKernelDriverAndWirelessLinkManagers)
 {
     UsbDriverMgrSet set;
     set.Create(false);
-    ASSERT_EQ(set.GetManagerCount(), 2);
+    ASSERT_EQ(set.GetManagerCount(), 3);
     EXPECT_NE(dynamic_cast<WinUsbDriverMgr*>(set.GetManager(0)), nullptr);
     EXPECT_NE(dynamic_cast<NorvaUsbDriverMgr*>(set.GetManager(1)), nullptr);
+    EXPECT_NE(dynamic_cast<SkytetherUsbDriverMgr*>(set.GetManager(2)), nullptr);
+    EXPECT_EQ(SkytetherUsbDriverMgr::Instance(), set.GetManager(2));
     set.Create(true);
-    EXPECT_EQ(set.GetManagerCount(), 0);
+    ASSERT_EQ(set.GetManagerCount(), 1);
+    EXPECT_NE(dynamic_cast<SkytetherUsbDriverMgr*>(set.GetManager(0)), nullptr);
+    set.Destroy();
+    EXPECT_EQ(SkytetherUsbDriverMgr::Instance(), nullptr);
 }
 
 } // namespace
