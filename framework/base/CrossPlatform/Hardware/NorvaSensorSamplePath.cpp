@@ -4,7 +4,7 @@
 
 #include "Foundation/SleepMilliseconds.h"
 #include "Hardware/INorvaInterface.h"
-#include "Hardware/NorvaHardware.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 
@@ -48,7 +48,7 @@ bool NorvaSensor::ProcessDigitalEvent(const NorvaDigitalEvent& event)
 
 void NorvaSensor::ResetMeasurements()
 {
-    NorvaMeasurement::CaptureNewDataPause();
+    NorvaMeasurement::CaptureNewDataPause(GetSensorHost());
     m_frameComplete = false;
     m_macros.SetRotaryZeroOnReset(m_zeroOnStart);
     m_macros.ResetMacros();
@@ -78,8 +78,8 @@ bool NorvaSensor::PrepareStart()
     }
     if (!m_hasOffsetZero)
         return true;
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (hardware && hardware->IsSampling()) {
+    const INorvaSensorHost* host = GetSensorHost();
+    if (host && host->IsSampling()) {
         m_macros.TareLinearCalibrations();
         return true;
     }
