@@ -24,6 +24,7 @@
 #include "Hardware/NorvaSensorFactory.h"
 #include "Hardware/NorvaSensorGain.h"
 #include "Hardware/NorvaSensorProfiles.h"
+#include "Hardware/NorvaSensorSamplePath.h"
 #include "Hardware/NorvaSensorWheel.h"
 #include "HardwareInterfaces/ICalibrationInfo.h"
 #include "HardwareInterfaces/InterfaceType.h"
@@ -104,6 +105,33 @@ void NorvaSensor::ReportRemoved(Zuzer::IMeasurement* measurement, bool keep) con
 {
     if (INorvaSensorHost* host = GetSensorHost())
         host->ReportMeasurementRemoved(measurement, keep);
+}
+
+// ---- the sample path (NorvaSensorSamplePath) ----
+
+bool NorvaSensor::ProcessSampleData(const uchar* bytes, qint64 length, bool rawPass)
+{
+    return NorvaSensorSamplePath::ProcessSampleData(*this, bytes, length, rawPass);
+}
+
+bool NorvaSensor::ProcessDigitalEvent(const NorvaDigitalEvent& event)
+{
+    return NorvaSensorSamplePath::ProcessDigitalEvent(*this, event);
+}
+
+void NorvaSensor::ResetMeasurements()
+{
+    NorvaSensorSamplePath::ResetMeasurements(*this);
+}
+
+bool NorvaSensor::ClearZero()
+{
+    return NorvaSensorSamplePath::ClearZero(*this);
+}
+
+bool NorvaSensor::PrepareStart()
+{
+    return NorvaSensorSamplePath::PrepareStart(*this);
 }
 
 // ---- rate texts ----

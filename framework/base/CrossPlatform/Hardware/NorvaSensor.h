@@ -268,6 +268,7 @@ public:
 private:
     friend class NorvaSensorElement;
     friend class NorvaSensorGain;
+    friend class NorvaSensorSamplePath;
     friend class NorvaSensorWheel;
 
     bool InGroup(int group) const;
