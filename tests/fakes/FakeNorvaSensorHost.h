@@ -42,7 +42,10 @@ public:
     {
         measurementEvents.emplace_back(event, measurement);
     }
-    void ReportMeasurementAdded(Zuzer::IMeasurement* measurement, bool) override { added.push_back(measurement); }
+    void ReportMeasurementAdded(Zuzer::IMeasurement* measurement, bool) override
+    {
+        added.push_back(measurement);
+    }
     void ReportMeasurementRemoved(Zuzer::IMeasurement* measurement, bool) override
     {
         removed.push_back(measurement);
@@ -57,12 +60,18 @@ public:
         swaps.emplace_back(from, to);
     }
     void QueueDeferredSensor(INorvaSensor* sensor) override { deferred.push_back(sensor); }
-    void ReportMeasurementDestroyed(Zuzer::IMeasurement* measurement) override { destroyed.push_back(measurement); }
+    void ReportMeasurementDestroyed(Zuzer::IMeasurement* measurement) override
+    {
+        destroyed.push_back(measurement);
+    }
     void ReportSensorConstantChanged(Zuzer::ISensor*, Zuzer::IMeasurement* constant) override
     {
         constants.push_back(constant);
     }
-    void ReportMeasurementNameChanged(Zuzer::IMeasurement* measurement) override { renamed.push_back(measurement); }
+    void ReportMeasurementNameChanged(Zuzer::IMeasurement* measurement) override
+    {
+        renamed.push_back(measurement);
+    }
     void ReportPolynomialCalibrationChanged(Zuzer::ICalibration*, int kind, int, int) override
     {
         calibrationKinds.push_back(kind);

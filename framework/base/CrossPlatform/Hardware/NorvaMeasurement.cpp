@@ -7,12 +7,12 @@
 #include "Foundation/ZXmlHelpers.h"
 #include "Hardware/INorvaMeasurementSensor.h"
 #include "Hardware/INorvaSensorDevice.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/LinearCalibration.h"
 #include "Hardware/Macros/NorvaMacroConstant.h"
 #include "Hardware/Macros/NorvaMacroSimpleCal.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/Macros/PolynomialCalibrationSet.h"
-#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/MeasurementEventArgs.h"
 

@@ -4,9 +4,9 @@
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Hardware/INorvaMeasurementSensor.h"
 #include "Hardware/INorvaSensorDevice.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/NorvaMacroSimpleCal.h"
 #include "Hardware/Macros/PolynomialCalibrationBlock.h"
-#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/NorvaMeasurement.h"
 
 #include <QDebug>

@@ -51,7 +51,8 @@ int SavedInt(const QDomElement& element, const char* name)
 } // namespace
 
 NorvaOutput::NorvaOutput(int outputType, DatasheetManager* datasheets, INorvaSensorHost* host)
-    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()), m_host(host), m_outputType(outputType)
+    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()), m_host(host),
+      m_outputType(outputType)
 {
     m_settableType =
         outputType == 1 || outputType == 2 || outputType == 3 || outputType == 4 || outputType == 6;

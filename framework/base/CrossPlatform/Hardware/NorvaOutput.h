@@ -58,7 +58,8 @@ public:
     // set), takes a new identity and sets the datasheet's defaults. host:
     // what the output asks of the hardware manager and reports to it (null:
     // it reports to nobody); it must outlive the output.
-    explicit NorvaOutput(int outputType, DatasheetManager* datasheets = nullptr, INorvaSensorHost* host = nullptr);
+    explicit NorvaOutput(int outputType, DatasheetManager* datasheets = nullptr,
+                         INorvaSensorHost* host = nullptr);
     ~NorvaOutput() override;
     NorvaOutput(const NorvaOutput&) = delete;
     NorvaOutput& operator=(const NorvaOutput&) = delete;

@@ -9,13 +9,12 @@
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaSensorDevice.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/Macros/NorvaMacroConstant.h"
 #include "Hardware/Macros/NorvaMacroSelect.h"
 #include "Hardware/Macros/NorvaMacroSimpleCal.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
-#include "Hardware/INorvaSensorHost.h"
-#include "Hardware/NorvaTriggerState.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
@@ -26,6 +25,7 @@
 #include "Hardware/NorvaSensorProfiles.h"
 #include "Hardware/NorvaSensorSamplePath.h"
 #include "Hardware/NorvaSensorWheel.h"
+#include "Hardware/NorvaTriggerState.h"
 #include "HardwareInterfaces/ICalibrationInfo.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriver.h"
@@ -89,7 +89,8 @@ void NorvaSensor::ReportSensor(INorvaSensorHost::SensorEvent event, Zuzer::ISens
         host->ReportSensorEvent(event, sensor);
 }
 
-void NorvaSensor::ReportMeasurement(INorvaSensorHost::MeasurementEvent event, Zuzer::IMeasurement* measurement) const
+void NorvaSensor::ReportMeasurement(INorvaSensorHost::MeasurementEvent event,
+                                    Zuzer::IMeasurement* measurement) const
 {
     if (INorvaSensorHost* host = GetSensorHost())
         host->ReportMeasurementEvent(event, measurement);
@@ -634,8 +635,8 @@ void NorvaSensor::UpdateMeasurementAvailability()
         measurement->SetAvailable(ready);
         if (!measurement->IsInternal())
             ReportMeasurement(ready ? &Zuzer::IZuzer::MeasurementActivated
-                                   : &Zuzer::IZuzer::MeasurementDeactivated,
-                             measurement.get());
+                                    : &Zuzer::IZuzer::MeasurementDeactivated,
+                              measurement.get());
     }
 }
 
@@ -797,7 +798,8 @@ bool NorvaSensor::IsUnplacedDigitalSensor() const
     if (!IsDigitalAdapterSensor())
         return false;
     INorvaSensorHost* host = GetSensorHost();
-    auto* adapter = host ? dynamic_cast<INorvaDigitalAdapter*>(host->GetDigitalAdapterInterface(false)) : nullptr;
+    auto* adapter =
+        host ? dynamic_cast<INorvaDigitalAdapter*>(host->GetDigitalAdapterInterface(false)) : nullptr;
     return !adapter || adapter->IndexOfSensor(this) < 0;
 }
 

@@ -171,8 +171,8 @@ void NorvaSensorHost::ReportMeasurementNameChanged(Zuzer::IMeasurement* measurem
     m_hardware.MeasurementNameChanged.Raise(m_hardware, args);
 }
 
-void NorvaSensorHost::ReportPolynomialCalibrationChanged(Zuzer::ICalibration* calibration, int kind, int first,
-                                                         int second)
+void NorvaSensorHost::ReportPolynomialCalibrationChanged(Zuzer::ICalibration* calibration, int kind,
+                                                         int first, int second)
 {
     if (m_hardware.PolynomialCalibrationChanged.GetHandlerCount() == 0)
         return;

@@ -2,8 +2,8 @@
 
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZDerivativeSettings.h"
-#include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/INorvaSensorHost.h"
+#include "Hardware/Macros/INorvaMacroOwner.h"
 #include "HardwareInterfaces/ISensor.h"
 
 #include <QDebug>

@@ -198,7 +198,10 @@ TEST_F(SensorHostTest, TheManagersHostHoldsReportsUntilThePollLetsThemGo)
     struct Recorder : ZEventHandlerHost
     {
         std::vector<QString>* seen = nullptr;
-        void OnName(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args) { seen->push_back(args.GetSensor()->GetName()); }
+        void OnName(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+        {
+            seen->push_back(args.GetSensor()->GetName());
+        }
         void OnOff(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { seen->push_back(QStringLiteral("off")); }
         void OnQuery(Zuzer::IZuzer&, Zuzer::SensorQueryEventArgs& args) { args.SetAnswer(true); }
     } recorder;

@@ -1,9 +1,9 @@
 #include "Hardware/Macros/Timer/NorvaMacroCustomTimer.h"
 
 #include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/Macros/Timer/DigitalEventDetector.h"
-#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 
 NorvaMacroCustomTimer::NorvaMacroCustomTimer()
