@@ -180,7 +180,8 @@ int KinetraLifecycle::Start()
     StepDone(kStartup, 16);
     // The document manager empties the live experiment through this object
     // before another game is made or read.
-    m_documentExperiment = std::make_unique<KinetraDocumentExperiment>();
+    m_documentExperiment =
+        std::make_unique<KinetraDocumentExperiment>(Zuzer::GetZuzer(), Zuzer::GetHardwareSession());
     IDocumentExperiment::Install(m_documentExperiment.get());
     // A new game in the run's own staging folder, filled from the default
     // document; the window opens a start document later, through the manager.

@@ -5,7 +5,8 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
 #include "ExperimentControl/ZExperimentControl.h"
-#include "Hardware/NorvaHardware.h"
+#include "HardwareInterfaces/IHardwareSession.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 void KinetraDocumentExperiment::ClearNamespaces()
 {
@@ -36,17 +37,14 @@ void KinetraDocumentExperiment::ResetCalculator()
 
 void KinetraDocumentExperiment::ResetHardware()
 {
-    if (NorvaHardware* hardware = NorvaHardware::Instance())
-        hardware->RemoveAllInterfaces();
+    if (m_hardware)
+        m_hardware->RemoveAllInterfaces();
 }
 
 void KinetraDocumentExperiment::SetDocumentLoading(bool loading)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!hardware)
-        return;
-    if (loading)
-        hardware->SetRescanFlags(true, hardware->IsDiscardUnplaced());
-    else
-        hardware->SetRescanHold(false);
+    // Only the hold changes: whether unplaced sensors are dropped is the
+    // hardware's own business.
+    if (m_session)
+        m_session->SetRescanHold(loading);
 }

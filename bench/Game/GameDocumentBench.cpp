@@ -21,6 +21,7 @@
 #include "Game/KNController.h"
 #include "Game/KNDefaultDocument.h"
 #include "Hardware/NorvaHardware.h"
+#include "HardwareInterfaces/IHardwareSession.h"
 #include "Startup/KinetraCreators.h"
 #include "Startup/KinetraDocumentExperiment.h"
 #include "Transports/UsbDriverMgrSet.h"
@@ -147,11 +148,12 @@ private:
     int m_runs;
     std::unique_ptr<KNController> m_controller;
     std::unique_ptr<KNDocumentManager> m_manager;
-    KinetraDocumentExperiment m_experiment;
     const char* m_failure = nullptr;
     // The documents root, and with it the staging folder, under the bench's folder.
     GameBenchOwners m_owners{BenchRoot() + QStringLiteral("/config"), QStringLiteral("KinetraDocumentBench"),
                              BenchRoot() + QStringLiteral("/data")};
+    // Made after the owners: it is handed their hardware manager.
+    KinetraDocumentExperiment m_experiment{Zuzer::GetZuzer(), Zuzer::GetHardwareSession()};
 };
 
 void Counters(benchmark::State& state, Game& game)

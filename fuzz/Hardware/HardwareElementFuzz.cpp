@@ -106,9 +106,9 @@ void SetUpOnce()
     NorvaInterfaceFactory::RegisterDigitalEvents([]() -> std::unique_ptr<INorvaDigitalInterface> {
         return std::make_unique<FakeNorvaDigitalInterface>();
     });
-    NorvaSensorFactory::Register([]() -> std::unique_ptr<INorvaSensor> {
+    NorvaSensorFactory::Register([](INorvaSensorHost* host) -> std::unique_ptr<INorvaSensor> {
         ++Tally().sensorsMade;
-        return std::make_unique<FakeNorvaSensor>(0, 0.05, &Tally().sensorsDestroyed);
+        return std::make_unique<FakeNorvaSensor>(0, 0.05, &Tally().sensorsDestroyed, host);
     });
 }
 

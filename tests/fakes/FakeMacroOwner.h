@@ -53,6 +53,10 @@ public:
             values.push_back(pairs[2 * i + 1]);
         }
     }
+    INorvaSensorHost* GetSensorHost() const override
+    {
+        return m_sensor ? m_sensor->GetSensorHost() : nullptr;
+    }
     void MarkFrameComplete() override
     {
         ++frameCompletions;

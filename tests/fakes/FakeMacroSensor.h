@@ -16,8 +16,10 @@
 class FakeMacroSensor
 {
 public:
-    FakeMacroSensor(const QDomElement& sensorElement, double period)
-        : sensor(sensorElement.attribute(QStringLiteral("ID")).toInt(), period)
+    // host: what the macros ask of the hardware manager through their
+    // sensor (null: none).
+    FakeMacroSensor(const QDomElement& sensorElement, double period, INorvaSensorHost* host = nullptr)
+        : sensor(sensorElement.attribute(QStringLiteral("ID")).toInt(), period, nullptr, host)
     {
         std::vector<NorvaMeasurementMacro*> macros;
         for (QDomElement element = sensorElement.firstChildElement(QStringLiteral("Measurement"));

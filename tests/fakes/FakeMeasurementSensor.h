@@ -19,8 +19,11 @@
 class FakeMeasurementSensor : public INorvaMeasurementSensor
 {
 public:
-    FakeMeasurementSensor(const QString& sensorText, DatasheetManager& datasheets, double period = 0.05)
-        : m_euid(QUuid::createUuid()), m_period(period)
+    // host: the hardware manager's side the sensor and its measurements
+    // report to (null: none).
+    FakeMeasurementSensor(const QString& sensorText, DatasheetManager& datasheets, double period = 0.05,
+                          INorvaSensorHost* host = nullptr)
+        : INorvaMeasurementSensor(host), m_euid(QUuid::createUuid()), m_period(period)
     {
         m_document.setContent(sensorText);
         m_element = m_document.documentElement();
@@ -98,7 +101,7 @@ public:
     void RunCommand() override {}
     // INorvaSensor
     bool IsFrameComplete() const override { return frameComplete; }
-    void ResetMeasurements() override { NorvaMeasurement::CaptureNewDataPause(); }
+    void ResetMeasurements() override { NorvaMeasurement::CaptureNewDataPause(GetSensorHost()); }
     void RemoveAllMeasurements(bool) override {}
     bool LoadDatasheet(const QDomElement&) override { return true; }
     void InitSensorOptions() override {}

@@ -396,10 +396,13 @@ public:
     }
 
     // ---- for tests ----
+    // The host the sensors it makes report to, as the manager's sensor
+    // creator gives them (null: none).
+    INorvaSensorHost* sensorHost = nullptr;
     // A new channel holding a new sensor, which the interface owns.
     FakeNorvaSensor* AddChannelSensor(int sensorId, double period = 0.05, int* destroyed = nullptr)
     {
-        auto* sensor = new FakeNorvaSensor(sensorId, period, destroyed);
+        auto* sensor = new FakeNorvaSensor(sensorId, period, destroyed, sensorHost);
         PutOnNewChannel(sensor);
         return sensor;
     }

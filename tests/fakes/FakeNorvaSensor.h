@@ -60,8 +60,11 @@ private:
 class FakeNorvaSensor : public INorvaSensor
 {
 public:
-    explicit FakeNorvaSensor(int sensorId, double period = 0.05, int* destroyed = nullptr)
-        : m_euid(QUuid::createUuid()), m_sensorId(sensorId), m_period(period), m_destroyed(destroyed)
+    // host: the manager's side it reports its destruction to (null: none).
+    explicit FakeNorvaSensor(int sensorId, double period = 0.05, int* destroyed = nullptr,
+                             INorvaSensorHost* host = nullptr)
+        : INorvaSensor(host), m_euid(QUuid::createUuid()), m_sensorId(sensorId), m_period(period),
+          m_destroyed(destroyed)
     {
     }
     ~FakeNorvaSensor() override

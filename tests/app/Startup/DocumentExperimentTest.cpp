@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class DocumentExperimentTest : public StartedProgramTest
@@ -17,7 +19,8 @@ protected:
     void SetUp() override
     {
         StartedProgramTest::SetUp();
-        IDocumentExperiment::Install(&experiment);
+        experiment = std::make_unique<KinetraDocumentExperiment>(hardware, hardware);
+        IDocumentExperiment::Install(experiment.get());
     }
     void TearDown() override
     {
@@ -31,7 +34,7 @@ protected:
         Plug(std::move(device));
     }
 
-    KinetraDocumentExperiment experiment;
+    std::unique_ptr<KinetraDocumentExperiment> experiment;
 };
 
 TEST_F(DocumentExperimentTest, ResettingRemovesTheInterfacesAndTheRepositoryStaysUsable)
@@ -39,7 +42,7 @@ TEST_F(DocumentExperimentTest, ResettingRemovesTheInterfacesAndTheRepositoryStay
     PlugDynamo();
     ASSERT_EQ(hardware->GetInterfaces().size(), 1);
     IDocumentExperiment* installed = IDocumentExperiment::Installed();
-    ASSERT_EQ(installed, &experiment);
+    ASSERT_EQ(installed, experiment.get());
     installed->ClearNamespaces();
     installed->ResetRepository();
     installed->ResetCalculator();
@@ -51,12 +54,12 @@ TEST_F(DocumentExperimentTest, ResettingRemovesTheInterfacesAndTheRepositoryStay
 TEST_F(DocumentExperimentTest, NoDeviceIsFoundWhileADocumentIsRead)
 {
     hardware->SetDiscardUnplaced(true);
-    experiment.SetDocumentLoading(true);
+    experiment->SetDocumentLoading(true);
     EXPECT_TRUE(hardware->IsRescanHeld());
     PlugDynamo();
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
 
-    experiment.SetDocumentLoading(false);
+    experiment->SetDocumentLoading(false);
     EXPECT_FALSE(hardware->IsRescanHeld());
     // The other rescan flag is the hardware's own business.
     EXPECT_TRUE(hardware->IsDiscardUnplaced());

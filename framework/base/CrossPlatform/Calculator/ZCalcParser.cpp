@@ -1,4 +1,5 @@
 #include "Calculator/ZCalcParser.h"
+#include "Calculator/ZCalcParserCallbacks.h"
 
 #include "Calculator/CalcAssignmentText.h"
 #include "Calculator/CalcCharacters.h"
@@ -590,4 +591,156 @@ int ZCalcParser::GetResultKind() const
 void ZCalcParser::SetStatusText(const QByteArray& text)
 {
     m_check.text = QString::fromUtf8(text);
+}
+
+// ---- the scanner's and the grammar's callbacks (ZCalcParserCallbacks) ----
+
+int ZCalcParser::NoteToken(bool prefixFlag, int token)
+{
+    return ZCalcParserCallbacks(*this).NoteToken(prefixFlag, token);
+}
+
+void ZCalcParser::CloseParenthesis(const CalcLocation& location)
+{
+    ZCalcParserCallbacks(*this).CloseParenthesis(location);
+}
+
+void ZCalcParser::ScannerError(int code, const QByteArray& text, const CalcLocation& location)
+{
+    ZCalcParserCallbacks(*this).ScannerError(code, text, location);
+}
+
+void ZCalcParser::RecordErrorToken(int code, const QByteArray& text, const CalcLocation& location, int offset)
+{
+    ZCalcParserCallbacks(*this).RecordErrorToken(code, text, location, offset);
+}
+
+void ZCalcParser::RecordToken(int code, const QByteArray& text, int offset)
+{
+    ZCalcParserCallbacks(*this).RecordToken(code, text, offset);
+}
+
+void ZCalcParser::SetErrorSpan(const CalcLocation& location)
+{
+    ZCalcParserCallbacks(*this).SetErrorSpan(location);
+}
+
+void ZCalcParser::ReportSyntaxError(const CalcLocation& location)
+{
+    ZCalcParserCallbacks(*this).ReportSyntaxError(location);
+}
+
+void ZCalcParser::ReportGrammarError(const CalcLocation& location, const std::string& message)
+{
+    ZCalcParserCallbacks(*this).ReportGrammarError(location, message);
+}
+
+int ZCalcParser::NextToken(CalcTokenValue& value, CalcLocation& location)
+{
+    return ZCalcParserCallbacks(*this).NextToken(value, location);
+}
+
+CalcSymbol* ZCalcParser::LookupFunction(const QByteArray& name)
+{
+    return ZCalcParserCallbacks(*this).LookupFunction(name);
+}
+
+CalcSymbol* ZCalcParser::LookupOrCreateName(const QByteArray& name)
+{
+    return ZCalcParserCallbacks(*this).LookupOrCreateName(name);
+}
+
+CalcSymbol* ZCalcParser::LookupOrCreateName(const QByteArray& name, int scope, bool tryColumns)
+{
+    return ZCalcParserCallbacks(*this).LookupOrCreateName(name, scope, tryColumns);
+}
+
+CalcColumnRecord* ZCalcParser::ResolveColumn(const QByteArray& text)
+{
+    return ZCalcParserCallbacks(*this).ResolveColumn(text);
+}
+
+CalcNode* ZCalcParser::BuildNode(qint32 type, CalcNode* left, CalcNode* right)
+{
+    return ZCalcParserCallbacks(*this).BuildNode(type, left, right);
+}
+
+CalcNode* ZCalcParser::BuildBinary(qint32 type, CalcNode* left, CalcNode* right)
+{
+    return ZCalcParserCallbacks(*this).BuildBinary(type, left, right);
+}
+
+CalcNode* ZCalcParser::BuildReference(CalcSymbol* symbol)
+{
+    return ZCalcParserCallbacks(*this).BuildReference(symbol);
+}
+
+CalcNode* ZCalcParser::BuildColumnReference(CalcColumnRecord* column)
+{
+    return ZCalcParserCallbacks(*this).BuildColumnReference(column);
+}
+
+CalcNode* ZCalcParser::BuildNumber(CalcTokenText text, bool degrees, bool keepDigits)
+{
+    return ZCalcParserCallbacks(*this).BuildNumber(text, degrees, keepDigits);
+}
+
+CalcNode* ZCalcParser::BuildInfinity(CalcTokenText text)
+{
+    return ZCalcParserCallbacks(*this).BuildInfinity(text);
+}
+
+CalcNode* ZCalcParser::BuildParentheses(CalcNode* inner)
+{
+    return ZCalcParserCallbacks(*this).BuildParentheses(inner);
+}
+
+CalcNode* ZCalcParser::BuildAssignment(CalcSymbol* symbol, CalcNode* expression)
+{
+    return ZCalcParserCallbacks(*this).BuildAssignment(symbol, expression);
+}
+
+CalcNode* ZCalcParser::BuildCall(CalcSymbol* function, CalcNode* arguments)
+{
+    return ZCalcParserCallbacks(*this).BuildCall(function, arguments);
+}
+
+CalcNode* ZCalcParser::BuildFunctionDefinition(CalcSymbol* symbol, CalcSymbolCell* parameters, CalcNode* body)
+{
+    return ZCalcParserCallbacks(*this).BuildFunctionDefinition(symbol, parameters, body);
+}
+
+CalcNode* ZCalcParser::BuildExpressionString(const QByteArray& text)
+{
+    return ZCalcParserCallbacks(*this).BuildExpressionString(text);
+}
+
+CalcNode* ZCalcParser::BuildBadAssignment(CalcSymbol* symbol, const QByteArray& text)
+{
+    return ZCalcParserCallbacks(*this).BuildBadAssignment(symbol, text);
+}
+
+CalcNode* ZCalcParser::BuildBranch(CalcNode* condition, CalcNode* thenBranch, CalcNode* elseBranch)
+{
+    return ZCalcParserCallbacks(*this).BuildBranch(condition, thenBranch, elseBranch);
+}
+
+CalcNode* ZCalcParser::BuildModelRange(CalcNode* low, CalcNode* high, CalcNode* count)
+{
+    return ZCalcParserCallbacks(*this).BuildModelRange(low, high, count);
+}
+
+CalcNode* ZCalcParser::BuildEmptyParameter()
+{
+    return ZCalcParserCallbacks(*this).BuildEmptyParameter();
+}
+
+CalcSymbol* ZCalcParser::NewPlaceholderSymbol()
+{
+    return ZCalcParserCallbacks(*this).NewPlaceholderSymbol();
+}
+
+CalcSymbolCell* ZCalcParser::BuildParameterCell(CalcSymbol* symbol, CalcSymbolCell* next)
+{
+    return ZCalcParserCallbacks(*this).BuildParameterCell(symbol, next);
 }

@@ -172,6 +172,8 @@ public:
     void ReportSyntaxError(const CalcLocation& location);
 
 private:
+    friend class ZCalcParserCallbacks;
+
     // Forgets the last parse; the token list only with clearTokens.
     void ResetParse(bool clearTokens);
     int ParseFromString(const QByteArray& text, bool keepTarget);

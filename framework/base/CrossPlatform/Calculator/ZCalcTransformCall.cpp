@@ -50,6 +50,7 @@ quint16 ZCalcTransformCall::GetLanguageId() const
 
 void ZCalcTransformCall::SetTransform(std::unique_ptr<ZCalcFunctionBaseTransform> transform)
 {
+    QMutexLocker lock(&m_rowsGuard);
     ClearRuns();
     m_transform = std::move(transform);
     m_prototypeState = RunState();
@@ -88,7 +89,6 @@ ZCalcTransformCall::RunState* ZCalcTransformCall::StateFor(const QUuid& run)
         return nullptr;
     if (!m_transform->IsStateful() || run.isNull())
         return &m_prototypeState;
-    QMutexLocker lock(&m_runsGuard);
     // A column is computed row after row for one run: the last run is at hand.
     if (m_lastState && run == m_lastRun)
         return m_lastState;
@@ -109,6 +109,7 @@ ZCalcTransformCall::RunState* ZCalcTransformCall::StateFor(const QUuid& run)
 
 ZCalcFunctionBaseTransform* ZCalcTransformCall::ForRun(const QUuid& run)
 {
+    QMutexLocker lock(&m_rowsGuard);
     RunState* state = StateFor(run);
     if (state == nullptr)
         return nullptr;
@@ -117,12 +118,14 @@ ZCalcFunctionBaseTransform* ZCalcTransformCall::ForRun(const QUuid& run)
 
 bool ZCalcTransformCall::GetRestartRow(const QUuid& run, int row, int& restartRow)
 {
+    QMutexLocker lock(&m_rowsGuard);
     ZCalcFunctionBaseTransform* transform = ForRun(run);
     return transform && transform->GetRestartRow(row, restartRow);
 }
 
 int ZCalcTransformCall::TransformPoint(const QUuid& run, int row, const CalcPoint& input, CalcPoint& output)
 {
+    QMutexLocker lock(&m_rowsGuard);
     ZCalcFunctionBaseTransform* transform = ForRun(run);
     return transform ? transform->TransformPoint(row, input, output) : CalcEvalStatus::TransformMissing;
 }
@@ -130,6 +133,7 @@ int ZCalcTransformCall::TransformPoint(const QUuid& run, int row, const CalcPoin
 int ZCalcTransformCall::TransformWithX(const QUuid& run, int row, const ZDataValue& x, const CalcPoint& input,
                                        CalcPoint& output)
 {
+    QMutexLocker lock(&m_rowsGuard);
     ZCalcFunctionBaseTransform* transform = ForRun(run);
     return transform ? transform->TransformWithX(row, x, input, output) : CalcEvalStatus::TransformMissing;
 }
@@ -138,6 +142,7 @@ int ZCalcTransformCall::TransformWithEvaluator(const QUuid& run, ZCalcEvaluator&
                                                ZCalcEvalContext& context, const CalcPoint& input,
                                                CalcPoint& output)
 {
+    QMutexLocker lock(&m_rowsGuard);
     ZCalcFunctionBaseTransform* transform = ForRun(run);
     return transform ? transform->TransformWithEvaluator(evaluator, m_dataArgument, context, input, output)
                      : CalcEvalStatus::TransformMissing;
@@ -146,6 +151,7 @@ int ZCalcTransformCall::TransformWithEvaluator(const QUuid& run, ZCalcEvaluator&
 int ZCalcTransformCall::TransformRow(ZCalcEvaluator& evaluator, ZCalcEvalContext& context, bool hasInput,
                                      const CalcPoint& input, CalcPoint& output)
 {
+    QMutexLocker lock(&m_rowsGuard);
     RunState* state = StateFor(context.identity);
     if (state == nullptr)
         return CalcEvalStatus::TransformMissing;
@@ -196,6 +202,7 @@ void CompleteRows(int result, int count, const CalcPointRows& input, CalcPointRo
 
 bool ZCalcTransformCall::CanTransformRows(const QUuid& run, int firstRow)
 {
+    QMutexLocker lock(&m_rowsGuard);
     if (!m_transform || m_transform->NeedsEvaluator())
         return false;
     RunState* state = StateFor(run);
@@ -208,12 +215,19 @@ bool ZCalcTransformCall::CanTransformRows(const QUuid& run, int firstRow)
 int ZCalcTransformCall::TransformRows(const QUuid& run, int firstRow, int count, const CalcPointRows& input,
                                       const quint8* hasInput, CalcPointRowsOutput& output)
 {
+    QMutexLocker lock(&m_rowsGuard);
     RunState* state = StateFor(run);
     if (state == nullptr || count <= 0)
         return 0;
     ZCalcFunctionBaseTransform& transform = state->copy ? *state->copy : *m_transform;
     if (transform.IsStateful()) {
-        // As TransformRow: row 0 starts the numbering of the inputs over.
+        // As TransformRow: row 0 starts the numbering of the inputs over, and
+        // rows that do not follow the last ones given (another computation
+        // of the run went on since CanTransformRows) are out of order.
+        if (firstRow != 0 && firstRow != state->lastRow + 1) {
+            std::fill(output.codes, output.codes + count, quint8(CalcEvalStatus::RowsOutOfOrder));
+            return 0;
+        }
         if (firstRow == 0)
             state->nextInput = 0;
         state->lastRow = firstRow + count - 1;
@@ -294,6 +308,9 @@ int ZCalcTransformCall::TransformGathered(ZCalcFunctionBaseTransform& transform,
 
 bool ZCalcTransformCall::IsInStepWith(const QUuid& run, int firstRow, ZCalcTransformCall& leader)
 {
+    // The follower's lock before its leader's, always.
+    QMutexLocker lock(&m_rowsGuard);
+    QMutexLocker leaderLock(&leader.m_rowsGuard);
     if (!m_transform || !leader.m_transform || !m_transform->SharesPointsWith(*leader.m_transform))
         return false;
     const RunState* mine = StateFor(run);
@@ -305,6 +322,8 @@ bool ZCalcTransformCall::IsInStepWith(const QUuid& run, int firstRow, ZCalcTrans
 
 void ZCalcTransformCall::FollowRows(const QUuid& run, ZCalcTransformCall& leader)
 {
+    QMutexLocker lock(&m_rowsGuard);
+    QMutexLocker leaderLock(&leader.m_rowsGuard);
     RunState* mine = StateFor(run);
     const RunState* theirs = leader.StateFor(run);
     if (mine == nullptr || theirs == nullptr || mine == theirs)
@@ -317,7 +336,7 @@ void ZCalcTransformCall::FollowRows(const QUuid& run, ZCalcTransformCall& leader
 
 void ZCalcTransformCall::ClearRuns()
 {
-    QMutexLocker lock(&m_runsGuard);
+    QMutexLocker lock(&m_rowsGuard);
     qDeleteAll(m_runs);
     m_runs.clear();
     m_lastState = nullptr;

@@ -12,14 +12,20 @@
 // over the points another one passes (avg(filter(...))) sees those points in
 // order; a row without input yields no point.
 //
-// One evaluation at a time per run; no locks.
+// Threads: the calculation workers of several columns may compute rows of one
+// run through the same record at once (a column whose expression calls
+// another's), and the GUI thread single rows. Every operation on the
+// transforms and their per-run states holds the record's lock for its whole
+// length, so one call's rows are computed together and see the state the
+// previous call left; a call whose rows do not follow that state answers
+// code 6 for them, as TransformRow does.
 
 #include "Calculator/CalcPointRows.h"
 #include "DataStore/Contracts/CalcPoint.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QMutex>
+#include <QRecursiveMutex>
 #include <QUuid>
 #include <QtGlobal>
 #include <memory>
@@ -139,7 +145,8 @@ public:
     static CalcNode* GetArgument(const CalcNode* call, int n);
 
 private:
-    // Per run: the copy (null when the prototype serves) and the order of its rows.
+    // Per run: the copy (null when the prototype serves) and the order of its
+    // rows. Looked up and used under m_rowsGuard.
     struct RunState
     {
         std::unique_ptr<ZCalcFunctionBaseTransform> copy;
@@ -157,9 +164,11 @@ private:
     CalcNode* m_secondArgument = nullptr;   // part of the tree, not owned
     std::unique_ptr<ZCalcFunctionBaseTransform> m_transform;
     RunState m_prototypeState;
-    // The runs' states are looked up from the calculation workers and from
-    // the GUI thread's single rows at once.
-    QMutex m_runsGuard;
+    // Held by every operation on the transforms, the runs' states and the
+    // gathering arrays (recursive: a transform that evaluates its argument
+    // may come back through a record below it, never through this one, but
+    // the lock costs nothing more to be safe).
+    QRecursiveMutex m_rowsGuard;
     QHash<QUuid, RunState*> m_runs; // owned
     QUuid m_lastRun;
     RunState* m_lastState = nullptr; // the state of m_lastRun, in m_runs

@@ -1,4 +1,5 @@
 #include "Datasheets/DatasheetManager.h"
+#include "Datasheets/DatasheetSdsImport.h"
 
 #include "Datasheets/ResourceFileLookup.h"
 #include "Datasheets/ZHWResourceInfo.h"
@@ -941,4 +942,27 @@ bool DatasheetManager::GetSensorConstants(int sensorId, QVector<int>& ids, QStri
         return true;
     });
     return true;
+}
+
+// ---- raw datasheets and .sds files (DatasheetSdsImport) ----
+
+bool DatasheetManager::ImportRawDS(const QString& path, const QByteArray& rawDatasheet, QDomElement& sensor,
+                                   RawNames names)
+{
+    return DatasheetSdsImport::Import(path, rawDatasheet, sensor, names == RawNames::Keep);
+}
+
+bool DatasheetManager::ConvertSdsToXml(const QString& path)
+{
+    return DatasheetSdsImport::ConvertSdsToXml(path);
+}
+
+bool DatasheetManager::SaveDatasheetXml(const QString& fileName, const QDomElement& element)
+{
+    return DatasheetSdsImport::SaveDatasheetXml(fileName, element);
+}
+
+bool DatasheetManager::SaveDatasheetsXml(const QString& fileName) const
+{
+    return DatasheetSdsImport::SaveDatasheetXml(fileName, m_document.documentElement());
 }

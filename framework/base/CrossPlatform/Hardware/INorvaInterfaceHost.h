@@ -12,6 +12,7 @@
 
 class INorvaInterface;
 class INorvaSensor;
+class INorvaSensorHost;
 class NorvaTriggerState;
 class QDomElement;
 class UsbDriver;
@@ -73,6 +74,11 @@ public:
     // configured one; and drops digital sensors that want a place.
     virtual bool IsAskBeforeReplace() const = 0;
     virtual bool IsDiscardUnplaced() const = 0;
+
+    // What the sensors, channels and outputs the interface makes may ask of
+    // the manager and report to it; the interface hands it to them as it
+    // makes them.
+    virtual INorvaSensorHost& GetSensorHost() = 0;
 
     // ---- the USB devices ----
     // The devices the manager's USB layer knows, and opening and closing one

@@ -18,6 +18,8 @@ class NorvaMeasurement;
 class INorvaMeasurementSensor : public INorvaSensor
 {
 public:
+    using INorvaSensor::INorvaSensor;
+
     virtual QString GetMeasurementChannelLabel(const NorvaMeasurement& measurement) const = 0;
     virtual bool GetMeasurementChannelFlag(const NorvaMeasurement& measurement) const = 0;
     // Reads the measurement's value from the device while nothing samples.

@@ -1,9 +1,9 @@
 #include "Hardware/INorvaSensor.h"
 
-#include "Hardware/NorvaHardware.h"
+#include "Hardware/INorvaSensorHost.h"
 
 INorvaSensor::~INorvaSensor()
 {
-    if (NorvaHardware* hardware = NorvaHardware::Instance())
-        hardware->ForgetSensor(this);
+    if (m_sensorHost)
+        m_sensorHost->ForgetSensor(this);
 }

@@ -4,16 +4,25 @@
 #include "HardwareInterfaces/ISensor.h"
 #include "HardwareInterfaces/ISensorChannels.h"
 
+class INorvaSensorHost;
 class QDomElement;
 
 // What the hardware manager asks of the sensors it keeps or polls, besides
-// their Zuzer::ISensor face; the sensor class implements it. Destroying a
-// sensor tells the hardware manager, which forgets every reference it holds
-// to it. Used on the thread that drives the hardware manager.
+// their Zuzer::ISensor face; the sensor class implements it. A sensor is
+// made with the host it reports to (INorvaSensorHost; null: to nobody), and
+// destroying it tells that host, which forgets every reference it holds to
+// it. Used on the thread that drives the hardware manager.
 class INorvaSensor : public Zuzer::ISensor, public Zuzer::ISensorChannels
 {
 public:
+    explicit INorvaSensor(INorvaSensorHost* host = nullptr) : m_sensorHost(host) {}
     ~INorvaSensor() override;
+    INorvaSensor(const INorvaSensor&) = delete;
+    INorvaSensor& operator=(const INorvaSensor&) = delete;
+
+    // What the sensor, its measurements and their macros may ask of the
+    // hardware manager and report to it; null when made without one.
+    INorvaSensorHost* GetSensorHost() const { return m_sensorHost; }
 
     // Every active sensor of a triggered run holds its post-trigger data.
     virtual bool IsFrameComplete() const = 0;
@@ -52,4 +61,7 @@ public:
     // first record), so that sensors sharing a bus are read apart.
     virtual double GetStartTime() const = 0;
     virtual void SetStartTime(double seconds) = 0;
+
+private:
+    INorvaSensorHost* m_sensorHost;
 };

@@ -4,6 +4,7 @@
 #include "Foundation/ZEventHandlerHost.h"
 #include "Hardware/NorvaHardwareSettings.h"
 #include "Hardware/NorvaInterfaceHost.h"
+#include "Hardware/NorvaSensorHost.h"
 #include "Hardware/NorvaInterfaceRoster.h"
 #include "Hardware/NorvaSamplingRun.h"
 #include "Hardware/NorvaSensorPlacement.h"
@@ -220,6 +221,10 @@ public:
     // What the interfaces the manager makes may ask of it and report to it;
     // handed to each of them as it is made.
     INorvaInterfaceHost& GetInterfaceHost() { return m_interfaceHost; }
+    // What the sensors, channels and outputs of the manager's sensor model
+    // may ask of it and report to it; the manager makes its sensors with it,
+    // and its interfaces hand it to their channels and outputs.
+    INorvaSensorHost& GetSensorHost() { return m_sensorHost; }
     // A new interface object of the type, not listed, with the model flags
     // of its type. Without force it is refused (and deleted, with a debug
     // line) when it must not run beside the current hardware. Type 1 answers
@@ -439,6 +444,7 @@ private:
     std::function<QString(const QString&)> m_interfaceStrings;
 
     NorvaInterfaceHost m_interfaceHost{*this};
+    NorvaSensorHost m_sensorHost{*this};
     NorvaInterfaceRoster m_roster{*this};
     NorvaSensorPlacement m_placement{*this};
     NorvaUsbArrivals m_usbArrivals{*this};

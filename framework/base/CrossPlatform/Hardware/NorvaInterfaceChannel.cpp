@@ -5,9 +5,8 @@
 #include "Foundation/NameUnitLabels.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterface.h"
-#include "Hardware/NorvaHardware.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/NorvaOutput.h"
-#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 
 #include <QStringList>
@@ -19,8 +18,9 @@ constexpr int kPhotogateTimer2055Id = 2055;
 
 } // namespace
 
-NorvaInterfaceChannel::NorvaInterfaceChannel(INorvaInterface* owner, DatasheetManager* datasheets)
-    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()), m_interface(owner)
+NorvaInterfaceChannel::NorvaInterfaceChannel(INorvaInterface* owner, DatasheetManager* datasheets,
+                                             INorvaSensorHost* host)
+    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()), m_interface(owner), m_host(host)
 {
 }
 
@@ -70,12 +70,8 @@ void NorvaInterfaceChannel::SetSensor(Zuzer::ISensor* sensor)
             m_norvaSensor->SetInterface(m_interface);
         return;
     }
-    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-        NorvaPollContext::RaiseOrHold([=] {
-            Zuzer::SensorClearedEventArgs args;
-            hardware->ChannelSensorCleared.Raise(*hardware, args);
-        });
-    }
+    if (m_host)
+        m_host->ReportChannelSensorCleared();
 }
 
 bool NorvaInterfaceChannel::StopOutput()
@@ -116,13 +112,8 @@ void NorvaInterfaceChannel::SetDetectedSensorId(int sensorId)
         return;
     m_detectedSensorId = sensorId;
     RenameProbe();
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (hardware) {
-        NorvaPollContext::RaiseOrHold([=] {
-            Zuzer::ProbeEventArgs args(sensorId, this);
-            hardware->ProbeChanged.Raise(*hardware, args);
-        });
-    }
+    if (m_host)
+        m_host->ReportProbeChanged(sensorId, this);
     if (m_interface)
         m_interface->OnSensorsChanged();
 }
@@ -139,14 +130,14 @@ void NorvaInterfaceChannel::RenameProbe()
     m_probeName = JoinNameAndUnit(sensorName, GetLabel(), false);
     // The gates of a photogate timer, all but its third input, are named
     // after the probe pattern.
-    NorvaHardware* hardware = NorvaHardware::Instance();
     if (auto* adapter = dynamic_cast<INorvaDigitalAdapter*>(m_interface)) {
         int offset = 0;
         INorvaSensor* adapterSensor = adapter->FindSensorForChannel(this, &offset);
         const int adapterId = adapterSensor ? adapterSensor->GetSensorId() : 0;
+        const QString pattern = m_host ? m_host->GetPhotogateProbePattern() : QString();
         if ((adapterId == kPhotogateTimerId || adapterId == kPhotogateTimer2055Id) && offset != 2 &&
-            hardware && !hardware->GetString5().isEmpty())
-            m_probeName = hardware->GetString5().arg(m_probeName);
+            !pattern.isEmpty())
+            m_probeName = pattern.arg(m_probeName);
     }
 }
 
@@ -227,15 +218,9 @@ void NorvaInterfaceChannel::SwapWith(NorvaInterfaceChannel& other)
     const QVector<Zuzer::ICustomTimer*> timers = other.m_customTimers;
     other.m_attachments.clear();
     other.m_customTimers.clear();
-    NorvaHardware* hardware = NorvaHardware::Instance();
     auto announce = [&]() {
-        if (!hardware)
-            return;
-        NorvaInterfaceChannel* swapped = &other;
-        NorvaPollContext::RaiseOrHold([hardware, swapped, this] {
-            Zuzer::ChannelSwappedEventArgs args(swapped, this);
-            hardware->ChannelSwapped.Raise(*hardware, args);
-        });
+        if (m_host)
+            m_host->ReportChannelSwapped(&other, this);
     };
     for (qint64 attachment : attachments) {
         AddAttachment(attachment);

@@ -7,6 +7,7 @@
 
 class DatasheetManager;
 class INorvaInterface;
+class INorvaSensorHost;
 class NorvaOutput;
 class NorvaSensor;
 
@@ -34,7 +35,10 @@ public:
     };
 
     // The datasheet set names sensors and labels (null: the process-wide one).
-    explicit NorvaInterfaceChannel(INorvaInterface* owner, DatasheetManager* datasheets = nullptr);
+    // host: what the channel asks of the hardware manager and reports to it
+    // (null: it reports to nobody); it must outlive the channel.
+    explicit NorvaInterfaceChannel(INorvaInterface* owner, DatasheetManager* datasheets = nullptr,
+                                   INorvaSensorHost* host = nullptr);
     ~NorvaInterfaceChannel() override;
     NorvaInterfaceChannel(const NorvaInterfaceChannel&) = delete;
     NorvaInterfaceChannel& operator=(const NorvaInterfaceChannel&) = delete;
@@ -161,6 +165,7 @@ private:
     NorvaSensor* m_norvaSensor = nullptr;
     NorvaOutput* m_output = nullptr;
     INorvaInterface* m_interface;
+    INorvaSensorHost* m_host;
     int m_channelType = OtherChannel;
     QString m_name;
     QString m_probeName;

@@ -67,6 +67,11 @@ bool NorvaInterfaceHost::IsDiscardUnplaced() const
     return m_hardware.IsDiscardUnplaced();
 }
 
+INorvaSensorHost& NorvaInterfaceHost::GetSensorHost()
+{
+    return m_hardware.GetSensorHost();
+}
+
 // ---- the USB devices ----
 
 void NorvaInterfaceHost::GetUsbDrivers(std::vector<UsbDriver*>& drivers) const

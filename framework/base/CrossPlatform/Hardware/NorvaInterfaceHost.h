@@ -26,6 +26,7 @@ public:
     QString GetNoConnectionLabel() const override;
     bool IsAskBeforeReplace() const override;
     bool IsDiscardUnplaced() const override;
+    INorvaSensorHost& GetSensorHost() override;
 
     void GetUsbDrivers(std::vector<UsbDriver*>& drivers) const override;
     void ConnectUsbDevice(const QString& deviceName) override;

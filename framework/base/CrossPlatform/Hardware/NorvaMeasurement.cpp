@@ -7,12 +7,12 @@
 #include "Foundation/ZXmlHelpers.h"
 #include "Hardware/INorvaMeasurementSensor.h"
 #include "Hardware/INorvaSensorDevice.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/LinearCalibration.h"
 #include "Hardware/Macros/NorvaMacroConstant.h"
 #include "Hardware/Macros/NorvaMacroSimpleCal.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/Macros/PolynomialCalibrationSet.h"
-#include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/MeasurementEventArgs.h"
 
@@ -129,11 +129,13 @@ void NorvaMeasurement::SetName(const QString& name)
     if (name == m_name)
         return;
     m_name = name;
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (hardware && hardware->MeasurementNameChanged.GetHandlerCount() > 0) {
-        Zuzer::MeasurementEventArgs args(this);
-        hardware->MeasurementNameChanged.Raise(*hardware, args);
-    }
+    if (INorvaSensorHost* host = GetSensorHost())
+        host->ReportMeasurementNameChanged(this);
+}
+
+INorvaSensorHost* NorvaMeasurement::GetSensorHost() const
+{
+    return m_sensor ? m_sensor->GetSensorHost() : nullptr;
 }
 
 Zuzer::ISensor* NorvaMeasurement::GetSensor() const
@@ -307,8 +309,8 @@ int NorvaMeasurement::GetMacroKind() const
 
 double NorvaMeasurement::GetCurrentValue()
 {
-    const NorvaHardware* hardware = NorvaHardware::Instance();
-    if (m_macro && hardware && hardware->IsSampling())
+    const INorvaSensorHost* host = GetSensorHost();
+    if (m_macro && host && host->IsSampling())
         return m_macro->GetY();
     return m_sensor ? m_sensor->ReadCurrentValue(*this) : 0.0;
 }
@@ -410,8 +412,8 @@ bool NorvaMeasurement::LoadDatasheet(const QDomElement& element)
 
     // 11-13. The macro and its calibrations.
     m_macro = NorvaMeasurementMacro::BuildMacroFromDatasheet(element, this);
-    if (NorvaHardware* hardware = NorvaHardware::Instance())
-        m_macro->GetSampleBuffer().SetTriggerState(&hardware->GetNorvaTriggerState());
+    if (INorvaSensorHost* host = GetSensorHost())
+        m_macro->GetSampleBuffer().SetTriggerState(&host->GetNorvaTriggerState());
     m_macro->SetCanChangeSign(FlagOf(element, QStringLiteral("CanChangeSign")));
     if (m_offsetZero)
         m_macro->CreateLinearCalibration();
@@ -664,10 +666,9 @@ QString NorvaMeasurement::GetSensorSlotNameTemplate()
     return Process().sensorSlotName;
 }
 
-void NorvaMeasurement::CaptureNewDataPause()
+void NorvaMeasurement::CaptureNewDataPause(const INorvaSensorHost* host)
 {
-    const NorvaHardware* hardware = NorvaHardware::Instance();
-    Process().newDataPaused = hardware && hardware->IsNewDataPaused();
+    Process().newDataPaused = host && host->IsNewDataPaused();
 }
 
 bool NorvaMeasurement::IsNewDataPaused()

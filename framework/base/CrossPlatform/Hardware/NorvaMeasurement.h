@@ -124,6 +124,10 @@ public:
     // otherwise the pairs are dropped.
     void RaiseNewData(const double* pairs, int count) override;
     void MarkFrameComplete() override;
+    // Its sensor's host: what the measurement, its calibration and its macro
+    // ask of the hardware manager and report to it; null without a sensor or
+    // when the sensor has none.
+    INorvaSensorHost* GetSensorHost() const override;
 
     // ---- Its sensor and datasheet ----
     // Set by the sensor right after construction; not owned.
@@ -199,9 +203,10 @@ public:
     // The name of an unnamed sensor calibration slot; "%1" is the slot id.
     static void SetSensorSlotNameTemplate(const QString& text);
     static QString GetSensorSlotNameTemplate();
-    // Copies the hardware manager's new-data pause, which takes effect from
-    // the next run on: while it is set no measurement raises NewData.
-    static void CaptureNewDataPause();
+    // Copies the new-data pause of the hardware manager behind host (none
+    // when null), which takes effect from the next run on: while it is set no
+    // measurement raises NewData.
+    static void CaptureNewDataPause(const INorvaSensorHost* host);
     static bool IsNewDataPaused();
 
 private:

@@ -4,11 +4,10 @@
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Hardware/INorvaMeasurementSensor.h"
 #include "Hardware/INorvaSensorDevice.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/NorvaMacroSimpleCal.h"
 #include "Hardware/Macros/PolynomialCalibrationBlock.h"
-#include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaMeasurement.h"
-#include "HardwareInterfaces/PolynomialCalibrationChangedEventArgs.h"
 
 #include <QDebug>
 
@@ -65,11 +64,8 @@ PolynomialCalibrationSet::UnitConversion NorvaMeasurementCalibration::GetUnitCon
 
 void NorvaMeasurementCalibration::RaiseChanged(int kind, int first, int second)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!hardware || hardware->PolynomialCalibrationChanged.GetHandlerCount() == 0)
-        return;
-    Zuzer::PolynomialCalibrationChangedEventArgs args(this, kind, first, second);
-    hardware->PolynomialCalibrationChanged.Raise(*hardware, args);
+    if (INorvaSensorHost* host = m_measurement.GetSensorHost())
+        host->ReportPolynomialCalibrationChanged(this, kind, first, second);
 }
 
 // ---- Queries ------------------------------------------------------------------------

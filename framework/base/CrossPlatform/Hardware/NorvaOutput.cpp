@@ -5,7 +5,9 @@
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "Hardware/INorvaInterface.h"
-#include "Hardware/NorvaHardware.h"
+#include "Hardware/INorvaSensorHost.h"
+#include "HardwareInterfaces/OutputChangedEventArgs.h"
+#include "HardwareInterfaces/OutputNameChangedEventArgs.h"
 
 #include <QDomElement>
 
@@ -48,8 +50,9 @@ int SavedInt(const QDomElement& element, const char* name)
 
 } // namespace
 
-NorvaOutput::NorvaOutput(int outputType, DatasheetManager* datasheets)
-    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()), m_outputType(outputType)
+NorvaOutput::NorvaOutput(int outputType, DatasheetManager* datasheets, INorvaSensorHost* host)
+    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()), m_host(host),
+      m_outputType(outputType)
 {
     m_settableType =
         outputType == 1 || outputType == 2 || outputType == 3 || outputType == 4 || outputType == 6;
@@ -120,8 +123,8 @@ void NorvaOutput::SetName(const QString& name)
 {
     Zuzer::OutputNameChangedEventArgs args(this, name, m_name);
     m_name = name;
-    if (NorvaHardware* hardware = NorvaHardware::Instance())
-        hardware->OutputNameChanged.Raise(*this, args);
+    if (m_host)
+        m_host->ReportOutputNameChanged(*this, args);
 }
 
 bool NorvaOutput::GetSettingRange(int kind, double* min, double* max, int* first, int* second) const
@@ -219,8 +222,8 @@ bool NorvaOutput::GetReading(int kind, double* value) const
 void NorvaOutput::RaiseStateChanged()
 {
     Zuzer::OutputChangedEventArgs args(m_interface, m_enabled);
-    if (NorvaHardware* hardware = NorvaHardware::Instance())
-        hardware->OutputStateChanged.Raise(*this, args);
+    if (m_host)
+        m_host->ReportOutputStateChanged(*this, args);
 }
 
 bool NorvaOutput::SetEnabled(bool enabled)
@@ -248,8 +251,7 @@ bool NorvaOutput::SetEnableMode(int mode)
             return SetEnabled(false);
         if (previous == kModeOn) {
             // A running output stays on until the run it serves ends.
-            NorvaHardware* hardware = NorvaHardware::Instance();
-            if (hardware && hardware->IsSampling())
+            if (m_host && m_host->IsSampling())
                 return false;
             return SetEnabled(false);
         }

@@ -9,6 +9,7 @@
 
 class DatasheetManager;
 class INorvaInterface;
+class INorvaSensorHost;
 class QDomElement;
 
 // One output of an interface (a signal generator, a power or an accessory
@@ -54,8 +55,11 @@ public:
     };
 
     // Reads the output type's datasheet (null: the process-wide datasheet
-    // set), takes a new identity and sets the datasheet's defaults.
-    explicit NorvaOutput(int outputType, DatasheetManager* datasheets = nullptr);
+    // set), takes a new identity and sets the datasheet's defaults. host:
+    // what the output asks of the hardware manager and reports to it (null:
+    // it reports to nobody); it must outlive the output.
+    explicit NorvaOutput(int outputType, DatasheetManager* datasheets = nullptr,
+                         INorvaSensorHost* host = nullptr);
     ~NorvaOutput() override;
     NorvaOutput(const NorvaOutput&) = delete;
     NorvaOutput& operator=(const NorvaOutput&) = delete;
@@ -151,6 +155,7 @@ private:
 
     INorvaInterface* m_interface = nullptr;
     DatasheetManager* m_datasheets;
+    INorvaSensorHost* m_host;
     QString m_name;
     QUuid m_euid;
     const int m_outputType;

@@ -9,12 +9,12 @@
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaSensorDevice.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/Macros/NorvaMacroConstant.h"
 #include "Hardware/Macros/NorvaMacroSelect.h"
 #include "Hardware/Macros/NorvaMacroSimpleCal.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
-#include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
@@ -23,7 +23,9 @@
 #include "Hardware/NorvaSensorFactory.h"
 #include "Hardware/NorvaSensorGain.h"
 #include "Hardware/NorvaSensorProfiles.h"
+#include "Hardware/NorvaSensorSamplePath.h"
 #include "Hardware/NorvaSensorWheel.h"
+#include "Hardware/NorvaTriggerState.h"
 #include "HardwareInterfaces/ICalibrationInfo.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriver.h"
@@ -50,57 +52,10 @@ bool FlagAttribute(const QDomElement& element, const char* name)
     return NorvaSensorElement::IntAttribute(element, name) != 0;
 }
 
-// The sensor's and its measurements' events: held with the rest while the
-// manager holds its lock in a poll or a rescan, else raised at once.
-void Raise(ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&> Zuzer::IZuzer::*event, Zuzer::ISensor* sensor)
-{
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!hardware)
-        return;
-    NorvaPollContext::RaiseOrHold([hardware, event, sensor] {
-        Zuzer::SensorEventArgs args(sensor);
-        (hardware->*event).Raise(*hardware, args);
-    });
-}
-
-void RaiseMeasurement(ZEvent<Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&> Zuzer::IZuzer::*event,
-                      Zuzer::IMeasurement* measurement)
-{
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!hardware)
-        return;
-    NorvaPollContext::RaiseOrHold([hardware, event, measurement] {
-        Zuzer::MeasurementEventArgs args(measurement);
-        (hardware->*event).Raise(*hardware, args);
-    });
-}
-
-void RaiseAdded(Zuzer::IMeasurement* measurement, bool flag)
-{
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!hardware)
-        return;
-    NorvaPollContext::RaiseOrHold([hardware, measurement, flag] {
-        Zuzer::MeasurementAddedEventArgs args(measurement, flag);
-        hardware->MeasurementAdded.Raise(*hardware, args);
-    });
-}
-
-void RaiseRemoved(Zuzer::IMeasurement* measurement, bool keep)
-{
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!hardware)
-        return;
-    NorvaPollContext::RaiseOrHold([hardware, measurement, keep] {
-        Zuzer::MeasurementRemovedEventArgs args(measurement, keep);
-        hardware->MeasurementRemoved.Raise(*hardware, args);
-    });
-}
-
 } // namespace
 
-NorvaSensor::NorvaSensor(DatasheetManager* datasheets)
-    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()),
+NorvaSensor::NorvaSensor(DatasheetManager* datasheets, INorvaSensorHost* host)
+    : INorvaMeasurementSensor(host), m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()),
       m_euid(ZExperimentUIDManager::Instance().CreateUID())
 {
 }
@@ -109,11 +64,9 @@ NorvaSensor::~NorvaSensor()
 {
     // What is left goes with the sensor, told at once: no measurement may
     // outlive it.
-    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-        for (const auto& measurement : m_measurements) {
-            Zuzer::MeasurementRemovedEventArgs args(measurement.get(), false);
-            hardware->MeasurementRemoved.Raise(*hardware, args);
-        }
+    if (INorvaSensorHost* host = GetSensorHost()) {
+        for (const auto& measurement : m_measurements)
+            host->ReportMeasurementDestroyed(measurement.get());
     }
     m_macros.ResolveMacroInputs({});
     m_measurements.clear();
@@ -121,9 +74,65 @@ NorvaSensor::~NorvaSensor()
 
 void NorvaSensor::RegisterCreator(DatasheetManager* datasheets)
 {
-    NorvaSensorFactory::Register([datasheets]() -> std::unique_ptr<INorvaSensor> {
-        return std::make_unique<NorvaSensor>(datasheets);
+    NorvaSensorFactory::Register([datasheets](INorvaSensorHost* host) -> std::unique_ptr<INorvaSensor> {
+        return std::make_unique<NorvaSensor>(datasheets, host);
     });
+}
+
+// ---- reports to the host ----
+
+// The sensor's and its measurements' events: held with the rest while the
+// manager holds its lock in a poll or a rescan, else raised at once.
+void NorvaSensor::ReportSensor(INorvaSensorHost::SensorEvent event, Zuzer::ISensor* sensor) const
+{
+    if (INorvaSensorHost* host = GetSensorHost())
+        host->ReportSensorEvent(event, sensor);
+}
+
+void NorvaSensor::ReportMeasurement(INorvaSensorHost::MeasurementEvent event,
+                                    Zuzer::IMeasurement* measurement) const
+{
+    if (INorvaSensorHost* host = GetSensorHost())
+        host->ReportMeasurementEvent(event, measurement);
+}
+
+void NorvaSensor::ReportAdded(Zuzer::IMeasurement* measurement, bool flag) const
+{
+    if (INorvaSensorHost* host = GetSensorHost())
+        host->ReportMeasurementAdded(measurement, flag);
+}
+
+void NorvaSensor::ReportRemoved(Zuzer::IMeasurement* measurement, bool keep) const
+{
+    if (INorvaSensorHost* host = GetSensorHost())
+        host->ReportMeasurementRemoved(measurement, keep);
+}
+
+// ---- the sample path (NorvaSensorSamplePath) ----
+
+bool NorvaSensor::ProcessSampleData(const uchar* bytes, qint64 length, bool rawPass)
+{
+    return NorvaSensorSamplePath::ProcessSampleData(*this, bytes, length, rawPass);
+}
+
+bool NorvaSensor::ProcessDigitalEvent(const NorvaDigitalEvent& event)
+{
+    return NorvaSensorSamplePath::ProcessDigitalEvent(*this, event);
+}
+
+void NorvaSensor::ResetMeasurements()
+{
+    NorvaSensorSamplePath::ResetMeasurements(*this);
+}
+
+bool NorvaSensor::ClearZero()
+{
+    return NorvaSensorSamplePath::ClearZero(*this);
+}
+
+bool NorvaSensor::PrepareStart()
+{
+    return NorvaSensorSamplePath::PrepareStart(*this);
 }
 
 // ---- rate texts ----
@@ -360,7 +369,7 @@ void NorvaSensor::SetName(const QString& name)
     if (name == m_name)
         return;
     m_name = name;
-    Raise(&Zuzer::IZuzer::SensorNameChanged, this);
+    ReportSensor(&Zuzer::IZuzer::SensorNameChanged, this);
 }
 
 void NorvaSensor::SetUserTurnedOn(bool on)
@@ -368,7 +377,7 @@ void NorvaSensor::SetUserTurnedOn(bool on)
     if (on == m_userTurnedOn)
         return;
     m_userTurnedOn = on;
-    Raise(on ? &Zuzer::IZuzer::SensorTurnedOn : &Zuzer::IZuzer::SensorTurnedOff, this);
+    ReportSensor(on ? &Zuzer::IZuzer::SensorTurnedOn : &Zuzer::IZuzer::SensorTurnedOff, this);
 }
 
 Zuzer::IInterface* NorvaSensor::GetInterface() const
@@ -538,7 +547,7 @@ bool NorvaSensor::SetFactoryCalibrations(int count, const QVector<double>& point
 void NorvaSensor::RemoveAllMeasurements(bool keep)
 {
     for (const auto& measurement : m_measurements)
-        RaiseRemoved(measurement.get(), keep);
+        ReportRemoved(measurement.get(), keep);
     if (keep)
         return;
     // The list lets go of the macros before the measurements that own them go.
@@ -558,11 +567,11 @@ bool NorvaSensor::RemoveMeasurement(NorvaMeasurement* measurement, bool hideOnly
     if (hideOnly) {
         if (!measurement->IsInternal()) {
             measurement->SetInternal(true);
-            RaiseRemoved(measurement, true);
+            ReportRemoved(measurement, true);
         }
         return true;
     }
-    RaiseRemoved(measurement, false);
+    ReportRemoved(measurement, false);
     std::unique_ptr<NorvaMeasurement> removed = std::move(*found);
     m_measurements.erase(found);
     std::vector<NorvaMeasurementMacro*> macros;
@@ -584,7 +593,7 @@ bool NorvaSensor::ShowMeasurement(NorvaMeasurement* measurement)
         return false;
     if (measurement->IsInternal()) {
         measurement->SetInternal(false);
-        RaiseMeasurement(&Zuzer::IZuzer::MeasurementRestored, measurement);
+        ReportMeasurement(&Zuzer::IZuzer::MeasurementRestored, measurement);
     }
     return true;
 }
@@ -593,26 +602,26 @@ void NorvaSensor::AnnounceMeasurements()
 {
     for (const auto& measurement : m_measurements) {
         if (!measurement->IsInternal())
-            RaiseMeasurement(&Zuzer::IZuzer::MeasurementRestored, measurement.get());
+            ReportMeasurement(&Zuzer::IZuzer::MeasurementRestored, measurement.get());
     }
 }
 
 void NorvaSensor::AnnounceSensor()
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    Raise(&Zuzer::IZuzer::SensorAdded, this);
-    Raise(&Zuzer::IZuzer::SensorMeasurementsAdding, this);
+    INorvaSensorHost* host = GetSensorHost();
+    ReportSensor(&Zuzer::IZuzer::SensorAdded, this);
+    ReportSensor(&Zuzer::IZuzer::SensorMeasurementsAdding, this);
     for (const auto& measurement : m_measurements) {
         if (!measurement->IsInternal())
-            RaiseAdded(measurement.get(), false);
+            ReportAdded(measurement.get(), false);
     }
-    Raise(&Zuzer::IZuzer::SensorMeasurementsAdded, this);
+    ReportSensor(&Zuzer::IZuzer::SensorMeasurementsAdded, this);
     if (!IsDigitalAdapterSensor() && !NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::Group6Alias))
         return;
-    if (hardware && hardware->IsLoadingSettings())
-        hardware->QueueDeferredSensor(this);
+    if (host && host->IsLoadingSettings())
+        host->QueueDeferredSensor(this);
     else if (IsUnplacedDigitalSensor())
-        Raise(&Zuzer::IZuzer::SensorNeedsPlacement, this);
+        ReportSensor(&Zuzer::IZuzer::SensorNeedsPlacement, this);
 }
 
 void NorvaSensor::UpdateMeasurementAvailability()
@@ -625,19 +634,16 @@ void NorvaSensor::UpdateMeasurementAvailability()
     for (const auto& measurement : m_measurements) {
         measurement->SetAvailable(ready);
         if (!measurement->IsInternal())
-            RaiseMeasurement(ready ? &Zuzer::IZuzer::MeasurementActivated
-                                   : &Zuzer::IZuzer::MeasurementDeactivated,
-                             measurement.get());
+            ReportMeasurement(ready ? &Zuzer::IZuzer::MeasurementActivated
+                                    : &Zuzer::IZuzer::MeasurementDeactivated,
+                              measurement.get());
     }
 }
 
 void NorvaSensor::ApplySensorConstant(NorvaMeasurement& constant)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!hardware)
-        return;
-    Zuzer::SensorConstantEventArgs args(this, &constant);
-    hardware->SensorConstantChanged.Raise(*hardware, args);
+    if (INorvaSensorHost* host = GetSensorHost())
+        host->ReportSensorConstantChanged(this, &constant);
 }
 
 bool NorvaSensor::ExecuteODOCmd(int, const QByteArray&)
@@ -661,8 +667,8 @@ bool NorvaSensor::SelectInput(int input)
 
 double NorvaSensor::ReadCurrentValue(const NorvaMeasurement& measurement)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!m_interface || (hardware && hardware->IsSampling()))
+    const INorvaSensorHost* host = GetSensorHost();
+    if (!m_interface || (host && host->IsSampling()))
         return 0.0;
     return m_interface->ReadInstantValue(const_cast<NorvaMeasurement*>(&measurement));
 }
@@ -791,16 +797,16 @@ bool NorvaSensor::IsUnplacedDigitalSensor() const
     }
     if (!IsDigitalAdapterSensor())
         return false;
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaSensorHost* host = GetSensorHost();
     auto* adapter =
-        hardware ? dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)) : nullptr;
+        host ? dynamic_cast<INorvaDigitalAdapter*>(host->GetDigitalAdapterInterface(false)) : nullptr;
     return !adapter || adapter->IndexOfSensor(this) < 0;
 }
 
 QString NorvaSensor::GetMeasurementChannelLabel(const NorvaMeasurement& measurement) const
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    const int unplaced = hardware ? hardware->IndexOfSensor(this) : -1;
+    const INorvaSensorHost* host = GetSensorHost();
+    const int unplaced = host ? host->IndexOfUnplacedSensor(this) : -1;
     // The pattern's second place is never filled here: it must not show.
     if (unplaced >= 0 && m_datasheets)
         return m_datasheets->GetResourceInfo()
@@ -825,8 +831,8 @@ QString NorvaSensor::GetMeasurementChannelLabel(const NorvaMeasurement& measurem
 
 bool NorvaSensor::GetMeasurementChannelFlag(const NorvaMeasurement& measurement) const
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (hardware && hardware->IndexOfSensor(this) >= 0)
+    const INorvaSensorHost* host = GetSensorHost();
+    if (host && host->IndexOfUnplacedSensor(this) >= 0)
         return false;
     const int ordinal = measurement.GetOrdinal();
     if (m_channels.size() > 1 && ordinal >= 1 && ordinal <= m_channels.size())
@@ -867,14 +873,13 @@ int NorvaSensor::SetSamplePeriod(double seconds)
         m_samplePeriod = m_requestedPeriod = 1.0;
         return 0;
     }
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    INorvaSensorHost* host = GetSensorHost();
     if (IsDigitalAdapterSensor()) {
         // A timer on the digital adapter reads at the adapter's own pace,
         // unless a motion or rotary sensor shares its port.
         bool sharesWithStream = false;
-        auto* adapter = hardware
-                            ? dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(true))
-                            : nullptr;
+        auto* adapter =
+            host ? dynamic_cast<INorvaDigitalAdapter*>(host->GetDigitalAdapterInterface(true)) : nullptr;
         if (adapter) {
             for (Zuzer::IInterfaceChannel* channel : adapter->GetAdapterChannels(this)) {
                 const Zuzer::ISensor* held = channel ? channel->GetSensor() : nullptr;
@@ -896,8 +901,8 @@ int NorvaSensor::SetSamplePeriod(double seconds)
     }
     if (!std::isfinite(seconds) || seconds < 0.0)
         return 1;
-    const bool burst = hardware && hardware->GetNorvaTriggerState().IsBurst();
-    if (!burst && IsReady() && hardware && hardware->IsSampling())
+    const bool burst = host && host->GetNorvaTriggerState().IsBurst();
+    if (!burst && IsReady() && host && host->IsSampling())
         return 1;
     m_requestedPeriod = seconds;
     if (IsGroup3() && !burst && m_maxRatePeriod > m_requestedPeriod)
@@ -906,19 +911,19 @@ int NorvaSensor::SetSamplePeriod(double seconds)
         m_samplePeriod = m_interface->RoundSamplePeriod(this, m_requestedPeriod, burst);
         if (m_samplePeriod == 0.0 && m_userTurnedOn)
             m_samplePeriod = m_defaultPeriod;
-        Raise(&Zuzer::IZuzer::SensorPeriodChanged, this);
+        ReportSensor(&Zuzer::IZuzer::SensorPeriodChanged, this);
         for (Zuzer::ISensor* linked : GetRateLinkedSensors()) {
             auto* other = dynamic_cast<NorvaSensor*>(linked);
             if (!other || other == this)
                 continue;
             other->m_samplePeriod = other->m_requestedPeriod = m_samplePeriod;
-            Raise(&Zuzer::IZuzer::SensorPeriodChanged, other);
+            ReportSensor(&Zuzer::IZuzer::SensorPeriodChanged, other);
         }
     } else {
         m_samplePeriod = seconds;
     }
-    if (burst && hardware)
-        hardware->GetNorvaTriggerState().Reconfigure();
+    if (burst && host)
+        host->GetNorvaTriggerState().Reconfigure();
     return 0;
 }
 
@@ -993,13 +998,11 @@ bool NorvaSensor::QueryUse()
     if (m_queryBlocked)
         return false;
     bool answer = false;
-    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-        Zuzer::SensorQueryEventArgs args(this, false);
-        hardware->SensorInUseQuery.Raise(*hardware, args);
-        answer = args.GetAnswer();
+    if (INorvaSensorHost* host = GetSensorHost()) {
+        answer = host->QuerySensorInUse(this);
         if (answer && IsDigitalAdapterSensor()) {
             // The adapter keeps a sensor whose port still carries sensors.
-            auto* adapter = dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false));
+            auto* adapter = dynamic_cast<INorvaDigitalAdapter*>(host->GetDigitalAdapterInterface(false));
             if (adapter && adapter->IndexOfSensor(this) >= 0) {
                 for (Zuzer::IInterfaceChannel* channel : adapter->GetAdapterChannels(this)) {
                     auto* own = dynamic_cast<NorvaInterfaceChannel*>(channel);
@@ -1053,7 +1056,7 @@ void NorvaSensor::UpdateMeasurementSet()
             continue;
         measurement->SetAvailable(false);
         if (!measurement->IsInternal())
-            RaiseMeasurement(&Zuzer::IZuzer::MeasurementDeactivated, measurement);
+            ReportMeasurement(&Zuzer::IZuzer::MeasurementDeactivated, measurement);
     }
     std::vector<INorvaMacroOwner*> appeared;
     m_macros.MarkMissing(quint32(mask & ~m_activeMask), appeared);
@@ -1063,7 +1066,7 @@ void NorvaSensor::UpdateMeasurementSet()
             continue;
         measurement->SetAvailable(true);
         if (!measurement->IsInternal())
-            RaiseMeasurement(&Zuzer::IZuzer::MeasurementActivated, measurement);
+            ReportMeasurement(&Zuzer::IZuzer::MeasurementActivated, measurement);
     }
     m_activeMask = mask;
 }
@@ -1081,11 +1084,11 @@ bool NorvaSensor::SetMeasurementState(int id, bool shown, bool visible, bool ann
         measurement->SetDefaultMeas(visible);
     if (shown && visible) {
         if (announce)
-            RaiseMeasurement(&Zuzer::IZuzer::MeasurementRestored, measurement);
+            ReportMeasurement(&Zuzer::IZuzer::MeasurementRestored, measurement);
         else if (wasInternal)
-            RaiseAdded(measurement, true);
+            ReportAdded(measurement, true);
     } else if (!shown && !visible) {
-        RaiseRemoved(measurement, keep);
+        ReportRemoved(measurement, keep);
     }
     return true;
 }
@@ -1097,8 +1100,8 @@ void NorvaSensor::SetTimingConfiguration(int type, int mask)
     QDomElement datasheet;
     if (!m_datasheets || !m_datasheets->GetSensorDatasheet(m_typeId, datasheet))
         return;
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    const bool loading = hardware && hardware->IsLoadingSettings();
+    const INorvaSensorHost* host = GetSensorHost();
+    const bool loading = host && host->IsLoadingSettings();
     for (QDomElement element = datasheet.firstChildElement(QStringLiteral("Measurement")); !element.isNull();
          element = element.nextSiblingElement(QStringLiteral("Measurement"))) {
         if (!element.hasAttribute(QStringLiteral("UKTimingMask")))
@@ -1117,12 +1120,12 @@ void NorvaSensor::SetTimingConfiguration(int type, int mask)
                 measurement->SetInternal(false);
                 measurement->SetVisible(true);
                 if (!loading)
-                    RaiseAdded(measurement, false);
+                    ReportAdded(measurement, false);
             }
         } else if (!measurement->IsInternal()) {
             measurement->SetInternal(true);
             measurement->SetVisible(false);
-            RaiseRemoved(measurement, false);
+            ReportRemoved(measurement, false);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Hardware/INorvaMeasurementSensor.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/NorvaMacroList.h"
 
 #include <QList>
@@ -33,7 +34,10 @@ class NorvaSensor : public INorvaMeasurementSensor
 {
 public:
     // The datasheet set must outlive the sensor (null: the process-wide one).
-    explicit NorvaSensor(DatasheetManager* datasheets = nullptr);
+    // host: what it asks of the hardware manager and reports to it, for the
+    // sensor, its measurements and their macros (null: it works alone and
+    // reports to nobody); it must outlive the sensor.
+    explicit NorvaSensor(DatasheetManager* datasheets = nullptr, INorvaSensorHost* host = nullptr);
     ~NorvaSensor() override;
     NorvaSensor(const NorvaSensor&) = delete;
     NorvaSensor& operator=(const NorvaSensor&) = delete;
@@ -179,8 +183,7 @@ public:
     void UpdateMeasurementAvailability();
     bool SelectInput(int input);
 
-    // ---- which measurements the rest of the system sees
-    // (NorvaSensorMeasurementSet.cpp) ----
+    // ---- which measurements the rest of the system sees ----
     // May the sensor go? False while queries are blocked; otherwise the
     // listeners' answer to SensorInUseQuery (starting false), refused for an
     // adapter sensor the digital adapter holds on and for a photogate timer
@@ -265,9 +268,14 @@ public:
 private:
     friend class NorvaSensorElement;
     friend class NorvaSensorGain;
+    friend class NorvaSensorSamplePath;
     friend class NorvaSensorWheel;
 
     bool InGroup(int group) const;
+    void ReportSensor(INorvaSensorHost::SensorEvent event, Zuzer::ISensor* sensor) const;
+    void ReportMeasurement(INorvaSensorHost::MeasurementEvent event, Zuzer::IMeasurement* measurement) const;
+    void ReportAdded(Zuzer::IMeasurement* measurement, bool flag) const;
+    void ReportRemoved(Zuzer::IMeasurement* measurement, bool keep) const;
     NorvaMeasurement* MeasurementOfMacro(const NorvaMeasurementMacro* macro) const;
     void BuildGainList();
     void EnsureDefaultMeasurement(bool noDefault);

@@ -2,7 +2,7 @@
 
 #include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZXmlHelpers.h"
-#include "Hardware/NorvaHardware.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorProfiles.h"
@@ -67,8 +67,8 @@ bool NorvaSensorElement::Load(NorvaSensor& sensor, const QDomElement& element)
     ReadBoolAttribute(element, QStringLiteral("UserTurnedSensorOn"), sensor.m_userTurnedOn);
     if (NorvaSensorProfiles::Has(sensor.m_typeId, NorvaSensorProfiles::TwoInputAdapter))
         sensor.m_samplePeriod = sensor.m_defaultPeriod;
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (hardware && hardware->IsLoadingSettings() && hardware->GetSettingsVersion() < 1 &&
+    const INorvaSensorHost* host = sensor.GetSensorHost();
+    if (host && host->IsLoadingSettings() && host->GetSettingsVersion() < 1 &&
         !NorvaSensorProfiles::Has(sensor.m_typeId, NorvaSensorProfiles::KeepsOldZeroOnStart))
         sensor.m_zeroOnStart = false;
     sensor.SetResolution(sensor.m_resolution);

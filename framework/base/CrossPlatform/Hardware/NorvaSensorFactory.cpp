@@ -22,8 +22,8 @@ void NorvaSensorFactory::Unregister()
     CurrentCreator() = nullptr;
 }
 
-std::unique_ptr<INorvaSensor> NorvaSensorFactory::Create()
+std::unique_ptr<INorvaSensor> NorvaSensorFactory::Create(INorvaSensorHost* host)
 {
     const Creator& creator = CurrentCreator();
-    return creator ? creator() : nullptr;
+    return creator ? creator(host) : nullptr;
 }

@@ -164,7 +164,7 @@ INorvaSensor* NorvaSensorPlacement::CreateSensorById(int sensorId)
 
 INorvaSensor* NorvaSensorPlacement::CreateSensorFromDatasheet(const QDomElement& datasheet)
 {
-    std::unique_ptr<INorvaSensor> sensor = NorvaSensorFactory::Create();
+    std::unique_ptr<INorvaSensor> sensor = NorvaSensorFactory::Create(&m_hardware.GetSensorHost());
     if (!sensor || !sensor->LoadDatasheet(datasheet))
         return nullptr;
     NoteCreatedSensor(sensor.get());

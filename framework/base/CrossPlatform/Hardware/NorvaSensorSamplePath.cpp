@@ -1,99 +1,101 @@
-// NorvaSensor: the sample path (records from the interface stamped with
-// their times and handed to the macros) and the run's start.
-#include "Hardware/NorvaSensor.h"
+#include "Hardware/NorvaSensorSamplePath.h"
 
 #include "Foundation/SleepMilliseconds.h"
 #include "Hardware/INorvaInterface.h"
-#include "Hardware/NorvaHardware.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaSensor.h"
 
 #include <limits>
 
-bool NorvaSensor::ProcessSampleData(const uchar* bytes, qint64 length, bool rawPass)
+bool NorvaSensorSamplePath::ProcessSampleData(NorvaSensor& sensor, const uchar* bytes, qint64 length,
+                                              bool rawPass)
 {
-    if (m_recordSize <= 0)
+    if (sensor.m_recordSize <= 0)
         return false;
     if (!bytes || length <= 0)
         return true;
-    const qint64 count = length / m_recordSize;
+    const qint64 count = length / sensor.m_recordSize;
     // Records that would carry the sensor's clock past its range are not stamped.
-    if (qint64(m_sampleIndex) + count > std::numeric_limits<int>::max())
+    if (qint64(sensor.m_sampleIndex) + count > std::numeric_limits<int>::max())
         return false;
-    if (m_decimation == 0) {
+    if (sensor.m_decimation == 0) {
         if (count == 0)
             return true;
-        m_macros.ProcessSampleBuffer(bytes, count * m_recordSize, m_samplePeriod,
-                                     m_sampleIndex * m_samplePeriod + m_startTime, rawPass);
-        m_sampleIndex += int(count);
+        sensor.m_macros.ProcessSampleBuffer(bytes, count * sensor.m_recordSize, sensor.m_samplePeriod,
+                                            sensor.m_sampleIndex * sensor.m_samplePeriod + sensor.m_startTime,
+                                            rawPass);
+        sensor.m_sampleIndex += int(count);
         return true;
     }
     for (qint64 record = 0; record < count; ++record) {
-        if (m_decimationPhase == 0) {
-            m_macros.ProcessSampleBuffer(bytes + record * m_recordSize, m_recordSize, m_samplePeriod,
-                                         m_sampleIndex * m_samplePeriod + m_startTime, rawPass);
-            ++m_sampleIndex;
+        if (sensor.m_decimationPhase == 0) {
+            sensor.m_macros.ProcessSampleBuffer(
+                bytes + record * sensor.m_recordSize, sensor.m_recordSize, sensor.m_samplePeriod,
+                sensor.m_sampleIndex * sensor.m_samplePeriod + sensor.m_startTime, rawPass);
+            ++sensor.m_sampleIndex;
         }
-        if (++m_decimationPhase >= m_decimation)
-            m_decimationPhase = 0;
+        if (++sensor.m_decimationPhase >= sensor.m_decimation)
+            sensor.m_decimationPhase = 0;
     }
     return true;
 }
 
-bool NorvaSensor::ProcessDigitalEvent(const NorvaDigitalEvent& event)
+bool NorvaSensorSamplePath::ProcessDigitalEvent(NorvaSensor& sensor, const NorvaDigitalEvent& event)
 {
-    m_macros.ProcessDigitalEvent(event);
+    sensor.m_macros.ProcessDigitalEvent(event);
     return true;
 }
 
-void NorvaSensor::ResetMeasurements()
+void NorvaSensorSamplePath::ResetMeasurements(NorvaSensor& sensor)
 {
-    NorvaMeasurement::CaptureNewDataPause();
-    m_frameComplete = false;
-    m_macros.SetRotaryZeroOnReset(m_zeroOnStart);
-    m_macros.ResetMacros();
-    m_decimationPhase = 0;
-    m_sampleIndex = m_firstSampleAtT1 ? 1 : 0;
+    NorvaMeasurement::CaptureNewDataPause(sensor.GetSensorHost());
+    sensor.m_frameComplete = false;
+    sensor.m_macros.SetRotaryZeroOnReset(sensor.m_zeroOnStart);
+    sensor.m_macros.ResetMacros();
+    sensor.m_decimationPhase = 0;
+    sensor.m_sampleIndex = sensor.m_firstSampleAtT1 ? 1 : 0;
 }
 
-bool NorvaSensor::ClearZero()
+bool NorvaSensorSamplePath::ClearZero(NorvaSensor& sensor)
 {
-    m_macros.ClearLinearCalibrations();
+    sensor.m_macros.ClearLinearCalibrations();
     return true;
 }
 
-bool NorvaSensor::PrepareStart()
+bool NorvaSensorSamplePath::PrepareStart(NorvaSensor& sensor)
 {
-    if (!m_interface || m_measurements.empty())
+    if (!sensor.m_interface || sensor.m_measurements.empty())
         return false;
-    NorvaMeasurement* first = m_measurements.front().get();
-    if (m_supportsTareCmd && FirstChannel())
-        m_interface->SendSensorControlByte(FirstChannel()->GetChannelID());
-    if (m_zeroOnRead) {
-        m_interface->ReadInstantValue(first);
-        const bool remembered = m_macros.GetRotaryZeroOnReset();
-        m_macros.SetRotaryZeroOnReset(true);
-        m_macros.ResetMacros();
-        m_macros.SetRotaryZeroOnReset(remembered);
+    NorvaMeasurement* first = sensor.m_measurements.front().get();
+    if (sensor.m_supportsTareCmd && sensor.FirstChannel())
+        sensor.m_interface->SendSensorControlByte(sensor.FirstChannel()->GetChannelID());
+    if (sensor.m_zeroOnRead) {
+        sensor.m_interface->ReadInstantValue(first);
+        const bool remembered = sensor.m_macros.GetRotaryZeroOnReset();
+        sensor.m_macros.SetRotaryZeroOnReset(true);
+        sensor.m_macros.ResetMacros();
+        sensor.m_macros.SetRotaryZeroOnReset(remembered);
     }
-    if (!m_hasOffsetZero)
+    if (!sensor.m_hasOffsetZero)
         return true;
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (hardware && hardware->IsSampling()) {
-        m_macros.TareLinearCalibrations();
+    const INorvaSensorHost* host = sensor.GetSensorHost();
+    if (host && host->IsSampling()) {
+        sensor.m_macros.TareLinearCalibrations();
         return true;
     }
-    m_macros.ResetMacros();
-    m_macros.SetRawPass(true);
-    m_interface->ReadInstantValue(first);
-    if (NeedsSettleDelay())
+    sensor.m_macros.ResetMacros();
+    sensor.m_macros.SetRawPass(true);
+    sensor.m_interface->ReadInstantValue(first);
+    if (sensor.NeedsSettleDelay())
         SleepMilliseconds(100);
-    m_interface->ReadInstantValue(first);
-    if (NeedsSettleDelay())
+    sensor.m_interface->ReadInstantValue(first);
+    if (sensor.NeedsSettleDelay())
         SleepMilliseconds(100);
-    m_macros.TareLinearCalibrations();
-    m_macros.ResetMacros();
-    m_macros.SetRawPass(false);
-    m_sampleIndex = 0;
+    sensor.m_macros.TareLinearCalibrations();
+    sensor.m_macros.ResetMacros();
+    sensor.m_macros.SetRawPass(false);
+    sensor.m_sampleIndex = 0;
     return true;
 }

@@ -82,6 +82,11 @@ int NorvaInterface::InterfaceTypeFromProductId(int productId)
 
 // ---- the datasheet ----
 
+INorvaSensorHost* NorvaInterface::SensorHost() const
+{
+    return m_host ? &m_host->GetSensorHost() : nullptr;
+}
+
 bool NorvaInterface::ReadInterfaceDatasheet(int type)
 {
     QDomElement datasheet;
@@ -94,7 +99,7 @@ bool NorvaInterface::ReadInterfaceDatasheet(int type)
     m_hasSensorDisplayOrder = IntAttribute(datasheet, "HasSensorDisplayOrder") == 1;
     for (QDomElement element = datasheet.firstChildElement(QStringLiteral("Channel")); !element.isNull();
          element = element.nextSiblingElement(QStringLiteral("Channel"))) {
-        auto channel = std::make_unique<NorvaInterfaceChannel>(this, m_datasheets);
+        auto channel = std::make_unique<NorvaInterfaceChannel>(this, m_datasheets, SensorHost());
         channel->SetChannelId(IntAttribute(element, "ID"));
         channel->SetPlugDetection(IntAttribute(element, "PlugDetect") != 0);
         const QString idTag = element.attribute(QStringLiteral("ChannelIDTag"));
@@ -120,7 +125,7 @@ bool NorvaInterface::ReadInterfaceDatasheet(int type)
             channel->SetDisplayPosition(IntAttribute(element, "SensorDisplayOrder"));
         const int outputType = IntAttribute(element, "OutputType");
         if (outputType != 0) {
-            auto* output = new NorvaOutput(outputType, m_datasheets);
+            auto* output = new NorvaOutput(outputType, m_datasheets, SensorHost());
             output->SetName(name);
             output->SetInterface(this);
             channel->SetOutput(output);
@@ -347,9 +352,9 @@ bool NorvaInterface::StopSampling()
 
 bool NorvaInterface::AddOutputChannel(int outputType)
 {
-    auto channel = std::make_unique<NorvaInterfaceChannel>(this, m_datasheets);
+    auto channel = std::make_unique<NorvaInterfaceChannel>(this, m_datasheets, SensorHost());
     channel->SetChannelType(NorvaInterfaceChannel::OutputChannel);
-    auto* output = new NorvaOutput(outputType, m_datasheets);
+    auto* output = new NorvaOutput(outputType, m_datasheets, SensorHost());
     output->SetInterface(this);
     channel->SetName(output->GetName());
     channel->SetOutput(output);
@@ -359,7 +364,7 @@ bool NorvaInterface::AddOutputChannel(int outputType)
 
 NorvaInterfaceChannel* NorvaInterface::AppendChannel()
 {
-    m_channels.append(new NorvaInterfaceChannel(this, m_datasheets));
+    m_channels.append(new NorvaInterfaceChannel(this, m_datasheets, SensorHost()));
     return m_channels.back();
 }
 

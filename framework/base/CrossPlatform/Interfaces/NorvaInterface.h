@@ -11,6 +11,7 @@
 class DatasheetManager;
 class QDomDocument;
 class INorvaInterfaceHost;
+class INorvaSensorHost;
 class NorvaInterfaceChannel;
 class NorvaOutput;
 class NorvaSensor;
@@ -205,6 +206,9 @@ public:
     DatasheetManager* GetDatasheets() const { return m_datasheets; }
     // The manager as this interface sees it, or null.
     INorvaInterfaceHost* GetHost() const { return m_host; }
+    // What the interface's channels and outputs ask of the manager and
+    // report to it (the host's sensor host), or null without a host.
+    INorvaSensorHost* SensorHost() const;
 
     static int ProductIdFromInterfaceType(int type);
     static int InterfaceTypeFromProductId(int productId);

@@ -1,4 +1,5 @@
 #include "Zip/CZipArchive.h"
+#include "Zip/CZipArchiveEditor.h"
 
 #include "Zip/CZipAbstractFile.h"
 #include "Zip/CZipAddRequest.h"
@@ -923,4 +924,43 @@ void CZipArchive::StopWhileAdding(bool complete, bool segmentedOrReplacing, CZip
         ThrowError(CZipException::AbortedAction);
     }
     ThrowError(CZipException::AbortedSafely);
+}
+
+// ---- changing written entries (CZipArchiveEditor) ----
+
+bool CZipArchive::EntriesTileTheFile()
+{
+    return CZipArchiveEditor(*this).EntriesTileTheFile();
+}
+
+bool CZipArchive::CheckReplaceIndex(ZipIndex& index)
+{
+    return CZipArchiveEditor(*this).CheckReplaceIndex(index);
+}
+
+void CZipArchive::MakeSpaceForReplace(ZipIndex index, quint64 needed, const QString& name)
+{
+    CZipArchiveEditor(*this).MakeSpaceForReplace(index, needed, name);
+}
+
+void CZipArchive::MoveData(quint64 start, quint64 end, quint64 amount, CZipProgressCallback* callback,
+                           bool up, bool lastReport)
+{
+    CZipArchiveEditor(*this).MoveData(start, end, amount, callback, up, lastReport);
+}
+
+bool CZipArchive::CopyEntryFrom(CZipArchive& source, ZipIndex replaceIndex, CZipProgressCallback* callback)
+{
+    return CZipArchiveEditor(*this).CopyEntryFrom(source, replaceIndex, callback);
+}
+
+bool CZipArchive::AddThroughTemporary(CZipAddRequest& request, CZipFileHeader& header, int level, bool check,
+                                      quint64 length)
+{
+    return CZipArchiveEditor(*this).AddThroughTemporary(request, header, level, check, length);
+}
+
+bool CZipArchive::CommitChanges()
+{
+    return CZipArchiveEditor(*this).CommitChanges();
 }

@@ -218,6 +218,8 @@ protected:
     virtual void CreateCompressor(quint16 method);
 
 private:
+    friend class CZipArchiveEditor;
+
     // CZipCentralDir::Owner
     CZipProgressCallback* GetProgressCallback(int type) override { return GetCallback(type); }
     bool CanModifyEntries() const override;

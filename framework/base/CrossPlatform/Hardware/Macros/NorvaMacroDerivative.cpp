@@ -2,8 +2,8 @@
 
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZDerivativeSettings.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"
-#include "Hardware/NorvaHardware.h"
 #include "HardwareInterfaces/ISensor.h"
 
 #include <QDebug>
@@ -57,8 +57,8 @@ NorvaMacroDerivative::NorvaMacroDerivative(bool acceleration) : NorvaMeasurement
 
 void NorvaMacroDerivative::ResetMacro()
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (IDerivativeSettings* settings = hardware ? hardware->GetDerivativeSettings() : nullptr) {
+    INorvaSensorHost* host = GetOwner() ? GetOwner()->GetSensorHost() : nullptr;
+    if (IDerivativeSettings* settings = host ? host->GetDerivativeSettings() : nullptr) {
         ApplySettings(*settings);
         return;
     }

@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using namespace calctest;
 
@@ -436,3 +438,60 @@ TEST(Transforms, NestedColumnFunctionsKeepToTheirRows)
 }
 
 } // namespace
+
+// Two calculation workers compute the rows of one run through the same call
+// record (a column whose expression calls another column's): each hands its
+// rows over in blocks, from row 0 on, starting over when told its rows are out
+// of order. Every point either answers gets must be the running sum of the
+// rows before it, whichever worker fed them: a block is never computed half
+// from one worker's state and half from the other's.
+TEST(Transforms, WorkersSharingARunNeverMixTheirRunningSums)
+{
+    EvalFixture fixture;
+    fixture.Column("y", {1});
+    ASSERT_TRUE(fixture.Prepare("sum([y])"));
+    ZCalcTransformCall* record = fixture.Root()->left.transform;
+    ASSERT_NE(record, nullptr);
+    const QUuid run = fixture.run;
+
+    constexpr int kBlockRows = 64;
+    constexpr int kBlocks = 16;
+    constexpr int kRounds = 300;
+    struct Tally
+    {
+        int accepted = 0;
+        int wrong = 0;
+    };
+    const auto work = [&](Tally& tally) {
+        const std::vector<double> ones(kBlockRows, 1.0);
+        const std::vector<uint32_t> real(kBlockRows, uint32_t(ZDataValue::Real));
+        std::vector<double> x(kBlockRows), y(kBlockRows);
+        std::vector<uint32_t> xFlags(kBlockRows), yFlags(kBlockRows);
+        std::vector<quint8> codes(kBlockRows);
+        const CalcPointRows input{ones.data(), real.data(), ones.data(), real.data(), ones.data(), real.data()};
+        for (int round = 0; round < kRounds; ++round) {
+            for (int block = 0; block < kBlocks; ++block) {
+                CalcPointRowsOutput output{x.data(), xFlags.data(), y.data(), yFlags.data(), codes.data()};
+                const int firstRow = block * kBlockRows;
+                const int result = record->TransformRows(run, firstRow, kBlockRows, input, nullptr, output);
+                const bool all = result & CalcPointRowsResult::AllPoints;
+                if (!all && codes[0] == CalcEvalStatus::RowsOutOfOrder)
+                    break; // the other worker went on: start over at row 0
+                for (int i = 0; i < kBlockRows; ++i) {
+                    if (!all && codes[std::size_t(i)] != CalcEvalStatus::Point)
+                        continue;
+                    ++tally.accepted;
+                    if (y[std::size_t(i)] != double(firstRow + i + 1))
+                        ++tally.wrong;
+                }
+            }
+        }
+    };
+    Tally first;
+    Tally second;
+    std::thread other([&] { work(second); });
+    work(first);
+    other.join();
+    EXPECT_EQ(first.wrong + second.wrong, 0);
+    EXPECT_GT(first.accepted + second.accepted, kBlocks * kBlockRows) << "the workers got rows computed";
+}

@@ -46,11 +46,15 @@ protected:
                     created = std::make_unique<FakeDigitalAdapter>(type, subtype, &log, &interfacesDestroyed);
                 else
                     created = std::make_unique<FakeNorvaInterface>(type, subtype, &log, &interfacesDestroyed);
+                // The sensors it makes report to the manager, as the sensor
+                // creator's do.
+                if (NorvaHardware* manager = NorvaHardware::Instance())
+                    created->sensorHost = &manager->GetSensorHost();
                 made.push_back(created.get());
                 return created;
             });
-        NorvaSensorFactory::Register([this]() -> std::unique_ptr<INorvaSensor> {
-            auto created = std::make_unique<FakeNorvaSensor>(0, 0.05, &sensorsDestroyed);
+        NorvaSensorFactory::Register([this](INorvaSensorHost* host) -> std::unique_ptr<INorvaSensor> {
+            auto created = std::make_unique<FakeNorvaSensor>(0, 0.05, &sensorsDestroyed, host);
             sensorsMade.push_back(created.get());
             return created;
         });
@@ -82,6 +86,8 @@ protected:
 
     // The manager as the interfaces it makes see it.
     INorvaInterfaceHost* Host() { return &hardware->GetInterfaceHost(); }
+    // The manager as its sensor model (sensors, channels, outputs) sees it.
+    INorvaSensorHost* SensorHost() { return &hardware->GetSensorHost(); }
     // A listed interface of the type, created as the user would by type.
     FakeNorvaInterface* Add(int type, int subtype = 0)
     {
@@ -94,7 +100,7 @@ protected:
     // A sensor on no channel, owned by the manager.
     FakeNorvaSensor* Unattached(int sensorId, int* destroyed = nullptr)
     {
-        auto* sensor = new FakeNorvaSensor(sensorId, 0.05, destroyed);
+        auto* sensor = new FakeNorvaSensor(sensorId, 0.05, destroyed, SensorHost());
         hardware->RegisterSensor(sensor);
         return sensor;
     }

@@ -30,7 +30,7 @@ protected:
         // The measurements must not outlive the hardware manager's trigger state.
         sensors.clear();
         hardware->SetNewDataPaused(false);
-        NorvaMeasurement::CaptureNewDataPause();
+        NorvaMeasurement::CaptureNewDataPause(&hardware->GetSensorHost());
         HardwareTest::TearDown();
     }
 
@@ -42,7 +42,7 @@ protected:
             std::make_unique<FakeMeasurementSensor>(QStringLiteral("<Sensor ID=\"%1\" %2>%3</Sensor>")
                                                         .arg(sensorId)
                                                         .arg(sensorAttributes, measurements),
-                                                    datasheets));
+                                                    datasheets, 0.05, &hardware->GetSensorHost()));
         return *sensors.back();
     }
     // The only (or first) measurement of a sensor made of one element.

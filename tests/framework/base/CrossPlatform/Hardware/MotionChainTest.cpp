@@ -93,7 +93,7 @@ TEST_P(MotionChainTest, PositionVelocityAndAccelerationFollowTheTrajectory)
     hardware->SetDerivativeSettings(settings);
 
     QDomDocument document;
-    FakeMacroSensor motion(ProductSensor(21130, document), kPeriod);
+    FakeMacroSensor motion(ProductSensor(21130, document), kPeriod, SensorHost());
     ASSERT_TRUE(motion.accepted);
     EXPECT_EQ(motion.list.RecordSize(), 4);
     motion.Configure(NorvaHardware::kSampleBufferPairs, true);

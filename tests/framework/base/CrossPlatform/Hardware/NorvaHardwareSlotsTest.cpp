@@ -470,7 +470,7 @@ TEST_P(Sensor33002Test, TheRememberedSensorIsDeletedExactlyOnce)
         sensor = Unattached(33002, &destroyed);
         break;
     case Owner::Nobody:
-        sensor = new FakeNorvaSensor(33002, 0.05, &destroyed);
+        sensor = new FakeNorvaSensor(33002, 0.05, &destroyed, SensorHost());
         break;
     case Owner::Channel:
         sensor = hardwareInterface->AddChannelSensor(33002, 0.05, &destroyed);

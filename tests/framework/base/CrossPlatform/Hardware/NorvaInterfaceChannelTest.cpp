@@ -50,7 +50,7 @@ TEST_F(SensorModelTest, ChannelLabelJoinsTheInterfaceNameWhileItHasNoSubtype)
 TEST_F(SensorModelTest, DetectedSensorNamesTheProbeAndIsAnnouncedOnce)
 {
     FakeNorvaInterface owner(3, 0);
-    NorvaInterfaceChannel channel(&owner, &datasheets);
+    NorvaInterfaceChannel channel(&owner, &datasheets, SensorHost());
     channel.SetName(QStringLiteral("Port 1"));
     ProbeCounter probes;
     hardware->ProbeChanged.AddHandler(MakeDelegate(&probes, &ProbeCounter::OnProbe));
@@ -67,8 +67,8 @@ TEST_F(SensorModelTest, DetectedSensorNamesTheProbeAndIsAnnouncedOnce)
 TEST_F(SensorModelTest, SwapWithMovesTheProbeAndEveryAttachment)
 {
     FakeNorvaInterface owner(3, 0);
-    NorvaInterfaceChannel from(&owner, &datasheets);
-    NorvaInterfaceChannel to(&owner, &datasheets);
+    NorvaInterfaceChannel from(&owner, &datasheets, SensorHost());
+    NorvaInterfaceChannel to(&owner, &datasheets, SensorHost());
     EXPECT_TRUE(from.AddAttachment(7));
     EXPECT_TRUE(from.AddAttachment(7));
     EXPECT_TRUE(from.AddAttachment(9));

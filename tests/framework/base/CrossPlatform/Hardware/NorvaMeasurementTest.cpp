@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         SilenceCase{"PausedForTheRun",
                     [](NorvaMeasurement&, NorvaHardware& h, NewDataListener&) {
                         h.SetNewDataPaused(true);
-                        NorvaMeasurement::CaptureNewDataPause();
+                        NorvaMeasurement::CaptureNewDataPause(&h.GetSensorHost());
                     },
                     false},
         SilenceCase{"PausedOnlyFromTheNextRun",

@@ -121,7 +121,7 @@ TEST_F(SensorModelTest, OutputWithoutAVoltageLimitClampsNothing)
 
 TEST_F(SensorModelTest, OutputEnablesThroughItsInterfaceOnly)
 {
-    NorvaOutput output(1, &datasheets);
+    NorvaOutput output(1, &datasheets, SensorHost());
     EXPECT_FALSE(output.SetEnabled(true));
     EXPECT_FALSE(output.IsEnabled()) << "nothing switched it on";
     EXPECT_FALSE(output.SetDCVoltage(2.0));

@@ -29,10 +29,11 @@ protected:
         owned.clear();
         HardwareTest::TearDown();
     }
-    // A sensor read from the datasheet of the id, owned by the test.
+    // A sensor read from the datasheet of the id, owned by the test, made
+    // with the manager's sensor host as the manager makes its sensors.
     NorvaSensor& Make(int sensorId)
     {
-        owned.push_back(std::make_unique<NorvaSensor>(&datasheets));
+        owned.push_back(std::make_unique<NorvaSensor>(&datasheets, SensorHost()));
         QDomElement datasheet;
         EXPECT_TRUE(datasheets.GetSensorDatasheet(sensorId, datasheet)) << sensorId;
         EXPECT_TRUE(owned.back()->LoadDatasheet(datasheet));

@@ -72,10 +72,11 @@ class InterfaceTest : public SensorModelTest
 {
 protected:
     // A sensor of the id placed by the interface on the channels at the
-    // positions; the interface owns it.
+    // positions; the interface owns it. It reports to the manager, as the
+    // sensors the manager makes for an interface do.
     NorvaSensor* Place(NorvaInterface& owner, int sensorId, std::initializer_list<int> positions)
     {
-        auto sensor = std::make_unique<NorvaSensor>(&datasheets);
+        auto sensor = std::make_unique<NorvaSensor>(&datasheets, SensorHost());
         QDomElement datasheet;
         EXPECT_TRUE(datasheets.GetSensorDatasheet(sensorId, datasheet));
         sensor->LoadDatasheet(datasheet);

@@ -1,9 +1,9 @@
 #include "Hardware/Macros/Timer/NorvaMacroCustomTimer.h"
 
 #include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/Macros/Timer/DigitalEventDetector.h"
-#include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 
 NorvaMacroCustomTimer::NorvaMacroCustomTimer()
@@ -43,8 +43,8 @@ bool NorvaMacroCustomTimer::AddTest(Zuzer::IInterfaceChannel* channel, int kind)
     auto* norvaChannel = dynamic_cast<NorvaInterfaceChannel*>(channel);
     m_detector->AppendEntry({kind, norvaChannel ? norvaChannel->GetChannelID() : 0, norvaChannel, true});
     // The timer may now listen to a channel that is not ready.
-    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-        if (auto* events = dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()))
+    if (INorvaSensorHost* host = GetOwner() ? GetOwner()->GetSensorHost() : nullptr) {
+        if (auto* events = dynamic_cast<INorvaDigitalInterface*>(host->GetDigitalEventInterface()))
             events->UpdateCustomTimerAvailability();
     }
     return true;

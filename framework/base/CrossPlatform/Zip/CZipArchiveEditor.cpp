@@ -1,11 +1,8 @@
-// CZipArchive: the operations that change entries already written: making
-// room to replace an entry in place, moving data inside the archive file,
-// raw copies from another archive, the temporary archive of a replaced
-// entry, and rewriting local headers that changed (renames).
-#include "Zip/CZipArchive.h"
+#include "Zip/CZipArchiveEditor.h"
 
 #include "Zip/CZipAbstractFile.h"
 #include "Zip/CZipAddRequest.h"
+#include "Zip/CZipArchive.h"
 #include "Zip/CZipCryptograph.h"
 #include "Zip/CZipException.h"
 #include "Zip/CZipFileHeader.h"
@@ -30,8 +27,6 @@ using ZipBytes::U64;
 
 constexpr quint64 kMaxOffset = quint64(std::numeric_limits<qint64>::max());
 
-
-
 // Reports a stop asked by a callback as 206.
 void StopIfAsked(CZipProgressCallback* callback, bool goOn, const CZipArchive& archive)
 {
@@ -46,24 +41,24 @@ void StopIfAsked(CZipProgressCallback* callback, bool goOn, const CZipArchive& a
 
 // ---------------------------------------------------------------- the layout
 
-bool CZipArchive::EntriesTileTheFile()
+bool CZipArchiveEditor::EntriesTileTheFile()
 {
-    CZipAbstractFile* file = m_storage.GetFile();
+    CZipAbstractFile* file = m_archive.m_storage.GetFile();
     if (!file)
         return false;
-    m_storage.Flush();
-    const quint64 leading = m_storage.GetLeadingOffset();
+    m_archive.m_storage.Flush();
+    const quint64 leading = m_archive.m_storage.GetLeadingOffset();
     const quint64 length = file->GetLength();
     if (length < leading)
         return false;
-    const CZipCentralDir::Info& info = m_centralDir.GetInfo();
+    const CZipCentralDir::Info& info = m_archive.m_centralDir.GetInfo();
     const quint64 end = info.directoryPresent ? info.directoryOffset : length - leading;
     if (end > length - leading)
         return false;
 
     std::vector<std::pair<quint64, const CZipFileHeader*>> order;
-    for (ZipIndex i = 0; i < m_centralDir.GetCount(); ++i) {
-        const CZipFileHeader* header = m_centralDir.GetAt(i);
+    for (ZipIndex i = 0; i < m_archive.m_centralDir.GetCount(); ++i) {
+        const CZipFileHeader* header = m_archive.m_centralDir.GetAt(i);
         order.emplace_back(header->GetOffset(), header);
     }
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -107,81 +102,84 @@ bool CZipArchive::EntriesTileTheFile()
     return tiles && expected == end;
 }
 
-bool CZipArchive::CheckReplaceIndex(ZipIndex& index)
+bool CZipArchiveEditor::CheckReplaceIndex(ZipIndex& index)
 {
     if (index == kZipNoEntry)
         return true;
-    if (m_storage.IsSegmented() || (index >> 32) != 0 || index >= m_centralDir.GetCount())
+    if (m_archive.m_storage.IsSegmented() || (index >> 32) != 0 || index >= m_archive.m_centralDir.GetCount())
         return false;
     // Both the cut after the last entry and the moves around an inner one
     // would overwrite other data unless the entries lie end to end.
     if (!EntriesTileTheFile())
-        ThrowError(CZipException::BadZipFile);
-    if (index + 1 == m_centralDir.GetCount()) {
-        const CZipFileHeader* last = m_centralDir.GetAt(index);
+        m_archive.ThrowError(CZipException::BadZipFile);
+    if (index + 1 == m_archive.m_centralDir.GetCount()) {
+        const CZipFileHeader* last = m_archive.m_centralDir.GetAt(index);
         for (ZipIndex i = 0; i < index; ++i) {
-            if (m_centralDir.GetAt(i)->GetOffset() > last->GetOffset())
+            if (m_archive.m_centralDir.GetAt(i)->GetOffset() > last->GetOffset())
                 return true; // the last by index lies inside: replaced in place
         }
-        RemoveLastEntry(true);
+        m_archive.RemoveLastEntry(true);
         index = kZipNoEntry;
     }
     return true;
 }
 
-void CZipArchive::MakeSpaceForReplace(ZipIndex index, quint64 needed, const QString& name)
+void CZipArchiveEditor::MakeSpaceForReplace(ZipIndex index, quint64 needed, const QString& name)
 {
-    m_storage.Flush();
-    const quint64 start = m_storage.GetPosition();
-    const quint64 fileEnd = m_storage.GetFile()->GetLength() - m_storage.GetLeadingOffset();
+    m_archive.m_storage.Flush();
+    const quint64 start = m_archive.m_storage.GetPosition();
+    const quint64 fileEnd =
+        m_archive.m_storage.GetFile()->GetLength() - m_archive.m_storage.GetLeadingOffset();
     quint64 roomEnd = fileEnd;
-    for (ZipIndex i = 0; i < m_centralDir.GetCount(); ++i) {
-        const quint64 offset = m_centralDir.GetAt(i)->GetOffset();
+    for (ZipIndex i = 0; i < m_archive.m_centralDir.GetCount(); ++i) {
+        const quint64 offset = m_archive.m_centralDir.GetAt(i)->GetOffset();
         if (i != index && offset > start && offset < roomEnd)
             roomEnd = offset;
     }
     const quint64 room = roomEnd - start;
     if (needed != room) {
-        CZipProgressCallback* callback = GetCallback(CZipProgressCallback::ReplaceMove);
+        CZipProgressCallback* callback = m_archive.GetCallback(CZipProgressCallback::ReplaceMove);
         if (callback) {
-            callback->Init(name, GetArchivePath());
+            callback->Init(name, m_archive.GetArchivePath());
             callback->SetTotal(fileEnd - roomEnd);
         }
         const bool up = needed > room;
         const quint64 difference = up ? needed - room : room - needed;
         if (up) {
-            if (difference > kMaxOffset - fileEnd - m_storage.GetLeadingOffset())
-                ThrowError(CZipException::BadZipFile);
-            m_storage.GetFile()->SetLength(fileEnd + difference + m_storage.GetLeadingOffset());
+            if (difference > kMaxOffset - fileEnd - m_archive.m_storage.GetLeadingOffset())
+                m_archive.ThrowError(CZipException::BadZipFile);
+            m_archive.m_storage.GetFile()->SetLength(fileEnd + difference +
+                                                     m_archive.m_storage.GetLeadingOffset());
         }
         MoveData(roomEnd, fileEnd, difference, callback, up, true);
         if (!up)
-            m_storage.GetFile()->SetLength(fileEnd - difference + m_storage.GetLeadingOffset());
+            m_archive.m_storage.GetFile()->SetLength(fileEnd - difference +
+                                                     m_archive.m_storage.GetLeadingOffset());
         if (callback)
             callback->CallbackEnd();
-        for (ZipIndex i = 0; i < m_centralDir.GetCount(); ++i) {
-            CZipFileHeader* header = m_centralDir.GetAt(i);
+        for (ZipIndex i = 0; i < m_archive.m_centralDir.GetCount(); ++i) {
+            CZipFileHeader* header = m_archive.m_centralDir.GetAt(i);
             if (i != index && header->GetOffset() >= roomEnd)
                 header->SetOffset(up ? header->GetOffset() + difference : header->GetOffset() - difference);
         }
     }
-    m_storage.Seek(start);
+    m_archive.m_storage.Seek(start);
 }
 
-void CZipArchive::MoveData(quint64 start, quint64 end, quint64 amount, CZipProgressCallback* callback,
-                           bool up, bool lastReport)
+void CZipArchiveEditor::MoveData(quint64 start, quint64 end, quint64 amount, CZipProgressCallback* callback,
+                                 bool up, bool lastReport)
 {
     if (amount == 0)
         return;
-    const quint64 leading = m_storage.GetLeadingOffset();
+    const quint64 leading = m_archive.m_storage.GetLeadingOffset();
     // Every position must be a valid file offset: nothing is sought from
     // the file's end.
     if (start > end || end > kMaxOffset - leading || (up && amount > kMaxOffset - leading - end) ||
         (!up && amount > start))
-        ThrowError(CZipException::BadZipFile);
-    CZipAbstractFile* file = m_storage.GetFile();
-    m_storage.Flush();
-    std::vector<char> buffer(size_t(std::max(m_bufferSize, 4096)));
+        m_archive.ThrowError(CZipException::BadZipFile);
+    CZipAbstractFile* file = m_archive.m_storage.GetFile();
+    m_archive.m_storage.Flush();
+    std::vector<char> buffer(size_t(std::max(m_archive.m_bufferSize, 4096)));
     quint64 moved = 0;
     quint64 position = up ? end : start;
     while (up ? position > start : position < end) {
@@ -198,20 +196,22 @@ void CZipArchive::MoveData(quint64 start, quint64 end, quint64 amount, CZipProgr
         moved += piece;
         position = up ? from : from + piece;
         if (callback)
-            StopIfAsked(callback, callback->Advance(piece), *this);
+            StopIfAsked(callback, callback->Advance(piece), m_archive);
     }
     if (lastReport && callback)
-        StopIfAsked(callback, callback->AdvanceLast(), *this);
+        StopIfAsked(callback, callback->AdvanceLast(), m_archive);
     if (moved != end - start)
-        ThrowError(CZipException::InternalError);
+        m_archive.ThrowError(CZipException::InternalError);
 }
 
 // ---------------------------------------------------------------- raw copies
 
-bool CZipArchive::CopyEntryFrom(CZipArchive& source, ZipIndex replaceIndex, CZipProgressCallback* callback)
+bool CZipArchiveEditor::CopyEntryFrom(CZipArchive& source, ZipIndex replaceIndex,
+                                      CZipProgressCallback* callback)
 {
-    if (IsClosed() || source.IsClosed() || m_entryState != 0 || source.m_entryState != 0 ||
-        m_storage.IsExistingSegmented() || m_storage.IsReadOnly() || source.GetEntryCount() == 0)
+    if (m_archive.IsClosed() || source.IsClosed() || m_archive.m_entryState != 0 ||
+        source.m_entryState != 0 || m_archive.m_storage.IsExistingSegmented() ||
+        m_archive.m_storage.IsReadOnly() || source.GetEntryCount() == 0)
         return false;
     source.m_centralDir.OpenEntry(0);
     const CZipFileHeader* original = source.m_centralDir.GetAt(0);
@@ -219,26 +219,28 @@ bool CZipArchive::CopyEntryFrom(CZipArchive& source, ZipIndex replaceIndex, CZip
     CZipFileHeader copy = *original;
     // All that lies between the local header and a descriptor.
     const quint64 raw = original->GetCompressedSize();
-    copy.SetSystem(m_systemCompatibility);
+    copy.SetSystem(m_archive.m_systemCompatibility);
 
     if (!CheckReplaceIndex(replaceIndex))
         return false;
     const bool replacing = replaceIndex != kZipNoEntry;
-    if (replacing && m_storage.IsSegmented())
+    if (replacing && m_archive.m_storage.IsSegmented())
         return false;
 
     const bool encrypt = !original->IsEncrypted() &&
                          (original->IsDataDescriptor() || original->GetMethod() != ZipMethod::Stored) &&
-                         WillEncrypt();
+                         m_archive.WillEncrypt();
     if (encrypt) {
-        copy.SetEncryptionMethod(m_encryptionMethod);
-        CreateCryptograph(m_encryptionMethod);
+        copy.SetEncryptionMethod(m_archive.m_encryptionMethod);
+        m_archive.CreateCryptograph(m_archive.m_encryptionMethod);
     } else {
-        m_cryptograph.reset();
+        m_archive.m_cryptograph.reset();
     }
-    const quint64 total = raw + (encrypt ? CZipCryptograph::GetEncryptedInfoSize(m_encryptionMethod) : 0);
+    const quint64 total =
+        raw + (encrypt ? CZipCryptograph::GetEncryptedInfoSize(m_archive.m_encryptionMethod) : 0);
     copy.SetLocalSizes(total, original->GetUncompressedSize());
-    CZipFileHeader* added = m_centralDir.AddNewEntry(copy, replaceIndex, copy.GetCompressionLevel(), true);
+    CZipFileHeader* added =
+        m_archive.m_centralDir.AddNewEntry(copy, replaceIndex, copy.GetCompressionLevel(), true);
     if (!encrypt) {
         // As stored: the same flags for the check byte and sizes, the same
         // CRC rule for AES.
@@ -248,12 +250,12 @@ bool CZipArchive::CopyEntryFrom(CZipArchive& source, ZipIndex replaceIndex, CZip
     added->SetLocalSizes(total, original->GetUncompressedSize());
     added->SetCompressedSize(encrypt ? 0 : raw);
 
-    std::vector<char> buffer(size_t(std::max(m_bufferSize, 4096)));
+    std::vector<char> buffer(size_t(std::max(m_archive.m_bufferSize, 4096)));
     quint64 copied = 0;
     try {
         quint64 roomEnd = 0;
         if (replacing) {
-            const quint64 start = m_storage.GetPosition();
+            const quint64 start = m_archive.m_storage.GetPosition();
             const quint64 needed =
                 added->GetLocalSize() + added->GetDataDescriptorSize(added->IsEncrypted()) + total;
             MakeSpaceForReplace(replaceIndex, needed, added->GetFileName());
@@ -263,9 +265,9 @@ bool CZipArchive::CopyEntryFrom(CZipArchive& source, ZipIndex replaceIndex, CZip
             callback->Init(added->GetFileName(), source.GetArchivePath());
             callback->SetTotal(raw);
         }
-        added->WriteLocal(m_storage);
+        added->WriteLocal(m_archive.m_storage);
         if (encrypt)
-            m_cryptograph->InitEncode(m_password, *added, m_storage);
+            m_archive.m_cryptograph->InitEncode(m_archive.m_password, *added, m_archive.m_storage);
         bool stopped = false;
         while (copied < raw) {
             const quint32 piece = quint32(std::min<quint64>(buffer.size(), raw - copied));
@@ -273,8 +275,8 @@ bool CZipArchive::CopyEntryFrom(CZipArchive& source, ZipIndex replaceIndex, CZip
             if (got == 0)
                 break;
             if (encrypt)
-                m_cryptograph->Encode(buffer.data(), got);
-            m_storage.Write(buffer.data(), got, false);
+                m_archive.m_cryptograph->Encode(buffer.data(), got);
+            m_archive.m_storage.Write(buffer.data(), got, false);
             copied += got;
             if (callback && !callback->Advance(got)) {
                 stopped = true;
@@ -284,50 +286,51 @@ bool CZipArchive::CopyEntryFrom(CZipArchive& source, ZipIndex replaceIndex, CZip
         const bool complete = copied == raw;
         if (complete) {
             if (encrypt) {
-                m_cryptograph->FinishEncode(*added, m_storage);
+                m_archive.m_cryptograph->FinishEncode(*added, m_archive.m_storage);
                 added->SetCompressedSize(added->GetCompressedSize() + raw);
             }
-            added->WriteDataDescriptor(m_storage);
+            added->WriteDataDescriptor(m_archive.m_storage);
         }
-        m_centralDir.ClearOpenedEntry();
-        m_storage.Flush();
+        m_archive.m_centralDir.ClearOpenedEntry();
+        m_archive.m_storage.Flush();
         if (stopped) {
             callback->CallbackEnd();
             if (!complete) {
-                if (replacing || m_storage.IsSegmented())
-                    ThrowError(CZipException::AbortedAction);
-                m_centralDir.RemoveLastEntry();
+                if (replacing || m_archive.m_storage.IsSegmented())
+                    m_archive.ThrowError(CZipException::AbortedAction);
+                m_archive.m_centralDir.RemoveLastEntry();
             }
-            ThrowError(CZipException::AbortedSafely);
+            m_archive.ThrowError(CZipException::AbortedSafely);
         }
         if (!complete)
-            ThrowError(CZipException::BadZipFile);
-        if (replacing && m_storage.GetPosition() != roomEnd)
-            ThrowError(CZipException::InternalError);
+            m_archive.ThrowError(CZipException::BadZipFile);
+        if (replacing && m_archive.m_storage.GetPosition() != roomEnd)
+            m_archive.ThrowError(CZipException::InternalError);
     } catch (...) {
-        m_centralDir.ClearOpenedEntry();
-        m_cryptograph.reset();
+        m_archive.m_centralDir.ClearOpenedEntry();
+        m_archive.m_cryptograph.reset();
         throw;
     }
     if (callback)
         callback->CallbackEnd();
-    m_cryptograph.reset();
-    AutoFlush();
+    m_archive.m_cryptograph.reset();
+    m_archive.AutoFlush();
     return true;
 }
 
-bool CZipArchive::AddThroughTemporary(CZipAddRequest& request, CZipFileHeader& header, int level, bool check,
-                                      quint64 length)
+bool CZipArchiveEditor::AddThroughTemporary(CZipAddRequest& request, CZipFileHeader& header, int level,
+                                            bool check, quint64 length)
 {
     const bool inMemory = check && (request.flags & CZipAddRequest::CheckInMemory);
     const ZipIndex replaceIndex = request.replaceIndex;
     QString tempPath;
     if (!inMemory) {
-        tempPath = ZipOs::MakeTempFileName(m_tempPath, length);
+        tempPath = ZipOs::MakeTempFileName(m_archive.m_tempPath, length);
         if (tempPath.isEmpty()) {
             // No room for a temporary archive: the file goes in directly,
             // stored when it replaces another.
-            return AddFileData(request, header, replaceIndex != kZipNoEntry ? 0 : level, false, true, length);
+            return m_archive.AddFileData(request, header, replaceIndex != kZipNoEntry ? 0 : level, false,
+                                         true, length);
         }
     }
     CZipMemFile memory(1024);
@@ -337,18 +340,18 @@ bool CZipArchive::AddThroughTemporary(CZipAddRequest& request, CZipFileHeader& h
     if (!opened)
         return false;
     auto cleanUp = [&](bool success) {
-        temporary.CloseArchive(success ? CloseNormal : CloseAfterException);
+        temporary.CloseArchive(success ? CZipArchive::CloseNormal : CZipArchive::CloseAfterException);
         if (!tempPath.isEmpty())
             ZipOs::RemoveFile(tempPath, false);
     };
     bool result = false;
     try {
-        temporary.m_rootPath = m_rootPath;
-        temporary.m_password = m_password;
-        temporary.m_encryptionMethod = m_encryptionMethod;
-        temporary.m_compressionMethod = m_compressionMethod;
-        temporary.m_systemCompatibility = m_systemCompatibility;
-        if (CZipProgressCallback* callback = GetCallback(CZipProgressCallback::Add))
+        temporary.m_rootPath = m_archive.m_rootPath;
+        temporary.m_password = m_archive.m_password;
+        temporary.m_encryptionMethod = m_archive.m_encryptionMethod;
+        temporary.m_compressionMethod = m_archive.m_compressionMethod;
+        temporary.m_systemCompatibility = m_archive.m_systemCompatibility;
+        if (CZipProgressCallback* callback = m_archive.GetCallback(CZipProgressCallback::Add))
             temporary.SetCallback(callback, CZipProgressCallback::Add);
         CZipAddRequest inner = request;
         inner.flags = 0;
@@ -362,10 +365,11 @@ bool CZipArchive::AddThroughTemporary(CZipAddRequest& request, CZipFileHeader& h
             stored.flags = CZipAddRequest::Restored;
             stored.entryName = temporary.GetEntryHeader(0)->GetFileName();
             stored.replaceIndex = replaceIndex;
-            result = AddEntry(stored);
+            result = m_archive.AddEntry(stored);
         } else {
             temporary.m_storage.Flush();
-            result = CopyEntryFrom(temporary, replaceIndex, GetCallback(CZipProgressCallback::AddTmp));
+            result =
+                CopyEntryFrom(temporary, replaceIndex, m_archive.GetCallback(CZipProgressCallback::AddTmp));
         }
     } catch (...) {
         cleanUp(false);
@@ -377,20 +381,21 @@ bool CZipArchive::AddThroughTemporary(CZipAddRequest& request, CZipFileHeader& h
 
 // ---------------------------------------------------------------- committing
 
-bool CZipArchive::CommitChanges()
+bool CZipArchiveEditor::CommitChanges()
 {
-    if (IsClosed() || m_storage.IsReadOnly() || m_storage.IsSegmented() || m_entryState != 0)
+    if (m_archive.IsClosed() || m_archive.m_storage.IsReadOnly() || m_archive.m_storage.IsSegmented() ||
+        m_archive.m_entryState != 0)
         return false;
-    if (!m_centralDir.IsAnyEntryModified())
+    if (!m_archive.m_centralDir.IsAnyEntryModified())
         return true;
     // The data between changed headers move; that is only safe when the
     // entries lie end to end.
     if (!EntriesTileTheFile())
-        ThrowError(CZipException::BadZipFile);
+        m_archive.ThrowError(CZipException::BadZipFile);
 
     std::vector<std::pair<quint64, ZipIndex>> order;
-    for (ZipIndex i = 0; i < m_centralDir.GetCount(); ++i)
-        order.emplace_back(m_centralDir.GetAt(i)->GetOffset(), i);
+    for (ZipIndex i = 0; i < m_archive.m_centralDir.GetCount(); ++i)
+        order.emplace_back(m_archive.m_centralDir.GetAt(i)->GetOffset(), i);
     std::sort(order.begin(), order.end());
 
     struct Record
@@ -405,29 +410,29 @@ bool CZipArchive::CommitChanges()
     std::vector<Record> records;
     qint64 running = 0;
     for (const auto& [offset, index] : order) {
-        CZipFileHeader* header = m_centralDir.GetAt(index);
+        CZipFileHeader* header = m_archive.m_centralDir.GetAt(index);
         if (!header->IsModified())
             continue;
-        m_centralDir.OpenEntry(index);
-        m_centralDir.ClearOpenedEntry();
+        m_archive.m_centralDir.OpenEntry(index);
+        m_archive.m_centralDir.ClearOpenedEntry();
         const quint64 oldLocal = header->GetLocalHeaderSize();
         const quint64 newLocal = header->GetLocalSize();
         running += qint64(newLocal) - qint64(oldLocal);
         records.push_back({header, offset, offset + oldLocal, 0, running});
     }
-    if (!m_centralDir.BeginModification())
+    if (!m_archive.m_centralDir.BeginModification())
         return false;
-    CZipAbstractFile* file = m_storage.GetFile();
-    const quint64 leading = m_storage.GetLeadingOffset();
+    CZipAbstractFile* file = m_archive.m_storage.GetFile();
+    const quint64 leading = m_archive.m_storage.GetLeadingOffset();
     const quint64 end = file->GetLength() - leading;
     quint64 work = 0;
     for (size_t k = 0; k < records.size(); ++k) {
         records[k].rangeEnd = k + 1 < records.size() ? records[k + 1].offset : end;
         work += records[k].rangeEnd - records[k].dataStart;
     }
-    CZipProgressCallback* callback = GetCallback(CZipProgressCallback::RenameImmediate);
+    CZipProgressCallback* callback = m_archive.GetCallback(CZipProgressCallback::RenameImmediate);
     if (callback) {
-        callback->Init(QString(), GetArchivePath());
+        callback->Init(QString(), m_archive.GetArchivePath());
         callback->SetTotal(work);
     }
     if (running > 0)
@@ -456,7 +461,7 @@ bool CZipArchive::CommitChanges()
     moveRun();
     if (callback && !callback->AdvanceLast()) {
         callback->CallbackEnd();
-        ThrowError(CZipException::AbortedAction);
+        m_archive.ThrowError(CZipException::AbortedAction);
     }
     if (running < 0)
         file->SetLength(end - quint64(-running) + leading);
@@ -469,21 +474,21 @@ bool CZipArchive::CommitChanges()
         while (next < order.size() && order[next].first <= r.offset)
             ++next;
         for (; next < order.size() && order[next].first < r.rangeEnd; ++next) {
-            CZipFileHeader* moved = m_centralDir.GetAt(order[next].second);
+            CZipFileHeader* moved = m_archive.m_centralDir.GetAt(order[next].second);
             moved->SetOffset(quint64(qint64(moved->GetOffset()) + r.shift));
         }
-        m_storage.Seek(quint64(qint64(r.offset) + previous));
+        m_archive.m_storage.Seek(quint64(qint64(r.offset) + previous));
         const quint32 planned = r.header->GetLocalSize();
-        r.header->WriteLocal(m_storage);
-        m_storage.Flush();
+        r.header->WriteLocal(m_archive.m_storage);
+        m_archive.m_storage.Flush();
         if (r.header->GetLocalHeaderSize() != planned)
-            ThrowError(CZipException::InternalError);
+            m_archive.ThrowError(CZipException::InternalError);
         r.header->SetModified(false);
         previous = r.shift;
     }
-    m_storage.SeekToEnd();
+    m_archive.m_storage.SeekToEnd();
     if (callback)
         callback->CallbackEnd();
-    AutoFlush();
+    m_archive.AutoFlush();
     return true;
 }

@@ -1,14 +1,17 @@
-// The datasheet manager's raw-datasheet import and its datasheet XML files.
-#include "Datasheets/DatasheetManager.h"
+#include "Datasheets/DatasheetSdsImport.h"
 
 #include "Datasheets/DatasheetXmlWriter.h"
 #include "Datasheets/RawDatasheetText.h"
 #include "Datasheets/SdsDatasheet.h"
 
 #include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringList>
+#include <QVector>
 
 #include <algorithm>
 
@@ -107,10 +110,9 @@ QVector<QStringList> DatasheetAttributeOrder()
 
 } // namespace
 
-bool DatasheetManager::ImportRawDS(const QString& path, const QByteArray& rawDatasheet, QDomElement& sensor,
-                                   RawNames names)
+bool DatasheetSdsImport::Import(const QString& path, const QByteArray& rawDatasheet, QDomElement& sensor,
+                                bool keepNames)
 {
-    const bool keepNames = names == RawNames::Keep;
     SdsDatasheet datasheet;
     if (!datasheet.ReadFromBytes(rawDatasheet)) {
         qDebug().noquote() << QStringLiteral("***** Failed to parse raw datasheet data ***");
@@ -137,7 +139,7 @@ bool DatasheetManager::ImportRawDS(const QString& path, const QByteArray& rawDat
     return true;
 }
 
-bool DatasheetManager::ConvertSdsToXml(const QString& path)
+bool DatasheetSdsImport::ConvertSdsToXml(const QString& path)
 {
     QDomDocument document;
     QDomElement sensor = document.createElement(QStringLiteral("Sensor"));
@@ -151,7 +153,7 @@ bool DatasheetManager::ConvertSdsToXml(const QString& path)
     // datasheet and is not read whole.
     const QByteArray bytes = file.read(2 * SdsDatasheet::kMaxBytes);
     file.close();
-    if (!ImportRawDS(path, bytes, sensor)) {
+    if (!Import(path, bytes, sensor, false)) {
         qDebug().noquote() << QStringLiteral("Failed to convert .sds file '%1'").arg(path);
         return false;
     }
@@ -163,7 +165,7 @@ bool DatasheetManager::ConvertSdsToXml(const QString& path)
     return true;
 }
 
-bool DatasheetManager::SaveDatasheetXml(const QString& fileName, const QDomElement& element)
+bool DatasheetSdsImport::SaveDatasheetXml(const QString& fileName, const QDomElement& element)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -171,9 +173,4 @@ bool DatasheetManager::SaveDatasheetXml(const QString& fileName, const QDomEleme
     file.write("<!DOCTYPE Datasheets>\r\n");
     WriteDatasheetElement(element, file, DatasheetAttributeOrder());
     return file.commit();
-}
-
-bool DatasheetManager::SaveDatasheetsXml(const QString& fileName) const
-{
-    return SaveDatasheetXml(fileName, m_document.documentElement());
 }
