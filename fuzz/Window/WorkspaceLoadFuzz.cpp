@@ -19,6 +19,8 @@
 #include "Document/KNDocumentManager.h"
 #include "Documents/IDocumentExperiment.h"
 #include "ExperimentControl/ZExperimentControl.h"
+#include "HardwareInterfaces/IHardwareSession.h"
+#include "HardwareInterfaces/ZuzerInstance.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZResourceManager.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
@@ -46,6 +48,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 // Mutated as a document: byte mutations rarely keep the element well formed.
 KINETRA_XML_CUSTOM_MUTATOR
@@ -81,7 +84,9 @@ struct Program
         KNWindowSeams seams;
         seams.applyDefaultDocument = [] { Check(KNDefaultDocument::LoadDefaultDocumentSettings()); };
         window = new MainWindow(QString(), std::move(seams));
-        IDocumentExperiment::Install(&experiment);
+        // The game's half of a document, handed the hardware manager made above.
+        experiment = std::make_unique<KinetraDocumentExperiment>(Zuzer::GetZuzer(), Zuzer::GetHardwareSession());
+        IDocumentExperiment::Install(experiment.get());
         documents = new KNDocumentManager(window);
         documents->SetShowProgress(false);
         window->SetDocumentManager(documents);
@@ -107,7 +112,7 @@ struct Program
     FakeMonotonicClock clock;
     UsbDriverMgrSet noUsb{UsbDriverMgrCreators{}};
     std::unique_ptr<_ThreadWithMessageQueueQT> queue;
-    KinetraDocumentExperiment experiment;
+    std::unique_ptr<KinetraDocumentExperiment> experiment;
     // Kept for the life of the process, as the program keeps them until it ends.
     MainWindow* window = nullptr;
     KNDocumentManager* documents = nullptr;
