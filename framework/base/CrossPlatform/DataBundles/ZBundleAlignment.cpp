@@ -1,6 +1,5 @@
-// The alignment of a bundle's inputs into rows: the change queue, the
-// effective mode, the reference input, the steps by index and by time, and
-// the bundle's interpolation requests. All on the GUI thread.
+#include "DataBundles/ZBundleAlignment.h"
+
 #include "DataBundles/ZDataBundle.h"
 
 #include "Analysis/InterpolateValues.h"
@@ -99,44 +98,48 @@ void DropRowsAfter(const std::vector<std::unique_ptr<ZDataInput>>& inputs, int l
 
 // ---- resets ---------------------------------------------------------------------------------
 
-uint32_t ZDataBundle::EffectiveModeNow() const
+ZBundleAlignment::ZBundleAlignment(ZDataBundle& bundle) : m_bundle(bundle), m_changeTimer(ZTimer::Repeating)
 {
-    if (m_burstMode != 1 && (m_alignmentMode == 1 || CountAlignableColumns() <= 1))
-        return 1;
-    if (m_alignmentMode == 1)
-        return 1;
-    // A hand-sampled run has no common clock: its rows are its samples.
-    const bool handSampled =
-        std::any_of(m_inputs.begin(), m_inputs.end(), [](const std::unique_ptr<ZDataInput>& input) {
-            ZData::IDataInfo* dataSet = input->GetDataSet();
-            return dataSet && dataSet->GetSamplingMode() == kHandSampled;
-        });
-    return handSampled ? 1 : m_alignmentMode;
 }
 
-void ZDataBundle::MarkInputs()
+uint32_t ZBundleAlignment::EffectiveModeNow() const
+{
+    if (m_bundle.m_burstMode != 1 && (m_bundle.m_alignmentMode == 1 || m_bundle.CountAlignableColumns() <= 1))
+        return 1;
+    if (m_bundle.m_alignmentMode == 1)
+        return 1;
+    // A hand-sampled run has no common clock: its rows are its samples.
+    const bool handSampled = std::any_of(m_bundle.m_inputs.begin(), m_bundle.m_inputs.end(),
+                                         [](const std::unique_ptr<ZDataInput>& input) {
+                                             ZData::IDataInfo* dataSet = input->GetDataSet();
+                                             return dataSet && dataSet->GetSamplingMode() == kHandSampled;
+                                         });
+    return handSampled ? 1 : m_bundle.m_alignmentMode;
+}
+
+void ZBundleAlignment::MarkInputs()
 {
     const bool timeMode = m_effectiveMode == 2 || m_effectiveMode == 3;
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         // A fixed value or text previewed after the kept rows stands beside
         // every row: the input is read as it is, not aligned.
         const int preview = input->GetPreviewType();
         const bool fixedPreview = preview == kFixedValuePreview || preview == kFixedTextPreview;
-        input->SetNeedsAlignment((timeMode || m_burstMode == 1) && IsMeasurementSource(*input) &&
+        input->SetNeedsAlignment((timeMode || m_bundle.m_burstMode == 1) && IsMeasurementSource(*input) &&
                                  input->IsTimeDataSet() && !fixedPreview);
         input->SetSearchIndex(ZDataInput::NoIndex);
     }
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         CancelInterpolationOfInput(input.get());
         const bool aligned = timeMode && input->GetNeedsAlignment();
         if (aligned)
-            input->CreateAlignedCaches(m_burstMode == 1);
+            input->CreateAlignedCaches(m_bundle.m_burstMode == 1);
         else if (input->HasReadCache() || timeMode)
             input->DeleteAlignedCaches();
     }
 }
 
-ZDataInput* ZDataBundle::PickReferenceInput(uint32_t effectiveMode) const
+ZDataInput* ZBundleAlignment::PickReferenceInput(uint32_t effectiveMode) const
 {
     if (effectiveMode != 2 && effectiveMode != 3)
         return nullptr;
@@ -144,9 +147,9 @@ ZDataInput* ZDataBundle::PickReferenceInput(uint32_t effectiveMode) const
     // time input reads them from the bundle's time column. Without one there
     // is no row to make.
     if (effectiveMode == 2)
-        return m_timeInput.get();
+        return m_bundle.m_timeInput.get();
     // A source that says it paces the others is taken as it is.
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         const ZData::IDataSource* source = input->GetDataSource();
         uint8_t referenceFlag = 0;
         if (source && source->IsReferenceSource(referenceFlag))
@@ -159,7 +162,7 @@ ZDataInput* ZDataBundle::PickReferenceInput(uint32_t effectiveMode) const
     double bestPeriod = 0.0;
     ZDataInput* byTiming = nullptr;
     double bestTiming = 0.0;
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         if (!input->IsIndependentKindTime())
             continue;
         ZData::IDataInfo* dataSet = input->GetDataSet();
@@ -184,7 +187,7 @@ ZDataInput* ZDataBundle::PickReferenceInput(uint32_t effectiveMode) const
     return byTiming ? byTiming : byPeriod;
 }
 
-double ZDataBundle::PacingPeriod(const ZDataInput* reference) const
+double ZBundleAlignment::PacingPeriod(const ZDataInput* reference) const
 {
     // An input paces by the regular period of its data set; one without a
     // regular period gives none, and the next in line is asked.
@@ -197,18 +200,18 @@ double ZDataBundle::PacingPeriod(const ZDataInput* reference) const
     };
     if (const double period = periodOf(reference); period > 0.0)
         return period;
-    if (const double period = periodOf(m_timeInput.get()); period > 0.0)
+    if (const double period = periodOf(m_bundle.m_timeInput.get()); period > 0.0)
         return period;
     // Rows by index over columns of a regular pace (no time column among
     // them): the frames counted in samples need that pace, not 1.0.
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         if (const double period = periodOf(input.get()); period > 0.0)
             return period;
     }
     return 1.0;
 }
 
-double ZDataBundle::GetReferenceSamplePeriod()
+double ZBundleAlignment::GetReferenceSamplePeriod()
 {
     // The choice is made afresh (the data sets may have learnt their period
     // since the last reset). The reference is kept only while it agrees with
@@ -220,7 +223,7 @@ double ZDataBundle::GetReferenceSamplePeriod()
     return PacingPeriod(reference);
 }
 
-double ZDataBundle::GetReferenceRate()
+double ZBundleAlignment::GetReferenceRate()
 {
     // The stored reference is asked; without one, the input the choice
     // would take now, which is not kept.
@@ -230,15 +233,15 @@ double ZDataBundle::GetReferenceRate()
     return reference ? OwnerTimingValue(*reference) : 0.0;
 }
 
-void ZDataBundle::ResetAlignment(int reason, int subKind, bool clear)
+void ZBundleAlignment::ResetAlignment(int reason, int subKind, bool clear)
 {
-    if (m_tornDown || m_updatesSuspended || m_clearing || m_alignmentSuspended)
+    if (m_bundle.m_tornDown || m_updatesSuspended || m_bundle.m_clearing || m_alignmentSuspended)
         return;
     int lastToClear = -1;
     if (clear && m_alignedCount != 0) {
         lastToClear = m_alignedCount - 1;
         if (!m_trimToCommonRange) {
-            for (const auto& input : m_inputs)
+            for (const auto& input : m_bundle.m_inputs)
                 lastToClear = std::max(lastToClear, int(input->GetDataCount()) - 1);
         }
     }
@@ -252,43 +255,43 @@ void ZDataBundle::ResetAlignment(int reason, int subKind, bool clear)
     MarkInputs();
     m_referenceInput = PickReferenceInput(m_effectiveMode);
 
-    const std::shared_ptr<bool> alive = m_alive;
-    if (AlignmentReset.GetHandlerCount() > 0) {
+    const std::shared_ptr<bool> alive = m_bundle.m_alive;
+    if (m_bundle.AlignmentReset.GetHandlerCount() > 0) {
         ZAlignmentResetEventArgs args(PacingPeriod(m_referenceInput));
-        AlignmentReset.Raise(*this, args);
-        if (!*alive || m_tornDown)
+        m_bundle.AlignmentReset.Raise(m_bundle, args);
+        if (!*alive || m_bundle.m_tornDown)
             return;
     }
     if (lastToClear >= 0) {
         ZData::ZBundleDataChangedEventArgs cleared(0, uint32_t(lastToClear), countBefore, 4, 1, 4, false);
-        RaiseBundleDataChanged(cleared);
-        if (!*alive || m_tornDown)
+        m_bundle.RaiseBundleDataChanged(cleared);
+        if (!*alive || m_bundle.m_tornDown)
             return;
     }
     m_stepBudget = kStepBudget;
     // A bundle of one column reports its changes as they come: nothing to queue.
-    if (reason != 0 && NeedsAlignment())
+    if (reason != 0 && m_bundle.NeedsAlignment())
         QueueChange(0, ZDataInput::NoIndex, reason, subKind, ZDataInput::NoIndex, 0);
 }
 
-void ZDataBundle::SetFrozen(bool frozen, bool clear)
+void ZBundleAlignment::SetFrozen(bool frozen, bool clear)
 {
-    if (frozen == m_frozen || m_tornDown)
+    if (frozen == m_bundle.m_frozen || m_bundle.m_tornDown)
         return;
-    m_frozen = frozen;
+    m_bundle.m_frozen = frozen;
     if (frozen) {
         // Nothing queued is aligned any more: thawing starts over.
         m_changes.clear();
         m_changeTimer.Stop();
         // The inputs hold their data sets before the columns let go of
         // theirs; the time input keeps its data set's id to bind again.
-        if (m_timeInput)
-            m_timeInput->SetFrozen(true);
-        for (const auto& input : m_inputs)
+        if (m_bundle.m_timeInput)
+            m_bundle.m_timeInput->SetFrozen(true);
+        for (const auto& input : m_bundle.m_inputs)
             input->SetFrozen(true);
     }
     // A column may let go of data sets or make them again: walk a copy.
-    const std::vector<ZData::IDataSource*> sources = m_genericSources;
+    const std::vector<ZData::IDataSource*> sources = m_bundle.m_genericColumns->m_genericSources;
     for (ZData::IDataSource* source : sources) {
         if (auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source))
             independent->SetFrozen(frozen);
@@ -296,68 +299,70 @@ void ZDataBundle::SetFrozen(bool frozen, bool clear)
     if (!frozen) {
         // The columns have their data sets again: the inputs read them
         // through new source adapters.
-        if (m_timeInput)
-            m_timeInput->SetFrozen(false);
-        for (const auto& input : m_inputs) {
+        if (m_bundle.m_timeInput)
+            m_bundle.m_timeInput->SetFrozen(false);
+        for (const auto& input : m_bundle.m_inputs) {
             input->SetFrozen(false);
-            UpdateDateOffset(*input);
-            input->SetDataSetAccessMode(RestingBurstState());
+            m_bundle.UpdateDateOffset(*input);
+            input->SetDataSetAccessMode(m_bundle.RestingBurstState());
         }
     }
     ResetAlignment(5, 0, clear);
 }
 
-void ZDataBundle::ResumeUpdates()
+void ZBundleAlignment::ResumeUpdates()
 {
     if (!m_updatesSuspended)
         return;
     m_updatesSuspended = false;
-    if (AnyDataSetInput())
+    if (m_bundle.AnyDataSetInput())
         ResetAlignment(4, 0, false);
 }
 
-void ZDataBundle::ResumeAlignment()
+void ZBundleAlignment::ResumeAlignment()
 {
     if (!m_alignmentSuspended)
         return;
     m_alignmentSuspended = false;
-    if (AnyDataSetInput())
+    if (m_bundle.AnyDataSetInput())
         ResetAlignment(8, 0, false);
 }
 
 // ---- the queue --------------------------------------------------------------------------------
 
-void ZDataBundle::QueueChange(uint32_t first, uint32_t last, int kind, int subKind, uint32_t truncation,
-                              int flags)
+void ZBundleAlignment::QueueChange(uint32_t first, uint32_t last, int kind, int subKind, uint32_t truncation,
+                                   int flags)
 {
-    if (m_tornDown || m_updatesSuspended || m_clearing || m_alignmentSuspended || m_frozen)
+    if (m_bundle.m_tornDown || m_updatesSuspended || m_bundle.m_clearing || m_alignmentSuspended ||
+        m_bundle.m_frozen)
         return;
-    const bool replace = (flags & ReplaceFlag) != 0;
+    const bool replace = (flags & ZDataBundle::ReplaceFlag) != 0;
     if (kind == 1 && subKind == 4) {
         // Deletions are worked off first.
         if (!m_changes.empty()) {
-            PendingChange& front = m_changes.front();
-            if (front.kind == 1 && front.subKind == 4 && ((front.flags & ReplaceFlag) != 0) == replace) {
+            ZBundlePendingChange& front = m_changes.front();
+            if (front.kind == 1 && front.subKind == 4 &&
+                ((front.flags & ZDataBundle::ReplaceFlag) != 0) == replace) {
                 Widen(front.first, front.last, first, last);
                 front.flags |= flags;
                 m_changeTimer.Start();
                 return;
             }
         }
-        m_changes.push_front(PendingChange{first, last, kind, subKind, flags, false, truncation});
+        m_changes.push_front(ZBundlePendingChange{first, last, kind, subKind, flags, false, truncation});
         m_changeTimer.Start();
         return;
     }
     if (!m_changes.empty()) {
-        PendingChange& back = m_changes.back();
-        const bool sameReplace = ((back.flags & ReplaceFlag) != 0) == replace;
+        ZBundlePendingChange& back = m_changes.back();
+        const bool sameReplace = ((back.flags & ZDataBundle::ReplaceFlag) != 0) == replace;
         const bool mergeable =
             back.subKind == 0 || (back.subKind >= 5 && back.subKind <= 7) || subKind >= back.subKind;
         if (back.kind == kind && sameReplace && mergeable) {
             Widen(back.first, back.last, first, last);
-            if (flags & TruncateFlag) {
+            if (flags & ZDataBundle::TruncateFlag) {
                 back.busy = false;
-                if (!(back.flags & TruncateFlag) || truncation == ZDataInput::NoIndex ||
+                if (!(back.flags & ZDataBundle::TruncateFlag) || truncation == ZDataInput::NoIndex ||
                     (back.truncation != ZDataInput::NoIndex && truncation < back.truncation))
                     back.truncation = truncation;
             }
@@ -367,25 +372,25 @@ void ZDataBundle::QueueChange(uint32_t first, uint32_t last, int kind, int subKi
             return;
         }
     }
-    m_changes.push_back(PendingChange{first, last, kind, subKind, flags, false, truncation});
+    m_changes.push_back(ZBundlePendingChange{first, last, kind, subKind, flags, false, truncation});
     m_changeTimer.Start();
 }
 
-bool ZDataBundle::MarkLastChangeFinish()
+bool ZBundleAlignment::MarkLastChangeFinish()
 {
     if (m_changes.empty())
         return false;
-    m_changes.back().flags |= FinishFlag;
+    m_changes.back().flags |= ZDataBundle::FinishFlag;
     return true;
 }
 
-void ZDataBundle::LowerCounters(uint32_t cut)
+void ZBundleAlignment::LowerCounters(uint32_t cut)
 {
     m_lastReportedIndex = ToInt(cut);
     if (cut == ZDataInput::NoIndex || ToInt(cut) < m_lastAlignedIndex)
         m_lastAlignedIndex = ToInt(cut);
     m_alignedCount = m_lastAlignedIndex + 1;
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         if (input->HasReadCache())
             input->TruncateAlignedCache(cut);
         const uint32_t last = input->GetAlignedLastIndex();
@@ -395,48 +400,48 @@ void ZDataBundle::LowerCounters(uint32_t cut)
     }
 }
 
-ZDataBundle::PendingChange* ZDataBundle::TakeNextChange()
+ZBundlePendingChange* ZBundleAlignment::TakeNextChange()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<bool> alive = m_bundle.m_alive;
     while (!m_changes.empty()) {
-        PendingChange& front = m_changes.front();
+        ZBundlePendingChange& front = m_changes.front();
         if (front.kind == 1 && front.subKind == 4) {
             front.busy = true;
-            const uint32_t cut = front.first == 0 || front.first == ZDataInput::NoIndex ? ZDataInput::NoIndex : front.first - 1;
+            const uint32_t cut = front.first == 0 || front.first == ZDataInput::NoIndex ? ZDataInput::NoIndex
+                                                                                        : front.first - 1;
             if (cut == ZDataInput::NoIndex || (m_lastReportedIndex != -1 && ToInt(cut) < m_lastReportedIndex))
                 LowerCounters(cut);
-            const PendingChange deletion = front;
-            m_liveChange = (deletion.flags & LiveFlag) != 0;
+            const ZBundlePendingChange deletion = front;
+            m_liveChange = (deletion.flags & ZDataBundle::LiveFlag) != 0;
             ZData::ZBundleDataChangedEventArgs args(deletion.first, deletion.last, m_alignedCount, 4,
                                                     deletion.kind, deletion.subKind,
-                                                    (deletion.flags & ReplaceFlag) != 0);
-            RaiseBundleDataChanged(args);
-            if (!*alive || m_tornDown)
+                                                    (deletion.flags & ZDataBundle::ReplaceFlag) != 0);
+            m_bundle.RaiseBundleDataChanged(args);
+            if (!*alive || m_bundle.m_tornDown)
                 return nullptr;
             m_liveChange = false;
             DropFrontChange();
             continue;
         }
-        if (!front.busy && (front.flags & RefreshAdaptersFlag)) {
+        if (!front.busy && (front.flags & ZDataBundle::RefreshAdaptersFlag)) {
             // The change re-aligns from row 0: the previews over reset data
             // go first, the time column shows none beside the previews left,
             // and the inputs are marked again (a fixed preview that went had
             // kept its input out of alignment).
-            const bool dropped = DropMarkedPreviews();
-            const bool anyPreview =
-                std::any_of(m_inputs.begin(), m_inputs.end(), [](const std::unique_ptr<ZDataInput>& input) {
-                    return input->GetPreviewType() != 0;
-                });
-            if (anyPreview && m_timeInput)
-                DropPreview(*m_timeInput);
+            const bool dropped = m_bundle.m_adapters->DropMarkedPreviews();
+            const bool anyPreview = std::any_of(
+                m_bundle.m_inputs.begin(), m_bundle.m_inputs.end(),
+                [](const std::unique_ptr<ZDataInput>& input) { return input->GetPreviewType() != 0; });
+            if (anyPreview && m_bundle.m_timeInput)
+                m_bundle.m_adapters->DropPreview(*m_bundle.m_timeInput);
             if (anyPreview || dropped)
                 MarkInputs();
             m_adaptersRefreshed = true;
-            front.flags &= ~RefreshAdaptersFlag;
+            front.flags &= ~ZDataBundle::RefreshAdaptersFlag;
         }
-        if (front.flags & TruncateFlag) {
+        if (front.flags & ZDataBundle::TruncateFlag) {
             LowerCounters(front.truncation);
-            front.flags &= ~TruncateFlag;
+            front.flags &= ~ZDataBundle::TruncateFlag;
             front.truncation = ZDataInput::NoIndex;
         }
         return &front;
@@ -444,7 +449,7 @@ ZDataBundle::PendingChange* ZDataBundle::TakeNextChange()
     return nullptr;
 }
 
-void ZDataBundle::DropFrontChange()
+void ZBundleAlignment::DropFrontChange()
 {
     if (!m_changes.empty())
         m_changes.pop_front();
@@ -454,29 +459,31 @@ void ZDataBundle::DropFrontChange()
     m_adaptersRefreshed = false;
 }
 
-void ZDataBundle::RaiseAligned(uint32_t first, uint32_t last, int type, const PendingChange& change)
+void ZBundleAlignment::RaiseAligned(uint32_t first, uint32_t last, int type,
+                                    const ZBundlePendingChange& change)
 {
-    m_liveChange = (change.flags & LiveFlag) != 0;
-    const std::shared_ptr<bool> alive = m_alive;
+    m_liveChange = (change.flags & ZDataBundle::LiveFlag) != 0;
+    const std::shared_ptr<bool> alive = m_bundle.m_alive;
     ZData::ZBundleDataChangedEventArgs args(first, last, m_alignedCount, type, change.kind, change.subKind,
-                                            (change.flags & ReplaceFlag) != 0);
-    RaiseBundleDataChanged(args);
+                                            (change.flags & ZDataBundle::ReplaceFlag) != 0);
+    m_bundle.RaiseBundleDataChanged(args);
     if (*alive)
         m_liveChange = false;
 }
 
 // ---- steps --------------------------------------------------------------------------------------
 
-void ZDataBundle::OnChangeTimer(ZTimer&, ZTimerElapsedEventArgs&)
+void ZBundleAlignment::OnChangeTimer(ZTimer&, ZTimerElapsedEventArgs&)
 {
     ProcessAlignment();
 }
 
-void ZDataBundle::ProcessAlignment()
+void ZBundleAlignment::ProcessAlignment()
 {
-    if (m_tornDown || m_frozen || m_updatesSuspended || m_clearing || m_alignmentSuspended || m_busy)
+    if (m_bundle.m_tornDown || m_bundle.m_frozen || m_updatesSuspended || m_bundle.m_clearing ||
+        m_alignmentSuspended || m_busy)
         return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<bool> alive = m_bundle.m_alive;
     m_busy = true;
     switch (m_effectiveMode) {
     case 1:
@@ -499,12 +506,12 @@ void ZDataBundle::ProcessAlignment()
         m_busy = false;
 }
 
-void ZDataBundle::FlushAlignment()
+void ZBundleAlignment::FlushAlignment()
 {
     m_changeTimer.Stop();
-    if (m_tornDown || m_alignmentSuspended || m_updatesSuspended || m_clearing)
+    if (m_bundle.m_tornDown || m_alignmentSuspended || m_updatesSuspended || m_bundle.m_clearing)
         return;
-    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<bool> alive = m_bundle.m_alive;
     const double budget = m_stepBudget;
     m_stepBudget = kFlushBudget;
     m_done = m_changes.empty();
@@ -515,9 +522,9 @@ void ZDataBundle::FlushAlignment()
         const size_t before = m_changes.size();
         const int aligned = m_lastAlignedIndex;
         ProcessAlignment();
-        if (!*alive || m_tornDown)
+        if (!*alive || m_bundle.m_tornDown)
             return;
-        if (m_frozen || m_busy)
+        if (m_bundle.m_frozen || m_busy)
             break;
         idle = m_changes.size() == before && aligned == m_lastAlignedIndex ? idle + 1 : 0;
     }
@@ -526,25 +533,25 @@ void ZDataBundle::FlushAlignment()
         m_changeTimer.Start();
 }
 
-void ZDataBundle::AlignDataByIndex(bool trim)
+void ZBundleAlignment::AlignDataByIndex(bool trim)
 {
     // Manual sampling: the previews show the kept rows first. Done before
     // the change is taken, so that what the previews announce is queued
     // behind it rather than merged into the change being aligned.
-    if (m_collectionMode == 2 && m_previewEnabled && !m_changes.empty())
-        LeadPreviewsWithKeptRows();
-    PendingChange* taken = TakeNextChange();
+    if (m_bundle.m_collectionMode == 2 && m_bundle.m_adapters->m_previewEnabled && !m_changes.empty())
+        m_bundle.m_adapters->LeadPreviewsWithKeptRows();
+    ZBundlePendingChange* taken = TakeNextChange();
     if (!taken)
         return;
     taken->busy = true;
-    const PendingChange change = *taken;
+    const ZBundlePendingChange change = *taken;
 
-    PassBurstState(WorkingBurstState());
-    bool incomplete = m_inputs.empty();
+    m_bundle.PassBurstState(m_bundle.WorkingBurstState());
+    bool incomplete = m_bundle.m_inputs.empty();
     int smallest = -1;
     int largest = -1;
     bool first = true;
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         const uint32_t n = input->HasDataSetSource() ? input->GetAlignedCount() : 0;
         if (n == 0) {
             incomplete = true;
@@ -555,18 +562,18 @@ void ZDataBundle::AlignDataByIndex(bool trim)
         largest = first ? last : std::max(largest, last);
         first = false;
     }
-    PassBurstState(RestingBurstState());
+    m_bundle.PassBurstState(m_bundle.RestingBurstState());
     m_lastAlignedIndex = incomplete ? -1 : smallest;
     m_alignedCount = m_lastAlignedIndex + 1;
-    for (const auto& input : m_inputs)
+    for (const auto& input : m_bundle.m_inputs)
         input->SetAlignedLastIndex(trim ? ToIndex(m_lastAlignedIndex)
                                         : ToIndex(int(input->GetDataCount()) - 1));
     m_done = true;
 
-    const std::shared_ptr<bool> alive = m_alive;
-    if (change.flags & FinishFlag) {
-        OnChangeFinished();
-        if (!*alive || m_tornDown)
+    const std::shared_ptr<bool> alive = m_bundle.m_alive;
+    if (change.flags & ZDataBundle::FinishFlag) {
+        m_bundle.OnChangeFinished();
+        if (!*alive || m_bundle.m_tornDown)
             return;
     }
     const int end = trim ? m_lastAlignedIndex : largest;
@@ -578,10 +585,10 @@ void ZDataBundle::AlignDataByIndex(bool trim)
         start = smallest;
     if (end != -1 && end >= start) {
         const bool burstGate =
-            m_burstMode != 1 || (m_burstComplete && (change.kind != 1 || change.subKind == 8));
+            m_bundle.m_burstMode != 1 || (m_burstComplete && (change.kind != 1 || change.subKind == 8));
         if (burstGate) {
             RaiseAligned(uint32_t(start), uint32_t(end), 1, change);
-            if (!*alive || m_tornDown)
+            if (!*alive || m_bundle.m_tornDown)
                 return;
             m_lastReportedIndex = end;
         }
@@ -589,8 +596,8 @@ void ZDataBundle::AlignDataByIndex(bool trim)
     DropFrontChange();
 }
 
-DataError ZDataBundle::LookUpAtTime(ZInputAlignmentBuffer& samples, double time, uint32_t& index,
-                                    ZDataValue& value)
+DataError ZBundleAlignment::LookUpAtTime(ZInputAlignmentBuffer& samples, double time, uint32_t& index,
+                                         ZDataValue& value)
 {
     // Row times only grow: the search walks on from where the last one of
     // this input stopped (backwards too, for a column that is not sorted),
@@ -599,7 +606,8 @@ DataError ZDataBundle::LookUpAtTime(ZInputAlignmentBuffer& samples, double time,
     const uint32_t count = samples.GetCount();
     if (count == 0 || std::isnan(time))
         return DataError::ValueNotFound;
-    uint32_t k = input.GetSearchIndex() == ZDataInput::NoIndex ? 0 : std::min(input.GetSearchIndex(), count - 1);
+    uint32_t k =
+        input.GetSearchIndex() == ZDataInput::NoIndex ? 0 : std::min(input.GetSearchIndex(), count - 1);
     double at = 0.0;
     if (samples.ReadTime(k, at) != DataError::NoError)
         return DataError::ValueNotFound;
@@ -626,7 +634,8 @@ DataError ZDataBundle::LookUpAtTime(ZInputAlignmentBuffer& samples, double time,
     return DataError::NoError;
 }
 
-DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignmentBuffer& samples, double time)
+DataError ZBundleAlignment::InterpolateInputAtTime(ZDataValue& value, ZInputAlignmentBuffer& samples,
+                                                   double time)
 {
     value.Clear();
     ZDataInput& input = samples.GetInput();
@@ -635,7 +644,8 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
         return DataError::InvalidIndex;
     // The search goes on from where the last one stopped (row times rise);
     // the column's first time is only read when the search reaches it.
-    uint32_t k = input.GetSearchIndex() == ZDataInput::NoIndex ? 0 : std::min(input.GetSearchIndex(), count - 1);
+    uint32_t k =
+        input.GetSearchIndex() == ZDataInput::NoIndex ? 0 : std::min(input.GetSearchIndex(), count - 1);
     double at = 0.0;
     DataError error = samples.ReadTime(k, at);
     if (error != DataError::NoError)
@@ -694,7 +704,7 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
     return DataError::NoError;
 }
 
-void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
+void ZBundleAlignment::AlignDataByTime(bool noInterpolation, bool trim)
 {
     // Without row times every change is dropped; done tells whether the
     // queue is empty, so a flush drops the rest too.
@@ -702,11 +712,11 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
         DropFrontChange();
         return;
     }
-    PendingChange* taken = TakeNextChange();
+    ZBundlePendingChange* taken = TakeNextChange();
     if (!taken)
         return;
     m_done = false;
-    PassBurstState(WorkingBurstState());
+    m_bundle.PassBurstState(m_bundle.WorkingBurstState());
     ZDataInput& reference = *m_referenceInput;
     const uint32_t referenceCount = reference.GetUpstreamAdapter() ? reference.GetSourceCount() : 0;
     if (referenceCount == 0)
@@ -717,18 +727,18 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
         start = std::min(start, m_lastAlignedIndex + 1);
     // A change is checked once, when its first step begins: later steps go
     // on from the rows the earlier ones made.
-    if (&reference == m_timeInput.get() && !taken->busy) {
-        DropRowsAfter(m_inputs, m_lastAlignedIndex);
+    if (&reference == m_bundle.m_timeInput.get() && !taken->busy) {
+        DropRowsAfter(m_bundle.m_inputs, m_lastAlignedIndex);
         start = std::min(start, m_lastAlignedIndex + 1);
     }
-    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<bool> alive = m_bundle.m_alive;
     int end = -1;
     if (m_done || last < start) {
-        const PendingChange change = *taken;
+        const ZBundlePendingChange change = *taken;
         DropFrontChange();
-        PassBurstState(RestingBurstState());
-        if (change.flags & FinishFlag)
-            OnChangeFinished();
+        m_bundle.PassBurstState(m_bundle.RestingBurstState());
+        if (change.flags & ZDataBundle::FinishFlag)
+            m_bundle.OnChangeFinished();
         return;
     }
     taken->busy = true;
@@ -739,7 +749,7 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
     // and the reference's samples.
     std::vector<std::unique_ptr<ZInputAlignmentBuffer>> aligned;
     ZInputAlignmentBuffer* referenceSamples = nullptr;
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         if (!input->HasDataSetSource() || !input->GetNeedsAlignment())
             continue;
         aligned.push_back(std::make_unique<ZInputAlignmentBuffer>(*input));
@@ -812,7 +822,7 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
     for (const auto& samples : aligned)
         samples->Flush();
     int largest = -1;
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         input->FlushWriteCache();
         const uint32_t lastShown =
             trim ? ToIndex(m_lastAlignedIndex) : ToIndex(int(input->GetDataCount()) - 1);
@@ -822,43 +832,43 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
     }
     end = trim ? m_lastAlignedIndex : largest;
     m_alignedCount = m_lastAlignedIndex + 1;
-    PendingChange& front = m_changes.front();
+    ZBundlePendingChange& front = m_changes.front();
     if (m_done) {
-        if (m_burstMode == 1 && m_burstComplete) {
-            for (const auto& input : m_inputs)
+        if (m_bundle.m_burstMode == 1 && m_burstComplete) {
+            for (const auto& input : m_bundle.m_inputs)
                 input->SwapAlignedCaches();
         }
-        if (front.flags & FinishFlag) {
-            OnChangeFinished();
-            if (!*alive || m_tornDown)
+        if (front.flags & ZDataBundle::FinishFlag) {
+            m_bundle.OnChangeFinished();
+            if (!*alive || m_bundle.m_tornDown)
                 return;
         }
     } else {
         front.first = uint32_t(trim ? m_lastAlignedIndex + 1 : i);
     }
-    const PendingChange change = m_changes.front();
+    const ZBundlePendingChange change = m_changes.front();
     if (end != -1 && (m_lastReportedIndex == -1 || end > m_lastReportedIndex)) {
         const bool burstGate =
-            m_burstMode != 1 || (m_burstComplete && (change.kind != 1 || change.subKind == 8));
+            m_bundle.m_burstMode != 1 || (m_burstComplete && (change.kind != 1 || change.subKind == 8));
         if (burstGate) {
-            RaiseAligned(uint32_t(start), uint32_t(end), m_burstMode == 1 ? 8 : 1, change);
-            if (!*alive || m_tornDown)
+            RaiseAligned(uint32_t(start), uint32_t(end), m_bundle.m_burstMode == 1 ? 8 : 1, change);
+            if (!*alive || m_bundle.m_tornDown)
                 return;
             m_lastReportedIndex = end;
         }
     }
     if (m_done)
         DropFrontChange();
-    PassBurstState(RestingBurstState());
+    m_bundle.PassBurstState(m_bundle.RestingBurstState());
 }
 
 // ---- what the inputs report -----------------------------------------------------------------------
 
-void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs& args)
+void ZBundleAlignment::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs& args)
 {
-    if (m_tornDown)
+    if (m_bundle.m_tornDown)
         return;
-    const int index = IndexOf(input);
+    const int index = m_bundle.IndexOf(input);
     if (index < 0)
         return;
     const int type = ZData::ToCode(args.GetChangeType());
@@ -866,18 +876,18 @@ void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs&
     // The second flag byte: the data replace what the column held.
     const bool replace = args.GetOwnerFlag();
     const bool reset = args.HasResetMark();
-    if (attributeChange || !NeedsAlignment() || !IsMeasurementSource(input)) {
-        if (m_burstMode == 1 && !input.IsBurstComplete() && !attributeChange)
+    if (attributeChange || !m_bundle.NeedsAlignment() || !IsMeasurementSource(input)) {
+        if (m_bundle.m_burstMode == 1 && !input.IsBurstComplete() && !attributeChange)
             return;
         ZData::ZBundleDataChangedEventArgs changed(
-            args.GetFirstIndex(), args.GetLastIndex(), GetAlignedCount(), type,
+            args.GetFirstIndex(), args.GetLastIndex(), m_bundle.GetAlignedCount(), type,
             ZData::ZBundleDataChangedEventArgs::InputData, type, replace);
         if (reset)
             DropPreviewsAfterReset();
         m_liveChange = true;
         m_adaptersRefreshed = reset;
-        const std::shared_ptr<bool> alive = m_alive;
-        RaiseBundleDataChanged(changed);
+        const std::shared_ptr<bool> alive = m_bundle.m_alive;
+        m_bundle.RaiseBundleDataChanged(changed);
         if (*alive) {
             m_liveChange = false;
             m_adaptersRefreshed = false;
@@ -885,7 +895,8 @@ void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs&
         return;
     }
     m_done = false;
-    uint32_t firstRow = input.GetAlignedLastIndex() == ZDataInput::NoIndex ? 0 : input.GetAlignedLastIndex() + 1;
+    uint32_t firstRow =
+        input.GetAlignedLastIndex() == ZDataInput::NoIndex ? 0 : input.GetAlignedLastIndex() + 1;
     const uint32_t changeFirst = args.GetFirstIndex();
     // Appended values lie after every aligned row: only other changes look
     // for the row of their first value (a search through the cache).
@@ -899,43 +910,45 @@ void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs&
         firstRow = changeFirst;
     }
     ZDataRepository* repository = ZDataRepository::Instance();
-    const int live = repository && repository->IsCollecting() ? LiveFlag : 0;
+    const int live = repository && repository->IsCollecting() ? ZDataBundle::LiveFlag : 0;
     if (reset) {
         // Reset data are aligned again from row 0, after the input's
         // preview is taken off by the step that takes up this change.
         input.SetPreviewRemovalPending(true);
         QueueChange(0, args.GetLastIndex(), 1, 3, ZDataInput::NoIndex,
-                    TruncateFlag | RefreshAdaptersFlag | live | (replace ? ReplaceFlag : 0));
+                    ZDataBundle::TruncateFlag | ZDataBundle::RefreshAdaptersFlag | live |
+                        (replace ? ZDataBundle::ReplaceFlag : 0));
         return;
     }
     uint32_t truncation = ZDataInput::NoIndex;
     int flags = 0;
     if (type == 4) {
-        QueueChange(firstRow, args.GetLastIndex(), 1, 4, ZDataInput::NoIndex, replace ? ReplaceFlag : 0);
+        QueueChange(firstRow, args.GetLastIndex(), 1, 4, ZDataInput::NoIndex,
+                    replace ? ZDataBundle::ReplaceFlag : 0);
     } else {
         int highest = -1;
-        for (const auto& each : m_inputs)
+        for (const auto& each : m_bundle.m_inputs)
             highest = std::max(highest, ToInt(each->GetAlignedLastIndex()));
         if (highest >= 0 && firstRow <= uint32_t(highest)) {
-            flags |= TruncateFlag;
+            flags |= ZDataBundle::TruncateFlag;
             truncation = firstRow == 0 ? ZDataInput::NoIndex : firstRow - 1;
         }
     }
     int subKind = type;
-    if (subKind == 4 || (subKind == 1 && m_burstRunning))
+    if (subKind == 4 || (subKind == 1 && m_bundle.m_burstRunning))
         subKind = 3;
     flags |= live;
     if (replace)
-        flags |= ReplaceFlag;
+        flags |= ZDataBundle::ReplaceFlag;
     QueueChange(firstRow, args.GetLastIndex(), 1, subKind, truncation, flags);
 }
 
-void ZDataBundle::DropPreviewsAfterReset()
+void ZBundleAlignment::DropPreviewsAfterReset()
 {
     // The change came down through the preview adapters, which are still
     // raising it: they are marked now and deleted once it has been heard.
     bool marked = false;
-    for (const auto& each : m_inputs) {
+    for (const auto& each : m_bundle.m_inputs) {
         if (each->GetPreviewType() != 0) {
             each->SetPreviewRemovalPending(true);
             marked = true;
@@ -943,96 +956,98 @@ void ZDataBundle::DropPreviewsAfterReset()
     }
     if (!marked)
         return;
-    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<bool> alive = m_bundle.m_alive;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [this, alive] {
             const std::shared_ptr<bool> standing = alive.lock();
-            if (!standing || !*standing || m_tornDown)
+            if (!standing || !*standing || m_bundle.m_tornDown)
                 return;
             std::vector<ZDataInput*> changed;
-            for (const auto& each : m_inputs) {
-                if (each->IsPreviewRemovalPending() && DropPreview(*each))
+            for (const auto& each : m_bundle.m_inputs) {
+                if (each->IsPreviewRemovalPending() && m_bundle.m_adapters->DropPreview(*each))
                     changed.push_back(each.get());
             }
-            RealignAfterPreviewChange(changed);
+            m_bundle.m_adapters->RealignAfterPreviewChange(changed);
         },
         Qt::QueuedConnection);
 }
 
-void ZDataBundle::OnBurstStarted(ZDataInput&)
+void ZBundleAlignment::OnBurstStarted(ZDataInput&)
 {
     m_burstComplete = false;
-    m_burstRunning = true;
-    if (m_tornDown)
+    m_bundle.m_burstRunning = true;
+    if (m_bundle.m_tornDown)
         return;
-    if (NeedsAlignment())
+    if (m_bundle.NeedsAlignment())
         ResetAlignment(0, 0, false);
-    PassBurstState(RestingBurstState());
+    m_bundle.PassBurstState(m_bundle.RestingBurstState());
 }
 
-void ZDataBundle::OnBurstEnded(ZDataInput& input)
+void ZBundleAlignment::OnBurstEnded(ZDataInput& input)
 {
-    m_burstRunning = false;
-    if (m_tornDown)
+    m_bundle.m_burstRunning = false;
+    if (m_bundle.m_tornDown)
         return;
-    if (!NeedsAlignment()) {
-        PassBurstState(RestingBurstState());
-        if (m_burstMode != 1)
+    if (!m_bundle.NeedsAlignment()) {
+        m_bundle.PassBurstState(m_bundle.RestingBurstState());
+        if (m_bundle.m_burstMode != 1)
             return;
         const uint32_t count = input.GetDataCount();
         if (count == 0)
             return;
         // A complete burst is shown at once.
-        ZData::ZBundleDataChangedEventArgs changed(0, count - 1, GetAlignedCount(), 8,
+        ZData::ZBundleDataChangedEventArgs changed(0, count - 1, m_bundle.GetAlignedCount(), 8,
                                                    ZData::ZBundleDataChangedEventArgs::InputData, 8, false);
-        RaiseBundleDataChanged(changed);
+        m_bundle.RaiseBundleDataChanged(changed);
         return;
     }
     m_burstComplete =
-        std::all_of(m_inputs.begin(), m_inputs.end(),
+        std::all_of(m_bundle.m_inputs.begin(), m_bundle.m_inputs.end(),
                     [](const std::unique_ptr<ZDataInput>& each) { return each->IsBurstComplete(); });
     // An incomplete burst shows nothing more: only a complete one is aligned
     // to its end and reported.
     if (!m_burstComplete) {
-        PassBurstState(RestingBurstState());
+        m_bundle.PassBurstState(m_bundle.RestingBurstState());
         return;
     }
-    const uint32_t from = input.GetAlignedLastIndex() == ZDataInput::NoIndex ? 0 : input.GetAlignedLastIndex() + 1;
-    for (const auto& each : m_inputs)
+    const uint32_t from =
+        input.GetAlignedLastIndex() == ZDataInput::NoIndex ? 0 : input.GetAlignedLastIndex() + 1;
+    for (const auto& each : m_bundle.m_inputs)
         each->SetAlignedLastIndex(ZDataInput::NoIndex);
-    QueueChange(from, ZDataInput::NoIndex, 1, m_burstMode != 0 ? 8 : 3, ZDataInput::NoIndex, 0);
-    const std::shared_ptr<bool> alive = m_alive;
+    QueueChange(from, ZDataInput::NoIndex, 1, m_bundle.m_burstMode != 0 ? 8 : 3, ZDataInput::NoIndex, 0);
+    const std::shared_ptr<bool> alive = m_bundle.m_alive;
     FlushAlignment();
-    if (*alive && !m_tornDown)
-        PassBurstState(RestingBurstState());
+    if (*alive && !m_bundle.m_tornDown)
+        m_bundle.PassBurstState(m_bundle.RestingBurstState());
 }
 
 // ---- interpolation -------------------------------------------------------------------------------
 
-bool ZDataBundle::IsInputMonotonic(int index) const
+bool ZBundleAlignment::IsInputMonotonic(int index) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input || !input->HasDataSetSource() || input->HasReadCache())
         return false;
     const ZData::IDataSource* source = input->GetDataSource();
     const int type = source ? source->GetDataSourceType() : 0;
-    return type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index);
+    return type == ZData::ToCode(ZData::DataSourceType::Time) ||
+           type == ZData::ToCode(ZData::DataSourceType::Index);
 }
 
-void ZDataBundle::RequestInterpolation(uint32_t type, int yInput, int xInput, const ZDataValue& x)
+void ZBundleAlignment::RequestInterpolation(uint32_t type, int yInput, int xInput, const ZDataValue& x)
 {
-    if (m_tornDown)
+    if (m_bundle.m_tornDown)
         return;
     if (!m_interpolation) {
         m_interpolation = std::make_unique<ZInterpolationController>();
-        m_interpolation->ResultReady.AddHandler(MakeDelegate(this, &ZDataBundle::OnInterpolated));
-        m_interpolation->Idle.AddHandler(MakeDelegate(this, &ZDataBundle::OnInterpolationIdle));
+        m_interpolation->ResultReady.AddHandler(MakeDelegate(&m_bundle, &ZDataBundle::OnInterpolated));
+        m_interpolation->Idle.AddHandler(MakeDelegate(&m_bundle, &ZDataBundle::OnInterpolationIdle));
     }
     InterpolationParameters request;
     request.type = type;
-    ZDataInput* y = GetDataInput(yInput);
-    ZDataInput* xs = GetDataInput(xInput);
+    ZDataInput* y = m_bundle.GetDataInput(yInput);
+    ZDataInput* xs = m_bundle.GetDataInput(xInput);
     request.y = y;
     request.x = xs;
     request.xValue = x;
@@ -1042,33 +1057,33 @@ void ZDataBundle::RequestInterpolation(uint32_t type, int yInput, int xInput, co
     m_interpolation->RequestInterpolation(request);
 }
 
-void ZDataBundle::CancelInterpolation()
+void ZBundleAlignment::CancelInterpolation()
 {
     if (m_interpolation)
         m_interpolation->CancelRequest();
 }
 
-void ZDataBundle::CancelInterpolationOfInput(ZDataInput* input)
+void ZBundleAlignment::CancelInterpolationOfInput(ZDataInput* input)
 {
     if (m_interpolation && input)
         m_interpolation->CancelRequestFor(input);
 }
 
-void ZDataBundle::OnInterpolated(ZInterpolationController&, ZData::ZInterpolatedValuesResultArgs& args)
+void ZBundleAlignment::OnInterpolated(ZInterpolationController&, ZData::ZInterpolatedValuesResultArgs& args)
 {
-    if (m_tornDown)
+    if (m_bundle.m_tornDown)
         return;
-    ZData::IDataBundle& bundle = GetPublicInterface();
+    ZData::IDataBundle& bundle = m_bundle.GetPublicInterface();
     if (bundle.InterpolatedValuesReady.GetHandlerCount() > 0)
         bundle.InterpolatedValuesReady.Raise(bundle, args);
 }
 
-void ZDataBundle::OnInterpolationIdle(ZInterpolationController&)
+void ZBundleAlignment::OnInterpolationIdle(ZInterpolationController&)
 {
     // The controller is deleted outside its own raise, and tells this bundle
     // nothing more meanwhile.
-    m_interpolation->ResultReady.RemoveHandler(MakeDelegate(this, &ZDataBundle::OnInterpolated));
-    m_interpolation->Idle.RemoveHandler(MakeDelegate(this, &ZDataBundle::OnInterpolationIdle));
+    m_interpolation->ResultReady.RemoveHandler(MakeDelegate(&m_bundle, &ZDataBundle::OnInterpolated));
+    m_interpolation->Idle.RemoveHandler(MakeDelegate(&m_bundle, &ZDataBundle::OnInterpolationIdle));
     std::shared_ptr<ZInterpolationController> idle(m_interpolation.release());
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [idle]() mutable { idle.reset(); }, Qt::QueuedConnection);
