@@ -102,6 +102,8 @@ ZBundleAlignment::ZBundleAlignment(ZDataBundle& bundle) : m_bundle(bundle), m_ch
 {
 }
 
+ZBundleAlignment::~ZBundleAlignment() = default;
+
 uint32_t ZBundleAlignment::EffectiveModeNow() const
 {
     if (m_bundle.m_burstMode != 1 && (m_bundle.m_alignmentMode == 1 || m_bundle.CountAlignableColumns() <= 1))

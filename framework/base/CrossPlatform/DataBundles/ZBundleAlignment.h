@@ -26,6 +26,8 @@ class ZBundleAlignment
 public:
     // Serves the bundle it is made for; the bundle owns it.
     explicit ZBundleAlignment(ZDataBundle& bundle);
+    // Out of line: the interpolation controller is only declared here.
+    ~ZBundleAlignment();
     ZBundleAlignment(const ZBundleAlignment&) = delete;
     ZBundleAlignment& operator=(const ZBundleAlignment&) = delete;
 

@@ -42,6 +42,8 @@ ZData::IDataSource* SourceWithEuid(const QUuid& euid)
 
 ZBundleRecovery::ZBundleRecovery(ZDataBundle& bundle) : m_bundle(bundle) {}
 
+ZBundleRecovery::~ZBundleRecovery() = default;
+
 std::unique_ptr<QDomDocument> ZBundleRecovery::SnapshotInput(ZDataInput& input)
 {
     auto document = std::make_unique<QDomDocument>();

@@ -21,6 +21,8 @@ class ZBundleRecovery
 public:
     // Serves the bundle it is made for; the bundle owns it.
     explicit ZBundleRecovery(ZDataBundle& bundle);
+    // Out of line: the listeners are only declared here.
+    ~ZBundleRecovery();
     ZBundleRecovery(const ZBundleRecovery&) = delete;
     ZBundleRecovery& operator=(const ZBundleRecovery&) = delete;
 

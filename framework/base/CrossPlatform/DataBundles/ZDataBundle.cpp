@@ -56,15 +56,6 @@ constexpr int kCalibrationGroup = 0x600;
 ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
     : m_taskTimer(ZTimer::Repeating), m_bundleId(QUuid::createUuid()), m_owner(owner)
 {
-    m_alignment = std::make_unique<ZBundleAlignment>(*this);
-    m_adapters = std::make_unique<ZBundleAdapters>(*this);
-    m_editing = std::make_unique<ZBundleEditing>(*this);
-    m_genericColumns = std::make_unique<ZBundleGenericSources>(*this);
-    m_inputQueries = std::make_unique<ZBundleInputQueries>(*this);
-    m_recovery = std::make_unique<ZBundleRecovery>(*this);
-    m_resultColumns = std::make_unique<ZBundleResultColumns>(*this);
-    m_statistics = std::make_unique<ZBundleStatistics>(*this);
-    m_persistence = std::make_unique<ZBundlePersistence>(*this);
     m_alignment->m_changeTimer.Stop();
     m_alignment->m_changeTimer.SetInterval(1);
     m_alignment->m_changeTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataBundle::OnChangeTimer));

@@ -1117,15 +1117,15 @@ private:
     // Shared with every raise under way: cleared when the bundle goes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The bundle's collaborators, each doing one of its jobs over the state
-    // above: made first in the constructor's body, gone before the members
+    // above: made before the constructor's body, gone before the members
     // above (the destructor's body still has them).
-    std::unique_ptr<ZBundleAlignment> m_alignment;
-    std::unique_ptr<ZBundleAdapters> m_adapters;
-    std::unique_ptr<ZBundleEditing> m_editing;
-    std::unique_ptr<ZBundleGenericSources> m_genericColumns;
-    std::unique_ptr<ZBundleInputQueries> m_inputQueries;
-    std::unique_ptr<ZBundleRecovery> m_recovery;
-    std::unique_ptr<ZBundleResultColumns> m_resultColumns;
-    std::unique_ptr<ZBundleStatistics> m_statistics;
-    std::unique_ptr<ZBundlePersistence> m_persistence;
+    std::unique_ptr<ZBundleAlignment> m_alignment = std::make_unique<ZBundleAlignment>(*this);
+    std::unique_ptr<ZBundleAdapters> m_adapters = std::make_unique<ZBundleAdapters>(*this);
+    std::unique_ptr<ZBundleEditing> m_editing = std::make_unique<ZBundleEditing>(*this);
+    std::unique_ptr<ZBundleGenericSources> m_genericColumns = std::make_unique<ZBundleGenericSources>(*this);
+    std::unique_ptr<ZBundleInputQueries> m_inputQueries = std::make_unique<ZBundleInputQueries>(*this);
+    std::unique_ptr<ZBundleRecovery> m_recovery = std::make_unique<ZBundleRecovery>(*this);
+    std::unique_ptr<ZBundleResultColumns> m_resultColumns = std::make_unique<ZBundleResultColumns>(*this);
+    std::unique_ptr<ZBundleStatistics> m_statistics = std::make_unique<ZBundleStatistics>(*this);
+    std::unique_ptr<ZBundlePersistence> m_persistence = std::make_unique<ZBundlePersistence>(*this);
 };
