@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataBundles/ZBundlePendingChange.h"
+#include "DataBundles/ZTimeAlignmentStep.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZTimer.h"
@@ -11,11 +12,9 @@
 
 class ZDataBundle;
 class ZDataInput;
-class ZInputAlignmentBuffer;
-class ZInterpolationController;
 
 namespace ZData {
-class ZInterpolatedValuesResultArgs;
+class ZDataChangedEventArgs;
 } // namespace ZData
 
 // The alignment of a bundle's inputs into rows: the change queue, the
@@ -26,8 +25,6 @@ class ZBundleAlignment
 public:
     // Serves the bundle it is made for; the bundle owns it.
     explicit ZBundleAlignment(ZDataBundle& bundle);
-    // Out of line: the interpolation controller is only declared here.
-    ~ZBundleAlignment();
     ZBundleAlignment(const ZBundleAlignment&) = delete;
     ZBundleAlignment& operator=(const ZBundleAlignment&) = delete;
 
@@ -45,15 +42,6 @@ public:
     void ResumeUpdates();
     // Runs one step of at most the step budget (the change timer's work).
     void ProcessAlignment();
-    // Makes the controller on first use; the result comes back as the
-    // InterpolatedValuesReady event.
-    void RequestInterpolation(uint32_t type, int yInput, int xInput, const ZDataValue& x);
-    void CancelInterpolation();
-    // Cancels a request naming the input and waits until no scan reads it.
-    void CancelInterpolationOfInput(ZDataInput* input);
-    // Whether the input reads an ordered column (a time or index column of a
-    // data set, read without aligned caches).
-    bool IsInputMonotonic(int input) const;
     void OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs& args);
     void OnBurstStarted(ZDataInput& input);
     void OnBurstEnded(ZDataInput& input);
@@ -79,21 +67,18 @@ public:
     void DropFrontChange();
     void LowerCounters(uint32_t cut);
     void AlignDataByIndex(bool trim);
-    void AlignDataByTime(bool noInterpolation, bool trim);
     void RaiseAligned(uint32_t first, uint32_t last, int type, const ZBundlePendingChange& change);
-    ZData::DataError LookUpAtTime(ZInputAlignmentBuffer& samples, double time, uint32_t& index,
-                                  ZDataValue& value);
-    ZData::DataError InterpolateInputAtTime(ZDataValue& value, ZInputAlignmentBuffer& samples, double time);
     // A change that is not queued carried the reset mark: every preview
     // goes once the change has been heard.
     void DropPreviewsAfterReset();
-    void OnInterpolated(ZInterpolationController& sender, ZData::ZInterpolatedValuesResultArgs& args);
-    void OnInterpolationIdle(ZInterpolationController& sender);
 
 private:
     friend class ZDataBundle;
+    friend class ZTimeAlignmentStep;
 
     ZDataBundle& m_bundle;
+    // The step that aligns the rows by their times.
+    ZTimeAlignmentStep m_timeStep{*this};
     int m_trimToCommonRange = 1;
     ZTimer m_changeTimer;
     // Written by the alignment on the GUI thread, read by search workers.
@@ -111,6 +96,5 @@ private:
     bool m_updatesSuspended = false;
     bool m_alignmentSuspended = false;
     bool m_adaptersRefreshed = false;
-    std::unique_ptr<ZInterpolationController> m_interpolation;
     bool m_liveChange = false;
 };

@@ -9,7 +9,13 @@ class ZDataInput;
 class ZRecoverableDataListener;
 
 namespace ZData {
+class ZDataSetDeletedEventArgs;
+class ZDataSetUndeletedEventArgs;
 class ZDataSourceDeletedEventArgs;
+class ZDataSourceTypeChangingArgs;
+class ZDataSourceUndeletedEventArgs;
+class ZUnitChangedEventArgs;
+class ZUserEnteredDataTypeChangedEventArgs;
 } // namespace ZData
 
 // The bundle's side of recoverable inputs: the listeners its input callbacks

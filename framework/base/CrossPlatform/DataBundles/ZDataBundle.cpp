@@ -104,6 +104,11 @@ template <class Event, class Args> void ZDataBundle::Raise(Event& event, Args& a
     event.Raise(GetPublicInterface(), args);
 }
 
+std::unique_ptr<ZDataAdapter> ZDataBundle::CreateAdapter(const ZDataAdapterDescriptor& descriptor)
+{
+    return ZBundleAdapters::CreateAdapter(descriptor);
+}
+
 // ---- lifetime -------------------------------------------------------------------------------
 
 void ZDataBundle::Teardown()
@@ -119,7 +124,7 @@ void ZDataBundle::Teardown()
     m_editing->m_deletionStack.clear();
     m_editing->m_inclusionStack.clear();
     m_alignment->m_changes.clear();
-    m_alignment->m_interpolation.reset();
+    m_interpolation->m_controller.reset();
     m_alignment->m_changeTimer.Stop();
     m_taskTimer.Stop();
     m_tasks.clear();

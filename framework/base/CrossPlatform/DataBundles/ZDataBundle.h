@@ -8,6 +8,7 @@
 #include "DataBundles/ZBundleEditing.h"
 #include "DataBundles/ZBundleGenericSources.h"
 #include "DataBundles/ZBundleInputQueries.h"
+#include "DataBundles/ZBundleInterpolation.h"
 #include "DataBundles/ZBundlePersistence.h"
 #include "DataBundles/ZBundleRecovery.h"
 #include "DataBundles/ZBundleResultColumns.h"
@@ -102,10 +103,12 @@ class ZDataBundle : public IInputOwner,
     friend class ZBundleEditing;
     friend class ZBundleGenericSources;
     friend class ZBundleInputQueries;
+    friend class ZBundleInterpolation;
     friend class ZBundleRecovery;
     friend class ZBundleResultColumns;
     friend class ZBundleStatistics;
     friend class ZBundlePersistence;
+    friend class ZTimeAlignmentStep;
 
 public:
     // Fixed data-set ids: the generated time column and the data sets of
@@ -463,23 +466,23 @@ public:
     int GetQueuedChangeCount() const { return int(m_alignment->m_changes.size()); }
     bool IsChangeTimerActive() const { return m_alignment->m_changeTimer.IsActive(); }
 
-    // ---- interpolation (ZBundleAlignment) ----
+    // ---- interpolation (ZBundleInterpolation) ----
     // Makes the controller on first use; the result comes back as the
     // InterpolatedValuesReady event.
     void RequestInterpolation(uint32_t type, int yInput, int xInput, const ZDataValue& x)
     {
-        m_alignment->RequestInterpolation(type, yInput, xInput, x);
+        m_interpolation->RequestInterpolation(type, yInput, xInput, x);
     }
-    void CancelInterpolation() { m_alignment->CancelInterpolation(); }
+    void CancelInterpolation() { m_interpolation->CancelInterpolation(); }
     // Cancels a request naming the input and waits until no scan reads it.
-    void CancelInterpolationOfInput(ZDataInput* input) { m_alignment->CancelInterpolationOfInput(input); }
+    void CancelInterpolationOfInput(ZDataInput* input) { m_interpolation->CancelInterpolationOfInput(input); }
     ZInterpolationController* GetInterpolationController() const
     {
-        return m_alignment->m_interpolation.get();
+        return m_interpolation->m_controller.get();
     }
     // Whether the input reads an ordered column (a time or index column of a
     // data set, read without aligned caches).
-    bool IsInputMonotonic(int input) const { return m_alignment->IsInputMonotonic(input); }
+    bool IsInputMonotonic(int input) const { return m_interpolation->IsInputMonotonic(input); }
 
     // ---- reading ----
     uint32_t GetInputValueCount(int input) const;
@@ -637,10 +640,7 @@ public:
     // A new adapter of the descriptor's type code built from its parameters
     // (1006 quick calculation, 1007 and 1012 offset, 1010 smoothing, 1013 to
     // 1016 previews), owned by the caller until linked; null for any other code.
-    static std::unique_ptr<ZDataAdapter> CreateAdapter(const ZDataAdapterDescriptor& descriptor)
-    {
-        return ZBundleAdapters::CreateAdapter(descriptor);
-    }
+    static std::unique_ptr<ZDataAdapter> CreateAdapter(const ZDataAdapterDescriptor& descriptor);
     // Adds, removes or sets the parameters of the input's adapter of the
     // descriptor's type as its action says (1 add when missing, 2 remove a
     // removable one, 3 set the parameters of an adapter of one or two, 4 set
@@ -1077,9 +1077,12 @@ private:
     }
     void OnInterpolated(ZInterpolationController& sender, ZData::ZInterpolatedValuesResultArgs& args)
     {
-        m_alignment->OnInterpolated(sender, args);
+        m_interpolation->OnInterpolated(sender, args);
     }
-    void OnInterpolationIdle(ZInterpolationController& sender) { m_alignment->OnInterpolationIdle(sender); }
+    void OnInterpolationIdle(ZInterpolationController& sender)
+    {
+        m_interpolation->OnInterpolationIdle(sender);
+    }
     void OnGenericSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args)
     {
         m_genericColumns->OnGenericSourceDeleted(sender, args);
@@ -1124,6 +1127,7 @@ private:
     std::unique_ptr<ZBundleEditing> m_editing = std::make_unique<ZBundleEditing>(*this);
     std::unique_ptr<ZBundleGenericSources> m_genericColumns = std::make_unique<ZBundleGenericSources>(*this);
     std::unique_ptr<ZBundleInputQueries> m_inputQueries = std::make_unique<ZBundleInputQueries>(*this);
+    std::unique_ptr<ZBundleInterpolation> m_interpolation = std::make_unique<ZBundleInterpolation>(*this);
     std::unique_ptr<ZBundleRecovery> m_recovery = std::make_unique<ZBundleRecovery>(*this);
     std::unique_ptr<ZBundleResultColumns> m_resultColumns = std::make_unique<ZBundleResultColumns>(*this);
     std::unique_ptr<ZBundleStatistics> m_statistics = std::make_unique<ZBundleStatistics>(*this);
