@@ -49,7 +49,6 @@ const QUuid ZDataBundle::WellKnownDataSetId1008{QStringLiteral("{c5afb57e-0eaf-4
 namespace {
 
 constexpr int kRunGroup = 1;
-constexpr int kCalibrationGroup = 0x600;
 
 } // namespace
 
@@ -673,126 +672,6 @@ void ZDataBundle::OnTaskTimer(ZTimer&, ZTimerElapsedEventArgs&)
     // The tasks refresh attributes the alignment copies; with the rows read
     // through the inputs there is nothing kept to refresh, so they are done.
     m_tasks.clear();
-}
-
-// ---- source events
-// -------------------------------------------------------------------------------------------------
-
-void ZDataBundle::OnDataSetAdded(ZDataInput& input, ZData::ZDataSetAddedEventArgs& args)
-{
-    if (m_tornDown)
-        return;
-    const int group = args.GetDataGroup();
-    bool follow = false;
-    if (m_followSpecialDataSets)
-        follow = group == kCalibrationGroup;
-    else if (m_followNewRuns)
-        follow = group == kRunGroup || ((group == 2 || group == 3) && !input.HasDataSetSource());
-    if (!follow)
-        return;
-    const int index = IndexOf(input);
-    const int mode = input.GetTrackingMode();
-    ZData::IDataInfo* before = input.GetDataSet();
-    if (mode == ZDataInput::FollowNewDataSets || mode == ZDataInput::FollowLatest) {
-        SetInputSource(index, input.GetDataSource(), args.GetDataSetID(), true, false, false, false);
-        ZDataInput* now = GetDataInput(index);
-        if (now && now->GetDataSet() != before) {
-            ZData::ZInputDataSetChangedEventArgs followed(index, args.GetDataSetID(),
-                                                          ReadOf(now->GetDataSet()), ReadOf(before));
-            RaiseInputDataSetFollowed(followed);
-        }
-    } else if (!input.GetRememberedDataSetId().isNull() &&
-               input.GetRememberedDataSetId() == args.GetDataSetID()) {
-        SetInputSource(index, input.GetDataSource(), input.GetRememberedDataSetId(), true, false, false,
-                       false);
-    }
-}
-
-void ZDataBundle::OnDataSetDeleted(ZDataInput& input, ZData::ZDataSetDeletedEventArgs& args)
-{
-    // A retired bundle waiting for its deletion still lets go of the data
-    // set: the input must not keep pointing at it.
-    if (m_tornDown) {
-        input.DetachSourceAdapter();
-        return;
-    }
-    const int index = IndexOf(input);
-    // A deletion that can be undone leaves a listener with the input as it
-    // was, to bring it back.
-    if (args.GetCanUndelete() && input.GetDataSource()) {
-        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
-        listener->WatchDataSetDeleted(input.GetDataSource(), args.GetDataSetID(),
-                                      m_recovery->SnapshotInput(input));
-        m_recovery->AddRecoverableListener(std::move(listener));
-    }
-    ZData::ZInputDataSetDeletedEventArgs deleted(index, args.GetDataSetID(), ReadOf(input.GetDataSet()),
-                                                 args.GetCanUndelete());
-    const std::shared_ptr<bool> alive = m_alive;
-    RaiseInputDataSetDeleted(deleted);
-    if (!*alive || m_tornDown)
-        return;
-    ZDataInput* now = GetDataInput(index);
-    if (!now || now != &input)
-        return;
-    QUuid next;
-    if (input.GetTrackingMode() == ZDataInput::FollowLatest && input.GetMeasurement()) {
-        next = input.GetMeasurement()->GetCurrentDataSetID();
-        if (next == args.GetDataSetID())
-            next = QUuid();
-    }
-    SetInputSource(index, input.GetDataSource(), next, true, false, false, false);
-}
-
-void ZDataBundle::OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args)
-{
-    const int index = IndexOf(input);
-    ZData::IDataSource* source = input.GetDataSource();
-    if (args.GetCanUndelete() && source && !m_tornDown) {
-        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
-        const QUuid dataSetId = input.GetDataSet() ? input.GetDataSet()->GetDataSetID() : QUuid();
-        listener->WatchSourceDeleted(source, dataSetId, m_recovery->SnapshotInput(input));
-        m_recovery->AddRecoverableListener(std::move(listener));
-    }
-    SetInputSource(index, nullptr, QUuid(), true, false, false, false);
-    if (m_tornDown)
-        return;
-    ZData::ZInputDataSourceDeletedEventArgs deleted(index, source, args.GetCanUndelete());
-    RaiseInputDataSourceDeleted(deleted);
-}
-
-void ZDataBundle::OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args)
-{
-    if (m_tornDown || !input.GetDataSource())
-        return;
-    const int index = IndexOf(input);
-    ZUnitConverterAdapter* converter = input.GetUnitConverter();
-    if (!converter)
-        return;
-    ZRecoverableDataListener* older = FindRecoverableListener(ZRecoverableDataListener::UnitChanged, index);
-    if (args.GetFlag() != 0) {
-        // An undo is the business of the listener that waits for it; an
-        // input that saw no change to undo only follows the source's unit.
-        if (older)
-            return;
-    } else {
-        // The change leaves a listener with the unit shown before; the
-        // input's older one waits below it.
-        if (older)
-            older->Suspend();
-        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
-        listener->WatchUnitChanged(input.GetDataSource(), int(converter->GetConverterUnit()));
-        m_recovery->AddRecoverableListener(std::move(listener));
-    }
-    const ZData::UnitType oldBase = converter->GetBaseUnit();
-    const ZData::UnitType newBase = input.GetDataSource()->GetBaseUnit();
-    if (oldBase == newBase)
-        return;
-    {
-        QWriteLocker chain(&m_chainLock);
-        converter->SetBaseUnit(newBase);
-    }
-    ZData::ZInputUnitChangedEventArgs changed(index, oldBase, newBase);
-    RaiseInputSourceUnitChanged(changed);
 }
 
 void ZDataBundle::OnErrorOptionsChanged(ZDataInput&, ZData::ZErrorOptionsChangedEventArgs& args)

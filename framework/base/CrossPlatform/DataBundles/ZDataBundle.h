@@ -12,6 +12,7 @@
 #include "DataBundles/ZBundlePersistence.h"
 #include "DataBundles/ZBundleRecovery.h"
 #include "DataBundles/ZBundleResultColumns.h"
+#include "DataBundles/ZBundleSourceEvents.h"
 #include "DataBundles/ZBundleStatistics.h"
 #include "DataStore/Repository/ZManualSamplingTarget.h"
 #include "DataStore/Selections/ZSelection.h"
@@ -106,6 +107,7 @@ class ZDataBundle : public IInputOwner,
     friend class ZBundleInterpolation;
     friend class ZBundleRecovery;
     friend class ZBundleResultColumns;
+    friend class ZBundleSourceEvents;
     friend class ZBundleStatistics;
     friend class ZBundlePersistence;
     friend class ZTimeAlignmentStep;
@@ -859,17 +861,29 @@ public:
     void Teardown();
     bool IsTornDown() const { return m_tornDown; }
 
-    // ---- IInputOwner ----
+    // ---- IInputOwner (the source events: ZBundleSourceEvents) ----
     void OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs& args) override
     {
         m_alignment->OnDataChanged(input, args);
     }
     void OnBurstStarted(ZDataInput& input) override { m_alignment->OnBurstStarted(input); }
     void OnBurstEnded(ZDataInput& input) override { m_alignment->OnBurstEnded(input); }
-    void OnDataSetAdded(ZDataInput& input, ZData::ZDataSetAddedEventArgs& args) override;
-    void OnDataSetDeleted(ZDataInput& input, ZData::ZDataSetDeletedEventArgs& args) override;
-    void OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args) override;
-    void OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args) override;
+    void OnDataSetAdded(ZDataInput& input, ZData::ZDataSetAddedEventArgs& args) override
+    {
+        m_sourceEvents->OnDataSetAdded(input, args);
+    }
+    void OnDataSetDeleted(ZDataInput& input, ZData::ZDataSetDeletedEventArgs& args) override
+    {
+        m_sourceEvents->OnDataSetDeleted(input, args);
+    }
+    void OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args) override
+    {
+        m_sourceEvents->OnDataSourceDeleted(input, args);
+    }
+    void OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args) override
+    {
+        m_sourceEvents->OnSourceUnitChanged(input, args);
+    }
     // The input's source is replaced by the source of another type that the
     // notice names: the input is kept in a listener as it was, rebound to the
     // new source (with the source and data-set events) and
@@ -1131,5 +1145,6 @@ private:
     std::unique_ptr<ZBundleRecovery> m_recovery = std::make_unique<ZBundleRecovery>(*this);
     std::unique_ptr<ZBundleResultColumns> m_resultColumns = std::make_unique<ZBundleResultColumns>(*this);
     std::unique_ptr<ZBundleStatistics> m_statistics = std::make_unique<ZBundleStatistics>(*this);
+    std::unique_ptr<ZBundleSourceEvents> m_sourceEvents = std::make_unique<ZBundleSourceEvents>(*this);
     std::unique_ptr<ZBundlePersistence> m_persistence = std::make_unique<ZBundlePersistence>(*this);
 };
