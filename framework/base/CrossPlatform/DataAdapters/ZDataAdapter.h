@@ -2,7 +2,7 @@
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataStore/DataSet/IDataEdit.h"
-#include "DataStore/DataSet/IDataRead.h"
+#include "DataStore/DataSet/ZForwardedDataRead.h"
 #include "Foundation/ISavable.h"
 #include "Foundation/ZEventHandlerHost.h"
 
@@ -15,7 +15,7 @@
 // operation without an upstream answers as if there were no data behind the
 // chain (NoDataConnection). No lock: links change on the bundle's thread,
 // notices pass on synchronously on the thread that raised them.
-class ZDataAdapter : public ZData::IDataRead,
+class ZDataAdapter : public ZData::ZForwardedDataRead,
                      public ZData::IDataEdit,
                      public ISavable,
                      public ZEventHandlerHost
@@ -30,31 +30,9 @@ public:
     // Takes itself out of its chain (joining its neighbours) when still linked.
     ~ZDataAdapter() override;
 
-    // IDataRead, forwarded upstream.
-    ZData::IDataInfo* GetDataInfo() override;
-    uint32_t GetDataCount() const override;
-    uint32_t GetAcceptedDataCount() const override;
-    void GetDataCounts(uint32_t& count, uint32_t& accepted) const override;
-    ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
-    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
-    ZData::DataError GetStringsAtIndex(uint32_t first, uint32_t& count,
-                                       QVector<ZStringValue>& values) const override;
-    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
-                                      QVector<ZDataValue>& values) const override;
-    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
-                                      ZStringValue& value) const override;
-    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
-    ZData::DataError GetLastString(ZStringValue& value) const override;
-    ZData::DataError GetLastData(ZDataValue& value) const override;
-    ZData::DataError GetLastHeldString(ZStringValue& value) const override;
-    ZData::DataError GetLastHeldData(ZDataValue& value) const override;
-    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
-    ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
-                                             QVector<ZDataValue>& values) const override;
-    uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
-    uint32_t FindIndependentValue(const ZDataValue& x) const override;
-    ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
-    ZData::DataError EvaluateAt(const ZDataValue& x, ZDataValue& value) const override;
+    // The reads of IDataRead go upstream (ZForwardedDataRead). The data
+    // info is the edit interface's too.
+    ZData::IDataInfo* GetDataInfo() override { return ZForwardedDataRead::GetDataInfo(); }
     // Applies the value transforms of the chain from the top down; without
     // an upstream the value stays as it is.
     virtual void TransformValue(ZDataValue& value) const;
@@ -201,6 +179,8 @@ public:
                                                   QVector<ZDataValue>& values);
 
 protected:
+    // Reads go to the upstream adapter; a chain head names its own source.
+    ZData::IDataRead* GetReadTarget() const override { return m_upstream; }
     // The downstream link alone; the downstream adapter keeps its own.
     void SetDownstreamLink(ZDataAdapter* adapter) { m_downstream = adapter; }
     // Where the edits go: a source adapter, which has no upstream, hands them

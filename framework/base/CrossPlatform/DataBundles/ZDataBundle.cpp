@@ -49,17 +49,15 @@ const QUuid ZDataBundle::WellKnownDataSetId1008{QStringLiteral("{c5afb57e-0eaf-4
 namespace {
 
 constexpr int kRunGroup = 1;
-constexpr int kCalibrationGroup = 0x600;
 
 } // namespace
 
 ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
-    : m_taskTimer(ZTimer::Repeating), m_bundleId(QUuid::createUuid()), m_changeTimer(ZTimer::Repeating),
-      m_owner(owner)
+    : m_taskTimer(ZTimer::Repeating), m_bundleId(QUuid::createUuid()), m_owner(owner)
 {
-    m_changeTimer.Stop();
-    m_changeTimer.SetInterval(1);
-    m_changeTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataBundle::OnChangeTimer));
+    m_alignment->m_changeTimer.Stop();
+    m_alignment->m_changeTimer.SetInterval(1);
+    m_alignment->m_changeTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataBundle::OnChangeTimer));
     m_taskTimer.SetInterval(10);
     m_taskTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataBundle::OnTaskTimer));
     if (ZDataRepository* repository = ZDataRepository::Instance()) {
@@ -68,9 +66,9 @@ ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
         const ZData::ZDataCollectionState& state = repository->GetCollectionState();
         m_collectionMode = state.samplingMode;
         m_previousCollectionMode = state.previousSamplingMode;
-        m_collectingRunId = state.runId;
-        m_previewWindow = state.startTime;
-        m_fixedPreviewWindow = state.startSet;
+        m_adapters->m_collectingRunId = state.runId;
+        m_adapters->m_previewWindow = state.startTime;
+        m_adapters->m_fixedPreviewWindow = state.startSet;
         repository->DataCollectionStarted.AddHandler(
             MakeDelegate(this, &ZDataBundle::OnDataCollectionChanged));
         repository->DataCollectionStopped.AddHandler(
@@ -85,7 +83,7 @@ void ZDataBundle::OnDataCollectionChanged(ZData::IRepository&, ZData::DataCollec
     m_collectionMode = args.GetSamplingMode();
     m_previousCollectionMode = args.GetPreviousSamplingMode();
     if (!m_tornDown)
-        PlanPreviewsForCollection(args);
+        m_adapters->PlanPreviewsForCollection(args);
 }
 
 ZDataBundle::~ZDataBundle()
@@ -105,6 +103,11 @@ template <class Event, class Args> void ZDataBundle::Raise(Event& event, Args& a
     event.Raise(GetPublicInterface(), args);
 }
 
+std::unique_ptr<ZDataAdapter> ZDataBundle::CreateAdapter(const ZDataAdapterDescriptor& descriptor)
+{
+    return ZBundleAdapters::CreateAdapter(descriptor);
+}
+
 // ---- lifetime -------------------------------------------------------------------------------
 
 void ZDataBundle::Teardown()
@@ -115,16 +118,16 @@ void ZDataBundle::Teardown()
     // No statistics worker outlives the bundle's retirement: a retired
     // bundle waits for its deferred deletion with its workers joined.
     StopAllInputStatistics();
-    FollowSelectionScope(false);
-    m_listeners.clear();
-    m_deletionStack.clear();
-    m_inclusionStack.clear();
-    m_changes.clear();
-    m_interpolation.reset();
-    m_changeTimer.Stop();
+    m_editing->FollowSelectionScope(false);
+    m_recovery->m_listeners.clear();
+    m_editing->m_deletionStack.clear();
+    m_editing->m_inclusionStack.clear();
+    m_alignment->m_changes.clear();
+    m_interpolation->m_controller.reset();
+    m_alignment->m_changeTimer.Stop();
     m_taskTimer.Stop();
     m_tasks.clear();
-    ReleaseGenericTokenSources();
+    m_genericColumns->ReleaseGenericTokenSources();
     m_tornDown = true;
 }
 
@@ -252,8 +255,8 @@ void ZDataBundle::RemoveInput(int index)
         return;
     std::unique_ptr<ZDataInput> removed = std::move(m_inputs[size_t(index)]);
     m_inputs.erase(m_inputs.begin() + index);
-    if (m_referenceInput == removed.get())
-        m_referenceInput = nullptr;
+    if (m_alignment->m_referenceInput == removed.get())
+        m_alignment->m_referenceInput = nullptr;
     ResetAlignment(4, 0, true);
 }
 
@@ -262,7 +265,7 @@ void ZDataBundle::ClearInputs()
     const bool wasClearing = m_clearing;
     m_clearing = true;
     // The independent columns hear of the whole removal at its end.
-    const std::vector<ZData::IDataSource*> generic = m_genericSources;
+    const std::vector<ZData::IDataSource*> generic = m_genericColumns->m_genericSources;
     for (ZData::IDataSource* source : generic) {
         if (auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source))
             independent->DeferAssociationUpdates();
@@ -276,15 +279,16 @@ void ZDataBundle::ClearInputs()
     for (ZData::IDataSource* source : generic) {
         // A column deleted meanwhile has left the list.
         auto* independent =
-            std::find(m_genericSources.begin(), m_genericSources.end(), source) != m_genericSources.end()
+            std::find(m_genericColumns->m_genericSources.begin(), m_genericColumns->m_genericSources.end(),
+                      source) != m_genericColumns->m_genericSources.end()
                 ? dynamic_cast<ZData::IIndependentMeasurement*>(source)
                 : nullptr;
         if (independent)
             independent->ResumeAssociationUpdates();
     }
-    m_alignedCount = 0;
-    m_lastAlignedIndex = -1;
-    m_referenceInput = nullptr;
+    m_alignment->m_alignedCount = 0;
+    m_alignment->m_lastAlignedIndex = -1;
+    m_alignment->m_referenceInput = nullptr;
     m_clearing = wasClearing;
 }
 
@@ -401,7 +405,8 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
         OnInputDataSetChanged(index);
     if ((sourceChanged || dataSetChanged) && !m_tornDown && GetDataInput(index) == input)
         RefreshSelectionAdapter(index);
-    if ((sourceChanged || dataSetChanged) && m_previewEnabled && !m_tornDown && GetDataInput(index) == input)
+    if ((sourceChanged || dataSetChanged) && m_adapters->m_previewEnabled && !m_tornDown &&
+        GetDataInput(index) == input)
         UpdatePreview(index);
 
     // Subscribers may rebind or release the bundle; each raise is followed
@@ -467,7 +472,7 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
     // A column of another run: its statistics start over.
     if (dataSetChanged && newDataSet)
         input->RecalculateStatistics();
-    MakeTimeColumnWhenAligning();
+    m_genericColumns->MakeTimeColumnWhenAligning();
     if (sourceChanged || dataSetChanged)
         ResetAlignment(5, 0, false);
 }
@@ -624,7 +629,7 @@ int ZDataBundle::GetAlignedCount() const
 {
     if (!NeedsAlignment())
         return m_inputs.empty() ? 0 : int(m_inputs.front()->GetDataCount());
-    return m_alignedCount;
+    return m_alignment->m_alignedCount;
 }
 
 // ---- tasks
@@ -636,13 +641,13 @@ void ZDataBundle::QueueTask(int kind, std::unique_ptr<ZEventArgs> args)
         return;
     if (kind == UpdateAttributeTask) {
         const auto* update = dynamic_cast<const ZUpdateAlignedDataAttributeTaskArgs*>(args.get());
-        for (const Task& task : m_tasks) {
+        for (const ZDataBundle::Task& task : m_tasks) {
             const auto* queued = dynamic_cast<const ZUpdateAlignedDataAttributeTaskArgs*>(task.args.get());
             if (task.kind == UpdateAttributeTask && update && queued && *queued == *update)
                 return;
         }
     }
-    m_tasks.push_back(Task{kind, std::move(args)});
+    m_tasks.push_back(ZDataBundle::Task{kind, std::move(args)});
     m_taskTimer.Start();
 }
 
@@ -667,125 +672,6 @@ void ZDataBundle::OnTaskTimer(ZTimer&, ZTimerElapsedEventArgs&)
     // The tasks refresh attributes the alignment copies; with the rows read
     // through the inputs there is nothing kept to refresh, so they are done.
     m_tasks.clear();
-}
-
-// ---- source events
-// -------------------------------------------------------------------------------------------------
-
-void ZDataBundle::OnDataSetAdded(ZDataInput& input, ZData::ZDataSetAddedEventArgs& args)
-{
-    if (m_tornDown)
-        return;
-    const int group = args.GetDataGroup();
-    bool follow = false;
-    if (m_followSpecialDataSets)
-        follow = group == kCalibrationGroup;
-    else if (m_followNewRuns)
-        follow = group == kRunGroup || ((group == 2 || group == 3) && !input.HasDataSetSource());
-    if (!follow)
-        return;
-    const int index = IndexOf(input);
-    const int mode = input.GetTrackingMode();
-    ZData::IDataInfo* before = input.GetDataSet();
-    if (mode == ZDataInput::FollowNewDataSets || mode == ZDataInput::FollowLatest) {
-        SetInputSource(index, input.GetDataSource(), args.GetDataSetID(), true, false, false, false);
-        ZDataInput* now = GetDataInput(index);
-        if (now && now->GetDataSet() != before) {
-            ZData::ZInputDataSetChangedEventArgs followed(index, args.GetDataSetID(),
-                                                          ReadOf(now->GetDataSet()), ReadOf(before));
-            RaiseInputDataSetFollowed(followed);
-        }
-    } else if (!input.GetRememberedDataSetId().isNull() &&
-               input.GetRememberedDataSetId() == args.GetDataSetID()) {
-        SetInputSource(index, input.GetDataSource(), input.GetRememberedDataSetId(), true, false, false,
-                       false);
-    }
-}
-
-void ZDataBundle::OnDataSetDeleted(ZDataInput& input, ZData::ZDataSetDeletedEventArgs& args)
-{
-    // A retired bundle waiting for its deletion still lets go of the data
-    // set: the input must not keep pointing at it.
-    if (m_tornDown) {
-        input.DetachSourceAdapter();
-        return;
-    }
-    const int index = IndexOf(input);
-    // A deletion that can be undone leaves a listener with the input as it
-    // was, to bring it back.
-    if (args.GetCanUndelete() && input.GetDataSource()) {
-        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
-        listener->WatchDataSetDeleted(input.GetDataSource(), args.GetDataSetID(), SnapshotInput(input));
-        AddRecoverableListener(std::move(listener));
-    }
-    ZData::ZInputDataSetDeletedEventArgs deleted(index, args.GetDataSetID(), ReadOf(input.GetDataSet()),
-                                                 args.GetCanUndelete());
-    const std::shared_ptr<bool> alive = m_alive;
-    RaiseInputDataSetDeleted(deleted);
-    if (!*alive || m_tornDown)
-        return;
-    ZDataInput* now = GetDataInput(index);
-    if (!now || now != &input)
-        return;
-    QUuid next;
-    if (input.GetTrackingMode() == ZDataInput::FollowLatest && input.GetMeasurement()) {
-        next = input.GetMeasurement()->GetCurrentDataSetID();
-        if (next == args.GetDataSetID())
-            next = QUuid();
-    }
-    SetInputSource(index, input.GetDataSource(), next, true, false, false, false);
-}
-
-void ZDataBundle::OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args)
-{
-    const int index = IndexOf(input);
-    ZData::IDataSource* source = input.GetDataSource();
-    if (args.GetCanUndelete() && source && !m_tornDown) {
-        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
-        const QUuid dataSetId = input.GetDataSet() ? input.GetDataSet()->GetDataSetID() : QUuid();
-        listener->WatchSourceDeleted(source, dataSetId, SnapshotInput(input));
-        AddRecoverableListener(std::move(listener));
-    }
-    SetInputSource(index, nullptr, QUuid(), true, false, false, false);
-    if (m_tornDown)
-        return;
-    ZData::ZInputDataSourceDeletedEventArgs deleted(index, source, args.GetCanUndelete());
-    RaiseInputDataSourceDeleted(deleted);
-}
-
-void ZDataBundle::OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args)
-{
-    if (m_tornDown || !input.GetDataSource())
-        return;
-    const int index = IndexOf(input);
-    ZUnitConverterAdapter* converter = input.GetUnitConverter();
-    if (!converter)
-        return;
-    ZRecoverableDataListener* older = FindRecoverableListener(ZRecoverableDataListener::UnitChanged, index);
-    if (args.GetFlag() != 0) {
-        // An undo is the business of the listener that waits for it; an
-        // input that saw no change to undo only follows the source's unit.
-        if (older)
-            return;
-    } else {
-        // The change leaves a listener with the unit shown before; the
-        // input's older one waits below it.
-        if (older)
-            older->Suspend();
-        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
-        listener->WatchUnitChanged(input.GetDataSource(), int(converter->GetConverterUnit()));
-        AddRecoverableListener(std::move(listener));
-    }
-    const ZData::UnitType oldBase = converter->GetBaseUnit();
-    const ZData::UnitType newBase = input.GetDataSource()->GetBaseUnit();
-    if (oldBase == newBase)
-        return;
-    {
-        QWriteLocker chain(&m_chainLock);
-        converter->SetBaseUnit(newBase);
-    }
-    ZData::ZInputUnitChangedEventArgs changed(index, oldBase, newBase);
-    RaiseInputSourceUnitChanged(changed);
 }
 
 void ZDataBundle::OnErrorOptionsChanged(ZDataInput&, ZData::ZErrorOptionsChangedEventArgs& args)
@@ -871,261 +757,6 @@ void ZDataBundle::RaiseInputAdapterChanged(ZData::ZInputAdapterChangedEventArgs&
 void ZDataBundle::RaiseErrorOptionsChanged(ZData::ZErrorOptionsChangedEventArgs& args)
 {
     Raise(GetPublicInterface().ErrorOptionsChanged, args, false);
-}
-
-// ---- persistence
-// ---------------------------------------------------------------------------------------------------------
-
-namespace {
-
-const QString kAlignmentMode = QStringLiteral("BundleAlignmentMode");
-const QString kGenericTokenMode = QStringLiteral("BundleGenericTokenMode");
-const QString kBurstMode = QStringLiteral("BundleBurstMode");
-const QString kAllInputTrackingMode = QStringLiteral("AllInputTrackingMode");
-const QString kAllInputLocked = QStringLiteral("BundleAllInputLocked");
-const QString kInputElement = QStringLiteral("BundleInput");
-const QString kIndex = QStringLiteral("BundleIndex");
-const QString kMeasId = QStringLiteral("BundleMeasID");
-const QString kDataSetId = QStringLiteral("BundleDataSetID");
-const QString kTrackingMode = QStringLiteral("InputDataSetTrackingMode");
-const QString kTrackLatest = QStringLiteral("InputTrackLatestDataSet");
-const QString kUsingDefaultFormat = QStringLiteral("InputUsingDefaultNumberFormat");
-const QString kFormatter = QStringLiteral("InputNumberFormatter");
-const QString kAccuracyType = QStringLiteral("AccuracyType");
-const QString kMinAccuracy = QStringLiteral("MinAccuracy");
-const QString kMaxAccuracy = QStringLiteral("MaxAccuracy");
-const QString kMinErrorDataSetId = QStringLiteral("MinErrorDataSetID");
-const QString kMaxErrorDataSetId = QStringLiteral("MaxErrorDataSetID");
-const QString kUsingGlobalDefault = QStringLiteral("UsingGlobalDefaultAccuracy");
-const QString kAdapterElement = QStringLiteral("DataAdapter");
-const QString kAdapterType = QStringLiteral("DataAdapterType");
-
-// An int attribute within [low, high]; anything else leaves the value as it was.
-void ReadBounded(const QDomElement& element, const QString& name, int low, int high, int& value)
-{
-    qint32 read = 0;
-    if (ReadIntAttribute(element, name, read) && read >= low && read <= high)
-        value = read;
-}
-
-QUuid ReadId(const QDomElement& element, const QString& name)
-{
-    return QUuid(element.attribute(name));
-}
-
-// The EUID a document names an input's source by: the repository's token of
-// the independent kind for an independent column, else the source's own.
-QUuid SavedSourceId(ZData::IDataSource* source)
-{
-    if (!source)
-        return QUuid();
-    if (!ZDataBundle::IsIndependentColumn(source->GetDataSourceType()))
-        return source->GetEUID();
-    auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source);
-    ZDataRepository* repository = ZDataRepository::Instance();
-    if (!independent || !repository)
-        return source->GetEUID();
-    const int kind = independent->GetIndependentKind();
-    return kind >= 1 && kind <= 4 ? repository->MakeDataToken(kind).GetEUID() : QUuid();
-}
-
-ZData::IDataSource* FindSource(const QUuid& euid)
-{
-    ZDataRepository* repository = ZDataRepository::Instance();
-    return repository && !euid.isNull() ? repository->FindDataSource(euid) : nullptr;
-}
-
-} // namespace
-
-void ZDataBundle::SaveBundle(QDomElement& element)
-{
-    WriteIntAttribute(element, kAlignmentMode, m_alignmentMode);
-    WriteIntAttribute(element, kGenericTokenMode, m_genericTokenMode);
-    WriteIntAttribute(element, kBurstMode, m_burstMode);
-    WriteIntAttribute(element, kAllInputTrackingMode, m_allInputTrackingMode);
-    for (const auto& input : m_inputs) {
-        QDomElement child = element.ownerDocument().createElement(kInputElement);
-        WriteInputElement(input.get(), child);
-        element.appendChild(child);
-    }
-}
-
-void ZDataBundle::LoadBundle(const QDomElement& element)
-{
-    m_loading = true;
-    // A missing or unusable mode keeps the constructor's: a bundle read as
-    // alignment mode 0 would never align.
-    int alignment = int(m_alignmentMode);
-    ReadBounded(element, kAlignmentMode, 0, 3, alignment);
-    m_alignmentMode = uint32_t(alignment);
-    ReadBounded(element, kGenericTokenMode, 0, 7, m_genericTokenMode);
-    int burst = m_burstMode;
-    ReadBounded(element, kBurstMode, 0, 2, burst);
-    SetBurstMode(burst);
-    bool locked = false;
-    if (ReadBoolAttribute(element, kAllInputLocked, locked))
-        m_allInputTrackingMode = locked ? ZDataInput::FollowLatest : ZDataInput::StayOnDataSet;
-    else
-        ReadBounded(element, kAllInputTrackingMode, 0, 3, m_allInputTrackingMode);
-    for (QDomElement child = element.firstChildElement(kInputElement); !child.isNull();
-         child = child.nextSiblingElement(kInputElement)) {
-        bool ok = false;
-        const uint index = child.attribute(kIndex).toUInt(&ok, 10);
-        if (ok && index < uint(GetInputCount()))
-            ReadInputElement(m_inputs[index].get(), child);
-        if (m_tornDown)
-            break;
-    }
-    m_loading = false;
-    // A loaded bundle is aligned before the event loop turns again.
-    ResetAlignment(9, 0, false);
-    FlushAlignment();
-}
-
-void ZDataBundle::SaveInput(int index, QDomElement& element)
-{
-    if (ZDataInput* input = GetDataInput(index))
-        WriteInputElement(input, element);
-}
-
-void ZDataBundle::LoadInput(int index, const QDomElement& element)
-{
-    if (ZDataInput* input = GetDataInput(index))
-        ReadInputElement(input, element);
-}
-
-void ZDataBundle::WriteInputElement(ZDataInput* input, QDomElement& element)
-{
-    if (!input)
-        return;
-    WriteIntAttribute(element, kIndex, input->GetInputIndex());
-    element.setAttribute(kMeasId, SavedSourceId(input->GetDataSource()).toString());
-    element.setAttribute(kDataSetId,
-                         (input->GetDataSet() ? input->GetDataSet()->GetDataSetID() : QUuid()).toString());
-    WriteIntAttribute(element, kTrackingMode, input->GetTrackingMode());
-    WriteBoolAttribute(element, kUsingDefaultFormat, input->IsUsingDefaultNumberFormat());
-    SaveNumberFormatter(element, kFormatter, input->GetNumberFormatter());
-    const int type = input->GetAccuracyType();
-    WriteIntAttribute(element, kAccuracyType, type);
-    if (type == 3) {
-        element.setAttribute(kMinAccuracy, input->GetErrorToken(1).GetEUID().toString());
-        element.setAttribute(kMaxAccuracy, input->GetErrorToken(0).GetEUID().toString());
-        element.setAttribute(kMinErrorDataSetId, input->GetErrorToken(1).GetDataSetID().toString());
-        element.setAttribute(kMaxErrorDataSetId, input->GetErrorToken(0).GetDataSetID().toString());
-    } else {
-        WriteDoubleAttribute(element, kMinAccuracy, input->GetAccuracy(1));
-        WriteDoubleAttribute(element, kMaxAccuracy, input->GetAccuracy(0));
-    }
-    WriteBoolAttribute(element, kUsingGlobalDefault, input->IsUsingGlobalDefaultAccuracy());
-    for (ZDataAdapter* adapter = input->GetUpstreamAdapter(); adapter;
-         adapter = adapter->GetUpstreamAdapter()) {
-        const int adapterType = adapter->GetAdapterType();
-        if (adapterType == 1000 || adapterType == 1001)
-            continue;
-        QDomElement child = element.ownerDocument().createElement(kAdapterElement);
-        WriteIntAttribute(child, kAdapterType, adapterType);
-        adapter->Save(child);
-        element.appendChild(child);
-    }
-}
-
-void ZDataBundle::ReadInputElement(ZDataInput* input, const QDomElement& element)
-{
-    if (!input)
-        return;
-    const int index = input->GetInputIndex();
-    SetInputSource(index, FindSource(ReadId(element, kMeasId)), ReadId(element, kDataSetId), true, false,
-                   false, false);
-    if (m_tornDown || GetDataInput(index) != input)
-        return;
-
-    bool latest = false;
-    if (ReadBoolAttribute(element, kTrackLatest, latest)) {
-        input->SetTrackingMode(latest ? ZDataInput::FollowLatest : ZDataInput::StayOnDataSet);
-    } else {
-        int mode = input->GetTrackingMode();
-        ReadBounded(element, kTrackingMode, 0, 3, mode);
-        input->SetTrackingMode(mode);
-    }
-
-    bool usingDefault = false;
-    ReadBoolAttribute(element, kUsingDefaultFormat, usingDefault);
-    if (usingDefault) {
-        input->ResetNumberFormatter();
-    } else {
-        ZNumberFormatter formatter = input->GetNumberFormatter();
-        LoadNumberFormatter(element, kFormatter, formatter);
-        input->SetNumberFormatter(formatter, false);
-    }
-
-    if (element.hasAttribute(kMinAccuracy)) {
-        int type = 0;
-        ReadBounded(element, kAccuracyType, 0, 3, type);
-        input->SetAccuracyType(type);
-        if (input->GetAccuracyType() == 3) {
-            const bool withDataSets = element.hasAttribute(kMinErrorDataSetId);
-            const QUuid maxId = ReadId(element, kMaxAccuracy);
-            const QUuid minId = ReadId(element, kMinAccuracy);
-            const ZDataToken maxToken(maxId, withDataSets ? ReadId(element, kMaxErrorDataSetId) : QUuid(), 0,
-                                      -1);
-            const ZDataToken minToken(minId, withDataSets ? ReadId(element, kMinErrorDataSetId) : QUuid(), 0,
-                                      -1);
-            input->SetErrorToken(maxToken, 0, FindSource(maxId));
-            input->SetErrorToken(minToken, 1, FindSource(minId));
-        } else {
-            double minimum = 0.0;
-            double maximum = 0.0;
-            if (ReadDoubleAttribute(element, kMinAccuracy, minimum))
-                input->SetAccuracy(1, minimum);
-            if (ReadDoubleAttribute(element, kMaxAccuracy, maximum))
-                input->SetAccuracy(0, maximum);
-        }
-    }
-    bool usingGlobal = false;
-    if (ReadBoolAttribute(element, kUsingGlobalDefault, usingGlobal))
-        input->SetUsingGlobalDefaultAccuracy(usingGlobal);
-
-    for (QDomElement child = element.firstChildElement(kAdapterElement); !child.isNull();
-         child = child.nextSiblingElement(kAdapterElement)) {
-        qint32 type = 0;
-        if (!ReadIntAttribute(child, kAdapterType, type))
-            continue;
-        if (type == ZUnitConverterAdapter::AdapterType) {
-            ZUnitConverterAdapter scratch;
-            scratch.Load(child);
-            ZDataBundle::SetInputUnit(index, scratch.GetConverterUnit());
-        } else if (type == ZQuickCalcAdapter::AdapterType) {
-            // A quick calculation comes back as saved; smoothing and previews
-            // come back through their owners and the collection.
-            if (ZDataAdapter* existing = input->GetUpstreamAdapter()
-                                             ? input->GetUpstreamAdapter()->FindAdapterOfType(type, true)
-                                             : nullptr) {
-                QWriteLocker chain(&m_chainLock);
-                existing->Load(child);
-            } else {
-                auto quick = std::make_unique<ZQuickCalcAdapter>();
-                quick->Load(child);
-                AddInputAdapter(index, std::move(quick));
-            }
-        } else if (type == ZAdapterOffset::OffsetType || type == ZAdapterOffset::SnapshotZeroOffsetType) {
-            // The adapter keeps the code it was saved with, so that a reloaded
-            // zero offset is recognised and never added a second time.
-            ZDataAdapter* existing = input->GetUpstreamAdapter()
-                                         ? input->GetUpstreamAdapter()->FindAdapterOfType(type, true)
-                                         : nullptr;
-            if (existing) {
-                QWriteLocker chain(&m_chainLock);
-                existing->Load(child);
-            } else {
-                auto* offset = new ZAdapterOffset(type, 0.0);
-                offset->Load(child);
-                offset->SetRank(ZAdapterOffset::DefaultRank);
-                input->AddUpstreamAdapter(offset);
-                if (!offset->GetDownstreamAdapter())
-                    delete offset;
-            }
-        }
-    }
 }
 
 ZData::IDataRead* ZDataBundle::ReadOf(ZData::IDataInfo* dataSet)

@@ -3,6 +3,17 @@
 #include "DataBundles/IBundleDetail.h"
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/IRecoverableDataListenerOwner.h"
+#include "DataBundles/ZBundleAdapters.h"
+#include "DataBundles/ZBundleAlignment.h"
+#include "DataBundles/ZBundleEditing.h"
+#include "DataBundles/ZBundleGenericSources.h"
+#include "DataBundles/ZBundleInputQueries.h"
+#include "DataBundles/ZBundleInterpolation.h"
+#include "DataBundles/ZBundlePersistence.h"
+#include "DataBundles/ZBundleRecovery.h"
+#include "DataBundles/ZBundleResultColumns.h"
+#include "DataBundles/ZBundleSourceEvents.h"
+#include "DataBundles/ZBundleStatistics.h"
 #include "DataStore/Repository/ZManualSamplingTarget.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Values/ZDataCodes.h"
@@ -10,14 +21,16 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZPhysicalQuantity.h"
 #include "DataStore/Values/ZStringValue.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/ZNumberFormatter.h"
 #include "Foundation/ZTimer.h"
 
-#include <atomic>
 #include <QList>
 #include <QReadWriteLock>
 #include <QUuid>
 #include <QVector>
+#include <atomic>
 
 #include <deque>
 #include <memory>
@@ -85,6 +98,20 @@ class ZDataBundle : public IInputOwner,
                     public IRecoverableDataListenerOwner,
                     public ZEventHandlerHost
 {
+    // Each collaborator does one job of the bundle over the bundle's own state.
+    friend class ZBundleAlignment;
+    friend class ZBundleAdapters;
+    friend class ZBundleEditing;
+    friend class ZBundleGenericSources;
+    friend class ZBundleInputQueries;
+    friend class ZBundleInterpolation;
+    friend class ZBundleRecovery;
+    friend class ZBundleResultColumns;
+    friend class ZBundleSourceEvents;
+    friend class ZBundleStatistics;
+    friend class ZBundlePersistence;
+    friend class ZTimeAlignmentStep;
+
 public:
     // Fixed data-set ids: the generated time column and the data sets of
     // index (1006) and frequency (1008) sources. (A token whose data-set id
@@ -123,8 +150,8 @@ public:
     int GetInputCount() const override { return int(m_inputs.size()); }
     ZDataAdapter* GetInput(int index) const override;
     ZData::IDataSource* GetInputDataSource(int index) const override;
-    double GetReferenceSamplePeriod() override;
-    double GetReferenceRate() override;
+    double GetReferenceSamplePeriod() override { return m_alignment->GetReferenceSamplePeriod(); }
+    double GetReferenceRate() override { return m_alignment->GetReferenceRate(); }
     // A new mode passes the new burst state to the inputs.
     void SetBurstMode(int mode) override;
 
@@ -159,142 +186,235 @@ public:
     virtual ZDataToken GetInputToken(int input) const;
     virtual bool IsInputUnbound(int input) const;
 
-    // ---- per-input queries (ZDataBundleInputQueries.cpp) ----
+    // ---- per-input queries (ZBundleInputQueries) ----
     // A kind computed from an inner bundle answers these for the column it
     // watches. The unit of the input's unit converter, else the source's
     // unit, else -1.
-    virtual ZData::UnitType GetInputUnit(int input) const;
+    virtual ZData::UnitType GetInputUnit(int input) const { return m_inputQueries->GetInputUnit(input); }
     // The input's own number format (set: no longer the source's), a default
     // formatter for a bad index; the source's format; back to the source's;
     // whether the input uses the source's.
-    virtual void SetInputNumberFormatter(int input, const ZNumberFormatter& formatter);
-    virtual ZNumberFormatter GetInputNumberFormatter(int input) const;
-    virtual ZNumberFormatter GetInputSourceNumberFormatter(int input) const;
-    virtual void ResetInputNumberFormatter(int input);
-    virtual bool IsInputUsingDefaultNumberFormat(int input) const;
+    virtual void SetInputNumberFormatter(int input, const ZNumberFormatter& formatter)
+    {
+        m_inputQueries->SetInputNumberFormatter(input, formatter);
+    }
+    virtual ZNumberFormatter GetInputNumberFormatter(int input) const
+    {
+        return m_inputQueries->GetInputNumberFormatter(input);
+    }
+    virtual ZNumberFormatter GetInputSourceNumberFormatter(int input) const
+    {
+        return m_inputQueries->GetInputSourceNumberFormatter(input);
+    }
+    virtual void ResetInputNumberFormatter(int input) { m_inputQueries->ResetInputNumberFormatter(input); }
+    virtual bool IsInputUsingDefaultNumberFormat(int input) const
+    {
+        return m_inputQueries->IsInputUsingDefaultNumberFormat(input);
+    }
     // The bound data set; null when unbound or for a bad index.
-    virtual ZData::IDataInfo* GetInputDataSet(int input) const;
+    virtual ZData::IDataInfo* GetInputDataSet(int input) const
+    {
+        return m_inputQueries->GetInputDataSet(input);
+    }
     // The type code of the input's source; 0 when unbound.
-    virtual int GetInputSourceType(int input) const;
+    virtual int GetInputSourceType(int input) const { return m_inputQueries->GetInputSourceType(input); }
     // Tracking mode 0 (stay on the bound data set), respectively 3 (follow
     // the latest data set) for one input.
-    virtual void StayOnDataSet(int input);
-    virtual void TrackLatestDataSet(int input);
+    virtual void StayOnDataSet(int input) { m_inputQueries->StayOnDataSet(input); }
+    virtual void TrackLatestDataSet(int input) { m_inputQueries->TrackLatestDataSet(input); }
     // The input's token. With resolve, a null EUID or data-set id is filled
     // in from the newest listener that waits for the input's lost data set
     // or source to come back. The run number is not consulted.
-    virtual ZDataToken GetInputTokenForRun(int input, int run, bool resolve) const;
+    virtual ZDataToken GetInputTokenForRun(int input, int run, bool resolve) const
+    {
+        return m_inputQueries->GetInputTokenForRun(input, run, resolve);
+    }
     // The token shown for the input: its token, or for an independent column
     // (time, index, frequency, wavelength) the repository's token of the
     // column of that kind.
-    virtual ZDataToken GetInputDisplayToken(int input) const;
+    virtual ZDataToken GetInputDisplayToken(int input) const
+    {
+        return m_inputQueries->GetInputDisplayToken(input);
+    }
     // The index of the sample of the input's column at the independent value
     // (in the input's unit; with the offset, the data set's zero offset added
     // first) into index, -1 when the column has none there. InputIndexInvalid
     // for a bad index (index -1), NoDataConnection when the input reads no
     // data set.
-    virtual ZData::DataError GetIndexAtValue(int input, double value, int& index) const;
-    virtual ZData::DataError GetIndexAtValueWithOffset(int input, double value, int& index) const;
+    virtual ZData::DataError GetIndexAtValue(int input, double value, int& index) const
+    {
+        return m_inputQueries->GetIndexAtValue(input, value, index);
+    }
+    virtual ZData::DataError GetIndexAtValueWithOffset(int input, double value, int& index) const
+    {
+        return m_inputQueries->GetIndexAtValueWithOffset(input, value, index);
+    }
     // The zero offset of the input's data set in the input's unit; 0.0 for a
     // bad index or without a data set.
-    virtual double GetInputZeroOffset(int input) const;
+    virtual double GetInputZeroOffset(int input) const { return m_inputQueries->GetInputZeroOffset(input); }
 
     // ---- debugging ----
     // Writes the bundle and its inputs' adapter chains into the sink under
     // the parent node (-1: none), the bundle's node at the depth given
     // (ZBundleDump); the bundle's node.
-    int Dump(IBundleDumpSink& sink, int parent, int depth) const;
+    int Dump(IBundleDumpSink& sink, int parent, int depth) const
+    {
+        return m_inputQueries->Dump(sink, parent, depth);
+    }
 
-    // ---- what the bundle tells of its inputs (ZDataBundleInputQueries.cpp) ----
+    // ---- what the bundle tells of its inputs (ZBundleInputQueries) ----
     // Every bound input's source is ready (an unbound input counts as ready).
-    bool AreInputSourcesReady() const;
+    bool AreInputSourcesReady() const { return m_inputQueries->AreInputSourcesReady(); }
     // Some input's token matches the token with the repository's match flags.
-    bool ContainsToken(const ZDataToken& token, int matchFlags) const;
+    bool ContainsToken(const ZDataToken& token, int matchFlags) const
+    {
+        return m_inputQueries->ContainsToken(token, matchFlags);
+    }
     // Set only while a BundleDataChanged raise is under way: the change came
     // while collecting, respectively the previews were dropped before it.
-    bool IsLiveChange() const { return m_liveChange; }
-    bool AreAdaptersRefreshed() const { return m_adaptersRefreshed; }
+    bool IsLiveChange() const { return m_alignment->m_liveChange; }
+    bool AreAdaptersRefreshed() const { return m_alignment->m_adaptersRefreshed; }
     // Some unfrozen input's data set reports its first (live), respectively
     // second (growing) state flag.
-    bool AnyInputDataSetFlagA() const;
-    bool AnyInputDataSetFlagB() const;
+    bool AnyInputDataSetFlagA() const { return m_inputQueries->AnyInputDataSetFlagA(); }
+    bool AnyInputDataSetFlagB() const { return m_inputQueries->AnyInputDataSetFlagB(); }
     // The text of the input's value at the index in its number format, and
     // a range of texts (count in and out); InputIndexInvalid for a bad index.
-    ZData::DataError ReadInputValue(int input, uint32_t index, ZStringValue& text) const;
+    ZData::DataError ReadInputValue(int input, uint32_t index, ZStringValue& text) const
+    {
+        return m_inputQueries->ReadInputValue(input, index, text);
+    }
     ZData::DataError ReadInputRange(int input, uint32_t first, uint32_t& count,
-                                    QVector<ZStringValue>& texts) const;
+                                    QVector<ZStringValue>& texts) const
+    {
+        return m_inputQueries->ReadInputRange(input, first, count, texts);
+    }
     // Binds the input to the repository's source of the EUID, keeping its
     // data-set id (a null EUID unbinds it).
-    void SetInputSourceById(int input, const QUuid& euid);
+    void SetInputSourceById(int input, const QUuid& euid) { m_inputQueries->SetInputSourceById(input, euid); }
     // Per input, false (or true where said) for a bad index: its source is
     // ready (true for a bad index); it follows data sets (mode not 0); its
     // source keeps a data set per run; it has a source; it reads a data set;
     // its source can be edited; a single-value source (100, 101); no source
     // or a measurement (1000-1012).
-    bool IsInputSourceReady(int input) const;
-    bool IsInputTracking(int input) const;
-    bool DoesInputSourceTrackRuns(int input) const;
-    bool HasInputSource(int input) const;
-    bool IsDataSetInput(int input) const;
-    bool IsInputSourceEditable(int input) const;
-    bool IsInputSingleValue(int input) const;
-    bool IsInputMeasurementOrUnbound(int input) const;
+    bool IsInputSourceReady(int input) const { return m_inputQueries->IsInputSourceReady(input); }
+    bool IsInputTracking(int input) const { return m_inputQueries->IsInputTracking(input); }
+    bool DoesInputSourceTrackRuns(int input) const { return m_inputQueries->DoesInputSourceTrackRuns(input); }
+    bool HasInputSource(int input) const { return m_inputQueries->HasInputSource(input); }
+    bool IsDataSetInput(int input) const { return m_inputQueries->IsDataSetInput(input); }
+    bool IsInputSourceEditable(int input) const { return m_inputQueries->IsInputSourceEditable(input); }
+    bool IsInputSingleValue(int input) const { return m_inputQueries->IsInputSingleValue(input); }
+    bool IsInputMeasurementOrUnbound(int input) const
+    {
+        return m_inputQueries->IsInputMeasurementOrUnbound(input);
+    }
     // The token of the input's data set with the input's own unit; the null
     // token for a bad index or an unbound input.
-    ZDataToken GetInputSourceToken(int input) const;
+    ZDataToken GetInputSourceToken(int input) const { return m_inputQueries->GetInputSourceToken(input); }
     // The name of the unit the input shows (the source's unit text for the
     // data set's own unit 0x8000 or a unit the source does not list).
-    QString GetInputUnitName(int input) const;
+    QString GetInputUnitName(int input) const { return m_inputQueries->GetInputUnitName(input); }
     // The input's name, long name and unit label; with flag bit 2 set, an
     // input with a quick calculation shows the calculation's decoration.
     static constexpr int DecorateWithCalculation = 2;
-    QString GetInputName(int input, int flags) const;
-    QString GetInputLongName(int input, int flags) const;
-    QString GetInputUnitLabel(int input, int flags) const;
+    QString GetInputName(int input, int flags) const { return m_inputQueries->GetInputName(input, flags); }
+    QString GetInputLongName(int input, int flags) const
+    {
+        return m_inputQueries->GetInputLongName(input, flags);
+    }
+    QString GetInputUnitLabel(int input, int flags) const
+    {
+        return m_inputQueries->GetInputUnitLabel(input, flags);
+    }
     // The symbol of the input's data set or single-value source (a default
     // symbol without one).
-    ZDataSymbol GetInputDataSymbol(int input) const;
+    ZDataSymbol GetInputDataSymbol(int input) const { return m_inputQueries->GetInputDataSymbol(input); }
     // The point count of the input's smoothing adapter (1010); 0 without one.
-    int GetInputSmoothingWidth(int input) const;
+    int GetInputSmoothingWidth(int input) const { return m_inputQueries->GetInputSmoothingWidth(input); }
     // The input's source when it is a sensor (1000), calculated (1007) or
     // typed-in (1001) column; null otherwise.
-    ZData::IDataSource* GetInputSensorMeasurement(int input) const;
-    ZData::IDataSource* GetInputCalculationMeasurement(int input) const;
-    ZData::IDataSource* GetInputUserEnteredMeasurement(int input) const;
+    ZData::IDataSource* GetInputSensorMeasurement(int input) const
+    {
+        return m_inputQueries->GetInputSensorMeasurement(input);
+    }
+    ZData::IDataSource* GetInputCalculationMeasurement(int input) const
+    {
+        return m_inputQueries->GetInputCalculationMeasurement(input);
+    }
+    ZData::IDataSource* GetInputUserEnteredMeasurement(int input) const
+    {
+        return m_inputQueries->GetInputUserEnteredMeasurement(input);
+    }
     // The repository's source registered under the input's EUID.
-    ZData::IDataSource* GetInputSourceFromRepository(int input) const;
+    ZData::IDataSource* GetInputSourceFromRepository(int input) const
+    {
+        return m_inputQueries->GetInputSourceFromRepository(input);
+    }
     // The single-value interface of a single-value source; null otherwise.
-    ZData::ISingleValueDataSource* GetInputSingleValueSource(int input) const;
+    ZData::ISingleValueDataSource* GetInputSingleValueSource(int input) const
+    {
+        return m_inputQueries->GetInputSingleValueSource(input);
+    }
 
     // ---- accuracy and error columns of an input (forwards to the input) ----
-    void UseInputSourceDefaultAccuracy(int input);
+    void UseInputSourceDefaultAccuracy(int input) { m_inputQueries->UseInputSourceDefaultAccuracy(input); }
     // The absolute error at the sample (which: 0 maximum, 1 minimum); 0 for
     // a bad index, NaN when it cannot be read.
-    double GetInputErrorAt(int input, uint32_t index, int which) const;
-    double GetInputSourceAccuracy(int input, int type, int which) const;
-    double GetInputAccuracy(int input, int which) const;
-    void SetInputAccuracy(int input, int which, double value);
-    ZDataToken GetInputErrorToken(int input, int which) const;
+    double GetInputErrorAt(int input, uint32_t index, int which) const
+    {
+        return m_inputQueries->GetInputErrorAt(input, index, which);
+    }
+    double GetInputSourceAccuracy(int input, int type, int which) const
+    {
+        return m_inputQueries->GetInputSourceAccuracy(input, type, which);
+    }
+    double GetInputAccuracy(int input, int which) const
+    {
+        return m_inputQueries->GetInputAccuracy(input, which);
+    }
+    void SetInputAccuracy(int input, int which, double value)
+    {
+        m_inputQueries->SetInputAccuracy(input, which, value);
+    }
+    ZDataToken GetInputErrorToken(int input, int which) const
+    {
+        return m_inputQueries->GetInputErrorToken(input, which);
+    }
     // Binds the error column of the token (its data set resolved first).
-    void SetInputErrorToken(int input, int which, const ZDataToken& token);
-    ZDataToken GetInputSourceErrorToken(int input, int which) const;
-    int GetInputSourceAccuracyType(int input) const;
-    int GetInputAccuracyType(int input) const;
-    void SetInputAccuracyType(int input, int type);
+    void SetInputErrorToken(int input, int which, const ZDataToken& token)
+    {
+        m_inputQueries->SetInputErrorToken(input, which, token);
+    }
+    ZDataToken GetInputSourceErrorToken(int input, int which) const
+    {
+        return m_inputQueries->GetInputSourceErrorToken(input, which);
+    }
+    int GetInputSourceAccuracyType(int input) const
+    {
+        return m_inputQueries->GetInputSourceAccuracyType(input);
+    }
+    int GetInputAccuracyType(int input) const { return m_inputQueries->GetInputAccuracyType(input); }
+    void SetInputAccuracyType(int input, int type) { m_inputQueries->SetInputAccuracyType(input, type); }
     // The formatter of the error column's input (the input's own without
     // one); setting reaches both error inputs, only when both exist.
-    ZNumberFormatter GetInputErrorNumberFormatter(int input, int which) const;
-    void SetInputErrorNumberFormatter(int input, const ZNumberFormatter& formatter);
-    void SetInputShowErrors(int input, bool show);
-    bool GetInputShowErrors(int input) const;
+    ZNumberFormatter GetInputErrorNumberFormatter(int input, int which) const
+    {
+        return m_inputQueries->GetInputErrorNumberFormatter(input, which);
+    }
+    void SetInputErrorNumberFormatter(int input, const ZNumberFormatter& formatter)
+    {
+        m_inputQueries->SetInputErrorNumberFormatter(input, formatter);
+    }
+    void SetInputShowErrors(int input, bool show) { m_inputQueries->SetInputShowErrors(input, show); }
+    bool GetInputShowErrors(int input) const { return m_inputQueries->GetInputShowErrors(input); }
 
     // ---- modes ----
     // The configured alignment mode; a kind computed from an inner bundle
     // answers and sets its inner bundle's.
     uint32_t GetAlignmentMode() const { return ReadAlignmentMode(); }
     void SetAlignmentMode(uint32_t mode) { ApplyAlignmentMode(mode); }
-    int GetTrimToCommonRange() const { return m_trimToCommonRange; }
-    void SetTrimToCommonRange(int trim) { m_trimToCommonRange = trim; }
+    int GetTrimToCommonRange() const { return m_alignment->m_trimToCommonRange; }
+    void SetTrimToCommonRange(int trim) { m_alignment->m_trimToCommonRange = trim; }
     int GetGenericTokenMode() const { return m_genericTokenMode; }
     void SetGenericTokenMode(int mode) { m_genericTokenMode = mode; }
     int GetBurstMode() const { return m_burstMode; }
@@ -317,48 +437,54 @@ public:
     bool IsLoading() const { return m_loading; }
     bool IsTearingDown() const { return m_tearingDown; }
 
-    // ---- alignment ----
+    // ---- alignment (ZBundleAlignment) ----
     // Alignment modes: 0 none, 1 by index, 2 by time with empty values where
     // a column has no sample, 3 by time with interpolated values there.
-    uint32_t GetEffectiveAlignmentMode() const { return m_effectiveMode; }
-    int GetLastAlignedIndex() const { return m_lastAlignedIndex; }
-    int GetLastReportedIndex() const { return m_lastReportedIndex; }
+    uint32_t GetEffectiveAlignmentMode() const { return m_alignment->m_effectiveMode; }
+    int GetLastAlignedIndex() const { return m_alignment->m_lastAlignedIndex; }
+    int GetLastReportedIndex() const { return m_alignment->m_lastReportedIndex; }
     // The input that gives the row times in the time modes; null otherwise.
-    ZDataInput* GetReferenceInput() const { return m_referenceInput; }
+    ZDataInput* GetReferenceInput() const { return m_alignment->m_referenceInput; }
     bool IsFrozen() const { return m_frozen; }
     // A frozen bundle queues and aligns nothing, and its inputs, time input
     // and independent columns are frozen with it (an input holds its data
     // set without reading it). A change resets alignment; with clear set the
     // rows shown are announced as cleared.
-    void SetFrozen(bool frozen, bool clear);
-    void SuspendAlignment() { m_alignmentSuspended = true; }
-    bool IsAlignmentSuspended() const { return m_alignmentSuspended; }
+    void SetFrozen(bool frozen, bool clear) { m_alignment->SetFrozen(frozen, clear); }
+    void SuspendAlignment() { m_alignment->m_alignmentSuspended = true; }
+    bool IsAlignmentSuspended() const { return m_alignment->m_alignmentSuspended; }
     // Resumes; alignment starts over from row 0 when some input reads a data set.
-    void ResumeAlignment();
+    void ResumeAlignment() { m_alignment->ResumeAlignment(); }
     // Works the change queue off to its end at once.
-    void FlushAlignment();
+    void FlushAlignment() { m_alignment->FlushAlignment(); }
     // While updates are suspended the bundle queues and aligns nothing;
     // resuming starts alignment over from row 0 when some input reads a
     // data set.
-    void SuspendUpdates() { m_updatesSuspended = true; }
-    void ResumeUpdates();
-    bool AreUpdatesSuspended() const { return m_updatesSuspended; }
+    void SuspendUpdates() { m_alignment->m_updatesSuspended = true; }
+    void ResumeUpdates() { m_alignment->ResumeUpdates(); }
+    bool AreUpdatesSuspended() const { return m_alignment->m_updatesSuspended; }
     // Runs one step of at most the step budget (the change timer's work).
-    void ProcessAlignment();
-    int GetQueuedChangeCount() const { return int(m_changes.size()); }
-    bool IsChangeTimerActive() const { return m_changeTimer.IsActive(); }
+    void ProcessAlignment() { m_alignment->ProcessAlignment(); }
+    int GetQueuedChangeCount() const { return int(m_alignment->m_changes.size()); }
+    bool IsChangeTimerActive() const { return m_alignment->m_changeTimer.IsActive(); }
 
-    // ---- interpolation ----
+    // ---- interpolation (ZBundleInterpolation) ----
     // Makes the controller on first use; the result comes back as the
     // InterpolatedValuesReady event.
-    void RequestInterpolation(uint32_t type, int yInput, int xInput, const ZDataValue& x);
-    void CancelInterpolation();
+    void RequestInterpolation(uint32_t type, int yInput, int xInput, const ZDataValue& x)
+    {
+        m_interpolation->RequestInterpolation(type, yInput, xInput, x);
+    }
+    void CancelInterpolation() { m_interpolation->CancelInterpolation(); }
     // Cancels a request naming the input and waits until no scan reads it.
-    void CancelInterpolationOfInput(ZDataInput* input);
-    ZInterpolationController* GetInterpolationController() const { return m_interpolation.get(); }
+    void CancelInterpolationOfInput(ZDataInput* input) { m_interpolation->CancelInterpolationOfInput(input); }
+    ZInterpolationController* GetInterpolationController() const
+    {
+        return m_interpolation->m_controller.get();
+    }
     // Whether the input reads an ordered column (a time or index column of a
     // data set, read without aligned caches).
-    bool IsInputMonotonic(int input) const;
+    bool IsInputMonotonic(int input) const { return m_interpolation->IsInputMonotonic(input); }
 
     // ---- reading ----
     uint32_t GetInputValueCount(int input) const;
@@ -376,104 +502,143 @@ public:
     // only when an input shows that column.
     void QueueSelectionTask(int ownKind, const ZSelection& selection);
 
-    // ---- edits, exclusions and value search (ZDataBundleEditing.cpp) ----
-    // A range of samples of one input: in the numbering the input reads
-    // (aligned rows when it has aligned caches: mapped) or in its own.
-    struct RangeRecord
-    {
-        int input;
-        uint32_t first;
-        uint32_t last;
-        bool mapped;
-    };
-    // What one input's edit did, enough to undo it.
-    struct UndoRecord
-    {
-        ZDataToken token;
-        QUuid transaction;
-        QUuid selectionChange;
-        int result;
-    };
-    // The records of one user action, undone together.
-    struct UndoGroup
-    {
-        QUuid id;
-        std::vector<UndoRecord> records;
-    };
+    // ---- edits, exclusions and value search (ZBundleEditing) ----
+    // A range of samples of one input, what one input's edit did, and the
+    // records of one user action, undone together.
+    using RangeRecord = ZBundleRangeRecord;
+    using UndoRecord = ZBundleUndoRecord;
+    using UndoGroup = ZBundleUndoGroup;
     // Per-input forwards to the input's edits; InputIndexInvalid for a bad
     // index. A numeric edit keeps the sample's independent value.
-    ZData::DataError SetInputValue(int input, uint32_t index, double value);
-    ZData::DataError SetInputText(int input, uint32_t index, const ZStringValue& text);
-    ZData::DataError InsertInputValue(int input, uint32_t index, double value);
-    ZData::DataError InsertInputText(int input, uint32_t index, const ZStringValue& text);
-    ZData::DataError ClearInputRange(int input, uint32_t first, uint32_t last);
+    ZData::DataError SetInputValue(int input, uint32_t index, double value)
+    {
+        return m_editing->SetInputValue(input, index, value);
+    }
+    ZData::DataError SetInputText(int input, uint32_t index, const ZStringValue& text)
+    {
+        return m_editing->SetInputText(input, index, text);
+    }
+    ZData::DataError InsertInputValue(int input, uint32_t index, double value)
+    {
+        return m_editing->InsertInputValue(input, index, value);
+    }
+    ZData::DataError InsertInputText(int input, uint32_t index, const ZStringValue& text)
+    {
+        return m_editing->InsertInputText(input, index, text);
+    }
+    ZData::DataError ClearInputRange(int input, uint32_t first, uint32_t last)
+    {
+        return m_editing->ClearInputRange(input, first, last);
+    }
     // Deletes without an undo record.
-    ZData::DataError DeleteInputRange(int input, uint32_t first, uint32_t last);
+    ZData::DataError DeleteInputRange(int input, uint32_t first, uint32_t last)
+    {
+        return m_editing->DeleteInputRange(input, first, last);
+    }
     // Deletes the ranges, joined per column, from the last down; one group on
     // the deletion stack. The first result that is neither 0 nor
     // InvalidOperation, else 0.
-    ZData::DataError DeleteRanges(const std::vector<RangeRecord>& ranges);
+    ZData::DataError DeleteRanges(const std::vector<RangeRecord>& ranges)
+    {
+        return m_editing->DeleteRanges(ranges);
+    }
     // Undoes the newest deletion group (0 when there is none); a group whose
     // undo failed stays on the stack.
-    ZData::DataError UndoDeleteRanges();
+    ZData::DataError UndoDeleteRanges() { return m_editing->UndoDeleteRanges(); }
     ZData::DataError ExcludeInputRange(int input, uint32_t first, uint32_t last,
-                                       std::vector<UndoRecord>& records);
+                                       std::vector<UndoRecord>& records)
+    {
+        return m_editing->ExcludeInputRange(input, first, last, records);
+    }
     ZData::DataError IncludeInputRange(int input, uint32_t first, uint32_t last,
-                                       std::vector<UndoRecord>& records);
-    ZData::DataError IncludeInputAll(int input, std::vector<UndoRecord>& records);
+                                       std::vector<UndoRecord>& records)
+    {
+        return m_editing->IncludeInputRange(input, first, last, records);
+    }
+    ZData::DataError IncludeInputAll(int input, std::vector<UndoRecord>& records)
+    {
+        return m_editing->IncludeInputAll(input, records);
+    }
     // Excludes the index selections of the input in the bundle's scope,
     // marking each applied; stops at the first error.
-    ZData::DataError ExcludeInputSelections(int input, std::vector<UndoRecord>& records);
+    ZData::DataError ExcludeInputSelections(int input, std::vector<UndoRecord>& records)
+    {
+        return m_editing->ExcludeInputSelections(input, records);
+    }
     // Includes the internal index selections of the input (the runs a graph
     // region made) again and clears their excluded mark; stops at the first
     // error.
-    ZData::DataError IncludeInputSelections(int input, std::vector<UndoRecord>& records);
+    ZData::DataError IncludeInputSelections(int input, std::vector<UndoRecord>& records)
+    {
+        return m_editing->IncludeInputSelections(input, records);
+    }
     // Includes everything of every input as one group; the first real error.
-    ZData::DataError IncludeAll();
+    ZData::DataError IncludeAll() { return m_editing->IncludeAll(); }
     // Pushes the records as one group on the inclusion stack (none: nothing).
-    void PushInclusionGroup(std::vector<UndoRecord> records);
+    void PushInclusionGroup(std::vector<UndoRecord> records) { m_editing->PushInclusionGroup(records); }
     // Re-excludes what the newest inclusion group changed; 14 when the stack
     // is empty. A group whose undo failed stays on the stack.
-    ZData::DataError UndoInclude();
-    int GetDeletionStackDepth() const { return int(m_deletionStack.size()); }
-    int GetInclusionStackDepth() const { return int(m_inclusionStack.size()); }
+    ZData::DataError UndoInclude() { return m_editing->UndoInclude(); }
+    int GetDeletionStackDepth() const { return int(m_editing->m_deletionStack.size()); }
+    int GetInclusionStackDepth() const { return int(m_editing->m_inclusionStack.size()); }
     // The index ranges of the input's selections (only internal ones when
     // asked), unmapped; nothing for time and index columns.
-    void CollectSelectionRanges(int input, std::vector<RangeRecord>& out, bool internalOnly) const;
+    void CollectSelectionRanges(int input, std::vector<RangeRecord>& out, bool internalOnly) const
+    {
+        m_editing->CollectSelectionRanges(input, out, internalOnly);
+    }
     // The runs of excluded samples, mapped; a read error collects nothing.
-    void CollectExcludedRanges(int input, std::vector<RangeRecord>& out) const;
-    bool InputHasExcludedData(int input) const;
-    bool AnyInputHasExcludedData() const;
+    void CollectExcludedRanges(int input, std::vector<RangeRecord>& out) const
+    {
+        m_editing->CollectExcludedRanges(input, out);
+    }
+    bool InputHasExcludedData(int input) const { return m_editing->InputHasExcludedData(input); }
+    bool AnyInputHasExcludedData() const { return m_editing->AnyInputHasExcludedData(); }
     // Whether some sample of the range carries the excluded mark / lacks it.
-    bool InputRangeHasExclusion(int input, uint32_t first, uint32_t last) const;
-    bool InputRangeHasInclusion(int input, uint32_t first, uint32_t last) const;
+    bool InputRangeHasExclusion(int input, uint32_t first, uint32_t last) const
+    {
+        return m_editing->InputRangeHasExclusion(input, first, last);
+    }
+    bool InputRangeHasInclusion(int input, uint32_t first, uint32_t last) const
+    {
+        return m_editing->InputRangeHasInclusion(input, first, last);
+    }
     // The first sample above the value (above) or the last below it, passing
     // over samples within 1e-9 and excluded ones; index -1 when none.
     ZData::DataError FindIndexOfValue(int input, const ZDataValue& value, bool above, ZDataValue& found,
-                                      ZStringValue& text, int& index, bool& more) const;
+                                      ZStringValue& text, int& index, bool& more) const
+    {
+        return m_editing->FindIndexOfValue(input, value, above, found, text, index, more);
+    }
     // The largest value count (or count of the column above) of the inputs.
-    uint32_t GetMaxInputCount(bool valueCounts = true) const;
+    uint32_t GetMaxInputCount(bool valueCounts = true) const
+    {
+        return m_editing->GetMaxInputCount(valueCounts);
+    }
     // The scope whose selections the bundle's edits use; the bundle follows
     // the scope's selection events (a scope the manager does not have: none).
-    virtual void SetSelectionScope(const QUuid& scope);
+    virtual void SetSelectionScope(const QUuid& scope) { m_editing->SetSelectionScope(scope); }
     const QUuid& GetSelectionScope() const { return m_selectionScopeId; }
     // The bundle keeps at most one selection adapter on an input, over the
     // set of the input's column in the bundle's scope: it marks what the
     // input reads as selected. Attach puts one on when the input has none and
     // a set is given; Detach takes it off; Refresh takes it off and puts it
     // back when the scope holds a set with selections for the column.
-    void AttachSelectionAdapter(int input, const ZSelectionSet* set);
-    void DetachSelectionAdapter(int input);
-    void RefreshSelectionAdapter(int input);
+    void AttachSelectionAdapter(int input, const ZSelectionSet* set)
+    {
+        m_editing->AttachSelectionAdapter(input, set);
+    }
+    void DetachSelectionAdapter(int input) { m_editing->DetachSelectionAdapter(input); }
+    void RefreshSelectionAdapter(int input) { m_editing->RefreshSelectionAdapter(input); }
     // The set the input's selection adapter marks by; null without one.
-    ZSelectionSet* FindInputSelectionSet(int input) const;
+    ZSelectionSet* FindInputSelectionSet(int input) const { return m_editing->FindInputSelectionSet(input); }
     // The bundle's copy of the repository's collection mode (2 manual
     // sampling, 4 live; 0 none), renewed by its data-collection events.
     int GetCollectionMode() const { return m_collectionMode; }
     // The second code of the same events: the mode collection was in before.
     int GetPreviousCollectionMode() const { return m_previousCollectionMode; }
 
-    // ---- adapter descriptors and previews (ZDataBundleAdapters.cpp) ----
+    // ---- adapter descriptors and previews (ZBundleAdapters) ----
     // A new adapter of the descriptor's type code built from its parameters
     // (1006 quick calculation, 1007 and 1012 offset, 1010 smoothing, 1013 to
     // 1016 previews), owned by the caller until linked; null for any other code.
@@ -484,53 +649,68 @@ public:
     // or add). True, with the adapter-changed event and a refresh of the
     // input's data, when the chain changed; false and nothing raised otherwise
     // (also for a type code CreateAdapter does not know).
-    virtual bool ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor);
+    virtual bool ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)
+    {
+        return m_adapters->ApplyAdapterDescriptor(input, descriptor);
+    }
     // The descriptor of the input's adapter of the type; false, with the
     // empty descriptor, when there is none or the index is bad.
-    bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const;
+    bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const
+    {
+        return m_adapters->GetAdapterDescriptor(input, type, descriptor);
+    }
     // Preview planning runs only while enabled (the two-dimensional kind is).
-    void SetPreviewEnabled(bool enabled) { m_previewEnabled = enabled; }
-    bool GetPreviewEnabled() const { return m_previewEnabled; }
+    void SetPreviewEnabled(bool enabled) { m_adapters->m_previewEnabled = enabled; }
+    bool GetPreviewEnabled() const { return m_adapters->m_previewEnabled; }
     // The number of values the sliding-window and fixed-value previews show.
-    void SetPreviewSampleCount(uint32_t count) { m_previewSampleCount = count; }
-    uint32_t GetPreviewSampleCount() const { return m_previewSampleCount; }
+    void SetPreviewSampleCount(uint32_t count) { m_adapters->m_previewSampleCount = count; }
+    uint32_t GetPreviewSampleCount() const { return m_adapters->m_previewSampleCount; }
     // In manual sampling, previews stay when an input shows the time column.
-    void SetPreviewWithTimeInput(bool keep) { m_previewWithTimeInput = keep; }
-    bool GetPreviewWithTimeInput() const { return m_previewWithTimeInput; }
+    void SetPreviewWithTimeInput(bool keep) { m_adapters->m_previewWithTimeInput = keep; }
+    bool GetPreviewWithTimeInput() const { return m_adapters->m_previewWithTimeInput; }
     // 1: a live collection with a fixed window starts with a window of 0.
-    void SetPreviewResetOption(int option) { m_previewResetOption = option; }
-    int GetPreviewResetOption() const { return m_previewResetOption; }
+    void SetPreviewResetOption(int option) { m_adapters->m_previewResetOption = option; }
+    int GetPreviewResetOption() const { return m_adapters->m_previewResetOption; }
     // The bundle's copy of the collection: the run collected (null when none)
     // and the live preview window (in the independent unit) with its flag,
     // which are the collection's start time and start-set flag.
-    const QUuid& GetCollectingRunId() const { return m_collectingRunId; }
-    double GetPreviewWindow() const { return m_previewWindow; }
-    bool IsPreviewWindowFixed() const { return m_fixedPreviewWindow; }
+    const QUuid& GetCollectingRunId() const { return m_adapters->m_collectingRunId; }
+    double GetPreviewWindow() const { return m_adapters->m_previewWindow; }
+    bool IsPreviewWindowFixed() const { return m_adapters->m_fixedPreviewWindow; }
     // The column and sample whose value the fixed-value previews show.
-    const ZDataToken& GetSamplingTargetToken() const { return m_samplingTargetToken; }
-    int GetSamplingTargetIndex() const { return m_samplingTargetIndex; }
+    const ZDataToken& GetSamplingTargetToken() const { return m_adapters->m_samplingTargetToken; }
+    int GetSamplingTargetIndex() const { return m_adapters->m_samplingTargetIndex; }
     // Plans the input's preview for the collection under way: every input in
     // manual sampling (mode 2), the one input in live preview (mode 4); any
     // other mode keeps no preview.
-    void UpdatePreview(int input);
-    void RemovePreview(int input);
-    void RemoveAllPreviews();
+    void UpdatePreview(int input) { m_adapters->UpdatePreview(input); }
+    void RemovePreview(int input) { m_adapters->RemovePreview(input); }
+    void RemoveAllPreviews() { m_adapters->RemoveAllPreviews(); }
     // Puts the target column's value at the index into its input's
     // fixed-value or fixed-text preview.
-    void UpdateFixedValuePreview(const ZDataToken& token, int index);
-    // ---- ranges, selections and statistics (ZDataBundleStatistics.cpp) ----
+    void UpdateFixedValuePreview(const ZDataToken& token, int index)
+    {
+        m_adapters->UpdateFixedValuePreview(token, index);
+    }
+    // ---- ranges, selections and statistics (ZBundleStatistics) ----
     // Some input's column has a selection in the bundle's scope.
-    bool HasSelections() const;
+    bool HasSelections() const { return m_statistics->HasSelections(); }
     // The user's value-range selection of the input's column in the bundle's
     // scope (a new one made in the column's set when it has none) set to
     // start..stop; not yet stored. The empty selection for a bad index or
     // while the bundle has no scope the manager knows.
-    ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const;
+    ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const
+    {
+        return m_statistics->GetInputValueRangeSelection(input, start, stop);
+    }
     // The selections of the input's column in the bundle's scope, in their
     // set's order; none for a bad index.
-    virtual std::vector<ZSelection> GetInputSelections(int input) const;
+    virtual std::vector<ZSelection> GetInputSelections(int input) const
+    {
+        return m_statistics->GetInputSelections(input);
+    }
     // Removes the selection from its set; nothing for a bad index.
-    virtual void RemoveSelection(int input, const QUuid& id);
+    virtual void RemoveSelection(int input, const QUuid& id) { m_statistics->RemoveSelection(input, id); }
     // The bundle's working selection: a value range that a kind keeps on
     // its own rather than in a set (the two-input kind's range of its time
     // column); reset by any update of a selection that is no value range.
@@ -539,9 +719,9 @@ public:
     void ResetWorkingSelection() { m_selection = ZSelection(); }
     // The number of non-internal selections of the input's column; 0 for a
     // bad index.
-    int GetInputSelectionCount(int input) const;
+    int GetInputSelectionCount(int input) const { return m_statistics->GetInputSelectionCount(input); }
     // Some selection of the input's column is active.
-    bool HasActiveInputSelection(int input) const;
+    bool HasActiveInputSelection(int input) const { return m_statistics->HasActiveInputSelection(input); }
     // Whether the input reads a time column that counts date and time, and
     // the run's start its date offset subtracts (0 when it has none).
     bool IsInputTimeWithDate(int input) const;
@@ -549,33 +729,54 @@ public:
     // The input's source range, measurement range and statistics range
     // (ZDataInput's GetSourceRange, GetMeasurementRange, GetDataRange);
     // InputIndexInvalid for a bad index.
-    ZData::DataError GetInputSourceRange(int input, ZDataValue& minimum, ZDataValue& maximum) const;
-    ZData::DataError GetInputMeasurementRange(int input, ZDataValue& minimum, ZDataValue& maximum) const;
+    ZData::DataError GetInputSourceRange(int input, ZDataValue& minimum, ZDataValue& maximum) const
+    {
+        return m_statistics->GetInputSourceRange(input, minimum, maximum);
+    }
+    ZData::DataError GetInputMeasurementRange(int input, ZDataValue& minimum, ZDataValue& maximum) const
+    {
+        return m_statistics->GetInputMeasurementRange(input, minimum, maximum);
+    }
     virtual ZData::DataError GetInputDataRange(int input, ZDataValue& minimum, ZDataValue& maximum,
-                                               bool& noStatistics) const;
+                                               bool& noStatistics) const
+    {
+        return m_statistics->GetInputDataRange(input, minimum, maximum, noStatistics);
+    }
     // The input's statistics with its marks; false (result untouched) for a
     // bad index or an input without any.
-    virtual bool GetInputStatisticsResult(int input, ZDataStatsResult& result) const;
+    virtual bool GetInputStatisticsResult(int input, ZDataStatsResult& result) const
+    {
+        return m_statistics->GetInputStatisticsResult(input, result);
+    }
     // Min and Max over every value of the input, then its whole list; false
     // without a statistics object.
-    bool GetInputStatisticsRange(int input, QList<ZPhysicalQuantity>& list);
-    void RecalculateInputStatistics(int input);
+    bool GetInputStatisticsRange(int input, QList<ZPhysicalQuantity>& list)
+    {
+        return m_statistics->GetInputStatisticsRange(input, list);
+    }
+    void RecalculateInputStatistics(int input) { m_statistics->RecalculateInputStatistics(input); }
     // The input's current result raised again as InputStatisticsChanged (an
     // input without statistics starts them and a full pass). Nothing once
     // statistics are disabled.
-    void PublishInputStatistics(int input);
+    void PublishInputStatistics(int input) { m_statistics->PublishInputStatistics(input); }
     // Turns one input's statistics off or on again; nothing once the
     // bundle's statistics are disabled.
-    void SetInputStatisticsDisabled(int input, bool disabled);
+    void SetInputStatisticsDisabled(int input, bool disabled)
+    {
+        m_statistics->SetInputStatisticsDisabled(input, disabled);
+    }
     // Deletes every input's statistics object; inputs made later get none.
-    void DisableStatistics();
-    bool IsStatisticsDisabled() const { return m_statisticsDisabled; }
+    void DisableStatistics() { m_statistics->DisableStatistics(); }
+    bool IsStatisticsDisabled() const { return m_statistics->m_statisticsDisabled; }
     // Stops every input's statistics computation.
-    void StopAllInputStatistics();
+    void StopAllInputStatistics() { m_statistics->StopAllInputStatistics(); }
     // Results are raised as InputStatisticsChanged.
-    void OnStatisticsCalculated(ZDataInput& input, ZData::ZDataStatsEventArgs& args) override;
+    void OnStatisticsCalculated(ZDataInput& input, ZData::ZDataStatsEventArgs& args) override
+    {
+        m_statistics->OnStatisticsCalculated(input, args);
+    }
 
-    // ---- result columns (ZDataBundleResultColumns.cpp) ----
+    // ---- result columns (ZBundleResultColumns) ----
     // Stores the pair of result inputs (kind 1 histogram: bins and counts;
     // kind 2 spectrum: frequencies and amplitudes) as a new data set of each
     // of two snapshot columns related to the analysed source, made on the
@@ -586,37 +787,71 @@ public:
     ZData::DataError StoreResultColumns(QUuid& id, int kind, int runNumber, const QString& nameTemplate,
                                         ZData::IDataSource* analysed, double xShift, ZDataInput* yInput,
                                         ZDataInput* xInput, const ZUnitConversion* yConversion,
-                                        const ZUnitConversion* xConversion);
+                                        const ZUnitConversion* xConversion)
+    {
+        return m_resultColumns->StoreResultColumns(id, kind, runNumber, nameTemplate, analysed, xShift,
+                                                   yInput, xInput, yConversion, xConversion);
+    }
 
-    // ---- recoverable inputs (ZDataBundleRecovery.cpp) ----
+    // ---- recoverable inputs (ZBundleRecovery) ----
     // The listeners waiting for the undo of a change to an input's column,
     // oldest first.
-    int GetRecoverableListenerCount() const { return int(m_listeners.size()); }
+    int GetRecoverableListenerCount() const { return int(m_recovery->m_listeners.size()); }
     // The newest listener of the kind for the input; null when none.
-    ZRecoverableDataListener* FindRecoverableListener(int kind, int input) const;
+    ZRecoverableDataListener* FindRecoverableListener(int kind, int input) const
+    {
+        return m_recovery->FindRecoverableListener(kind, input);
+    }
     void OnDataSetRestored(ZRecoverableDataListener& listener,
-                           ZData::ZDataSetUndeletedEventArgs& args) override;
+                           ZData::ZDataSetUndeletedEventArgs& args) override
+    {
+        m_recovery->OnDataSetRestored(listener, args);
+    }
     void OnDataSetDeletedFinally(ZRecoverableDataListener& listener,
-                                 ZData::ZDataSetDeletedEventArgs& args) override;
+                                 ZData::ZDataSetDeletedEventArgs& args) override
+    {
+        m_recovery->OnDataSetDeletedFinally(listener, args);
+    }
     void OnDataSourceRestored(ZRecoverableDataListener& listener,
-                              ZData::ZDataSourceUndeletedEventArgs& args) override;
+                              ZData::ZDataSourceUndeletedEventArgs& args) override
+    {
+        m_recovery->OnDataSourceRestored(listener, args);
+    }
     void OnDataSourceDeletedFinally(ZRecoverableDataListener& listener,
-                                    ZData::ZDataSourceDeletedEventArgs& args) override;
+                                    ZData::ZDataSourceDeletedEventArgs& args) override
+    {
+        m_recovery->OnDataSourceDeletedFinally(listener, args);
+    }
     // The input comes back to the source it read before the replacement
     // was undone, as it was then, with InputDataSourceTypeChanging.
     void OnTypeChangeUndone(ZRecoverableDataListener& listener,
-                            ZData::ZDataSourceTypeChangingArgs& args) override;
-    void OnUnitChangeUndone(ZRecoverableDataListener& listener, ZData::ZUnitChangedEventArgs& args) override;
-    void OnWatchedSourceDeleted(ZRecoverableDataListener& listener) override;
+                            ZData::ZDataSourceTypeChangingArgs& args) override
+    {
+        m_recovery->OnTypeChangeUndone(listener, args);
+    }
+    void OnUnitChangeUndone(ZRecoverableDataListener& listener, ZData::ZUnitChangedEventArgs& args) override
+    {
+        m_recovery->OnUnitChangeUndone(listener, args);
+    }
+    void OnWatchedSourceDeleted(ZRecoverableDataListener& listener) override
+    {
+        m_recovery->OnWatchedSourceDeleted(listener);
+    }
 
-    // ---- persistence ----
+    // ---- persistence (ZBundlePersistence) ----
     // The bundle element: its modes and one "BundleInput" child per input.
-    void SaveBundle(QDomElement& element);
-    void LoadBundle(const QDomElement& element);
-    void SaveInput(int input, QDomElement& element);
-    void LoadInput(int input, const QDomElement& element);
-    void WriteInputElement(ZDataInput* input, QDomElement& element);
-    void ReadInputElement(ZDataInput* input, const QDomElement& element);
+    void SaveBundle(QDomElement& element) { m_persistence->SaveBundle(element); }
+    void LoadBundle(const QDomElement& element) { m_persistence->LoadBundle(element); }
+    void SaveInput(int input, QDomElement& element) { m_persistence->SaveInput(input, element); }
+    void LoadInput(int input, const QDomElement& element) { m_persistence->LoadInput(input, element); }
+    void WriteInputElement(ZDataInput* input, QDomElement& element)
+    {
+        m_persistence->WriteInputElement(input, element);
+    }
+    void ReadInputElement(ZDataInput* input, const QDomElement& element)
+    {
+        m_persistence->ReadInputElement(input, element);
+    }
     // Puts or updates the input's unit converter's shown unit.
     virtual void SetInputUnit(int input, ZData::UnitType unit);
 
@@ -626,62 +861,101 @@ public:
     void Teardown();
     bool IsTornDown() const { return m_tornDown; }
 
-    // ---- IInputOwner ----
-    void OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs& args) override;
-    void OnBurstStarted(ZDataInput& input) override;
-    void OnBurstEnded(ZDataInput& input) override;
-    void OnDataSetAdded(ZDataInput& input, ZData::ZDataSetAddedEventArgs& args) override;
-    void OnDataSetDeleted(ZDataInput& input, ZData::ZDataSetDeletedEventArgs& args) override;
-    void OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args) override;
-    void OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args) override;
+    // ---- IInputOwner (the source events: ZBundleSourceEvents) ----
+    void OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs& args) override
+    {
+        m_alignment->OnDataChanged(input, args);
+    }
+    void OnBurstStarted(ZDataInput& input) override { m_alignment->OnBurstStarted(input); }
+    void OnBurstEnded(ZDataInput& input) override { m_alignment->OnBurstEnded(input); }
+    void OnDataSetAdded(ZDataInput& input, ZData::ZDataSetAddedEventArgs& args) override
+    {
+        m_sourceEvents->OnDataSetAdded(input, args);
+    }
+    void OnDataSetDeleted(ZDataInput& input, ZData::ZDataSetDeletedEventArgs& args) override
+    {
+        m_sourceEvents->OnDataSetDeleted(input, args);
+    }
+    void OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args) override
+    {
+        m_sourceEvents->OnDataSourceDeleted(input, args);
+    }
+    void OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args) override
+    {
+        m_sourceEvents->OnSourceUnitChanged(input, args);
+    }
     // The input's source is replaced by the source of another type that the
     // notice names: the input is kept in a listener as it was, rebound to the
     // new source (with the source and data-set events) and
     // InputDataSourceTypeChanging is raised. An undo notice is left to the
     // listener that waits for it.
-    void OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSourceTypeChangingArgs& args) override;
+    void OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSourceTypeChangingArgs& args) override
+    {
+        m_recovery->OnDataSourceTypeChanging(input, args);
+    }
     // The input's unit converter takes the column's new data type, which
     // decides whether typed texts are read back as numbers.
     void OnUserEnteredTypeChanged(ZDataInput& input,
-                                  ZData::ZUserEnteredDataTypeChangedEventArgs& args) override;
+                                  ZData::ZUserEnteredDataTypeChangedEventArgs& args) override
+    {
+        m_recovery->OnUserEnteredTypeChanged(input, args);
+    }
     void OnErrorOptionsChanged(ZDataInput& input, ZData::ZErrorOptionsChangedEventArgs& args) override;
     // Raises InputNumberFormatterChanged.
-    void OnNumberFormatterChanged(ZDataInput& input, const ZNumberFormatter& oldFormatter) override;
-    bool IsChangeQueueEmpty() const override { return m_changes.empty(); }
+    void OnNumberFormatterChanged(ZDataInput& input, const ZNumberFormatter& oldFormatter) override
+    {
+        m_inputQueries->OnNumberFormatterChanged(input, oldFormatter);
+    }
+    bool IsChangeQueueEmpty() const override { return m_alignment->m_changes.empty(); }
     QReadWriteLock* GetChainLock() const override { return &m_chainLock; }
     // The columns that serve the old value type let the input's column go,
     // those that serve the new one take it; nothing while frozen.
     void OnIndependentTypeChanged(ZDataInput& input,
-                                  ZData::ZIndependentVariableTypeChangedEventArgs& args) override;
-    void GetGenericTokenSources(std::vector<ZData::IDataSource*>& sources) const override;
+                                  ZData::ZIndependentVariableTypeChangedEventArgs& args) override
+    {
+        m_genericColumns->OnIndependentTypeChanged(input, args);
+    }
+    void GetGenericTokenSources(std::vector<ZData::IDataSource*>& sources) const override
+    {
+        m_genericColumns->GetGenericTokenSources(sources);
+    }
 
-    // ---- independent columns made for this bundle ----
+    // ---- independent columns made for this bundle (ZBundleGenericSources) ----
     // The bundle's column of the independent kind (1 time, 2 date and time,
     // 3 index, 4 wavelength): the one made before, or a new one from the
     // repository, which serves the column of every bound input. A time
     // column (kinds 1, 2) is read by the time input. Null for another kind,
     // once torn down, or when the repository makes none.
-    virtual ZData::IDataSource* GetGenericTokenSource(int kind);
-    int GetGenericTokenSourceCount() const { return int(m_genericSources.size()); }
+    virtual ZData::IDataSource* GetGenericTokenSource(int kind)
+    {
+        return m_genericColumns->GetGenericTokenSource(kind);
+    }
+    int GetGenericTokenSourceCount() const { return int(m_genericColumns->m_genericSources.size()); }
     // Reads the bundle's time column (its data set of every time the
     // bundle's columns have); outside the input list; null until a time
     // column is made.
     ZDataInput* GetTimeInput() const { return m_timeInput.get(); }
     // Inputs whose rows are aligned with the others by their times: every
     // input of a time data set but the first reading a time column.
-    int CountAlignableColumns() const;
+    int CountAlignableColumns() const { return m_genericColumns->CountAlignableColumns(); }
 
 protected:
     // Lets go of one of the bundle's independent columns, which the caller
     // hands back to the repository: it is no longer followed, and the time
     // input stops reading it.
-    void ForgetGenericTokenSource(ZData::IDataSource* source);
+    void ForgetGenericTokenSource(ZData::IDataSource* source)
+    {
+        m_genericColumns->ForgetGenericTokenSource(source);
+    }
     // A new input with the next index, the bundle's tracking mode; owned.
     ZDataInput* CreateInput();
     // Gives the input statistics that follow this bundle, with the partner
     // input as the abscissae of the area (-1: none); nothing while
     // statistics are disabled.
-    void StartInputStatistics(int input, int partner, bool includePreview);
+    void StartInputStatistics(int input, int partner, bool includePreview)
+    {
+        m_statistics->StartInputStatistics(input, partner, includePreview);
+    }
     // Whether changes need aligning across inputs before they are reported;
     // a bundle of one column reports them at once.
     virtual bool NeedsAlignment() const { return GetInputCount() > 1; }
@@ -698,9 +972,15 @@ protected:
     // or input removed, 5 source or data set, 6 adapter, 7 burst mode, 8
     // alignment resumed, 9 loaded; 0 queues nothing. With clear, the rows
     // shown so far are reported removed.
-    void ResetAlignment(int reason, int subKind, bool clear);
+    void ResetAlignment(int reason, int subKind, bool clear)
+    {
+        m_alignment->ResetAlignment(reason, subKind, clear);
+    }
     // Puts a change on the queue (merging it where it may) and starts the timer.
-    void QueueChange(uint32_t first, uint32_t last, int kind, int subKind, uint32_t truncation, int flags);
+    void QueueChange(uint32_t first, uint32_t last, int kind, int subKind, uint32_t truncation, int flags)
+    {
+        m_alignment->QueueChange(first, last, kind, subKind, truncation, flags);
+    }
     // The kind's hook after a change marked finish was worked off.
     virtual void OnChangeFinished() {}
     // Change flags.
@@ -710,7 +990,7 @@ protected:
     static constexpr int FinishFlag = 8;
     static constexpr int ReplaceFlag = 16;
     // Sets the finish flag of the last queued change; false when none is queued.
-    bool MarkLastChangeFinish();
+    bool MarkLastChangeFinish() { return m_alignment->MarkLastChangeFinish(); }
 
     // The raise operations: each raises its event on the public interface
     // when it has subscribers; the gated ones stay silent while loading.
@@ -735,9 +1015,15 @@ protected:
     virtual void RaiseErrorOptionsChanged(ZData::ZErrorOptionsChangedEventArgs& args);
     // The five selection events (kind 0 added, 1 updated, 2 changed, 3
     // deactivated, 4 removed): raised once when an input shows the column.
-    virtual void RaiseSelectionEvent(int kind, ZData::ZSelectionEventArgs& args);
+    virtual void RaiseSelectionEvent(int kind, ZData::ZSelectionEventArgs& args)
+    {
+        m_editing->RaiseSelectionEvent(kind, args);
+    }
     // Whether the input shows the selection's column (source and data set).
-    bool InputShowsSelection(int input, const ZSelection& selection) const;
+    bool InputShowsSelection(int input, const ZSelection& selection) const
+    {
+        return m_editing->InputShowsSelection(input, selection);
+    }
 
     // The start of a kind's destruction: tears the bundle down, then raises
     // BundleDeleted on the public interface and the detail interface's
@@ -754,16 +1040,6 @@ protected:
 private:
     // The data set's reader, or null without a data set.
     static ZData::IDataRead* ReadOf(ZData::IDataInfo* dataSet);
-    struct PendingChange
-    {
-        uint32_t first;
-        uint32_t last;
-        int kind;
-        int subKind;
-        int flags;
-        bool busy;
-        uint32_t truncation;
-    };
     struct Task
     {
         int kind;
@@ -775,7 +1051,10 @@ private:
     // released the bundle meanwhile.
     template <class Event, class Args> void Raise(Event& event, Args& args, bool gated);
     void OnTaskTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
-    void OnChangeTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
+    void OnChangeTimer(ZTimer& timer, ZTimerElapsedEventArgs& args)
+    {
+        m_alignment->OnChangeTimer(timer, args);
+    }
     int IndexOf(const ZDataInput& input) const;
     // The data set to bind when none is named.
     QUuid ChooseDataSet(ZDataInput& input, ZData::IDataSource* source, bool keepData) const;
@@ -788,90 +1067,40 @@ private:
     // Whether some input reads a data set (the resets of the public
     // operations only restart alignment then).
     bool AnyDataSetInput() const;
-    // Alignment steps (ZDataBundleAlignment.cpp).
-    // The mode the inputs would be aligned by now, and the input whose
-    // sample times make the rows in that mode (null in index mode).
-    uint32_t EffectiveModeNow() const;
-    void MarkInputs();
-    ZDataInput* PickReferenceInput(uint32_t effectiveMode) const;
-    // The regular period of the reference input, else of the time input,
-    // else of the first input that has one, else 1.0.
-    double PacingPeriod(const ZDataInput* reference) const;
-    PendingChange* TakeNextChange();
-    void DropFrontChange();
-    void LowerCounters(uint32_t cut);
-    void AlignDataByIndex(bool trim);
-    void AlignDataByTime(bool noInterpolation, bool trim);
-    void RaiseAligned(uint32_t first, uint32_t last, int type, const PendingChange& change);
-    ZData::DataError LookUpAtTime(ZInputAlignmentBuffer& samples, double time, uint32_t& index,
-                                  ZDataValue& value);
-    ZData::DataError InterpolateInputAtTime(ZDataValue& value, ZInputAlignmentBuffer& samples, double time);
     void OnDataCollectionChanged(ZData::IRepository& repository, ZData::DataCollectionEventArgs& args);
-    // Preview helpers (ZDataBundleAdapters.cpp).
-    void PlanPreviewsForCollection(const ZData::DataCollectionEventArgs& args);
     void OnManualSamplingTargetsChanged(ZData::IRepository& repository,
-                                        const ZData::ManualSamplingTargetsChangedEventArgs& args);
-    void PlanManualSamplingPreviews();
-    void PlanLivePreview(ZDataInput& input);
-    // The time input, and every input of an index column, besides the one
-    // given: they preview with the columns of the collected run they serve.
-    void PlanIndependentLivePreviews(const ZDataInput* skip);
-    // Whether the input reads a column the collected run does not hold but
-    // serves that run's columns: the time input's column, an index column.
-    bool ServesCollectedRun(const ZDataInput& input) const;
-    // Replaces the input's preview by the descriptor's unless it is the
-    // same; true when the chain changed.
-    bool ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor& wanted);
-    // Takes the input's preview off its chain and clears its removal mark;
-    // true when an adapter went. Nothing is re-aligned.
-    bool DropPreview(ZDataInput& input);
-    // The previews of the inputs marked for removal go; true when one went.
-    bool DropMarkedPreviews();
-    // A change that is not queued carried the reset mark: every preview
-    // goes once the change has been heard.
-    void DropPreviewsAfterReset();
-    // After previews changed the chains of the inputs: the rows are aligned
-    // again from the start (the alignment restart) where the bundle aligns,
-    // otherwise each changed input's rows are announced as changed.
-    void RealignAfterPreviewChange(const std::vector<ZDataInput*>& changed);
-    // Every preview passes the rows all inputs have kept (the smallest
-    // stored count) before its own part; the fixed value is read again.
-    void LeadPreviewsWithKeptRows();
-    // Step 5 of a descriptor change: the same for one input, as an adapter change.
-    void AnnounceAdapterChange(int index);
-    // Unlinks and deletes the adapter, and the one of its type on the
-    // input's error columns.
-    void DeleteInputAdapter(ZDataInput& input, ZDataAdapter* adapter);
-    ZDataAdapter* FindInputAdapter(const ZDataInput& input, int type) const;
-    void FollowSelectionScope(bool follow);
-    // Every input showing the selection's column gets a selection adapter.
-    void AttachSelectionAdapters(const ZSelection& selection);
-    void OnScopeSelectionAdded(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);
-    void OnScopeSelectionUpdated(ZSelectionScope& scope, ZData::ZSelectionUpdatedEventArgs& args);
-    void OnScopeActivationChanged(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);
-    void OnScopeSelectionRemoved(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);
-    // Recovery helpers (ZDataBundleRecovery.cpp).
-    std::unique_ptr<QDomDocument> SnapshotInput(ZDataInput& input);
-    void AddRecoverableListener(std::unique_ptr<ZRecoverableDataListener> listener);
-    // Takes the listener out of the list; it is deleted once no raise is
-    // under way (it may be the caller).
-    void RetireListener(ZRecoverableDataListener& listener);
-    void ResumeNewestListener(int kind, int input);
-    // Editing helpers (ZDataBundleEditing.cpp).
-    uint32_t ToInputIndex(const ZDataInput& input, uint32_t index, bool forward) const;
-    ZDataInput* FindInputByToken(const ZDataToken& token) const;
-    ZData::DataError MarkInputSelections(int input, bool exclude, std::vector<UndoRecord>& records);
-    ZData::DataError MarkInputRange(int input, uint32_t first, uint32_t last, bool exclude,
-                                    std::vector<UndoRecord>& records);
-    void OnInterpolated(ZInterpolationController& sender, ZData::ZInterpolatedValuesResultArgs& args);
-    void OnInterpolationIdle(ZInterpolationController& sender);
-    void OnGenericSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args);
-    bool HasTimeGenericTokenSource() const;
-    // Stops following the independent columns and hands each back to the
-    // repository; the list is empty afterwards.
-    void ReleaseGenericTokenSources();
-    // With more than one column aligned by time, the time column is made.
-    void MakeTimeColumnWhenAligning();
+                                        const ZData::ManualSamplingTargetsChangedEventArgs& args)
+    {
+        m_adapters->OnManualSamplingTargetsChanged(repository, args);
+    }
+    void OnScopeSelectionAdded(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args)
+    {
+        m_editing->OnScopeSelectionAdded(scope, args);
+    }
+    void OnScopeSelectionUpdated(ZSelectionScope& scope, ZData::ZSelectionUpdatedEventArgs& args)
+    {
+        m_editing->OnScopeSelectionUpdated(scope, args);
+    }
+    void OnScopeActivationChanged(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args)
+    {
+        m_editing->OnScopeActivationChanged(scope, args);
+    }
+    void OnScopeSelectionRemoved(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args)
+    {
+        m_editing->OnScopeSelectionRemoved(scope, args);
+    }
+    void OnInterpolated(ZInterpolationController& sender, ZData::ZInterpolatedValuesResultArgs& args)
+    {
+        m_interpolation->OnInterpolated(sender, args);
+    }
+    void OnInterpolationIdle(ZInterpolationController& sender)
+    {
+        m_interpolation->OnInterpolationIdle(sender);
+    }
+    void OnGenericSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args)
+    {
+        m_genericColumns->OnGenericSourceDeleted(sender, args);
+    }
     // Gives a data-set input of a run-following date-time column the offset
     // adapter of its run's start date; takes it from any other input.
     void UpdateDateOffset(ZDataInput& input);
@@ -883,33 +1112,13 @@ private:
     QUuid m_bundleId;
     std::vector<std::unique_ptr<ZDataInput>> m_inputs;
     std::unique_ptr<ZDataInput> m_timeInput;
-    // Owned by the repository; each followed for its deletion.
-    std::vector<ZData::IDataSource*> m_genericSources;
     int m_genericTokenMode = 1;
     bool m_burstRunning = false;
     bool m_acquisition = false;
     int m_burstMode = 0;
     int m_allInputTrackingMode = 3;
     uint32_t m_alignmentMode = 1;
-    int m_trimToCommonRange = 1;
-    ZTimer m_changeTimer;
-    // Written by the alignment on the GUI thread, read by search workers.
-    std::atomic<int> m_alignedCount{0};
-    std::deque<PendingChange> m_changes;
-    uint32_t m_effectiveMode = 1;
-    ZDataInput* m_referenceInput = nullptr;
-    double m_timeTolerance = 1e-8;
-    double m_stepBudget = 10.0;
-    int m_lastAlignedIndex = -1;
-    int m_lastReportedIndex = -1;
-    bool m_done = true;
-    bool m_busy = false;
-    bool m_burstComplete = true;
-    bool m_updatesSuspended = false;
     bool m_clearing = false;
-    bool m_alignmentSuspended = false;
-    bool m_adaptersRefreshed = false;
-    std::unique_ptr<ZInterpolationController> m_interpolation;
     bool m_tearingDown = false;
     bool m_followNewRuns = true;
     bool m_followSpecialDataSets = false;
@@ -917,27 +1126,25 @@ private:
     bool m_frozen = false;
     ZData::IDataBundleOwner* m_owner;
     bool m_tornDown = false;
-    bool m_liveChange = false;
-    std::vector<std::unique_ptr<ZRecoverableDataListener>> m_listeners;
-    std::vector<std::unique_ptr<ZRecoverableDataListener>> m_retiredListeners;
-    std::vector<std::unique_ptr<UndoGroup>> m_deletionStack;
-    std::vector<std::unique_ptr<UndoGroup>> m_inclusionStack;
     int m_collectionMode = 0;
     int m_previousCollectionMode = 0;
-    bool m_previewEnabled = false;
-    uint32_t m_previewSampleCount = 0;
-    bool m_previewWithTimeInput = false;
-    int m_previewResetOption = 0;
-    double m_previewWindow = 0.0;
-    bool m_fixedPreviewWindow = false;
-    QUuid m_collectingRunId;
-    ZDataToken m_samplingTargetToken;
-    int m_samplingTargetIndex = -1;
-    ZData::ZManualSamplingTargets m_samplingTargets;
-    bool m_statisticsDisabled = false;
     // Held for writing while an input's chain or an adapter in it changes,
     // for reading by the statistics workers (see IInputOwner).
     mutable QReadWriteLock m_chainLock{QReadWriteLock::Recursive};
     // Shared with every raise under way: cleared when the bundle goes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The bundle's collaborators, each doing one of its jobs over the state
+    // above: made before the constructor's body, gone before the members
+    // above (the destructor's body still has them).
+    std::unique_ptr<ZBundleAlignment> m_alignment = std::make_unique<ZBundleAlignment>(*this);
+    std::unique_ptr<ZBundleAdapters> m_adapters = std::make_unique<ZBundleAdapters>(*this);
+    std::unique_ptr<ZBundleEditing> m_editing = std::make_unique<ZBundleEditing>(*this);
+    std::unique_ptr<ZBundleGenericSources> m_genericColumns = std::make_unique<ZBundleGenericSources>(*this);
+    std::unique_ptr<ZBundleInputQueries> m_inputQueries = std::make_unique<ZBundleInputQueries>(*this);
+    std::unique_ptr<ZBundleInterpolation> m_interpolation = std::make_unique<ZBundleInterpolation>(*this);
+    std::unique_ptr<ZBundleRecovery> m_recovery = std::make_unique<ZBundleRecovery>(*this);
+    std::unique_ptr<ZBundleResultColumns> m_resultColumns = std::make_unique<ZBundleResultColumns>(*this);
+    std::unique_ptr<ZBundleStatistics> m_statistics = std::make_unique<ZBundleStatistics>(*this);
+    std::unique_ptr<ZBundleSourceEvents> m_sourceEvents = std::make_unique<ZBundleSourceEvents>(*this);
+    std::unique_ptr<ZBundlePersistence> m_persistence = std::make_unique<ZBundlePersistence>(*this);
 };

@@ -38,13 +38,6 @@ using ZData::DataError;
 
 namespace {
 
-QString ErrorText(DataError error)
-{
-    return QStringLiteral("error(%1) = %2")
-        .arg(ZData::ToCode(error))
-        .arg(ZData::DataErrorToString(ZData::ToCode(error)));
-}
-
 // Deletes an adapter taken out of a chain when its kind may be deleted.
 void Discard(ZDataAdapter* adapter)
 {
@@ -110,7 +103,7 @@ void ZDataInput::SetUpstreamAdapter(ZDataAdapter* adapter)
         m_separateWorkCache.reset();
         m_readCacheHeld.store(false, std::memory_order_release);
     }
-    ResetCachesLocked();
+    m_alignedCaches->ResetCachesLocked();
 }
 
 ZUnitConverterAdapter* ZDataInput::GetUnitConverter() const
@@ -133,10 +126,10 @@ bool ZDataInput::RemoveAdapterOfType(int type)
 
 void ZDataInput::RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args)
 {
-    if (m_windowMode) {
+    if (m_window->m_windowMode) {
         QWriteLocker lock(&m_lock);
         if (args.GetChangeType() != ZData::DataChangeType::Appended)
-            ResetCachesLocked();
+            m_alignedCaches->ResetCachesLocked();
     }
     if (m_owner)
         m_owner->OnDataChanged(*this, args);
@@ -392,7 +385,7 @@ void ZDataInput::SetFrozen(bool frozen)
                 m_frozenDataSetId.isNull() ? nullptr : m_measurement->GetDataSetInfo(m_frozenDataSetId);
             m_rememberedId = m_dataSet ? QUuid() : remembered;
             QWriteLocker lock(&m_lock);
-            ResetCachesLocked();
+            m_alignedCaches->ResetCachesLocked();
         }
         return;
     }
@@ -405,7 +398,7 @@ void ZDataInput::SetFrozen(bool frozen)
         m_dataSet = nullptr;
         BindSource(m_source, kept, true);
     }
-    RestoreStatistics();
+    m_statisticsLink->RestoreStatistics();
 }
 
 void ZDataInput::BindSource(ZData::IDataSource* source, const QUuid& dataSetId, bool keepAdapters)
@@ -486,7 +479,7 @@ void ZDataInput::BindSource(ZData::IDataSource* source, const QUuid& dataSetId, 
         m_usingDefaultFormat = true;
     if (changed) {
         QWriteLocker lock(&m_lock);
-        ResetCachesLocked();
+        m_alignedCaches->ResetCachesLocked();
     }
 }
 
@@ -672,247 +665,6 @@ DataError ZDataInput::GetLastString(ZStringValue& value) const
     return error;
 }
 
-// ---- window ----------------------------------------------------------------------------------
-
-void ZDataInput::SetWindowMode(bool on)
-{
-    QWriteLocker lock(&m_lock);
-    m_windowMode = on;
-    ResetCachesLocked();
-}
-
-DataError ZDataInput::LoadWindow(uint32_t index)
-{
-    const uint32_t start = index >= uint32_t(WindowLead) ? index - WindowLead : index;
-    uint32_t count = WindowSize;
-    QVector<ZDataValue> values;
-    DataError error = ZDataAdapter::GetDataAtIndices(start, count, values);
-    QVector<ZDataValue> independents;
-    if (error == DataError::NoError) {
-        uint32_t independentCount = WindowSize;
-        error = ZDataAdapter::GetIndependentAtIndices(start, independentCount, independents);
-    }
-    QWriteLocker lock(&m_lock);
-    if (error != DataError::NoError) {
-        ResetCachesLocked();
-        return error;
-    }
-    m_windowValues = std::move(values);
-    m_windowIndependents = std::move(independents);
-    m_windowFirst = start;
-    return DataError::NoError;
-}
-
-DataError ZDataInput::ReadWindowValue(uint32_t index, ZDataValue& value)
-{
-    return ReadWindow(index, value, false);
-}
-
-DataError ZDataInput::ReadWindowIndependent(uint32_t index, ZDataValue& value)
-{
-    return ReadWindow(index, value, true);
-}
-
-DataError ZDataInput::ReadWindow(uint32_t index, ZDataValue& value, bool independent)
-{
-    if (!m_windowMode) {
-        return independent ? ZDataAdapter::GetIndependentAtIndex(index, value)
-                           : ZDataAdapter::GetDataAtIndex(index, value);
-    }
-    const QVector<ZDataValue>& window = independent ? m_windowIndependents : m_windowValues;
-    {
-        QReadLocker lock(&m_lock);
-        if (m_windowFirst != NoIndex && index >= m_windowFirst &&
-            index - m_windowFirst < uint32_t(window.size())) {
-            value = window.at(int(index - m_windowFirst));
-            return DataError::NoError;
-        }
-    }
-    const DataError error = LoadWindow(index);
-    if (error != DataError::NoError)
-        return error;
-    QReadLocker lock(&m_lock);
-    if (index - m_windowFirst >= uint32_t(window.size()))
-        return DataError::InvalidIndex;
-    value = window.at(int(index - m_windowFirst));
-    return DataError::NoError;
-}
-
-DataError ZDataInput::FindWindowValue(const ZDataValue& x, uint32_t& index, ZDataValue& value)
-{
-    if (!m_windowMode)
-        return ZDataAdapter::GetDataAtValue(x, index, value);
-    bool inside = false;
-    {
-        QReadLocker lock(&m_lock);
-        inside = !m_windowIndependents.isEmpty() && !(x < m_windowIndependents.first()) &&
-                 !(m_windowIndependents.last() < x);
-    }
-    if (!inside) {
-        uint32_t found = NoIndex;
-        ZDataValue ignored;
-        const DataError error = ZDataAdapter::GetDataAtValue(x, found, ignored);
-        if (error != DataError::NoError)
-            return error;
-        const DataError loaded = LoadWindow(found);
-        if (loaded != DataError::NoError)
-            return loaded;
-    }
-    QReadLocker lock(&m_lock);
-    const auto it = std::lower_bound(m_windowIndependents.cbegin(), m_windowIndependents.cend(), x,
-                                     [](const ZDataValue& a, const ZDataValue& b) { return a < b; });
-    if (it == m_windowIndependents.cend())
-        return DataError::ValueNotFound;
-    const int position = int(it - m_windowIndependents.cbegin());
-    if (position >= m_windowValues.size())
-        return DataError::ValueNotFound;
-    index = m_windowFirst + uint32_t(position);
-    value = m_windowValues.at(position);
-    return DataError::NoError;
-}
-
-// ---- edits ---------------------------------------------------------------------------------------
-
-DataError ZDataInput::CheckEdit(uint32_t first, uint32_t last, EditCheck check) const
-{
-    if (check == EditCheck::Index && first == NoIndex)
-        return DataError::InvalidIndex;
-    if (check == EditCheck::Range && (first == NoIndex || last == NoIndex || last < first))
-        return DataError::InvalidIndex;
-    if (!HasDataSetSource())
-        return DataError::NoDataConnection;
-    if (check != EditCheck::None && m_source) {
-        const int type = m_source->GetDataSourceType();
-        if (type == ZData::ToCode(ZData::DataSourceType::Time) ||
-            type == ZData::ToCode(ZData::DataSourceType::Index))
-            return DataError::InvalidOperation;
-    }
-    return DataError::NoError;
-}
-
-DataError ZDataInput::Logged(DataError error, const QString& message) const
-{
-    if (error != DataError::NoError)
-        qDebug().noquote() << message;
-    return error;
-}
-
-DataError ZDataInput::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                     const ZDataValue& dependent)
-{
-    DataError error = CheckEdit(index, index, EditCheck::Index);
-    if (error == DataError::NoError)
-        error = ZDataAdapter::SetDataAtIndex(index, independent, dependent);
-    return Logged(error,
-                  QStringLiteral("ZDataInput::SetDataAtIndex: Error adding/modifying data, %1, index = %2")
-                      .arg(ErrorText(error))
-                      .arg(index));
-}
-
-DataError ZDataInput::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                     const ZStringValue& dependent)
-{
-    DataError error = CheckEdit(index, index, EditCheck::Index);
-    if (error == DataError::NoError)
-        error = ZDataAdapter::SetDataAtIndex(index, independent, dependent);
-    return Logged(error, QStringLiteral(
-                             "ZDataInput::SetDataAtIndex: Error adding/modifying string data, %1, index = %2")
-                             .arg(ErrorText(error))
-                             .arg(index));
-}
-
-DataError ZDataInput::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                        const ZDataValue& dependent)
-{
-    DataError error = CheckEdit(index, index, EditCheck::Index);
-    if (error == DataError::NoError)
-        error = ZDataAdapter::InsertDataAtIndex(index, independent, dependent);
-    return Logged(error,
-                  QStringLiteral("ZDataInput::InsertDataAtIndex: Error inserting data, %1, beforeIndex = %2")
-                      .arg(ErrorText(error))
-                      .arg(index));
-}
-
-DataError ZDataInput::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                        const ZStringValue& dependent)
-{
-    DataError error = CheckEdit(index, index, EditCheck::Index);
-    if (error == DataError::NoError)
-        error = ZDataAdapter::InsertDataAtIndex(index, independent, dependent);
-    return Logged(error,
-                  QStringLiteral("ZDataInput::InsertDataAtIndex: Error adding/modifying string data, %1, "
-                                 "beforeIndex = %2")
-                      .arg(ErrorText(error))
-                      .arg(index));
-}
-
-DataError ZDataInput::ClearDataRangeAtIndex(uint32_t first, uint32_t last)
-{
-    DataError error = CheckEdit(first, last, EditCheck::Range);
-    if (error == DataError::NoError)
-        error = ZDataAdapter::ClearDataRangeAtIndex(first, last);
-    return Logged(error,
-                  QStringLiteral("ZDataInput::ClearDataRangeAtIndex: Error clearing data range, %1, begin "
-                                 "index = %2, end index = %3")
-                      .arg(ErrorText(error))
-                      .arg(first)
-                      .arg(last));
-}
-
-DataError ZDataInput::DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record)
-{
-    DataError error = CheckEdit(first, last, EditCheck::Range);
-    if (error == DataError::NoError)
-        error = ZDataAdapter::DeleteDataRangeAtIndex(id, first, last, record);
-    return Logged(error,
-                  QStringLiteral("ZDataInput::DeleteDataRangeAtIndex: Error deleting data range, %1, begin "
-                                 "index = %2, end index = %3")
-                      .arg(ErrorText(error))
-                      .arg(first)
-                      .arg(last));
-}
-
-DataError ZDataInput::RecoverDeletedDataBlock(const QUuid& id)
-{
-    DataError error = CheckEdit(0, 0, EditCheck::None);
-    if (error == DataError::NoError && m_source &&
-        (m_source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time) ||
-         m_source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Index)))
-        error = DataError::InvalidOperation;
-    if (error == DataError::NoError)
-        error = ZDataAdapter::RecoverDeletedDataBlock(id);
-    return Logged(error, QStringLiteral("ZDataInput::RecoverDeletedDataBlock: Error deleting data range, %1, "
-                                        "transaction ID = %2")
-                             .arg(ErrorText(error))
-                             .arg(id.toString()));
-}
-
-DataError ZDataInput::ExcludeData(QUuid& id, uint32_t first, uint32_t last)
-{
-    DataError error = CheckEdit(first, last, EditCheck::Range);
-    if (error == DataError::NoError)
-        error = ZDataAdapter::ExcludeDataRangeAtIndex(id, first, last);
-    return Logged(error,
-                  QStringLiteral("ZDataInput::ExludeData: Error excluding data range, %1, begin index = "
-                                 "%2, end index = %3")
-                      .arg(ErrorText(error))
-                      .arg(first)
-                      .arg(last));
-}
-
-DataError ZDataInput::IncludeData(QUuid& id, uint32_t first, uint32_t last)
-{
-    DataError error = CheckEdit(first, last, EditCheck::Range);
-    if (error == DataError::NoError)
-        error = ZDataAdapter::IncludeDataRangeAtIndex(id, first, last);
-    return Logged(error,
-                  QStringLiteral("ZDataInput::ExludeData: Error including data range, %1, begin index = "
-                                 "%2, end index = %3")
-                      .arg(ErrorText(error))
-                      .arg(first)
-                      .arg(last));
-}
-
 // ---- ranges ------------------------------------------------------------------------------------------
 
 DataError ZDataInput::GetSourceRange(ZDataValue& minimum, ZDataValue& maximum) const
@@ -1062,6 +814,6 @@ void ZDataInput::OnNumberFormatterChanged(ZData::IDataSource&, ZData::ZNumberFor
 
 void ZDataInput::OnErrorChanged(ZData::IDataSource&, ZData::ZErrorChangedEventArgs&)
 {
-    if (m_usingGlobalDefaultAccuracy)
+    if (m_errors->m_usingGlobalDefaultAccuracy)
         RefreshErrorOptionsFromSource();
 }

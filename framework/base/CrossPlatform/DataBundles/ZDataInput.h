@@ -1,6 +1,11 @@
 #pragma once
 
 #include "DataAdapters/ZDataAdapter.h"
+#include "DataBundles/ZInputAlignedCaches.h"
+#include "DataBundles/ZInputEdits.h"
+#include "DataBundles/ZInputErrors.h"
+#include "DataBundles/ZInputStatisticsLink.h"
+#include "DataBundles/ZInputWindow.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZNumberFormatter.h"
 
@@ -48,6 +53,13 @@ class ZUnitChangedEventArgs;
 // forwarded up the chain are made without it. GUI thread, except the reads.
 class ZDataInput : public ZDataAdapter
 {
+    // Each collaborator does one job of the input over the input's own state.
+    friend class ZInputAlignedCaches;
+    friend class ZInputErrors;
+    friend class ZInputStatisticsLink;
+    friend class ZInputWindow;
+    friend class ZInputEdits;
+
 public:
     static constexpr int AdapterType = 1004;
     static constexpr uint32_t InputRank = 2147483647u;
@@ -178,47 +190,77 @@ public:
     ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
     ZData::DataError GetLastString(ZStringValue& value) const override;
 
-    // ---- window reads (alignment, interpolation) ----
+    // ---- window reads (alignment, interpolation; ZInputWindow) ----
     // Window mode: reads of the source go through a window of WindowSize
     // values that starts WindowLead before the index asked for.
-    void SetWindowMode(bool on);
-    bool IsWindowMode() const { return m_windowMode; }
-    ZData::DataError ReadWindowValue(uint32_t index, ZDataValue& value);
-    ZData::DataError ReadWindowIndependent(uint32_t index, ZDataValue& value);
+    void SetWindowMode(bool on) { m_window->SetWindowMode(on); }
+    bool IsWindowMode() const { return m_window->m_windowMode; }
+    ZData::DataError ReadWindowValue(uint32_t index, ZDataValue& value)
+    {
+        return m_window->ReadWindowValue(index, value);
+    }
+    ZData::DataError ReadWindowIndependent(uint32_t index, ZDataValue& value)
+    {
+        return m_window->ReadWindowIndependent(index, value);
+    }
     // The first independent value not below x, its index and dependent value.
-    ZData::DataError FindWindowValue(const ZDataValue& x, uint32_t& index, ZDataValue& value);
+    ZData::DataError FindWindowValue(const ZDataValue& x, uint32_t& index, ZDataValue& value)
+    {
+        return m_window->FindWindowValue(x, index, value);
+    }
     // The window's first index; NoIndex when empty.
-    uint32_t GetWindowFirst() const { return m_windowFirst; }
+    uint32_t GetWindowFirst() const { return m_window->m_windowFirst; }
 
-    // ---- aligned caches ----
+    // ---- aligned caches (ZInputAlignedCaches) ----
     // Creates the read cache (and a separate work cache when asked) over the upstream.
-    void CreateAlignedCaches(bool separate);
-    void SwapAlignedCaches();
-    void DropWorkCache();
-    void DeleteAlignedCaches();
+    void CreateAlignedCaches(bool separate) { m_alignedCaches->CreateAlignedCaches(separate); }
+    void SwapAlignedCaches() { m_alignedCaches->SwapAlignedCaches(); }
+    void DropWorkCache() { m_alignedCaches->DropWorkCache(); }
+    void DeleteAlignedCaches() { m_alignedCaches->DeleteAlignedCaches(); }
     bool HasReadCache() const { return m_readCache != nullptr; }
     // Keeps the entries up to lastKept (-1 none; -2 all).
-    ZData::DataError TruncateAlignedCache(uint32_t lastKept);
-    void ClearAlignedCache();
+    ZData::DataError TruncateAlignedCache(uint32_t lastKept)
+    {
+        return m_alignedCaches->TruncateAlignedCache(lastKept);
+    }
+    void ClearAlignedCache() { m_alignedCaches->ClearAlignedCache(); }
     // Queues a value for the work cache, flushing a full batch first.
-    ZData::DataError AppendToWriteCache(const ZDataValue& value);
+    ZData::DataError AppendToWriteCache(const ZDataValue& value)
+    {
+        return m_alignedCaches->AppendToWriteCache(value);
+    }
     // Queues a reference to the source's value at the index, or the value
     // itself when it was interpolated or there is no source index.
-    ZData::DataError AppendAlignedValue(const ZDataValue& value, uint32_t sourceIndex);
+    ZData::DataError AppendAlignedValue(const ZDataValue& value, uint32_t sourceIndex)
+    {
+        return m_alignedCaches->AppendAlignedValue(value, sourceIndex);
+    }
     // The record AppendAlignedValue queues for the value.
-    static ZDataValue MakeAlignedRecord(const ZDataValue& value, uint32_t sourceIndex);
+    static ZDataValue MakeAlignedRecord(const ZDataValue& value, uint32_t sourceIndex)
+    {
+        return ZInputAlignedCaches::MakeAlignedRecord(value, sourceIndex);
+    }
     // Queues the records (made by MakeAlignedRecord) and flushes, under one
     // lock: FlushWriteCache's answer.
-    ZData::DataError AppendAlignedRecords(const QVector<ZDataValue>& records);
+    ZData::DataError AppendAlignedRecords(const QVector<ZDataValue>& records)
+    {
+        return m_alignedCaches->AppendAlignedRecords(records);
+    }
     // Appends the write cache to the work cache. On failure the values stay
     // queued and the error is answered (and logged once until the caches are
     // cleared).
-    ZData::DataError FlushWriteCache();
-    int GetWriteCacheCount() const { return m_writeCache.size(); }
-    void ResetCaches();
-    uint32_t GetAlignedCount() const;
-    uint32_t MapToAlignedIndex(uint32_t index, bool forward) const;
-    uint32_t FindAlignedIndex(double sourceIndex) const;
+    ZData::DataError FlushWriteCache() { return m_alignedCaches->FlushWriteCache(); }
+    int GetWriteCacheCount() const { return m_alignedCaches->m_writeCache.size(); }
+    void ResetCaches() { m_alignedCaches->ResetCaches(); }
+    uint32_t GetAlignedCount() const { return m_alignedCaches->GetAlignedCount(); }
+    uint32_t MapToAlignedIndex(uint32_t index, bool forward) const
+    {
+        return m_alignedCaches->MapToAlignedIndex(index, forward);
+    }
+    uint32_t FindAlignedIndex(double sourceIndex) const
+    {
+        return m_alignedCaches->FindAlignedIndex(sourceIndex);
+    }
 
     // ---- the bundle's preview planning ----
     // The type code of the input's preview adapter; 0 without one.
@@ -236,25 +278,52 @@ public:
     uint32_t GetSearchIndex() const { return m_searchIndex; }
     void SetSearchIndex(uint32_t index) { m_searchIndex = index; }
     // The last row the input shows; NoIndex when none.
-    uint32_t GetAlignedLastIndex() const;
-    void SetAlignedLastIndex(uint32_t index);
+    uint32_t GetAlignedLastIndex() const { return m_alignedCaches->GetAlignedLastIndex(); }
+    void SetAlignedLastIndex(uint32_t index) { m_alignedCaches->SetAlignedLastIndex(index); }
     // The count of the column above the input, whatever its caches hold.
-    uint32_t GetSourceCount() const;
+    uint32_t GetSourceCount() const { return m_alignedCaches->GetSourceCount(); }
 
-    // ---- edits: checked, then forwarded ----
+    // ---- edits: checked, then forwarded (ZInputEdits) ----
     ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                    const ZStringValue& dependent) override;
+                                    const ZStringValue& dependent) override
+    {
+        return m_edits->SetDataAtIndex(index, independent, dependent);
+    }
     ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                    const ZDataValue& dependent) override;
+                                    const ZDataValue& dependent) override
+    {
+        return m_edits->SetDataAtIndex(index, independent, dependent);
+    }
     ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                       const ZStringValue& dependent) override;
+                                       const ZStringValue& dependent) override
+    {
+        return m_edits->InsertDataAtIndex(index, independent, dependent);
+    }
     ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                       const ZDataValue& dependent) override;
-    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last) override;
-    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record) override;
-    ZData::DataError RecoverDeletedDataBlock(const QUuid& id) override;
-    ZData::DataError ExcludeData(QUuid& id, uint32_t first, uint32_t last);
-    ZData::DataError IncludeData(QUuid& id, uint32_t first, uint32_t last);
+                                       const ZDataValue& dependent) override
+    {
+        return m_edits->InsertDataAtIndex(index, independent, dependent);
+    }
+    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last) override
+    {
+        return m_edits->ClearDataRangeAtIndex(first, last);
+    }
+    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record) override
+    {
+        return m_edits->DeleteDataRangeAtIndex(id, first, last, record);
+    }
+    ZData::DataError RecoverDeletedDataBlock(const QUuid& id) override
+    {
+        return m_edits->RecoverDeletedDataBlock(id);
+    }
+    ZData::DataError ExcludeData(QUuid& id, uint32_t first, uint32_t last)
+    {
+        return m_edits->ExcludeData(id, first, last);
+    }
+    ZData::DataError IncludeData(QUuid& id, uint32_t first, uint32_t last)
+    {
+        return m_edits->IncludeData(id, first, last);
+    }
 
     // ---- ranges ----
     // The source's display range through the chain's transforms; 0 when filled.
@@ -265,68 +334,77 @@ public:
     bool UsesSourceRange() const;
     // That range in the input's unit; 0 when it is not used.
     double GetSourceRangeValue() const;
-    // From the statistics (ZDataInputStatistics.cpp): their Min and Max when
+    // From the statistics (ZInputStatisticsLink): their Min and Max when
     // both are valid numbers; ValueNotFound with the flag set otherwise.
-    ZData::DataError GetDataRange(ZDataValue& minimum, ZDataValue& maximum, bool& noStatistics) const;
+    ZData::DataError GetDataRange(ZDataValue& minimum, ZDataValue& maximum, bool& noStatistics) const
+    {
+        return m_statisticsLink->GetDataRange(minimum, maximum, noStatistics);
+    }
     void ToInputUnits(ZDataValue& value) const;
     void FromInputUnits(ZDataValue& value) const;
 
-    // ---- statistics (ZDataInputStatistics.cpp) ----
+    // ---- statistics (ZInputStatisticsLink) ----
     // Makes the statistics object when missing and binds it to this input and
     // the partner column (the abscissae of the area; may be null). A frozen
     // input notes the request and makes the object when it thaws; so do the
     // next two.
-    void StartStatistics(ZDataInput* partner);
+    void StartStatistics(ZDataInput* partner) { m_statisticsLink->StartStatistics(partner); }
     // The bundle whose selections and events the statistics follow; makes the
     // object when missing.
-    void SetStatisticsBundle(ZDataBundle* bundle);
-    void SetStatisticsDisabled(bool disabled);
+    void SetStatisticsBundle(ZDataBundle* bundle) { m_statisticsLink->SetStatisticsBundle(bundle); }
+    void SetStatisticsDisabled(bool disabled) { m_statisticsLink->SetStatisticsDisabled(disabled); }
     // The rest do nothing without a statistics object.
-    void SetIncludePreviewValues(bool include);
-    void CancelStatistics();
-    void DeleteStatisticsWorker();
+    void SetIncludePreviewValues(bool include) { m_statisticsLink->SetIncludePreviewValues(include); }
+    void CancelStatistics() { m_statisticsLink->CancelStatistics(); }
+    void DeleteStatisticsWorker() { m_statisticsLink->DeleteStatisticsWorker(); }
     // A full pass labelled with the source's name.
-    void RecalculateStatistics();
+    void RecalculateStatistics() { m_statisticsLink->RecalculateStatistics(); }
     // Stops the worker and deletes the object; the input asks for none again.
-    void DeleteStatistics();
+    void DeleteStatistics() { m_statisticsLink->DeleteStatistics(); }
     ZInputStatistics* GetStatistics() const { return m_statistics.get(); }
     // The statistics with the input's marks: for a data set, a single-value
     // source, or the count of an index column; false (result untouched)
     // otherwise.
-    bool GetStatsResult(ZDataStatsResult& result) const;
+    bool GetStatsResult(ZDataStatsResult& result) const { return m_statisticsLink->GetStatsResult(result); }
     // Hands the current result to the owner as a finished pass would; an
     // input without statistics starts them (unless frozen) and a full pass.
-    void PublishStatistics();
+    void PublishStatistics() { m_statisticsLink->PublishStatistics(); }
 
-    // ---- error bars (which: 0 upper, 1 lower) ----
-    int GetAccuracyType() const { return m_accuracyType; }
-    void SetAccuracyType(int type);
-    double GetAccuracy(int which) const;
-    void SetAccuracy(int which, double value);
-    bool GetShowErrors() const { return m_showErrors; }
-    void SetShowErrors(bool show);
-    bool IsUsingGlobalDefaultAccuracy() const { return m_usingGlobalDefaultAccuracy; }
-    void SetUsingGlobalDefaultAccuracy(bool on) { m_usingGlobalDefaultAccuracy = on; }
-    ZDataToken GetErrorToken(int which) const { return which == 1 ? m_minErrorToken : m_maxErrorToken; }
+    // ---- error bars (which: 0 upper, 1 lower; ZInputErrors) ----
+    int GetAccuracyType() const { return m_errors->m_accuracyType; }
+    void SetAccuracyType(int type) { m_errors->SetAccuracyType(type); }
+    double GetAccuracy(int which) const { return m_errors->GetAccuracy(which); }
+    void SetAccuracy(int which, double value) { m_errors->SetAccuracy(which, value); }
+    bool GetShowErrors() const { return m_errors->m_showErrors; }
+    void SetShowErrors(bool show) { m_errors->SetShowErrors(show); }
+    bool IsUsingGlobalDefaultAccuracy() const { return m_errors->m_usingGlobalDefaultAccuracy; }
+    void SetUsingGlobalDefaultAccuracy(bool on) { m_errors->m_usingGlobalDefaultAccuracy = on; }
+    ZDataToken GetErrorToken(int which) const
+    {
+        return which == 1 ? m_errors->m_minErrorToken : m_errors->m_maxErrorToken;
+    }
     // Binds the error column of the bound: the source of the token's EUID
     // (found through the resolver) and its data set.
-    void SetErrorToken(const ZDataToken& token, int which, ZData::IDataSource* source);
-    ZDataInput* GetErrorInput(int which) const;
+    void SetErrorToken(const ZDataToken& token, int which, ZData::IDataSource* source)
+    {
+        m_errors->SetErrorToken(token, which, source);
+    }
+    ZDataInput* GetErrorInput(int which) const { return m_errors->GetErrorInput(which); }
     // The error of the value at the index, never negative; NaN when it cannot be read.
-    double GetErrorAt(uint32_t index, int which) const;
+    double GetErrorAt(uint32_t index, int which) const { return m_errors->GetErrorAt(index, which); }
     // Copies the error settings of the source (type, values, error tokens),
     // makes the error inputs of the tokens, binds them when the type takes
     // its errors from columns (3) and marks the input as using the source's
     // settings; the owner hears the change with input index 0.
-    void UseSourceDefaultAccuracy();
+    void UseSourceDefaultAccuracy() { m_errors->UseSourceDefaultAccuracy(); }
     // The same without making error inputs (a bound one is rebound).
-    void RefreshErrorOptionsFromSource();
+    void RefreshErrorOptionsFromSource() { m_errors->RefreshErrorOptionsFromSource(); }
     // The source's accuracy of the type (which: 0 maximum, 1 minimum), its
     // accuracy type and its error token; 0, the input's own type and the
     // null token without a source.
-    double GetSourceAccuracy(int type, int which) const;
-    int GetSourceAccuracyType() const;
-    ZDataToken GetSourceErrorToken(int which) const;
+    double GetSourceAccuracy(int type, int which) const { return m_errors->GetSourceAccuracy(type, which); }
+    int GetSourceAccuracyType() const { return m_errors->GetSourceAccuracyType(); }
+    ZDataToken GetSourceErrorToken(int which) const { return m_errors->GetSourceErrorToken(which); }
 
     // ---- number format ----
     const ZNumberFormatter& GetNumberFormatter() const { return m_formatter; }
@@ -335,26 +413,9 @@ public:
     void ResetNumberFormatter();
 
 private:
-    enum class EditCheck
-    {
-        Index,
-        Range,
-        None
-    };
-    ZData::DataError CheckEdit(uint32_t first, uint32_t last, EditCheck check) const;
-    ZData::DataError Logged(ZData::DataError error, const QString& message) const;
     void Subscribe();
     void Unsubscribe();
     void RemoveAllUpstreamAdapters();
-    ZData::DataError FlushWriteCacheLocked();
-    void ResetCachesLocked();
-    ZData::DataError LoadWindow(uint32_t index);
-    // A window read of the dependent or the independent values.
-    ZData::DataError ReadWindow(uint32_t index, ZDataValue& value, bool independent);
-    ZDataInput* MakeErrorInput(int which);
-    void NotifyErrorOptions(bool valueChanged, int which, double value);
-    // Makes the statistics object a thawed input was asked for.
-    void RestoreStatistics();
 
     void OnDataSetAdded(ZData::IDataMeasurement& sender, ZData::ZDataSetAddedEventArgs& args);
     void OnDataSetDeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetDeletedEventArgs& args);
@@ -389,15 +450,8 @@ private:
     ZNumberFormatter m_formatter;
     bool m_usingDefaultFormat = true;
 
-    int m_accuracyType = 0;
-    double m_minAccuracy[3] = {0.0, 0.0, 0.0};
-    double m_maxAccuracy[3] = {0.0, 0.0, 0.0};
-    ZDataToken m_minErrorToken;
-    ZDataToken m_maxErrorToken;
     std::unique_ptr<ZDataInput> m_minErrorInput;
     std::unique_ptr<ZDataInput> m_maxErrorInput;
-    bool m_usingGlobalDefaultAccuracy = true;
-    bool m_showErrors = false;
 
     mutable QReadWriteLock m_lock{QReadWriteLock::Recursive};
     std::unique_ptr<ZReferenceCache> m_readCache;
@@ -407,23 +461,17 @@ private:
     // read, instead of a recursive lock each just to find none.
     std::atomic<bool> m_readCacheHeld{false};
     std::unique_ptr<ZReferenceCache> m_separateWorkCache;
-    bool m_writeFailureReported = false;
-    uint32_t m_alignedLastIndex = NoIndex;
     bool m_needsAlignment = false;
     int m_previewType = 0;
     bool m_previewRemovalPending = false;
     uint32_t m_searchIndex = NoIndex;
-    bool m_windowMode = false;
-    QVector<ZDataValue> m_windowValues;
-    QVector<ZDataValue> m_windowIndependents;
-    uint32_t m_windowFirst = NoIndex;
-    QVector<ZDataValue> m_writeCache;
     std::unique_ptr<ZInputStatistics> m_statistics;
-    // What the statistics object was asked for, kept while the input is
-    // frozen and has none.
-    bool m_statisticsWanted = false;
-    ZDataInput* m_statisticsPartner = nullptr;
-    ZDataBundle* m_statisticsBundle = nullptr;
-    bool m_statisticsDisabled = false;
-    bool m_statisticsIncludePreview = false;
+    // The input's collaborators, each doing one of its jobs over the state
+    // above: made before the constructor's body, gone before the members
+    // above (the destructor's body still has them).
+    std::unique_ptr<ZInputAlignedCaches> m_alignedCaches = std::make_unique<ZInputAlignedCaches>(*this);
+    std::unique_ptr<ZInputErrors> m_errors = std::make_unique<ZInputErrors>(*this);
+    std::unique_ptr<ZInputStatisticsLink> m_statisticsLink = std::make_unique<ZInputStatisticsLink>(*this);
+    std::unique_ptr<ZInputWindow> m_window = std::make_unique<ZInputWindow>(*this);
+    std::unique_ptr<ZInputEdits> m_edits = std::make_unique<ZInputEdits>(*this);
 };

@@ -115,49 +115,6 @@ void ZDataSetAdapter::RemoveFromChain()
 
 // ---- reads -----------------------------------------------------------------------------
 
-ZData::IDataInfo* ZDataSetAdapter::GetDataInfo()
-{
-    return m_current ? m_current->GetDataInfo() : nullptr;
-}
-
-uint32_t ZDataSetAdapter::GetDataCount() const
-{
-    return m_current ? m_current->GetDataCount() : 0;
-}
-
-uint32_t ZDataSetAdapter::GetAcceptedDataCount() const
-{
-    return m_current ? m_current->GetAcceptedDataCount() : 0;
-}
-
-void ZDataSetAdapter::GetDataCounts(uint32_t& count, uint32_t& accepted) const
-{
-    if (m_current)
-        m_current->GetDataCounts(count, accepted);
-}
-
-DataError ZDataSetAdapter::GetStringAtIndex(uint32_t index, ZStringValue& value) const
-{
-    return m_current ? m_current->GetStringAtIndex(index, value) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
-{
-    return m_current ? m_current->GetDataAtIndex(index, value) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::GetStringsAtIndex(uint32_t first, uint32_t& count,
-                                             QVector<ZStringValue>& values) const
-{
-    return m_current ? m_current->GetStringsAtIndex(first, count, values) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
-                                            QVector<ZDataValue>& values) const
-{
-    return m_current ? m_current->GetDataAtIndices(first, count, values) : DataError::NoDataConnection;
-}
-
 bool ZDataSetAdapter::ReadLanes(uint32_t first, uint32_t& count, double* numbers, uint32_t* flags,
                                 DataError& error) const
 {
@@ -171,60 +128,15 @@ bool ZDataSetAdapter::ReadLanes(uint32_t first, uint32_t& count, double* numbers
     return true;
 }
 
-DataError ZDataSetAdapter::GetStringAtValue(const ZDataValue& x, uint32_t& index, ZStringValue& value) const
+ZData::IDataRead* ZDataSetAdapter::GetReadTarget() const
 {
-    return m_current ? m_current->GetStringAtValue(x, index, value) : DataError::NoDataConnection;
+    return m_current;
 }
 
-DataError ZDataSetAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
+void ZDataSetAdapter::GetDataCounts(uint32_t& count, uint32_t& accepted) const
 {
-    return m_current ? m_current->GetDataAtValue(x, index, value) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::GetLastString(ZStringValue& value) const
-{
-    return m_current ? m_current->GetLastString(value) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::GetLastData(ZDataValue& value) const
-{
-    return m_current ? m_current->GetLastData(value) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::GetLastHeldString(ZStringValue& value) const
-{
-    return m_current ? m_current->GetLastHeldString(value) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::GetLastHeldData(ZDataValue& value) const
-{
-    return m_current ? m_current->GetLastHeldData(value) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::GetIndependentAtIndex(uint32_t index, ZDataValue& value) const
-{
-    return m_current ? m_current->GetIndependentAtIndex(index, value) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::GetIndependentAtIndices(uint32_t first, uint32_t& count,
-                                                   QVector<ZDataValue>& values) const
-{
-    return m_current ? m_current->GetIndependentAtIndices(first, count, values) : DataError::NoDataConnection;
-}
-
-uint32_t ZDataSetAdapter::FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
-{
-    return m_current ? m_current->FindIndependentIndex(x, roundUp, mustExist) : ZDataSetReadAccess::NoIndex;
-}
-
-uint32_t ZDataSetAdapter::FindIndependentValue(const ZDataValue& x) const
-{
-    return m_current ? m_current->FindIndependentValue(x) : ZDataSetReadAccess::NoIndex;
-}
-
-DataError ZDataSetAdapter::GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const
-{
-    return m_current ? m_current->GetRawIndependentAtIndex(index, value) : DataError::NoDataConnection;
+    if (m_current)
+        m_current->GetDataCounts(count, accepted);
 }
 
 DataError ZDataSetAdapter::EvaluateAt(const ZDataValue& x, ZDataValue& value) const

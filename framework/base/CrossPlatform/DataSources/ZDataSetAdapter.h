@@ -45,34 +45,18 @@ public:
     // The adapter below loses its upstream link; there is none to join it to.
     void RemoveFromChain() override;
 
-    // IDataRead, through the current view.
-    ZData::IDataInfo* GetDataInfo() override;
-    uint32_t GetDataCount() const override;
-    uint32_t GetAcceptedDataCount() const override;
+    // IDataRead: every read goes through the current view
+    // (ZForwardedDataRead) but EvaluateAt, which asks the data set itself,
+    // and the pair of counts, which stays as it was without a view.
     void GetDataCounts(uint32_t& count, uint32_t& accepted) const override;
-    ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
-    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
-    ZData::DataError GetStringsAtIndex(uint32_t first, uint32_t& count,
-                                       QVector<ZStringValue>& values) const override;
-    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
-                                      QVector<ZDataValue>& values) const override;
-    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
-                                      ZStringValue& value) const override;
-    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
-    ZData::DataError GetLastString(ZStringValue& value) const override;
-    ZData::DataError GetLastData(ZDataValue& value) const override;
-    ZData::DataError GetLastHeldString(ZStringValue& value) const override;
-    ZData::DataError GetLastHeldData(ZDataValue& value) const override;
-    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
-    ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
-                                             QVector<ZDataValue>& values) const override;
-    uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
-    uint32_t FindIndependentValue(const ZDataValue& x) const override;
-    ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
     ZData::DataError EvaluateAt(const ZDataValue& x, ZDataValue& value) const override;
     // The live reads (view 0) read lanes straight from the data set.
     bool ReadLanes(uint32_t first, uint32_t& count, double* numbers, uint32_t* flags,
                    ZData::DataError& error) const override;
+
+protected:
+    // The current view; null after an unknown kind was chosen.
+    ZData::IDataRead* GetReadTarget() const override;
 
 private:
     // The data set's events.

@@ -56,91 +56,35 @@ void ZIndexDataSetAdapter::RemoveFromChain()
 
 // ---- reads -----------------------------------------------------------------------------
 
-ZData::IDataInfo* ZIndexDataSetAdapter::GetDataInfo()
+ZData::IDataRead* ZIndexDataSetAdapter::GetReadTarget() const
 {
-    return m_measurement ? m_measurement->GetDataInfo() : nullptr;
+    return m_measurement;
 }
 
-uint32_t ZIndexDataSetAdapter::GetDataCount() const
+DataError ZIndexDataSetAdapter::GetIndependentAtIndex(uint32_t, ZDataValue&) const
 {
-    return m_measurement ? m_measurement->GetDataCount() : 0;
+    return DataError::NoDataConnection;
 }
 
-uint32_t ZIndexDataSetAdapter::GetAcceptedDataCount() const
+DataError ZIndexDataSetAdapter::GetIndependentAtIndices(uint32_t, uint32_t&, QVector<ZDataValue>&) const
 {
-    return m_measurement ? m_measurement->GetAcceptedDataCount() : 0;
+    return DataError::NoDataConnection;
 }
 
-void ZIndexDataSetAdapter::GetDataCounts(uint32_t& count, uint32_t& accepted) const
+uint32_t ZIndexDataSetAdapter::FindIndependentValue(const ZDataValue&) const
 {
-    // Both counts from the index itself, so that a reader asking for the
-    // pair sees the rows the single counts report.
-    if (m_measurement) {
-        m_measurement->GetDataCounts(count, accepted);
-        return;
-    }
-    count = 0;
-    accepted = 0;
+    return NoIndex;
 }
 
-DataError ZIndexDataSetAdapter::GetStringAtIndex(uint32_t index, ZStringValue& value) const
+DataError ZIndexDataSetAdapter::GetRawIndependentAtIndex(uint32_t, ZDataValue&) const
 {
-    return m_measurement ? m_measurement->GetStringAtIndex(index, value) : DataError::NoDataConnection;
+    return DataError::NoDataConnection;
 }
 
-DataError ZIndexDataSetAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
+DataError ZIndexDataSetAdapter::EvaluateAt(const ZDataValue&, ZDataValue& value) const
 {
-    return m_measurement ? m_measurement->GetDataAtIndex(index, value) : DataError::NoDataConnection;
-}
-
-DataError ZIndexDataSetAdapter::GetStringsAtIndex(uint32_t first, uint32_t& count,
-                                                  QVector<ZStringValue>& values) const
-{
-    return m_measurement ? m_measurement->GetStringsAtIndex(first, count, values)
-                         : DataError::NoDataConnection;
-}
-
-DataError ZIndexDataSetAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
-                                                 QVector<ZDataValue>& values) const
-{
-    return m_measurement ? m_measurement->GetDataAtIndices(first, count, values)
-                         : DataError::NoDataConnection;
-}
-
-DataError ZIndexDataSetAdapter::GetStringAtValue(const ZDataValue& x, uint32_t& index,
-                                                 ZStringValue& value) const
-{
-    return m_measurement ? m_measurement->GetStringAtValue(x, index, value) : DataError::NoDataConnection;
-}
-
-DataError ZIndexDataSetAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
-{
-    return m_measurement ? m_measurement->GetDataAtValue(x, index, value) : DataError::NoDataConnection;
-}
-
-DataError ZIndexDataSetAdapter::GetLastString(ZStringValue& value) const
-{
-    return m_measurement ? m_measurement->GetLastString(value) : DataError::NoDataConnection;
-}
-
-DataError ZIndexDataSetAdapter::GetLastData(ZDataValue& value) const
-{
-    return m_measurement ? m_measurement->GetLastData(value) : DataError::NoDataConnection;
-}
-
-DataError ZIndexDataSetAdapter::GetLastHeldString(ZStringValue& value) const
-{
-    return m_measurement ? m_measurement->GetLastHeldString(value) : DataError::NoDataConnection;
-}
-
-DataError ZIndexDataSetAdapter::GetLastHeldData(ZDataValue& value) const
-{
-    return m_measurement ? m_measurement->GetLastHeldData(value) : DataError::NoDataConnection;
-}
-
-uint32_t ZIndexDataSetAdapter::FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
-{
-    return m_measurement ? m_measurement->FindIndependentIndex(x, roundUp, mustExist) : NoIndex;
+    value.Clear();
+    return DataError::NoDataConnection;
 }
 
 // ---- edits: refused ---------------------------------------------------------------------

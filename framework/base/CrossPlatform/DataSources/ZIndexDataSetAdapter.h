@@ -35,28 +35,18 @@ public:
     // The adapter below loses its upstream link; there is none to join it to.
     void RemoveFromChain() override;
 
-    // IDataRead, answered by the index measurement.
-    ZData::IDataInfo* GetDataInfo() override;
-    uint32_t GetDataCount() const override;
-    uint32_t GetAcceptedDataCount() const override;
-    void GetDataCounts(uint32_t& count, uint32_t& accepted) const override;
-    ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
-    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
-    ZData::DataError GetStringsAtIndex(uint32_t first, uint32_t& count,
-                                       QVector<ZStringValue>& values) const override;
-    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
-                                      QVector<ZDataValue>& values) const override;
-    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
-                                      ZStringValue& value) const override;
-    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
-    ZData::DataError GetLastString(ZStringValue& value) const override;
-    ZData::DataError GetLastData(ZDataValue& value) const override;
-    ZData::DataError GetLastHeldString(ZStringValue& value) const override;
-    ZData::DataError GetLastHeldData(ZDataValue& value) const override;
-    // The row of a value: 0-based, the value truncated (one further when
-    // rounding up); NoIndex without a measurement or past the end when the
-    // row must exist.
-    uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
+    // IDataRead: the reads of rows go to the index measurement
+    // (ZForwardedDataRead); its search for a value gives the row 0-based,
+    // the value truncated (one further when rounding up), NoIndex without a
+    // measurement or past the end when the row must exist. The reads of
+    // independent values answer as a chain with no data, as a head with no
+    // upstream does.
+    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
+                                             QVector<ZDataValue>& values) const override;
+    uint32_t FindIndependentValue(const ZDataValue& x) const override;
+    ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError EvaluateAt(const ZDataValue& x, ZDataValue& value) const override;
 
     // IDataEdit: the index is computed, nothing can be written.
     ZData::DataError SetDataAtIndex(uint32_t, const ZDataValue&, const ZStringValue&) override;
@@ -85,6 +75,10 @@ public:
     ZData::DataError RecoverExcludedDataBlock(const QUuid&) override;
 
     static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
+
+protected:
+    // The index measurement; null once it is deleted.
+    ZData::IDataRead* GetReadTarget() const override;
 
 private:
     void OnMeasurementDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args);

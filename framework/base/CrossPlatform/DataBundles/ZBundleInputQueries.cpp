@@ -1,7 +1,5 @@
-// Per-input queries and settings of a bundle: those a bundle computed from an
-// inner bundle answers for the column it watches (unit, number format, data
-// set, source type, data-set tracking and tokens), what the bundle tells of
-// its inputs' sources, names and state, and the inputs' accuracy settings.
+#include "DataBundles/ZBundleInputQueries.h"
+
 #include "DataBundles/ZDataBundle.h"
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
@@ -19,81 +17,84 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Foundation/ZDataSymbol.h"
 
-ZData::UnitType ZDataBundle::GetInputUnit(int index) const
+ZBundleInputQueries::ZBundleInputQueries(ZDataBundle& bundle) : m_bundle(bundle) {}
+
+ZData::UnitType ZBundleInputQueries::GetInputUnit(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetUnit() : ZData::UnitType(-1);
 }
 
-void ZDataBundle::SetInputNumberFormatter(int index, const ZNumberFormatter& formatter)
+void ZBundleInputQueries::SetInputNumberFormatter(int index, const ZNumberFormatter& formatter)
 {
-    if (ZDataInput* input = GetDataInput(index))
+    if (ZDataInput* input = m_bundle.GetDataInput(index))
         input->SetNumberFormatter(formatter, false);
 }
 
-ZNumberFormatter ZDataBundle::GetInputNumberFormatter(int index) const
+ZNumberFormatter ZBundleInputQueries::GetInputNumberFormatter(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetNumberFormatter() : ZNumberFormatter();
 }
 
-ZNumberFormatter ZDataBundle::GetInputSourceNumberFormatter(int index) const
+ZNumberFormatter ZBundleInputQueries::GetInputSourceNumberFormatter(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
     return source ? source->GetNumberFormatter() : ZNumberFormatter();
 }
 
-void ZDataBundle::ResetInputNumberFormatter(int index)
+void ZBundleInputQueries::ResetInputNumberFormatter(int index)
 {
-    if (ZDataInput* input = GetDataInput(index))
+    if (ZDataInput* input = m_bundle.GetDataInput(index))
         input->ResetNumberFormatter();
 }
 
-void ZDataBundle::OnNumberFormatterChanged(ZDataInput& input, const ZNumberFormatter& oldFormatter)
+void ZBundleInputQueries::OnNumberFormatterChanged(ZDataInput& input, const ZNumberFormatter& oldFormatter)
 {
-    if (m_tornDown)
+    if (m_bundle.m_tornDown)
         return;
     ZData::ZInputNumberFormatterChangedEventArgs args(input.GetInputIndex(), oldFormatter,
                                                       input.GetNumberFormatter(), 0);
-    RaiseInputNumberFormatterChanged(args);
+    m_bundle.RaiseInputNumberFormatterChanged(args);
 }
 
-bool ZDataBundle::IsInputUsingDefaultNumberFormat(int index) const
+bool ZBundleInputQueries::IsInputUsingDefaultNumberFormat(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input && input->IsUsingDefaultNumberFormat();
 }
 
-ZData::IDataInfo* ZDataBundle::GetInputDataSet(int index) const
+ZData::IDataInfo* ZBundleInputQueries::GetInputDataSet(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetDataSet() : nullptr;
 }
 
-int ZDataBundle::GetInputSourceType(int index) const
+int ZBundleInputQueries::GetInputSourceType(int index) const
 {
-    const ZData::IDataSource* source = GetInputDataSource(index);
+    const ZData::IDataSource* source = m_bundle.GetInputDataSource(index);
     return source ? source->GetDataSourceType() : 0;
 }
 
-void ZDataBundle::StayOnDataSet(int index)
+void ZBundleInputQueries::StayOnDataSet(int index)
 {
-    SetInputTrackingMode(index, 0);
+    m_bundle.SetInputTrackingMode(index, 0);
 }
 
-void ZDataBundle::TrackLatestDataSet(int index)
+void ZBundleInputQueries::TrackLatestDataSet(int index)
 {
-    SetInputTrackingMode(index, 3);
+    m_bundle.SetInputTrackingMode(index, 3);
 }
 
-ZDataToken ZDataBundle::GetInputTokenForRun(int index, int, bool resolve) const
+ZDataToken ZBundleInputQueries::GetInputTokenForRun(int index, int, bool resolve) const
 {
-    ZDataToken token = GetInputToken(index);
+    ZDataToken token = m_bundle.GetInputToken(index);
     if (!resolve || (!token.GetEUID().isNull() && !token.GetDataSetID().isNull()))
         return token;
     // The column went away: the listener waiting for its return knows it.
-    for (auto it = m_listeners.rbegin(); it != m_listeners.rend(); ++it) {
+    for (auto it = m_bundle.m_recovery->m_listeners.rbegin(); it != m_bundle.m_recovery->m_listeners.rend();
+         ++it) {
         const ZRecoverableDataListener& listener = **it;
         if (listener.GetInputIndex() != index ||
             (listener.GetKind() != ZRecoverableDataListener::DataSetDeleted &&
@@ -110,11 +111,11 @@ ZDataToken ZDataBundle::GetInputTokenForRun(int index, int, bool resolve) const
     return token;
 }
 
-ZDataToken ZDataBundle::GetInputDisplayToken(int index) const
+ZDataToken ZBundleInputQueries::GetInputDisplayToken(int index) const
 {
-    const ZDataToken token = GetInputToken(index);
-    const ZData::IDataSource* source = GetInputDataSource(index);
-    if (!source || !IsIndependentColumn(source->GetDataSourceType()))
+    const ZDataToken token = m_bundle.GetInputToken(index);
+    const ZData::IDataSource* source = m_bundle.GetInputDataSource(index);
+    if (!source || !ZDataBundle::IsIndependentColumn(source->GetDataSourceType()))
         return token;
     const auto* independent = dynamic_cast<const ZData::IIndependentMeasurement*>(source);
     ZDataRepository* repository = ZDataRepository::Instance();
@@ -126,10 +127,10 @@ ZDataToken ZDataBundle::GetInputDisplayToken(int index) const
 
 // ---- index lookups by value -----------------------------------------------------------------------
 
-ZData::DataError ZDataBundle::GetIndexAtValue(int input, double value, int& index) const
+ZData::DataError ZBundleInputQueries::GetIndexAtValue(int input, double value, int& index) const
 {
     index = -1;
-    const ZDataInput* in = GetDataInput(input);
+    const ZDataInput* in = m_bundle.GetDataInput(input);
     if (!in)
         return ZData::DataError::InputIndexInvalid;
     if (!in->HasDataSetSource() || !in->GetDataSet())
@@ -144,16 +145,16 @@ ZData::DataError ZDataBundle::GetIndexAtValue(int input, double value, int& inde
     return ZData::DataError::NoError;
 }
 
-ZData::DataError ZDataBundle::GetIndexAtValueWithOffset(int input, double value, int& index) const
+ZData::DataError ZBundleInputQueries::GetIndexAtValueWithOffset(int input, double value, int& index) const
 {
-    const ZDataInput* in = GetDataInput(input);
+    const ZDataInput* in = m_bundle.GetDataInput(input);
     const auto* dataSet = in ? dynamic_cast<const ZDataSet*>(in->GetDataSet()) : nullptr;
-    return GetIndexAtValue(input, value + (dataSet ? dataSet->GetZeroOffsetValue() : 0.0), index);
+    return m_bundle.GetIndexAtValue(input, value + (dataSet ? dataSet->GetZeroOffsetValue() : 0.0), index);
 }
 
-double ZDataBundle::GetInputZeroOffset(int input) const
+double ZBundleInputQueries::GetInputZeroOffset(int input) const
 {
-    const ZDataInput* in = GetDataInput(input);
+    const ZDataInput* in = m_bundle.GetDataInput(input);
     const auto* dataSet = in ? dynamic_cast<const ZDataSet*>(in->GetDataSet()) : nullptr;
     if (!dataSet)
         return 0.0;
@@ -164,30 +165,30 @@ double ZDataBundle::GetInputZeroOffset(int input) const
 
 // ---- what the bundle tells of its inputs ------------------------------------------------------
 
-bool ZDataBundle::AreInputSourcesReady() const
+bool ZBundleInputQueries::AreInputSourcesReady() const
 {
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         if (input->GetDataSource() && !input->IsSourceReady())
             return false;
     }
     return true;
 }
 
-bool ZDataBundle::ContainsToken(const ZDataToken& token, int matchFlags) const
+bool ZBundleInputQueries::ContainsToken(const ZDataToken& token, int matchFlags) const
 {
     ZDataRepository* repository = ZDataRepository::Instance();
     if (!repository || token.GetEUID().isNull())
         return false;
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         if (input->GetDataSource() && repository->CompareTokens(input->GetToken(), token, matchFlags))
             return true;
     }
     return false;
 }
 
-bool ZDataBundle::AnyInputDataSetFlagA() const
+bool ZBundleInputQueries::AnyInputDataSetFlagA() const
 {
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         const ZData::IDataInfo* dataSet = input->IsFrozen() ? nullptr : input->GetDataSet();
         if (dataSet && dataSet->IsLive())
             return true;
@@ -195,9 +196,9 @@ bool ZDataBundle::AnyInputDataSetFlagA() const
     return false;
 }
 
-bool ZDataBundle::AnyInputDataSetFlagB() const
+bool ZBundleInputQueries::AnyInputDataSetFlagB() const
 {
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         const ZData::IDataInfo* dataSet = input->IsFrozen() ? nullptr : input->GetDataSet();
         if (dataSet && dataSet->IsGrowing())
             return true;
@@ -205,83 +206,83 @@ bool ZDataBundle::AnyInputDataSetFlagB() const
     return false;
 }
 
-ZData::DataError ZDataBundle::ReadInputValue(int index, uint32_t at, ZStringValue& text) const
+ZData::DataError ZBundleInputQueries::ReadInputValue(int index, uint32_t at, ZStringValue& text) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetStringAtIndex(at, text) : ZData::DataError::InputIndexInvalid;
 }
 
-ZData::DataError ZDataBundle::ReadInputRange(int index, uint32_t first, uint32_t& count,
-                                             QVector<ZStringValue>& texts) const
+ZData::DataError ZBundleInputQueries::ReadInputRange(int index, uint32_t first, uint32_t& count,
+                                                     QVector<ZStringValue>& texts) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetStringsAtIndex(first, count, texts) : ZData::DataError::InputIndexInvalid;
 }
 
-void ZDataBundle::SetInputSourceById(int index, const QUuid& euid)
+void ZBundleInputQueries::SetInputSourceById(int index, const QUuid& euid)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return;
     ZDataRepository* repository = ZDataRepository::Instance();
     ZData::IDataSource* source = repository && !euid.isNull() ? repository->FindDataSource(euid) : nullptr;
     const QUuid dataSetId = input->GetDataSet() ? input->GetDataSet()->GetDataSetID() : QUuid();
-    SetInputSource(index, source, source ? dataSetId : QUuid(), false, true, false, false);
+    m_bundle.SetInputSource(index, source, source ? dataSetId : QUuid(), false, true, false, false);
 }
 
-bool ZDataBundle::IsInputSourceReady(int index) const
+bool ZBundleInputQueries::IsInputSourceReady(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return !input || input->IsSourceReady();
 }
 
-bool ZDataBundle::IsInputTracking(int index) const
+bool ZBundleInputQueries::IsInputTracking(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input && input->GetTrackingMode() != ZDataInput::StayOnDataSet;
 }
 
-bool ZDataBundle::DoesInputSourceTrackRuns(int index) const
+bool ZBundleInputQueries::DoesInputSourceTrackRuns(int index) const
 {
-    const ZData::IDataSource* source = GetInputDataSource(index);
+    const ZData::IDataSource* source = m_bundle.GetInputDataSource(index);
     return source && source->GetDataSetsTrackRuns();
 }
 
-bool ZDataBundle::HasInputSource(int index) const
+bool ZBundleInputQueries::HasInputSource(int index) const
 {
-    return GetInputDataSource(index) != nullptr;
+    return m_bundle.GetInputDataSource(index) != nullptr;
 }
 
-bool ZDataBundle::IsDataSetInput(int index) const
+bool ZBundleInputQueries::IsDataSetInput(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input && input->HasDataSetSource();
 }
 
-bool ZDataBundle::IsInputSourceEditable(int index) const
+bool ZBundleInputQueries::IsInputSourceEditable(int index) const
 {
-    const ZData::IDataSource* source = GetInputDataSource(index);
+    const ZData::IDataSource* source = m_bundle.GetInputDataSource(index);
     return source && source->IsEditable();
 }
 
-bool ZDataBundle::IsInputSingleValue(int index) const
+bool ZBundleInputQueries::IsInputSingleValue(int index) const
 {
-    const ZData::IDataSource* source = GetInputDataSource(index);
+    const ZData::IDataSource* source = m_bundle.GetInputDataSource(index);
     return source && ZData::IsSingleValueSourceType(source->GetDataSourceType());
 }
 
-bool ZDataBundle::IsInputMeasurementOrUnbound(int index) const
+bool ZBundleInputQueries::IsInputMeasurementOrUnbound(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return false;
     const ZData::IDataSource* source = input->GetDataSource();
     return !source || ZData::IsMeasurementType(source->GetDataSourceType());
 }
 
-ZDataToken ZDataBundle::GetInputSourceToken(int index) const
+ZDataToken ZBundleInputQueries::GetInputSourceToken(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
     if (!source)
         return ZDataToken();
@@ -289,9 +290,9 @@ ZDataToken ZDataBundle::GetInputSourceToken(int index) const
     return ZDataToken(source->GetEUID(), dataSetId, source->GetDataSourceType(), input->GetUnit());
 }
 
-QString ZDataBundle::GetInputUnitName(int index) const
+QString ZBundleInputQueries::GetInputUnitName(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     const ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
     if (!source)
         return QString();
@@ -321,9 +322,9 @@ QString DecoratedByCalculation(ZDataInput& input, const QString& text, int flags
 
 } // namespace
 
-QString ZDataBundle::GetInputName(int index, int flags) const
+QString ZBundleInputQueries::GetInputName(int index, int flags) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     const ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
     if (!source)
         return QString();
@@ -331,36 +332,36 @@ QString ZDataBundle::GetInputName(int index, int flags) const
                                   false);
 }
 
-QString ZDataBundle::GetInputLongName(int index, int flags) const
+QString ZBundleInputQueries::GetInputLongName(int index, int flags) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     const ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
     if (!source)
         return QString();
     return DecoratedByCalculation(*input, source->GetDisplayLongName(), flags, false);
 }
 
-QString ZDataBundle::GetInputUnitLabel(int index, int flags) const
+QString ZBundleInputQueries::GetInputUnitLabel(int index, int flags) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input || !input->GetDataSource())
         return QString();
     return DecoratedByCalculation(*input, GetInputUnitName(index), flags, true);
 }
 
-ZDataSymbol ZDataBundle::GetInputDataSymbol(int index) const
+ZDataSymbol ZBundleInputQueries::GetInputDataSymbol(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     ZDataSymbol symbol;
     if (input)
         input->GetDataSymbol(symbol);
     return symbol;
 }
 
-int ZDataBundle::GetInputSmoothingWidth(int index) const
+int ZBundleInputQueries::GetInputSmoothingWidth(int index) const
 {
     ZDataAdapterDescriptor descriptor;
-    if (!GetAdapterDescriptor(index, ZSmoothAdapter::AdapterType, descriptor))
+    if (!m_bundle.GetAdapterDescriptor(index, ZSmoothAdapter::AdapterType, descriptor))
         return 0;
     return descriptor.parameter1.toInt();
 }
@@ -374,32 +375,32 @@ ZData::IDataSource* SourceOfType(ZData::IDataSource* source, ZData::DataSourceTy
 
 } // namespace
 
-ZData::IDataSource* ZDataBundle::GetInputSensorMeasurement(int index) const
+ZData::IDataSource* ZBundleInputQueries::GetInputSensorMeasurement(int index) const
 {
-    return SourceOfType(GetInputDataSource(index), ZData::DataSourceType::SensorMeasurement);
+    return SourceOfType(m_bundle.GetInputDataSource(index), ZData::DataSourceType::SensorMeasurement);
 }
 
-ZData::IDataSource* ZDataBundle::GetInputCalculationMeasurement(int index) const
+ZData::IDataSource* ZBundleInputQueries::GetInputCalculationMeasurement(int index) const
 {
-    return SourceOfType(GetInputDataSource(index), ZData::DataSourceType::Calculation);
+    return SourceOfType(m_bundle.GetInputDataSource(index), ZData::DataSourceType::Calculation);
 }
 
-ZData::IDataSource* ZDataBundle::GetInputUserEnteredMeasurement(int index) const
+ZData::IDataSource* ZBundleInputQueries::GetInputUserEnteredMeasurement(int index) const
 {
-    return SourceOfType(GetInputDataSource(index), ZData::DataSourceType::UserEntered);
+    return SourceOfType(m_bundle.GetInputDataSource(index), ZData::DataSourceType::UserEntered);
 }
 
-ZData::IDataSource* ZDataBundle::GetInputSourceFromRepository(int index) const
+ZData::IDataSource* ZBundleInputQueries::GetInputSourceFromRepository(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     ZDataRepository* repository = ZDataRepository::Instance();
     const QUuid euid = input ? input->GetToken().GetEUID() : QUuid();
     return repository && !euid.isNull() ? repository->FindDataSource(euid) : nullptr;
 }
 
-ZData::ISingleValueDataSource* ZDataBundle::GetInputSingleValueSource(int index) const
+ZData::ISingleValueDataSource* ZBundleInputQueries::GetInputSingleValueSource(int index) const
 {
-    ZData::IDataSource* source = GetInputDataSource(index);
+    ZData::IDataSource* source = m_bundle.GetInputDataSource(index);
     if (!source || !ZData::IsSingleValueSourceType(source->GetDataSourceType()))
         return nullptr;
     return dynamic_cast<ZData::ISingleValueDataSource*>(source);
@@ -407,45 +408,45 @@ ZData::ISingleValueDataSource* ZDataBundle::GetInputSingleValueSource(int index)
 
 // ---- accuracy and error columns ---------------------------------------------------------------
 
-void ZDataBundle::UseInputSourceDefaultAccuracy(int index)
+void ZBundleInputQueries::UseInputSourceDefaultAccuracy(int index)
 {
-    if (ZDataInput* input = GetDataInput(index))
+    if (ZDataInput* input = m_bundle.GetDataInput(index))
         input->UseSourceDefaultAccuracy();
 }
 
-double ZDataBundle::GetInputErrorAt(int index, uint32_t at, int which) const
+double ZBundleInputQueries::GetInputErrorAt(int index, uint32_t at, int which) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetErrorAt(at, which) : 0.0;
 }
 
-double ZDataBundle::GetInputSourceAccuracy(int index, int type, int which) const
+double ZBundleInputQueries::GetInputSourceAccuracy(int index, int type, int which) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetSourceAccuracy(type, which) : 0.0;
 }
 
-double ZDataBundle::GetInputAccuracy(int index, int which) const
+double ZBundleInputQueries::GetInputAccuracy(int index, int which) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetAccuracy(which) : 0.0;
 }
 
-void ZDataBundle::SetInputAccuracy(int index, int which, double value)
+void ZBundleInputQueries::SetInputAccuracy(int index, int which, double value)
 {
-    if (ZDataInput* input = GetDataInput(index))
+    if (ZDataInput* input = m_bundle.GetDataInput(index))
         input->SetAccuracy(which, value);
 }
 
-ZDataToken ZDataBundle::GetInputErrorToken(int index, int which) const
+ZDataToken ZBundleInputQueries::GetInputErrorToken(int index, int which) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetErrorToken(which) : ZDataToken();
 }
 
-void ZDataBundle::SetInputErrorToken(int index, int which, const ZDataToken& token)
+void ZBundleInputQueries::SetInputErrorToken(int index, int which, const ZDataToken& token)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input || (which != 0 && which != 1))
         return;
     ZDataRepository* repository = ZDataRepository::Instance();
@@ -454,42 +455,42 @@ void ZDataBundle::SetInputErrorToken(int index, int which, const ZDataToken& tok
     input->SetErrorToken(token, which, source);
 }
 
-ZDataToken ZDataBundle::GetInputSourceErrorToken(int index, int which) const
+ZDataToken ZBundleInputQueries::GetInputSourceErrorToken(int index, int which) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetSourceErrorToken(which) : ZDataToken();
 }
 
-int ZDataBundle::GetInputSourceAccuracyType(int index) const
+int ZBundleInputQueries::GetInputSourceAccuracyType(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetSourceAccuracyType() : 0;
 }
 
-int ZDataBundle::GetInputAccuracyType(int index) const
+int ZBundleInputQueries::GetInputAccuracyType(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->GetAccuracyType() : 0;
 }
 
-void ZDataBundle::SetInputAccuracyType(int index, int type)
+void ZBundleInputQueries::SetInputAccuracyType(int index, int type)
 {
-    if (ZDataInput* input = GetDataInput(index))
+    if (ZDataInput* input = m_bundle.GetDataInput(index))
         input->SetAccuracyType(type);
 }
 
-ZNumberFormatter ZDataBundle::GetInputErrorNumberFormatter(int index, int which) const
+ZNumberFormatter ZBundleInputQueries::GetInputErrorNumberFormatter(int index, int which) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return ZNumberFormatter();
     const ZDataInput* errorInput = input->GetErrorInput(which);
     return errorInput ? errorInput->GetNumberFormatter() : input->GetNumberFormatter();
 }
 
-void ZDataBundle::SetInputErrorNumberFormatter(int index, const ZNumberFormatter& formatter)
+void ZBundleInputQueries::SetInputErrorNumberFormatter(int index, const ZNumberFormatter& formatter)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     ZDataInput* maxInput = input ? input->GetErrorInput(0) : nullptr;
     ZDataInput* minInput = input ? input->GetErrorInput(1) : nullptr;
     if (!maxInput || !minInput)
@@ -498,19 +499,19 @@ void ZDataBundle::SetInputErrorNumberFormatter(int index, const ZNumberFormatter
     minInput->SetNumberFormatter(formatter, false);
 }
 
-void ZDataBundle::SetInputShowErrors(int index, bool show)
+void ZBundleInputQueries::SetInputShowErrors(int index, bool show)
 {
-    if (ZDataInput* input = GetDataInput(index))
+    if (ZDataInput* input = m_bundle.GetDataInput(index))
         input->SetShowErrors(show);
 }
 
-bool ZDataBundle::GetInputShowErrors(int index) const
+bool ZBundleInputQueries::GetInputShowErrors(int index) const
 {
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     return input && input->GetShowErrors();
 }
 
-int ZDataBundle::Dump(IBundleDumpSink& sink, int parent, int depth) const
+int ZBundleInputQueries::Dump(IBundleDumpSink& sink, int parent, int depth) const
 {
-    return ZBundleDump::Dump(*this, sink, parent, depth);
+    return ZBundleDump::Dump(m_bundle, sink, parent, depth);
 }

@@ -1,7 +1,5 @@
-// The edits a bundle makes for its owner through its inputs: per-input
-// forwards, grouped deletions and exclusions with their undo stacks, the
-// collection of selected and excluded ranges, the exclusion queries and the
-// search for the sample nearest to a value. All on the GUI thread.
+#include "DataBundles/ZBundleEditing.h"
+
 #include "DataBundles/ZDataBundle.h"
 
 #include "DataAdapters/ZSelectionAdapter.h"
@@ -40,7 +38,8 @@ bool IsTimeOrIndexColumn(const ZDataInput& input)
 {
     const ZData::IDataSource* source = input.GetDataSource();
     const int type = source ? source->GetDataSourceType() : 0;
-    return type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index);
+    return type == ZData::ToCode(ZData::DataSourceType::Time) ||
+           type == ZData::ToCode(ZData::DataSourceType::Index);
 }
 
 ZData::IDataEdit* DataSetEdit(const ZDataInput& input)
@@ -87,9 +86,11 @@ bool IsSearchable(const ZDataValue& value)
 
 // ---- per-input forwards ----------------------------------------------------------------------
 
-DataError ZDataBundle::SetInputValue(int index, uint32_t at, double value)
+ZBundleEditing::ZBundleEditing(ZDataBundle& bundle) : m_bundle(bundle) {}
+
+DataError ZBundleEditing::SetInputValue(int index, uint32_t at, double value)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return DataError::InputIndexInvalid;
     ZDataValue independent;
@@ -98,9 +99,9 @@ DataError ZDataBundle::SetInputValue(int index, uint32_t at, double value)
     return input->SetDataAtIndex(at, independent, ZDataValue(value));
 }
 
-DataError ZDataBundle::SetInputText(int index, uint32_t at, const ZStringValue& text)
+DataError ZBundleEditing::SetInputText(int index, uint32_t at, const ZStringValue& text)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return DataError::InputIndexInvalid;
     ZDataValue independent;
@@ -109,31 +110,31 @@ DataError ZDataBundle::SetInputText(int index, uint32_t at, const ZStringValue& 
     return input->SetDataAtIndex(at, independent, text);
 }
 
-DataError ZDataBundle::InsertInputValue(int index, uint32_t at, double value)
+DataError ZBundleEditing::InsertInputValue(int index, uint32_t at, double value)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return DataError::InputIndexInvalid;
     return input->InsertDataAtIndex(at, ZDataValue(double(at)), ZDataValue(value));
 }
 
-DataError ZDataBundle::InsertInputText(int index, uint32_t at, const ZStringValue& text)
+DataError ZBundleEditing::InsertInputText(int index, uint32_t at, const ZStringValue& text)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return DataError::InputIndexInvalid;
     return input->InsertDataAtIndex(at, ZDataValue(double(at)), text);
 }
 
-DataError ZDataBundle::ClearInputRange(int index, uint32_t first, uint32_t last)
+DataError ZBundleEditing::ClearInputRange(int index, uint32_t first, uint32_t last)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     return input ? input->ClearDataRangeAtIndex(first, last) : DataError::InputIndexInvalid;
 }
 
-DataError ZDataBundle::DeleteInputRange(int index, uint32_t first, uint32_t last)
+DataError ZBundleEditing::DeleteInputRange(int index, uint32_t first, uint32_t last)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return DataError::InputIndexInvalid;
     QUuid none;
@@ -142,26 +143,26 @@ DataError ZDataBundle::DeleteInputRange(int index, uint32_t first, uint32_t last
 
 // ---- helpers ----------------------------------------------------------------------------------
 
-uint32_t ZDataBundle::ToInputIndex(const ZDataInput& input, uint32_t index, bool forward) const
+uint32_t ZBundleEditing::ToInputIndex(const ZDataInput& input, uint32_t index, bool forward) const
 {
     if (!input.HasReadCache() || index == ZDataInput::NoIndex)
         return index;
     return input.MapToAlignedIndex(index, forward);
 }
 
-ZDataInput* ZDataBundle::FindInputByToken(const ZDataToken& token) const
+ZDataInput* ZBundleEditing::FindInputByToken(const ZDataToken& token) const
 {
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         if (TokensMatch(input->GetToken(), token))
             return input.get();
     }
     return nullptr;
 }
 
-DataError ZDataBundle::MarkInputRange(int index, uint32_t first, uint32_t last, bool exclude,
-                                      std::vector<UndoRecord>& records)
+DataError ZBundleEditing::MarkInputRange(int index, uint32_t first, uint32_t last, bool exclude,
+                                         std::vector<ZBundleUndoRecord>& records)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return DataError::InputIndexInvalid;
     if (first > last)
@@ -172,27 +173,27 @@ DataError ZDataBundle::MarkInputRange(int index, uint32_t first, uint32_t last, 
     const DataError error =
         exclude ? input->ExcludeData(transaction, from, to) : input->IncludeData(transaction, from, to);
     if (error == DataError::NoError)
-        records.push_back(UndoRecord{input->GetToken(), transaction, QUuid(), int(error)});
+        records.push_back(ZBundleUndoRecord{input->GetToken(), transaction, QUuid(), int(error)});
     return error;
 }
 
 // ---- exclusion and inclusion -----------------------------------------------------------------
 
-DataError ZDataBundle::ExcludeInputRange(int input, uint32_t first, uint32_t last,
-                                         std::vector<UndoRecord>& records)
+DataError ZBundleEditing::ExcludeInputRange(int input, uint32_t first, uint32_t last,
+                                            std::vector<ZBundleUndoRecord>& records)
 {
     return MarkInputRange(input, first, last, true, records);
 }
 
-DataError ZDataBundle::IncludeInputRange(int input, uint32_t first, uint32_t last,
-                                         std::vector<UndoRecord>& records)
+DataError ZBundleEditing::IncludeInputRange(int input, uint32_t first, uint32_t last,
+                                            std::vector<ZBundleUndoRecord>& records)
 {
     return MarkInputRange(input, first, last, false, records);
 }
 
-DataError ZDataBundle::IncludeInputAll(int index, std::vector<UndoRecord>& records)
+DataError ZBundleEditing::IncludeInputAll(int index, std::vector<ZBundleUndoRecord>& records)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return DataError::InputIndexInvalid;
     const uint32_t count = input->GetSourceCount();
@@ -201,29 +202,31 @@ DataError ZDataBundle::IncludeInputAll(int index, std::vector<UndoRecord>& recor
     QUuid transaction = QUuid::createUuid();
     const DataError error = input->IncludeData(transaction, 0, count - 1);
     if (error == DataError::NoError)
-        records.push_back(UndoRecord{input->GetToken(), transaction, QUuid(), int(error)});
+        records.push_back(ZBundleUndoRecord{input->GetToken(), transaction, QUuid(), int(error)});
     return error;
 }
 
-DataError ZDataBundle::ExcludeInputSelections(int index, std::vector<UndoRecord>& records)
+DataError ZBundleEditing::ExcludeInputSelections(int index, std::vector<ZBundleUndoRecord>& records)
 {
     return MarkInputSelections(index, true, records);
 }
 
-DataError ZDataBundle::IncludeInputSelections(int index, std::vector<UndoRecord>& records)
+DataError ZBundleEditing::IncludeInputSelections(int index, std::vector<ZBundleUndoRecord>& records)
 {
     return MarkInputSelections(index, false, records);
 }
 
-DataError ZDataBundle::MarkInputSelections(int index, bool exclude, std::vector<UndoRecord>& records)
+DataError ZBundleEditing::MarkInputSelections(int index, bool exclude,
+                                              std::vector<ZBundleUndoRecord>& records)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return DataError::InputIndexInvalid;
     if (IsTimeOrIndexColumn(*input))
         return DataError::NoError;
     ZSelectionManager& manager = ZSelectionManager::Instance();
-    ZSelectionSet* set = manager.FindSelectionSet(m_selectionScopeId, ZSelectionSetKey(input->GetToken()));
+    ZSelectionSet* set =
+        manager.FindSelectionSet(m_bundle.m_selectionScopeId, ZSelectionSetKey(input->GetToken()));
     if (!set)
         return DataError::NoError;
     std::vector<ZSelection> selections;
@@ -241,38 +244,38 @@ DataError ZDataBundle::MarkInputSelections(int index, bool exclude, std::vector<
             return error;
         selection.SetExcludedPoint(exclude);
         manager.UpdateOrAddSelection(selection, exclude, true, ZSelectionResult());
-        records.push_back(UndoRecord{input->GetToken(), transaction, QUuid(), int(error)});
+        records.push_back(ZBundleUndoRecord{input->GetToken(), transaction, QUuid(), int(error)});
         // The data set groups the following marks under the first id.
         transaction = QUuid();
     }
     return DataError::NoError;
 }
 
-void ZDataBundle::PushInclusionGroup(std::vector<UndoRecord> records)
+void ZBundleEditing::PushInclusionGroup(std::vector<ZBundleUndoRecord> records)
 {
     if (records.empty())
         return;
-    auto group = std::make_unique<UndoGroup>();
+    auto group = std::make_unique<ZBundleUndoGroup>();
     group->id = QUuid::createUuid();
     group->records = std::move(records);
     m_inclusionStack.push_back(std::move(group));
 }
 
-DataError ZDataBundle::IncludeAll()
+DataError ZBundleEditing::IncludeAll()
 {
-    std::vector<UndoRecord> records;
+    std::vector<ZBundleUndoRecord> records;
     std::vector<int> codes;
-    for (int i = 0; i < GetInputCount(); ++i)
+    for (int i = 0; i < m_bundle.GetInputCount(); ++i)
         codes.push_back(int(IncludeInputAll(i, records)));
     PushInclusionGroup(std::move(records));
     return FirstRealError(codes, DataError::NoError);
 }
 
-DataError ZDataBundle::UndoInclude()
+DataError ZBundleEditing::UndoInclude()
 {
     if (m_inclusionStack.empty())
         return DataError::TransactionIDNotFound;
-    UndoGroup& group = *m_inclusionStack.back();
+    ZBundleUndoGroup& group = *m_inclusionStack.back();
     std::vector<int> codes;
     for (auto record = group.records.rbegin(); record != group.records.rend(); ++record) {
         ZDataInput* input = FindInputByToken(record->token);
@@ -291,7 +294,7 @@ DataError ZDataBundle::UndoInclude()
 
 // ---- deletion ------------------------------------------------------------------------------------
 
-DataError ZDataBundle::DeleteRanges(const std::vector<RangeRecord>& ranges)
+DataError ZBundleEditing::DeleteRanges(const std::vector<ZBundleRangeRecord>& ranges)
 {
     // One working list per column, ordered by first index, touching and
     // overlapping ranges joined.
@@ -301,8 +304,8 @@ DataError ZDataBundle::DeleteRanges(const std::vector<RangeRecord>& ranges)
         std::vector<std::pair<uint32_t, uint32_t>> ranges;
     };
     std::vector<Column> columns;
-    for (const RangeRecord& range : ranges) {
-        ZDataInput* input = GetDataInput(range.input);
+    for (const ZBundleRangeRecord& range : ranges) {
+        ZDataInput* input = m_bundle.GetDataInput(range.input);
         if (!input)
             continue;
         uint32_t first = std::min(range.first, range.last);
@@ -317,7 +320,7 @@ DataError ZDataBundle::DeleteRanges(const std::vector<RangeRecord>& ranges)
         last = std::min(last, count - 1);
         const ZDataToken token = input->GetToken();
         auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
-            return TokensMatch(GetDataInput(c.input)->GetToken(), token);
+            return TokensMatch(m_bundle.GetDataInput(c.input)->GetToken(), token);
         });
         if (column == columns.end()) {
             columns.push_back(Column{range.input, {}});
@@ -337,14 +340,14 @@ DataError ZDataBundle::DeleteRanges(const std::vector<RangeRecord>& ranges)
         column.ranges = std::move(joined);
     }
 
-    auto group = std::make_unique<UndoGroup>();
+    auto group = std::make_unique<ZBundleUndoGroup>();
     group->id = QUuid::createUuid();
     std::vector<int> codes;
     ZSelectionManager& manager = ZSelectionManager::Instance();
     for (const Column& column : columns) {
         // From the last range down: a deletion moves every later sample.
         for (auto range = column.ranges.rbegin(); range != column.ranges.rend(); ++range) {
-            ZDataInput* input = GetDataInput(column.input);
+            ZDataInput* input = m_bundle.GetDataInput(column.input);
             if (!input)
                 break;
             QUuid transaction = QUuid::createUuid();
@@ -352,9 +355,10 @@ DataError ZDataBundle::DeleteRanges(const std::vector<RangeRecord>& ranges)
                 input->DeleteDataRangeAtIndex(transaction, range->first, range->second, true);
             QUuid selectionChange;
             if (error == DataError::NoError)
-                selectionChange = manager.AdjustForDeletedRows(input->GetToken(), m_selectionScopeId,
+                selectionChange = manager.AdjustForDeletedRows(input->GetToken(), m_bundle.m_selectionScopeId,
                                                                range->first, range->second);
-            group->records.push_back(UndoRecord{input->GetToken(), transaction, selectionChange, int(error)});
+            group->records.push_back(
+                ZBundleUndoRecord{input->GetToken(), transaction, selectionChange, int(error)});
             codes.push_back(int(error));
         }
     }
@@ -365,11 +369,11 @@ DataError ZDataBundle::DeleteRanges(const std::vector<RangeRecord>& ranges)
     return error;
 }
 
-DataError ZDataBundle::UndoDeleteRanges()
+DataError ZBundleEditing::UndoDeleteRanges()
 {
     if (m_deletionStack.empty())
         return DataError::NoError;
-    UndoGroup& group = *m_deletionStack.back();
+    ZBundleUndoGroup& group = *m_deletionStack.back();
     std::vector<int> codes;
     ZSelectionManager& manager = ZSelectionManager::Instance();
     // Newest deletion first: the lowest range of a column comes back last,
@@ -394,12 +398,13 @@ DataError ZDataBundle::UndoDeleteRanges()
 
 // ---- collecting ranges ------------------------------------------------------------------------
 
-void ZDataBundle::CollectSelectionRanges(int index, std::vector<RangeRecord>& out, bool internalOnly) const
+void ZBundleEditing::CollectSelectionRanges(int index, std::vector<ZBundleRangeRecord>& out,
+                                            bool internalOnly) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input || IsTimeOrIndexColumn(*input))
         return;
-    ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_selectionScopeId,
+    ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_bundle.m_selectionScopeId,
                                                                         ZSelectionSetKey(input->GetToken()));
     if (!set)
         return;
@@ -408,16 +413,16 @@ void ZDataBundle::CollectSelectionRanges(int index, std::vector<RangeRecord>& ou
     for (const ZSelection& selection : selections) {
         if (internalOnly && !selection.IsInternal())
             continue;
-        out.push_back(RangeRecord{index, selection.GetLowIndex(), selection.GetHighIndex(), false});
+        out.push_back(ZBundleRangeRecord{index, selection.GetLowIndex(), selection.GetHighIndex(), false});
     }
 }
 
-void ZDataBundle::CollectExcludedRanges(int index, std::vector<RangeRecord>& out) const
+void ZBundleEditing::CollectExcludedRanges(int index, std::vector<ZBundleRangeRecord>& out) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input || IsTimeOrIndexColumn(*input))
         return;
-    std::vector<RangeRecord> found;
+    std::vector<ZBundleRangeRecord> found;
     const uint32_t count = input->GetDataCount();
     QVector<ZDataValue> values;
     uint32_t runStart = ZDataInput::NoIndex;
@@ -430,7 +435,7 @@ void ZDataBundle::CollectExcludedRanges(int index, std::vector<RangeRecord>& out
             if (excluded && runStart == ZDataInput::NoIndex)
                 runStart = first + i;
             if (!excluded && runStart != ZDataInput::NoIndex) {
-                found.push_back(RangeRecord{index, runStart, first + i - 1, true});
+                found.push_back(ZBundleRangeRecord{index, runStart, first + i - 1, true});
                 runStart = ZDataInput::NoIndex;
             }
         }
@@ -438,65 +443,65 @@ void ZDataBundle::CollectExcludedRanges(int index, std::vector<RangeRecord>& out
         // A run still open at the end of a chunk is recorded up to here; the
         // next chunk records it again with its later end.
         if (runStart != ZDataInput::NoIndex)
-            found.push_back(RangeRecord{index, runStart, first - 1, true});
+            found.push_back(ZBundleRangeRecord{index, runStart, first - 1, true});
     }
     out.insert(out.end(), found.begin(), found.end());
 }
 
 // ---- queries -----------------------------------------------------------------------------------
 
-bool ZDataBundle::InputHasExcludedData(int index) const
+bool ZBundleEditing::InputHasExcludedData(int index) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     return input && input->HasDataSetSource() && input->GetDataSet()->HasExcludedData();
 }
 
-bool ZDataBundle::AnyInputHasExcludedData() const
+bool ZBundleEditing::AnyInputHasExcludedData() const
 {
-    for (int i = 0; i < GetInputCount(); ++i) {
+    for (int i = 0; i < m_bundle.GetInputCount(); ++i) {
         if (InputHasExcludedData(i))
             return true;
     }
     return false;
 }
 
-bool ZDataBundle::InputRangeHasExclusion(int index, uint32_t first, uint32_t last) const
+bool ZBundleEditing::InputRangeHasExclusion(int index, uint32_t first, uint32_t last) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input || !input->HasDataSetSource())
         return false;
     return input->GetDataSet()->HasExcludedDataIn(ToInputIndex(*input, std::min(first, last), false),
                                                   ToInputIndex(*input, std::max(first, last), true));
 }
 
-bool ZDataBundle::InputRangeHasInclusion(int index, uint32_t first, uint32_t last) const
+bool ZBundleEditing::InputRangeHasInclusion(int index, uint32_t first, uint32_t last) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input || !input->HasDataSetSource())
         return false;
     return input->GetDataSet()->HasIncludedDataIn(ToInputIndex(*input, std::min(first, last), false),
                                                   ToInputIndex(*input, std::max(first, last), true));
 }
 
-uint32_t ZDataBundle::GetMaxInputCount(bool valueCounts) const
+uint32_t ZBundleEditing::GetMaxInputCount(bool valueCounts) const
 {
     uint32_t most = 0;
-    for (const auto& input : m_inputs)
+    for (const auto& input : m_bundle.m_inputs)
         most = std::max(most, valueCounts ? input->GetDataCount() : input->GetSourceCount());
     return most;
 }
 
 // ---- value search --------------------------------------------------------------------------------
 
-DataError ZDataBundle::FindIndexOfValue(int index, const ZDataValue& value, bool above, ZDataValue& found,
-                                        ZStringValue& text, int& outIndex, bool& more) const
+DataError ZBundleEditing::FindIndexOfValue(int index, const ZDataValue& value, bool above, ZDataValue& found,
+                                           ZStringValue& text, int& outIndex, bool& more) const
 {
     outIndex = -1;
     more = false;
     const double target = value.GetRawValue();
     if (!(value.GetState() == ZDataValue::Real) || std::isnan(target) || value.GetFlags() >= 0x10000000u)
         return DataError::NoError;
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return DataError::InputIndexInvalid;
     if (!input->HasDataSetSource())
@@ -615,51 +620,53 @@ DataError ZDataBundle::FindIndexOfValue(int index, const ZDataValue& value, bool
 
 // ---- selection events ------------------------------------------------------------------------------
 
-void ZDataBundle::SetSelectionScope(const QUuid& scope)
+void ZBundleEditing::SetSelectionScope(const QUuid& scope)
 {
-    if (scope == m_selectionScopeId)
+    if (scope == m_bundle.m_selectionScopeId)
         return;
     FollowSelectionScope(false);
-    if (!m_selectionScopeId.isNull()) {
-        for (int i = 0; i < GetInputCount(); ++i)
+    if (!m_bundle.m_selectionScopeId.isNull()) {
+        for (int i = 0; i < m_bundle.GetInputCount(); ++i)
             DetachSelectionAdapter(i);
     }
-    m_selectionScopeId = scope;
-    if (m_tornDown)
+    m_bundle.m_selectionScopeId = scope;
+    if (m_bundle.m_tornDown)
         return;
     FollowSelectionScope(true);
-    for (int i = 0; i < GetInputCount(); ++i)
+    for (int i = 0; i < m_bundle.GetInputCount(); ++i)
         RefreshSelectionAdapter(i);
 }
 
-void ZDataBundle::AttachSelectionAdapter(int index, const ZSelectionSet* set)
+void ZBundleEditing::AttachSelectionAdapter(int index, const ZSelectionSet* set)
 {
-    ZDataInput* input = GetDataInput(index);
-    if (!input || !set || FindInputAdapter(*input, ZSelectionAdapter::AdapterType))
+    ZDataInput* input = m_bundle.GetDataInput(index);
+    if (!input || !set || m_bundle.m_adapters->FindInputAdapter(*input, ZSelectionAdapter::AdapterType))
         return;
-    AddInputAdapter(
-        index, std::make_unique<ZSelectionAdapter>(m_selectionScopeId, ZSelectionSetKey(input->GetToken())));
+    m_bundle.AddInputAdapter(index, std::make_unique<ZSelectionAdapter>(m_bundle.m_selectionScopeId,
+                                                                        ZSelectionSetKey(input->GetToken())));
 }
 
-void ZDataBundle::DetachSelectionAdapter(int index)
+void ZBundleEditing::DetachSelectionAdapter(int index)
 {
-    ZDataInput* input = GetDataInput(index);
-    ZDataAdapter* adapter = input ? FindInputAdapter(*input, ZSelectionAdapter::AdapterType) : nullptr;
+    ZDataInput* input = m_bundle.GetDataInput(index);
+    ZDataAdapter* adapter =
+        input ? m_bundle.m_adapters->FindInputAdapter(*input, ZSelectionAdapter::AdapterType) : nullptr;
     // One that may not be removed stays where it is, owned by the chain.
     if (adapter && adapter->IsRemovable())
-        DeleteInputAdapter(*input, adapter);
+        m_bundle.m_adapters->DeleteInputAdapter(*input, adapter);
 }
 
-void ZDataBundle::RefreshSelectionAdapter(int index)
+void ZBundleEditing::RefreshSelectionAdapter(int index)
 {
     DetachSelectionAdapter(index);
-    ZDataInput* input = GetDataInput(index);
-    if (!input || m_selectionScopeId.isNull() || !input->GetDataSource())
+    ZDataInput* input = m_bundle.GetDataInput(index);
+    if (!input || m_bundle.m_selectionScopeId.isNull() || !input->GetDataSource())
         return;
     ZSelectionManager& manager = ZSelectionManager::Instance();
-    if (!manager.FindScope(m_selectionScopeId))
+    if (!manager.FindScope(m_bundle.m_selectionScopeId))
         return;
-    ZSelectionSet* set = manager.FindSelectionSet(m_selectionScopeId, ZSelectionSetKey(input->GetToken()));
+    ZSelectionSet* set =
+        manager.FindSelectionSet(m_bundle.m_selectionScopeId, ZSelectionSetKey(input->GetToken()));
     std::vector<ZSelection> selections;
     if (set)
         set->CopySelections(selections);
@@ -667,39 +674,40 @@ void ZDataBundle::RefreshSelectionAdapter(int index)
         AttachSelectionAdapter(index, set);
 }
 
-ZSelectionSet* ZDataBundle::FindInputSelectionSet(int index) const
+ZSelectionSet* ZBundleEditing::FindInputSelectionSet(int index) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     const auto* adapter =
-        input
-            ? dynamic_cast<const ZSelectionAdapter*>(FindInputAdapter(*input, ZSelectionAdapter::AdapterType))
-            : nullptr;
+        input ? dynamic_cast<const ZSelectionAdapter*>(
+                    m_bundle.m_adapters->FindInputAdapter(*input, ZSelectionAdapter::AdapterType))
+              : nullptr;
     if (!adapter)
         return nullptr;
-    return ZSelectionManager::Instance().FindSelectionSet(m_selectionScopeId, adapter->GetKey());
+    return ZSelectionManager::Instance().FindSelectionSet(m_bundle.m_selectionScopeId, adapter->GetKey());
 }
 
-void ZDataBundle::AttachSelectionAdapters(const ZSelection& selection)
+void ZBundleEditing::AttachSelectionAdapters(const ZSelection& selection)
 {
-    for (int i = 0; i < GetInputCount(); ++i) {
+    for (int i = 0; i < m_bundle.GetInputCount(); ++i) {
         if (!InputShowsSelection(i, selection))
             continue;
-        AttachSelectionAdapter(i, ZSelectionManager::Instance().FindSelectionSet(
-                                      m_selectionScopeId, ZSelectionSetKey(GetDataInput(i)->GetToken())));
+        AttachSelectionAdapter(
+            i, ZSelectionManager::Instance().FindSelectionSet(
+                   m_bundle.m_selectionScopeId, ZSelectionSetKey(m_bundle.GetDataInput(i)->GetToken())));
     }
 }
 
-void ZDataBundle::FollowSelectionScope(bool follow)
+void ZBundleEditing::FollowSelectionScope(bool follow)
 {
-    if (m_selectionScopeId.isNull())
+    if (m_bundle.m_selectionScopeId.isNull())
         return;
-    ZSelectionScope* scope = ZSelectionManager::Instance().FindScope(m_selectionScopeId);
+    ZSelectionScope* scope = ZSelectionManager::Instance().FindScope(m_bundle.m_selectionScopeId);
     if (!scope)
         return;
-    const auto added = MakeDelegate(this, &ZDataBundle::OnScopeSelectionAdded);
-    const auto updated = MakeDelegate(this, &ZDataBundle::OnScopeSelectionUpdated);
-    const auto activation = MakeDelegate(this, &ZDataBundle::OnScopeActivationChanged);
-    const auto removed = MakeDelegate(this, &ZDataBundle::OnScopeSelectionRemoved);
+    const auto added = MakeDelegate(&m_bundle, &ZDataBundle::OnScopeSelectionAdded);
+    const auto updated = MakeDelegate(&m_bundle, &ZDataBundle::OnScopeSelectionUpdated);
+    const auto activation = MakeDelegate(&m_bundle, &ZDataBundle::OnScopeActivationChanged);
+    const auto removed = MakeDelegate(&m_bundle, &ZDataBundle::OnScopeSelectionRemoved);
     if (follow) {
         scope->SelectionAdded.AddHandler(added);
         scope->SelectionUpdated.AddHandler(updated);
@@ -713,63 +721,63 @@ void ZDataBundle::FollowSelectionScope(bool follow)
     }
 }
 
-void ZDataBundle::OnScopeSelectionAdded(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
+void ZBundleEditing::OnScopeSelectionAdded(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
 {
     // The marks must be in the chains before anyone hears of the selection.
-    if (!m_tornDown)
+    if (!m_bundle.m_tornDown)
         AttachSelectionAdapters(args.GetSelection());
-    RaiseSelectionEvent(0, args);
+    m_bundle.RaiseSelectionEvent(0, args);
 }
 
-void ZDataBundle::OnScopeSelectionUpdated(ZSelectionScope&, ZData::ZSelectionUpdatedEventArgs& args)
+void ZBundleEditing::OnScopeSelectionUpdated(ZSelectionScope&, ZData::ZSelectionUpdatedEventArgs& args)
 {
     const ZSelection& selection = args.GetSelection();
-    if (!m_tornDown && selection.GetType() != 0 && selection.IsActive()) {
+    if (!m_bundle.m_tornDown && selection.GetType() != 0 && selection.IsActive()) {
         AttachSelectionAdapters(selection);
         if (selection.GetType() != ZSelection::ValueRange)
-            ResetWorkingSelection();
+            m_bundle.ResetWorkingSelection();
     }
-    RaiseSelectionEvent(1, args);
+    m_bundle.RaiseSelectionEvent(1, args);
 }
 
-void ZDataBundle::OnScopeActivationChanged(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
+void ZBundleEditing::OnScopeActivationChanged(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
 {
-    RaiseSelectionEvent(args.GetSelection().IsActive() ? 2 : 3, args);
+    m_bundle.RaiseSelectionEvent(args.GetSelection().IsActive() ? 2 : 3, args);
 }
 
-void ZDataBundle::OnScopeSelectionRemoved(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
+void ZBundleEditing::OnScopeSelectionRemoved(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
 {
     // A column left without selections reads without marks again.
-    for (int i = 0; i < GetInputCount() && !m_tornDown; ++i) {
+    for (int i = 0; i < m_bundle.GetInputCount() && !m_bundle.m_tornDown; ++i) {
         if (!InputShowsSelection(i, args.GetSelection()))
             continue;
         ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(
-            m_selectionScopeId, ZSelectionSetKey(GetDataInput(i)->GetToken()));
+            m_bundle.m_selectionScopeId, ZSelectionSetKey(m_bundle.GetDataInput(i)->GetToken()));
         std::vector<ZSelection> left;
         if (set)
             set->CopySelections(left);
         if (left.empty())
             DetachSelectionAdapter(i);
     }
-    RaiseSelectionEvent(4, args);
+    m_bundle.RaiseSelectionEvent(4, args);
 }
 
-bool ZDataBundle::InputShowsSelection(int index, const ZSelection& selection) const
+bool ZBundleEditing::InputShowsSelection(int index, const ZSelection& selection) const
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     return input && input->GetDataSource() && TokensMatch(input->GetToken(), selection.GetToken());
 }
 
-void ZDataBundle::RaiseSelectionEvent(int kind, ZData::ZSelectionEventArgs& args)
+void ZBundleEditing::RaiseSelectionEvent(int kind, ZData::ZSelectionEventArgs& args)
 {
-    if (m_tornDown)
+    if (m_bundle.m_tornDown)
         return;
     bool shown = false;
-    for (int i = 0; i < GetInputCount() && !shown; ++i)
+    for (int i = 0; i < m_bundle.GetInputCount() && !shown; ++i)
         shown = InputShowsSelection(i, args.GetSelection());
     if (!shown)
         return;
-    ZData::IDataBundle& bundle = GetPublicInterface();
+    ZData::IDataBundle& bundle = m_bundle.GetPublicInterface();
     switch (kind) {
     case 0:
         bundle.SelectionAdded.Raise(bundle, args);

@@ -1,5 +1,5 @@
-// Storing a bundle's computed pair of columns (a spectrum or a histogram) as
-// snapshot columns of the repository.
+#include "DataBundles/ZBundleResultColumns.h"
+
 #include "DataBundles/ZDataBundle.h"
 
 #include "DataBundles/ZDataInput.h"
@@ -76,10 +76,13 @@ ZSnapshotMeasurement* CreateColumn(ZDataRepository& repository, ZData::IDataSour
 
 } // namespace
 
-DataError ZDataBundle::StoreResultColumns(QUuid& id, int kind, int runNumber, const QString& nameTemplate,
-                                          ZData::IDataSource* analysed, double xShift, ZDataInput* yInput,
-                                          ZDataInput* xInput, const ZUnitConversion* yConversion,
-                                          const ZUnitConversion* xConversion)
+ZBundleResultColumns::ZBundleResultColumns(ZDataBundle& bundle) : m_bundle(bundle) {}
+
+DataError ZBundleResultColumns::StoreResultColumns(QUuid& id, int kind, int runNumber,
+                                                   const QString& nameTemplate, ZData::IDataSource* analysed,
+                                                   double xShift, ZDataInput* yInput, ZDataInput* xInput,
+                                                   const ZUnitConversion* yConversion,
+                                                   const ZUnitConversion* xConversion)
 {
     id = QUuid();
     if (kind != ZSnapshotMeasurement::HistogramSnapshot && kind != ZSnapshotMeasurement::FFTSnapshot)

@@ -1,6 +1,4 @@
-// The adapter chains of a bundle's inputs as owners and the collection change
-// them: adapters built from descriptors, and the preview adapters a live
-// display reads through while a run is collected.
+#include "DataBundles/ZBundleAdapters.h"
 
 #include "DataBundles/ZDataBundle.h"
 
@@ -106,7 +104,9 @@ uint32_t ValuesInWindow(double window, double step)
 
 // ---- descriptors ----------------------------------------------------------------------------
 
-std::unique_ptr<ZDataAdapter> ZDataBundle::CreateAdapter(const ZDataAdapterDescriptor& descriptor)
+ZBundleAdapters::ZBundleAdapters(ZDataBundle& bundle) : m_bundle(bundle) {}
+
+std::unique_ptr<ZDataAdapter> ZBundleAdapters::CreateAdapter(const ZDataAdapterDescriptor& descriptor)
 {
     const QVariant& p1 = descriptor.parameter1;
     const QVariant& p2 = descriptor.parameter2;
@@ -137,15 +137,15 @@ std::unique_ptr<ZDataAdapter> ZDataBundle::CreateAdapter(const ZDataAdapterDescr
     }
 }
 
-ZDataAdapter* ZDataBundle::FindInputAdapter(const ZDataInput& input, int type) const
+ZDataAdapter* ZBundleAdapters::FindInputAdapter(const ZDataInput& input, int type) const
 {
     ZDataAdapter* upstream = input.GetUpstreamAdapter();
     return upstream ? upstream->FindAdapterOfType(type, true) : nullptr;
 }
 
-void ZDataBundle::DeleteInputAdapter(ZDataInput& input, ZDataAdapter* adapter)
+void ZBundleAdapters::DeleteInputAdapter(ZDataInput& input, ZDataAdapter* adapter)
 {
-    QWriteLocker chain(&m_chainLock);
+    QWriteLocker chain(&m_bundle.m_chainLock);
     const int type = adapter->GetAdapterType();
     adapter->RemoveFromChain();
     delete adapter;
@@ -160,10 +160,10 @@ void ZDataBundle::DeleteInputAdapter(ZDataInput& input, ZDataAdapter* adapter)
     }
 }
 
-bool ZDataBundle::GetAdapterDescriptor(int index, int type, ZDataAdapterDescriptor& descriptor) const
+bool ZBundleAdapters::GetAdapterDescriptor(int index, int type, ZDataAdapterDescriptor& descriptor) const
 {
     descriptor = ZDataAdapterDescriptor();
-    const ZDataInput* input = GetDataInput(index);
+    const ZDataInput* input = m_bundle.GetDataInput(index);
     const ZDataAdapter* adapter = input ? FindInputAdapter(*input, type) : nullptr;
     if (!adapter)
         return false;
@@ -171,10 +171,10 @@ bool ZDataBundle::GetAdapterDescriptor(int index, int type, ZDataAdapterDescript
     return true;
 }
 
-bool ZDataBundle::ApplyAdapterDescriptor(int index, const ZDataAdapterDescriptor& descriptor)
+bool ZBundleAdapters::ApplyAdapterDescriptor(int index, const ZDataAdapterDescriptor& descriptor)
 {
-    ZDataInput* input = GetDataInput(index);
-    if (!input || m_tornDown)
+    ZDataInput* input = m_bundle.GetDataInput(index);
+    if (!input || m_bundle.m_tornDown)
         return false;
     ZDataAdapter* adapter = FindInputAdapter(*input, descriptor.type);
     ZDataAdapterDescriptor previous;
@@ -182,7 +182,7 @@ bool ZDataBundle::ApplyAdapterDescriptor(int index, const ZDataAdapterDescriptor
         adapter->GetDescriptor(previous);
 
     const auto update = [&] {
-        QWriteLocker chain(&m_chainLock);
+        QWriteLocker chain(&m_bundle.m_chainLock);
         switch (adapter->GetParameterCount()) {
         case 2:
             adapter->SetParameter1(descriptor.parameter1);
@@ -247,37 +247,37 @@ bool ZDataBundle::ApplyAdapterDescriptor(int index, const ZDataAdapterDescriptor
         return false;
     }
 
-    const auto alive = m_alive;
+    const auto alive = m_bundle.m_alive;
     ZData::ZInputAdapterChangedEventArgs changed(index, descriptor.type, previous, descriptor);
-    RaiseInputAdapterChanged(changed);
-    if (!*alive || m_tornDown || GetDataInput(index) != input)
+    m_bundle.RaiseInputAdapterChanged(changed);
+    if (!*alive || m_bundle.m_tornDown || m_bundle.GetDataInput(index) != input)
         return true;
 
     AnnounceAdapterChange(index);
-    if (!*alive || m_tornDown || GetDataInput(index) != input)
+    if (!*alive || m_bundle.m_tornDown || m_bundle.GetDataInput(index) != input)
         return true;
     if (input->GetDataSet())
         input->RecalculateStatistics();
     return true;
 }
 
-void ZDataBundle::AnnounceAdapterChange(int index)
+void ZBundleAdapters::AnnounceAdapterChange(int index)
 {
     bool anyDataSetInput = false;
-    for (const auto& each : m_inputs)
+    for (const auto& each : m_bundle.m_inputs)
         anyDataSetInput = anyDataSetInput || each->HasDataSetSource();
-    if (GetEffectiveAlignmentMode() != 1 && anyDataSetInput) {
-        ResetAlignment(6, 0, false);
+    if (m_bundle.GetEffectiveAlignmentMode() != 1 && anyDataSetInput) {
+        m_bundle.ResetAlignment(6, 0, false);
         return;
     }
-    const uint32_t count = GetInputValueCount(index);
-    ZData::ZBundleDataChangedEventArgs args(0, count - 1, GetAlignedCount(), 3, 6, 3, false);
-    RaiseBundleDataChanged(args);
+    const uint32_t count = m_bundle.GetInputValueCount(index);
+    ZData::ZBundleDataChangedEventArgs args(0, count - 1, m_bundle.GetAlignedCount(), 3, 6, 3, false);
+    m_bundle.RaiseBundleDataChanged(args);
 }
 
 // ---- previews -------------------------------------------------------------------------------
 
-void ZDataBundle::PlanPreviewsForCollection(const ZData::DataCollectionEventArgs& args)
+void ZBundleAdapters::PlanPreviewsForCollection(const ZData::DataCollectionEventArgs& args)
 {
     const int mode = args.GetSamplingMode();
     if (mode != kManualSampling && mode != kLivePreview) {
@@ -305,19 +305,19 @@ void ZDataBundle::PlanPreviewsForCollection(const ZData::DataCollectionEventArgs
     }
     if (!m_previewEnabled)
         return;
-    const auto alive = m_alive;
-    for (int i = 0; i < GetInputCount() && *alive && !m_tornDown; ++i) {
-        if (ZDataInput* input = GetDataInput(i))
+    const auto alive = m_bundle.m_alive;
+    for (int i = 0; i < m_bundle.GetInputCount() && *alive && !m_bundle.m_tornDown; ++i) {
+        if (ZDataInput* input = m_bundle.GetDataInput(i))
             PlanLivePreview(*input);
     }
-    if (*alive && !m_tornDown && m_timeInput)
-        PlanLivePreview(*m_timeInput);
+    if (*alive && !m_bundle.m_tornDown && m_bundle.m_timeInput)
+        PlanLivePreview(*m_bundle.m_timeInput);
 }
 
-void ZDataBundle::OnManualSamplingTargetsChanged(ZData::IRepository&,
-                                                 const ZData::ManualSamplingTargetsChangedEventArgs& args)
+void ZBundleAdapters::OnManualSamplingTargetsChanged(ZData::IRepository&,
+                                                     const ZData::ManualSamplingTargetsChangedEventArgs& args)
 {
-    if (m_tornDown)
+    if (m_bundle.m_tornDown)
         return;
     m_samplingTargets = args.GetTargets();
     for (const ZData::ZManualSamplingTarget& target : m_samplingTargets) {
@@ -330,24 +330,24 @@ void ZDataBundle::OnManualSamplingTargetsChanged(ZData::IRepository&,
     }
 }
 
-void ZDataBundle::UpdatePreview(int index)
+void ZBundleAdapters::UpdatePreview(int index)
 {
-    if (!m_previewEnabled || m_tornDown)
+    if (!m_previewEnabled || m_bundle.m_tornDown)
         return;
-    if (m_collectionMode == kManualSampling) {
+    if (m_bundle.m_collectionMode == kManualSampling) {
         PlanManualSamplingPreviews();
         return;
     }
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (!input)
         return;
-    if (m_collectionMode != kLivePreview) {
+    if (m_bundle.m_collectionMode != kLivePreview) {
         RemovePreview(index);
         return;
     }
-    const auto alive = m_alive;
+    const auto alive = m_bundle.m_alive;
     PlanLivePreview(*input);
-    if (!*alive || m_tornDown || GetDataInput(index) != input)
+    if (!*alive || m_bundle.m_tornDown || m_bundle.GetDataInput(index) != input)
         return;
     // An input that moved to the collected run brings the time and index
     // columns it is shown against into the preview with it.
@@ -356,31 +356,32 @@ void ZDataBundle::UpdatePreview(int index)
         PlanIndependentLivePreviews(input);
 }
 
-bool ZDataBundle::ServesCollectedRun(const ZDataInput& input) const
+bool ZBundleAdapters::ServesCollectedRun(const ZDataInput& input) const
 {
     ZData::IDataInfo* dataSet = input.GetDataSet();
     ZData::IDataSource* source = input.GetDataSource();
     if (!dataSet || !source)
         return false;
     const int type = source->GetDataSourceType();
-    return (type == kTimeType && dataSet->GetDataSetID() == WellKnownTimeDataSetId) || type == kIndexType;
+    return (type == kTimeType && dataSet->GetDataSetID() == ZDataBundle::WellKnownTimeDataSetId) ||
+           type == kIndexType;
 }
 
-void ZDataBundle::PlanIndependentLivePreviews(const ZDataInput* skip)
+void ZBundleAdapters::PlanIndependentLivePreviews(const ZDataInput* skip)
 {
-    const auto alive = m_alive;
-    for (int i = 0; i < GetInputCount() && *alive && !m_tornDown; ++i) {
-        ZDataInput* other = GetDataInput(i);
+    const auto alive = m_bundle.m_alive;
+    for (int i = 0; i < m_bundle.GetInputCount() && *alive && !m_bundle.m_tornDown; ++i) {
+        ZDataInput* other = m_bundle.GetDataInput(i);
         if (other && other != skip && ServesCollectedRun(*other))
             PlanLivePreview(*other);
     }
-    if (*alive && !m_tornDown && m_timeInput && m_timeInput.get() != skip)
-        PlanLivePreview(*m_timeInput);
+    if (*alive && !m_bundle.m_tornDown && m_bundle.m_timeInput && m_bundle.m_timeInput.get() != skip)
+        PlanLivePreview(*m_bundle.m_timeInput);
 }
 
-void ZDataBundle::PlanManualSamplingPreviews()
+void ZBundleAdapters::PlanManualSamplingPreviews()
 {
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         // A column that is not a data set (a constant) leaves every preview as it is.
         if (!input->HasDataSetSource())
             return;
@@ -391,9 +392,10 @@ void ZDataBundle::PlanManualSamplingPreviews()
         }
     }
     bool collecting = false;
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         ZData::IDataInfo* dataSet = input->GetDataSet();
-        if (!m_frozen && dataSet && dataSet->IsLive() && dataSet->GetDataSetID() == m_collectingRunId) {
+        if (!m_bundle.m_frozen && dataSet && dataSet->IsLive() &&
+            dataSet->GetDataSetID() == m_collectingRunId) {
             collecting = true;
             break;
         }
@@ -404,10 +406,10 @@ void ZDataBundle::PlanManualSamplingPreviews()
     }
     const ZDataToken previousTarget = m_samplingTargetToken;
     const int previousIndex = m_samplingTargetIndex;
-    const auto alive = m_alive;
+    const auto alive = m_bundle.m_alive;
     std::vector<ZDataInput*> changed;
-    for (int i = 0; i < GetInputCount() && *alive && !m_tornDown; ++i) {
-        ZDataInput& input = *m_inputs[size_t(i)];
+    for (int i = 0; i < m_bundle.GetInputCount() && *alive && !m_bundle.m_tornDown; ++i) {
+        ZDataInput& input = *m_bundle.m_inputs[size_t(i)];
         ZData::IDataSource* source = input.GetDataSource();
         const int type = source ? source->GetDataSourceType() : 0;
         ZDataAdapterDescriptor wanted;
@@ -436,15 +438,15 @@ void ZDataBundle::PlanManualSamplingPreviews()
             changed.push_back(&input);
     }
     RealignAfterPreviewChange(changed);
-    if (*alive && !m_tornDown &&
+    if (*alive && !m_bundle.m_tornDown &&
         (m_samplingTargetToken != previousTarget || m_samplingTargetIndex != previousIndex))
         UpdateFixedValuePreview(m_samplingTargetToken, m_samplingTargetIndex);
 }
 
-void ZDataBundle::PlanLivePreview(ZDataInput& input)
+void ZBundleAdapters::PlanLivePreview(ZDataInput& input)
 {
     ZData::IDataInfo* dataSet = input.GetDataSet();
-    if (m_frozen || !dataSet) {
+    if (m_bundle.m_frozen || !dataSet) {
         // The time input has no index: its preview goes by the input itself.
         if (DropPreview(input))
             RealignAfterPreviewChange({&input});
@@ -456,7 +458,7 @@ void ZDataBundle::PlanLivePreview(ZDataInput& input)
     const int type = source ? source->GetDataSourceType() : 0;
     bool takesPart = dataSet->GetDataSetID() == m_collectingRunId;
     if (!takesPart && ServesCollectedRun(input)) {
-        for (const auto& other : m_inputs) {
+        for (const auto& other : m_bundle.m_inputs) {
             if (other->GetDataSet() && other->GetDataSet()->GetDataSetID() == m_collectingRunId)
                 takesPart = true;
         }
@@ -517,7 +519,7 @@ void ZDataBundle::PlanLivePreview(ZDataInput& input)
         RealignAfterPreviewChange({&input});
 }
 
-bool ZDataBundle::ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor& wanted)
+bool ZBundleAdapters::ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor& wanted)
 {
     ZDataAdapterDescriptor current;
     ZDataAdapter* preview =
@@ -545,7 +547,7 @@ bool ZDataBundle::ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor
     return true;
 }
 
-bool ZDataBundle::DropPreview(ZDataInput& input)
+bool ZBundleAdapters::DropPreview(ZDataInput& input)
 {
     input.SetPreviewRemovalPending(false);
     const int type = input.GetPreviewType();
@@ -559,46 +561,46 @@ bool ZDataBundle::DropPreview(ZDataInput& input)
     return true;
 }
 
-bool ZDataBundle::DropMarkedPreviews()
+bool ZBundleAdapters::DropMarkedPreviews()
 {
     bool removed = false;
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         if (input->IsPreviewRemovalPending())
             removed = DropPreview(*input) || removed;
     }
     return removed;
 }
 
-void ZDataBundle::RealignAfterPreviewChange(const std::vector<ZDataInput*>& changed)
+void ZBundleAdapters::RealignAfterPreviewChange(const std::vector<ZDataInput*>& changed)
 {
-    if (changed.empty() || m_tornDown)
+    if (changed.empty() || m_bundle.m_tornDown)
         return;
-    if (NeedsAlignment()) {
+    if (m_bundle.NeedsAlignment()) {
         // The rows shown so far are gone; they come again from row 0.
-        ResetAlignment(6, 0, true);
+        m_bundle.ResetAlignment(6, 0, true);
         return;
     }
-    const auto alive = m_alive;
+    const auto alive = m_bundle.m_alive;
     for (ZDataInput* input : changed) {
-        const int index = IndexOf(*input);
+        const int index = m_bundle.IndexOf(*input);
         if (index < 0)
             continue;
-        const uint32_t count = GetInputValueCount(index);
-        ZData::ZBundleDataChangedEventArgs args(0, count - 1, GetAlignedCount(), 3, 6, 3, false);
-        RaiseBundleDataChanged(args);
-        if (!*alive || m_tornDown)
+        const uint32_t count = m_bundle.GetInputValueCount(index);
+        ZData::ZBundleDataChangedEventArgs args(0, count - 1, m_bundle.GetAlignedCount(), 3, 6, 3, false);
+        m_bundle.RaiseBundleDataChanged(args);
+        if (!*alive || m_bundle.m_tornDown)
             return;
     }
 }
 
-void ZDataBundle::LeadPreviewsWithKeptRows()
+void ZBundleAdapters::LeadPreviewsWithKeptRows()
 {
-    if (m_inputs.empty())
+    if (m_bundle.m_inputs.empty())
         return;
     uint32_t kept = kWholeColumn;
-    for (const auto& input : m_inputs)
+    for (const auto& input : m_bundle.m_inputs)
         kept = std::min(kept, input->GetAcceptedDataCount());
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         ZDataAdapter* preview =
             input->GetPreviewType() != 0 ? FindInputAdapter(*input, input->GetPreviewType()) : nullptr;
         if (!preview)
@@ -607,36 +609,36 @@ void ZDataBundle::LeadPreviewsWithKeptRows()
         preview->GetDescriptor(descriptor);
         if (descriptor.parameter1.toUInt() == kept)
             continue;
-        QWriteLocker chain(&m_chainLock);
+        QWriteLocker chain(&m_bundle.m_chainLock);
         preview->SetParameter1(kept);
     }
     UpdateFixedValuePreview(m_samplingTargetToken, m_samplingTargetIndex);
 }
 
-void ZDataBundle::RemovePreview(int index)
+void ZBundleAdapters::RemovePreview(int index)
 {
-    ZDataInput* input = GetDataInput(index);
+    ZDataInput* input = m_bundle.GetDataInput(index);
     if (input && DropPreview(*input))
         RealignAfterPreviewChange({input});
 }
 
-void ZDataBundle::RemoveAllPreviews()
+void ZBundleAdapters::RemoveAllPreviews()
 {
     std::vector<ZDataInput*> changed;
-    for (const auto& input : m_inputs) {
+    for (const auto& input : m_bundle.m_inputs) {
         if (DropPreview(*input))
             changed.push_back(input.get());
     }
-    if (m_timeInput && DropPreview(*m_timeInput))
-        changed.push_back(m_timeInput.get());
+    if (m_bundle.m_timeInput && DropPreview(*m_bundle.m_timeInput))
+        changed.push_back(m_bundle.m_timeInput.get());
     RealignAfterPreviewChange(changed);
 }
 
-void ZDataBundle::UpdateFixedValuePreview(const ZDataToken& token, int index)
+void ZBundleAdapters::UpdateFixedValuePreview(const ZDataToken& token, int index)
 {
     if (token.GetEUID().isNull() || index < 0)
         return;
-    ZDataInput* input = FindInputByToken(token);
+    ZDataInput* input = m_bundle.m_editing->FindInputByToken(token);
     if (!input)
         return;
     const uint32_t at = uint32_t(index);
@@ -651,14 +653,14 @@ void ZDataBundle::UpdateFixedValuePreview(const ZDataToken& token, int index)
             kept->GetDataAtIndex(at, value);
             value.RemoveAttributes(ZDataValue::ProvisionalBit);
         }
-        QWriteLocker chain(&m_chainLock);
+        QWriteLocker chain(&m_bundle.m_chainLock);
         fixed->SetFixedValue(value);
     } else if (auto* text = dynamic_cast<ZPreviewDataFixedStringValueAdapter*>(
                    FindInputAdapter(*input, ZPreviewDataFixedStringValueAdapter::AdapterType))) {
         ZStringValue value;
         if (ZDataAdapter* kept = text->GetUpstreamAdapter())
             kept->GetStringAtIndex(at, value);
-        QWriteLocker chain(&m_chainLock);
+        QWriteLocker chain(&m_bundle.m_chainLock);
         text->SetFixedText(value);
     }
 }

@@ -1,5 +1,5 @@
-// The error bars of a bundle input: the accuracy settings, the error
-// columns of the two bounds and the errors read from them.
+#include "DataBundles/ZInputErrors.h"
+
 #include "DataBundles/ZDataInput.h"
 
 #include "DataBundles/IInputOwner.h"
@@ -15,17 +15,19 @@
 
 using ZData::DataError;
 
-void ZDataInput::NotifyErrorOptions(bool valueChanged, int which, double value)
+ZInputErrors::ZInputErrors(ZDataInput& input) : m_input(input) {}
+
+void ZInputErrors::NotifyErrorOptions(bool valueChanged, int which, double value)
 {
-    if (!m_owner)
+    if (!m_input.m_owner)
         return;
-    ZData::ZErrorOptionsChangedEventArgs args(m_inputIndex, m_showErrors, valueChanged,
+    ZData::ZErrorOptionsChangedEventArgs args(m_input.m_inputIndex, m_showErrors, valueChanged,
                                               valueChanged ? which : 0, valueChanged ? value : 0.0,
                                               m_accuracyType);
-    m_owner->OnErrorOptionsChanged(*this, args);
+    m_input.m_owner->OnErrorOptionsChanged(m_input, args);
 }
 
-void ZDataInput::SetAccuracyType(int type)
+void ZInputErrors::SetAccuracyType(int type)
 {
     if (type < 0 || type > 3 || type == m_accuracyType)
         return;
@@ -33,17 +35,17 @@ void ZDataInput::SetAccuracyType(int type)
     NotifyErrorOptions(true, 0, GetAccuracy(0));
 }
 
-double ZDataInput::GetAccuracy(int which) const
+double ZInputErrors::GetAccuracy(int which) const
 {
     if (m_accuracyType == 3)
         return 0.0;
-    if (m_source && m_accuracyType == 0)
-        return m_source->GetDefaultAccuracy();
+    if (m_input.m_source && m_accuracyType == 0)
+        return m_input.m_source->GetDefaultAccuracy();
     const int type = std::clamp(m_accuracyType, 0, 2);
     return which == 1 ? m_minAccuracy[type] : m_maxAccuracy[type];
 }
 
-void ZDataInput::SetAccuracy(int which, double value)
+void ZInputErrors::SetAccuracy(int which, double value)
 {
     if (m_accuracyType == 3 || (which != 0 && which != 1))
         return;
@@ -55,7 +57,7 @@ void ZDataInput::SetAccuracy(int which, double value)
         NotifyErrorOptions(true, which, value);
 }
 
-void ZDataInput::SetShowErrors(bool show)
+void ZInputErrors::SetShowErrors(bool show)
 {
     if (show == m_showErrors)
         return;
@@ -63,14 +65,15 @@ void ZDataInput::SetShowErrors(bool show)
     NotifyErrorOptions(false, 0, 0.0);
 }
 
-ZDataInput* ZDataInput::MakeErrorInput(int which)
+ZDataInput* ZInputErrors::MakeErrorInput(int which)
 {
-    std::unique_ptr<ZDataInput>& slot = which == 1 ? m_minErrorInput : m_maxErrorInput;
+    std::unique_ptr<ZDataInput>& slot = which == 1 ? m_input.m_minErrorInput : m_input.m_maxErrorInput;
     if (!slot) {
-        slot = std::make_unique<ZDataInput>(m_owner);
+        slot = std::make_unique<ZDataInput>(m_input.m_owner);
         slot->SetInputIndex(0);
-        slot->SetTrackingMode(StayOnDataSet);
-        for (ZDataAdapter* adapter = GetUpstreamAdapter(); adapter; adapter = adapter->GetUpstreamAdapter()) {
+        slot->SetTrackingMode(ZDataInput::StayOnDataSet);
+        for (ZDataAdapter* adapter = m_input.GetUpstreamAdapter(); adapter;
+             adapter = adapter->GetUpstreamAdapter()) {
             if (ZDataAdapter* copy = adapter->Clone())
                 slot->AddUpstreamAdapter(copy);
         }
@@ -78,12 +81,12 @@ ZDataInput* ZDataInput::MakeErrorInput(int which)
     return slot.get();
 }
 
-ZDataInput* ZDataInput::GetErrorInput(int which) const
+ZDataInput* ZInputErrors::GetErrorInput(int which) const
 {
-    return which == 1 ? m_minErrorInput.get() : m_maxErrorInput.get();
+    return which == 1 ? m_input.m_minErrorInput.get() : m_input.m_maxErrorInput.get();
 }
 
-void ZDataInput::SetErrorToken(const ZDataToken& token, int which, ZData::IDataSource* source)
+void ZInputErrors::SetErrorToken(const ZDataToken& token, int which, ZData::IDataSource* source)
 {
     ZDataToken& stored = which == 1 ? m_minErrorToken : m_maxErrorToken;
     const bool same = stored.GetEUID() == token.GetEUID() && stored.GetDataSetID() == token.GetDataSetID() &&
@@ -91,15 +94,15 @@ void ZDataInput::SetErrorToken(const ZDataToken& token, int which, ZData::IDataS
     stored = token;
     ZDataInput* errorInput = MakeErrorInput(which);
     QUuid dataSetId = token.GetDataSetID();
-    if (dataSetId.isNull() && m_dataSet)
-        dataSetId = m_dataSet->GetDataSetID();
+    if (dataSetId.isNull() && m_input.m_dataSet)
+        dataSetId = m_input.m_dataSet->GetDataSetID();
     errorInput->SetDataSource(source, dataSetId, true);
     m_usingGlobalDefaultAccuracy = false;
     if (!same)
         NotifyErrorOptions(true, which, 0.0);
 }
 
-double ZDataInput::GetErrorAt(uint32_t index, int which) const
+double ZInputErrors::GetErrorAt(uint32_t index, int which) const
 {
     if (m_accuracyType == 3) {
         ZDataInput* errorInput = GetErrorInput(which);
@@ -111,7 +114,7 @@ double ZDataInput::GetErrorAt(uint32_t index, int which) const
     const double accuracy = std::fabs(GetAccuracy(which));
     if (m_accuracyType == 1) {
         ZDataValue value;
-        if (GetDataAtIndex(index, value) != DataError::NoError || !value.IsRealNumber())
+        if (m_input.GetDataAtIndex(index, value) != DataError::NoError || !value.IsRealNumber())
             return std::numeric_limits<double>::quiet_NaN();
         return std::fabs(value.ToDouble()) * 0.01 * accuracy;
     }
@@ -128,26 +131,26 @@ ZData::IDataSource* ErrorColumnSource(const ZDataToken& token)
 
 } // namespace
 
-void ZDataInput::UseSourceDefaultAccuracy()
+void ZInputErrors::UseSourceDefaultAccuracy()
 {
-    if (!m_source)
+    if (!m_input.m_source)
         return;
     MakeErrorInput(0);
     MakeErrorInput(1);
     RefreshErrorOptionsFromSource();
 }
 
-void ZDataInput::RefreshErrorOptionsFromSource()
+void ZInputErrors::RefreshErrorOptionsFromSource()
 {
-    if (!m_source)
+    if (!m_input.m_source)
         return;
-    m_accuracyType = std::clamp(m_source->GetAccuracyType(), 0, 3);
+    m_accuracyType = std::clamp(m_input.m_source->GetAccuracyType(), 0, 3);
     for (int type = 0; type < 3; ++type) {
-        m_minAccuracy[type] = m_source->GetMinAccuracy(type);
-        m_maxAccuracy[type] = m_source->GetMaxAccuracy(type);
+        m_minAccuracy[type] = m_input.m_source->GetMinAccuracy(type);
+        m_maxAccuracy[type] = m_input.m_source->GetMaxAccuracy(type);
     }
-    m_minErrorToken = m_source->GetMinAccuracyToken();
-    m_maxErrorToken = m_source->GetMaxAccuracyToken();
+    m_minErrorToken = m_input.m_source->GetMinAccuracyToken();
+    m_maxErrorToken = m_input.m_source->GetMaxAccuracyToken();
     if (m_accuracyType == 3) {
         // Binding goes through the error inputs made so far (or now, for a
         // token binding); the flag is set again below.
@@ -159,34 +162,34 @@ void ZDataInput::RefreshErrorOptionsFromSource()
                 stored = token;
                 ZDataInput* errorInput = MakeErrorInput(which);
                 QUuid dataSetId = token.GetDataSetID();
-                if (dataSetId.isNull() && m_dataSet)
-                    dataSetId = m_dataSet->GetDataSetID();
+                if (dataSetId.isNull() && m_input.m_dataSet)
+                    dataSetId = m_input.m_dataSet->GetDataSetID();
                 errorInput->SetDataSource(ErrorColumnSource(token), dataSetId, true);
             }
         }
     }
     m_usingGlobalDefaultAccuracy = true;
-    if (m_owner) {
+    if (m_input.m_owner) {
         ZData::ZErrorOptionsChangedEventArgs args(0, m_showErrors, false, 0, 0.0, 0);
-        m_owner->OnErrorOptionsChanged(*this, args);
+        m_input.m_owner->OnErrorOptionsChanged(m_input, args);
     }
 }
 
-double ZDataInput::GetSourceAccuracy(int type, int which) const
+double ZInputErrors::GetSourceAccuracy(int type, int which) const
 {
-    if (!m_source || type < 0 || type > 2)
+    if (!m_input.m_source || type < 0 || type > 2)
         return 0.0;
-    return which == 1 ? m_source->GetMinAccuracy(type) : m_source->GetMaxAccuracy(type);
+    return which == 1 ? m_input.m_source->GetMinAccuracy(type) : m_input.m_source->GetMaxAccuracy(type);
 }
 
-int ZDataInput::GetSourceAccuracyType() const
+int ZInputErrors::GetSourceAccuracyType() const
 {
-    return m_source ? m_source->GetAccuracyType() : m_accuracyType;
+    return m_input.m_source ? m_input.m_source->GetAccuracyType() : m_accuracyType;
 }
 
-ZDataToken ZDataInput::GetSourceErrorToken(int which) const
+ZDataToken ZInputErrors::GetSourceErrorToken(int which) const
 {
-    if (!m_source)
+    if (!m_input.m_source)
         return ZDataToken();
-    return which == 1 ? m_source->GetMinAccuracyToken() : m_source->GetMaxAccuracyToken();
+    return which == 1 ? m_input.m_source->GetMinAccuracyToken() : m_input.m_source->GetMaxAccuracyToken();
 }

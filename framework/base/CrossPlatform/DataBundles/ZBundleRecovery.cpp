@@ -1,7 +1,5 @@
-// The bundle's side of recoverable inputs: the listeners its input callbacks
-// make when a column goes or changes in a way that can be undone, and what
-// the bundle does when a listener reports the undo or the final change. All
-// on the GUI thread, inside the data store's event raises.
+#include "DataBundles/ZBundleRecovery.h"
+
 #include "DataBundles/ZDataBundle.h"
 
 #include "DataAdapters/ZUnitConverterAdapter.h"
@@ -42,22 +40,26 @@ ZData::IDataSource* SourceWithEuid(const QUuid& euid)
 
 } // namespace
 
-std::unique_ptr<QDomDocument> ZDataBundle::SnapshotInput(ZDataInput& input)
+ZBundleRecovery::ZBundleRecovery(ZDataBundle& bundle) : m_bundle(bundle) {}
+
+ZBundleRecovery::~ZBundleRecovery() = default;
+
+std::unique_ptr<QDomDocument> ZBundleRecovery::SnapshotInput(ZDataInput& input)
 {
     auto document = std::make_unique<QDomDocument>();
     QDomElement element = document->createElement(kSaveState);
     document->appendChild(element);
-    WriteInputElement(&input, element);
+    m_bundle.WriteInputElement(&input, element);
     return document;
 }
 
-void ZDataBundle::AddRecoverableListener(std::unique_ptr<ZRecoverableDataListener> listener)
+void ZBundleRecovery::AddRecoverableListener(std::unique_ptr<ZRecoverableDataListener> listener)
 {
     m_retiredListeners.clear();
     m_listeners.push_back(std::move(listener));
 }
 
-ZRecoverableDataListener* ZDataBundle::FindRecoverableListener(int kind, int input) const
+ZRecoverableDataListener* ZBundleRecovery::FindRecoverableListener(int kind, int input) const
 {
     for (auto it = m_listeners.rbegin(); it != m_listeners.rend(); ++it) {
         if ((*it)->GetKind() == kind && (*it)->GetInputIndex() == input)
@@ -66,7 +68,7 @@ ZRecoverableDataListener* ZDataBundle::FindRecoverableListener(int kind, int inp
     return nullptr;
 }
 
-void ZDataBundle::RetireListener(ZRecoverableDataListener& listener)
+void ZBundleRecovery::RetireListener(ZRecoverableDataListener& listener)
 {
     for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
         if (it->get() != &listener)
@@ -79,120 +81,123 @@ void ZDataBundle::RetireListener(ZRecoverableDataListener& listener)
     }
 }
 
-void ZDataBundle::ResumeNewestListener(int kind, int input)
+void ZBundleRecovery::ResumeNewestListener(int kind, int input)
 {
     if (ZRecoverableDataListener* below = FindRecoverableListener(kind, input))
         below->Resume();
 }
 
-void ZDataBundle::OnDataSetRestored(ZRecoverableDataListener& listener, ZData::ZDataSetUndeletedEventArgs&)
+void ZBundleRecovery::OnDataSetRestored(ZRecoverableDataListener& listener,
+                                        ZData::ZDataSetUndeletedEventArgs&)
 {
     const int index = listener.GetInputIndex();
-    ZDataInput* input = GetDataInput(index);
-    if (input && !m_tornDown && listener.GetSaveState()) {
+    ZDataInput* input = m_bundle.GetDataInput(index);
+    if (input && !m_bundle.m_tornDown && listener.GetSaveState()) {
         ZData::IDataInfo* before = input->GetDataSet();
-        ReadInputElement(input, listener.GetSaveState()->documentElement());
-        ZDataInput* now = GetDataInput(index);
+        m_bundle.ReadInputElement(input, listener.GetSaveState()->documentElement());
+        ZDataInput* now = m_bundle.GetDataInput(index);
         if (now == input && input->GetDataSet() != before) {
             ZData::IDataInfo* after = input->GetDataSet();
             ZData::ZInputDataSetChangedEventArgs args(index, after ? after->GetDataSetID() : QUuid(),
-                                                      ReadOf(after), ReadOf(before));
-            RaiseInputDataSetRestored(args);
+                                                      ZDataBundle::ReadOf(after),
+                                                      ZDataBundle::ReadOf(before));
+            m_bundle.RaiseInputDataSetRestored(args);
         }
     }
     RetireListener(listener);
 }
 
-void ZDataBundle::OnDataSetDeletedFinally(ZRecoverableDataListener& listener,
-                                          ZData::ZDataSetDeletedEventArgs& args)
+void ZBundleRecovery::OnDataSetDeletedFinally(ZRecoverableDataListener& listener,
+                                              ZData::ZDataSetDeletedEventArgs& args)
 {
     const int index = listener.GetInputIndex();
-    if (index < GetInputCount() && !m_tornDown) {
+    if (index < m_bundle.GetInputCount() && !m_bundle.m_tornDown) {
         ZData::ZInputDataSetDeletedEventArgs deleted(index, args.GetDataSetID(), nullptr, false);
-        RaiseInputDataSetDeleted(deleted);
+        m_bundle.RaiseInputDataSetDeleted(deleted);
     }
     RetireListener(listener);
 }
 
-void ZDataBundle::OnDataSourceRestored(ZRecoverableDataListener& listener,
-                                       ZData::ZDataSourceUndeletedEventArgs&)
+void ZBundleRecovery::OnDataSourceRestored(ZRecoverableDataListener& listener,
+                                           ZData::ZDataSourceUndeletedEventArgs&)
 {
     const int index = listener.GetInputIndex();
-    ZDataInput* input = GetDataInput(index);
-    if (input && !m_tornDown && listener.GetSaveState()) {
+    ZDataInput* input = m_bundle.GetDataInput(index);
+    if (input && !m_bundle.m_tornDown && listener.GetSaveState()) {
         ZData::IDataSource* before = input->GetDataSource();
-        ReadInputElement(input, listener.GetSaveState()->documentElement());
-        if (GetDataInput(index) == input && input->GetDataSource() != before) {
+        m_bundle.ReadInputElement(input, listener.GetSaveState()->documentElement());
+        if (m_bundle.GetDataInput(index) == input && input->GetDataSource() != before) {
             // The time columns of the bundle follow the restored run.
             const QUuid dataSetId = input->GetDataSet() ? input->GetDataSet()->GetDataSetID() : QUuid();
             if (!dataSetId.isNull()) {
-                for (int i = 0; i < GetInputCount(); ++i) {
-                    ZDataInput* other = GetDataInput(i);
+                for (int i = 0; i < m_bundle.GetInputCount(); ++i) {
+                    ZDataInput* other = m_bundle.GetDataInput(i);
                     ZData::IDataSource* source = other->GetDataSource();
                     if (source && source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Time) &&
                         !other->HasDataSetSource())
-                        SetInputSource(i, source, dataSetId, true, false, false, false);
+                        m_bundle.SetInputSource(i, source, dataSetId, true, false, false, false);
                 }
             }
             ZData::ZInputDataSourceChangedEventArgs args(index, input->GetDataSource(), before);
-            RaiseInputDataSourceRestored(args);
+            m_bundle.RaiseInputDataSourceRestored(args);
         }
     }
     RetireListener(listener);
 }
 
-void ZDataBundle::OnDataSourceDeletedFinally(ZRecoverableDataListener& listener,
-                                             ZData::ZDataSourceDeletedEventArgs& args)
+void ZBundleRecovery::OnDataSourceDeletedFinally(ZRecoverableDataListener& listener,
+                                                 ZData::ZDataSourceDeletedEventArgs& args)
 {
     const int index = listener.GetInputIndex();
-    if (index < GetInputCount() && !m_tornDown) {
+    if (index < m_bundle.GetInputCount() && !m_bundle.m_tornDown) {
         ZData::ZInputDataSourceDeletedEventArgs deleted(index, &args.GetSource(), false);
-        RaiseInputDataSourceDeleted(deleted);
+        m_bundle.RaiseInputDataSourceDeleted(deleted);
     }
     RetireListener(listener);
 }
 
-void ZDataBundle::OnUnitChangeUndone(ZRecoverableDataListener& listener, ZData::ZUnitChangedEventArgs& args)
+void ZBundleRecovery::OnUnitChangeUndone(ZRecoverableDataListener& listener,
+                                         ZData::ZUnitChangedEventArgs& args)
 {
     const int index = listener.GetInputIndex();
     const int kind = listener.GetKind();
-    ZDataInput* input = GetDataInput(index);
-    if (input && !m_tornDown) {
+    ZDataInput* input = m_bundle.GetDataInput(index);
+    if (input && !m_bundle.m_tornDown) {
         if (ZUnitConverterAdapter* converter = input->GetUnitConverter()) {
             const ZData::UnitType oldSource = converter->GetBaseUnit();
             const ZData::UnitType oldTarget = converter->GetConverterUnit();
             const auto newTarget = ZData::UnitType(listener.GetSavedUnit());
             {
-                QWriteLocker chain(&m_chainLock);
+                QWriteLocker chain(&m_bundle.m_chainLock);
                 converter->SetBaseUnit(args.GetNewUnit());
                 converter->SetConverterUnit(newTarget);
             }
             if (oldTarget != newTarget) {
                 ZData::ZInputUnitChangedEventArgs changed(index, ZData::UnitType(-1), newTarget);
-                RaiseInputUnitChanged(changed);
+                m_bundle.RaiseInputUnitChanged(changed);
             }
-            if (oldSource != args.GetNewUnit() && GetDataInput(index) == input) {
+            if (oldSource != args.GetNewUnit() && m_bundle.GetDataInput(index) == input) {
                 ZData::ZInputUnitChangedEventArgs changed(index, oldSource, args.GetNewUnit());
-                RaiseInputSourceUnitChanged(changed);
+                m_bundle.RaiseInputSourceUnitChanged(changed);
             }
         }
-        if (GetDataInput(index) == input && input->HasDataSetSource())
-            ResetAlignment(2, 0, false);
+        if (m_bundle.GetDataInput(index) == input && input->HasDataSetSource())
+            m_bundle.ResetAlignment(2, 0, false);
     }
     RetireListener(listener);
     ResumeNewestListener(kind, index);
 }
 
-void ZDataBundle::OnWatchedSourceDeleted(ZRecoverableDataListener& listener)
+void ZBundleRecovery::OnWatchedSourceDeleted(ZRecoverableDataListener& listener)
 {
     RetireListener(listener);
 }
 
-void ZDataBundle::OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSourceTypeChangingArgs& args)
+void ZBundleRecovery::OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSourceTypeChangingArgs& args)
 {
-    if (m_tornDown || args.IsUndo())
+    if (m_bundle.m_tornDown || args.IsUndo())
         return;
-    const int index = IndexOf(input);
+    const int index = m_bundle.IndexOf(input);
     ZData::IDataSource* oldSource = input.GetDataSource();
     ZData::IDataSource* newSource = SourceWithEuid(args.GetOtherSource().GetEUID());
     if (index < 0 || !newSource || newSource == oldSource)
@@ -203,34 +208,35 @@ void ZDataBundle::OnDataSourceTypeChanging(ZDataInput& input, ZData::ZDataSource
     if (ZRecoverableDataListener* older =
             FindRecoverableListener(ZRecoverableDataListener::SourceTypeChanging, index))
         older->Suspend();
-    auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
+    auto listener = std::make_unique<ZRecoverableDataListener>(&m_bundle, index);
     listener->WatchTypeChanging(newSource, SnapshotInput(input));
     AddRecoverableListener(std::move(listener));
 
-    const std::shared_ptr<bool> alive = m_alive;
-    SetInputSource(index, newSource, args.GetOtherSource().GetDataSetID(), false, true, false, false);
-    if (!*alive || m_tornDown || GetDataInput(index) != &input)
+    const std::shared_ptr<bool> alive = m_bundle.m_alive;
+    m_bundle.SetInputSource(index, newSource, args.GetOtherSource().GetDataSetID(), false, true, false,
+                            false);
+    if (!*alive || m_bundle.m_tornDown || m_bundle.GetDataInput(index) != &input)
         return;
     ZData::ZInputDataSourceTypeChangingEventArgs changing(index, oldSource, input.GetDataSource(),
                                                           DataSetIdOf(input), oldDataSetId);
-    RaiseInputDataSourceTypeChanging(changing);
+    m_bundle.RaiseInputDataSourceTypeChanging(changing);
 }
 
-void ZDataBundle::OnTypeChangeUndone(ZRecoverableDataListener& listener,
-                                     ZData::ZDataSourceTypeChangingArgs& args)
+void ZBundleRecovery::OnTypeChangeUndone(ZRecoverableDataListener& listener,
+                                         ZData::ZDataSourceTypeChangingArgs& args)
 {
     const int index = listener.GetInputIndex();
-    ZDataInput* input = GetDataInput(index);
-    const std::shared_ptr<bool> alive = m_alive;
-    if (input && !m_tornDown && listener.GetSaveState()) {
+    ZDataInput* input = m_bundle.GetDataInput(index);
+    const std::shared_ptr<bool> alive = m_bundle.m_alive;
+    if (input && !m_bundle.m_tornDown && listener.GetSaveState()) {
         ZData::IDataSource* current = input->GetDataSource();
         ZData::IDataSource* returning = SourceWithEuid(args.GetOtherSource().GetEUID());
         const QUuid oldDataSetId = DataSetIdOf(*input);
-        ReadInputElement(input, listener.GetSaveState()->documentElement());
-        if (*alive && !m_tornDown && GetDataInput(index) == input) {
+        m_bundle.ReadInputElement(input, listener.GetSaveState()->documentElement());
+        if (*alive && !m_bundle.m_tornDown && m_bundle.GetDataInput(index) == input) {
             ZData::ZInputDataSourceTypeChangingEventArgs changing(index, current, returning,
                                                                   DataSetIdOf(*input), oldDataSetId);
-            RaiseInputDataSourceTypeChanging(changing);
+            m_bundle.RaiseInputDataSourceTypeChanging(changing);
         }
     }
     if (!*alive)
@@ -239,13 +245,13 @@ void ZDataBundle::OnTypeChangeUndone(ZRecoverableDataListener& listener,
     ResumeNewestListener(ZRecoverableDataListener::SourceTypeChanging, index);
 }
 
-void ZDataBundle::OnUserEnteredTypeChanged(ZDataInput& input,
-                                           ZData::ZUserEnteredDataTypeChangedEventArgs& args)
+void ZBundleRecovery::OnUserEnteredTypeChanged(ZDataInput& input,
+                                               ZData::ZUserEnteredDataTypeChangedEventArgs& args)
 {
-    if (m_tornDown)
+    if (m_bundle.m_tornDown)
         return;
     if (ZUnitConverterAdapter* converter = input.GetUnitConverter()) {
-        QWriteLocker chain(&m_chainLock);
+        QWriteLocker chain(&m_bundle.m_chainLock);
         converter->SetTextKind(args.GetNewType());
     }
 }
