@@ -144,26 +144,16 @@ void NorvaInterfaceHost::RemoveIdleInterfaces()
     m_hardware.RemoveIdleInterfaces();
 }
 
+// An interface's sensor and measurement reports are held and raised as the
+// sensors' own are.
 void NorvaInterfaceHost::ReportSensorEvent(SensorEvent event, Zuzer::ISensor* sensor)
 {
-    if (!event || !sensor)
-        return;
-    NorvaHardware& hardware = m_hardware;
-    NorvaPollContext::RaiseOrHold([&hardware, event, sensor] {
-        Zuzer::SensorEventArgs args(sensor);
-        (hardware.*event).Raise(hardware, args);
-    });
+    m_hardware.GetSensorHost().ReportSensorEvent(event, sensor);
 }
 
 void NorvaInterfaceHost::ReportMeasurementEvent(MeasurementEvent event, Zuzer::IMeasurement* measurement)
 {
-    if (!event || !measurement)
-        return;
-    NorvaHardware& hardware = m_hardware;
-    NorvaPollContext::RaiseOrHold([&hardware, event, measurement] {
-        Zuzer::MeasurementEventArgs args(measurement);
-        (hardware.*event).Raise(hardware, args);
-    });
+    m_hardware.GetSensorHost().ReportMeasurementEvent(event, measurement);
 }
 
 void NorvaInterfaceHost::ReportChannelEvent(ChannelEvent event, Zuzer::IInterfaceChannel* channel)
