@@ -31,6 +31,7 @@
 #include "fakes/FakeNorvaInterface.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "support/TestTimeScale.h"
+#include "fakes/ScopedSettingsHome.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -110,10 +111,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(home.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-        oldName = GetSettingsApplicationName();
-        SetSettingsApplicationName(QStringLiteral("KinetraControllerTest"));
+        ASSERT_TRUE(settingsHome.IsValid());
         // After the hardware manager, whose events it follows.
         MakeController();
     }
@@ -121,7 +119,6 @@ protected:
     {
         controller.reset();
         actions.reset();
-        SetSettingsApplicationName(oldName);
         GameTest::TearDown();
     }
     // A controller with the toolbar actions it is played with, as the
@@ -178,8 +175,7 @@ protected:
     }
     QAction* Action(int key) const { return controller->GetAction(key); }
 
-    QTemporaryDir home;
-    QString oldName;
+    ScopedSettingsHome settingsHome{QStringLiteral("KinetraControllerTest")};
     FakeNorvaInterface device{4, 1};
     std::map<int, std::unique_ptr<FakeNorvaSensor>> plugged;
     FakeFirmwareRegistry firmware;

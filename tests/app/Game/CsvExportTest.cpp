@@ -7,6 +7,7 @@
 #include "Game/KNController.h"
 #include "Game/KNCsvExport.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
+#include "fakes/ScopedSettingsHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,21 +182,17 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(home.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-        oldName = GetSettingsApplicationName();
-        SetSettingsApplicationName(QStringLiteral("KinetraCsvTest"));
+        ASSERT_TRUE(settingsHome.IsValid());
         controller = std::make_unique<KNController>();
         ASSERT_TRUE(KNDefaultDocument::LoadDefaultDocumentSettings(FullDocumentPath()));
         ASSERT_TRUE(controller->LoadGameConfigurationFrom(FullDocumentPath()));
         controller->DefineRunParameters();
         controller->Refresh();
-        path = home.path() + QStringLiteral("/game.csv");
+        path = settingsHome.Path() + QStringLiteral("/game.csv");
     }
     void TearDown() override
     {
         controller.reset();
-        SetSettingsApplicationName(oldName);
         GameTest::TearDown();
     }
     // A run of the player for the profile: count samples 0.05 s apart, value
@@ -235,8 +232,7 @@ protected:
     KNProfile Position(int number) const { return controller->GetCurrentSet().PositionProfileAt(number - 1); }
     KNProfile Velocity(int number) const { return controller->GetCurrentSet().VelocityProfileAt(number - 1); }
 
-    QTemporaryDir home;
-    QString oldName;
+    ScopedSettingsHome settingsHome{QStringLiteral("KinetraCsvTest")};
     QString path;
     std::unique_ptr<KNController> controller;
 };

@@ -2,6 +2,7 @@
 // set's first sensor, through any number of replacements.
 #include "Foundation/ZApplicationPaths.h"
 #include "Game/KNHighScoreBook.h"
+#include "fakes/ScopedSettingsHome.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -22,15 +23,10 @@ class HighScoreBook : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-        oldName = GetSettingsApplicationName();
-        SetSettingsApplicationName(QStringLiteral("KinetraHighScoreBookTest"));
+        ASSERT_TRUE(settingsHome.IsValid());
     }
-    void TearDown() override { SetSettingsApplicationName(oldName); }
 
-    QTemporaryDir home;
-    QString oldName;
+    ScopedSettingsHome settingsHome{QStringLiteral("KinetraHighScoreBookTest")};
     KNHighScoreBook book;
 };
 

@@ -6,6 +6,7 @@
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZSettings.h"
 #include "Game/KNHighScoreTable.h"
+#include "fakes/ScopedSettingsHome.h"
 
 #include <QFile>
 #include <QSettings>
@@ -33,12 +34,8 @@ class HighScoreTable : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-        oldName = GetSettingsApplicationName();
-        SetSettingsApplicationName(QStringLiteral("KinetraHighScoreTest"));
+        ASSERT_TRUE(settingsHome.IsValid());
     }
-    void TearDown() override { SetSettingsApplicationName(oldName); }
 
     static QVector<double> Scores(const QVector<Entry>& entries)
     {
@@ -53,8 +50,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    QTemporaryDir home;
-    QString oldName;
+    ScopedSettingsHome settingsHome{QStringLiteral("KinetraHighScoreTest")};
     KNHighScoreTable table{kPosition, kTarget};
 };
 

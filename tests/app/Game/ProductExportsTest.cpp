@@ -11,6 +11,7 @@
 #include "Zip/CZipException.h"
 #include "Zip/CZipFileHeader.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
+#include "fakes/ScopedSettingsHome.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -59,10 +60,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(home.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-        oldName = GetSettingsApplicationName();
-        SetSettingsApplicationName(QStringLiteral("KinetraExportTest"));
+        ASSERT_TRUE(settingsHome.IsValid());
         controller = std::make_unique<KNController>();
         ASSERT_TRUE(KNDefaultDocument::LoadDefaultDocumentSettings(FullDocumentPath()));
         ASSERT_TRUE(controller->LoadGameConfigurationFrom(FullDocumentPath()));
@@ -71,7 +69,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        SetSettingsApplicationName(oldName);
         GameTest::TearDown();
     }
     // A run of the column: values 0.05 s apart.
@@ -92,10 +89,9 @@ protected:
                                        datasettest::Numbers(values), measurement)));
         return id;
     }
-    QString Path(const QString& name) const { return home.path() + QLatin1Char('/') + name; }
+    QString Path(const QString& name) const { return settingsHome.Path() + QLatin1Char('/') + name; }
 
-    QTemporaryDir home;
-    QString oldName;
+    ScopedSettingsHome settingsHome{QStringLiteral("KinetraExportTest")};
     std::unique_ptr<KNController> controller;
 };
 

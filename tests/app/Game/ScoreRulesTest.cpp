@@ -15,6 +15,7 @@
 #include "Game/KNScoreRules.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "support/WaitUntil.h"
+#include "fakes/ScopedSettingsHome.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -51,10 +52,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(home.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-        oldName = GetSettingsApplicationName();
-        SetSettingsApplicationName(QStringLiteral("KinetraScoreRulesTest"));
+        ASSERT_TRUE(settingsHome.IsValid());
         for (const QUuid& id : {kRulesMeasured, kRulesScore, kRulesTarget, kRulesBareTarget})
             repository->AddDataSource(ZUserEnteredDataMeasurement::ForStorageType(id, 1, 0, false, false));
         // The target's profile, as the user entered it.
@@ -63,7 +61,6 @@ protected:
     }
     void TearDown() override
     {
-        SetSettingsApplicationName(oldName);
         GameTest::TearDown();
     }
     ZDataMeasurement* Column(const QUuid& id) const
@@ -89,8 +86,7 @@ protected:
         return finished;
     }
 
-    QTemporaryDir home;
-    QString oldName;
+    ScopedSettingsHome settingsHome{QStringLiteral("KinetraScoreRulesTest")};
 };
 
 TEST_F(ScoreRules, ARunCountsWithinOneValueOfItsTargetAndIsCutShortBeyondThat)
