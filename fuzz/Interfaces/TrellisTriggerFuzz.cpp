@@ -50,8 +50,8 @@ void Check(bool condition)
 // (the product's sensors do not).
 constexpr int kTriggeringSensor = 5009;
 constexpr int kTriggerStatusRequest = 11;
-constexpr int kRecordSize = 12;
-constexpr int kLargestFrame = 512 * kRecordSize;
+constexpr int kTriggerRecordSize = 12;
+constexpr int kLargestFrame = 512 * kTriggerRecordSize;
 
 FakeMonotonicClock& Clock()
 {
