@@ -59,23 +59,17 @@ bool SkytetherUsbDriverMgr::UpdateDevices(UsbDriverEventHandler* handler)
 
 bool SkytetherUsbDriverMgr::DisconnectDevice(UsbDriverEventHandler* handler, UsbDriver* driver)
 {
-    for (auto it = m_active.begin(); it != m_active.end();) {
-        if (driver && it->get() != driver) {
-            ++it;
-            continue;
-        }
-        std::unique_ptr<SkytetherUsbDriver> link = std::move(*it);
-        it = m_active.erase(it);
-        if (handler)
-            handler->OnUsbDeviceRemoved(link.get());
-        m_stashed.push_back(std::move(link));
-        if (driver)
-            break;
-    }
+    RemoveActive(handler, driver, true);
     return true;
 }
 
 bool SkytetherUsbDriverMgr::CloseDevice(UsbDriverEventHandler* handler, UsbDriver* driver)
+{
+    RemoveActive(handler, driver, false);
+    return true;
+}
+
+void SkytetherUsbDriverMgr::RemoveActive(UsbDriverEventHandler* handler, UsbDriver* driver, bool stash)
 {
     for (auto it = m_active.begin(); it != m_active.end();) {
         if (driver && it->get() != driver) {
@@ -86,10 +80,11 @@ bool SkytetherUsbDriverMgr::CloseDevice(UsbDriverEventHandler* handler, UsbDrive
         it = m_active.erase(it);
         if (handler)
             handler->OnUsbDeviceRemoved(link.get());
+        if (stash)
+            m_stashed.push_back(std::move(link));
         if (driver)
             break;
     }
-    return true;
 }
 
 bool SkytetherUsbDriverMgr::GetDrivers(std::vector<UsbDriver*>& drivers, int)

@@ -42,6 +42,11 @@ public:
     static SkytetherUsbDriverMgr* Instance();
 
 private:
+    // Takes the named link (all of them for null) out of the active ones,
+    // telling the handler; kept aside for a later update when stashed,
+    // closed otherwise.
+    void RemoveActive(UsbDriverEventHandler* handler, UsbDriver* driver, bool stash);
+
     DriverCreator m_creator;
     std::vector<std::unique_ptr<SkytetherUsbDriver>> m_active;
     std::vector<std::unique_ptr<SkytetherUsbDriver>> m_stashed;
