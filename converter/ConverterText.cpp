@@ -1,0 +1,39 @@
+#include "ConverterText.h"
+
+#include <QTextCodec>
+
+#include <algorithm>
+
+QTextCodec* ConverterText::CodecNamed(const QByteArray& name)
+{
+    return QTextCodec::codecForName(name);
+}
+
+ConverterText::ConverterText(QTextCodec* codec)
+    : m_codec(codec != nullptr ? codec : QTextCodec::codecForName("UTF-8"))
+{
+}
+
+QByteArray ConverterText::ToEightBit(const QString& text) const
+{
+    if (text.isEmpty())
+        return QByteArray("");
+    return m_codec->fromUnicode(text);
+}
+
+QString ConverterText::FromEightBit(const QByteArray& bytes, int length) const
+{
+    const int available = std::clamp(length, 0, int(bytes.size()));
+    return CutAtNul(m_codec->toUnicode(bytes.constData(), available));
+}
+
+QByteArray ConverterText::CodecName() const
+{
+    return m_codec->name();
+}
+
+QString CutAtNul(const QString& text)
+{
+    const int zero = text.indexOf(QChar(0));
+    return zero < 0 ? text : text.left(zero);
+}

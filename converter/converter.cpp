@@ -1,0 +1,288 @@
+#include "converter.h"
+
+#include "ConverterError.h"
+#include "IPlimConverter.h"
+
+#include <QJSEngine>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// A buffer of size blanks, as the converter expects to be handed.
+QByteArray Blanks(int size)
+{
+    return QByteArray(size, ' ');
+}
+
+} // namespace
+
+template <typename Call>
+auto converter::Forward(Call call)
+{
+    const auto result = call();
+    m_lastDllError = errno;
+    return result;
+}
+
+template <typename Result, typename Body>
+Result converter::Guarded(Body body, Result failed)
+{
+    try {
+        return body();
+    } catch (const ConverterError& error) {
+        QJSEngine* engine = qjsEngine(this);
+        if (engine == nullptr)
+            throw;
+        engine->throwError(QString::fromStdString(error.what()));
+        return failed;
+    }
+}
+
+converter::converter(std::unique_ptr<IPlimConverter> plim, ConverterText text, QObject* parent)
+    : QObject(parent)
+    , m_plim(std::move(plim))
+    , m_text(std::move(text))
+{
+    m_session = Forward([&] { return m_plim->PlimNewSession(); });
+    // -1 sets (the value true): the converter answers message ids.
+    Forward([&] { return m_plim->PlimSetFlags(m_session, -1, m_VAL_PLIMFLAG_RETURN_MSG_ID); });
+}
+
+converter::~converter()
+{
+    if (m_session == 0)
+        return;
+    try {
+        m_plim->PlimEndSession(m_session);
+    } catch (const ConverterError&) {
+        // The library lost its end-session function: nothing more to end.
+    }
+    m_session = 0;
+}
+
+void converter::OpenSessionFirst()
+{
+    if (m_session == 0)
+        m_session = Forward([&] { return m_plim->PlimNewSession(); });
+}
+
+int converter::ConvertFile(const QString& InFile, const QString& OutFile, int XlateType)
+{
+    return Guarded(
+        [&] {
+            OpenSessionFirst();
+            const QByteArray in = m_text.ToEightBit(InFile);
+            const QByteArray out = m_text.ToEightBit(OutFile);
+            return Forward([&] { return m_plim->PlimConvertFile(m_session, in.constData(), out.constData(), XlateType); });
+        },
+        0);
+}
+
+QString converter::ConvertBuffer(const QString& InData, int XlateType)
+{
+    return Guarded(
+        [&] {
+            OpenSessionFirst();
+            const QByteArray data = m_text.ToEightBit(InData);
+            int outLength = 0;
+            // The copy's length in bytes: a code page of several bytes a
+            // character makes it longer than the text.
+            const int handle = Forward([&] {
+                return m_plim->PlimConvertBuffer(m_session, data.constData(), int(data.size()), &outLength, XlateType);
+            });
+            if (handle == 0)
+                return QStringLiteral("");
+            if (outLength < 0 || outLength == INT_MAX)
+                throw ConverterError("The converter answered a result of " + std::to_string(outLength)
+                                     + " bytes, which no buffer can hold.");
+            QByteArray buffer = Blanks(outLength + 1);
+            Forward([&] { return m_plim->PlimHandleToStr(buffer.data(), outLength, handle); });
+            return m_text.FromEightBit(buffer, outLength);
+        },
+        QString());
+}
+
+int converter::EndSession()
+{
+    return Guarded(
+        [&] {
+            if (m_session != 0)
+                Forward([&] { return m_plim->PlimEndSession(m_session); });
+            m_session = 0;
+            return 1;
+        },
+        0);
+}
+
+int converter::SetDownloadDir(const QString& DownloadDir)
+{
+    return Guarded(
+        [&] {
+            const QByteArray text = m_text.ToEightBit(DownloadDir);
+            return Forward([&] { return m_plim->PlimSetDownloadDir(m_session, text.constData()); });
+        },
+        0);
+}
+
+int converter::SetImageSrcFolder(const QString& ImageSrcFolder)
+{
+    return Guarded(
+        [&] {
+            const QByteArray text = m_text.ToEightBit(ImageSrcFolder);
+            return Forward([&] { return m_plim->PlimSetImageSrcFolder(m_session, text.constData()); });
+        },
+        0);
+}
+
+int converter::SetPictPrefix(const QString& PictPrefix)
+{
+    return Guarded(
+        [&] {
+            const QByteArray text = m_text.ToEightBit(PictPrefix);
+            return Forward([&] { return m_plim->PlimSetPictPrefix(m_session, text.constData()); });
+        },
+        0);
+}
+
+int converter::SetPictFolder(const QString& PictFolder)
+{
+    return Guarded(
+        [&] {
+            const QByteArray text = m_text.ToEightBit(PictFolder);
+            return Forward([&] { return m_plim->PlimSetPictFolder(m_session, text.constData()); });
+        },
+        0);
+}
+
+int converter::SetPaperSize(int PaperSize, int PaperWidth, int PaperHeight)
+{
+    return Guarded(
+        [&] { return Forward([&] { return m_plim->PlimSetPaperSize(m_session, PaperSize, PaperWidth, PaperHeight); }); },
+        0);
+}
+
+int converter::SetPaperOrient(int PaperOrient)
+{
+    return Guarded([&] { return Forward([&] { return m_plim->PlimSetPaperOrient(m_session, PaperOrient); }); }, 0);
+}
+
+int converter::SetPageMargin(int MargLeft, int MargRight, int MargTop, int MargBot)
+{
+    return Guarded(
+        [&] {
+            return Forward([&] { return m_plim->PlimSetPageMargin(m_session, MargLeft, MargRight, MargTop, MargBot); });
+        },
+        0);
+}
+
+int converter::SetFlags(int SetReset, int flags)
+{
+    return Guarded(
+        [&] {
+            OpenSessionFirst();
+            return Forward([&] { return m_plim->PlimSetFlags(m_session, SetReset, flags); });
+        },
+        0);
+}
+
+int converter::SetHdrFtrText(int HfId, int HfType, const QString& HfText)
+{
+    return Guarded(
+        [&] {
+            const QByteArray text = m_text.ToEightBit(HfText);
+            return Forward([&] { return m_plim->PlimSetHdrFtrText(m_session, HfId, HfType, text.constData()); });
+        },
+        0);
+}
+
+int converter::GetLastMessage(const QString& message, const QString& DebugMsg)
+{
+    return Guarded(
+        [&] {
+            OpenSessionFirst();
+            // Copies of the caller's texts in buffers the converter may fill
+            // to the size it writes messages in, whatever their length.
+            const auto copyOf = [&](const QString& text) {
+                const QByteArray bytes = m_text.ToEightBit(text);
+                QByteArray buffer(std::max(int(bytes.size()) + 1, int(IPlimConverter::kMessageBufferSize)), '\0');
+                std::memcpy(buffer.data(), bytes.constData(), size_t(bytes.size()));
+                return buffer;
+            };
+            QByteArray messageCopy = copyOf(message);
+            QByteArray debugCopy = copyOf(DebugMsg);
+            return Forward([&] { return m_plim->PlimGetLastMessage(m_session, messageCopy.data(), debugCopy.data()); });
+        },
+        0);
+}
+
+QString converter::LastMessageText(bool debugText)
+{
+    OpenSessionFirst();
+    QByteArray message = Blanks(IPlimConverter::kMessageBufferSize);
+    QByteArray debugMessage = Blanks(IPlimConverter::kMessageBufferSize);
+    Forward([&] { return m_plim->PlimGetLastMessage(m_session, message.data(), debugMessage.data()); });
+    const QByteArray& text = debugText ? debugMessage : message;
+    return m_text.FromEightBit(text, int(text.size()));
+}
+
+QString converter::GetLastMessage1()
+{
+    return Guarded([&] { return LastMessageText(false); }, QString());
+}
+
+QString converter::GetLastMessage2()
+{
+    return Guarded([&] { return LastMessageText(true); }, QString());
+}
+
+int converter::ResetLastMessage()
+{
+    return Guarded(
+        [&] {
+            OpenSessionFirst();
+            return Forward([&] { return m_plim->PlimResetLastMessage(m_session); });
+        },
+        0);
+}
+
+int converter::GetPictCount()
+{
+    return Guarded(
+        [&] {
+            OpenSessionFirst();
+            return Forward([&] { return m_plim->PlimGetPictCount(m_session); });
+        },
+        0);
+}
+
+QString converter::GetPictName(int idx)
+{
+    return Guarded(
+        [&] {
+            OpenSessionFirst();
+            QByteArray buffer = Blanks(IPlimConverter::kPictureNameBufferSize);
+            const int found = Forward([&] { return m_plim->PlimGetPictName(m_session, idx, buffer.data()); });
+            if (found == 0)
+                return QStringLiteral("");
+            return m_text.FromEightBit(buffer, int(buffer.size()));
+        },
+        QString());
+}
+
+int converter::Session() const
+{
+    return m_session;
+}
+
+int converter::LastDllError() const
+{
+    return m_lastDllError;
+}
+
+const ConverterText& converter::Text() const
+{
+    return m_text;
+}
