@@ -63,6 +63,16 @@ converter::~converter()
     m_session = 0;
 }
 
+int converter::SetText(int (IPlimConverter::*setter)(int, const char*), const QString& text)
+{
+    return Guarded(
+        [&] {
+            const QByteArray bytes = m_text.ToEightBit(text);
+            return Forward([&] { return (m_plim.get()->*setter)(m_session, bytes.constData()); });
+        },
+        0);
+}
+
 void converter::OpenSessionFirst()
 {
     if (m_session == 0)
@@ -119,42 +129,22 @@ int converter::EndSession()
 
 int converter::SetDownloadDir(const QString& DownloadDir)
 {
-    return Guarded(
-        [&] {
-            const QByteArray text = m_text.ToEightBit(DownloadDir);
-            return Forward([&] { return m_plim->PlimSetDownloadDir(m_session, text.constData()); });
-        },
-        0);
+    return SetText(&IPlimConverter::PlimSetDownloadDir, DownloadDir);
 }
 
 int converter::SetImageSrcFolder(const QString& ImageSrcFolder)
 {
-    return Guarded(
-        [&] {
-            const QByteArray text = m_text.ToEightBit(ImageSrcFolder);
-            return Forward([&] { return m_plim->PlimSetImageSrcFolder(m_session, text.constData()); });
-        },
-        0);
+    return SetText(&IPlimConverter::PlimSetImageSrcFolder, ImageSrcFolder);
 }
 
 int converter::SetPictPrefix(const QString& PictPrefix)
 {
-    return Guarded(
-        [&] {
-            const QByteArray text = m_text.ToEightBit(PictPrefix);
-            return Forward([&] { return m_plim->PlimSetPictPrefix(m_session, text.constData()); });
-        },
-        0);
+    return SetText(&IPlimConverter::PlimSetPictPrefix, PictPrefix);
 }
 
 int converter::SetPictFolder(const QString& PictFolder)
 {
-    return Guarded(
-        [&] {
-            const QByteArray text = m_text.ToEightBit(PictFolder);
-            return Forward([&] { return m_plim->PlimSetPictFolder(m_session, text.constData()); });
-        },
-        0);
+    return SetText(&IPlimConverter::PlimSetPictFolder, PictFolder);
 }
 
 int converter::SetPaperSize(int PaperSize, int PaperWidth, int PaperHeight)

@@ -102,6 +102,8 @@ public:
 
 private:
     void OpenSessionFirst();
+    // A setter of one text, on the session as it is (0 after EndSession).
+    int SetText(int (IPlimConverter::*setter)(int, const char*), const QString& text);
     QString LastMessageText(bool debugText);
     // Runs one call to the converter and keeps errno after it.
     template <typename Call>
