@@ -59,6 +59,9 @@ packages=(
   # The journal's printing tests print into a PDF and look at the page
   # rendered by pdftoppm. Tests only.
   poppler-utils
+  # Firmware images written by other programs (srec_cat; python's intelhex)
+  # for the image reader's interoperability tests only.
+  srecord python3-intelhex
 )
 
 missing=()
