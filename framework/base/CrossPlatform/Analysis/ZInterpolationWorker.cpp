@@ -135,8 +135,10 @@ void ZInterpolationWorker::Scan(const InterpolationParameters& request)
     const uint32_t total = std::min(request.x->GetDataCount(), request.y->GetDataCount());
     bool dataBefore = false;
     bool dataAfter = false;
-    bool havePrevious = false;
-    int previousSide = 0;
+    // The side of the target (ScanSide) of the last valid sample that may
+    // start a pair; none at the start and after a sample at the target.
+    constexpr int kNoPrevious = 2;
+    int previousSide = kNoPrevious;
     ZDataValue previousX;
     ZDataValue previousY;
     uint32_t scanned = 0;
@@ -157,35 +159,59 @@ void ZInterpolationWorker::Scan(const InterpolationParameters& request)
             break;
         const ZDataValue* const xBlock = xs.constData();
         const ZDataValue* const yBlock = ys.constData();
-        for (int k = 0; k < block; ++k) {
-            ++scanned;
-            if (--untilCheck == 0) {
+        for (int k = 0; k < block;) {
+            // Run over the samples that stay on the previous one's side (or
+            // are not valid) up to the next event: a sample on another side,
+            // at the target, or the first of a pair. Those on the same side
+            // change nothing but the pair's earlier sample.
+            const int runEnd = std::min(block, k + int(untilCheck));
+            int lastSameSide = -1;
+            int event = -1;
+            int side = 0;
+            for (int i = k; i < runEnd; ++i) {
+                if (!IsInterpolationValueValid(xBlock[i]) || !IsInterpolationValueValid(yBlock[i]))
+                    continue;
+                // A valid sample is not imaginary: its double is its value.
+                side = ScanSide(xBlock[i].GetRawValue(), target);
+                if (side != previousSide) {
+                    event = i;
+                    break;
+                }
+                lastSameSide = i;
+            }
+            if (lastSameSide >= 0) {
+                previousX = xBlock[lastSameSide];
+                previousY = yBlock[lastSameSide];
+            }
+            const int visited = (event >= 0 ? event + 1 : runEnd) - k;
+            k += visited;
+            scanned += uint32_t(visited);
+            untilCheck -= uint32_t(visited);
+            if (event >= 0) {
+                const ZDataValue& x = xBlock[event];
+                const ZDataValue& y = yBlock[event];
+                dataBefore |= side < 0;
+                dataAfter |= side > 0;
+                if (side == 0) {
+                    // A sample at x gives its own y; the next pair starts after it.
+                    result.values.append(y);
+                    previousSide = kNoPrevious;
+                } else {
+                    if (previousSide != kNoPrevious)
+                        result.values.append(
+                            InterpolateByType(request.type, request.xValue, previousX, x, previousY, y));
+                    previousX = x;
+                    previousY = y;
+                    previousSide = side;
+                }
+            }
+            if (untilCheck == 0) {
                 untilCheck = CheckInterval;
                 if (m_checkHook)
                     m_checkHook(scanned);
                 if (IsCancelled())
                     return;
             }
-            const ZDataValue& x = xBlock[k];
-            const ZDataValue& y = yBlock[k];
-            if (!IsInterpolationValueValid(x) || !IsInterpolationValueValid(y))
-                continue;
-            // A valid sample is not imaginary: its double is its value.
-            const int side = ScanSide(x.GetRawValue(), target);
-            dataBefore |= side < 0;
-            dataAfter |= side > 0;
-            if (side == 0) {
-                // A sample at x gives its own y; the next pair starts after it.
-                result.values.append(y);
-                havePrevious = false;
-                continue;
-            }
-            if (havePrevious && previousSide != side)
-                result.values.append(InterpolateByType(request.type, request.xValue, previousX, x, previousY, y));
-            previousX = x;
-            previousY = y;
-            previousSide = side;
-            havePrevious = true;
         }
         start += uint32_t(block);
     }
