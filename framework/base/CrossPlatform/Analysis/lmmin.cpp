@@ -617,6 +617,9 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
         NotFinite,
         StopAsked
     };
+    // A trial step's residuals are judged by their norm instead (iflagPrint
+    // 2): it is finite exactly when every residual is and their norm does
+    // not overflow, and a step that fails either way is treated alike.
     auto evaluate = [&](const double* x, double* f, int iflagPrint) {
         info = 0;
         Evaluate(x, m, f, &info, iter);
@@ -624,6 +627,8 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
         if (info < 0)
             return Evaluation::StopAsked;
         Printout(n, x, m, f, control->printflags, iflagPrint, iter, status->nfev);
+        if (iflagPrint == 2)
+            return Evaluation::Finite;
         return AllFinite(m, f) ? Evaluation::Finite : Evaluation::NotFinite;
     };
     // The outcome of an evaluation that cannot go on.
@@ -736,8 +741,9 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                 // logarithm of a negative number) failed like one that raised
                 // the sum of squares: the trust region shrinks by the largest
                 // factor and the iteration tries a shorter step from x.
-                const double fnorm1 = trial == Evaluation::Finite ? EuclideanNorm(m, wa4)
-                                                                  : std::numeric_limits<double>::infinity();
+                double fnorm1 = EuclideanNorm(m, wa4);
+                if (!std::isfinite(fnorm1))
+                    fnorm1 = std::numeric_limits<double>::infinity();
 
                 double actred = -1.0;
                 if (0.1 * fnorm1 < fnorm) {
