@@ -617,9 +617,13 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
         NotFinite,
         StopAsked
     };
-    // A trial step's residuals are judged by their norm instead (iflagPrint
-    // 2): it is finite exactly when every residual is and their norm does
-    // not overflow, and a step that fails either way is treated alike.
+    // Only the start point's residuals are tested here. A Jacobian column
+    // (iflagPrint 1) is tested as its difference quotients are formed: a
+    // quotient is finite unless a residual was not or the difference
+    // overflowed, and neither leaves a slope to follow. A trial step's
+    // residuals (iflagPrint 2) are judged by their norm: it is finite
+    // exactly when every residual is and the norm does not overflow, and a
+    // step that fails either way is treated alike.
     auto evaluate = [&](const double* x, double* f, int iflagPrint) {
         info = 0;
         Evaluate(x, m, f, &info, iter);
@@ -627,7 +631,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
         if (info < 0)
             return Evaluation::StopAsked;
         Printout(n, x, m, f, control->printflags, iflagPrint, iter, status->nfev);
-        if (iflagPrint == 2)
+        if (iflagPrint != 0)
             return Evaluation::Finite;
         return AllFinite(m, f) ? Evaluation::Finite : Evaluation::NotFinite;
     };
@@ -670,8 +674,16 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                     break;
                 }
                 const double* f = fvec;
-                for (int i = 0; i < m; ++i)
-                    column[i] = (column[i] - f[i]) / h;
+                bool finite = true;
+                for (int i = 0; i < m; ++i) {
+                    const double q = (column[i] - f[i]) / h;
+                    column[i] = q;
+                    finite &= std::fabs(q) <= DBL_MAX;
+                }
+                if (!finite) {
+                    outcome = NotFinite;
+                    break;
+                }
             }
             if (outcome >= 0)
                 break;
