@@ -283,14 +283,28 @@ void BM_PairedMinimizeAndLmdif(benchmark::State& state)
 {
     const Setup s = Make(int(state.range(0)), int(state.range(1)));
     double ours = 0.0, reference = 0.0;
+    // Which of the two goes first changes every iteration: the one that
+    // follows finds the other's point arrays and model warm in the cache.
+    bool oursFirst = true;
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
-        benchmark::DoNotOptimize(RunMinimize(s));
-        const double t1 = ThreadSeconds();
-        benchmark::DoNotOptimize(RunLmdif(s));
-        const double t2 = ThreadSeconds();
-        ours += t1 - t0;
-        reference += t2 - t1;
+        if (oursFirst) {
+            const double t0 = ThreadSeconds();
+            benchmark::DoNotOptimize(RunMinimize(s));
+            const double t1 = ThreadSeconds();
+            benchmark::DoNotOptimize(RunLmdif(s));
+            const double t2 = ThreadSeconds();
+            ours += t1 - t0;
+            reference += t2 - t1;
+        } else {
+            const double t0 = ThreadSeconds();
+            benchmark::DoNotOptimize(RunLmdif(s));
+            const double t1 = ThreadSeconds();
+            benchmark::DoNotOptimize(RunMinimize(s));
+            const double t2 = ThreadSeconds();
+            reference += t1 - t0;
+            ours += t2 - t1;
+        }
+        oursFirst = !oursFirst;
     }
     state.counters["lmmin_us"] = 1e6 * ours / double(state.iterations());
     state.counters["lmdif_us"] = 1e6 * reference / double(state.iterations());

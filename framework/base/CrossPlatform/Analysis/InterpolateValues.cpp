@@ -6,24 +6,14 @@
 
 namespace {
 
-constexpr uint32_t kInterpolatedBit = 0x100;
 constexpr uint32_t kKeptBits = 0x200 | 0x400 | 0x800 | 0x20000;
-constexpr uint32_t kHighBits = 0xF0000000u;
 
 } // namespace
 
-ZDataValue InterpolateLinear(const ZDataValue& x, const ZDataValue& x0, const ZDataValue& x1,
-                             const ZDataValue& y0, const ZDataValue& y1)
+ZDataValue InterpolationDetail::InterpolateLinearByValues(const ZDataValue& x, const ZDataValue& x0,
+                                                         const ZDataValue& x1, const ZDataValue& y0,
+                                                         const ZDataValue& y1)
 {
-    // Plain real numbers, the common case, take the same steps in doubles:
-    // no bit to carry, a real result.
-    const uint32_t plain = ZDataValue::Real;
-    if (x.GetFlags() == plain && x0.GetFlags() == plain && x1.GetFlags() == plain && y0.GetFlags() == plain &&
-        y1.GetFlags() == plain) {
-        const double slope = (y1.GetRawValue() - y0.GetRawValue()) / (x1.GetRawValue() - x0.GetRawValue());
-        const double scaled = (x.GetRawValue() - x0.GetRawValue()) * slope;
-        return ZDataValue::FromRaw(plain | kInterpolatedBit, scaled + y0.GetRawValue());
-    }
     ZDataValue slope = y1;
     slope -= y0;
     ZDataValue run = x1;
@@ -35,7 +25,7 @@ ZDataValue InterpolateLinear(const ZDataValue& x, const ZDataValue& x0, const ZD
     result += y0;
     const uint32_t state = result.GetState();
     const uint32_t attributes = result.GetAttributes() & kKeptBits;
-    result.SetFlags(state | attributes | kInterpolatedBit);
+    result.SetFlags(state | attributes | InterpolationDetail::kInterpolatedBit);
     return result;
 }
 
@@ -74,13 +64,4 @@ ZDataValue InterpolateByType(uint32_t type, const ZDataValue& x, const ZDataValu
     default:
         return ZDataValue();
     }
-}
-
-bool IsInterpolationValueValid(const ZDataValue& value)
-{
-    if (value.IsEmpty() || value.IsImaginary())
-        return false;
-    if ((value.GetFlags() & kHighBits) != 0 || value.HasAttributes(0x20000))
-        return false;
-    return !std::isnan(value.GetRawValue());
 }

@@ -7,12 +7,22 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 bool Names(const InterpolationParameters& request, const ZData::IDataRead* column)
 {
     return column && (request.x == column || request.y == column);
+}
+
+// CompareDoubles(x, target, kInterpolationTolerance), where the scan's loop
+// can see it: 0 at the target, -1 below it, 1 above it.
+inline int ScanSide(double x, double target)
+{
+    if (x == target || std::fabs(target - x) < kInterpolationTolerance)
+        return 0;
+    return x < target ? -1 : 1;
 }
 
 } // namespace
@@ -123,10 +133,17 @@ void ZInterpolationWorker::Scan(const InterpolationParameters& request)
     }
     const double target = request.xValue.ToDouble();
     const uint32_t total = std::min(request.x->GetDataCount(), request.y->GetDataCount());
-    bool havePrevious = false;
+    bool dataBefore = false;
+    bool dataAfter = false;
+    // The side of the target (ScanSide) of the last valid sample that may
+    // start a pair; none at the start and after a sample at the target.
+    constexpr int kNoPrevious = 2;
+    int previousSide = kNoPrevious;
     ZDataValue previousX;
     ZDataValue previousY;
     uint32_t scanned = 0;
+    // Samples to go before the next check of the cancel flag.
+    uint32_t untilCheck = CheckInterval;
     QVector<ZDataValue> xs;
     QVector<ZDataValue> ys;
     for (uint32_t start = 0; start < total;) {
@@ -140,41 +157,66 @@ void ZInterpolationWorker::Scan(const InterpolationParameters& request)
         const int block = std::min({int(xCount), int(yCount), xs.size(), ys.size()});
         if (block <= 0)
             break;
-        for (int k = 0; k < block; ++k) {
-            if (++scanned % CheckInterval == 0) {
+        const ZDataValue* const xBlock = xs.constData();
+        const ZDataValue* const yBlock = ys.constData();
+        for (int k = 0; k < block;) {
+            // Run over the samples that stay on the previous one's side (or
+            // are not valid) up to the next event: a sample on another side,
+            // at the target, or the first of a pair. Those on the same side
+            // change nothing but the pair's earlier sample.
+            const int runEnd = std::min(block, k + int(untilCheck));
+            int lastSameSide = -1;
+            int event = -1;
+            int side = 0;
+            for (int i = k; i < runEnd; ++i) {
+                if (!IsInterpolationValueValid(xBlock[i]) || !IsInterpolationValueValid(yBlock[i]))
+                    continue;
+                // A valid sample is not imaginary: its double is its value.
+                side = ScanSide(xBlock[i].GetRawValue(), target);
+                if (side != previousSide) {
+                    event = i;
+                    break;
+                }
+                lastSameSide = i;
+            }
+            if (lastSameSide >= 0) {
+                previousX = xBlock[lastSameSide];
+                previousY = yBlock[lastSameSide];
+            }
+            const int visited = (event >= 0 ? event + 1 : runEnd) - k;
+            k += visited;
+            scanned += uint32_t(visited);
+            untilCheck -= uint32_t(visited);
+            if (event >= 0) {
+                const ZDataValue& x = xBlock[event];
+                const ZDataValue& y = yBlock[event];
+                dataBefore |= side < 0;
+                dataAfter |= side > 0;
+                if (side == 0) {
+                    // A sample at x gives its own y; the next pair starts after it.
+                    result.values.append(y);
+                    previousSide = kNoPrevious;
+                } else {
+                    if (previousSide != kNoPrevious)
+                        result.values.append(
+                            InterpolateByType(request.type, request.xValue, previousX, x, previousY, y));
+                    previousX = x;
+                    previousY = y;
+                    previousSide = side;
+                }
+            }
+            if (untilCheck == 0) {
+                untilCheck = CheckInterval;
                 if (m_checkHook)
                     m_checkHook(scanned);
                 if (IsCancelled())
                     return;
             }
-            const ZDataValue& x = xs.at(k);
-            const ZDataValue& y = ys.at(k);
-            if (!IsInterpolationValueValid(x) || !IsInterpolationValueValid(y))
-                continue;
-            const int side = CompareDoubles(x.ToDouble(), target, kInterpolationTolerance);
-            if (side < 0)
-                result.dataBefore = true;
-            else if (side > 0)
-                result.dataAfter = true;
-            if (side == 0) {
-                // A sample at x gives its own y; the next pair starts after it.
-                result.values.append(y);
-                havePrevious = false;
-                continue;
-            }
-            if (havePrevious) {
-                const int previousSide =
-                    CompareDoubles(previousX.ToDouble(), target, kInterpolationTolerance);
-                if (previousSide != side && previousSide != 0)
-                    result.values.append(
-                        InterpolateByType(request.type, request.xValue, previousX, x, previousY, y));
-            }
-            previousX = x;
-            previousY = y;
-            havePrevious = true;
         }
         start += uint32_t(block);
     }
+    result.dataBefore = dataBefore;
+    result.dataAfter = dataAfter;
     result.error = result.values.isEmpty() ? 5 : 0;
     Report(result);
 }

@@ -617,6 +617,13 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
         NotFinite,
         StopAsked
     };
+    // Only the start point's residuals are tested here. A Jacobian column
+    // (iflagPrint 1) is tested as its difference quotients are formed: a
+    // quotient is finite unless a residual was not or the difference
+    // overflowed, and neither leaves a slope to follow. A trial step's
+    // residuals (iflagPrint 2) are judged by their norm: it is finite
+    // exactly when every residual is and the norm does not overflow, and a
+    // step that fails either way is treated alike.
     auto evaluate = [&](const double* x, double* f, int iflagPrint) {
         info = 0;
         Evaluate(x, m, f, &info, iter);
@@ -624,6 +631,8 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
         if (info < 0)
             return Evaluation::StopAsked;
         Printout(n, x, m, f, control->printflags, iflagPrint, iter, status->nfev);
+        if (iflagPrint != 0)
+            return Evaluation::Finite;
         return AllFinite(m, f) ? Evaluation::Finite : Evaluation::NotFinite;
     };
     // The outcome of an evaluation that cannot go on.
@@ -665,8 +674,16 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                     break;
                 }
                 const double* f = fvec;
-                for (int i = 0; i < m; ++i)
-                    column[i] = (column[i] - f[i]) / h;
+                bool finite = true;
+                for (int i = 0; i < m; ++i) {
+                    const double q = (column[i] - f[i]) / h;
+                    column[i] = q;
+                    finite &= std::fabs(q) <= DBL_MAX;
+                }
+                if (!finite) {
+                    outcome = NotFinite;
+                    break;
+                }
             }
             if (outcome >= 0)
                 break;
@@ -736,8 +753,9 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                 // logarithm of a negative number) failed like one that raised
                 // the sum of squares: the trust region shrinks by the largest
                 // factor and the iteration tries a shorter step from x.
-                const double fnorm1 = trial == Evaluation::Finite ? EuclideanNorm(m, wa4)
-                                                                  : std::numeric_limits<double>::infinity();
+                double fnorm1 = EuclideanNorm(m, wa4);
+                if (!std::isfinite(fnorm1))
+                    fnorm1 = std::numeric_limits<double>::infinity();
 
                 double actred = -1.0;
                 if (0.1 * fnorm1 < fnorm) {

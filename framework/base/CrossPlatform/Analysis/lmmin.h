@@ -66,8 +66,9 @@ public:
     // for outcomes 0-3 after a factorisation; 0 otherwise. A trial step whose
     // residuals are not all finite counts as a failed step: the trust region
     // shrinks and a shorter step is tried. Residuals that are not finite at
-    // the start point or in the Jacobian end the minimisation with outcome
-    // NotFinite, told apart from a stop asked by Evaluate (Stopped).
+    // the start point or in the Jacobian (or a difference quotient that
+    // overflows) end the minimisation with outcome NotFinite, told apart
+    // from a stop asked by Evaluate (Stopped).
     void Minimize(int n, double* par, int m, double* parerr, const lm_control_struct* control,
                   lm_status_struct* status);
 

@@ -263,6 +263,40 @@ TEST_F(InterpolationTest, AScanGivesOneValuePerCrossing)
     EXPECT_FALSE(r.dataAfter);
 }
 
+// A sawtooth x = i % 8 over 250,000 samples (two block ends and fifty checks
+// of the cancel flag fall inside pairs) asked for x = 3: each period gives the
+// y of its sample at 3 (y = i) and the drop from 7 to 0 crosses 3 at 4/7 of
+// the way. Every fiftieth period's sample at 7 has no y, so that drop is
+// taken from 6 instead, halfway.
+TEST_F(InterpolationTest, ALongScanFindsEveryCrossingAcrossBlocksAndChecks)
+{
+    constexpr int kSamples = 250000;
+    constexpr int kPeriods = kSamples / 8;
+    std::vector<double> x(kSamples);
+    std::vector<double> y(kSamples);
+    for (int i = 0; i < kSamples; ++i) {
+        x[i] = double(i % 8);
+        y[i] = i % 400 == 7 ? kNaN : double(i);
+    }
+    Fill(xs, x);
+    Fill(ys, y);
+    const ZData::ZInterpolatedValuesResultArgs r = Ask(Request(1, 3.0, false));
+    ASSERT_EQ(0, r.error);
+    // The last period's drop has no sample after it.
+    ASSERT_EQ(2 * kPeriods - 1, r.values.size());
+    for (int p = 0; p < kPeriods; ++p) {
+        const int base = 8 * p;
+        ASSERT_DOUBLE_EQ(base + 3.0, r.values[2 * p].ToDouble()) << "period " << p;
+        if (p == kPeriods - 1)
+            break;
+        const double drop = p % 50 == 0 ? base + 7.0 : base + 7.0 + 4.0 / 7.0;
+        ASSERT_NEAR(drop, r.values[2 * p + 1].ToDouble(), 1e-9) << "period " << p;
+        EXPECT_TRUE(r.values[2 * p + 1].HasAttributes(0x100));
+    }
+    EXPECT_TRUE(r.dataBefore);
+    EXPECT_TRUE(r.dataAfter);
+}
+
 TEST_F(InterpolationTest, ANewerRequestStopsARunningScanAndOnlyItIsReported)
 {
     std::vector<double> x(200000);

@@ -97,18 +97,27 @@ TEST(lmmin, ResidualsThatAreNotFiniteAtTheStartEndTheFitWithTheirOwnOutcome)
 
 TEST(lmmin, AJacobianColumnThatIsNotFiniteEndsTheFitWithTheSameOutcome)
 {
-    // Finite below 1, infinite from 1 on: the difference step of the
-    // Jacobian crosses the wall.
-    Problem problem([](const double* p, int m, double* f, int*, int) {
-        for (int i = 0; i < m; ++i)
-            f[i] = p[0] < 1.0 ? p[0] - 0.5 * i : HUGE_VAL;
-    });
-    double par[1] = {1.0 - 1e-12};
-    lm_control_struct control = Control();
-    lm_status_struct status{};
-    problem.Minimize(1, par, 3, nullptr, &control, &status);
-    EXPECT_EQ(status.outcome, lmmin::NotFinite);
-    EXPECT_EQ(status.nfev, 2);
+    // Plain below 1, the wall's value from 1 on: the difference step of the
+    // Jacobian crosses the wall. A finite but huge value makes the difference
+    // quotient overflow, which leaves no slope either.
+    const struct
+    {
+        const char* name;
+        double wall;
+    } walls[] = {{"infinity", HUGE_VAL}, {"NaN", std::nan("")}, {"overflowing quotient", 1e308}};
+    for (const auto& w : walls) {
+        const double wall = w.wall;
+        Problem problem([wall](const double* p, int m, double* f, int*, int) {
+            for (int i = 0; i < m; ++i)
+                f[i] = p[0] < 1.0 ? p[0] - 0.5 * i : wall;
+        });
+        double par[1] = {1.0 - 1e-12};
+        lm_control_struct control = Control();
+        lm_status_struct status{};
+        problem.Minimize(1, par, 3, nullptr, &control, &status);
+        EXPECT_EQ(status.outcome, lmmin::NotFinite) << w.name;
+        EXPECT_EQ(status.nfev, 2) << w.name;
+    }
 }
 
 // A trial step that leaves the model's domain is a failed step: the trust
