@@ -186,6 +186,23 @@ bool ZBundleInputQueries::ContainsToken(const ZDataToken& token, int matchFlags)
     return false;
 }
 
+ZData::UnitType ZBundleInputQueries::GetTokenUnitValue(const ZDataToken& token) const
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (!repository || token.GetEUID().isNull())
+        return 0;
+    // The closest match wins: same column and run, then the same column (or
+    // the same independent kind), then any match the repository allows.
+    for (const int matchFlags : {48, 16, 1}) {
+        for (const auto& input : m_bundle.m_inputs) {
+            if (input->GetDataSource() && repository->CompareTokens(input->GetToken(), token, matchFlags))
+                return ZDataRepository::SetTokenUnit(token, m_bundle.GetInputUnit(input->GetInputIndex()))
+                    .GetUnitType();
+        }
+    }
+    return 0;
+}
+
 bool ZBundleInputQueries::AnyInputDataSetFlagA() const
 {
     for (const auto& input : m_bundle.m_inputs) {

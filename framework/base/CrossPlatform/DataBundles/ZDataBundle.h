@@ -270,6 +270,13 @@ public:
     {
         return m_inputQueries->ContainsToken(token, matchFlags);
     }
+    // The unit in which the bundle shows the token's column: that of the
+    // first input matching it by column and run, else by column, else by
+    // the loosest match; 0 when no input matches.
+    ZData::UnitType GetTokenUnitValue(const ZDataToken& token) const
+    {
+        return m_inputQueries->GetTokenUnitValue(token);
+    }
     // Set only while a BundleDataChanged raise is under way: the change came
     // while collecting, respectively the previews were dropped before it.
     bool IsLiveChange() const { return m_alignment->m_liveChange; }
@@ -491,7 +498,9 @@ public:
     ZData::DataError ReadInputValueAt(int input, uint32_t index, ZDataValue& value) const;
     ZData::DataError ReadInputRangeAt(int input, uint32_t first, uint32_t& count,
                                       QVector<ZDataValue>& values) const;
-    int GetAlignedCount() const;
+    // The rows the inputs have in common; the kinds that compute their
+    // points answer their point count. Also read by the nearest-point worker.
+    virtual int GetAlignedCount() const;
 
     // ---- tasks ----
     // Queues a task; an update of aligned attributes equal to one already

@@ -316,6 +316,7 @@ public:
     {
         return m_edits->RecoverDeletedDataBlock(id);
     }
+    ZData::DataError RevertTransaction(const QUuid& id) override { return m_edits->RevertTransaction(id); }
     ZData::DataError ExcludeData(QUuid& id, uint32_t first, uint32_t last)
     {
         return m_edits->ExcludeData(id, first, last);

@@ -131,6 +131,35 @@ TEST_F(DataInputTest, EditsAreCheckedBeforeTheyGoUpstream)
               constantInput.SetDataAtIndex(0xFFFFFFFFu, ZDataValue(), ZDataValue(1.0)));
 }
 
+// Reverting asks only for a bound data set: a time column's own deletion is
+// reverted through its input, which refuses to make such a deletion itself.
+TEST_F(DataInputTest, RevertingGoesUpToTheDataSetOfAnyBoundColumn)
+{
+    MessageCapture messages;
+    for (const int32_t type : {1000, 1002}) {
+        SCOPED_TRACE(type);
+        Bind(type, 10);
+        QUuid id;
+        ASSERT_EQ(DataError::NoError, dataSetRaw->DeleteDataRangeAtIndex(id, 2, 4, true));
+        EXPECT_EQ(DataError::TransactionIDNotFound, input->RevertTransaction(QUuid::createUuid()));
+        ASSERT_EQ(DataError::NoError, input->RevertTransaction(id));
+        EXPECT_EQ(10u, input->GetDataCount());
+        ZDataValue value;
+        ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(3, value));
+        EXPECT_DOUBLE_EQ(103.0, value.ToDouble());
+    }
+    EXPECT_TRUE(messages.GetLines().join(QLatin1Char('\n')).contains(
+        QStringLiteral("ZDataInput::RevertTransaction: Error reverting transaction, error(14) = "
+                       "TransactionIDNotFound")));
+
+    ZDataInput unbound(nullptr);
+    EXPECT_EQ(DataError::NoDataConnection, unbound.RevertTransaction(QUuid::createUuid()));
+    ZExperimentalConstant constant(QUuid::createUuid(), true);
+    ZDataInput constantInput(nullptr);
+    constantInput.SetDataSource(&constant, QUuid());
+    EXPECT_EQ(DataError::NoDataConnection, constantInput.RevertTransaction(QUuid::createUuid()));
+}
+
 // The kind of a column's independent values is what its measurement reports
 // for the bound data set, or without one for its data sets in general, with
 // the column that holds them; a single value counts by index.
