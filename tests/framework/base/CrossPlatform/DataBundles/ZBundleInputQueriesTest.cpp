@@ -3,6 +3,7 @@
 #include "BundleFixture.h"
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataAdapters/ZUnitConverterAdapter.h"
+#include "DataBundles/ZBundleInputQueries.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataStore/DataSet/ZDataSet.h"
 
@@ -144,8 +145,10 @@ TEST_F(BundleInputQueriesTest, ATokensUnitIsThatOfTheClosestMatchingInput)
         {"a source the repository does not hold", ZDataToken(QUuid::createUuid(), QUuid(), 1000, 7), 0},
         {"the null token", ZDataToken(), 0},
     };
+    const ZBundleInputQueries queries(*bundle);
     for (const Case& c : cases)
-        EXPECT_EQ(bundle->GetTokenUnitValue(c.token), c.expected) << c.what;
+        EXPECT_EQ(queries.GetTokenUnitValue(c.token), c.expected) << c.what;
+    EXPECT_EQ(bundle->GetTokenUnitValue(cases[1].token), ZData::UnitType(1284)) << "asked of the bundle";
 }
 
 TEST_F(BundleInputQueriesTest, TextsAndAdaptersOfAnInputAreReadThroughTheBundle)

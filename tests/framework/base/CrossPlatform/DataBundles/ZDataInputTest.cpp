@@ -3,6 +3,7 @@
 #include "DataAdapters/ZConstantDataAdapter.h"
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/ZFrameAdapter.h"
+#include "DataBundles/ZInputEdits.h"
 #include "DataSources/ZDataSetAdapter.h"
 #include "DataSources/ZExperimentalConstant.h"
 #include "Foundation/ZDataSymbol.h"
@@ -132,17 +133,25 @@ TEST_F(DataInputTest, EditsAreCheckedBeforeTheyGoUpstream)
 }
 
 // Reverting asks only for a bound data set: a time column's own deletion is
-// reverted through its input, which refuses to make such a deletion itself.
+// reverted through its input's edits, which refuse to make such a deletion.
 TEST_F(DataInputTest, RevertingGoesUpToTheDataSetOfAnyBoundColumn)
 {
     MessageCapture messages;
     for (const int32_t type : {1000, 1002}) {
         SCOPED_TRACE(type);
         Bind(type, 10);
+        ZInputEdits edits(*input);
         QUuid id;
-        ASSERT_EQ(DataError::NoError, dataSetRaw->DeleteDataRangeAtIndex(id, 2, 4, true));
-        EXPECT_EQ(DataError::TransactionIDNotFound, input->RevertTransaction(QUuid::createUuid()));
-        ASSERT_EQ(DataError::NoError, input->RevertTransaction(id));
+        const DataError byInput = edits.DeleteDataRangeAtIndex(id, 2, 4, true);
+        if (type == 1002) {
+            EXPECT_EQ(DataError::InvalidOperation, byInput);
+            ASSERT_EQ(DataError::NoError, dataSetRaw->DeleteDataRangeAtIndex(id, 2, 4, true));
+        } else {
+            ASSERT_EQ(DataError::NoError, byInput);
+        }
+        ASSERT_EQ(7u, input->GetDataCount());
+        EXPECT_EQ(DataError::TransactionIDNotFound, edits.RevertTransaction(QUuid::createUuid()));
+        ASSERT_EQ(DataError::NoError, edits.RevertTransaction(id));
         EXPECT_EQ(10u, input->GetDataCount());
         ZDataValue value;
         ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(3, value));
@@ -152,8 +161,15 @@ TEST_F(DataInputTest, RevertingGoesUpToTheDataSetOfAnyBoundColumn)
         QStringLiteral("ZDataInput::RevertTransaction: Error reverting transaction, error(14) = "
                        "TransactionIDNotFound")));
 
+    // The input's own edit interface reaches the same.
+    QUuid id;
+    ASSERT_EQ(DataError::NoError, dataSetRaw->ExcludeDataRangeAtIndex(id, 0, 1));
+    ZData::IDataEdit& edit = *input;
+    ASSERT_EQ(DataError::NoError, edit.RevertTransaction(id));
+    EXPECT_FALSE(dataSetRaw->HasExcludedData());
+
     ZDataInput unbound(nullptr);
-    EXPECT_EQ(DataError::NoDataConnection, unbound.RevertTransaction(QUuid::createUuid()));
+    EXPECT_EQ(DataError::NoDataConnection, ZInputEdits(unbound).RevertTransaction(QUuid::createUuid()));
     ZExperimentalConstant constant(QUuid::createUuid(), true);
     ZDataInput constantInput(nullptr);
     constantInput.SetDataSource(&constant, QUuid());
