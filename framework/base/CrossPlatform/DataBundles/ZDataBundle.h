@@ -162,6 +162,9 @@ public:
     virtual int AddInput(const ZDataToken& token);
     // Takes the input out (later inputs move down one index) and deletes it.
     void RemoveInput(int index);
+    // What owners ask for: only the many-dimensional kind removes an input
+    // (and aligns its rows again); the others keep theirs.
+    virtual void RemoveInputAt(int) {}
     // Removes every input.
     void ClearInputs();
 
@@ -709,6 +712,20 @@ public:
     // start..stop; not yet stored. The empty selection for a bad index or
     // while the bundle has no scope the manager knows.
     ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const
+    {
+        return m_statistics->GetInputValueRangeSelection(input, start, stop);
+    }
+    // The input's selection in the bundle's scope: as it is (the first user
+    // selection of the column, the empty selection when there is none), as
+    // the user's index-range selection set to rows first..last, or as the
+    // user's value-range selection set to start..stop; the two last are made
+    // in the column's set when missing and are not yet updated there.
+    virtual ZSelection GetInputSelection(int input) const { return m_statistics->GetInputSelection(input); }
+    virtual ZSelection GetInputSelection(int input, uint32_t first, uint32_t last) const
+    {
+        return m_statistics->GetInputIndexRangeSelection(input, first, last);
+    }
+    virtual ZSelection GetInputSelection(int input, const ZDataValue& start, const ZDataValue& stop) const
     {
         return m_statistics->GetInputValueRangeSelection(input, start, stop);
     }
