@@ -499,21 +499,13 @@ void ZBundleInputQueries::SetInputAccuracyType(int index, int type)
 ZNumberFormatter ZBundleInputQueries::GetInputErrorNumberFormatter(int index, int which) const
 {
     const ZDataInput* input = m_bundle.GetDataInput(index);
-    if (!input)
-        return ZNumberFormatter();
-    const ZDataInput* errorInput = input->GetErrorInput(which);
-    return errorInput ? errorInput->GetNumberFormatter() : input->GetNumberFormatter();
+    return input ? input->GetErrorNumberFormatter(which) : ZNumberFormatter();
 }
 
 void ZBundleInputQueries::SetInputErrorNumberFormatter(int index, const ZNumberFormatter& formatter)
 {
-    ZDataInput* input = m_bundle.GetDataInput(index);
-    ZDataInput* maxInput = input ? input->GetErrorInput(0) : nullptr;
-    ZDataInput* minInput = input ? input->GetErrorInput(1) : nullptr;
-    if (!maxInput || !minInput)
-        return;
-    maxInput->SetNumberFormatter(formatter, false);
-    minInput->SetNumberFormatter(formatter, false);
+    if (ZDataInput* input = m_bundle.GetDataInput(index))
+        input->SetErrorNumberFormatter(formatter);
 }
 
 void ZBundleInputQueries::SetInputShowErrors(int index, bool show)

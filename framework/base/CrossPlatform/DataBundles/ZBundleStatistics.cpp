@@ -56,16 +56,14 @@ ZSelection ZBundleStatistics::GetInputValueRangeSelection(int input, const ZData
                                                           const ZDataValue& stop) const
 {
     ZSelection selection = UserSelectionOfType(input, ZSelection::ValueRange);
-    if (!selection.GetID().isNull())
-        selection.SetValueRange(start, stop);
+    selection.SetValueRange(start, stop);
     return selection;
 }
 
 ZSelection ZBundleStatistics::GetInputIndexRangeSelection(int input, uint32_t first, uint32_t last) const
 {
     ZSelection selection = UserSelectionOfType(input, ZSelection::IndexRange);
-    if (!selection.GetID().isNull())
-        selection.SetIndexRange(first, last);
+    selection.SetIndexRange(first, last);
     return selection;
 }
 

@@ -32,8 +32,8 @@ public:
     bool HasSelections() const;
     // The user's value-range selection of the input's column in the bundle's
     // scope (a new one made in the column's set when it has none) set to
-    // start..stop; not yet stored. The empty selection for a bad index or
-    // while the bundle has no scope the manager knows.
+    // start..stop; not yet stored. Without id for a bad index or while the
+    // bundle has no scope the manager knows.
     ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const;
     // The same for the user's index-range selection, set to rows first..last.
     ZSelection GetInputIndexRangeSelection(int input, uint32_t first, uint32_t last) const;
@@ -85,8 +85,9 @@ public:
 
 private:
     // The column's first user selection of the type in the bundle's scope,
-    // made in its set when it has none; the empty selection for a bad index
-    // or while the bundle has no scope the manager knows.
+    // made in its set when it has none; a selection without id for a bad
+    // index or while the bundle has no scope the manager knows (the callers
+    // still give it their range: a kind may keep it as its working one).
     ZSelection UserSelectionOfType(int input, int type) const;
 
     friend class ZDataBundle;

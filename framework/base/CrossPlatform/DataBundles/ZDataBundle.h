@@ -709,8 +709,8 @@ public:
     bool HasSelections() const { return m_statistics->HasSelections(); }
     // The user's value-range selection of the input's column in the bundle's
     // scope (a new one made in the column's set when it has none) set to
-    // start..stop; not yet stored. The empty selection for a bad index or
-    // while the bundle has no scope the manager knows.
+    // start..stop; not yet stored. Without id for a bad index or while the
+    // bundle has no scope the manager knows.
     ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const
     {
         return m_statistics->GetInputValueRangeSelection(input, start, stop);

@@ -4,6 +4,7 @@
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/ZFrameAdapter.h"
 #include "DataBundles/ZInputEdits.h"
+#include "DataBundles/ZInputErrors.h"
 #include "DataSources/ZDataSetAdapter.h"
 #include "DataSources/ZExperimentalConstant.h"
 #include "Foundation/ZDataSymbol.h"
@@ -379,6 +380,20 @@ TEST_F(DataInputTest, RangesAndErrorBars)
     EXPECT_DOUBLE_EQ(0.5, input->GetErrorAt(2, 1));
     EXPECT_EQ(4, owner.errorOptions);
     EXPECT_FALSE(input->IsUsingGlobalDefaultAccuracy());
+
+    // Without error columns the errors show in the input's own format, and
+    // a format for the error columns goes nowhere.
+    ZNumberFormatter own = input->GetNumberFormatter();
+    own.SetOutputFormatMode(ZNumberFormatter::FixedDecimals);
+    own.SetFixedDecimals(3);
+    input->SetNumberFormatter(own, false);
+    ZInputErrors errors(*input);
+    ZNumberFormatter wider = own;
+    wider.SetFixedDecimals(6);
+    errors.SetErrorNumberFormatter(wider);
+    for (const int which : {0, 1})
+        EXPECT_EQ(3, errors.GetErrorNumberFormatter(which).GetFixedDecimals()) << which;
+    EXPECT_EQ(3, input->GetNumberFormatter().GetFixedDecimals());
 }
 
 TEST_F(DataInputTest, DestroyingTheInputDeletesItsChainAndLeavesTheSourceAlone)
