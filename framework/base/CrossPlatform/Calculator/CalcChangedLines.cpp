@@ -34,6 +34,24 @@ void CalcChangedLines::LineRemoved(int index)
     }
 }
 
+void CalcChangedLines::LinesRemoved(const std::vector<int>& removed)
+{
+    if (m_order.empty() || removed.empty())
+        return;
+    std::vector<int> kept;
+    kept.reserve(m_order.size());
+    m_marked.clear();
+    for (const int changed : m_order) {
+        const auto below = std::lower_bound(removed.begin(), removed.end(), changed);
+        if (below != removed.end() && *below == changed)
+            continue;
+        const int moved = changed - int(below - removed.begin());
+        kept.push_back(moved);
+        m_marked.insert(moved);
+    }
+    m_order.swap(kept);
+}
+
 std::vector<int> CalcChangedLines::Take()
 {
     std::vector<int> taken;

@@ -23,6 +23,9 @@ public:
     // The line at the index left the scope: it is unmarked and the marks of
     // the lines after it move down by one.
     void LineRemoved(int index);
+    // The lines at these indices (ascending) left the scope at once: their
+    // marks go and every other mark moves down past the lines removed below it.
+    void LinesRemoved(const std::vector<int>& removed);
     // Hands the marked indices over, in marking order, and clears the list.
     std::vector<int> Take();
     // Marks the indices in order (those not yet marked).

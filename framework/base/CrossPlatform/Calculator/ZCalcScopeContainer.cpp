@@ -536,11 +536,24 @@ bool ZCalcScopeContainer::TrimEmptyLines(bool removeAll, bool trimTrailing, bool
         }
     }
     if (removeAll) {
-        for (int i = end - 1; i >= 0; --i) {
-            if (RemoveLineIfEmpty(i)) {
-                --end;
-                removed = true;
+        // One pass: the lines kept close up in order, the changed marks move
+        // with their lines, and every line that moved is marked.
+        std::vector<int> emptied;
+        std::size_t write = 0;
+        for (std::size_t read = 0; read < m_lines.size(); ++read) {
+            if (int(read) < end && IsExpressionEmpty(int(read))) {
+                emptied.push_back(int(read));
+                continue;
             }
+            if (write != read)
+                m_lines[write] = std::move(m_lines[read]);
+            ++write;
+        }
+        if (!emptied.empty()) {
+            m_lines.resize(write);
+            m_changed.LinesRemoved(emptied);
+            MarkRangeChanged(emptied.front(), int(m_lines.size()) - 1);
+            removed = true;
         }
     }
     return removed;

@@ -79,6 +79,7 @@ public:
     {
         return ZData::DataError::InvalidOperation;
     }
+    ZData::DataError RevertTransaction(const QUuid&) override { return ZData::DataError::InvalidOperation; }
 
 private:
     // The source's value; false once the source is gone.

@@ -512,6 +512,11 @@ DataError ZDataAdapter::RecoverExcludedDataBlock(const QUuid& id)
     return m_upstreamEdit ? m_upstreamEdit->RecoverExcludedDataBlock(id) : DataError::NoDataConnection;
 }
 
+DataError ZDataAdapter::RevertTransaction(const QUuid& id)
+{
+    return m_upstreamEdit ? m_upstreamEdit->RevertTransaction(id) : DataError::NoDataConnection;
+}
+
 // ---- persistence --------------------------------------------------------------
 
 void ZDataAdapter::Save(QDomElement& element)

@@ -154,6 +154,7 @@ public:
     ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override;
     ZData::DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override;
     ZData::DataError RecoverExcludedDataBlock(const QUuid& id) override;
+    ZData::DataError RevertTransaction(const QUuid& id) override;
 
     // Writes and reads the rank as "DataAdapterRank".
     void Save(QDomElement& element) override;

@@ -186,6 +186,23 @@ bool ZBundleInputQueries::ContainsToken(const ZDataToken& token, int matchFlags)
     return false;
 }
 
+ZData::UnitType ZBundleInputQueries::GetTokenUnitValue(const ZDataToken& token) const
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (!repository || token.GetEUID().isNull())
+        return 0;
+    // The closest match wins: same column and run, then the same column (or
+    // the same independent kind), then any match the repository allows.
+    for (const int matchFlags : {48, 16, 1}) {
+        for (const auto& input : m_bundle.m_inputs) {
+            if (input->GetDataSource() && repository->CompareTokens(input->GetToken(), token, matchFlags))
+                return ZDataRepository::SetTokenUnit(token, m_bundle.GetInputUnit(input->GetInputIndex()))
+                    .GetUnitType();
+        }
+    }
+    return 0;
+}
+
 bool ZBundleInputQueries::AnyInputDataSetFlagA() const
 {
     for (const auto& input : m_bundle.m_inputs) {
@@ -482,21 +499,13 @@ void ZBundleInputQueries::SetInputAccuracyType(int index, int type)
 ZNumberFormatter ZBundleInputQueries::GetInputErrorNumberFormatter(int index, int which) const
 {
     const ZDataInput* input = m_bundle.GetDataInput(index);
-    if (!input)
-        return ZNumberFormatter();
-    const ZDataInput* errorInput = input->GetErrorInput(which);
-    return errorInput ? errorInput->GetNumberFormatter() : input->GetNumberFormatter();
+    return input ? input->GetErrorNumberFormatter(which) : ZNumberFormatter();
 }
 
 void ZBundleInputQueries::SetInputErrorNumberFormatter(int index, const ZNumberFormatter& formatter)
 {
-    ZDataInput* input = m_bundle.GetDataInput(index);
-    ZDataInput* maxInput = input ? input->GetErrorInput(0) : nullptr;
-    ZDataInput* minInput = input ? input->GetErrorInput(1) : nullptr;
-    if (!maxInput || !minInput)
-        return;
-    maxInput->SetNumberFormatter(formatter, false);
-    minInput->SetNumberFormatter(formatter, false);
+    if (ZDataInput* input = m_bundle.GetDataInput(index))
+        input->SetErrorNumberFormatter(formatter);
 }
 
 void ZBundleInputQueries::SetInputShowErrors(int index, bool show)

@@ -78,6 +78,7 @@ public:
     bool AreInputSourcesReady() const;
     // Some input's token matches the token with the repository's match flags.
     bool ContainsToken(const ZDataToken& token, int matchFlags) const;
+    ZData::UnitType GetTokenUnitValue(const ZDataToken& token) const;
     // Some unfrozen input's data set reports its first (live), respectively
     // second (growing) state flag.
     bool AnyInputDataSetFlagA() const;

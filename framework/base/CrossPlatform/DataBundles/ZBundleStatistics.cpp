@@ -36,8 +36,7 @@ bool ZBundleStatistics::HasSelections() const
     return false;
 }
 
-ZSelection ZBundleStatistics::GetInputValueRangeSelection(int input, const ZDataValue& start,
-                                                          const ZDataValue& stop) const
+ZSelection ZBundleStatistics::UserSelectionOfType(int input, int type) const
 {
     const ZDataInput* in = m_bundle.GetDataInput(input);
     ZSelectionManager& manager = ZSelectionManager::Instance();
@@ -45,18 +44,37 @@ ZSelection ZBundleStatistics::GetInputValueRangeSelection(int input, const ZData
         !manager.FindScope(m_bundle.m_selectionScopeId))
         return ZSelection();
     const ZDataToken token = in->GetToken();
-    ZSelection selection;
     for (const ZSelection& candidate :
          manager.CopySelections(m_bundle.m_selectionScopeId, ZSelectionSetKey(token))) {
-        if (!candidate.IsInternal() && candidate.GetType() == ZSelection::ValueRange) {
-            selection = candidate;
-            break;
-        }
+        if (!candidate.IsInternal() && candidate.GetType() == type)
+            return candidate;
     }
-    if (selection.GetID().isNull())
-        selection = manager.FindSelection(manager.CreateSelection(token, m_bundle.m_selectionScopeId));
+    return manager.FindSelection(manager.CreateSelection(token, m_bundle.m_selectionScopeId));
+}
+
+ZSelection ZBundleStatistics::GetInputValueRangeSelection(int input, const ZDataValue& start,
+                                                          const ZDataValue& stop) const
+{
+    ZSelection selection = UserSelectionOfType(input, ZSelection::ValueRange);
     selection.SetValueRange(start, stop);
     return selection;
+}
+
+ZSelection ZBundleStatistics::GetInputIndexRangeSelection(int input, uint32_t first, uint32_t last) const
+{
+    ZSelection selection = UserSelectionOfType(input, ZSelection::IndexRange);
+    selection.SetIndexRange(first, last);
+    return selection;
+}
+
+ZSelection ZBundleStatistics::GetInputSelection(int input) const
+{
+    for (const ZSelection& selection :
+         InputSelections(m_bundle.GetDataInput(input), m_bundle.m_selectionScopeId)) {
+        if (!selection.IsInternal())
+            return selection;
+    }
+    return ZSelection();
 }
 
 std::vector<ZSelection> ZBundleStatistics::GetInputSelections(int input) const

@@ -32,9 +32,15 @@ public:
     bool HasSelections() const;
     // The user's value-range selection of the input's column in the bundle's
     // scope (a new one made in the column's set when it has none) set to
-    // start..stop; not yet stored. The empty selection for a bad index or
-    // while the bundle has no scope the manager knows.
+    // start..stop; not yet stored. Without id for a bad index or while the
+    // bundle has no scope the manager knows.
     ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const;
+    // The same for the user's index-range selection, set to rows first..last.
+    ZSelection GetInputIndexRangeSelection(int input, uint32_t first, uint32_t last) const;
+    // The user's selection of the input's column in the bundle's scope: the
+    // first of its set that is not internal; the empty selection when there
+    // is none (nothing is made), for a bad index or without a scope.
+    ZSelection GetInputSelection(int input) const;
     // The selections of the input's column in the bundle's scope, in their
     // set's order; none for a bad index.
     std::vector<ZSelection> GetInputSelections(int input) const;
@@ -78,6 +84,12 @@ public:
     void StartInputStatistics(int input, int partner, bool includePreview);
 
 private:
+    // The column's first user selection of the type in the bundle's scope,
+    // made in its set when it has none; a selection without id for a bad
+    // index or while the bundle has no scope the manager knows (the callers
+    // still give it their range: a kind may keep it as its working one).
+    ZSelection UserSelectionOfType(int input, int type) const;
+
     friend class ZDataBundle;
 
     ZDataBundle& m_bundle;

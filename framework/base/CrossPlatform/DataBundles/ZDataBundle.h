@@ -162,6 +162,9 @@ public:
     virtual int AddInput(const ZDataToken& token);
     // Takes the input out (later inputs move down one index) and deletes it.
     void RemoveInput(int index);
+    // What owners ask for: only the many-dimensional kind removes an input
+    // (and aligns its rows again); the others keep theirs.
+    virtual void RemoveInputAt(int) {}
     // Removes every input.
     void ClearInputs();
 
@@ -269,6 +272,13 @@ public:
     bool ContainsToken(const ZDataToken& token, int matchFlags) const
     {
         return m_inputQueries->ContainsToken(token, matchFlags);
+    }
+    // The unit in which the bundle shows the token's column: that of the
+    // first input matching it by column and run, else by column, else by
+    // the loosest match; 0 when no input matches.
+    ZData::UnitType GetTokenUnitValue(const ZDataToken& token) const
+    {
+        return m_inputQueries->GetTokenUnitValue(token);
     }
     // Set only while a BundleDataChanged raise is under way: the change came
     // while collecting, respectively the previews were dropped before it.
@@ -491,7 +501,9 @@ public:
     ZData::DataError ReadInputValueAt(int input, uint32_t index, ZDataValue& value) const;
     ZData::DataError ReadInputRangeAt(int input, uint32_t first, uint32_t& count,
                                       QVector<ZDataValue>& values) const;
-    int GetAlignedCount() const;
+    // The rows the inputs have in common; the kinds that compute their
+    // points answer their point count. Also read by the nearest-point worker.
+    virtual int GetAlignedCount() const;
 
     // ---- tasks ----
     // Queues a task; an update of aligned attributes equal to one already
@@ -697,9 +709,23 @@ public:
     bool HasSelections() const { return m_statistics->HasSelections(); }
     // The user's value-range selection of the input's column in the bundle's
     // scope (a new one made in the column's set when it has none) set to
-    // start..stop; not yet stored. The empty selection for a bad index or
-    // while the bundle has no scope the manager knows.
+    // start..stop; not yet stored. Without id for a bad index or while the
+    // bundle has no scope the manager knows.
     ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const
+    {
+        return m_statistics->GetInputValueRangeSelection(input, start, stop);
+    }
+    // The input's selection in the bundle's scope: as it is (the first user
+    // selection of the column, the empty selection when there is none), as
+    // the user's index-range selection set to rows first..last, or as the
+    // user's value-range selection set to start..stop; the two last are made
+    // in the column's set when missing and are not yet updated there.
+    virtual ZSelection GetInputSelection(int input) const { return m_statistics->GetInputSelection(input); }
+    virtual ZSelection GetInputSelection(int input, uint32_t first, uint32_t last) const
+    {
+        return m_statistics->GetInputIndexRangeSelection(input, first, last);
+    }
+    virtual ZSelection GetInputSelection(int input, const ZDataValue& start, const ZDataValue& stop) const
     {
         return m_statistics->GetInputValueRangeSelection(input, start, stop);
     }

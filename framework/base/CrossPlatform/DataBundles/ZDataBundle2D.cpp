@@ -794,7 +794,7 @@ void ZDataBundle2D::SelectValueRanges(int inputA, const ZDataValue& startA, cons
     const auto make = [this](int input, const ZDataValue& start, const ZDataValue& stop, ZSelection& out) {
         if (input < 0 || input >= GetInputCount())
             return false;
-        out = GetInputValueRangeSelection(input, start, stop);
+        out = GetInputSelection(input, start, stop);
         out.SetOwningBundle(this);
         if (out.GetID().isNull())
             return false;

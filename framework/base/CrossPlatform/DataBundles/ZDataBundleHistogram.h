@@ -94,6 +94,8 @@ public:
     void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter) override;
     ZData::IDataSource* GetInputDataSource(int input) const override;
     int GetPointCount() const override { return m_bins.GetBinCount(); }
+    // The bins: the histogram's two inputs are filled together, never aligned.
+    int GetAlignedCount() const override { return GetPointCount(); }
     uint32_t GetStoredPointCount() const override { return uint32_t(m_bins.GetBinCount()); }
     ZData::DataError ReadPoint(uint32_t index, ZStringValue& x, ZStringValue& y) const override;
     ZData::DataError ReadPointAt(uint32_t index, ZDataValue& x, ZDataValue& y) const override;

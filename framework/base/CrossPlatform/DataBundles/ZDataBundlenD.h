@@ -38,6 +38,7 @@ public:
     // null EUID appends an unbound input. -1, adding nothing, for a column
     // the repository does not know and for a video.
     int32_t AddInput(const ZDataToken& token) override;
+    void RemoveInputAt(int input) override { RemoveInput(input); }
     int32_t GetInputCount() const override { return ZDataBundle::GetInputCount(); }
 
     // ---- ZData::IDataBundle ----

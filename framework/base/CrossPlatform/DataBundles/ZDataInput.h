@@ -316,6 +316,7 @@ public:
     {
         return m_edits->RecoverDeletedDataBlock(id);
     }
+    ZData::DataError RevertTransaction(const QUuid& id) override { return m_edits->RevertTransaction(id); }
     ZData::DataError ExcludeData(QUuid& id, uint32_t first, uint32_t last)
     {
         return m_edits->ExcludeData(id, first, last);
@@ -405,6 +406,8 @@ public:
     double GetSourceAccuracy(int type, int which) const { return m_errors->GetSourceAccuracy(type, which); }
     int GetSourceAccuracyType() const { return m_errors->GetSourceAccuracyType(); }
     ZDataToken GetSourceErrorToken(int which) const { return m_errors->GetSourceErrorToken(which); }
+    ZNumberFormatter GetErrorNumberFormatter(int which) const { return m_errors->GetErrorNumberFormatter(which); }
+    void SetErrorNumberFormatter(const ZNumberFormatter& formatter) { m_errors->SetErrorNumberFormatter(formatter); }
 
     // ---- number format ----
     const ZNumberFormatter& GetNumberFormatter() const { return m_formatter; }

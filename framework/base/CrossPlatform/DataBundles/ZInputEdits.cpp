@@ -166,6 +166,17 @@ DataError ZInputEdits::RecoverDeletedDataBlock(const QUuid& id)
                              .arg(id.toString()));
 }
 
+DataError ZInputEdits::RevertTransaction(const QUuid& id)
+{
+    DataError error = CheckEdit(0, 0, EditCheck::None);
+    if (error == DataError::NoError)
+        error = m_input.ZDataAdapter::RevertTransaction(id);
+    return Logged(error, QStringLiteral("ZDataInput::RevertTransaction: Error reverting transaction, %1, "
+                                        "transaction ID = %2")
+                             .arg(ErrorText(error))
+                             .arg(id.toString()));
+}
+
 DataError ZInputEdits::ExcludeData(QUuid& id, uint32_t first, uint32_t last)
 {
     DataError error = CheckEdit(first, last, EditCheck::Range);

@@ -40,6 +40,10 @@ public:
     ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last);
     ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record);
     ZData::DataError RecoverDeletedDataBlock(const QUuid& id);
+    // Undoes the data set's newest transaction when it has that id; asks
+    // only for a bound data set (a time or index column has no transactions
+    // of its own to undo, and answers so itself).
+    ZData::DataError RevertTransaction(const QUuid& id);
     ZData::DataError ExcludeData(QUuid& id, uint32_t first, uint32_t last);
     ZData::DataError IncludeData(QUuid& id, uint32_t first, uint32_t last);
     ZData::DataError CheckEdit(uint32_t first, uint32_t last, EditCheck check) const;

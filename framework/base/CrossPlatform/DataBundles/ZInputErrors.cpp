@@ -193,3 +193,19 @@ ZDataToken ZInputErrors::GetSourceErrorToken(int which) const
         return ZDataToken();
     return which == 1 ? m_input.m_source->GetMinAccuracyToken() : m_input.m_source->GetMaxAccuracyToken();
 }
+
+ZNumberFormatter ZInputErrors::GetErrorNumberFormatter(int which) const
+{
+    const ZDataInput* errorInput = GetErrorInput(which);
+    return errorInput ? errorInput->GetNumberFormatter() : m_input.GetNumberFormatter();
+}
+
+void ZInputErrors::SetErrorNumberFormatter(const ZNumberFormatter& formatter)
+{
+    ZDataInput* maxInput = GetErrorInput(0);
+    ZDataInput* minInput = GetErrorInput(1);
+    if (!maxInput || !minInput)
+        return;
+    maxInput->SetNumberFormatter(formatter, false);
+    minInput->SetNumberFormatter(formatter, false);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataToken.h"
+#include "Foundation/ZNumberFormatter.h"
 
 class ZDataInput;
 
@@ -41,6 +42,11 @@ public:
     double GetSourceAccuracy(int type, int which) const;
     int GetSourceAccuracyType() const;
     ZDataToken GetSourceErrorToken(int which) const;
+    // The number format of the bound's error column, the input's own while
+    // it has none; the setter gives both error columns the format, and does
+    // nothing unless both exist.
+    ZNumberFormatter GetErrorNumberFormatter(int which) const;
+    void SetErrorNumberFormatter(const ZNumberFormatter& formatter);
     ZDataInput* MakeErrorInput(int which);
     void NotifyErrorOptions(bool valueChanged, int which, double value);
 

@@ -209,3 +209,8 @@ DataError ZIndexDataSetAdapter::RecoverExcludedDataBlock(const QUuid&)
 {
     return Refused(m_measurement);
 }
+
+DataError ZIndexDataSetAdapter::RevertTransaction(const QUuid&)
+{
+    return Refused(m_measurement);
+}

@@ -73,6 +73,7 @@ public:
     ZData::DataError ExcludeDataRangeAtIndex(QUuid&, uint32_t, uint32_t) override;
     ZData::DataError IncludeDataRangeAtIndex(QUuid&, uint32_t, uint32_t) override;
     ZData::DataError RecoverExcludedDataBlock(const QUuid&) override;
+    ZData::DataError RevertTransaction(const QUuid&) override;
 
     static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
 

@@ -60,6 +60,11 @@ public:
     virtual DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) = 0;
     virtual DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) = 0;
     virtual DataError RecoverExcludedDataBlock(const QUuid& id) = 0;
+    // Undoes the column's newest transaction, whatever its kind, when it has
+    // that id: a deletion is recovered, an exclusion or inclusion taken back.
+    // TransactionIDNotFound when the newest transaction has another id (or
+    // there is none); an offset change cannot be undone (InvalidOperation).
+    virtual DataError RevertTransaction(const QUuid& id) = 0;
 };
 
 } // namespace ZData

@@ -779,6 +779,29 @@ DataError ZDataSet::RecoverExcludedDataBlock(const QUuid& id)
     return result;
 }
 
+DataError ZDataSet::RevertTransaction(const QUuid& id)
+{
+    int32_t type = -1;
+    {
+        ZDataSetLock::ReadGuard locker(m_lock);
+        const ZDataSetTransaction* top = m_editor.GetTransactions().GetTop();
+        if (top && top->id == id)
+            type = top->type;
+    }
+    switch (type) {
+    case ZDataSetTransaction::Deletion:
+        return RecoverDeletedDataBlock(id);
+    case ZDataSetTransaction::Exclusion:
+        return RecoverExcludedDataBlock(id);
+    case ZDataSetTransaction::Offset:
+        // An offset change is kept only to be replayed; the value it
+        // replaced is not kept, so it stays on the stack.
+        return DataError::InvalidOperation;
+    default:
+        return DataError::TransactionIDNotFound;
+    }
+}
+
 DataError ZDataSet::SetOffset(double offset, bool suppressRecord, bool dependent)
 {
     ZDataSetEditor::Change change;

@@ -488,6 +488,7 @@ public:
         return MarkRange(id, first, last, suppressRecord, force, false);
     }
     ZData::DataError RecoverExcludedDataBlock(const QUuid& id) override;
+    ZData::DataError RevertTransaction(const QUuid& id) override;
     ZData::DataError SetIndependentOffset(double offset, bool suppressRecord)
     {
         return SetOffset(offset, suppressRecord, false);

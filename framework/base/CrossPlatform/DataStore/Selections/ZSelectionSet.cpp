@@ -285,9 +285,13 @@ bool ZSelectionSet::SelectsIndexLocked(uint32_t index) const
 void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, size_t count) const
 {
     QMutexLocker lock(&m_mutex);
-    // A lone value range leaves every mark as it is.
-    if (m_selections.size() == 1 && m_selections.front().GetType() == ZSelection::ValueRange)
+    // A lone value range selects no row by index: every mark is cleared, as
+    // the point test of each row answers.
+    if (m_selections.size() == 1 && m_selections.front().GetType() == ZSelection::ValueRange) {
+        for (size_t k = 0; k < count; ++k)
+            values[k].RemoveAttributes(ZDataValue::SelectedBit);
         return;
+    }
     for (size_t k = 0; k < count; ++k) {
         ZDataValue& value = values[k];
         // An empty, imaginary, NaN or excluded value is never selected: a
@@ -304,8 +308,11 @@ void ZSelectionSet::MarkSelectedLanes(uint32_t firstIndex, const double* numbers
                                       size_t count) const
 {
     QMutexLocker lock(&m_mutex);
-    if (m_selections.size() == 1 && m_selections.front().GetType() == ZSelection::ValueRange)
+    if (m_selections.size() == 1 && m_selections.front().GetType() == ZSelection::ValueRange) {
+        for (size_t k = 0; k < count; ++k)
+            flags[k] &= ~ZDataValue::SelectedBit;
         return;
+    }
     for (size_t k = 0; k < count; ++k) {
         const bool selected = IsUsable(ZDataValue::FromRaw(flags[k], numbers[k])) &&
                               SelectsIndexLocked(firstIndex + static_cast<uint32_t>(k));

@@ -68,7 +68,7 @@ public:
     // Sets or clears the selected bit of values[k], which stands for sample
     // firstIndex + k, by the index ranges of the set; an unusable value loses
     // the bit, as in the point test. A set whose only selection is a value
-    // range leaves every bit as it is.
+    // range selects no row by index: every bit is cleared.
     void MarkSelectedValues(uint32_t firstIndex, std::vector<ZDataValue>& values) const;
     void MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, size_t count) const;
     // MarkSelectedValues on values given as their numbers and flags words:

@@ -5,6 +5,7 @@
 
 #include <QDomDocument>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -193,6 +194,50 @@ TEST_F(ScopeContainerTest, ALoadedLineWaitsForTheNameALaterLineDefines)
     EXPECT_EQ(document->GetLine(0)->GetStatus(), CalcStatus::Valid);
     EXPECT_DOUBLE_EQ(document->GetLine(0)->GetValue(), 6.0);
     EXPECT_NE(document->FindSymbol("a")->kind, CalcSymbolKind::Undefined);
+}
+
+// Removing every empty line closes the gaps in one pass: the lines keep their
+// order, a change mark moves with its line, and each line that moved is
+// marked; with keep-last the final empty line stays.
+TEST_F(ScopeContainerTest, TrimmingAllEmptyLinesClosesTheGapsAndMarksTheMovedLines)
+{
+    for (const bool keepLast : {false, true}) {
+        SCOPED_TRACE(keepLast ? "keep the last line" : "remove them all");
+        QDomDocument dom;
+        document->Clear(false);
+        document->Load(ContainerElement(
+            dom, QStringLiteral("<Container Scope='1'>"
+                                "<Expression Index='0'><ASTNode Type='1' Value='1' String='1'/></Expression>"
+                                "<Expression Index='3'><ASTNode Type='1' Value='3' String='3'/></Expression>"
+                                "<Expression Index='4'><ASTNode Type='1' Value='4' String='4'/></Expression>"
+                                "<Expression Index='7'><ASTNode Type='1' Value='7' String='7'/></Expression>"
+                                "</Container>")));
+        ASSERT_EQ(document->InsertEmptyExpression(-1), 0) << "appended";
+        ASSERT_EQ(document->GetExpressionCount(), 9);
+        ASSERT_TRUE(document->IsExpressionEmpty(8));
+        while (document->GetChangedCount() > 0)
+            document->RaiseChanged();
+        document->MarkChanged(4, false); // a mark that must follow its line
+
+        EXPECT_TRUE(document->TrimEmptyLines(true, false, keepLast));
+        std::vector<double> values;
+        for (int i = 0; i < document->GetExpressionCount(); ++i) {
+            if (!document->IsExpressionEmpty(i))
+                values.push_back(document->GetLine(i)->GetValue());
+        }
+        EXPECT_EQ(values, (std::vector<double>{1, 3, 4, 7}));
+        ASSERT_EQ(document->GetExpressionCount(), keepLast ? 5 : 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(document->IsExpressionEmpty(i)) << i;
+        std::vector<int> changed;
+        for (int i = 0; i < document->GetChangedCount(); ++i)
+            changed.push_back(document->GetChangedIndex(i));
+        std::sort(changed.begin(), changed.end());
+        EXPECT_EQ(changed.front(), 1) << "the first line that moved";
+        EXPECT_TRUE(std::find(changed.begin(), changed.end(), 2) != changed.end()) << "the marked line moved";
+        EXPECT_EQ(std::adjacent_find(changed.begin(), changed.end()), changed.end());
+        EXPECT_LT(changed.back(), document->GetExpressionCount());
+    }
 }
 
 TEST_F(ScopeContainerTest, ChangedListsCarryEachLineOnceAndSurviveReceiversThatEditAgain)

@@ -2,6 +2,8 @@
 // and the accuracy settings it forwards to them, asked through the bundle.
 #include "BundleFixture.h"
 #include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "DataAdapters/ZUnitConverterAdapter.h"
+#include "DataBundles/ZBundleInputQueries.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataStore/DataSet/ZDataSet.h"
 
@@ -113,6 +115,40 @@ TEST_F(BundleInputQueriesTest, TokensNameTheInputsColumnsAndRebindThem)
     EXPECT_EQ(BoundDataSet(*bundle, 1), run);
     bundle->SetInputSourceById(1, QUuid());
     EXPECT_FALSE(bundle->HasInputSource(1));
+}
+
+// A token's unit is that of the input closest to it: the same run first,
+// then the same column, then a column of the same kind; 0 when none is.
+TEST_F(BundleInputQueriesTest, ATokensUnitIsThatOfTheClosestMatchingInput)
+{
+    const QUuid laterRun = AddRun(sensor, 2, 10);
+    ASSERT_EQ(bundle->AddInput(repository->MakeToken(sensor->GetEUID(), laterRun)), 4);
+    ZUnitConverterAdapter* converter = bundle->GetDataInput(4)->GetUnitConverter();
+    ASSERT_NE(converter, nullptr);
+    converter->SetConverterUnit(ZData::UnitType(1284));
+    ASSERT_NE(bundle->GetInputUnit(0), bundle->GetInputUnit(4));
+
+    TestMeasurementKind* unread = AddMeasurement(1000);
+    struct Case
+    {
+        const char* what;
+        ZDataToken token;
+        ZData::UnitType expected;
+    } cases[] = {
+        {"the first run", repository->MakeToken(sensor->GetEUID(), run), bundle->GetInputUnit(0)},
+        {"the later run", repository->MakeToken(sensor->GetEUID(), laterRun), ZData::UnitType(1284)},
+        {"a run no input reads", repository->MakeToken(sensor->GetEUID(), QUuid::createUuid()),
+         bundle->GetInputUnit(0)},
+        {"the typed column", repository->MakeToken(typed->GetEUID(), typedRun), bundle->GetInputUnit(2)},
+        {"a column of the same kind", repository->MakeToken(unread->GetEUID(), QUuid()),
+         bundle->GetInputUnit(0)},
+        {"a source the repository does not hold", ZDataToken(QUuid::createUuid(), QUuid(), 1000, 7), 0},
+        {"the null token", ZDataToken(), 0},
+    };
+    const ZBundleInputQueries queries(*bundle);
+    for (const Case& c : cases)
+        EXPECT_EQ(queries.GetTokenUnitValue(c.token), c.expected) << c.what;
+    EXPECT_EQ(bundle->GetTokenUnitValue(cases[1].token), ZData::UnitType(1284)) << "asked of the bundle";
 }
 
 TEST_F(BundleInputQueriesTest, TextsAndAdaptersOfAnInputAreReadThroughTheBundle)

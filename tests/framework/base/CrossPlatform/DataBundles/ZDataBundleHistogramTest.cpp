@@ -100,6 +100,7 @@ TEST_F(BundleHistogramTest, BinsAreCentredOnMultiplesOfTheWidth)
     EXPECT_DOUBLE_EQ(1.0, y.ToDouble());
     EXPECT_EQ(DataError::InvalidIndex, histogram->ReadPointAt(3, x, y));
     EXPECT_DOUBLE_EQ(1.0, histogram->GetDataMinimum()) << "the real smallest value";
+    EXPECT_EQ(3, static_cast<const ZDataBundle&>(*histogram).GetAlignedCount()) << "one row a bin";
 }
 
 // The inputs of the histogram's data-set notices.

@@ -1,3 +1,4 @@
+#include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "BundleFixture.h"
 #include "DataAdapters/ZUnitConverterAdapter.h"
@@ -97,7 +98,10 @@ TEST_F(BundlenDTest, InputsAreNumberedAsAddedAndRenumberedWhenOneGoes)
         const QUuid run = AddRun(sensors.back(), 1, 5 + i);
         EXPECT_EQ(bundle.AddInput(TokenOf(sensors.back(), run)), i);
     }
-    bundle.RemoveInput(0);
+    ZDataBundle& asAnyKind = bundle;
+    asAnyKind.RemoveInputAt(7);
+    ASSERT_EQ(bundle.GetInputCount(), 3) << "a bad index removes nothing";
+    asAnyKind.RemoveInputAt(0);
     ASSERT_EQ(bundle.GetInputCount(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(bundle.GetDataInput(i)->GetInputIndex(), i);
@@ -118,6 +122,11 @@ TEST_F(BundlenDTest, InputsAreNumberedAsAddedAndRenumberedWhenOneGoes)
     EXPECT_EQ(bundle.GetInputDataSource(0), nullptr);
     bundle.ResetBundleInputs();
     EXPECT_EQ(bundle.GetInputCount(), 0);
+
+    // The other kinds keep their inputs.
+    ZDataBundle2D pair(nullptr);
+    static_cast<ZDataBundle&>(pair).RemoveInputAt(0);
+    EXPECT_EQ(pair.GetInputCount(), 2);
 }
 
 TEST_F(BundlenDTest, AddInputRefusesAColumnItCannotReadAndAddsNothing)
@@ -612,5 +621,48 @@ TEST_F(BundlenDTest, ASelectionSetThroughAnInputReachesTheSelectionManager)
     bundle.SetInputSelection(0, selection, true);
     EXPECT_EQ(manager.FindSelection(id).GetLowIndex(), 2u);
     EXPECT_EQ(bundle.GetInputSelectionCount(0), 1);
+    manager.RemoveAllScopes();
+}
+
+// The input's selection as it is, or as the user's index-range or value-range
+// selection of its column set to a new range: found in the column's set, made
+// there when missing, stored only once it is set through the bundle.
+TEST_F(BundlenDTest, AnInputsSelectionIsFoundOrMadeInTheBundlesScope)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    const QUuid run = AddRun(a, 1, 10);
+    ZDataBundlenD bundle(nullptr);
+    SetUpInputs(bundle, 1, {TokenOf(a, run)});
+    EXPECT_TRUE(bundle.GetInputSelection(0, 2u, 5u).GetID().isNull()) << "no scope yet";
+
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    manager.AddScope(scope);
+    bundle.SetSelectionScope(scope);
+    EXPECT_TRUE(bundle.GetInputSelection(0).GetID().isNull()) << "asking makes none";
+    EXPECT_EQ(bundle.GetInputSelectionCount(0), 0);
+
+    ZSelection byIndex = bundle.GetInputSelection(0, 2u, 5u);
+    ASSERT_FALSE(byIndex.GetID().isNull());
+    EXPECT_EQ(byIndex.GetType(), ZSelection::IndexRange);
+    EXPECT_EQ(byIndex.GetLowIndex(), 2u);
+    EXPECT_EQ(byIndex.GetHighIndex(), 5u);
+    bundle.SetInputSelection(0, byIndex, true);
+    EXPECT_EQ(bundle.GetInputSelection(0).GetID(), byIndex.GetID());
+    EXPECT_EQ(bundle.GetInputSelection(0).GetLowIndex(), 2u);
+
+    const ZSelection again = bundle.GetInputSelection(0, 6u, 1u);
+    EXPECT_EQ(again.GetID(), byIndex.GetID()) << "the column's index range is found again";
+    EXPECT_EQ(again.GetLowIndex(), 1u);
+    EXPECT_EQ(manager.FindSelection(byIndex.GetID()).GetLowIndex(), 2u) << "not stored by asking";
+
+    const ZSelection byValue = bundle.GetInputSelection(0, ZDataValue(101.0), ZDataValue(104.0));
+    ASSERT_FALSE(byValue.GetID().isNull());
+    EXPECT_NE(byValue.GetID(), byIndex.GetID());
+    EXPECT_EQ(byValue.GetType(), ZSelection::ValueRange);
+
+    for (const ZSelection& none : {bundle.GetInputSelection(3), bundle.GetInputSelection(3, 0u, 1u),
+                                   bundle.GetInputSelection(3, ZDataValue(0.0), ZDataValue(1.0))})
+        EXPECT_TRUE(none.GetID().isNull()) << "a bad index";
     manager.RemoveAllScopes();
 }

@@ -3,6 +3,8 @@
 #include "DataAdapters/ZConstantDataAdapter.h"
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/ZFrameAdapter.h"
+#include "DataBundles/ZInputEdits.h"
+#include "DataBundles/ZInputErrors.h"
 #include "DataSources/ZDataSetAdapter.h"
 #include "DataSources/ZExperimentalConstant.h"
 #include "Foundation/ZDataSymbol.h"
@@ -129,6 +131,50 @@ TEST_F(DataInputTest, EditsAreCheckedBeforeTheyGoUpstream)
     EXPECT_EQ(DataError::NoDataConnection, constantInput.SetDataAtIndex(0, ZDataValue(), ZDataValue(1.0)));
     EXPECT_EQ(DataError::InvalidIndex,
               constantInput.SetDataAtIndex(0xFFFFFFFFu, ZDataValue(), ZDataValue(1.0)));
+}
+
+// Reverting asks only for a bound data set: a time column's own deletion is
+// reverted through its input's edits, which refuse to make such a deletion.
+TEST_F(DataInputTest, RevertingGoesUpToTheDataSetOfAnyBoundColumn)
+{
+    MessageCapture messages;
+    for (const int32_t type : {1000, 1002}) {
+        SCOPED_TRACE(type);
+        Bind(type, 10);
+        ZInputEdits edits(*input);
+        QUuid id;
+        const DataError byInput = edits.DeleteDataRangeAtIndex(id, 2, 4, true);
+        if (type == 1002) {
+            EXPECT_EQ(DataError::InvalidOperation, byInput);
+            ASSERT_EQ(DataError::NoError, dataSetRaw->DeleteDataRangeAtIndex(id, 2, 4, true));
+        } else {
+            ASSERT_EQ(DataError::NoError, byInput);
+        }
+        ASSERT_EQ(7u, input->GetDataCount());
+        EXPECT_EQ(DataError::TransactionIDNotFound, edits.RevertTransaction(QUuid::createUuid()));
+        ASSERT_EQ(DataError::NoError, edits.RevertTransaction(id));
+        EXPECT_EQ(10u, input->GetDataCount());
+        ZDataValue value;
+        ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(3, value));
+        EXPECT_DOUBLE_EQ(103.0, value.ToDouble());
+    }
+    EXPECT_TRUE(messages.GetLines().join(QLatin1Char('\n')).contains(
+        QStringLiteral("ZDataInput::RevertTransaction: Error reverting transaction, error(14) = "
+                       "TransactionIDNotFound")));
+
+    // The input's own edit interface reaches the same.
+    QUuid id;
+    ASSERT_EQ(DataError::NoError, dataSetRaw->ExcludeDataRangeAtIndex(id, 0, 1));
+    ZData::IDataEdit& edit = *input;
+    ASSERT_EQ(DataError::NoError, edit.RevertTransaction(id));
+    EXPECT_FALSE(dataSetRaw->HasExcludedData());
+
+    ZDataInput unbound(nullptr);
+    EXPECT_EQ(DataError::NoDataConnection, ZInputEdits(unbound).RevertTransaction(QUuid::createUuid()));
+    ZExperimentalConstant constant(QUuid::createUuid(), true);
+    ZDataInput constantInput(nullptr);
+    constantInput.SetDataSource(&constant, QUuid());
+    EXPECT_EQ(DataError::NoDataConnection, constantInput.RevertTransaction(QUuid::createUuid()));
 }
 
 // The kind of a column's independent values is what its measurement reports
@@ -334,6 +380,20 @@ TEST_F(DataInputTest, RangesAndErrorBars)
     EXPECT_DOUBLE_EQ(0.5, input->GetErrorAt(2, 1));
     EXPECT_EQ(4, owner.errorOptions);
     EXPECT_FALSE(input->IsUsingGlobalDefaultAccuracy());
+
+    // Without error columns the errors show in the input's own format, and
+    // a format for the error columns goes nowhere.
+    ZNumberFormatter own = input->GetNumberFormatter();
+    own.SetOutputFormatMode(ZNumberFormatter::FixedDecimals);
+    own.SetFixedDecimals(3);
+    input->SetNumberFormatter(own, false);
+    ZInputErrors errors(*input);
+    ZNumberFormatter wider = own;
+    wider.SetFixedDecimals(6);
+    errors.SetErrorNumberFormatter(wider);
+    for (const int which : {0, 1})
+        EXPECT_EQ(3, errors.GetErrorNumberFormatter(which).GetFixedDecimals()) << which;
+    EXPECT_EQ(3, input->GetNumberFormatter().GetFixedDecimals());
 }
 
 TEST_F(DataInputTest, DestroyingTheInputDeletesItsChainAndLeavesTheSourceAlone)

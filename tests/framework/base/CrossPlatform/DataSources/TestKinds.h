@@ -67,6 +67,7 @@ public:
     bool GetDataSetsTrackRuns() const override { return true; }
     bool IsCalculated() const override { return false; }
     int32_t GetMeasurementDataType() const override { return 1; }
+    int32_t GetValueType() const override { return valueType; }
     int32_t GetDataSetValueType(const QUuid& id) const override
     {
         return GetDataSet(id) ? dataSetIndependentKind : 0;
@@ -84,6 +85,9 @@ public:
     // set, and the column that holds them.
     int32_t dataSetIndependentKind = 0;
     int32_t groupIndependentKind = 0;
+    // What its values count over as a column (1 time, 2 index), as the
+    // calculator asks when it chooses how its inputs' rows line up.
+    int32_t valueType = 0;
     QUuid independentSource;
     // The time base (seconds per sample) the measurement offers for its
     // data sets; none when 0.

@@ -142,6 +142,47 @@ TEST_F(DataSetTransactionTest, ExclusionRecoveryRestoresExactlyTheFormerMarks)
     EXPECT_EQ(dataSet->GetTransactionCount(), 0);
 }
 
+// Reverting takes back the newest transaction of any kind, and only that one.
+TEST_F(DataSetTransactionTest, RevertUndoesOnlyTheNewestTransactionByItsKind)
+{
+    auto dataSet = MakeTimeColumn({10});
+    QUuid deletion;
+    ASSERT_EQ(dataSet->DeleteDataRangeAtIndex(deletion, 2, 4, true), DataError::NoError);
+    QUuid exclusion;
+    ASSERT_EQ(dataSet->ExcludeDataRangeAtIndex(exclusion, 0, 1), DataError::NoError);
+    QUuid inclusion;
+    ASSERT_EQ(dataSet->IncludeDataRangeAtIndex(inclusion, 1, 1), DataError::NoError);
+
+    EXPECT_EQ(dataSet->RevertTransaction(exclusion), DataError::TransactionIDNotFound) << "not on top";
+    EXPECT_EQ(dataSet->RevertTransaction(QUuid()), DataError::TransactionIDNotFound);
+    EXPECT_EQ(dataSet->GetTransactionCount(), 3);
+
+    ASSERT_EQ(dataSet->RevertTransaction(inclusion), DataError::NoError);
+    EXPECT_TRUE(dataSet->HasExcludedDataIn(1, 1)) << "the inclusion is taken back";
+    ASSERT_EQ(dataSet->RevertTransaction(exclusion), DataError::NoError);
+    EXPECT_FALSE(dataSet->HasExcludedData());
+    ASSERT_EQ(dataSet->RevertTransaction(deletion), DataError::NoError);
+    EXPECT_EQ(DependentValues(*dataSet), Values(0, 10));
+    EXPECT_EQ(dataSet->GetTransactionCount(), 0);
+    EXPECT_EQ(dataSet->RevertTransaction(deletion), DataError::TransactionIDNotFound) << "once only";
+}
+
+// An offset change keeps only its new value: it cannot be reverted and stays
+// on the stack for the replay.
+TEST_F(DataSetTransactionTest, RevertRefusesAnOffsetChange)
+{
+    auto dataSet = MakeTimeColumn({10});
+    QUuid exclusion;
+    ASSERT_EQ(dataSet->ExcludeDataRangeAtIndex(exclusion, 0, 1), DataError::NoError);
+    ASSERT_EQ(dataSet->SetDependentOffset(2.5, false), DataError::NoError);
+    const ZDataSetTransaction* top = dataSet->GetTopTransaction();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->type, ZDataSetTransaction::Offset);
+    EXPECT_EQ(dataSet->RevertTransaction(top->id), DataError::InvalidOperation);
+    EXPECT_EQ(dataSet->GetTransactionCount(), 2);
+    EXPECT_EQ(dataSet->RevertTransaction(exclusion), DataError::TransactionIDNotFound);
+}
+
 TEST_F(DataSetTransactionTest, TakenTransactionsReplayOnRecomputedSamples)
 {
     auto dataSet = MakeTimeColumn({10});

@@ -221,8 +221,13 @@ TEST_F(SelectionSetTest, MarkSelectedValuesByIndexRanges)
     set->UpdateSelection(ValueSelection(0, 10), false, true, ZSelectionResult());
     std::vector<ZDataValue> onlyValueRange = values();
     set->MarkSelectedValues(10, onlyValueRange);
-    EXPECT_TRUE(onlyValueRange[0].HasAttributes(ZDataValue::SelectedBit))
-        << "a lone value range changes nothing";
+    EXPECT_FALSE(onlyValueRange[0].HasAttributes(ZDataValue::SelectedBit))
+        << "a lone value range selects no row by index, as the point test answers";
+    EXPECT_FALSE(set->IsPointSelected(10, values()[0]));
+    double number = 1.0;
+    uint32_t flags = ZDataValue::SelectedBit | ZDataValue::Real;
+    set->MarkSelectedLanes(10, &number, &flags, 1);
+    EXPECT_EQ(flags, uint32_t(ZDataValue::Real)) << "lanes read as the block does";
 
     set->UpdateSelection(IndexSelection(11, 12), false, true, ZSelectionResult());
     std::vector<ZDataValue> marked = values();
