@@ -324,8 +324,10 @@ bool ZRenderSetReactions::ReleaseRenderer(ZTwoDimensionDataRender* renderer)
     // set forgets it entirely and never deletes it, whether or not it reacts
     // to notices now.
     const bool known = m_set.ForgetRenderer(renderer);
-    if (known && renderer->GetRendererOwner() == &m_set)
+    if (known && renderer->GetRendererOwner() == &m_set) {
         renderer->SetRendererOwner(nullptr);
+        renderer->SetCurveFitOwner(nullptr);
+    }
     return known;
 }
 
