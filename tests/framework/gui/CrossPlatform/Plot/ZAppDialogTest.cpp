@@ -24,10 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -378,7 +378,6 @@ TEST_F(ZAppDialogTest, FileListShowsOddNamesAsTheyAreAndImportsThemUnchanged)
     EXPECT_EQ(imported.at(0).at(0).toString(), QStringLiteral("../../outside.kin"));
     m_engine.rootContext()->setContextProperty(QStringLiteral("DocumentManager"), nullptr);
 }
-
 
 namespace {
 
