@@ -20,8 +20,9 @@ QGraphicsItem* DataAreaOf(ZTwoDimensionDataRender& renderer)
 } // namespace
 
 KNCurveFitDisplayItem::KNCurveFitDisplayItem(ZTwoDimensionDataRender& renderer, int fitType, bool loading)
-    : ZCurveFitDisplayItem(DataAreaOf(renderer), renderer.GetDataBundle(), &renderer, 1, nullptr,
-                           renderer.GetPlotArea(), renderer.GetDependentAxis(), fitType, loading)
+    : ZCurveFitDisplayItem(DataAreaOf(renderer), renderer.GetDataBundle(), &renderer, 1,
+                           renderer.GetCurveFitOwner(), renderer.GetPlotArea(), renderer.GetDependentAxis(),
+                           fitType, loading)
 {
     // The fitted curve covers what the run's curve covers.
     setGeometry(renderer.geometry());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Plot/IEmbeddableContent.h"
 #include "Plot/ZDataDigitsDisplay.h"
 
 #include <QBrush>
@@ -12,7 +13,7 @@ class ZDataToken;
 // when printer-friendly), refreshed on a 100 ms timer while a run is armed
 // or recording. A score carrying the data-set colour bit (0x400) is not
 // final yet and shows dashes. GUI thread only.
-class KNDataDigits : public ZDataDigitsDisplay
+class KNDataDigits : public ZDataDigitsDisplay, public IEmbeddableContent
 {
     Q_OBJECT
 
@@ -30,7 +31,7 @@ public:
     // Shows the column the token names (the game view gives the run's
     // measurement or score); the score display starts refreshing at once,
     // since its value may still be computed.
-    void ShowToken(const ZDataToken& token);
+    void ShowToken(const ZDataToken& token) override;
 
     bool IsScore() const { return m_isScore; }
     QBrush GetBackgroundBrush() const { return m_backgroundBrush; }

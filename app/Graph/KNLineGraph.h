@@ -4,6 +4,7 @@
 #include "DataStore/Values/ZDataToken.h"
 #include "Graph/KNMultiRunDisplay.h"
 #include "Graph/KNPlotAreaDisplay.h"
+#include "Plot/IEmbeddableContent.h"
 #include "Render/IPlotAreaOwner.h"
 
 #include <QGraphicsWidget>
@@ -22,6 +23,7 @@ struct KNProfile;
 // a new profile sets them. GUI thread only.
 class KNLineGraph : public QGraphicsWidget,
                     public IPlotAreaOwner,
+                    public IEmbeddableContent,
                     public KNPlotAreaDisplay,
                     public KNMultiRunDisplay
 {
@@ -38,6 +40,8 @@ public:
     QPointF GetDataAreaTopLeft() const;
 
     // Shows the token on the first dependent axis (the null token clears it).
+    // IEmbeddableContent: the token becomes the dependent measurement shown.
+    void ShowToken(const ZDataToken& token) override { ShowDependentToken(token); }
     void ShowDependentToken(const ZDataToken& token);
     // Replaces the live measurement shown beside the target.
     void SetLiveToken(const ZDataToken& token);

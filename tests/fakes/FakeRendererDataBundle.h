@@ -4,6 +4,7 @@
 #include "Analysis/ZFindNearestPointEventArgs.h"
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
+#include "DataBundles/ZInputUnitChangedEventArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 // A two-dimensional bundle for the renderer side: statistics of its two
 // inputs and nearest points over a list of points, answered at once, later
@@ -272,6 +274,16 @@ public:
     {
         return input == 0 || input == 1 ? formatters[input] : ZNumberFormatter();
     }
+    // Records the request; a new unit of an input is taken and announced.
+    void SetInputUnit(int input, int unit) override
+    {
+        unitRequests.append(qMakePair(input, unit));
+        if ((input != 0 && input != 1) || inputUnits[input] == unit)
+            return;
+        const int old = std::exchange(inputUnits[input], unit);
+        ZData::ZInputUnitChangedEventArgs args(input, old, unit);
+        InputUnitChanged.Raise(*this, args);
+    }
     // Records the change and keeps a chain of one adapter per type and input.
     void ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override
     {
@@ -369,6 +381,8 @@ public:
     ZDataToken errorTokens[2][2];
     QStringList errorCalls;
     ZNumberFormatter formatters[2];
+    int inputUnits[2] = {-1, -1};
+    QVector<QPair<int, int>> unitRequests;
     QVector<QPair<int, ZDataAdapterDescriptor>> appliedAdapters;
     QMap<int, ZDataAdapterDescriptor> adapterChain[2];
     mutable QVector<uint32_t> pointReads;

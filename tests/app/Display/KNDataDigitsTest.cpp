@@ -144,6 +144,26 @@ TEST_F(DataDigitsTest, RefreshTimersFollowTheRun)
     EXPECT_TRUE(score->IsRefreshTimerRunning());
 }
 
+TEST_F(DataDigitsTest, ATokenGivenFromOutsideReachesTheInputAndStartsOnlyTheScoresRefresh)
+{
+    FakeMeterBundle* scoreBundle = nullptr;
+    FakeMeterBundle* measurementBundle = nullptr;
+    IEmbeddableContent* score = Make(true, 0, scoreBundle);
+    KNDataDigits* measurementDigits = Make(false, 250, measurementBundle);
+    IEmbeddableContent* measurement = measurementDigits;
+    const ZDataToken scoreToken(QUuid::createUuid(), QUuid::createUuid(), 1000, 0);
+    const ZDataToken positionToken(QUuid::createUuid(), QUuid::createUuid(), 1000, 0x200);
+
+    score->ShowToken(scoreToken);
+    measurement->ShowToken(positionToken);
+    EXPECT_EQ(scoreBundle->token, scoreToken);
+    EXPECT_EQ(measurementBundle->token, positionToken);
+    // The score may still be computed: it polls at once; the measurement
+    // waits for a run.
+    EXPECT_TRUE(static_cast<KNDataDigits*>(score)->IsRefreshTimerRunning());
+    EXPECT_FALSE(measurementDigits->IsRefreshTimerRunning());
+}
+
 // While its timer refreshes a display, it does not also redraw on every block
 // of data (twenty a second while a run records); a manual recording, a
 // sample at a time, is followed as it comes. Stopped, both follow the data.

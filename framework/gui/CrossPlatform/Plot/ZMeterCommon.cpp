@@ -2,6 +2,7 @@
 
 #include "DataBundles/IBundleDetail.h"
 #include "DataBundles/IDataBundle1D.h"
+#include "DataBundles/ZDataBundle.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
@@ -116,11 +117,17 @@ void ZMeterCommon::BuildLayout()
     if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(m_measurementSelector)) {
         label->SetOwnerFlag(true);
         label->SetDataChannel(m_channel, m_bundle);
+        connect(label, &ZDataSelectorGraphicsItem::UserRequestMeasurementChange, this,
+                &ZMeterCommon::SlotUserRequestMeasurementChange);
+        connect(label, &ZDataSelectorGraphicsItem::UserRequestUnitChange, this,
+                &ZMeterCommon::SlotUserRequestUnitChange);
     }
     if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(m_runSelector)) {
         label->SetRunSelectionEnabled(true);
         label->SetOwnerFlag(true);
         label->SetDataChannel(m_channel, m_bundle);
+        connect(label, &ZDataSelectorGraphicsItem::UserRequestRunChange, this,
+                &ZMeterCommon::SlotUserRequestRunChange);
     }
     if (m_measurementSelector) {
         m_measurementSelector->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -149,6 +156,26 @@ void ZMeterCommon::BuildLayout()
     }
     m_selectorBar->setLayout(m_selectorLayout);
     m_layoutBuilt = true;
+}
+
+void ZMeterCommon::SlotUserRequestMeasurementChange(IDataSelector*, ZDataToken& dataToken)
+{
+    if (m_bundle)
+        m_bundle->SetInputToken(m_channel, dataToken);
+}
+
+void ZMeterCommon::SlotUserRequestUnitChange(IDataSelector*, int unitID)
+{
+    // The unit is kept by the bundle's input (its unit converter), which
+    // then announces the change the meter shows.
+    if (auto* bundle = dynamic_cast<ZDataBundle*>(m_bundle))
+        bundle->SetInputUnit(m_channel, ZData::UnitType(unitID));
+}
+
+void ZMeterCommon::SlotUserRequestRunChange(IDataSelector*, ZDataToken& dataToken)
+{
+    if (m_bundle)
+        m_bundle->SetInputToken(m_channel, dataToken);
 }
 
 ZDataInput* ZMeterCommon::ChannelInput() const

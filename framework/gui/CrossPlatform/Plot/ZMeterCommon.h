@@ -5,7 +5,9 @@
 
 #include <QGraphicsWidget>
 
+class IDataSelector;
 class QGraphicsAnchorLayout;
+class ZDataToken;
 class ZDataInput;
 class ZExperimentControl;
 
@@ -88,6 +90,14 @@ public:
     QGraphicsWidget* GetSelectorBar() const { return m_selectorBar; }
     QGraphicsWidget* GetMeasurementSelector() const { return m_measurementSelector; }
     QGraphicsWidget* GetRunSelector() const { return m_runSelector; }
+
+public slots:
+    // The user's choices on the selector labels, handed to the bundle input
+    // of the meter's channel: another measurement, unit or run. The label
+    // that asks is not read; nothing happens without a bundle.
+    virtual void SlotUserRequestMeasurementChange(IDataSelector* selector, ZDataToken& dataToken);
+    virtual void SlotUserRequestUnitChange(IDataSelector* selector, int unitID);
+    virtual void SlotUserRequestRunChange(IDataSelector* selector, ZDataToken& dataToken);
 
 protected:
     // The bundle's input of the meter's channel, with its number format,

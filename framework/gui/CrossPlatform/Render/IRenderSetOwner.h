@@ -92,6 +92,18 @@ public:
                                        ZData::ZDataSetAddedEventArgs& args)
     {
     }
+    // 19 to 22: what the curve-fit display items of the set's renderers
+    // report: a fit applied to its data renderer, an item made with its
+    // curve shown, an item enabled or disabled, an item on its way out.
+    virtual void OnRenderSetCurveFitItemActivated(ZRenderSet* set, ZCurveFitDisplayItem* item, bool activated)
+    {
+    }
+    virtual void OnRenderSetCurveFitItemCreated(ZRenderSet* set, ZCurveFitDisplayItem* item, bool created) {}
+    virtual void OnRenderSetCurveFitItemEnabledChanged(ZRenderSet* set, ZCurveFitDisplayItem* item,
+                                                       bool enabled)
+    {
+    }
+    virtual void OnRenderSetCurveFitItemDestroyed(ZRenderSet* set, ZCurveFitDisplayItem* item) {}
     // 23: the set's first measurement.
     virtual void OnRenderSetMeasurement(ZRenderSet* set, const ZDataToken& token) {}
     // 24: the set's dependent unit changed.

@@ -100,6 +100,8 @@ int IRendererDataBundle::GetDefaultErrorMode(int) const
 
 void IRendererDataBundle::ResetErrorOptions(int) {}
 
+void IRendererDataBundle::SetInputUnit(int, int) {}
+
 ZNumberFormatter IRendererDataBundle::GetInputNumberFormatter(int) const
 {
     return ZNumberFormatter();

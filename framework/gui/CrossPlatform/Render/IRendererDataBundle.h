@@ -100,6 +100,10 @@ public:
     virtual bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const;
     // The number format the input's values are shown in.
     virtual ZNumberFormatter GetInputNumberFormatter(int input) const;
+    // Shows the input's values in the unit (a unit code of the input's
+    // quantity); the bundle raises its unit-changed event when the unit is a
+    // new one. Nothing for a bundle that keeps no units.
+    virtual void SetInputUnit(int input, int unit);
 
     // Adds, updates or removes an adapter of the input's chain as the
     // descriptor says; the bundle then raises its own notices.

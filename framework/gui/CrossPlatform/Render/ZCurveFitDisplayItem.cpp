@@ -236,6 +236,12 @@ bool ZCurveFitDisplayItem::IsVisible() const
     return m_curveRenderer && m_curveRenderer->isVisible();
 }
 
+void ZCurveFitDisplayItem::SetSourceInputUnit(int input, int unit)
+{
+    if (m_sourceBundle)
+        m_sourceBundle->SetInputUnit(input, unit);
+}
+
 void ZCurveFitDisplayItem::SetEnabled(bool enabled)
 {
     if (!m_active)

@@ -92,6 +92,9 @@ public:
     virtual void BuildStandardNameAndEquation();
 
     void SetOwner(ICurveFitDisplayItemOwner* owner) { m_owner = owner; }
+    // Shows the input of the fitted data in the unit, as the data renderer's
+    // input now is; nothing without a source bundle.
+    void SetSourceInputUnit(int input, int unit);
     ICurveFitDisplayItemOwner* GetOwner() const { return m_owner; }
     double GetIndependentOffset() const;
     // The curve renderer tells the item it is gone.

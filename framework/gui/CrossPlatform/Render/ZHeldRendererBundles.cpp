@@ -35,6 +35,7 @@ ZHeldRendererBundles::TakeOut(std::vector<std::unique_ptr<IRenderSetBundle>>& bu
 void ZHeldRendererBundles::DeleteRenderer(ZTwoDimensionDataRender* renderer)
 {
     renderer->SetRendererOwner(nullptr);
+    renderer->SetCurveFitOwner(nullptr);
     std::unique_ptr<IRenderSetBundle> bundle = Take(renderer);
     delete renderer;
     bundle.reset();

@@ -187,8 +187,10 @@ bool ZRedoUndoRenderSetMeasurementChange::ReleaseRenderer(ZTwoDimensionDataRende
             group->renderers.removeAll(renderer) + group->deletedRenderers.removeAll(renderer) > 0 || found;
     if (!found)
         return false;
-    if (renderer->GetRendererOwner() == this)
+    if (renderer->GetRendererOwner() == this) {
         renderer->SetRendererOwner(nullptr);
+        renderer->SetCurveFitOwner(nullptr);
+    }
     // The renderer is on its way out and may still use its bundle: the
     // bundle stays until the step dies.
     return true;

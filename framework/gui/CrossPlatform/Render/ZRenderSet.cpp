@@ -896,6 +896,7 @@ void ZRenderSet::ReleaseBundle(const IRendererDataBundle* view)
 void ZRenderSet::DeleteRenderer(ZTwoDimensionDataRender* renderer)
 {
     renderer->SetRendererOwner(nullptr);
+    renderer->SetCurveFitOwner(nullptr);
     IRendererDataBundle* bundle = renderer->GetDataBundle();
     delete renderer;
     ReleaseBundle(bundle);
@@ -931,6 +932,7 @@ void ZRenderSet::RegisterRenderer(ZTwoDimensionDataRender* renderer)
     if (!m_active.contains(renderer)) {
         m_active.append(renderer);
         renderer->SetRendererOwner(this);
+        renderer->SetCurveFitOwner(this);
     }
     m_setAside.removeAll(renderer);
 }
@@ -1060,6 +1062,7 @@ void HandOver(ZTwoDimensionDataRender* renderer, ITwoDimensionDataRendererOwner*
     renderer->active = false;
     renderer->ApplyActive();
     renderer->SetRendererOwner(newOwner);
+    renderer->SetCurveFitOwner(nullptr);
 }
 
 } // namespace
@@ -1081,6 +1084,7 @@ void ZRenderSet::GiveBackActiveRenderers(const RendererList& renderers)
         if (!m_active.contains(renderer))
             m_active.append(renderer);
         renderer->SetRendererOwner(this);
+        renderer->SetCurveFitOwner(this);
         renderer->held = false;
         if (renderer->savedShowState)
             renderer->SetShowRenderer(true);
@@ -1097,6 +1101,7 @@ ZRenderSet::RendererList ZRenderSet::TakeSetAsideRenderers(ITwoDimensionDataRend
     for (ZTwoDimensionDataRender* renderer : taken) {
         renderer->held = true;
         renderer->SetRendererOwner(newOwner);
+        renderer->SetCurveFitOwner(nullptr);
     }
     m_setAside.clear();
     return taken;
@@ -1108,6 +1113,7 @@ void ZRenderSet::GiveBackSetAsideRenderers(const RendererList& renderers)
         if (!m_setAside.contains(renderer) && !m_active.contains(renderer))
             m_setAside.append(renderer);
         renderer->SetRendererOwner(this);
+        renderer->SetCurveFitOwner(this);
         renderer->held = false;
     }
 }
@@ -1135,6 +1141,7 @@ void ZRenderSet::ReturnRenderers(const RendererList& renderers)
         if (!m_active.contains(renderer))
             m_active.append(renderer);
         renderer->SetRendererOwner(this);
+        renderer->SetCurveFitOwner(this);
         renderer->held = false;
         if (renderer->savedShowState)
             renderer->SetShowRenderer(true);
@@ -1152,6 +1159,7 @@ void ZRenderSet::ReturnSetAsideRenderers(const RendererList& renderers)
         if (!m_setAside.contains(renderer) && !m_active.contains(renderer))
             m_setAside.append(renderer);
         renderer->SetRendererOwner(this);
+        renderer->SetCurveFitOwner(this);
         renderer->held = false;
     }
 }
@@ -1381,6 +1389,30 @@ void ZRenderSet::RendererCurveFitsChanged(ZTwoDimensionDataRender* renderer, ZCu
                                           bool removed)
 {
     m_reactions->RendererCurveFitsChanged(renderer, item, removed);
+}
+
+void ZRenderSet::CurveFitItemActivated(ZCurveFitDisplayItem* item, bool activated)
+{
+    if (IRenderSetOwner* owner = GetOwner())
+        owner->OnRenderSetCurveFitItemActivated(this, item, activated);
+}
+
+void ZRenderSet::CurveFitItemCreated(ZCurveFitDisplayItem* item, bool created)
+{
+    if (IRenderSetOwner* owner = GetOwner())
+        owner->OnRenderSetCurveFitItemCreated(this, item, created);
+}
+
+void ZRenderSet::CurveFitItemEnabledChanged(ZCurveFitDisplayItem* item, bool enabled)
+{
+    if (IRenderSetOwner* owner = GetOwner())
+        owner->OnRenderSetCurveFitItemEnabledChanged(this, item, enabled);
+}
+
+void ZRenderSet::CurveFitItemDestroyed(ZCurveFitDisplayItem* item)
+{
+    if (IRenderSetOwner* owner = GetOwner())
+        owner->OnRenderSetCurveFitItemDestroyed(this, item);
 }
 
 ZTwoDimensionDataRender* ZRenderSet::FindRendererForDataSetItem(const ZDataToken& measurement,

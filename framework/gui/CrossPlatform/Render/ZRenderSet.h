@@ -4,6 +4,7 @@
 #include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Plot/ILinearAxisOwner.h"
+#include "Render/ICurveFitDisplayItemOwner.h"
 #include "Render/IRenderSetRangeReceiver.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZAvailableDataSetListItem.h"
@@ -67,6 +68,7 @@ class ZRenderSetScaling;
 class ZRenderSet : public ILinearAxisOwner,
                    public ZData::IDataBundleOwner,
                    public ITwoDimensionDataRendererOwner,
+                   public ICurveFitDisplayItemOwner,
                    public IRenderSetRangeReceiver,
                    public ZRenderSetUITextProvider,
                    public ZEventHandlerHost
@@ -355,6 +357,13 @@ public:
     bool AreCurveFitsShown() override;
     void RendererCurveFitsChanged(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
                                   bool removed) override;
+
+    // ICurveFitDisplayItemOwner: each notice of a curve-fit item of the
+    // set's renderers goes on to the plot area (nothing without one).
+    void CurveFitItemActivated(ZCurveFitDisplayItem* item, bool activated) override;
+    void CurveFitItemCreated(ZCurveFitDisplayItem* item, bool created) override;
+    void CurveFitItemEnabledChanged(ZCurveFitDisplayItem* item, bool enabled) override;
+    void CurveFitItemDestroyed(ZCurveFitDisplayItem* item) override;
 
     // ZData::IDataBundleOwner
     QString GetOwnerDescription() const override { return QStringLiteral("ZRenderSet"); }

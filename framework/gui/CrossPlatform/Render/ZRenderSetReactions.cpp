@@ -324,8 +324,10 @@ bool ZRenderSetReactions::ReleaseRenderer(ZTwoDimensionDataRender* renderer)
     // set forgets it entirely and never deletes it, whether or not it reacts
     // to notices now.
     const bool known = m_set.ForgetRenderer(renderer);
-    if (known && renderer->GetRendererOwner() == &m_set)
+    if (known && renderer->GetRendererOwner() == &m_set) {
         renderer->SetRendererOwner(nullptr);
+        renderer->SetCurveFitOwner(nullptr);
+    }
     return known;
 }
 
@@ -346,7 +348,11 @@ void ZRenderSetReactions::RendererActiveChanged(ZTwoDimensionDataRender* rendere
     if (!m_set.m_plotArea)
         return;
     m_set.m_plotArea->OnRenderSetRendererActiveChanged(&m_set, renderer, active);
-    m_set.m_plotArea->SetPrimaryDependentAxis(m_set.GetDependentAxis());
+    // The set's axis now leads the plot's horizontal grid: the plot hears it
+    // as a change of divisions and lays its grid out again.
+    ZLinearAxis* axis = m_set.GetDependentAxis();
+    m_set.m_plotArea->SetPrimaryDependentAxis(axis);
+    m_set.m_plotArea->DivisionsChanged(axis);
 }
 
 void ZRenderSetReactions::RendererVisibilityChanged(const ZDataToken& token, bool visible)

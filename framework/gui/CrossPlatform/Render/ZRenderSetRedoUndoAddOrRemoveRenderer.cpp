@@ -108,8 +108,10 @@ bool ZRenderSetRedoUndoAddOrRemoveRenderer::ReleaseRenderer(ZTwoDimensionDataRen
     const bool found = m_renderers.removeAll(renderer) + m_deletedRenderers.removeAll(renderer) > 0;
     if (!found)
         return false;
-    if (renderer->GetRendererOwner() == this)
+    if (renderer->GetRendererOwner() == this) {
         renderer->SetRendererOwner(nullptr);
+        renderer->SetCurveFitOwner(nullptr);
+    }
     // The renderer is on its way out; its bundle may go once it is gone. It
     // is still alive here, so the bundle is kept until the command dies.
     return true;

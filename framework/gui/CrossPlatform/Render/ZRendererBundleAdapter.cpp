@@ -308,6 +308,12 @@ bool ZRendererBundleAdapter::HasSelections(int input) const
     return m_detail && Input(input) && m_detail->GetInputSelectionCount(input) > 0;
 }
 
+void ZRendererBundleAdapter::SetInputUnit(int input, int unit)
+{
+    if (m_detail && Input(input))
+        m_detail->SetInputUnit(input, ZData::UnitType(unit));
+}
+
 double ZRendererBundleAdapter::GetInputOffset(int input) const
 {
     return m_detail && Input(input) ? m_detail->GetInputDateOffset(input) : 0.0;

@@ -58,6 +58,7 @@ public:
     void SetErrorToken(int input, int which, const ZDataToken& token) override;
     int GetDefaultErrorMode(int input) const override;
     ZNumberFormatter GetInputNumberFormatter(int input) const override;
+    void SetInputUnit(int input, int unit) override;
     void ResetErrorOptions(int input) override;
     bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const override;
     ZData::IDataBundle2D* GetFitSource() const override { return m_bundle; }

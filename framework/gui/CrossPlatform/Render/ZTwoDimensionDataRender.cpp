@@ -10,6 +10,7 @@
 #include "Analysis/ZDataStatsEventArgs.h"
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
+#include "DataBundles/ZInputUnitChangedEventArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
@@ -179,6 +180,7 @@ void ZTwoDimensionDataRender::SubscribeToBundleEvents()
         MakeDelegate(this, &ZTwoDimensionDataRender::OnInputDataSetChanged));
     events.InputNumberFormatterChanged.AddHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnNumberFormatterChanged));
+    events.InputUnitChanged.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnInputUnitChanged));
     events.InputDataSourceRestored.AddHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceUndeleted));
     events.InputDataSetDeleted.AddHandler(
@@ -212,6 +214,7 @@ void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
         MakeDelegate(this, &ZTwoDimensionDataRender::OnInputDataSetChanged));
     events.InputNumberFormatterChanged.RemoveHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnNumberFormatterChanged));
+    events.InputUnitChanged.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnInputUnitChanged));
     events.InputDataSourceRestored.RemoveHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceUndeleted));
     events.InputDataSetDeleted.RemoveHandler(
@@ -544,8 +547,28 @@ void ZTwoDimensionDataRender::RemoveCurveFit(int fitType)
 
 void ZTwoDimensionDataRender::AdoptCurveFit(ZCurveFitDisplayItem* item)
 {
-    if (item && !m_curveFits.contains(item) && !m_curveFitsSetAside.contains(item))
+    if (item && !m_curveFits.contains(item) && !m_curveFitsSetAside.contains(item)) {
         m_curveFits.append(item);
+        item->SetOwner(m_curveFitOwner);
+    }
+}
+
+void ZTwoDimensionDataRender::OnInputUnitChanged(ZData::IDataBundle&, ZData::ZInputUnitChangedEventArgs& args)
+{
+    // Each fit shows its data in the unit the renderer's input now has.
+    for (ZCurveFitDisplayItem* item : m_curveFits)
+        item->SetSourceInputUnit(args.GetInputIndex(), args.GetNewUnit());
+    for (ZCurveFitDisplayItem* item : m_curveFitsSetAside)
+        item->SetSourceInputUnit(args.GetInputIndex(), args.GetNewUnit());
+}
+
+void ZTwoDimensionDataRender::SetCurveFitOwner(ICurveFitDisplayItemOwner* owner)
+{
+    m_curveFitOwner = owner;
+    for (ZCurveFitDisplayItem* item : m_curveFits)
+        item->SetOwner(owner);
+    for (ZCurveFitDisplayItem* item : m_curveFitsSetAside)
+        item->SetOwner(owner);
 }
 
 QVector<ZCurveFitDisplayItem*> ZTwoDimensionDataRender::GetCurveFitsOfType(int fitType) const

@@ -25,6 +25,7 @@ class IRendererDataBundle;
 class ITwoDimensionDataRendererOwner;
 class QPainter;
 class QSvgRenderer;
+class ICurveFitDisplayItemOwner;
 class ZCurveFitDisplayItem;
 class ZLinearAxis;
 class ZPixelBlock;
@@ -46,6 +47,7 @@ class ZInputDataSetDeletedEventArgs;
 class ZInputDataSourceChangedEventArgs;
 class ZInputDataSourceDeletedEventArgs;
 class ZInputNumberFormatterChangedEventArgs;
+class ZInputUnitChangedEventArgs;
 class ZSelectionEventArgs;
 class ZSelectionUpdatedEventArgs;
 } // namespace ZData
@@ -108,6 +110,11 @@ public:
     ITwoDimensionDataRendererOwner* GetRendererOwner() const { return m_owner; }
     // Null detaches.
     void SetRendererOwner(ITwoDimensionDataRendererOwner* owner) { m_owner = owner; }
+    // Whoever hears the curve-fit items (the render set holding the
+    // renderer); handed to every item, kept aside ones included. Null
+    // detaches.
+    void SetCurveFitOwner(ICurveFitDisplayItemOwner* owner);
+    ICurveFitDisplayItemOwner* GetCurveFitOwner() const { return m_curveFitOwner; }
     ZTwoDimensionDataRenderAggregator* GetAggregator() const { return m_aggregator; }
     // The aggregator's destructor clears the link with null.
     void SetAggregator(ZTwoDimensionDataRenderAggregator* aggregator) { m_aggregator = aggregator; }
@@ -506,6 +513,7 @@ private:
     // the single-value line; input 0 recolours its statistics lines.
     void OnInputSourceChanged(ZData::IDataBundle& bundle, ZData::ZInputDataSourceChangedEventArgs& args);
     void OnInputDataSetChanged(ZData::IDataBundle& bundle, ZData::ZInputDataSetChangedEventArgs& args);
+    void OnInputUnitChanged(ZData::IDataBundle& bundle, ZData::ZInputUnitChangedEventArgs& args);
     void OnNumberFormatterChanged(ZData::IDataBundle& bundle,
                                   ZData::ZInputNumberFormatterChangedEventArgs& args);
     void OnSourceUndeleted(ZData::IDataBundle& bundle, ZData::ZInputDataSourceChangedEventArgs& args);
@@ -561,6 +569,7 @@ private:
 
     IRendererDataBundle* m_bundle;
     ITwoDimensionDataRendererOwner* m_owner;
+    ICurveFitDisplayItemOwner* m_curveFitOwner = nullptr;
     ZLinearAxis* m_independentAxis;
     ZLinearAxis* m_dependentAxis;
     ZTwoDimensionDataRenderAggregator* m_aggregator;

@@ -5,6 +5,8 @@
 #include "support/TestPicture.h"
 #include "support/TestTimeScale.h"
 
+#include <QAbstractListModel>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -376,6 +379,333 @@ TEST_F(ZAppDialogTest, FileListShowsOddNamesAsTheyAreAndImportsThemUnchanged)
     m_engine.rootContext()->setContextProperty(QStringLiteral("DocumentManager"), nullptr);
 }
 
+namespace {
+
+// The document list a document viewer shows: the item that makes a new
+// document first, then the documents; selecting one tells the manager's
+// count, as the program's list does.
+class FakeDocumentModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role
+    {
+        NameRole = Qt::UserRole + 1,
+        ImageSourceRole,
+        DocumentDateRole,
+        IsCurrentDocumentRole,
+        IsItemSelectableRole,
+        IsItemSelectedRole,
+    };
+    struct Row
+    {
+        QString name;
+        QString image;
+        QDateTime date;
+        bool current = false;
+        bool selectable = true;
+        bool selected = false;
+    };
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : rows.size();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rows.size())
+            return {};
+        const Row& row = rows.at(index.row());
+        switch (role) {
+        case NameRole:
+            return row.name;
+        case ImageSourceRole:
+            return row.image;
+        case DocumentDateRole:
+            return row.date;
+        case IsCurrentDocumentRole:
+            return row.current;
+        case IsItemSelectableRole:
+            return row.selectable;
+        case IsItemSelectedRole:
+            return row.selected;
+        default:
+            return {};
+        }
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || role != IsItemSelectedRole)
+            return false;
+        rows[index.row()].selected = value.toBool();
+        emit dataChanged(index, index, {role});
+        emit SelectionCounted(SelectedCount());
+        return true;
+    }
+    QHash<int, QByteArray> roleNames() const override
+    {
+        return {{NameRole, "name"},
+                {ImageSourceRole, "imageSource"},
+                {DocumentDateRole, "documentDate"},
+                {IsCurrentDocumentRole, "isCurrentDocument"},
+                {IsItemSelectableRole, "isItemSelectable"},
+                {IsItemSelectedRole, "isItemSelected"}};
+    }
+    int SelectedCount() const
+    {
+        return int(std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.selected; }));
+    }
+    void ClearSelection()
+    {
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].selected)
+                setData(index(i), false, IsItemSelectedRole);
+        }
+    }
+
+    QVector<Row> rows;
+
+signals:
+    void SelectionCounted(int count);
+};
+
+// The document manager behind a viewer: records every request by name.
+class FakeViewerManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* model READ GetModel CONSTANT)
+public:
+    explicit FakeViewerManager(const QString& thumbnail)
+    {
+        const QDateTime date(QDate(2026, 3, 7), QTime(9, 30));
+        documents.rows = {{QStringLiteral("Create Document"), thumbnail, {}, false, false, false},
+                          {QStringLiteral("Ramp"), thumbnail, date, true, true, false},
+                          {QStringLiteral("Walk"), thumbnail, date, false, true, false}};
+        connect(&documents, &FakeDocumentModel::SelectionCounted, this,
+                &FakeViewerManager::DocumentSelectionChanged);
+    }
+    QObject* GetModel() { return &documents; }
+
+    Q_INVOKABLE void OpenDocument(const QString& name) { calls.append(QStringLiteral("Open ") + name); }
+    Q_INVOKABLE void NewDocument() { calls.append(QStringLiteral("New")); }
+    Q_INVOKABLE bool RenameDocument(int index, const QString& oldName, const QString& newName)
+    {
+        calls.append(QStringLiteral("Rename %1 %2 %3").arg(index).arg(oldName, newName));
+        return renameAnswer;
+    }
+    Q_INVOKABLE void CopySelectedDocuments() { calls.append(QStringLiteral("Copy")); }
+    Q_INVOKABLE void OpenSelectedDocumentIn(const QRectF&) { calls.append(QStringLiteral("OpenIn")); }
+    Q_INVOKABLE void CopySelectedDocumentToMyDocuments() { calls.append(QStringLiteral("CopyToMine")); }
+    Q_INVOKABLE void DeleteSelectedDocuments() { calls.append(QStringLiteral("Delete")); }
+    Q_INVOKABLE void ClearSelectedDocuments()
+    {
+        calls.append(QStringLiteral("Clear"));
+        documents.ClearSelection();
+    }
+    Q_INVOKABLE QStringList GetImportDocumentNames() const { return {}; }
+
+    FakeDocumentModel documents;
+    QStringList calls;
+    bool renameAnswer = true;
+
+signals:
+    void DocumentSelectionChanged(int count);
+    void CurrentDocumentDeleted();
+};
+
+class DocumentViewerTest : public ZAppDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        ZAppDialogTest::SetUp();
+        QImage thumbnail(152, 152, QImage::Format_ARGB32);
+        thumbnail.fill(QColor(0xe0, 0x40, 0x20));
+        m_thumbnail = m_folder.filePath(QStringLiteral("thumbnail.png"));
+        ASSERT_TRUE(thumbnail.save(m_thumbnail));
+        m_manager = std::make_unique<FakeViewerManager>(QUrl::fromLocalFile(m_thumbnail).toString());
+        m_engine.rootContext()->setContextProperty(QStringLiteral("DocumentManager"), m_manager.get());
+        m_dialog = std::make_unique<ZAppDialog>(Fixture("DocumentViewer.qml"), &m_engine, m_owner.get());
+    }
+    void TearDown() override
+    {
+        m_dialog.reset();
+        m_engine.rootContext()->setContextProperty(QStringLiteral("DocumentManager"), nullptr);
+    }
+
+    // The viewer's cells, in model order, once the grid shows them all.
+    QList<QQuickItem*> Cells()
+    {
+        QList<QQuickItem*> cells;
+        WaitFor([&] {
+            cells = ItemsNamed(m_dialog->rootObject(), QStringLiteral("documentCell"));
+            return cells.size() == m_manager->documents.rows.size();
+        });
+        std::sort(cells.begin(), cells.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->property("documentName").toString() < b->property("documentName").toString();
+        });
+        return cells;
+    }
+    QQuickItem* Cell(const QString& name)
+    {
+        for (QQuickItem* cell : Cells())
+            if (cell->property("documentName").toString() == name)
+                return cell;
+        return nullptr;
+    }
+    QPoint CentreOf(QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void Click(QQuickItem* item) { QTest::mouseClick(m_dialog.get(), Qt::LeftButton, {}, CentreOf(item)); }
+    void LongPress(QQuickItem* item)
+    {
+        QTest::mousePress(m_dialog.get(), Qt::LeftButton, {}, CentreOf(item));
+        QTest::qWait(1200);
+        QTest::mouseRelease(m_dialog.get(), Qt::LeftButton, {}, CentreOf(item));
+        QTest::qWait(20);
+    }
+    QQuickItem* Thumbnail(const QString& name)
+    {
+        QQuickItem* cell = Cell(name);
+        return cell ? ItemsNamed(cell, QStringLiteral("thumbnail")).value(0) : nullptr;
+    }
+    QQuickItem* Named(const char* name) { return Item(*m_dialog, name); }
+    bool InSelectionMode() { return m_dialog->FindQmlDialog()->property("isInSelectionMode").toBool(); }
+
+    QString m_thumbnail;
+    std::unique_ptr<FakeViewerManager> m_manager;
+    std::unique_ptr<ZAppDialog> m_dialog;
+};
+
+} // namespace
+
+TEST_F(DocumentViewerTest, AClickOpensTheDocumentOrMakesANewOneAndEndsWithOne)
+{
+    struct Case
+    {
+        const char* item;
+        const char* call;
+        bool overlay;
+    };
+    for (const Case& c : {Case{"Walk", "Open Walk", true}, Case{"Create Document", "New", false}}) {
+        SCOPED_TRACE(c.item);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(m_dialog->IsInitialised());
+        bool overlayShown = false;
+        WhenRunning(0, [&] {
+            QQuickItem* thumbnail = Thumbnail(QLatin1String(c.item));
+            ASSERT_NE(thumbnail, nullptr);
+            QTest::qWait(600); // the cells' fade-in
+            Click(thumbnail);
+            overlayShown = Named("openingOverlay")->isVisible();
+        });
+        EXPECT_EQ(m_dialog->exec(), 1);
+        EXPECT_EQ(m_manager->calls, QStringList{QLatin1String(c.call)});
+        EXPECT_EQ(overlayShown, c.overlay);
+    }
+}
+
+TEST_F(DocumentViewerTest, ALongPressSelectsAndTheToolbarActsOnTheSelectionOnly)
+{
+    ASSERT_TRUE(m_dialog->IsInitialised());
+    QStringList afterCopy;
+    bool shareWithOne = false;
+    bool shareWithTwo = true;
+    bool importWhileSelecting = true;
+    bool createSelectable = true;
+    int thumbnailsDrawn = 0;
+    QImage selecting;
+    WhenRunning(0, [&] {
+        QQuickItem* ramp = Thumbnail(QStringLiteral("Ramp"));
+        QQuickItem* walk = Thumbnail(QStringLiteral("Walk"));
+        ASSERT_TRUE(ramp && walk);
+        QTest::qWait(600);
+        const QImage grid = Picture(*m_dialog);
+        SavePicture(grid, QStringLiteral("document-viewer.png"));
+        // Every document shows its thumbnail, whether or not the scene graph
+        // runs the shadow effects.
+        for (const QString& name :
+             {QStringLiteral("Create Document"), QStringLiteral("Ramp"), QStringLiteral("Walk")})
+            thumbnailsDrawn += grid.pixelColor(CentreOf(Thumbnail(name))) == QColor(0xe0, 0x40, 0x20);
+        // The item that makes a document is never selected.
+        LongPress(Thumbnail(QStringLiteral("Create Document")));
+        createSelectable = InSelectionMode();
+
+        LongPress(ramp);
+        ASSERT_TRUE(InSelectionMode());
+        shareWithOne = Named("shareButton")->isEnabled() && Named("copyButton")->isEnabled();
+        importWhileSelecting = Named("importButton")->isEnabled();
+        Click(walk); // in selection mode a click selects
+        QTest::qWait(20);
+        shareWithTwo = Named("shareButton")->isEnabled() || Named("copyButton")->isEnabled();
+        selecting = Picture(*m_dialog);
+        Click(walk);
+        QTest::qWait(20);
+        Click(Named("copyButton"));
+        afterCopy = m_manager->calls;
+
+        // Delete asks first; its confirmation deletes and ends selecting.
+        LongPress(walk);
+        Click(Named("deleteButton"));
+        QQuickItem* prompt = Named("confirmDeletePrompt");
+        ASSERT_TRUE(prompt->isVisible());
+        QTest::qWait(450);
+        const QPointF at = prompt->property("attachPoint").toPointF();
+        const double width = prompt->property("menuWidth").toDouble();
+        const double height = prompt->property("menuHeight").toDouble();
+        const QPointF confirm(std::min(at.x(), prompt->width() - width) + width / 2, at.y() + height / 4);
+        QTest::mouseClick(m_dialog.get(), Qt::LeftButton, {}, prompt->mapToScene(confirm).toPoint());
+        QTest::qWait(20);
+        // Out of selection mode, back ends the viewer.
+        Click(Named("backButton"));
+    });
+    EXPECT_EQ(m_dialog->exec(), -1);
+    SavePicture(selecting, QStringLiteral("document-viewer-selecting.png"));
+    EXPECT_EQ(thumbnailsDrawn, 3);
+    EXPECT_FALSE(createSelectable);
+    EXPECT_TRUE(shareWithOne);
+    EXPECT_FALSE(shareWithTwo);
+    EXPECT_FALSE(importWhileSelecting);
+    EXPECT_EQ(afterCopy, (QStringList{QStringLiteral("Copy"), QStringLiteral("Clear")}));
+    EXPECT_EQ(m_manager->calls, (QStringList{QStringLiteral("Copy"), QStringLiteral("Clear"),
+                                             QStringLiteral("Delete"), QStringLiteral("Clear")}));
+    EXPECT_FALSE(InSelectionMode());
+}
+
+TEST_F(DocumentViewerTest, ARenameGoesThroughTheManagerAndARefusedOneBringsTheOldNameBack)
+{
+    for (bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted);
+        TearDown();
+        SetUp();
+        m_manager->renameAnswer = accepted;
+        QObject* viewer = m_dialog->FindQmlDialog();
+        QSignalSpy failed(viewer, SIGNAL(renameDocumentFailed()));
+        QString shown;
+        WhenRunning(0, [&] {
+            QQuickItem* cell = Cell(QStringLiteral("Walk"));
+            ASSERT_NE(cell, nullptr);
+            QQuickItem* field = ItemsNamed(cell, QStringLiteral("documentName")).value(0);
+            ASSERT_NE(field, nullptr);
+            QMetaObject::invokeMethod(field, "forceActiveFocus");
+            QTest::qWait(20);
+            // Focus selects the whole name; a slash cannot be typed.
+            for (char key : std::string("Run/3"))
+                QTest::keyClick(m_dialog.get(), key);
+            QTest::keyClick(m_dialog.get(), Qt::Key_Return);
+            QTest::qWait(20);
+            shown = field->property("text").toString();
+            QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(m_dialog->exec(), -1);
+        EXPECT_EQ(m_manager->calls, QStringList{QStringLiteral("Rename 2 Walk Run3")});
+        EXPECT_EQ(shown, accepted ? QStringLiteral("Run3") : QStringLiteral("Walk"));
+        EXPECT_EQ(failed.count(), accepted ? 0 : 1);
+    }
+}
+
 #include "ZAppDialogTest.moc"
 
 // What the program registers first thing in main: every dialog base of the
@@ -386,7 +716,7 @@ TEST(ZAppDialogResources, RegisteringMakesEveryDialogBaseReadable)
     ZAppDialog::RegisterResources();
     for (const char* name :
          {"ZAppOverLay.qml", "ZAppDialog.qml", "ZAppWarningDialog.qml", "ZAppConfirmationPopupPrompt.qml",
-          "ZAppFileList.qml", "KNPushButtonStyle.qml"}) {
+          "ZAppFileList.qml", "ZAppDocumentViewer.qml", "KNPushButtonStyle.qml"}) {
         SCOPED_TRACE(name);
         QFile file(QStringLiteral(":/Resources/QML/") + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

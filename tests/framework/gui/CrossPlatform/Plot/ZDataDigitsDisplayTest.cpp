@@ -546,6 +546,24 @@ TEST_F(DigitsDisplayBeforeControlTest, JoinsTheControlMadeAfterIt)
     m_bundle->source = nullptr;
 }
 
+TEST_F(DigitsDisplayTest, TheLabelsRequestsOfAnotherMeasurementOrRunReachTheChannelsInput)
+{
+    auto* measurement = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetMeasurementSelector());
+    auto* run = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetRunSelector());
+    ASSERT_TRUE(measurement && run);
+    ZDataToken velocity(QUuid::createUuid(), QUuid(), 1000, 0x300);
+    emit measurement->UserRequestMeasurementChange(measurement, velocity);
+    EXPECT_EQ(m_bundle->token, velocity);
+
+    ZDataToken secondRun(velocity.GetEUID(), QUuid::createUuid(), 1000, 0x300);
+    emit run->UserRequestRunChange(run, secondRun);
+    EXPECT_EQ(m_bundle->token, secondRun);
+    // The run label asks for runs only, the measurement label for
+    // measurements and units.
+    emit run->UserRequestMeasurementChange(run, velocity);
+    EXPECT_EQ(m_bundle->token, secondRun);
+}
+
 TEST(ZMeterCommonTest, MeterWithoutRepositoryOrBundleShowsNothingAndSurvives)
 {
     ZDataDigitsDisplay meter;
@@ -555,4 +573,8 @@ TEST(ZMeterCommonTest, MeterWithoutRepositoryOrBundleShowsNothingAndSurvives)
     EXPECT_EQ(meter.GetNoValueText(), QString());
     meter.resize(200, 80);
     EXPECT_EQ(meter.BalanceTextWidths().passes, 0);
+    ZDataToken token(QUuid::createUuid(), QUuid(), 1000, 0x300);
+    meter.SlotUserRequestMeasurementChange(nullptr, token);
+    meter.SlotUserRequestUnitChange(nullptr, 0x301);
+    meter.SlotUserRequestRunChange(nullptr, token);
 }

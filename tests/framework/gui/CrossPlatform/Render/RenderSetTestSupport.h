@@ -21,9 +21,16 @@
 class PlainCurveFitItem : public ZCurveFitDisplayItem
 {
 public:
-    PlainCurveFitItem(ZTwoDimensionDataRender* renderer, int fitType)
-        : ZCurveFitDisplayItem(nullptr, renderer->GetDataBundle(), renderer, 1, nullptr, nullptr, nullptr,
-                               fitType, true)
+    PlainCurveFitItem(ZTwoDimensionDataRender* renderer, int fitType,
+                      ICurveFitDisplayItemOwner* owner = nullptr, ZPlotArea* plotArea = nullptr,
+                      ZLinearAxis* dependentAxis = nullptr)
+        : ZCurveFitDisplayItem(nullptr, renderer->GetDataBundle(), renderer, 1, owner, plotArea,
+                               dependentAxis, fitType, true)
+    {
+    }
+    // Over a source bundle other than the renderer's.
+    PlainCurveFitItem(ZTwoDimensionDataRender* renderer, int fitType, IRendererDataBundle* source)
+        : ZCurveFitDisplayItem(nullptr, source, renderer, 1, nullptr, nullptr, nullptr, fitType, true)
     {
     }
 
@@ -141,9 +148,35 @@ public:
         handedOverGroups.append(args.GetDataGroup());
     }
 
+    // What the curve-fit items of the sets report, by slot (19 to 22).
+    struct FitItemNotice
+    {
+        int slot;
+        ZRenderSet* set;
+        ZCurveFitDisplayItem* item;
+        bool flag;
+    };
+    void OnRenderSetCurveFitItemActivated(ZRenderSet* s, ZCurveFitDisplayItem* item, bool flag) override
+    {
+        fitItemNotices.append({19, s, item, flag});
+    }
+    void OnRenderSetCurveFitItemCreated(ZRenderSet* s, ZCurveFitDisplayItem* item, bool flag) override
+    {
+        fitItemNotices.append({20, s, item, flag});
+    }
+    void OnRenderSetCurveFitItemEnabledChanged(ZRenderSet* s, ZCurveFitDisplayItem* item, bool flag) override
+    {
+        fitItemNotices.append({21, s, item, flag});
+    }
+    void OnRenderSetCurveFitItemDestroyed(ZRenderSet* s, ZCurveFitDisplayItem* item) override
+    {
+        fitItemNotices.append({22, s, item, false});
+    }
+
     bool acceptNewDataSets = true;
     QList<int> notices;
     QList<int> handedOverGroups;
+    QList<FitItemNotice> fitItemNotices;
 };
 
 // A plot with one dependent axis (unit 0x200 on its bundle) and one render

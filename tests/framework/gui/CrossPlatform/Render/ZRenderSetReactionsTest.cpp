@@ -328,3 +328,32 @@ TEST_F(RenderSetReactionsTest, DeletedIndependentRunMakesTheNextOneTakeItsPlace)
 }
 
 } // namespace
+
+// ---- a renderer selected ---------------------------------------------------------------
+
+TEST_F(RenderSetReactionsTest, ASelectedRendererMakesItsAxisLeadTheHorizontalGridAtOnce)
+{
+    ShowPosition(ZRenderSet::ShowAll);
+    axis->SetUnitRange(-3.0, 7.0);
+    plot->GetIndependentAxis()->SetUnitRange(0.0, 20.0);
+    ZDataArea* area = plot->GetDataArea();
+    const auto horizontalLines = [area] {
+        int count = 0;
+        for (const QLineF& line : area->GetMajorLines())
+            count += line.dy() == 0.0 && line.dx() > 0.0;
+        return count;
+    };
+    ASSERT_EQ(plot->GetPrimaryDependentAxis(), nullptr);
+    EXPECT_EQ(horizontalLines(), 0);
+
+    ZTwoDimensionDataRender* renderer = set->GetActiveRenderers().first();
+    renderer->active = true;
+    renderer->ApplyActive();
+    EXPECT_EQ(plot->GetPrimaryDependentAxis(), axis);
+    // No axis moved: the grid is laid out again because the lead changed.
+    EXPECT_GT(horizontalLines(), 2);
+    for (const QLineF& line : area->GetMajorLines()) {
+        if (line.dy() == 0.0)
+            EXPECT_DOUBLE_EQ(line.dx(), area->rect().width());
+    }
+}

@@ -65,6 +65,64 @@ TEST_F(RenderSetUndoCommands, TheScaleMarkerLeavesTheChangeOnItsFirstRedoAndPuts
     EXPECT_DOUBLE_EQ(plot->GetIndependentAxis()->GetMaximum(), 9.0);
 }
 
+// A fit display drawn on the plot, reporting to the renderer's curve-fit
+// owner from its construction on, as the program's display does.
+class DrawnCurveFitItem : public PlainCurveFitItem
+{
+public:
+    DrawnCurveFitItem(ZTwoDimensionDataRender* renderer, ZPlotArea* plot, ZLinearAxis* axis)
+        : PlainCurveFitItem(renderer, 1, renderer->GetCurveFitOwner(), plot, axis)
+    {
+    }
+};
+
+TEST_F(RenderSetUndoCommands, CurveFitItemsReportThroughTheirRenderSetToThePlot)
+{
+    ZTwoDimensionDataRender* renderer = set->GetActiveRenderers().first();
+    EXPECT_EQ(renderer->GetCurveFitOwner(), set);
+    auto* item = new DrawnCurveFitItem(renderer, plot.get(), axis);
+    renderer->AdoptCurveFit(item);
+    item->Activate();
+    item->SetActive(true);
+    item->SetEnabled(false);
+    renderer->RemoveCurveFit(1);
+
+    const QList<int> expectedSlots{20, 19, 21, 22};
+    ASSERT_EQ(plot->fitItemNotices.size(), expectedSlots.size());
+    for (int i = 0; i < expectedSlots.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plot->fitItemNotices[i].slot, expectedSlots[i]);
+        EXPECT_EQ(plot->fitItemNotices[i].set, set);
+        EXPECT_EQ(plot->fitItemNotices[i].item, item);
+    }
+    EXPECT_TRUE(plot->fitItemNotices[0].flag);
+    EXPECT_TRUE(plot->fitItemNotices[1].flag);
+    EXPECT_FALSE(plot->fitItemNotices[2].flag);
+}
+
+TEST_F(RenderSetUndoCommands, AnUndoStepHoldingARendererSilencesItsCurveFitsUntilTheSetTakesItBack)
+{
+    UndoStackOn undo;
+    ZTwoDimensionDataRender* renderer = set->GetActiveRenderers().first();
+    auto* item = new DrawnCurveFitItem(renderer, plot.get(), axis);
+    renderer->AdoptCurveFit(item);
+    plot->fitItemNotices.clear();
+
+    set->UserRequestRemoveMeasurement(axis, position->GetDataToken());
+    ASSERT_EQ(undo.Steps(), 1);
+    EXPECT_EQ(renderer->GetCurveFitOwner(), nullptr);
+    EXPECT_EQ(item->GetOwner(), nullptr);
+    item->Activate();
+    EXPECT_TRUE(plot->fitItemNotices.isEmpty());
+
+    Stack()->undo();
+    EXPECT_EQ(renderer->GetCurveFitOwner(), set);
+    EXPECT_EQ(item->GetOwner(), set);
+    item->Activate();
+    ASSERT_EQ(plot->fitItemNotices.size(), 1);
+    EXPECT_EQ(plot->fitItemNotices[0].slot, 19);
+}
+
 TEST_F(RenderSetUndoCommands, WithRecordingOffARemovalDeletesTheRenderersItTook)
 {
     QList<QPointer<ZTwoDimensionDataRender>> taken;

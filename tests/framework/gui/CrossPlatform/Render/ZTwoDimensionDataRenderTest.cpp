@@ -500,3 +500,39 @@ TEST(ZTwoDimensionDataRenderTest, ACurveFitIsTheRegisteredDisplaysAndNoneWithout
     EXPECT_FALSE(owner.fitNotices[1].second);
     EXPECT_FALSE(ZCurveFitDisplayItemFactory::IsRegistered());
 }
+
+// A fit display over a bundle of its own, as a display reading the fitted
+// data through another bundle than the renderer's would be.
+class SeparateSourceCurveFitItem : public PlainCurveFitItem
+{
+public:
+    SeparateSourceCurveFitItem(ZTwoDimensionDataRender* renderer, IRendererDataBundle* source)
+        : PlainCurveFitItem(renderer, 1, source)
+    {
+    }
+};
+
+TEST(ZTwoDimensionDataRenderTest, AUnitChangeOfAnInputReachesTheSameInputOfEveryCurveFitsBundle)
+{
+    FakeRendererDataBundle bundle;
+    FakeRendererDataBundle shownFit;
+    FakeRendererDataBundle asideFit;
+    ZTwoDimensionDataRender renderer(nullptr, &bundle, nullptr, nullptr, nullptr, nullptr);
+    auto* shown = new SeparateSourceCurveFitItem(&renderer, &shownFit);
+    auto* aside = new SeparateSourceCurveFitItem(&renderer, &asideFit);
+    renderer.AdoptCurveFit(shown);
+    renderer.AdoptCurveFit(aside);
+    renderer.SetCurveFitAside(aside);
+
+    bundle.SetInputUnit(1, 0x300);
+    bundle.SetInputUnit(0, 0x140);
+    // The same unit again is no change: nothing more is passed on.
+    bundle.SetInputUnit(1, 0x300);
+    for (FakeRendererDataBundle* fit : {&shownFit, &asideFit}) {
+        EXPECT_EQ(fit->inputUnits[1], 0x300);
+        EXPECT_EQ(fit->inputUnits[0], 0x140);
+        EXPECT_EQ(fit->unitRequests.size(), 2);
+    }
+    renderer.RemoveCurveFit(1);
+    renderer.DeleteCurveFitSetAside(aside);
+}
