@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Transports/UsbDriver.h"
+#include "Transports/UsbTransportConfig.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -69,7 +70,7 @@ public:
     int GetStreamReadCount() const;
     int GetResetPipeCount() const;
 
-    int GetVendorId() const override { return 0x0ADA; }
+    int GetVendorId() const override { return UsbTransportConfig::kDefaultMakerVendorId; }
     int GetProductId() const override { return 257; }
     int GetTransportKind() const override { return UsbTransportLocal; }
     bool VendorRequestIn(int request, int value, int index, void* buffer, int length,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Transports/UsbDriver.h"
+#include "Transports/UsbTransportConfig.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -77,7 +78,7 @@ public:
     int GetResetPipeCount() const;
 
     // ---- UsbDriver
-    int GetVendorId() const override { return 0x0ADA; }
+    int GetVendorId() const override { return UsbTransportConfig::kDefaultMakerVendorId; }
     int GetProductId() const override { return 12; }
     int GetTransportKind() const override { return UsbTransportLocal; }
     bool VendorRequestIn(int request, int value, int index, void* buffer, int length,
