@@ -207,7 +207,8 @@ bool SpectrometerEmulator::VendorRequestIn(int request, int value, int index, vo
     QMutexLocker lock(&m_mutex);
     if (transferred)
         *transferred = 0;
-    if (!m_plugged || length < 0 || (length > 0 && !buffer) || m_productId != SpectrometerDriver::kMakerProductId)
+    if (!m_plugged || length < 0 || (length > 0 && !buffer) ||
+        m_productId != SpectrometerDriver::kMakerProductId)
         return false;
     m_commands.append({true, true, request, value, index, QByteArray()});
     if (TakeFailureLocked(m_requestFailures, request))
@@ -237,9 +238,11 @@ bool SpectrometerEmulator::VendorRequestIn(int request, int value, int index, vo
 bool SpectrometerEmulator::VendorRequestOut(int request, int value, int index, const void* data, int length)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_plugged || length < 0 || (length > 0 && !data) || m_productId != SpectrometerDriver::kMakerProductId)
+    if (!m_plugged || length < 0 || (length > 0 && !data) ||
+        m_productId != SpectrometerDriver::kMakerProductId)
         return false;
-    m_commands.append({true, false, request, value, index, QByteArray(static_cast<const char*>(data), length)});
+    m_commands.append(
+        {true, false, request, value, index, QByteArray(static_cast<const char*>(data), length)});
     if (TakeFailureLocked(m_requestFailures, request))
         return false;
     if (request == 9)

@@ -76,7 +76,7 @@ private:
     QByteArray m_prefix;
     QByteArray m_identity = "Emulated spectrometer";
     QMap<int, QByteArray> m_information;
-    QMap<int, int> m_settings; // (request << 16 | index) -> value
+    QMap<int, int> m_settings;         // (request << 16 | index) -> value
     QMap<int, QByteArray> m_endpoints; // bytes waiting per IN endpoint
     QMap<int, int> m_requestFailures;
     QMap<int, int> m_bulkFailures;

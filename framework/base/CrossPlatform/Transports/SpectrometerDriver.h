@@ -79,8 +79,8 @@ public:
     bool WriteSetting(int request, int value, int index = 0);
     // IN 0x21 and 0x24 (2 bytes, little-endian) or 0x22 and 0x25 (1 byte).
     int ReadSetting(int request, int index = 0);
-    bool StartStream(); // OUT 0x82
-    bool StopStream();  // OUT 0x83
+    bool StartStream();            // OUT 0x82
+    bool StopStream();             // OUT 0x83
     bool WriteExtended(int value); // OUT 0xFB, wIndex 0x2900
     // Request 5 with wIndex 0xA500: a block of the calibration memory.
     bool ReadCalibrationBlock(int offset, void* buffer, int length, int* transferred);
@@ -89,7 +89,8 @@ public:
     // The conversion of raw spectrum bytes for a model: n = bytes / 2 values,
     // or for the USB650 and USB2000 whole packets up to the pixel count.
     // False when the bytes cannot make a spectrum of the model.
-    static bool ConvertSpectrum(const SpectrometerModel& model, const uchar* bytes, int count, QVector<double>& out);
+    static bool ConvertSpectrum(const SpectrometerModel& model, const uchar* bytes, int count,
+                                QVector<double>& out);
 
 private:
     bool IsPacketModel() const;

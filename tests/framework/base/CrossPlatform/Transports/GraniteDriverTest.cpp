@@ -29,7 +29,7 @@ struct GraniteOnPort
     GraniteSerialDriver driver{&port};
 };
 
-QByteArray Block(std::initializer_list<int> bytes)
+QByteArray GraniteBlock(std::initializer_list<int> bytes)
 {
     QByteArray block;
     for (int b : bytes)
@@ -116,18 +116,18 @@ TEST_P(GraniteOutputTest, TheBlockOnTheLineCarriesTheConvertedValue)
 INSTANTIATE_TEST_SUITE_P(
     Blocks, GraniteOutputTest,
     ::testing::Values(
-        GraniteOutputCase{"LevelSixVoltsIsFullScale", 0, 6.0, Block({0x0E, 0x0F, 0xFF, 0, 0, 0})},
-        GraniteOutputCase{"LevelHalf", 0, 2.5, Block({0x0E, 0x07, 0xFF, 0, 0, 0})},
-        GraniteOutputCase{"NegativeLevelIsZeroNotFullScale", 0, -1.0, Block({0x0E, 0, 0, 0, 0, 0})},
-        GraniteOutputCase{"AmplitudeMinusFive", 1, -5.0, Block({0x11, 0x7F, 0xFF, 0, 0, 0})},
-        GraniteOutputCase{"AmplitudePlusFive", 1, 5.0, Block({0x11, 0x80, 0x01, 0, 0, 0})},
-        GraniteOutputCase{"AmplitudeClamped", 1, 12.0, Block({0x11, 0x80, 0x01, 0, 0, 0})},
-        GraniteOutputCase{"FrequencyTwoAndAHalfHertz", 2, 2.5, Block({0x0D, 0, 0, 0x09, 0xC4, 0})},
-        GraniteOutputCase{"NegativeFrequencyIsZero", 2, -3.0, Block({0x0D, 0, 0, 0, 0, 0})},
+        GraniteOutputCase{"LevelSixVoltsIsFullScale", 0, 6.0, GraniteBlock({0x0E, 0x0F, 0xFF, 0, 0, 0})},
+        GraniteOutputCase{"LevelHalf", 0, 2.5, GraniteBlock({0x0E, 0x07, 0xFF, 0, 0, 0})},
+        GraniteOutputCase{"NegativeLevelIsZeroNotFullScale", 0, -1.0, GraniteBlock({0x0E, 0, 0, 0, 0, 0})},
+        GraniteOutputCase{"AmplitudeMinusFive", 1, -5.0, GraniteBlock({0x11, 0x7F, 0xFF, 0, 0, 0})},
+        GraniteOutputCase{"AmplitudePlusFive", 1, 5.0, GraniteBlock({0x11, 0x80, 0x01, 0, 0, 0})},
+        GraniteOutputCase{"AmplitudeClamped", 1, 12.0, GraniteBlock({0x11, 0x80, 0x01, 0, 0, 0})},
+        GraniteOutputCase{"FrequencyTwoAndAHalfHertz", 2, 2.5, GraniteBlock({0x0D, 0, 0, 0x09, 0xC4, 0})},
+        GraniteOutputCase{"NegativeFrequencyIsZero", 2, -3.0, GraniteBlock({0x0D, 0, 0, 0, 0, 0})},
         GraniteOutputCase{"FrequencyBeyondTheWordIsClamped", 2, 5e6,
-                          Block({0x0D, 0xFF, 0xFF, 0xFF, 0xFF, 0})},
+                          GraniteBlock({0x0D, 0xFF, 0xFF, 0xFF, 0xFF, 0})},
         GraniteOutputCase{"FrequencyNaNIsZero", 2, std::numeric_limits<double>::quiet_NaN(),
-                          Block({0x0D, 0, 0, 0, 0, 0})}),
+                          GraniteBlock({0x0D, 0, 0, 0, 0, 0})}),
     [](const ::testing::TestParamInfo<GraniteOutputCase>& info) { return std::string(info.param.name); });
 
 TEST(GraniteSerial, WrittenDataIsAnsweredByAStatusByteThatMustBeZero)

@@ -92,8 +92,8 @@ TEST(SpectrometerSpectrum, PacketModelsPairBytes64ApartAndNeedEveryPacket)
     bytes[128 + 63] = char(0xFF);
     bytes[128 + 127] = char(0x0F);
     QVector<double> out;
-    ASSERT_TRUE(SpectrometerDriver::ConvertSpectrum(usb2000, reinterpret_cast<const uchar*>(bytes.constData()),
-                                                    bytes.size(), out));
+    ASSERT_TRUE(SpectrometerDriver::ConvertSpectrum(
+        usb2000, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), out));
     ASSERT_EQ(out.size(), 2048);
     EXPECT_DOUBLE_EQ(out[0], 0x1234 / 40.96);
     EXPECT_DOUBLE_EQ(out[64 + 63], 0x0FFF / 40.96);
@@ -179,7 +179,7 @@ struct SpectrometerCommandCase
     const char* name;
     int productId;
     std::function<bool(SpectrometerDriver&)> send;
-    QByteArray oceanBytes; // Ocean Optics form
+    QByteArray oceanBytes;     // Ocean Optics form
     int request, value, index; // vendor form
 };
 
@@ -217,21 +217,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](SpectrometerDriver& d) { return d.SetIntegrationTime(100000); },
                                 QByteArray::fromHex("02a0860100"), 0, 0, 0},
         SpectrometerCommandCase{"IntegrationMakerModel", 0x0020,
-                                [](SpectrometerDriver& d) { return d.SetIntegrationTime(100000); }, QByteArray(), 2,
-                                0x86A0, 0x0001},
-        SpectrometerCommandCase{"StrobeWithIndex", 0x1022, [](SpectrometerDriver& d) { return d.SetStrobe(3, true); },
+                                [](SpectrometerDriver& d) { return d.SetIntegrationTime(100000); },
+                                QByteArray(), 2, 0x86A0, 0x0001},
+        SpectrometerCommandCase{"StrobeWithIndex", 0x1022,
+                                [](SpectrometerDriver& d) { return d.SetStrobe(3, true); },
                                 QByteArray::fromHex("030203"), 0, 0, 0},
         SpectrometerCommandCase{"StrobeIndexZeroLeftOut", 0x1022,
                                 [](SpectrometerDriver& d) { return d.SetStrobe(0, false); },
                                 QByteArray::fromHex("0300"), 0, 0, 0},
         SpectrometerCommandCase{"StrobeMakerModel", 0x0020,
-                                [](SpectrometerDriver& d) { return d.SetStrobe(2, true); }, QByteArray(), 3, 1, 2},
+                                [](SpectrometerDriver& d) { return d.SetStrobe(2, true); }, QByteArray(), 3,
+                                1, 2},
         SpectrometerCommandCase{"TriggerMode", 0x1030,
                                 [](SpectrometerDriver& d) { return d.SetTriggerMode(0x0102); },
                                 QByteArray::fromHex("0a0201"), 0, 0, 0},
         SpectrometerCommandCase{"TriggerModeMakerModel", 0x0020,
-                                [](SpectrometerDriver& d) { return d.SetTriggerMode(3); }, QByteArray(), 10, 3, 0}),
-    [](const ::testing::TestParamInfo<SpectrometerCommandCase>& info) { return std::string(info.param.name); });
+                                [](SpectrometerDriver& d) { return d.SetTriggerMode(3); }, QByteArray(), 10,
+                                3, 0}),
+    [](const ::testing::TestParamInfo<SpectrometerCommandCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(SpectrometerTexts, InformationAndIdentityComeFromTheirReplyBytes)
 {
