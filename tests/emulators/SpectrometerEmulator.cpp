@@ -4,6 +4,7 @@
 #include "Transports/UsbTransportConfig.h"
 
 #include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -42,6 +43,12 @@ void SpectrometerEmulator::PrependToNextSpectrum(const QByteArray& bytes)
 {
     QMutexLocker lock(&m_mutex);
     m_prefix = bytes;
+}
+
+void SpectrometerEmulator::SetSpectrumReadDelay(int milliseconds)
+{
+    QMutexLocker lock(&m_mutex);
+    m_readDelayMs = milliseconds;
 }
 
 void SpectrometerEmulator::SetIdentityText(const QByteArray& text)
@@ -90,6 +97,12 @@ QVector<QPair<int, int>> SpectrometerEmulator::GetBulkReads() const
 {
     QMutexLocker lock(&m_mutex);
     return m_bulkReads;
+}
+
+int SpectrometerEmulator::GetInterleavedCommandCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_interleaved;
 }
 
 void SpectrometerEmulator::ClearHistory()
@@ -260,6 +273,9 @@ bool SpectrometerEmulator::BulkWriteRequest(int endpoint, const void* data, int 
         return false;
     const QByteArray command(static_cast<const char*>(data), length);
     m_commands.append({false, false, uchar(command[0]), 0, 0, command});
+    if (!m_endpoints.value(model->spectrumIn).isEmpty() ||
+        (model->secondSpectrumIn && !m_endpoints.value(model->secondSpectrumIn).isEmpty()))
+        ++m_interleaved;
     if (TakeFailureLocked(m_bulkFailures, endpoint))
         return false;
     if (uchar(command[0]) == 0x09)
@@ -281,6 +297,14 @@ bool SpectrometerEmulator::BulkReadRequest(int endpoint, void* buffer, int lengt
     m_bulkReads.append({endpoint, length});
     if (TakeFailureLocked(m_bulkFailures, endpoint))
         return false;
+    const SpectrometerModel* model = SpectrometerDriver::FindModel(m_productId);
+    if (m_readDelayMs > 0 && model &&
+        (endpoint == model->spectrumIn || endpoint == model->secondSpectrumIn)) {
+        const int delay = m_readDelayMs;
+        lock.unlock();
+        QThread::msleep(ulong(delay));
+        lock.relock();
+    }
     QByteArray& waiting = m_endpoints[endpoint];
     Deliver(waiting, buffer, length, transferred);
     waiting.remove(0, std::min(length, int(waiting.size())));

@@ -38,6 +38,9 @@ public:
     void CutNextSpectrum(int bytes);
     // Bytes sent ahead of the next spectrum on its endpoint.
     void PrependToNextSpectrum(const QByteArray& bytes);
+    // Each spectrum read waits this long before it answers, as a device
+    // busy integrating does (the lock is not held meanwhile).
+    void SetSpectrumReadDelay(int milliseconds);
     void SetIdentityText(const QByteArray& text);
     void SetInformation(int slot, const QByteArray& text);
     void SetSetting(int request, int index, int value);
@@ -48,6 +51,8 @@ public:
     QVector<Command> GetCommands() const;
     // Every bulk read as (endpoint, bytes asked).
     QVector<QPair<int, int>> GetBulkReads() const;
+    // Commands that arrived while a spectrum was still being read out.
+    int GetInterleavedCommandCount() const;
     void ClearHistory();
     // The spectrum bytes the model sends for the readings (its end byte too).
     QByteArray EncodeSpectrum(const QVector<quint16>& raw) const;
@@ -83,4 +88,6 @@ private:
     bool m_plugged = true;
     QVector<Command> m_commands;
     QVector<QPair<int, int>> m_bulkReads;
+    int m_interleaved = 0;
+    int m_readDelayMs = 0;
 };

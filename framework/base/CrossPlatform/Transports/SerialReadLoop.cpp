@@ -1,5 +1,6 @@
 #include "Transports/SerialReadLoop.h"
 
+#include "Foundation/SleepMilliseconds.h"
 #include "Transports/ISerialPort.h"
 
 #include <QDeadlineTimer>
@@ -26,6 +27,9 @@ bool SerialReadLoop::ReadUpTo(ISerialPort& port, void* buffer, int length, int* 
         got += std::max(0, std::min(n, length - got));
         if (deadline.hasExpired())
             break;
+        // A port that answers at once with nothing is not spun on.
+        if (n <= 0)
+            SleepMilliseconds(1);
     }
     if (received)
         *received = got;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -142,6 +144,34 @@ TEST(SpectrometerSpectrum, ShortReadsAndFailedTransfersLeaveTheOutputAlone)
     usb4000.CutNextSpectrum(101);
     ASSERT_TRUE(driver.ReadSpectrum(spectrum));
     EXPECT_EQ(spectrum.size(), 50) << "an odd count of bytes gives whole words only";
+}
+
+TEST(SpectrometerSpectrum, SettingsFromAnotherThreadNeverCutIntoASpectrumRead)
+{
+    SpectrometerEmulator device(0x1022);
+    device.SetHighSpeed(true);
+    device.SetSpectrumReadDelay(1);
+    SpectrometerDriver driver;
+    ASSERT_TRUE(driver.SetUsbDriver(&device));
+    std::atomic<int> failures{0};
+    std::atomic<int> settingsSent{0};
+    std::atomic<bool> done{false};
+    std::thread settings([&] {
+        while (!done) {
+            if (!driver.SetIntegrationTime(quint32(1000 + settingsSent)))
+                ++failures;
+            ++settingsSent;
+        }
+    });
+    QVector<double> spectrum;
+    for (int i = 0; i < 50; ++i)
+        if (!driver.ReadSpectrum(spectrum))
+            ++failures;
+    done = true;
+    settings.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(settingsSent, 0);
+    EXPECT_EQ(device.GetInterleavedCommandCount(), 0);
 }
 
 TEST(SpectrometerSetup, UnknownProductsAndFailedExchangesAreRefused)
