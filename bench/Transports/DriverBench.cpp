@@ -160,7 +160,9 @@ void BM_SpectrumHandLoopReference(benchmark::State& state)
                 out[size_t(i)] = (p[64 + i % 64] * 256 + p[i % 64]) / 40.96;
             }
         } else {
-            const double scale = model.productId == 0x1012 ? 163.83 : model.productId == 0x0020 ? 40.95 : 327.67;
+            const double scale = model.productId == 0x1012   ? 163.83
+                                 : model.productId == 0x0020 ? 40.95
+                                                             : 327.67;
             for (int i = 0; i < model.pixels; ++i) {
                 int w = bytes[size_t(2 * i)] | (bytes[size_t(2 * i + 1)] << 8);
                 if (model.productId == 0x1012)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Transports/IFirmwareImageReader.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
 
-class IFirmwareImageReader;
 class ISerialPort;
 
 // The maker's Basalt interface on a serial line (a COM port or the maker's
