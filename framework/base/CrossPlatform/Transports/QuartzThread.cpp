@@ -1,0 +1,8 @@
+#include "Transports/QuartzThread.h"
+
+#include "Transports/QuartzDriver.h"
+
+void QuartzThread::run()
+{
+    m_driver.SampleThread();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QMutex>
+#include <QVector>
+
+#include <functional>
+
+// The maker's Basalt interface from the device's side of its serial line.
+// After power-up only the boot program runs, at 19200 baud; a downloaded patch
+// started with 0x03 moves it to the rate its link byte (35) names (3: 125000
+// for the USB bridge, 25: 19200), and a firmware downloaded and started after
+// that puts it in mode "RAM". It answers 0x01 with its 31-byte identity, each
+// download frame with the frame's checksum, and takes the framed commands of
+// a measurement. Bytes sent at another rate than it listens at are lost.
+// Faults: silence, a wrong echo at a chosen frame, a garbage identity, a
+// device that never reaches "RAM", silence once the patch starts.
+// Safe on any thread.
+class BasaltEmulator
+{
+public:
+    using Sink = std::function<void(const QByteArray& toHost)>;
+    using BaudSource = std::function<int()>;
+
+    enum class Stage
+    {
+        Boot,
+        Patched,
+        Ram
+    };
+
+    struct Frame
+    {
+        quint32 address = 0;
+        QByteArray data;
+        bool checksumOk = false;
+    };
+
+    BasaltEmulator();
+
+    void SetSerialSink(Sink sink);
+    // The rate the host's line runs at now (a port's or a bridge's).
+    void SetBaudSource(BaudSource source);
+    void ReceiveSerial(const QByteArray& written);
+
+    // A device already past its boot program, listening at the rate.
+    void SetStage(Stage stage, int baud);
+    Stage GetStage() const;
+    void SetVersion(const QByteArray& version);
+    void SetIdentifyReply(const QByteArray& reply);
+    void SetSilent(bool silent);
+    void SetSilentAfterPatch(bool silent);
+    void SetNeverReachesRam(bool never);
+    // The echo of the frame with this index (0: the first frame seen) is wrong.
+    void CorruptEchoOfFrame(int index);
+
+    QVector<Frame> GetFrames() const;
+    // Commands other than identify and download, each with its bytes.
+    QVector<QByteArray> GetCommands() const;
+    int GetIdentifyCount() const;
+    int GetLostByteCount() const;
+
+private:
+    int ListeningBaudLocked() const;
+    QByteArray ProcessLocked();
+    QByteArray IdentityLocked() const;
+
+    mutable QMutex m_mutex;
+    Sink m_sink;
+    BaudSource m_baud;
+    QByteArray m_pending;
+    Stage m_stage = Stage::Boot;
+    int m_stageBaud = 19200;
+    QByteArray m_version = "1.2";
+    QByteArray m_identifyReply;
+    bool m_silent = false;
+    bool m_silentAfterPatch = false;
+    bool m_neverRam = false;
+    int m_corruptFrame = -1;
+    QMap<quint32, char> m_memory;
+    int m_framesSinceStage = 0;
+    QVector<Frame> m_frames;
+    QVector<QByteArray> m_commands;
+    int m_identifies = 0;
+    int m_lost = 0;
+};

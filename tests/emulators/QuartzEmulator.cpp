@@ -1,0 +1,357 @@
+#include "emulators/QuartzEmulator.h"
+
+#include "emulators/EmulatedBytes.h"
+
+#include <QMutexLocker>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kQuartzEmulatorMaxControl = 0xFFFF;
+
+quint32 QuartzRegisterKey(int subAddress, int reg)
+{
+    return (quint32(reg & 0xFFFF) << 16) | quint32(subAddress & 0xFFFF);
+}
+
+} // namespace
+
+QuartzEmulator::QuartzEmulator() : m_adcCalibration(104, '\0'), m_configBlock(MakeConfigBlock(QByteArray()))
+{
+}
+
+QuartzEmulator::~QuartzEmulator() = default;
+
+void QuartzEmulator::SetInterfaceInfo(int id, int revision, int third)
+{
+    QMutexLocker lock(&m_mutex);
+    m_interfaceId = id;
+    m_revision = revision;
+    m_third = third;
+}
+
+void QuartzEmulator::SetSensorMemory(int channel, const QByteArray& memory)
+{
+    QMutexLocker lock(&m_mutex);
+    m_memories[channel] = memory;
+}
+
+void QuartzEmulator::SetSensorIdSequence(int channel, const QVector<int>& ids)
+{
+    QMutexLocker lock(&m_mutex);
+    m_idSequences[channel] = ids;
+}
+
+void QuartzEmulator::SetRegister(int subAddress, int reg, quint32 value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_registers[QuartzRegisterKey(subAddress, reg)] = value;
+}
+
+quint32 QuartzEmulator::GetRegister(int subAddress, int reg) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_registers.value(QuartzRegisterKey(subAddress, reg));
+}
+
+QVector<QPair<int, quint32>> QuartzEmulator::GetRegisterWrites() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_registerWrites;
+}
+
+void QuartzEmulator::SetAdcCalibration(const QByteArray& block)
+{
+    QMutexLocker lock(&m_mutex);
+    m_adcCalibration = block;
+}
+
+void QuartzEmulator::SetConfigBlock(const QByteArray& block)
+{
+    QMutexLocker lock(&m_mutex);
+    m_configBlock = block;
+}
+
+QByteArray QuartzEmulator::MakeConfigBlock(const QByteArray& payload)
+{
+    QByteArray block = EmulatedBytes::Word32(0xC0EDBABE) + EmulatedBytes::Word32(48) + payload;
+    block = block.left(48);
+    block.append(QByteArray(48 - block.size(), '\0'));
+    return block;
+}
+
+QByteArray QuartzEmulator::GetScanList() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_scanList;
+}
+
+int QuartzEmulator::GetResetCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_resets;
+}
+
+void QuartzEmulator::QueueStream(const QByteArray& bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_stream.append(bytes);
+}
+
+void QuartzEmulator::SetEndlessStream(int bytesPerRead)
+{
+    QMutexLocker lock(&m_mutex);
+    m_endless = std::max(0, bytesPerRead);
+}
+
+void QuartzEmulator::SetMaxReadSize(int bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_maxReadSize = std::max(1, bytes);
+}
+
+void QuartzEmulator::SetIgnoresStop(bool ignores)
+{
+    QMutexLocker lock(&m_mutex);
+    m_ignoresStop = ignores;
+}
+
+bool QuartzEmulator::IsStreaming() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_streaming;
+}
+
+int QuartzEmulator::GetStartCode() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_startCode;
+}
+
+int QuartzEmulator::GetStreamReadCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_streamReads;
+}
+
+int QuartzEmulator::GetEmptyReadCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_emptyReads;
+}
+
+void QuartzEmulator::FailRequests(int request, int count)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failures[request] = count;
+}
+
+void QuartzEmulator::FailBulkReads(int count)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failedReads = count;
+}
+
+void QuartzEmulator::Unplug()
+{
+    QMutexLocker lock(&m_mutex);
+    m_plugged = false;
+    m_streaming = false;
+}
+
+QVector<QuartzEmulator::Request> QuartzEmulator::GetRequests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+QVector<QuartzEmulator::Request> QuartzEmulator::GetRequests(int request) const
+{
+    QMutexLocker lock(&m_mutex);
+    QVector<Request> chosen;
+    for (const Request& r : m_requests)
+        if (r.request == request)
+            chosen.append(r);
+    return chosen;
+}
+
+void QuartzEmulator::ClearRequests()
+{
+    QMutexLocker lock(&m_mutex);
+    m_requests.clear();
+    m_registerWrites.clear();
+}
+
+int QuartzEmulator::GetResetPipeCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pipeResets;
+}
+
+bool QuartzEmulator::TakeFailureLocked(int request)
+{
+    for (int key : {request, -1}) {
+        auto it = m_failures.find(key);
+        if (it == m_failures.end() || it.value() == 0)
+            continue;
+        if (it.value() > 0)
+            --it.value();
+        return true;
+    }
+    return false;
+}
+
+void QuartzEmulator::WriteRegisterLocked(int subAddress, int reg, quint32 value)
+{
+    m_registers[QuartzRegisterKey(subAddress, reg)] = value;
+    m_registerWrites.append({int(QuartzRegisterKey(subAddress, reg)), value});
+}
+
+bool QuartzEmulator::VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                                     int* transferred)
+{
+    QMutexLocker lock(&m_mutex);
+    if (transferred)
+        *transferred = 0;
+    if (!m_plugged || length < 0 || length > kQuartzEmulatorMaxControl || (length > 0 && !buffer))
+        return false;
+    m_requests.append({true, request, value, index, QByteArray()});
+    if (TakeFailureLocked(request))
+        return false;
+    QByteArray answer;
+    switch (request) {
+    case 0x01: {
+        QByteArray memory = m_memories.value(value);
+        QVector<int>& ids = m_idSequences[value];
+        if (!ids.isEmpty()) {
+            memory = EmulatedBytes::Word16(ids.first()) + memory.mid(2);
+            if (ids.size() > 1)
+                ids.removeFirst();
+        }
+        if (memory.isEmpty())
+            return false;
+        answer = memory;
+        break;
+    }
+    case 0x61:
+        answer = EmulatedBytes::Word32(m_registers.value(QuartzRegisterKey(value, index)));
+        break;
+    case 0x66:
+        answer = m_adcCalibration;
+        break;
+    case 0xA1:
+        if (value != 0xF000 || index != 0xD41F)
+            return false;
+        answer = m_configBlock;
+        break;
+    case 0xF2:
+        answer = QByteArray(1, char(m_interfaceId)) + char(m_revision) + char(m_third);
+        break;
+    case 0xF3:
+        break;
+    default:
+        return false;
+    }
+    const int n = std::min(length, int(answer.size()));
+    if (n > 0)
+        std::memcpy(buffer, answer.constData(), size_t(n));
+    if (transferred)
+        *transferred = n;
+    return true;
+}
+
+bool QuartzEmulator::VendorRequestOut(int request, int value, int index, const void* data, int length)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_plugged || length < 0 || length > kQuartzEmulatorMaxControl || (length > 0 && !data))
+        return false;
+    const QByteArray bytes(static_cast<const char*>(data), length);
+    m_requests.append({false, request, value, index, bytes});
+    if (TakeFailureLocked(request))
+        return false;
+    switch (request) {
+    case 0x61:
+        if (length != 4)
+            return false;
+        WriteRegisterLocked(value, index, qFromLittleEndian<quint32>(bytes.constData()));
+        return true;
+    case 0x62:
+        if (length % 8 != 0)
+            return false;
+        for (int at = 0; at < length; at += 8) {
+            const quint32 address = qFromLittleEndian<quint32>(bytes.constData() + at);
+            WriteRegisterLocked(int(address & 0xFFFF), int(address >> 16),
+                                qFromLittleEndian<quint32>(bytes.constData() + at + 4));
+        }
+        return true;
+    case 0x65:
+        m_scanList = bytes;
+        return true;
+    case 0x60:
+        ++m_resets;
+        return true;
+    case 0x82:
+        m_streaming = true;
+        m_startCode = value;
+        return true;
+    case 0x83:
+        if (!m_ignoresStop)
+            m_streaming = false;
+        return true;
+    case 0x02:
+    case 0x70:
+    case 0x72:
+    case 0xA0:
+    case 0xA1:
+    case 0xA2:
+    case 0xA4:
+    case 0xA5:
+    case 0xC6:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool QuartzEmulator::BulkReadRequest(int endpoint, void* buffer, int length, int* transferred)
+{
+    QMutexLocker lock(&m_mutex);
+    if (transferred)
+        *transferred = 0;
+    if (!m_plugged || endpoint != 0x82 || length < 0 || (length > 0 && !buffer))
+        return false;
+    ++m_streamReads;
+    if (m_failedReads != 0) {
+        if (m_failedReads > 0)
+            --m_failedReads;
+        return false;
+    }
+    if (m_streaming && m_endless > 0 && m_stream.size() < m_endless) {
+        for (int i = 0; i < m_endless; ++i)
+            m_stream.append(char(m_pattern++));
+    }
+    const int n = std::min({length, m_maxReadSize, int(m_stream.size())});
+    if (n > 0)
+        std::memcpy(buffer, m_stream.constData(), size_t(n));
+    m_stream.remove(0, n);
+    if (n == 0)
+        ++m_emptyReads;
+    if (transferred)
+        *transferred = n;
+    return true;
+}
+
+bool QuartzEmulator::ResetPipe(int)
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_pipeResets;
+    return m_plugged;
+}
+
+bool QuartzEmulator::AbortPipe(int)
+{
+    return true;
+}
