@@ -1,4 +1,5 @@
 #include "Datasheets/DatasheetManager.h"
+#include "Datasheets/DatasheetSdsBuild.h"
 #include "Datasheets/DatasheetSdsImport.h"
 
 #include "Datasheets/ResourceFileLookup.h"
@@ -965,4 +966,9 @@ bool DatasheetManager::SaveDatasheetXml(const QString& fileName, const QDomEleme
 bool DatasheetManager::SaveDatasheetsXml(const QString& fileName) const
 {
     return DatasheetSdsImport::SaveDatasheetXml(fileName, m_document.documentElement());
+}
+
+bool DatasheetManager::BuildSdsFilesFromXmlFile(const QString& outputFolder) const
+{
+    return DatasheetSdsBuild::BuildFiles(m_document, *m_resources, outputFolder);
 }

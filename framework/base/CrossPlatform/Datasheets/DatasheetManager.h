@@ -200,6 +200,13 @@ public:
     static bool SaveDatasheetXml(const QString& fileName, const QDomElement& element);
     // The loaded set's root element, saved as above.
     bool SaveDatasheetsXml(const QString& fileName) const;
+    // Writes the ".sds" file of every sensor of the loaded set that names one
+    // ("FileName", a plain name) into the output folder: exactly the bytes of
+    // its binary datasheet. Logs "Building datasheets in " the folder, a line
+    // per file and one per failure; a failed sensor leaves its old file and
+    // the others are still built. False when any sensor failed. A developer
+    // operation; the program never calls it.
+    bool BuildSdsFilesFromXmlFile(const QString& outputFolder) const;
 
 private:
     struct UnitIndexEntry

@@ -29,9 +29,19 @@ struct UnitRow
 };
 
 // Searched in this order; the first row whose text or tag equals the unit
-// (without case) wins. U+FFFD stands where a sensor stored a degree or micro
-// sign in a single-byte code that does not decode as UTF-8.
+// (without case) wins. The degree and micro signs arrive as themselves (a
+// sensor stores them as single Latin-1 bytes); the U+FFFD rows match texts of
+// older imports, which decoded those bytes as UTF-8 and so could not tell a
+// degree from a micro sign.
 const UnitRow kUnitRows[] = {
+    {u"\u00B0", u"Deg"},
+    {u"\u00B0C", u"DegC"},
+    {u"\u00B0F", u"DegF"},
+    {u"\u00B5C", u"uC"},
+    {u"\u00B5F", u"uF"},
+    {u"\u00B5S/cm", u"uSpcm"},
+    {u"\u00B5W/m^2", u"uWpm2"},
+    {u"\u00B5s", u"us"},
     {u"", u"Unitless"},
     {u"A", u"A"},
     {u"Beats/Min", u"BeatsPerMin"},
@@ -141,7 +151,7 @@ const UnitRow kUnitRows[] = {
     {u"us", u"us"},
     {u"W/m^2", u"wpm2"},
 };
-static_assert(sizeof(kUnitRows) / sizeof(kUnitRows[0]) == 108, "the unit table has 108 rows");
+static_assert(sizeof(kUnitRows) / sizeof(kUnitRows[0]) == 116, "the unit table has 116 rows");
 
 bool SameWithoutCase(const QString& unit, const char16_t* text)
 {

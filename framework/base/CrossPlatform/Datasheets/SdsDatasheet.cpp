@@ -1,5 +1,7 @@
 #include "Datasheets/SdsDatasheet.h"
 
+#include "Datasheets/SdsXmlReading.h"
+#include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/ZByteCursor.h"
 
 #include <QDomDocument>
@@ -82,21 +84,9 @@ quint32 SdsDatasheet::SdsChecksum(const uchar* bytes, qint64 count)
 
 QString SdsDatasheet::ReadText8(ZByteCursor& cursor)
 {
-    QByteArray bytes;
-    for (;;) {
-        const uchar* byte = cursor.ReadSpan(1);
-        if (!byte || *byte == 0)
-            break;
-        if (bytes.size() == kMaxTextLength)
-            break; // the text is cut and the byte after it skipped
-        // Each character needs room for the terminator after it.
-        if (cursor.GetRemaining() < 1) {
-            cursor.ReadSpan(1);
-            break;
-        }
-        bytes.append(char(*byte));
-    }
-    return QString::fromUtf8(bytes);
+    QString text;
+    cursor.ReadCString(text);
+    return text;
 }
 
 int SdsDatasheet::VersionValue() const
@@ -162,6 +152,31 @@ void SdsDatasheet::AddSupportedCommand(int commandId, int size)
     m_supportedCommands.append({commandId & 0xFF, size & 0xFF});
 }
 
+bool SdsDatasheet::IsCalibratedMeasurement(int measurementId) const
+{
+    const SdsMeasurement* measurement = FindMeasurement(measurementId);
+    if (!measurement)
+        return false;
+    const SdsMacro& macro = measurement->GetMacro();
+    if (id == 207 && (macro.kind == SdsMacro::FactoryCal || macro.subtype == 4))
+        return false;
+    return macro.kind == SdsMacro::FactoryCal || macro.kind == SdsMacro::UserCal ||
+           (macro.kind == SdsMacro::Calculation && macro.subtype == 7);
+}
+
+SdsMeasurement* SdsDatasheet::FindRawMeasurement(int measurementId) const
+{
+    SdsMeasurement* measurement = FindMeasurement(measurementId);
+    if (!measurement || !IsCalibratedMeasurement(measurementId))
+        return measurement;
+    for (int step = 0; step < kMaxRawSteps && !measurement->GetMacro().inputs.isEmpty(); ++step) {
+        measurement = FindMeasurement(measurement->GetMacro().inputs.first());
+        if (!measurement)
+            return nullptr;
+    }
+    return measurement;
+}
+
 void SdsDatasheet::SortMeasurements()
 {
     std::stable_sort(m_measurements.begin(), m_measurements.end(),
@@ -202,9 +217,12 @@ bool SdsDatasheet::ReadFromCursor(ZByteCursor& cursor)
     sensorClass = cursor.ReadUInt16();
     std::memset(version, 0, sizeof(version));
     cursor.ReadBytes(version, sizeof(version));
-    char modelBytes[kModelBytes] = {};
+    // The model field may fill all its bytes; a terminator after them lets it
+    // be read as any other 8-bit text.
+    char modelBytes[kModelBytes + 1] = {};
     cursor.ReadBytes(modelBytes, kModelBytes);
-    model = QString::fromUtf8(modelBytes, int(strnlen(modelBytes, kModelBytes))).trimmed();
+    ZByteCursor modelCursor(modelBytes, sizeof(modelBytes));
+    model = ReadText8(modelCursor).trimmed();
     const int count = cursor.ReadUInt16();
     icon = QByteArray(kIconBytes, '\0');
     cursor.ReadBytes(icon.data(), kIconBytes);
@@ -365,6 +383,12 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
     if (!cursor.IsOverflow()) {
         datasheetLength = quint16(cursor.GetOffset() - start + 4);
         cursor.WriteInt16(datasheetLength, start + 4);
+        // A datasheet longer than the memory it states would be refused by
+        // every reader, this one included.
+        if (datasheetLength > maxDatasheet) {
+            m_errorCode = TooLong;
+            return false;
+        }
     }
     const qint64 checksumOffset = cursor.GetOffset();
     cursor.WriteInt32(0);
@@ -427,8 +451,9 @@ bool SdsDatasheet::SaveToXml(QDomElement& element) const
                          QStringLiteral("%1.%2").arg(versionValue >> 16).arg(versionValue & 0xFFFF));
     element.setAttribute(QStringLiteral("Model"), model);
     element.setAttribute(QStringLiteral("Name"), name);
-    element.setAttribute(QStringLiteral("Latency"), QString::number(quint32(latency)));
-    element.setAttribute(QStringLiteral("Warmup"), QString::number(quint32(warmup)));
+    // Signed, as they are stored and read back.
+    element.setAttribute(QStringLiteral("Latency"), QString::number(latency));
+    element.setAttribute(QStringLiteral("Warmup"), QString::number(warmup));
     QByteArray iconBytes = icon.left(kIconBytes);
     iconBytes.append(QByteArray(kIconBytes - iconBytes.size(), '\0'));
     element.setAttribute(QStringLiteral("Icon"), QString::fromLatin1(iconBytes.toHex()));
@@ -447,6 +472,73 @@ bool SdsDatasheet::SaveToXml(QDomElement& element) const
         child.setAttribute(QStringLiteral("ID"), command.first);
         child.setAttribute(QStringLiteral("Size"), command.second);
         element.appendChild(child);
+    }
+    return true;
+}
+
+namespace {
+
+// "10Hz" is 10 Hz, "2s" a period of 2 s (bit 31 set); anything else is 0.
+qint32 ParseRate(const QString& text)
+{
+    if (text.size() < 2)
+        return 0;
+    if (text.endsWith(QLatin1String("Hz")))
+        return SdsXmlReading::Integer(text.left(text.size() - 2));
+    if (text.endsWith(QLatin1Char('s')))
+        return qint32(quint32(SdsXmlReading::Integer(text.left(text.size() - 1))) | (1u << kRatePeriodBit));
+    return 0;
+}
+
+// The number that the leading hexadecimal digits of the text make; 0 without.
+int LeadingHex(const QString& text)
+{
+    int value = 0;
+    for (const QChar c : text) {
+        const int digit = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
+        if (digit < 0)
+            break;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+bool SdsDatasheet::LoadFromXml(const QDomElement& element, const ZHWResourceInfo& strings)
+{
+    Clear();
+    id = quint16(SdsXmlReading::Integer(element, QStringLiteral("ID")));
+    m_fixedPointValues = UsesFixedPoint(id);
+    maxDatasheet = quint16(SdsXmlReading::Integer(element, QStringLiteral("MaxDatasheet")));
+    sensorClass = quint16(SdsXmlReading::Integer(element, QStringLiteral("Class")));
+    model = element.attribute(QStringLiteral("Model")).trimmed();
+    const QString tag = element.attribute(QStringLiteral("Tag"));
+    name = strings.GetEnglishSensorString(tag);
+    localName = strings.GetSensorString(tag);
+    latency = SdsXmlReading::Integer(element, QStringLiteral("Latency"));
+    warmup = SdsXmlReading::Integer(element, QStringLiteral("Warmup"));
+    languageId = quint16(SdsXmlReading::Integer(element, QStringLiteral("LanguageID")));
+    const QByteArray versionText = element.attribute(QStringLiteral("Version")).left(4).toLatin1();
+    std::memset(version, 0, sizeof(version));
+    std::memcpy(version, versionText.constData(), size_t(versionText.size()));
+
+    const QString iconText = element.attribute(QStringLiteral("Icon"));
+    if (iconText.size() >= 2 * kIconBytes) {
+        icon = QByteArray(kIconBytes, '\0');
+        for (int i = 0; i < kIconBytes; ++i)
+            icon[i] = char(LeadingHex(iconText.mid(2 * i, 2)));
+    }
+    minRate = ParseRate(element.attribute(QStringLiteral("MinRate")));
+    maxRate = ParseRate(element.attribute(QStringLiteral("MaxRate")));
+    defaultRate = ParseRate(element.attribute(QStringLiteral("DefaultRate")));
+
+    for (QDomElement child = element.firstChildElement(QStringLiteral("Measurement")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("Measurement"))) {
+        if (!AddMeasurement(0)->LoadFromXml(child, strings)) {
+            m_measurements.pop_back();
+            return false;
+        }
     }
     return true;
 }
