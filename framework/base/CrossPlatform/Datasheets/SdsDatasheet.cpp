@@ -89,6 +89,22 @@ QString SdsDatasheet::ReadText8(ZByteCursor& cursor)
     return text;
 }
 
+bool SdsDatasheet::WriteText8(ZByteCursor& cursor, const QString& text)
+{
+    if (text.size() > kMaxTextLength || text.contains(QChar(0)))
+        return false;
+    cursor.WriteCString(text);
+    return true;
+}
+
+bool SdsDatasheet::WriteText16(ZByteCursor& cursor, const QString& text)
+{
+    if (text.size() > kMaxTextLength || text.contains(QChar(0)))
+        return false;
+    cursor.WriteUtf16Text(text);
+    return true;
+}
+
 int SdsDatasheet::VersionValue() const
 {
     return ParseDatasheetVersion(version);
@@ -362,7 +378,7 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
     QByteArray iconBytes = icon.left(kIconBytes);
     iconBytes.append(QByteArray(kIconBytes - iconBytes.size(), '\0'));
     cursor.WriteBytes(iconBytes.constData(), kIconBytes);
-    cursor.WriteCString(name);
+    const bool nameWritten = WriteText8(cursor, name);
     cursor.WriteInt32(minRate);
     cursor.WriteInt32(maxRate);
     cursor.WriteInt32(defaultRate);
@@ -371,6 +387,10 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
 
     if (m_measurements.size() > size_t(kMaxMeasurements)) {
         m_errorCode = TooManyMeasurements;
+        return false;
+    }
+    if (!nameWritten) {
+        m_errorCode = BadRecord;
         return false;
     }
     SortMeasurements();
@@ -392,8 +412,11 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
     }
     const qint64 checksumOffset = cursor.GetOffset();
     cursor.WriteInt32(0);
-    if (!cursor.IsOverflow() && VersionValue() >= kVersion2)
+    if (!cursor.IsOverflow() && VersionValue() >= kVersion2) {
         WriteExtension(cursor, base, start);
+        if (m_errorCode != NoError)
+            return false;
+    }
     if (!cursor.IsOverflow())
         cursor.WriteInt32(qint32(SdsChecksum(base, checksumOffset - start)), checksumOffset);
     if (cursor.IsOverflow())
@@ -404,21 +427,22 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
 void SdsDatasheet::WriteExtension(ZByteCursor& cursor, const uchar* base, qint64 start)
 {
     const qint64 extensionStart = cursor.GetOffset();
+    bool textsWritten = true;
     WriteSubRecord(cursor, ShortNames, [&] {
         for (const auto& measurement : m_measurements) {
             cursor.WriteInt16(measurement->id);
-            cursor.WriteCString(measurement->shortName);
+            textsWritten &= WriteText8(cursor, measurement->shortName);
         }
     });
     if (languageId != 0) {
         WriteSubRecord(cursor, Localisation, [&] {
             cursor.WriteInt16(languageId);
-            cursor.WriteUtf16Text(localName);
+            textsWritten &= WriteText16(cursor, localName);
             for (const auto& measurement : m_measurements) {
                 cursor.WriteInt16(measurement->id);
-                cursor.WriteUtf16Text(measurement->localName);
-                cursor.WriteUtf16Text(measurement->localUnits);
-                cursor.WriteUtf16Text(measurement->localShortName);
+                textsWritten &= WriteText16(cursor, measurement->localName);
+                textsWritten &= WriteText16(cursor, measurement->localUnits);
+                textsWritten &= WriteText16(cursor, measurement->localShortName);
             }
         });
     }
@@ -432,7 +456,9 @@ void SdsDatasheet::WriteExtension(ZByteCursor& cursor, const uchar* base, qint64
             }
         });
     }
-    if (cursor.IsOverflow())
+    if (!textsWritten)
+        m_errorCode = BadRecord;
+    if (cursor.IsOverflow() || !textsWritten)
         return;
     const qint64 extensionLength = cursor.GetOffset() - extensionStart;
     extLength = quint16(extensionLength + 4);

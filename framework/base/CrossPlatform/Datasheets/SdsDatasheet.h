@@ -104,6 +104,11 @@ public:
     // when they are valid UTF-8 and as Latin-1 otherwise, so the degree and
     // micro signs the writer stores as single Latin-1 bytes come back.
     static QString ReadText8(ZByteCursor& cursor);
+    // Writes an 8-bit text (Latin-1, "?" outside it) or a 16-bit text (UTF-16)
+    // with its terminator. False, writing nothing, for a text no reader takes
+    // back as written: one holding a zero character or longer than 1023.
+    static bool WriteText8(ZByteCursor& cursor, const QString& text);
+    static bool WriteText16(ZByteCursor& cursor, const QString& text);
 
     quint16 id = 0;
     quint16 maxDatasheet = 0;

@@ -213,7 +213,8 @@ bool SdsMacro::Write(ZByteCursor& cursor) const
             out.WriteInt8(subtype);
         break;
     case TextMacro:
-        out.WriteCString(text);
+        if (!SdsDatasheet::WriteText8(out, text))
+            return false;
         break;
     case MultiInput: {
         out.WriteInt8(inputs.size());

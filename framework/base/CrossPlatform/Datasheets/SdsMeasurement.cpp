@@ -113,9 +113,8 @@ bool SdsMeasurement::Read(ZByteCursor& cursor)
 bool SdsMeasurement::Write(ZByteCursor& cursor) const
 {
     cursor.WriteInt16(id);
-    cursor.WriteCString(name);
-    cursor.WriteCString(units);
-    if (!m_macro.Write(cursor))
+    if (!SdsDatasheet::WriteText8(cursor, name) || !SdsDatasheet::WriteText8(cursor, units) ||
+        !m_macro.Write(cursor))
         return false;
     cursor.WriteInt8(FlagsByte());
     WriteValue(cursor, accuracy);

@@ -250,6 +250,52 @@ TEST(SdsDatasheetWrite, SignsOfTheSingleByteCodeRoundTrip)
     EXPECT_EQ(read.FindMeasurement(2)->name, QStringLiteral("?"));
 }
 
+TEST(SdsDatasheetWrite, TextsTheReaderCouldNotTakeBackAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(SdsDatasheet&)> change;
+        bool written;
+    };
+    const Case cases[] = {
+        {"1023 characters", [](SdsDatasheet& s) { s.name = QString(1023, 'n'); }, true},
+        {"1024 characters", [](SdsDatasheet& s) { s.name = QString(1024, 'n'); }, false},
+        {"a zero in units", [](SdsDatasheet& s) { s.FindMeasurement(1)->units = QString::fromUtf16(u"m\0s", 3); }, false},
+        {"a long short name", [](SdsDatasheet& s) { s.FindMeasurement(1)->shortName = QString(1024, 's'); }, false},
+        {"a zero in a local text",
+         [](SdsDatasheet& s) {
+             s.languageId = 7;
+             s.FindMeasurement(1)->localUnits = QString::fromUtf16(u"m\0s", 3);
+         },
+         false},
+        {"a long kind-6 text",
+         [](SdsDatasheet& s) {
+             s.FindMeasurement(1)->GetMacro().kind = SdsMacro::TextMacro;
+             s.FindMeasurement(1)->GetMacro().text = QString(2000, 't');
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdsDatasheet sheet;
+        sheet.id = 1001;
+        sheet.maxDatasheet = 0x2000;
+        std::memcpy(sheet.version, "2.0", 3);
+        sheet.AddMeasurement(1);
+        c.change(sheet);
+        QByteArray bytes;
+        EXPECT_EQ(sheet.WriteToBytes(bytes), c.written) << std::hex << sheet.GetErrorCode();
+        if (!c.written) {
+            EXPECT_EQ(sheet.GetErrorCode(), quint32(SdsDatasheet::BadRecord));
+            continue;
+        }
+        SdsDatasheet read;
+        ASSERT_TRUE(read.ReadFromBytes(bytes)) << std::hex << read.GetErrorCode();
+        EXPECT_EQ(read.name, sheet.name);
+    }
+}
+
 TEST(SdsDatasheetWrite, MacrosTheReaderCouldNotTakeBackAreRefused)
 {
     struct Case

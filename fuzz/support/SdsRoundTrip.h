@@ -1,0 +1,65 @@
+#pragma once
+
+// The binary datasheet's promise to its fuzz targets: a datasheet that was
+// read (or filled from XML) and written is read back by the same reader, the
+// datasheet read back is the one written, and writing it again gives the same
+// bytes. Aborts otherwise.
+
+#include "Datasheets/SdsDatasheet.h"
+
+#include <QDomDocument>
+#include <QSet>
+
+#include <cstdlib>
+
+namespace FuzzSupport {
+
+// The datasheet as the sensor builders see it.
+inline QString SdsXmlText(const SdsDatasheet& sheet)
+{
+    QDomDocument document;
+    QDomElement sensor = document.createElement(QStringLiteral("Sensor"));
+    document.appendChild(sensor);
+    if (!sheet.SaveToXml(sensor))
+        std::abort();
+    return document.toString();
+}
+
+inline bool HasUniqueMeasurementIds(const SdsDatasheet& sheet)
+{
+    QSet<int> ids;
+    for (int i = 0; i < sheet.GetMeasurementCount(); ++i)
+        ids.insert(sheet.MeasurementAt(i)->id);
+    return ids.size() == sheet.GetMeasurementCount();
+}
+
+// written: what WriteToBytes of the original gave (successfully). An original
+// read from bytes holds only what bytes can hold, so it must come back whole;
+// one filled from XML comes back with its numbers in the stored precision
+// and its texts in the stored code, so only its shape is compared.
+enum class SdsOrigin
+{
+    Bytes,
+    Xml
+};
+
+inline void CheckSdsWrittenBytes(const SdsDatasheet& original, const QByteArray& written, SdsOrigin origin)
+{
+    if (written.size() > SdsDatasheet::kMaxBytes)
+        std::abort();
+    SdsDatasheet read;
+    if (!read.ReadFromBytes(written))
+        std::abort();
+    if (read.id != original.id || read.GetMeasurementCount() != original.GetMeasurementCount())
+        std::abort();
+    // The extension keys texts by measurement id, so two measurements of one
+    // id may trade their short names; everything else must come back.
+    if (origin == SdsOrigin::Bytes && HasUniqueMeasurementIds(original) &&
+        SdsXmlText(read) != SdsXmlText(original))
+        std::abort();
+    QByteArray again;
+    if (!read.WriteToBytes(again) || again != written)
+        std::abort();
+}
+
+} // namespace FuzzSupport
