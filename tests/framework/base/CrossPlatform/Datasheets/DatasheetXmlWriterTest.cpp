@@ -33,10 +33,10 @@ TEST(DatasheetXmlWriter, NamedAttributesComeFirstAndTheRestInNameOrder)
     sensor.setAttribute(QStringLiteral("Model"), QStringLiteral("M"));
     EXPECT_EQ(
         Written(sensor, kOrder),
-        QStringLiteral("  <Sensor ID=\"7\" Version=\"2.0\" Model=\"M\" Name=\"A &amp; \"B\" <c>\"/>\r\n"));
+        QStringLiteral("  <Sensor ID=\"7\" Version=\"2.0\" Model=\"M\" Name=\"A &amp; &quot;B&quot; &lt;c&gt;\"/>\r\n"));
     EXPECT_EQ(
         Written(sensor, {kOrder.first()}),
-        QStringLiteral("  <Sensor ID=\"7\" Model=\"M\" Name=\"A &amp; \"B\" <c>\" Version=\"2.0\"/>\r\n"))
+        QStringLiteral("  <Sensor ID=\"7\" Model=\"M\" Name=\"A &amp; &quot;B&quot; &lt;c&gt;\" Version=\"2.0\"/>\r\n"))
         << "a single order list applies to nothing";
 }
 
@@ -64,6 +64,30 @@ TEST(DatasheetXmlWriter, ChildrenAreIndentedBreaksAlignAndTextIsDropped)
                                                     "    <Note>\r\n"
                                                     "    </Note>\r\n"
                                                     "  </Datasheets>\r\n"));
+}
+
+TEST(DatasheetXmlWriter, WhatSensorMemoryHoldsParsesBackToItself)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("Sensor"));
+    document.appendChild(root);
+    const QString odd = QString::fromUtf16(u"a\"b'<c>&d\te\nf\rg\u0001h\u00B0\uFFFF");
+    root.setAttribute(QStringLiteral("Name"), odd);
+    root.setAttribute(QStringLiteral("Units"), QString(1100, QLatin1Char('u')));
+    root.appendChild(document.createComment(QStringLiteral("a -- b ---")));
+    QDomElement child = document.createElement(QStringLiteral("Measurement"));
+    child.setAttribute(QStringLiteral("Params"), QStringLiteral("1,<2>"));
+    root.appendChild(child);
+
+    QDomDocument parsed;
+    QString error;
+    ASSERT_TRUE(parsed.setContent(Written(root, kOrder), &error)) << error.toStdString();
+    const QDomElement back = parsed.documentElement();
+    EXPECT_EQ(back.attribute(QStringLiteral("Name")), QString::fromUtf16(u"a\"b'<c>&d\te\nf\rgh\u00B0"))
+        << "characters XML cannot hold are dropped, the rest kept";
+    EXPECT_EQ(back.attribute(QStringLiteral("Units")).size(), 1100);
+    EXPECT_EQ(back.firstChildElement().attribute(QStringLiteral("Params")), QStringLiteral("1,<2>"));
+    EXPECT_EQ(back.firstChild().toComment().data(), QStringLiteral("a - - b - - - "));
 }
 
 } // namespace
