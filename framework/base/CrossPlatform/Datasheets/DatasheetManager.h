@@ -208,6 +208,20 @@ public:
     // operation; the program never calls it.
     bool BuildSdsFilesFromXmlFile(const QString& outputFolder) const;
 
+    // --- For the authors of the datasheet set (the program never calls them) ---
+    // Logs what the loaded set lacks or leaves unused: sensors and
+    // measurements without names, units or types, tags without string-table
+    // texts or definitions, and table texts no tag uses. Without a loaded
+    // set only "Failed to load datasheet", and false.
+    bool ValidateDatasheet();
+    // Tab-separated tables of every reported measurement and every unit group
+    // (with localised unit names that two units share); false as above.
+    bool DumpMeasurementInfo();
+    bool DumpUnitGroupInfo();
+    // 4 x channels + 3 for an interface of interface group 1 (or type 1024)
+    // that the set describes; 0 otherwise.
+    int GetInterfaceChannelSlotCount(int interfaceType);
+
 private:
     struct UnitIndexEntry
     {
