@@ -1,12 +1,15 @@
 // Writes arbitrary (mutated) datasheet documents in the datasheet layout. The
 // document the writer wrote must parse again, with the same elements in the
-// same order and every attribute's value unchanged; only text is dropped.
+// same order and every attribute's value unchanged, but for the control
+// characters XML cannot hold (the reader lets some through; the writer drops
+// them); text is dropped.
 #include "Datasheets/DatasheetXmlWriter.h"
 #include "support/XmlMutator.h"
 
 #include <QBuffer>
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
+#include <QRegularExpression>
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +36,13 @@ const QVector<QStringList> kWriterOrder = {
     {QStringLiteral("Macro"), QStringLiteral("\n"), QStringLiteral("MeasID"), QStringLiteral("Tag")},
 };
 
+// The value without the characters XML 1.0 cannot hold.
+QString Storable(QString value)
+{
+    value.remove(QRegularExpression(QStringLiteral("[\\x00-\\x08\\x0B\\x0C\\x0E-\\x1F\\x{FFFE}\\x{FFFF}]")));
+    return value;
+}
+
 void CompareElements(const QDomElement& original, const QDomElement& written)
 {
     CheckWriter(original.tagName() == written.tagName());
@@ -41,7 +51,7 @@ void CompareElements(const QDomElement& original, const QDomElement& written)
     for (int i = 0; i < attributes.count(); ++i) {
         const QDomAttr attribute = attributes.item(i).toAttr();
         CheckWriter(written.hasAttribute(attribute.name()));
-        CheckWriter(written.attribute(attribute.name()) == attribute.value());
+        CheckWriter(written.attribute(attribute.name()) == Storable(attribute.value()));
     }
     QDomElement back = written.firstChildElement();
     for (QDomElement child = original.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {

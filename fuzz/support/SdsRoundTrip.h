@@ -8,7 +8,6 @@
 #include "Datasheets/SdsDatasheet.h"
 
 #include <QDomDocument>
-#include <QSet>
 
 #include <cstdlib>
 
@@ -23,14 +22,6 @@ inline QString SdsXmlText(const SdsDatasheet& sheet)
     if (!sheet.SaveToXml(sensor))
         std::abort();
     return document.toString();
-}
-
-inline bool HasUniqueMeasurementIds(const SdsDatasheet& sheet)
-{
-    QSet<int> ids;
-    for (int i = 0; i < sheet.GetMeasurementCount(); ++i)
-        ids.insert(sheet.MeasurementAt(i)->id);
-    return ids.size() == sheet.GetMeasurementCount();
 }
 
 // written: what WriteToBytes of the original gave (successfully). An original
@@ -52,10 +43,7 @@ inline void CheckSdsWrittenBytes(const SdsDatasheet& original, const QByteArray&
         std::abort();
     if (read.id != original.id || read.GetMeasurementCount() != original.GetMeasurementCount())
         std::abort();
-    // The extension keys texts by measurement id, so two measurements of one
-    // id may trade their short names; everything else must come back.
-    if (origin == SdsOrigin::Bytes && HasUniqueMeasurementIds(original) &&
-        SdsXmlText(read) != SdsXmlText(original))
+    if (origin == SdsOrigin::Bytes && SdsXmlText(read) != SdsXmlText(original))
         std::abort();
     QByteArray again;
     if (!read.WriteToBytes(again) || again != written)

@@ -193,6 +193,22 @@ SdsMeasurement* SdsDatasheet::FindRawMeasurement(int measurementId) const
     return measurement;
 }
 
+SdsMeasurement* SdsDatasheet::EntryMeasurement(int measurementId, std::vector<const SdsMeasurement*>& filled) const
+{
+    SdsMeasurement* first = nullptr;
+    for (const auto& measurement : m_measurements) {
+        if (measurement->id != measurementId)
+            continue;
+        if (!first)
+            first = measurement.get();
+        if (std::find(filled.begin(), filled.end(), measurement.get()) == filled.end()) {
+            filled.push_back(measurement.get());
+            return measurement.get();
+        }
+    }
+    return first;
+}
+
 void SdsDatasheet::SortMeasurements()
 {
     std::stable_sort(m_measurements.begin(), m_measurements.end(),
@@ -299,6 +315,9 @@ void SdsDatasheet::ReadExtension(ZByteCursor& cursor, const uchar* base, qint64 
         const int type = cursor.ReadInt8() & 0xFF;
         const int length = cursor.ReadUInt16();
         const qint64 bodyEnd = cursor.GetOffset() + length;
+        // Entries go to measurements in list order, so two measurements of one
+        // id (which the writer keeps in order) each get their own texts.
+        std::vector<const SdsMeasurement*> filled;
         switch (type) {
         case SupportedCommands:
             for (int listed = 0; listed < length / kCommandEntrySize && cursor.GetOffset() < bodyEnd;
@@ -315,7 +334,7 @@ void SdsDatasheet::ReadExtension(ZByteCursor& cursor, const uchar* base, qint64 
             languageId = cursor.ReadUInt16();
             cursor.ReadWString(localName);
             while (cursor.GetOffset() < bodyEnd && !cursor.IsOverflow()) {
-                if (SdsMeasurement* measurement = FindMeasurement(cursor.ReadUInt16())) {
+                if (SdsMeasurement* measurement = EntryMeasurement(cursor.ReadUInt16(), filled)) {
                     cursor.ReadWString(measurement->localName);
                     cursor.ReadWString(measurement->localUnits);
                     cursor.ReadWString(measurement->localShortName);
@@ -324,7 +343,7 @@ void SdsDatasheet::ReadExtension(ZByteCursor& cursor, const uchar* base, qint64 
             break;
         case ShortNames:
             while (cursor.GetOffset() < bodyEnd && !cursor.IsOverflow()) {
-                if (SdsMeasurement* measurement = FindMeasurement(cursor.ReadUInt16()))
+                if (SdsMeasurement* measurement = EntryMeasurement(cursor.ReadUInt16(), filled))
                     measurement->shortName = ReadText8(cursor);
             }
             break;

@@ -131,6 +131,9 @@ public:
 private:
     void SortMeasurements();
     void LinkMacroInputs();
+    // The measurement an extension entry of the id belongs to: the first of
+    // that id not yet given an entry of the sub-record, else the first.
+    SdsMeasurement* EntryMeasurement(int measurementId, std::vector<const SdsMeasurement*>& filled) const;
     // base: the datasheet's first byte; start: its offset in the cursor.
     void ReadExtension(ZByteCursor& cursor, const uchar* base, qint64 start);
     void WriteExtension(ZByteCursor& cursor, const uchar* base, qint64 start);

@@ -221,6 +221,30 @@ TEST(SdsDatasheetWrite, SensorIdChoosesFloatsOrSaturatedFixedPoint)
     }
 }
 
+TEST(SdsDatasheetWrite, MeasurementsSharingAnIdKeepTheirOwnExtensionTexts)
+{
+    SdsDatasheet sheet;
+    sheet.id = 1001;
+    sheet.maxDatasheet = 0x2000;
+    std::memcpy(sheet.version, "2.0", 3);
+    sheet.languageId = 7;
+    const char* names[] = {"Dist", "", "Speed"};
+    for (const char* name : names) {
+        SdsMeasurement* measurement = sheet.AddMeasurement(5);
+        measurement->shortName = QString::fromLatin1(name);
+        measurement->localName = QString::fromLatin1(name) + QStringLiteral("-de");
+    }
+    QByteArray bytes;
+    ASSERT_TRUE(sheet.WriteToBytes(bytes));
+    SdsDatasheet read;
+    ASSERT_TRUE(read.ReadFromBytes(bytes)) << std::hex << read.GetErrorCode();
+    ASSERT_EQ(read.GetMeasurementCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read.MeasurementAt(i)->shortName, QString::fromLatin1(names[i])) << i;
+        EXPECT_EQ(read.MeasurementAt(i)->localName, QString::fromLatin1(names[i]) + "-de") << i;
+    }
+}
+
 TEST(SdsDatasheetWrite, SignsOfTheSingleByteCodeRoundTrip)
 {
     SdsDatasheet sheet;
