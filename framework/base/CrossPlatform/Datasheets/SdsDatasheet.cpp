@@ -89,11 +89,28 @@ QString SdsDatasheet::ReadText8(ZByteCursor& cursor)
     return text;
 }
 
+QByteArray SdsDatasheet::EncodeText8(const QString& text)
+{
+    // Latin-1, the single-byte code of the format, whenever it reads back
+    // as the text; otherwise (a character outside Latin-1, or Latin-1 bytes
+    // that happen to form UTF-8) UTF-8, which the reader takes as such.
+    const QByteArray latin1 = text.toLatin1();
+    if (latin1.size() <= kMaxTextLength) {
+        QByteArray terminated = latin1 + '\0';
+        ZByteCursor check(terminated.data(), terminated.size());
+        if (ReadText8(check) == text)
+            return latin1;
+    }
+    return text.toUtf8();
+}
+
 bool SdsDatasheet::WriteText8(ZByteCursor& cursor, const QString& text)
 {
-    if (text.size() > kMaxTextLength || text.contains(QChar(0)))
+    const QByteArray bytes = EncodeText8(text);
+    if (bytes.size() > kMaxTextLength || bytes.contains('\0'))
         return false;
-    cursor.WriteCString(text);
+    cursor.WriteBytes(bytes.constData(), bytes.size());
+    cursor.WriteInt8(0);
     return true;
 }
 
@@ -390,7 +407,7 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
     cursor.WriteInt16(extLength);
     cursor.WriteInt16(sensorClass);
     cursor.WriteBytes(version, sizeof(version));
-    QByteArray modelBytes = model.toLatin1().left(kModelBytes);
+    QByteArray modelBytes = EncodeText8(model).left(kModelBytes);
     modelBytes.append(QByteArray(kModelBytes - modelBytes.size(), '\0'));
     cursor.WriteBytes(modelBytes.constData(), kModelBytes);
     cursor.WriteInt16(int(m_measurements.size()));

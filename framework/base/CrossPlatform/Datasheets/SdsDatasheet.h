@@ -104,9 +104,13 @@ public:
     // when they are valid UTF-8 and as Latin-1 otherwise, so the degree and
     // micro signs the writer stores as single Latin-1 bytes come back.
     static QString ReadText8(ZByteCursor& cursor);
-    // Writes an 8-bit text (Latin-1, "?" outside it) or a 16-bit text (UTF-16)
-    // with its terminator. False, writing nothing, for a text no reader takes
-    // back as written: one holding a zero character or longer than 1023.
+    // The bytes of an 8-bit text: Latin-1 when they read back as the text,
+    // else UTF-8 (a character outside Latin-1, or Latin-1 bytes that would
+    // read as UTF-8), so every text reads back as written.
+    static QByteArray EncodeText8(const QString& text);
+    // Writes an 8-bit text or a 16-bit text (UTF-16) with its terminator.
+    // False, writing nothing, for a text no reader takes back as written:
+    // one holding a zero character or longer than 1023 bytes or units.
     static bool WriteText8(ZByteCursor& cursor, const QString& text);
     static bool WriteText16(ZByteCursor& cursor, const QString& text);
 

@@ -261,6 +261,7 @@ TEST(SdsDatasheetWrite, SignsOfTheSingleByteCodeRoundTrip)
     SdsMeasurement* plain = sheet.AddMeasurement(2);
     plain->units = QStringLiteral("m/s");
     plain->name = QString::fromUtf8("\xCE\xA9"); // outside the single-byte code
+    plain->shortName = QString::fromUtf8("\xC3\x83\xC2\xA9"); // Latin-1 bytes that form UTF-8
     QByteArray bytes;
     ASSERT_TRUE(sheet.WriteToBytes(bytes));
     EXPECT_TRUE(bytes.contains(QByteArray("\xB0" "C\0", 3))) << "one byte for the sign";
@@ -271,7 +272,8 @@ TEST(SdsDatasheetWrite, SignsOfTheSingleByteCodeRoundTrip)
     EXPECT_EQ(read.FindMeasurement(1)->units, temperature->units);
     EXPECT_EQ(read.FindMeasurement(1)->shortName, temperature->shortName);
     EXPECT_EQ(read.FindMeasurement(2)->units, QStringLiteral("m/s"));
-    EXPECT_EQ(read.FindMeasurement(2)->name, QStringLiteral("?"));
+    EXPECT_EQ(read.FindMeasurement(2)->name, plain->name) << "stored as UTF-8";
+    EXPECT_EQ(read.FindMeasurement(2)->shortName, plain->shortName) << "stored as UTF-8";
 }
 
 TEST(SdsDatasheetWrite, TextsTheReaderCouldNotTakeBackAreRefused)
@@ -285,6 +287,7 @@ TEST(SdsDatasheetWrite, TextsTheReaderCouldNotTakeBackAreRefused)
     const Case cases[] = {
         {"1023 characters", [](SdsDatasheet& s) { s.name = QString(1023, 'n'); }, true},
         {"1024 characters", [](SdsDatasheet& s) { s.name = QString(1024, 'n'); }, false},
+        {"600 characters of two bytes each", [](SdsDatasheet& s) { s.name = QString(600, QChar(0x3A9)); }, false},
         {"a zero in units", [](SdsDatasheet& s) { s.FindMeasurement(1)->units = QString::fromUtf16(u"m\0s", 3); }, false},
         {"a long short name", [](SdsDatasheet& s) { s.FindMeasurement(1)->shortName = QString(1024, 's'); }, false},
         {"a zero in a local text",
