@@ -1,6 +1,7 @@
 #include "Datasheets/RawDatasheetText.h"
 
 #include <QChar>
+#include <QHash>
 #include <QLocale>
 
 #include <cmath>
@@ -153,9 +154,32 @@ const UnitRow kUnitRows[] = {
 };
 static_assert(sizeof(kUnitRows) / sizeof(kUnitRows[0]) == 116, "the unit table has 116 rows");
 
-bool SameWithoutCase(const QString& unit, const char16_t* text)
+// The text with each character case-folded, as a case-insensitive compare
+// sees it.
+QString FoldedUnitKey(const QString& text)
 {
-    return QString::compare(unit, QString::fromUtf16(text), Qt::CaseInsensitive) == 0;
+    QString folded = text;
+    for (QChar& c : folded)
+        c = c.toCaseFolded();
+    return folded;
+}
+
+// Folded text or tag -> the tag of the first row matching it, so one lookup
+// answers what the scan of the rows in order would.
+const QHash<QString, QString>& UnitIndex()
+{
+    static const QHash<QString, QString> index = [] {
+        QHash<QString, QString> built;
+        for (const UnitRow& row : kUnitRows) {
+            const QString tag = QString::fromUtf16(row.tag);
+            for (const QString& key : {FoldedUnitKey(QString::fromUtf16(row.text)), FoldedUnitKey(tag)}) {
+                if (!built.contains(key))
+                    built.insert(key, tag);
+            }
+        }
+        return built;
+    }();
+    return index;
 }
 
 } // namespace
@@ -222,9 +246,9 @@ QString MakeStringTag(const QString& text, bool capitalise)
 
 QString LookupUnitTag(const QString& unit)
 {
-    for (const UnitRow& row : kUnitRows) {
-        if (SameWithoutCase(unit, row.text) || SameWithoutCase(unit, row.tag))
-            return QString::fromUtf16(row.tag);
-    }
+    const QHash<QString, QString>& index = UnitIndex();
+    const auto found = index.constFind(FoldedUnitKey(unit));
+    if (found != index.constEnd())
+        return *found;
     return QStringLiteral("?? ") + unit + QStringLiteral(" ??");
 }

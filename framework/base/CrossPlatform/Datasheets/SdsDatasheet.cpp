@@ -452,6 +452,11 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
         WriteExtension(cursor, base, start);
         if (m_errorCode != NoError)
             return false;
+    } else if (!cursor.IsOverflow()) {
+        // No extension follows: the header must not promise one, or a reader
+        // sizing its read from it would take bytes past the datasheet.
+        extLength = 0;
+        cursor.WriteInt16(0, start + 6);
     }
     if (!cursor.IsOverflow())
         cursor.WriteInt32(qint32(SdsChecksum(base, checksumOffset - start)), checksumOffset);

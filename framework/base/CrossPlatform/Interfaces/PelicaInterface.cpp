@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr int kNameOffset = 28;
 const QLatin1String kExtension(".pelica");
 
 QString DevicePathOf(const QString& volume, const QString& name)
@@ -53,6 +54,18 @@ void PelicaInterface::RegisterCreator(DatasheetManager* datasheets)
         ZData::Pelica, [datasheets](int, int, INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
             return std::make_unique<PelicaInterface>(datasheets, host);
         });
+}
+
+QString PelicaInterface::NameOfRecord(const uchar* record)
+{
+    QString name;
+    for (int at = kNameOffset; at + 1 < TrellisDriver::kDeviceFileRecordSize; at += 2) {
+        const quint16 unit = qFromLittleEndian<quint16>(record + at);
+        if (unit == 0)
+            break;
+        name.append(QChar(unit));
+    }
+    return name;
 }
 
 QString PelicaInterface::ExperimentFolder(const QString& volume)

@@ -47,6 +47,11 @@ public:
     // A logger file name as one local file name: no folder separators, no
     // control characters, never "." or "..", never empty.
     static QString SafeLocalName(const QString& name);
+    // The name in one of the logger's directory records (a device file record
+    // of TrellisDriver::kDeviceFileRecordSize bytes): UTF-16LE units from
+    // byte 28 up to the first 0 unit or the record's end, as the device wrote
+    // them.
+    static QString NameOfRecord(const uchar* record);
     // The logger's experiment folder of the volume.
     static QString ExperimentFolder(const QString& volume);
 

@@ -66,6 +66,30 @@ TEST(DatasheetXmlWriter, ChildrenAreIndentedBreaksAlignAndTextIsDropped)
                                                     "  </Datasheets>\r\n"));
 }
 
+TEST(DatasheetXmlWriter, ABareRootAndListsMatchingTheEndOfThePath)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("Datasheets"));
+    document.appendChild(root);
+    EXPECT_EQ(Written(root, kOrder), QStringLiteral("  <Datasheets/>\r\n"));
+
+    // "Unit" applies to any element whose path ends in it, a tag included.
+    QDomElement group = document.createElement(QStringLiteral("BaseUnit"));
+    group.setAttribute(QStringLiteral("Scale"), 2);
+    group.setAttribute(QStringLiteral("Alpha"), 1);
+    group.setAttribute(QStringLiteral("ID"), 4);
+    root.appendChild(group);
+    EXPECT_EQ(Written(group, kOrder), QStringLiteral("    <BaseUnit ID=\"4\"\r\n"
+                                                     "              Scale=\"2\" Alpha=\"1\"/>\r\n"));
+    QDomElement other = document.createElement(QStringLiteral("Units"));
+    other.setAttribute(QStringLiteral("Scale"), 2);
+    other.setAttribute(QStringLiteral("Alpha"), 1);
+    other.setAttribute(QStringLiteral("ID"), 4);
+    root.appendChild(other);
+    EXPECT_EQ(Written(other, kOrder), QStringLiteral("    <Units Alpha=\"1\" ID=\"4\" Scale=\"2\"/>\r\n"))
+        << "a path ending in Units is no Unit";
+}
+
 TEST(DatasheetXmlWriter, WhatSensorMemoryHoldsParsesBackToItself)
 {
     QDomDocument document;

@@ -245,6 +245,29 @@ TEST(SdsDatasheetWrite, MeasurementsSharingAnIdKeepTheirOwnExtensionTexts)
     }
 }
 
+TEST(SdsDatasheetWrite, VersionTwoAlwaysCarriesShortNamesAndLocalTextsOnlyWithALanguage)
+{
+    SdsDatasheet sheet;
+    sheet.id = 1001;
+    sheet.maxDatasheet = 0x2000;
+    std::memcpy(sheet.version, "2.0", 3);
+    QByteArray bytes;
+    ASSERT_TRUE(sheet.WriteToBytes(bytes));
+    const int base = qFromLittleEndian<quint16>(bytes.constData() + 4);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 6), 3 + 4);
+    EXPECT_EQ(bytes.mid(base, 3).toHex(), QByteArray("030000")) << "sub-record 3, empty";
+    ASSERT_EQ(bytes.size(), base + 7);
+
+    sheet.languageId = 9;
+    ASSERT_TRUE(sheet.WriteToBytes(bytes));
+    EXPECT_EQ(bytes.mid(base, 4).toHex(), QByteArray("03000002")) << "then sub-record 2";
+
+    std::memcpy(sheet.version, "1.9", 3);
+    ASSERT_TRUE(sheet.WriteToBytes(bytes));
+    EXPECT_EQ(bytes.size(), base) << "no extension before version 2";
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 6), 0);
+}
+
 TEST(SdsDatasheetWrite, SignsOfTheSingleByteCodeRoundTrip)
 {
     SdsDatasheet sheet;
