@@ -2,10 +2,12 @@
 // first input byte chooses whether the two checksums are first made right
 // over the bytes that follow (bit 0), so the mutations reach the records and
 // sub-records behind them. Whatever the bytes: no read outside them (the
-// sanitizers watch), a bounded number of measurements, and every imported
-// measurement carries its name tag and unit type.
+// sanitizers watch), a bounded number of measurements, every imported
+// measurement carries its name tag and unit type, and a datasheet read is
+// written back into bytes that read again as the same datasheet.
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/SdsDatasheet.h"
+#include "support/SdsRoundTrip.h"
 
 #include <QDomDocument>
 #include <QtEndian>
@@ -69,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 measurement.hasAttribute(QStringLiteral("Name")))
                 std::abort();
         }
-        // What was read is written back within the format's buffer.
+        // What was read is written back, and reads again as itself.
         SdsDatasheet sheet;
         if (!sheet.ReadFromBytes(bytes))
             std::abort();
         QByteArray written;
-        sheet.WriteToBytes(written);
-        if (written.size() > SdsDatasheet::kMaxBytes)
+        if (!sheet.WriteToBytes(written))
             std::abort();
+        FuzzSupport::CheckSdsWrittenBytes(sheet, written, FuzzSupport::SdsOrigin::Bytes);
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "Datasheets/DatasheetManager.h"
+#include "Datasheets/DatasheetSdsBuild.h"
 #include "Datasheets/DatasheetSdsImport.h"
+#include "Datasheets/DatasheetValidation.h"
 
 #include "Datasheets/ResourceFileLookup.h"
 #include "Datasheets/ZHWResourceInfo.h"
@@ -965,4 +967,31 @@ bool DatasheetManager::SaveDatasheetXml(const QString& fileName, const QDomEleme
 bool DatasheetManager::SaveDatasheetsXml(const QString& fileName) const
 {
     return DatasheetSdsImport::SaveDatasheetXml(fileName, m_document.documentElement());
+}
+
+bool DatasheetManager::BuildSdsFilesFromXmlFile(const QString& outputFolder) const
+{
+    return DatasheetSdsBuild::BuildFiles(m_document, *m_resources, outputFolder);
+}
+
+// ---- validation and dumps (DatasheetValidation) ----
+
+bool DatasheetManager::ValidateDatasheet()
+{
+    return DatasheetValidation(*this, *m_resources).ValidateDatasheet();
+}
+
+bool DatasheetManager::DumpMeasurementInfo()
+{
+    return DatasheetValidation(*this, *m_resources).DumpMeasurementInfo();
+}
+
+bool DatasheetManager::DumpUnitGroupInfo()
+{
+    return DatasheetValidation(*this, *m_resources).DumpUnitGroupInfo();
+}
+
+int DatasheetManager::GetInterfaceChannelSlotCount(int interfaceType)
+{
+    return DatasheetValidation(*this, *m_resources).GetInterfaceChannelSlotCount(interfaceType);
 }

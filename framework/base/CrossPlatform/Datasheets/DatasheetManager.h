@@ -200,6 +200,27 @@ public:
     static bool SaveDatasheetXml(const QString& fileName, const QDomElement& element);
     // The loaded set's root element, saved as above.
     bool SaveDatasheetsXml(const QString& fileName) const;
+    // Writes the ".sds" file of every sensor of the loaded set that names one
+    // ("FileName", a plain name) into the output folder: exactly the bytes of
+    // its binary datasheet. Logs "Building datasheets in " the folder, a line
+    // per file and one per failure; a failed sensor leaves its old file and
+    // the others are still built. False when any sensor failed. A developer
+    // operation; the program never calls it.
+    bool BuildSdsFilesFromXmlFile(const QString& outputFolder) const;
+
+    // --- For the authors of the datasheet set (the program never calls them) ---
+    // Logs what the loaded set lacks or leaves unused: sensors and
+    // measurements without names, units or types, tags without string-table
+    // texts or definitions, and table texts no tag uses. Without a loaded
+    // set only "Failed to load datasheet", and false.
+    bool ValidateDatasheet();
+    // Tab-separated tables of every reported measurement and every unit group
+    // (with localised unit names that two units share); false as above.
+    bool DumpMeasurementInfo();
+    bool DumpUnitGroupInfo();
+    // 4 x channels + 3 for an interface of interface group 1 (or type 1024)
+    // that the set describes; 0 otherwise.
+    int GetInterfaceChannelSlotCount(int interfaceType);
 
 private:
     struct UnitIndexEntry

@@ -4,6 +4,7 @@
 #include <QDomNamedNodeMap>
 #include <QIODevice>
 #include <QPair>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -23,11 +24,67 @@ void Write(QIODevice& device, const QString& text)
     device.write(text.toUtf8());
 }
 
+// Whether XML 1.0 allows the character at all (as itself or as a reference).
+bool IsXmlCharacter(ushort unit)
+{
+    return unit >= 0x20 ? unit != 0xFFFE && unit != 0xFFFF : unit == 0x09 || unit == 0x0A || unit == 0x0D;
+}
+
+// An attribute value that reads back as itself: the markup characters as
+// entities, tab and line ends as references (a parser would turn them into
+// blanks), characters XML cannot hold dropped. Sensor memory and hand-edited
+// files may hold any of them.
+QString EscapedValue(const QString& value)
+{
+    QString escaped;
+    escaped.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '&':
+            escaped += QLatin1String("&amp;");
+            break;
+        case '<':
+            escaped += QLatin1String("&lt;");
+            break;
+        case '>':
+            escaped += QLatin1String("&gt;");
+            break;
+        case '"':
+            escaped += QLatin1String("&quot;");
+            break;
+        case 0x09:
+            escaped += QLatin1String("&#9;");
+            break;
+        case 0x0A:
+            escaped += QLatin1String("&#10;");
+            break;
+        case 0x0D:
+            escaped += QLatin1String("&#13;");
+            break;
+        default:
+            if (IsXmlCharacter(c.unicode()))
+                escaped += c;
+            break;
+        }
+    }
+    return escaped;
+}
+
+// A comment's text as a comment may hold it: no "--" and no "-" at its end.
+QString CommentText(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("[\\x00-\\x08\\x0B\\x0C\\x0E-\\x1F\\x{FFFE}\\x{FFFF}]")));
+    while (text.contains(QLatin1String("--")))
+        text.replace(QLatin1String("--"), QLatin1String("- -"));
+    if (text.endsWith(QLatin1Char('-')))
+        text += QLatin1Char(' ');
+    return text;
+}
+
 void WriteAttribute(QIODevice& device, const Attribute& attribute)
 {
-    QString value = attribute.second;
-    value.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    Write(device, QLatin1Char(' ') + attribute.first + QStringLiteral("=\"") + value + QLatin1Char('"'));
+    Write(device, QLatin1Char(' ') + attribute.first + QStringLiteral("=\"") + EscapedValue(attribute.second) +
+                      QLatin1Char('"'));
 }
 
 void WriteElement(const QDomElement& element, QIODevice& device, const QVector<QStringList>& order,
@@ -79,7 +136,7 @@ void WriteElement(const QDomElement& element, QIODevice& device, const QVector<Q
         if (child.isElement())
             WriteElement(child.toElement(), device, order, path, depth + 1);
         else if (child.isComment())
-            Write(device, Indent(depth + 1) + QStringLiteral("<!--") + child.toComment().data() +
+            Write(device, Indent(depth + 1) + QStringLiteral("<!--") + CommentText(child.toComment().data()) +
                               QStringLiteral("-->\r\n"));
     }
     Write(device, Indent(depth) + QStringLiteral("</") + tag + QStringLiteral(">\r\n"));

@@ -1,6 +1,7 @@
 #include "Datasheets/RawDatasheetText.h"
 
 #include <QChar>
+#include <QHash>
 #include <QLocale>
 
 #include <cmath>
@@ -29,9 +30,19 @@ struct UnitRow
 };
 
 // Searched in this order; the first row whose text or tag equals the unit
-// (without case) wins. U+FFFD stands where a sensor stored a degree or micro
-// sign in a single-byte code that does not decode as UTF-8.
+// (without case) wins. The degree and micro signs arrive as themselves (a
+// sensor stores them as single Latin-1 bytes); the U+FFFD rows match texts of
+// older imports, which decoded those bytes as UTF-8 and so could not tell a
+// degree from a micro sign.
 const UnitRow kUnitRows[] = {
+    {u"\u00B0", u"Deg"},
+    {u"\u00B0C", u"DegC"},
+    {u"\u00B0F", u"DegF"},
+    {u"\u00B5C", u"uC"},
+    {u"\u00B5F", u"uF"},
+    {u"\u00B5S/cm", u"uSpcm"},
+    {u"\u00B5W/m^2", u"uWpm2"},
+    {u"\u00B5s", u"us"},
     {u"", u"Unitless"},
     {u"A", u"A"},
     {u"Beats/Min", u"BeatsPerMin"},
@@ -141,11 +152,34 @@ const UnitRow kUnitRows[] = {
     {u"us", u"us"},
     {u"W/m^2", u"wpm2"},
 };
-static_assert(sizeof(kUnitRows) / sizeof(kUnitRows[0]) == 108, "the unit table has 108 rows");
+static_assert(sizeof(kUnitRows) / sizeof(kUnitRows[0]) == 116, "the unit table has 116 rows");
 
-bool SameWithoutCase(const QString& unit, const char16_t* text)
+// The text with each character case-folded, as a case-insensitive compare
+// sees it.
+QString FoldedUnitKey(const QString& text)
 {
-    return QString::compare(unit, QString::fromUtf16(text), Qt::CaseInsensitive) == 0;
+    QString folded = text;
+    for (QChar& c : folded)
+        c = c.toCaseFolded();
+    return folded;
+}
+
+// Folded text or tag -> the tag of the first row matching it, so one lookup
+// answers what the scan of the rows in order would.
+const QHash<QString, QString>& UnitIndex()
+{
+    static const QHash<QString, QString> index = [] {
+        QHash<QString, QString> built;
+        for (const UnitRow& row : kUnitRows) {
+            const QString tag = QString::fromUtf16(row.tag);
+            for (const QString& key : {FoldedUnitKey(QString::fromUtf16(row.text)), FoldedUnitKey(tag)}) {
+                if (!built.contains(key))
+                    built.insert(key, tag);
+            }
+        }
+        return built;
+    }();
+    return index;
 }
 
 } // namespace
@@ -212,9 +246,9 @@ QString MakeStringTag(const QString& text, bool capitalise)
 
 QString LookupUnitTag(const QString& unit)
 {
-    for (const UnitRow& row : kUnitRows) {
-        if (SameWithoutCase(unit, row.text) || SameWithoutCase(unit, row.tag))
-            return QString::fromUtf16(row.tag);
-    }
+    const QHash<QString, QString>& index = UnitIndex();
+    const auto found = index.constFind(FoldedUnitKey(unit));
+    if (found != index.constEnd())
+        return *found;
     return QStringLiteral("?? ") + unit + QStringLiteral(" ??");
 }

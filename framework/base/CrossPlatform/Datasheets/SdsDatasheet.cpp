@@ -1,5 +1,7 @@
 #include "Datasheets/SdsDatasheet.h"
 
+#include "Datasheets/SdsXmlReading.h"
+#include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/ZByteCursor.h"
 
 #include <QDomDocument>
@@ -82,21 +84,42 @@ quint32 SdsDatasheet::SdsChecksum(const uchar* bytes, qint64 count)
 
 QString SdsDatasheet::ReadText8(ZByteCursor& cursor)
 {
-    QByteArray bytes;
-    for (;;) {
-        const uchar* byte = cursor.ReadSpan(1);
-        if (!byte || *byte == 0)
-            break;
-        if (bytes.size() == kMaxTextLength)
-            break; // the text is cut and the byte after it skipped
-        // Each character needs room for the terminator after it.
-        if (cursor.GetRemaining() < 1) {
-            cursor.ReadSpan(1);
-            break;
-        }
-        bytes.append(char(*byte));
+    QString text;
+    cursor.ReadCString(text);
+    return text;
+}
+
+QByteArray SdsDatasheet::EncodeText8(const QString& text)
+{
+    // Latin-1, the single-byte code of the format, whenever it reads back
+    // as the text; otherwise (a character outside Latin-1, or Latin-1 bytes
+    // that happen to form UTF-8) UTF-8, which the reader takes as such.
+    const QByteArray latin1 = text.toLatin1();
+    if (latin1.size() <= kMaxTextLength) {
+        QByteArray terminated = latin1 + '\0';
+        ZByteCursor check(terminated.data(), terminated.size());
+        if (ReadText8(check) == text)
+            return latin1;
     }
-    return QString::fromUtf8(bytes);
+    return text.toUtf8();
+}
+
+bool SdsDatasheet::WriteText8(ZByteCursor& cursor, const QString& text)
+{
+    const QByteArray bytes = EncodeText8(text);
+    if (bytes.size() > kMaxTextLength || bytes.contains('\0'))
+        return false;
+    cursor.WriteBytes(bytes.constData(), bytes.size());
+    cursor.WriteInt8(0);
+    return true;
+}
+
+bool SdsDatasheet::WriteText16(ZByteCursor& cursor, const QString& text)
+{
+    if (text.size() > kMaxTextLength || text.contains(QChar(0)))
+        return false;
+    cursor.WriteUtf16Text(text);
+    return true;
 }
 
 int SdsDatasheet::VersionValue() const
@@ -162,6 +185,47 @@ void SdsDatasheet::AddSupportedCommand(int commandId, int size)
     m_supportedCommands.append({commandId & 0xFF, size & 0xFF});
 }
 
+bool SdsDatasheet::IsCalibratedMeasurement(int measurementId) const
+{
+    const SdsMeasurement* measurement = FindMeasurement(measurementId);
+    if (!measurement)
+        return false;
+    const SdsMacro& macro = measurement->GetMacro();
+    if (id == 207 && (macro.kind == SdsMacro::FactoryCal || macro.subtype == 4))
+        return false;
+    return macro.kind == SdsMacro::FactoryCal || macro.kind == SdsMacro::UserCal ||
+           (macro.kind == SdsMacro::Calculation && macro.subtype == 7);
+}
+
+SdsMeasurement* SdsDatasheet::FindRawMeasurement(int measurementId) const
+{
+    SdsMeasurement* measurement = FindMeasurement(measurementId);
+    if (!measurement || !IsCalibratedMeasurement(measurementId))
+        return measurement;
+    for (int step = 0; step < kMaxRawSteps && !measurement->GetMacro().inputs.isEmpty(); ++step) {
+        measurement = FindMeasurement(measurement->GetMacro().inputs.first());
+        if (!measurement)
+            return nullptr;
+    }
+    return measurement;
+}
+
+SdsMeasurement* SdsDatasheet::EntryMeasurement(int measurementId, std::vector<const SdsMeasurement*>& filled) const
+{
+    SdsMeasurement* first = nullptr;
+    for (const auto& measurement : m_measurements) {
+        if (measurement->id != measurementId)
+            continue;
+        if (!first)
+            first = measurement.get();
+        if (std::find(filled.begin(), filled.end(), measurement.get()) == filled.end()) {
+            filled.push_back(measurement.get());
+            return measurement.get();
+        }
+    }
+    return first;
+}
+
 void SdsDatasheet::SortMeasurements()
 {
     std::stable_sort(m_measurements.begin(), m_measurements.end(),
@@ -202,9 +266,12 @@ bool SdsDatasheet::ReadFromCursor(ZByteCursor& cursor)
     sensorClass = cursor.ReadUInt16();
     std::memset(version, 0, sizeof(version));
     cursor.ReadBytes(version, sizeof(version));
-    char modelBytes[kModelBytes] = {};
+    // The model field may fill all its bytes; a terminator after them lets it
+    // be read as any other 8-bit text.
+    char modelBytes[kModelBytes + 1] = {};
     cursor.ReadBytes(modelBytes, kModelBytes);
-    model = QString::fromUtf8(modelBytes, int(strnlen(modelBytes, kModelBytes))).trimmed();
+    ZByteCursor modelCursor(modelBytes, sizeof(modelBytes));
+    model = ReadText8(modelCursor).trimmed();
     const int count = cursor.ReadUInt16();
     icon = QByteArray(kIconBytes, '\0');
     cursor.ReadBytes(icon.data(), kIconBytes);
@@ -265,6 +332,9 @@ void SdsDatasheet::ReadExtension(ZByteCursor& cursor, const uchar* base, qint64 
         const int type = cursor.ReadInt8() & 0xFF;
         const int length = cursor.ReadUInt16();
         const qint64 bodyEnd = cursor.GetOffset() + length;
+        // Entries go to measurements in list order, so two measurements of one
+        // id (which the writer keeps in order) each get their own texts.
+        std::vector<const SdsMeasurement*> filled;
         switch (type) {
         case SupportedCommands:
             for (int listed = 0; listed < length / kCommandEntrySize && cursor.GetOffset() < bodyEnd;
@@ -281,7 +351,7 @@ void SdsDatasheet::ReadExtension(ZByteCursor& cursor, const uchar* base, qint64 
             languageId = cursor.ReadUInt16();
             cursor.ReadWString(localName);
             while (cursor.GetOffset() < bodyEnd && !cursor.IsOverflow()) {
-                if (SdsMeasurement* measurement = FindMeasurement(cursor.ReadUInt16())) {
+                if (SdsMeasurement* measurement = EntryMeasurement(cursor.ReadUInt16(), filled)) {
                     cursor.ReadWString(measurement->localName);
                     cursor.ReadWString(measurement->localUnits);
                     cursor.ReadWString(measurement->localShortName);
@@ -290,7 +360,7 @@ void SdsDatasheet::ReadExtension(ZByteCursor& cursor, const uchar* base, qint64 
             break;
         case ShortNames:
             while (cursor.GetOffset() < bodyEnd && !cursor.IsOverflow()) {
-                if (SdsMeasurement* measurement = FindMeasurement(cursor.ReadUInt16()))
+                if (SdsMeasurement* measurement = EntryMeasurement(cursor.ReadUInt16(), filled))
                     measurement->shortName = ReadText8(cursor);
             }
             break;
@@ -337,14 +407,14 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
     cursor.WriteInt16(extLength);
     cursor.WriteInt16(sensorClass);
     cursor.WriteBytes(version, sizeof(version));
-    QByteArray modelBytes = model.toLatin1().left(kModelBytes);
+    QByteArray modelBytes = EncodeText8(model).left(kModelBytes);
     modelBytes.append(QByteArray(kModelBytes - modelBytes.size(), '\0'));
     cursor.WriteBytes(modelBytes.constData(), kModelBytes);
     cursor.WriteInt16(int(m_measurements.size()));
     QByteArray iconBytes = icon.left(kIconBytes);
     iconBytes.append(QByteArray(kIconBytes - iconBytes.size(), '\0'));
     cursor.WriteBytes(iconBytes.constData(), kIconBytes);
-    cursor.WriteCString(name);
+    const bool nameWritten = WriteText8(cursor, name);
     cursor.WriteInt32(minRate);
     cursor.WriteInt32(maxRate);
     cursor.WriteInt32(defaultRate);
@@ -353,6 +423,10 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
 
     if (m_measurements.size() > size_t(kMaxMeasurements)) {
         m_errorCode = TooManyMeasurements;
+        return false;
+    }
+    if (!nameWritten) {
+        m_errorCode = BadRecord;
         return false;
     }
     SortMeasurements();
@@ -365,11 +439,25 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
     if (!cursor.IsOverflow()) {
         datasheetLength = quint16(cursor.GetOffset() - start + 4);
         cursor.WriteInt16(datasheetLength, start + 4);
+        // A datasheet longer than the memory it states would be refused by
+        // every reader, this one included.
+        if (datasheetLength > maxDatasheet) {
+            m_errorCode = TooLong;
+            return false;
+        }
     }
     const qint64 checksumOffset = cursor.GetOffset();
     cursor.WriteInt32(0);
-    if (!cursor.IsOverflow() && VersionValue() >= kVersion2)
+    if (!cursor.IsOverflow() && VersionValue() >= kVersion2) {
         WriteExtension(cursor, base, start);
+        if (m_errorCode != NoError)
+            return false;
+    } else if (!cursor.IsOverflow()) {
+        // No extension follows: the header must not promise one, or a reader
+        // sizing its read from it would take bytes past the datasheet.
+        extLength = 0;
+        cursor.WriteInt16(0, start + 6);
+    }
     if (!cursor.IsOverflow())
         cursor.WriteInt32(qint32(SdsChecksum(base, checksumOffset - start)), checksumOffset);
     if (cursor.IsOverflow())
@@ -380,21 +468,22 @@ bool SdsDatasheet::WriteToCursor(ZByteCursor& cursor)
 void SdsDatasheet::WriteExtension(ZByteCursor& cursor, const uchar* base, qint64 start)
 {
     const qint64 extensionStart = cursor.GetOffset();
+    bool textsWritten = true;
     WriteSubRecord(cursor, ShortNames, [&] {
         for (const auto& measurement : m_measurements) {
             cursor.WriteInt16(measurement->id);
-            cursor.WriteCString(measurement->shortName);
+            textsWritten &= WriteText8(cursor, measurement->shortName);
         }
     });
     if (languageId != 0) {
         WriteSubRecord(cursor, Localisation, [&] {
             cursor.WriteInt16(languageId);
-            cursor.WriteUtf16Text(localName);
+            textsWritten &= WriteText16(cursor, localName);
             for (const auto& measurement : m_measurements) {
                 cursor.WriteInt16(measurement->id);
-                cursor.WriteUtf16Text(measurement->localName);
-                cursor.WriteUtf16Text(measurement->localUnits);
-                cursor.WriteUtf16Text(measurement->localShortName);
+                textsWritten &= WriteText16(cursor, measurement->localName);
+                textsWritten &= WriteText16(cursor, measurement->localUnits);
+                textsWritten &= WriteText16(cursor, measurement->localShortName);
             }
         });
     }
@@ -408,7 +497,9 @@ void SdsDatasheet::WriteExtension(ZByteCursor& cursor, const uchar* base, qint64
             }
         });
     }
-    if (cursor.IsOverflow())
+    if (!textsWritten)
+        m_errorCode = BadRecord;
+    if (cursor.IsOverflow() || !textsWritten)
         return;
     const qint64 extensionLength = cursor.GetOffset() - extensionStart;
     extLength = quint16(extensionLength + 4);
@@ -427,8 +518,9 @@ bool SdsDatasheet::SaveToXml(QDomElement& element) const
                          QStringLiteral("%1.%2").arg(versionValue >> 16).arg(versionValue & 0xFFFF));
     element.setAttribute(QStringLiteral("Model"), model);
     element.setAttribute(QStringLiteral("Name"), name);
-    element.setAttribute(QStringLiteral("Latency"), QString::number(quint32(latency)));
-    element.setAttribute(QStringLiteral("Warmup"), QString::number(quint32(warmup)));
+    // Signed, as they are stored and read back.
+    element.setAttribute(QStringLiteral("Latency"), QString::number(latency));
+    element.setAttribute(QStringLiteral("Warmup"), QString::number(warmup));
     QByteArray iconBytes = icon.left(kIconBytes);
     iconBytes.append(QByteArray(kIconBytes - iconBytes.size(), '\0'));
     element.setAttribute(QStringLiteral("Icon"), QString::fromLatin1(iconBytes.toHex()));
@@ -447,6 +539,73 @@ bool SdsDatasheet::SaveToXml(QDomElement& element) const
         child.setAttribute(QStringLiteral("ID"), command.first);
         child.setAttribute(QStringLiteral("Size"), command.second);
         element.appendChild(child);
+    }
+    return true;
+}
+
+namespace {
+
+// "10Hz" is 10 Hz, "2s" a period of 2 s (bit 31 set); anything else is 0.
+qint32 ParseRate(const QString& text)
+{
+    if (text.size() < 2)
+        return 0;
+    if (text.endsWith(QLatin1String("Hz")))
+        return SdsXmlReading::Integer(text.left(text.size() - 2));
+    if (text.endsWith(QLatin1Char('s')))
+        return qint32(quint32(SdsXmlReading::Integer(text.left(text.size() - 1))) | (1u << kRatePeriodBit));
+    return 0;
+}
+
+// The number that the leading hexadecimal digits of the text make; 0 without.
+int LeadingHex(const QString& text)
+{
+    int value = 0;
+    for (const QChar c : text) {
+        const int digit = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
+        if (digit < 0)
+            break;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+bool SdsDatasheet::LoadFromXml(const QDomElement& element, const ZHWResourceInfo& strings)
+{
+    Clear();
+    id = quint16(SdsXmlReading::Integer(element, QStringLiteral("ID")));
+    m_fixedPointValues = UsesFixedPoint(id);
+    maxDatasheet = quint16(SdsXmlReading::Integer(element, QStringLiteral("MaxDatasheet")));
+    sensorClass = quint16(SdsXmlReading::Integer(element, QStringLiteral("Class")));
+    model = element.attribute(QStringLiteral("Model")).trimmed();
+    const QString tag = element.attribute(QStringLiteral("Tag"));
+    name = strings.GetEnglishSensorString(tag);
+    localName = strings.GetSensorString(tag);
+    latency = SdsXmlReading::Integer(element, QStringLiteral("Latency"));
+    warmup = SdsXmlReading::Integer(element, QStringLiteral("Warmup"));
+    languageId = quint16(SdsXmlReading::Integer(element, QStringLiteral("LanguageID")));
+    const QByteArray versionText = element.attribute(QStringLiteral("Version")).left(4).toLatin1();
+    std::memset(version, 0, sizeof(version));
+    std::memcpy(version, versionText.constData(), size_t(versionText.size()));
+
+    const QString iconText = element.attribute(QStringLiteral("Icon"));
+    if (iconText.size() >= 2 * kIconBytes) {
+        icon = QByteArray(kIconBytes, '\0');
+        for (int i = 0; i < kIconBytes; ++i)
+            icon[i] = char(LeadingHex(iconText.mid(2 * i, 2)));
+    }
+    minRate = ParseRate(element.attribute(QStringLiteral("MinRate")));
+    maxRate = ParseRate(element.attribute(QStringLiteral("MaxRate")));
+    defaultRate = ParseRate(element.attribute(QStringLiteral("DefaultRate")));
+
+    for (QDomElement child = element.firstChildElement(QStringLiteral("Measurement")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("Measurement"))) {
+        if (!AddMeasurement(0)->LoadFromXml(child, strings)) {
+            m_measurements.pop_back();
+            return false;
+        }
     }
     return true;
 }

@@ -13,6 +13,7 @@
 
 class QDomElement;
 class ZByteCursor;
+class ZHWResourceInfo;
 
 // A sensor datasheet in its binary form: the form of ".sds" files and of the
 // datasheet a sensor keeps in its own memory. A base block (header, name,
@@ -39,6 +40,7 @@ public:
         ChecksumMismatch = 0x81000005,
         TooLong = 0x81000006,
     };
+    static constexpr int kMaxRawSteps = 100;
     static constexpr int kMaxMeasurements = 32;
     static constexpr int kMaxBytes = 8192;
     static constexpr int kBaseHeaderSize = 58;
@@ -61,6 +63,11 @@ public:
     // Measurement child per measurement (ascending id after a read) and a
     // SupportedCmd child per supported command.
     bool SaveToXml(QDomElement& element) const;
+    // Empties the datasheet (Clear) and fills it from an authored sensor
+    // element, whose texts are string-table tags resolved through the
+    // strings (English and current language). False when a Measurement names
+    // no macro; the measurements before it stay.
+    bool LoadFromXml(const QDomElement& element, const ZHWResourceInfo& strings);
 
     // Empties the texts, icon and lists; header numbers stay.
     void Clear();
@@ -71,6 +78,15 @@ public:
     int GetMeasurementCount() const { return int(m_measurements.size()); }
     SdsMeasurement* MeasurementAt(int index) const;
     SdsMeasurement* FindMeasurement(int id) const;
+    // Whether the measurement's values are calibrated from another one's
+    // (factory or user calibration, a linear conversion); false for an
+    // unknown id.
+    bool IsCalibratedMeasurement(int id) const;
+    // The measurement whose raw values a calibrated one is made from: its
+    // first input, followed for at most 100 steps until a measurement without
+    // inputs; the measurement itself when it is not calibrated. Null for an
+    // unknown id or a step to an id no measurement has.
+    SdsMeasurement* FindRawMeasurement(int id) const;
     // A new measurement record owned by the datasheet, appended to its list.
     SdsMeasurement* AddMeasurement(int id);
     bool FindSupportedCommand(int commandId, int* size = nullptr) const;
@@ -85,9 +101,18 @@ public:
     // The complement of the wrapping 32-bit sum of the bytes.
     static quint32 SdsChecksum(const uchar* bytes, qint64 count);
     // An 8-bit text: bytes up to a zero byte (at most 1023), decoded as UTF-8
-    // with U+FFFD for each byte that is no UTF-8, so a degree or micro sign
-    // stored in a single-byte code arrives as U+FFFD.
+    // when they are valid UTF-8 and as Latin-1 otherwise, so the degree and
+    // micro signs the writer stores as single Latin-1 bytes come back.
     static QString ReadText8(ZByteCursor& cursor);
+    // The bytes of an 8-bit text: Latin-1 when they read back as the text,
+    // else UTF-8 (a character outside Latin-1, or Latin-1 bytes that would
+    // read as UTF-8), so every text reads back as written.
+    static QByteArray EncodeText8(const QString& text);
+    // Writes an 8-bit text or a 16-bit text (UTF-16) with its terminator.
+    // False, writing nothing, for a text no reader takes back as written:
+    // one holding a zero character or longer than 1023 bytes or units.
+    static bool WriteText8(ZByteCursor& cursor, const QString& text);
+    static bool WriteText16(ZByteCursor& cursor, const QString& text);
 
     quint16 id = 0;
     quint16 maxDatasheet = 0;
@@ -110,6 +135,9 @@ public:
 private:
     void SortMeasurements();
     void LinkMacroInputs();
+    // The measurement an extension entry of the id belongs to: the first of
+    // that id not yet given an entry of the sub-record, else the first.
+    SdsMeasurement* EntryMeasurement(int measurementId, std::vector<const SdsMeasurement*>& filled) const;
     // base: the datasheet's first byte; start: its offset in the cursor.
     void ReadExtension(ZByteCursor& cursor, const uchar* base, qint64 start);
     void WriteExtension(ZByteCursor& cursor, const uchar* base, qint64 start);

@@ -2,6 +2,7 @@
 
 #include "Datasheets/SdsDatasheet.h"
 #include "Datasheets/SdsMeasurement.h"
+#include "Datasheets/SdsXmlReading.h"
 #include "Foundation/ZByteCursor.h"
 
 #include <QDomElement>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -31,6 +33,19 @@ const SubtypeName kMultiInputs[] = {
     {9, "TwoInputVector", 0},
     {10, "ThreeInputVector", 0},
 };
+
+template <size_t N> const SubtypeName* FindKeyword(const SubtypeName (&table)[N], const QString& keyword)
+{
+    const auto found = std::find_if(std::begin(table), std::end(table),
+                                    [&](const SubtypeName& s) { return keyword == QLatin1String(s.keyword); });
+    return found == std::end(table) ? nullptr : found;
+}
+
+// The longest body a kind-5 record may have: its reader takes the length byte
+// as a signed number.
+constexpr int kMaxExtendedBody = 127;
+// The input count byte of a multi-input record is read signed too.
+constexpr int kMaxInputCount = 127;
 
 template <size_t N> const SubtypeName* FindSubtype(const SubtypeName (&table)[N], int subtype)
 {
@@ -102,6 +117,11 @@ QString SdsMacro::Keyword(int kind, int subtype)
     }
 }
 
+bool SdsMacro::HasFirstInput(int kind)
+{
+    return kind == FactoryCal || kind == Calculation || kind == Extended || kind == UserCal;
+}
+
 bool SdsMacro::Read(ZByteCursor& cursor)
 {
     inputMeasurement = nullptr;
@@ -154,8 +174,23 @@ bool SdsMacro::Read(ZByteCursor& cursor)
 
 bool SdsMacro::Write(ZByteCursor& cursor) const
 {
+    // A record is written only in a form its reader takes back: a kind that
+    // names an input has one, and the parameters are as many as the kind
+    // reads (missing ones are stored as 0; surplus ones would be read as the
+    // fields after them).
+    if (HasFirstInput(kind) && inputs.isEmpty())
+        return false;
+    if (kind == MultiInput && inputs.size() > kMaxInputCount)
+        return false;
+    int parameterCount = int(params.size());
+    if (kind != Extended) {
+        const int stored = StoredParameterCount(kind, subtype, 0);
+        if (parameterCount > stored)
+            return false;
+        parameterCount = stored;
+    }
     // The body goes through a buffer of its own so its length can precede it.
-    QByteArray body(int(4 + 2 * kMaxInputs + 1024 + 4 * params.size()), '\0');
+    QByteArray body(int(4 + 2 * kMaxInputs + 1024 + 4 * parameterCount), '\0');
     ZByteCursor out(body.data(), body.size());
     switch (kind) {
     case RawAnalog:
@@ -178,7 +213,8 @@ bool SdsMacro::Write(ZByteCursor& cursor) const
             out.WriteInt8(subtype);
         break;
     case TextMacro:
-        out.WriteCString(text);
+        if (!SdsDatasheet::WriteText8(out, text))
+            return false;
         break;
     case MultiInput: {
         out.WriteInt8(inputs.size());
@@ -191,13 +227,14 @@ bool SdsMacro::Write(ZByteCursor& cursor) const
     default:
         break;
     }
-    for (double value : params) {
+    for (int i = 0; i < parameterCount; ++i) {
+        const double value = params.value(i);
         if (m_measurement)
             m_measurement->WriteValue(out, value);
         else
             out.WriteFixed16_16(value);
     }
-    if (out.IsOverflow())
+    if (out.IsOverflow() || (kind == Extended && out.GetOffset() > kMaxExtendedBody))
         return false;
     cursor.WriteInt8(kind);
     cursor.WriteInt8(int(out.GetOffset()));
@@ -228,4 +265,50 @@ void SdsMacro::SaveToXml(QDomElement& element) const
             items.append(QString::number(input));
         element.setAttribute(QStringLiteral("Inputs"), items.join(QLatin1Char(',')));
     }
+}
+
+bool SdsMacro::LoadFromXml(const QDomElement& element)
+{
+    inputMeasurement = nullptr;
+    inputs.clear();
+    params.clear();
+    text.clear();
+    subtype = 0;
+    std::fill(std::begin(calFlags), std::end(calFlags), false);
+
+    const QString type = element.attribute(QStringLiteral("Type"));
+    if (type == QLatin1String("Direct")) {
+        kind = Direct;
+        dataSize = 4;
+    } else if (type == QLatin1String("RawAnalog") || type == QLatin1String("RawDigital")) {
+        kind = type == QLatin1String("RawAnalog") ? RawAnalog : RawDigital;
+        dataSize = SdsXmlReading::Integer(element.attribute(QStringLiteral("DataSize")));
+    } else if (type == QLatin1String("FactoryCal")) {
+        kind = FactoryCal;
+    } else if (type == QLatin1String("UserCal")) {
+        kind = UserCal;
+        const QStringList flags = SdsXmlReading::Items(element, QStringLiteral("CalFlags"));
+        if (flags.size() == 4) {
+            for (int i = 0; i < 4; ++i)
+                calFlags[i] = SdsXmlReading::Integer(flags.at(i)) != 0;
+        }
+    } else if (const SubtypeName* calculation = FindKeyword(kCalculations, type)) {
+        kind = Calculation;
+        subtype = calculation->subtype;
+    } else if (const SubtypeName* multiInput = FindKeyword(kMultiInputs, type)) {
+        kind = MultiInput;
+        subtype = multiInput->subtype;
+    } else {
+        return false;
+    }
+
+    for (const QString& item : SdsXmlReading::Items(element, QStringLiteral("Params")))
+        params.append(SdsXmlReading::Number(item));
+    const QStringList items = SdsXmlReading::Items(element, QStringLiteral("Inputs"));
+    for (int i = 0; i < std::min(int(items.size()), kMaxInputs); ++i) {
+        // Truncated toward zero, and kept in the 16 bits a record stores.
+        const double value = std::trunc(SdsXmlReading::Number(items.at(i)));
+        inputs.append(std::abs(value) < 1e9 ? int(value) : 0);
+    }
+    return true;
 }

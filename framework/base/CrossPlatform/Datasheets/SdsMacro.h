@@ -39,11 +39,16 @@ public:
     // The macro attributes ("Type", "DataSize", "CalFlags", "Params",
     // "Inputs") on the measurement's element.
     void SaveToXml(QDomElement& element) const;
+    // Reads the authored macro attributes of a Measurement element. False
+    // when "Type" is missing or names no macro.
+    bool LoadFromXml(const QDomElement& element);
 
     // The number of parameters a record of the kind and subtype stores.
     static int StoredParameterCount(int kind, int subtype, int lengthByte);
     // The "Type" keyword of the kind and subtype; empty for kinds without one.
     static QString Keyword(int kind, int subtype);
+    // Whether a record of the kind carries a first input in its body.
+    static bool HasFirstInput(int kind);
 
     // Linked after a read: the measurement named by the first input.
     SdsMeasurement* inputMeasurement = nullptr;

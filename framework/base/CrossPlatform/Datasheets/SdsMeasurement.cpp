@@ -1,9 +1,12 @@
 #include "Datasheets/SdsMeasurement.h"
 
 #include "Datasheets/SdsDatasheet.h"
+#include "Datasheets/SdsXmlReading.h"
+#include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/ZByteCursor.h"
 
 #include <QDomElement>
+#include <QRegularExpression>
 
 namespace {
 
@@ -12,6 +15,13 @@ const char* const kDisplayNames[] = {"None", "Digits", "Graph", "Table", "Meter"
 QString FlagText(bool flag)
 {
     return flag ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The text with its lowest-numbered place marker replaced by the ordinal.
+QString WithOrdinal(const QString& text, int ordinal)
+{
+    static const QRegularExpression marker(QStringLiteral("%[0-9]"));
+    return text.contains(marker) ? text.arg(ordinal) : text;
 }
 
 } // namespace
@@ -103,9 +113,8 @@ bool SdsMeasurement::Read(ZByteCursor& cursor)
 bool SdsMeasurement::Write(ZByteCursor& cursor) const
 {
     cursor.WriteInt16(id);
-    cursor.WriteCString(name);
-    cursor.WriteCString(units);
-    if (!m_macro.Write(cursor))
+    if (!SdsDatasheet::WriteText8(cursor, name) || !SdsDatasheet::WriteText8(cursor, units) ||
+        !m_macro.Write(cursor))
         return false;
     cursor.WriteInt8(FlagsByte());
     WriteValue(cursor, accuracy);
@@ -143,4 +152,55 @@ void SdsMeasurement::SaveToXml(QDomElement& element) const
     element.setAttribute(QStringLiteral("Maximum"), maximum);
     element.setAttribute(QStringLiteral("TypicalMin"), typicalMin);
     element.setAttribute(QStringLiteral("TypicalMax"), typicalMax);
+}
+
+bool SdsMeasurement::LoadFromXml(const QDomElement& element, const ZHWResourceInfo& strings)
+{
+    id = quint16(SdsXmlReading::Integer(element, QStringLiteral("ID")));
+
+    const QString nameTag = element.attribute(QStringLiteral("NameTag"));
+    name = strings.GetEnglishMeasurementString(nameTag);
+    // A measurement's name tag is a key of the measurement table, in the
+    // current language as in English.
+    localName = nameTag == QLatin1String("None") ? QString() : strings.GetMeasurementString(nameTag);
+    const QString unitTag = element.attribute(QStringLiteral("UnitType"));
+    const bool unitless = unitTag == QLatin1String("Unitless");
+    units = unitless ? QString() : strings.GetEnglishUnitString(unitTag);
+    localUnits = unitless ? QString() : strings.GetUnitString(unitTag);
+    const QString shortTag = element.attribute(QStringLiteral("ShortNameTag"));
+    shortName = strings.GetEnglishMeasurementString(shortTag);
+    localShortName = strings.GetMeasurementString(shortTag);
+    const int ordinal = SdsXmlReading::Integer(element, QStringLiteral("Ordinal"));
+    if (ordinal != 0) {
+        name = WithOrdinal(name, ordinal);
+        localName = WithOrdinal(localName, ordinal);
+        shortName = WithOrdinal(shortName, ordinal);
+        localShortName = WithOrdinal(localShortName, ordinal);
+    }
+
+    if (!m_macro.LoadFromXml(element))
+        return false;
+
+    const auto flag = [&](const char* attribute) {
+        return SdsXmlReading::Integer(element, QString::fromLatin1(attribute)) != 0;
+    };
+    visibleSds = flag("VisibleSds");
+    internal = flag("Internal");
+    roamerDefault = flag("RoamerDefault");
+    roamerDisplay = flag("RoamerDisplay");
+    zeroOnRead = flag("ZeroOnRead");
+    offsetZero = flag("OffsetZero");
+    accuracy = SdsXmlReading::Number(element, QStringLiteral("Accuracy"));
+    precision = quint8(SdsXmlReading::Integer(element, QStringLiteral("Precision")));
+    minimum = SdsXmlReading::Number(element, QStringLiteral("Minimum"));
+    maximum = SdsXmlReading::Number(element, QStringLiteral("Maximum"));
+    typicalMin = SdsXmlReading::Number(element, QStringLiteral("TypicalMin"));
+    typicalMax = SdsXmlReading::Number(element, QStringLiteral("TypicalMax"));
+    const QString shown = element.attribute(QStringLiteral("Display"));
+    display = 0;
+    for (int i = 1; i < 5; ++i) {
+        if (shown == QLatin1String(kDisplayNames[i]))
+            display = i;
+    }
+    return true;
 }

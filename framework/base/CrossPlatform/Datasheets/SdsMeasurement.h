@@ -6,6 +6,7 @@
 
 class QDomElement;
 class SdsDatasheet;
+class ZHWResourceInfo;
 class ZByteCursor;
 
 // One measurement record of a binary datasheet: its texts, flags, display
@@ -42,6 +43,10 @@ public:
     // Fills a Measurement element: macro attributes, then id, texts, flags,
     // accuracy, precision, display and limits.
     void SaveToXml(QDomElement& element) const;
+    // Fills the record from an authored Measurement element, whose texts are
+    // string-table tags resolved here (English and current language). False
+    // when its macro attributes name no macro.
+    bool LoadFromXml(const QDomElement& element, const ZHWResourceInfo& strings);
 
     // A value in the datasheet's form.
     double ReadValue(ZByteCursor& cursor) const;

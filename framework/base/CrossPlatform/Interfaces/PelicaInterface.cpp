@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kSizeOffset = 12;
 constexpr int kNameOffset = 28;
 const QLatin1String kExtension(".pelica");
 
@@ -115,13 +114,13 @@ bool PelicaInterface::ReadEntries(const QString& folder, QStringList* names)
     DeviceFile directory(driver, driver->OpenDeviceFile(folder, 0, 0, 0));
     if (directory.Handle() == 0)
         return false;
-    std::vector<uchar> record(TrellisDriver::kDeviceFileRecordSize);
     for (int i = 0; i < kMaxListedFiles; ++i) {
         const quint16 entry = driver->GetNextDirectoryEntry(directory.Handle());
-        if (entry == 0 || !driver->ReadDeviceFileBlock(entry, record.data(), false, false))
+        QString name;
+        if (entry == 0 || !driver->ReadDeviceFileInfo(entry, nullptr, nullptr, nullptr, nullptr, &name))
             break;
         if (names)
-            names->append(NameOfRecord(record.data()));
+            names->append(name);
     }
     return true;
 }
@@ -147,10 +146,10 @@ bool PelicaInterface::DownloadPelicaFile(const QString& volume, const QString& n
     DeviceFile file(driver, driver->OpenDeviceFile(DevicePathOf(volume, name), 0, 0, 0));
     if (file.Handle() == 0)
         return false;
-    std::vector<uchar> record(TrellisDriver::kDeviceFileRecordSize);
-    if (!driver->ReadDeviceFileBlock(file.Handle(), record.data(), false, false))
+    quint32 fileSize = 0;
+    if (!driver->ReadDeviceFileInfo(file.Handle(), &fileSize, nullptr, nullptr, nullptr, nullptr))
         return false;
-    const qint64 size = qFromLittleEndian<quint32>(record.data() + kSizeOffset);
+    const qint64 size = fileSize;
     if (size < 1 || size > kMaxFileSize)
         return false;
 

@@ -165,11 +165,9 @@ int TrellisInterface::PositionOfChannelId(int channelId) const
 
 int TrellisInterface::ReadSensorId(int position)
 {
-    uchar header[2] = {};
-    int received = 0;
-    if (!m_driver->ReadDatasheetMemory(position, header, 2, &received) || received < 2)
-        return 0;
-    return qFromLittleEndian<quint16>(header);
+    // A sensor being plugged in may answer half-seated: only an id read
+    // alike four times counts.
+    return m_driver->ReadStableSensorId(position);
 }
 
 void TrellisInterface::PollForConnections()
@@ -192,8 +190,7 @@ void TrellisInterface::PollForConnections()
             return;
     } else {
         for (int i = 0; i < GetChannelCount() && i < 32; ++i) {
-            TrellisChannelStatus status;
-            if (m_driver->ReadChannelStatus(i, &status) && status.sensorPresent)
+            if (m_driver->IsSensorPresent(i))
                 present |= 1u << i;
         }
     }

@@ -1,4 +1,5 @@
 #include "Transports/TrellisDriver.h"
+#include "Transports/TrellisOperations.h"
 
 #include "Datasheets/DatasheetManager.h"
 
@@ -528,6 +529,54 @@ bool TrellisDriver::ReadWordTable(int value, int index, quint32* words, int coun
     return true;
 }
 
+// ---- Sensor, file and identity operations (TrellisOperations) ---------------------------
+
+int TrellisDriver::ReadStableSensorId(int channel)
+{
+    return TrellisOperations(*this).ReadStableSensorId(channel);
+}
+
+bool TrellisDriver::ReadSensorText(int channel, QString& text)
+{
+    return TrellisOperations(*this).ReadSensorText(channel, text);
+}
+
+bool TrellisDriver::IsSensorPresent(int channel, int* flag)
+{
+    return TrellisOperations(*this).IsSensorPresent(channel, flag);
+}
+
+bool TrellisDriver::ReadDeviceFileInfo(int entry, quint32* fourth, quint32* third, quint32* first,
+                                       quint32* second, QString* name, bool flagA, bool flagB)
+{
+    return TrellisOperations(*this).ReadDeviceFileInfo(entry, fourth, third, first, second, name, flagA, flagB);
+}
+
+bool TrellisDriver::CheckNewFileSave(bool deleteFile)
+{
+    return TrellisOperations(*this).CheckNewFileSave(deleteFile);
+}
+
+bool TrellisDriver::SetNewInterfaceID(int id)
+{
+    return TrellisOperations(*this).SetNewInterfaceID(id);
+}
+
+bool TrellisDriver::ShiftJtagBits(int bitCount, const uchar* first, const uchar* second, uchar* capture)
+{
+    return TrellisOperations(*this).ShiftJtagBits(bitCount, first, second, capture);
+}
+
+bool TrellisDriver::IsExternalMemoryBlank(bool* blank)
+{
+    return TrellisOperations(*this).IsExternalMemoryBlank(blank);
+}
+
+bool TrellisDriver::EraseExternalMemory()
+{
+    return TrellisOperations(*this).EraseExternalMemory();
+}
+
 // ---- Device files ---------------------------------------------------------------------
 
 quint16 TrellisDriver::OpenDeviceFile(const QString& path, quint32 first, quint32 second, quint32 third)
@@ -547,6 +596,11 @@ quint16 TrellisDriver::OpenDeviceFile(const QString& path, quint32 first, quint3
     if (!ReadExactly(kDeviceFileRequest, 14, number, answer, 2))
         return 0;
     return qFromLittleEndian<quint16>(answer);
+}
+
+void TrellisDriver::SetOpenRequestCounter(quint16 last)
+{
+    s_openRequestCounter = last;
 }
 
 bool TrellisDriver::CloseDeviceFile(int handle)

@@ -146,6 +146,20 @@ public:
     bool SetSamplePeriod(int channel, int period, int recordSize, int flag4, int flag5, int periodInMs,
                          int flag7);
 
+    // ---- Sensor, file and identity operations (several requests each) -------
+    // See TrellisOperations; these wait between requests on the caller's
+    // thread.
+    int ReadStableSensorId(int channel);
+    bool ReadSensorText(int channel, QString& text);
+    bool IsSensorPresent(int channel, int* flag = nullptr);
+    bool ReadDeviceFileInfo(int entry, quint32* fourth, quint32* third, quint32* first, quint32* second,
+                            QString* name, bool flagA = false, bool flagB = false);
+    bool CheckNewFileSave(bool deleteFile);
+    bool SetNewInterfaceID(int id);
+    bool ShiftJtagBits(int bitCount, const uchar* first, const uchar* second, uchar* capture);
+    bool IsExternalMemoryBlank(bool* blank);
+    bool EraseExternalMemory();
+
     // ---- Handheld logger ---------------------------------------------------
     // 0x85: count 16-bit entries of the logged-file list.
     bool ReadLogFileList(quint16* entries, int count, int* received);
@@ -178,6 +192,9 @@ public:
     quint16 GetNextDirectoryEntry(int directoryHandle);
     bool DeleteDeviceFile(const QString& path);
     static constexpr int kDeviceFileRecordSize = 540;
+    // Sets the process-wide open-request counter, whose next number is the
+    // one after it (tests of its wrap past 65535).
+    static void SetOpenRequestCounter(quint16 last);
 
     // ---- Memories and programmable logic ------------------------------------
     bool WriteMemory(quint32 address, const void* data, int length);              // 0xA0 OUT

@@ -81,7 +81,7 @@ TEST(RawDatasheetImport, MeasurementsBecomeVisibleInternalAndTaggedOnce)
     EXPECT_FALSE(twin.hasAttribute("SymbolTag"));
     EXPECT_FALSE(twin.hasAttribute("ShortNameTag"));
     EXPECT_FALSE(twin.hasAttribute("Display")) << "treated as internal";
-    EXPECT_EQ(twin.attribute("UnitType"), "DegC") << "the degree sign arrives as U+FFFD";
+    EXPECT_EQ(twin.attribute("UnitType"), "DegC") << "the degree sign arrives as itself";
     EXPECT_EQ(twin.attribute("Type"), "LinearConv");
     EXPECT_EQ(twin.attribute("Params"), "1.5,0.33333");
 }

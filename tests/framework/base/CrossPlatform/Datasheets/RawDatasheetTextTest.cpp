@@ -81,6 +81,12 @@ INSTANTIATE_TEST_SUITE_P(Units, UnitTag,
                                            UnitCase{u"\uFFFDC", u"DegC"}, UnitCase{u"microC", u"MicroC"},
                                            UnitCase{u"N/m\u00B2", u"Nm\u00B2"}, UnitCase{u"W/m^2", u"wpm2"},
                                            UnitCase{u"\uFFFDS/cm", u"uSpcm"}, UnitCase{u"m/s/s", u"ms2"},
-                                           UnitCase{u"furlong", u"?? furlong ??"}));
+                                           UnitCase{u"furlong", u"?? furlong ??"},
+                                           // The signs as a sensor stores them, read as Latin-1:
+                                           // a microfarad is no degree Fahrenheit.
+                                           UnitCase{u"\u00B0", u"Deg"}, UnitCase{u"\u00B0C", u"DegC"},
+                                           UnitCase{u"\u00B0F", u"DegF"}, UnitCase{u"\u00B5F", u"uF"},
+                                           UnitCase{u"\u00B5C", u"uC"}, UnitCase{u"\u00B5s", u"us"},
+                                           UnitCase{u"\u00B5S/cm", u"uSpcm"}, UnitCase{u"\uFFFDF", u"DegF"}));
 
 } // namespace

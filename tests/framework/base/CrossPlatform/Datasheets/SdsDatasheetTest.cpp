@@ -179,6 +179,283 @@ TEST(SdsDatasheetWrite, ChecksumIsTheComplementOfTheByteSum)
     EXPECT_EQ(SdsDatasheet::ParseDatasheetVersion(none), 0);
 }
 
+// One measurement without texts and a Direct macro: its accuracy is the
+// stored word at this offset (58 header bytes, the empty name, five rates,
+// the id, two empty texts, the macro's two bytes, the flags byte).
+constexpr int kAccuracyOffset = 58 + 1 + 20 + 2 + 2 + 2 + 1;
+
+QByteArray WrittenWithAccuracy(int sensorId, double accuracy)
+{
+    SdsDatasheet sheet;
+    sheet.id = quint16(sensorId);
+    sheet.maxDatasheet = 0x2000;
+    std::memcpy(sheet.version, "2.0", 3);
+    sheet.AddMeasurement(1)->accuracy = accuracy;
+    QByteArray bytes;
+    EXPECT_TRUE(sheet.WriteToBytes(bytes)) << std::hex << sheet.GetErrorCode();
+    return bytes;
+}
+
+TEST(SdsDatasheetWrite, SensorIdChoosesFloatsOrSaturatedFixedPoint)
+{
+    struct Case
+    {
+        int sensorId;
+        double value;
+        quint32 stored;
+        double readBack;
+    };
+    const Case cases[] = {
+        {20500, 1.5, 0x3FC00000u, 1.5},     {30010, -0.5, 0xBF000000u, -0.5},
+        {19999, 1.5, 98304u, 1.5},          {21000, -0.5, quint32(-32768), -0.5},
+        {31000, 1.5, 98304u, 1.5},          {1001, 40000, 0x7FFFFFFFu, 32768.0 - 1.0 / 65536},
+        {1001, -40000, 0x80000000u, -32768}, {20999, 40000, 0x471C4000u, 40000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sensorId << " " << c.value);
+        const QByteArray bytes = WrittenWithAccuracy(c.sensorId, c.value);
+        EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + kAccuracyOffset), c.stored);
+        SdsDatasheet read;
+        ASSERT_TRUE(read.ReadFromBytes(bytes)) << std::hex << read.GetErrorCode();
+        EXPECT_DOUBLE_EQ(read.MeasurementAt(0)->accuracy, c.readBack) << "never the opposite sign";
+    }
+}
+
+TEST(SdsDatasheetWrite, MeasurementsSharingAnIdKeepTheirOwnExtensionTexts)
+{
+    SdsDatasheet sheet;
+    sheet.id = 1001;
+    sheet.maxDatasheet = 0x2000;
+    std::memcpy(sheet.version, "2.0", 3);
+    sheet.languageId = 7;
+    const char* names[] = {"Dist", "", "Speed"};
+    for (const char* name : names) {
+        SdsMeasurement* measurement = sheet.AddMeasurement(5);
+        measurement->shortName = QString::fromLatin1(name);
+        measurement->localName = QString::fromLatin1(name) + QStringLiteral("-de");
+    }
+    QByteArray bytes;
+    ASSERT_TRUE(sheet.WriteToBytes(bytes));
+    SdsDatasheet read;
+    ASSERT_TRUE(read.ReadFromBytes(bytes)) << std::hex << read.GetErrorCode();
+    ASSERT_EQ(read.GetMeasurementCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read.MeasurementAt(i)->shortName, QString::fromLatin1(names[i])) << i;
+        EXPECT_EQ(read.MeasurementAt(i)->localName, QString::fromLatin1(names[i]) + "-de") << i;
+    }
+}
+
+TEST(SdsDatasheetWrite, VersionTwoAlwaysCarriesShortNamesAndLocalTextsOnlyWithALanguage)
+{
+    SdsDatasheet sheet;
+    sheet.id = 1001;
+    sheet.maxDatasheet = 0x2000;
+    std::memcpy(sheet.version, "2.0", 3);
+    QByteArray bytes;
+    ASSERT_TRUE(sheet.WriteToBytes(bytes));
+    const int base = qFromLittleEndian<quint16>(bytes.constData() + 4);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 6), 3 + 4);
+    EXPECT_EQ(bytes.mid(base, 3).toHex(), QByteArray("030000")) << "sub-record 3, empty";
+    ASSERT_EQ(bytes.size(), base + 7);
+
+    sheet.languageId = 9;
+    ASSERT_TRUE(sheet.WriteToBytes(bytes));
+    EXPECT_EQ(bytes.mid(base, 4).toHex(), QByteArray("03000002")) << "then sub-record 2";
+
+    std::memcpy(sheet.version, "1.9", 3);
+    ASSERT_TRUE(sheet.WriteToBytes(bytes));
+    EXPECT_EQ(bytes.size(), base) << "no extension before version 2";
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 6), 0);
+}
+
+TEST(SdsDatasheetWrite, SignsOfTheSingleByteCodeRoundTrip)
+{
+    SdsDatasheet sheet;
+    sheet.id = 1001;
+    sheet.maxDatasheet = 0x2000;
+    std::memcpy(sheet.version, "2.0", 3);
+    sheet.model = QString::fromUtf8("T\xC2\xB0-1");
+    sheet.name = QString::fromUtf8("Thermom\xC3\xA8tre");
+    SdsMeasurement* temperature = sheet.AddMeasurement(1);
+    temperature->units = QString::fromUtf8("\xC2\xB0"
+                                           "C");
+    temperature->shortName = QString::fromUtf8("\xC2\xB5"
+                                               "F");
+    SdsMeasurement* plain = sheet.AddMeasurement(2);
+    plain->units = QStringLiteral("m/s");
+    plain->name = QString::fromUtf8("\xCE\xA9"); // outside the single-byte code
+    plain->shortName = QString::fromUtf8("\xC3\x83\xC2\xA9"); // Latin-1 bytes that form UTF-8
+    QByteArray bytes;
+    ASSERT_TRUE(sheet.WriteToBytes(bytes));
+    EXPECT_TRUE(bytes.contains(QByteArray("\xB0" "C\0", 3))) << "one byte for the sign";
+    SdsDatasheet read;
+    ASSERT_TRUE(read.ReadFromBytes(bytes)) << std::hex << read.GetErrorCode();
+    EXPECT_EQ(read.model, sheet.model);
+    EXPECT_EQ(read.name, sheet.name);
+    EXPECT_EQ(read.FindMeasurement(1)->units, temperature->units);
+    EXPECT_EQ(read.FindMeasurement(1)->shortName, temperature->shortName);
+    EXPECT_EQ(read.FindMeasurement(2)->units, QStringLiteral("m/s"));
+    EXPECT_EQ(read.FindMeasurement(2)->name, plain->name) << "stored as UTF-8";
+    EXPECT_EQ(read.FindMeasurement(2)->shortName, plain->shortName) << "stored as UTF-8";
+}
+
+TEST(SdsDatasheetWrite, TextsTheReaderCouldNotTakeBackAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(SdsDatasheet&)> change;
+        bool written;
+    };
+    const Case cases[] = {
+        {"1023 characters", [](SdsDatasheet& s) { s.name = QString(1023, 'n'); }, true},
+        {"1024 characters", [](SdsDatasheet& s) { s.name = QString(1024, 'n'); }, false},
+        {"600 characters of two bytes each", [](SdsDatasheet& s) { s.name = QString(600, QChar(0x3A9)); }, false},
+        {"a zero in units", [](SdsDatasheet& s) { s.FindMeasurement(1)->units = QString::fromUtf16(u"m\0s", 3); }, false},
+        {"a long short name", [](SdsDatasheet& s) { s.FindMeasurement(1)->shortName = QString(1024, 's'); }, false},
+        {"a zero in a local text",
+         [](SdsDatasheet& s) {
+             s.languageId = 7;
+             s.FindMeasurement(1)->localUnits = QString::fromUtf16(u"m\0s", 3);
+         },
+         false},
+        {"a long kind-6 text",
+         [](SdsDatasheet& s) {
+             s.FindMeasurement(1)->GetMacro().kind = SdsMacro::TextMacro;
+             s.FindMeasurement(1)->GetMacro().text = QString(2000, 't');
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdsDatasheet sheet;
+        sheet.id = 1001;
+        sheet.maxDatasheet = 0x2000;
+        std::memcpy(sheet.version, "2.0", 3);
+        sheet.AddMeasurement(1);
+        c.change(sheet);
+        QByteArray bytes;
+        EXPECT_EQ(sheet.WriteToBytes(bytes), c.written) << std::hex << sheet.GetErrorCode();
+        if (!c.written) {
+            EXPECT_EQ(sheet.GetErrorCode(), quint32(SdsDatasheet::BadRecord));
+            continue;
+        }
+        SdsDatasheet read;
+        ASSERT_TRUE(read.ReadFromBytes(bytes)) << std::hex << read.GetErrorCode();
+        EXPECT_EQ(read.name, sheet.name);
+    }
+}
+
+TEST(SdsDatasheetWrite, MacrosTheReaderCouldNotTakeBackAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;
+        int subtype;
+        QVector<int> inputs;
+        QVector<double> params;
+    };
+    const Case refused[] = {
+        {"parameters on a Direct macro", SdsMacro::Direct, 0, {}, {1.0}},
+        {"five on a factory calibration", SdsMacro::FactoryCal, 0, {1}, {1, 2, 3, 4, 5}},
+        {"two on a smoothing", SdsMacro::Calculation, 1, {1}, {1, 2}},
+        {"one on a vector", SdsMacro::MultiInput, 9, {1, 2}, {1}},
+        {"factory calibration without input", SdsMacro::FactoryCal, 0, {}, {1, 2, 3, 4}},
+        {"calculation without input", SdsMacro::Calculation, 7, {}, {1, 2}},
+        {"kind 5 without input", SdsMacro::Extended, 0, {}, {}},
+        {"user calibration without input", SdsMacro::UserCal, 0, {}, {1, 2, 3, 4}},
+        {"kind 5 past its signed length", SdsMacro::Extended, 0, {1}, QVector<double>(32, 1.0)},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        SdsDatasheet sheet;
+        sheet.id = 1001;
+        sheet.maxDatasheet = 0x2000;
+        sheet.AddMeasurement(1);
+        SdsMacro& macro = sheet.AddMeasurement(2)->GetMacro();
+        macro.kind = c.kind;
+        macro.subtype = c.subtype;
+        macro.inputs = c.inputs;
+        macro.params = c.params;
+        QByteArray bytes;
+        EXPECT_FALSE(sheet.WriteToBytes(bytes));
+        EXPECT_EQ(sheet.GetErrorCode(), quint32(SdsDatasheet::BadRecord));
+    }
+
+    // Fewer parameters than the kind reads are stored as zeros, and the
+    // largest kind-5 record still reads back.
+    SdsDatasheet sheet;
+    sheet.id = 1001;
+    sheet.maxDatasheet = 0x2000;
+    SdsMacro& rate = sheet.AddMeasurement(1)->GetMacro();
+    rate.kind = SdsMacro::Calculation;
+    rate.subtype = 2;
+    rate.inputs = {2};
+    rate.params = {7};
+    SdsMacro& extended = sheet.AddMeasurement(2)->GetMacro();
+    extended.kind = SdsMacro::Extended;
+    extended.inputs = {1};
+    extended.params = QVector<double>(31, 2.0);
+    QByteArray bytes;
+    ASSERT_TRUE(sheet.WriteToBytes(bytes)) << std::hex << sheet.GetErrorCode();
+    SdsDatasheet read;
+    ASSERT_TRUE(read.ReadFromBytes(bytes)) << std::hex << read.GetErrorCode();
+    EXPECT_EQ(read.FindMeasurement(1)->GetMacro().params, QVector<double>({7, 0}));
+    EXPECT_EQ(read.FindMeasurement(2)->GetMacro().params.size(), 31);
+}
+
+TEST(SdsDatasheetWrite, ADatasheetLongerThanItsStatedMemoryIsRefused)
+{
+    SdsDatasheet sheet;
+    sheet.id = 1001;
+    sheet.name = QStringLiteral("Probe");
+    QByteArray bytes;
+    EXPECT_FALSE(sheet.WriteToBytes(bytes)) << "no capacity stated";
+    EXPECT_EQ(sheet.GetErrorCode(), quint32(SdsDatasheet::TooLong));
+    sheet.maxDatasheet = quint16(SdsDatasheet::kBaseHeaderSize + 6 + 20 + 4);
+    ASSERT_TRUE(sheet.WriteToBytes(bytes)) << "exactly the stated capacity";
+    sheet.maxDatasheet -= 1;
+    EXPECT_FALSE(sheet.WriteToBytes(bytes));
+}
+
+TEST(SdsDatasheetQueries, RawMeasurementFollowsFirstInputsOfCalibratedOnes)
+{
+    SdsDatasheet sheet;
+    const auto add = [&](int id, int kind, int subtype, QVector<int> inputs) {
+        SdsMacro& macro = sheet.AddMeasurement(id)->GetMacro();
+        macro.kind = kind;
+        macro.subtype = subtype;
+        macro.inputs = inputs;
+    };
+    add(0, SdsMacro::RawAnalog, 0, {});
+    add(1, SdsMacro::FactoryCal, 0, {0});
+    add(2, SdsMacro::UserCal, 0, {1});
+    add(3, SdsMacro::Calculation, 7, {2});
+    add(4, SdsMacro::Calculation, 1, {3}); // smoothing: not calibrated
+    add(5, SdsMacro::FactoryCal, 0, {9});
+    add(6, SdsMacro::UserCal, 0, {7});
+    add(7, SdsMacro::UserCal, 0, {6}); // a loop
+    add(8, SdsMacro::FactoryCal, 0, {4}); // through a smoothing to the raw one
+
+    EXPECT_EQ(sheet.FindRawMeasurement(3), sheet.FindMeasurement(0));
+    EXPECT_EQ(sheet.FindRawMeasurement(1), sheet.FindMeasurement(0));
+    EXPECT_EQ(sheet.FindRawMeasurement(4), sheet.FindMeasurement(4)) << "not calibrated";
+    EXPECT_EQ(sheet.FindRawMeasurement(0), sheet.FindMeasurement(0));
+    EXPECT_EQ(sheet.FindRawMeasurement(8), sheet.FindMeasurement(0)) << "only the first is tested";
+    EXPECT_EQ(sheet.FindRawMeasurement(5), nullptr) << "a step to an unknown id";
+    EXPECT_EQ(sheet.FindRawMeasurement(42), nullptr);
+    // The loop stops after 100 moves, on 6 (an even number of moves from 6).
+    EXPECT_EQ(sheet.FindRawMeasurement(6), sheet.FindMeasurement(6));
+    EXPECT_EQ(sheet.FindRawMeasurement(7), sheet.FindMeasurement(7));
+
+    EXPECT_TRUE(sheet.IsCalibratedMeasurement(3));
+    EXPECT_FALSE(sheet.IsCalibratedMeasurement(4));
+    sheet.id = 207;
+    EXPECT_FALSE(sheet.IsCalibratedMeasurement(1)) << "sensor 207's factory calibration";
+    EXPECT_TRUE(sheet.IsCalibratedMeasurement(2));
+}
+
 // ---------------------------------------------------------------------------
 // Malformed images
 

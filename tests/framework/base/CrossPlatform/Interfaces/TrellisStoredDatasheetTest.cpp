@@ -68,12 +68,12 @@ TEST_F(TrellisStoredDatasheetTest, UnknownSensorIsBuiltFromTheDatasheetItKeeps)
     EXPECT_EQ(raw->GetName(), QStringLiteral("Raw Reading"));
     EXPECT_EQ(distance->GetName(), QStringLiteral("Distance"));
     EXPECT_EQ(distance->GetShortName(), QStringLiteral("Dist"));
-    // The id, then the header, then the whole datasheet.
+    // The id until four reads agree, then the header, then the whole datasheet.
     QVector<int> lengths;
     for (const EmulatedRequest& request : emulator.GetRequests(0x01))
         lengths.append(request.length);
-    EXPECT_EQ(lengths,
-              QVector<int>({2, 8, int(EmulatedSensorDatasheet::TwoMeasurementSensor().Build().size())}));
+    EXPECT_EQ(lengths, QVector<int>({2, 2, 2, 2, 8,
+                                     int(EmulatedSensorDatasheet::TwoMeasurementSensor().Build().size())}));
 }
 
 TEST_F(TrellisStoredDatasheetTest, InstalledDatasheetComesFirstAndAStoredOneThatFailsPlacesNothing)
