@@ -159,7 +159,11 @@ int CJAM::JAMmain(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] ? argv[i] : "";
         bool illegal = false;
-        if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
+        // '/' also starts an option, as on the maker's own platform, unless the
+        // argument is an absolute path here (a second '/' or an existing file).
+        const bool slashOption = !arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos
+            && !QFileInfo::exists(QString::fromStdString(arg));
+        if (!arg.empty() && (arg[0] == '-' || slashOption)) {
             const char letter = arg.size() > 1 ? char(std::tolower((unsigned char)arg[1])) : 0;
             std::string value = arg.size() > 2 ? arg.substr(2) : std::string();
             if ((letter == 'a' || letter == 'd') && !value.empty() && value[0] == '"')
