@@ -68,8 +68,8 @@ bool SameIgnoringCase(const std::string& a, const std::string& b)
 } // namespace
 
 JamInterpreter::JamInterpreter(IJamHost& host, const std::uint8_t* text, std::int32_t size, std::int64_t workspace,
-    const char* action, std::vector<std::string> definitions)
-    : m_run(host, text, size, workspace, action ? action : "", action != nullptr, std::move(definitions))
+    const char* action, std::vector<std::string> definitions, std::int64_t memoryCap)
+    : m_run(host, text, size, workspace, action ? action : "", action != nullptr, std::move(definitions), memoryCap)
     , m_declarations(m_run)
     , m_scans(m_run)
 {
@@ -79,6 +79,7 @@ int JamInterpreter::Run()
 {
     int status = m_run.memory.IsUsable() ? kJamSuccess : kJamOutOfMemory;
     if (status == 0) {
+        m_run.tap.SetClockBudget(m_budget);
         bool done = false;
         status = Loop(&done, -1);
     }

@@ -23,15 +23,18 @@ public:
     static constexpr std::int64_t kDefaultStatementBudget = 200000000;
 
     JamInterpreter(IJamHost& host, const std::uint8_t* text, std::int32_t size, std::int64_t workspace,
-        const char* action, std::vector<std::string> definitions);
+        const char* action, std::vector<std::string> definitions, std::int64_t memoryCap = JamMemory::kDefaultCap);
     JamInterpreter(const JamInterpreter&) = delete;
     JamInterpreter& operator=(const JamInterpreter&) = delete;
 
+    // Statements, and WAIT clocks, a run may take.
     void SetStatementBudget(std::int64_t statements) { m_budget = statements; }
     // The status; the error line and exit code are then available.
     int Run();
     std::int32_t GetErrorLine() const { return m_errorLine; }
     int GetExitCode() const { return m_exitCode; }
+    // Statements executed (and read ahead while looking for a block or label).
+    std::int64_t GetStatementCount() const { return m_statements; }
 
     // Reads the next statement into *statement (upper-cased outside strings)
     // and its label, if any: 0, 3, 4 or 17.

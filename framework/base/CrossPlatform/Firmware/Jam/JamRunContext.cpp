@@ -7,14 +7,15 @@
 #include <cctype>
 
 JamRunContext::JamRunContext(IJamHost& hostIn, const std::uint8_t* textIn, std::int32_t sizeIn,
-    std::int64_t workspace, std::string actionIn, bool haveActionIn, std::vector<std::string> definitionsIn)
+    std::int64_t workspace, std::string actionIn, bool haveActionIn, std::vector<std::string> definitionsIn,
+    std::int64_t memoryCap)
     : host(hostIn)
     , text(textIn)
     , size(sizeIn)
     , action(std::move(actionIn))
     , haveAction(haveActionIn)
     , definitions(std::move(definitionsIn))
-    , memory(workspace)
+    , memory(workspace, memoryCap)
     , symbols(memory)
     , expression(symbols, [this](const std::string& name, int* symbol) { return FindSymbol(name, symbol); })
     , tap(hostIn, memory)

@@ -34,7 +34,8 @@ public:
     static constexpr int kTemporarySlots = 4;
 
     JamRunContext(IJamHost& host, const std::uint8_t* text, std::int32_t size, std::int64_t workspace,
-        std::string action, bool haveAction, std::vector<std::string> definitions);
+        std::string action, bool haveAction, std::vector<std::string> definitions,
+        std::int64_t memoryCap = JamMemory::kDefaultCap);
     JamRunContext(const JamRunContext&) = delete;
     JamRunContext& operator=(const JamRunContext&) = delete;
 
