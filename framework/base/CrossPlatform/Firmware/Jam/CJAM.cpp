@@ -94,26 +94,55 @@ public:
         if (!m_player.m_hostFailed)
             m_player.jam_shift_block(count, tms, tdi, tdo);
     }
-    void WaitMicroseconds(std::int64_t microseconds) override { m_player.GetDelays().WaitMicroseconds(microseconds); }
+    void WaitMicroseconds(std::int64_t microseconds) override { m_player.jam_wait_microseconds(microseconds); }
     bool Failed() const override { return m_player.m_hostFailed; }
-    void Export(const std::string& key, long value) override
-    {
-        m_player.m_printed.push_back(key + "=" + std::to_string(value));
-        if (m_player.m_verbose)
-            m_player.jam_message("Export: key = \"" + key + "\", value = " + std::to_string(value) + "\r\n");
-    }
-    int SetFrequency(long hertz) override
-    {
-        if (m_player.m_verbose)
-            m_player.jam_message("Frequency: " + std::to_string(hertz) + " Hz\r\n");
-        return 0;
-    }
-    void PrintText(const std::string& text) override { m_player.m_printed.push_back(text); }
+    void Export(const std::string& key, long value) override { m_player.jam_export(key.c_str(), value); }
+    int SetFrequency(long hertz) override { return m_player.jam_set_frequency(hertz); }
+    void PrintText(const std::string& text) override { m_player.jam_print_text(text.c_str()); }
     void Message(const std::string& text) override { m_player.jam_message(text); }
 
 private:
     CJAM& m_player;
 };
+
+void CJAM::jam_wait_microseconds(std::int64_t microseconds)
+{
+    GetDelays().WaitMicroseconds(microseconds);
+}
+
+void CJAM::jam_export(const char* key, long value)
+{
+    m_printed.push_back(std::string(key) + "=" + std::to_string(value));
+    if (m_verbose)
+        jam_message("Export: key = \"" + std::string(key) + "\", value = " + std::to_string(value) + "\r\n");
+}
+
+int CJAM::jam_set_frequency(long hertz)
+{
+    if (m_verbose)
+        jam_message("Frequency: " + std::to_string(hertz) + " Hz\r\n");
+    return 0;
+}
+
+void CJAM::jam_print_text(const char* text)
+{
+    m_printed.push_back(text);
+}
+
+int CJAM::jam_run_program(const std::uint8_t* text, std::int32_t size, std::int64_t workspace, const char* action,
+    const std::vector<std::string>& definitions, std::int32_t* errorLine, int* exitCode)
+{
+    Host host(*this);
+    JamInterpreter interpreter(host, text, size, workspace, action, definitions);
+    if (m_budget > 0)
+        interpreter.SetStatementBudget(m_budget);
+    const int status = interpreter.Run();
+    if (errorLine)
+        *errorLine = interpreter.GetErrorLine();
+    if (exitCode)
+        *exitCode = interpreter.GetExitCode();
+    return status;
+}
 
 IJamDelays& CJAM::GetDelays() const
 {
@@ -268,21 +297,18 @@ int CJAM::Run(const std::string& path, std::int64_t workspace, const char* actio
     }
 
     const auto started = std::chrono::steady_clock::now();
-    Host host(*this);
-    JamInterpreter interpreter(host, text, length, workspace, action, definitions);
-    if (m_budget > 0)
-        interpreter.SetStatementBudget(m_budget);
-    const int status = interpreter.Run();
+    std::int32_t errorLine = 0;
+    int exitCode = 0;
+    const int status = jam_run_program(text, length, workspace, action, definitions, &errorLine, &exitCode);
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
 
     if (status == kJamHostFailure || m_hostFailed) {
         jam_message("Error: the device's JTAG port stopped answering\r\n");
         return 1;
     }
-    const int exitCode = interpreter.GetExitCode();
     if (status != 0) {
         if (status >= 1 && status <= 21)
-            jam_message("Error on line " + std::to_string(interpreter.GetErrorLine()) + ": " + kStatusMessages[status]
+            jam_message("Error on line " + std::to_string(errorLine) + ": " + kStatusMessages[status]
                 + ".\nProgram terminated.\r\n");
         else
             jam_message("Unknown error code " + std::to_string(status) + "\r\n");

@@ -37,6 +37,21 @@ public:
     static int jam_find_note(const std::uint8_t* text, std::int32_t size, std::int32_t* position, std::string* key,
         std::string* value);
 
+    // Runs a loaded program: the status, with the line of the failing
+    // statement or the program's exit code.
+    int jam_run_program(const std::uint8_t* text, std::int32_t size, std::int64_t workspace, const char* action,
+        const std::vector<std::string>& definitions, std::int32_t* errorLine, int* exitCode);
+
+    // ---- Host services the interpreter calls
+    // A wait on the steady clock (the delays seam).
+    void jam_wait_microseconds(std::int64_t microseconds);
+    // Logged when verbose.
+    void jam_export(const char* key, long value);
+    // Logged when verbose; the clock rate is fixed by the interface, so always 0.
+    int jam_set_frequency(long hertz);
+    // PRINT output: kept for GetPrinted(), not shown.
+    void jam_print_text(const char* text);
+
     // ---- Seams
     // Where messages go (the log by default).
     void SetMessageSink(std::function<void(const std::string&)> sink) { m_sink = std::move(sink); }

@@ -253,6 +253,41 @@ TEST_F(JamOnTapEmulator, VerboseListsNotesAndMatchedCrc)
     EXPECT_TRUE(LoggedStarting("Elapsed time = 00:00:"));
 }
 
+TEST_F(JamOnTapEmulator, FrequencyAndExportAreLoggedOnlyWhenVerbose)
+{
+    const QString path = Write("ACTION RUN = P;\nPROCEDURE P;\nFREQUENCY 1000000;\nFREQUENCY;\n"
+                               "EXPORT \"Key\", 3;\nENDPROC;\n");
+    EXPECT_EQ(Run({"-v", "-aRUN", path.toStdString()}), 0);
+    EXPECT_TRUE(Logged("Frequency: 1000000 Hz\r\n"));
+    EXPECT_TRUE(Logged("Frequency: -1 Hz\r\n"));
+    EXPECT_TRUE(Logged("Export: key = \"Key\", value = 3\r\n"));
+    EXPECT_EQ(Run({"-aRUN", path.toStdString()}), 0);
+    EXPECT_FALSE(LoggedStarting("Frequency"));
+    EXPECT_FALSE(LoggedStarting("Export"));
+}
+
+TEST(JamNotes, ByPositionAndByKey)
+{
+    const std::string text = "NOTE \"DEVICE\" \"KT-CPLD64\";\nNOTE VERSION 2;\nACTION RUN = P;\nNOTE BAD\n";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::int32_t size = std::int32_t(text.size());
+    std::int32_t position = 0;
+    std::string key;
+    std::string value;
+    ASSERT_EQ(CJAM::jam_find_note(bytes, size, &position, &key, &value), 0);
+    EXPECT_EQ(key, "DEVICE");
+    EXPECT_EQ(value, "KT-CPLD64");
+    ASSERT_EQ(CJAM::jam_find_note(bytes, size, &position, &key, &value), 0);
+    EXPECT_EQ(key, "VERSION");
+    EXPECT_EQ(value, "2");
+    EXPECT_EQ(CJAM::jam_find_note(bytes, size, &position, &key, &value), 4);
+    key = "device";
+    ASSERT_EQ(CJAM::jam_find_note(bytes, size, nullptr, &key, &value), 0);
+    EXPECT_EQ(value, "KT-CPLD64");
+    key = "ABSENT";
+    EXPECT_EQ(CJAM::jam_find_note(bytes, size, nullptr, &key, &value), 4);
+}
+
 // The CRC agrees with an independent CRC-16/X-25 (python3-crcmod) on texts
 // with carriage returns, comments and strings.
 TEST(JamFileCrc, AgreesWithCrcmod)
