@@ -79,7 +79,7 @@ void BM_JamProgramOnFreeTap(benchmark::State& state)
     for (auto _ : state) {
         FreeTap tap;
         JamInterpreter interpreter(tap, reinterpret_cast<const std::uint8_t*>(text.constData()),
-            std::int32_t(text.size()), 0, "PROGRAM", {});
+                                   std::int32_t(text.size()), 0, "PROGRAM", {});
         const int status = interpreter.Run();
         if (status != 0 || interpreter.GetExitCode() != 0)
             state.SkipWithError("the program failed");
@@ -92,7 +92,8 @@ void BM_JamProgramOnFreeTap(benchmark::State& state)
     state.counters["statements"] = double(statements);
     // Microseconds of player time per statement.
     state.counters["us_per_statement"] =
-        benchmark::Counter(double(statements) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(statements) * 1e-6,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     // On a real interface every request is a USB transfer and a 1 ms pause.
     state.counters["device_ms"] = double(requests);
 }
@@ -104,8 +105,8 @@ void BM_JamRequestsReplayedIntoTapModel(benchmark::State& state)
     const QByteArray text = Program();
     FreeTap tap;
     tap.keep = true;
-    JamInterpreter interpreter(
-        tap, reinterpret_cast<const std::uint8_t*>(text.constData()), std::int32_t(text.size()), 0, "PROGRAM", {});
+    JamInterpreter interpreter(tap, reinterpret_cast<const std::uint8_t*>(text.constData()),
+                               std::int32_t(text.size()), 0, "PROGRAM", {});
     if (interpreter.Run() != 0)
         state.SkipWithError("the program failed");
     for (auto _ : state) {

@@ -46,7 +46,8 @@ private:
 void RunOnce(const std::uint8_t* data, std::int32_t size, std::int64_t workspace, const char* action)
 {
     NoisyTap tap;
-    JamInterpreter interpreter(tap, data, size, workspace, action, {"OPT=1", "COUNT = -3"}, std::int64_t(4) << 20);
+    JamInterpreter interpreter(tap, data, size, workspace, action, {"OPT=1", "COUNT = -3"},
+                               std::int64_t(4) << 20);
     interpreter.SetStatementBudget(20000);
     const int status = interpreter.Run();
     if (status < -1 || status > 21)

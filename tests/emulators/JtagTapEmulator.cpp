@@ -27,14 +27,17 @@ enum TapState
 };
 
 // IEEE 1149.1: the state after a clock with TMS 0 and with TMS 1.
-const int kTapGraph[16][2] = {{kRunIdle, kTestLogicReset}, {kRunIdle, kSelectDr}, {kCaptureDr, kSelectIr},
-    {kShiftDr, kExit1Dr}, {kShiftDr, kExit1Dr}, {kPauseDr, kUpdateDr}, {kPauseDr, kExit2Dr}, {kShiftDr, kUpdateDr},
-    {kRunIdle, kSelectDr}, {kCaptureIr, kTestLogicReset}, {kShiftIr, kExit1Ir}, {kShiftIr, kExit1Ir},
-    {kPauseIr, kUpdateIr}, {kPauseIr, kExit2Ir}, {kShiftIr, kUpdateIr}, {kRunIdle, kSelectDr}};
+const int kTapGraph[16][2] = {{kRunIdle, kTestLogicReset},   {kRunIdle, kSelectDr}, {kCaptureDr, kSelectIr},
+                              {kShiftDr, kExit1Dr},          {kShiftDr, kExit1Dr},  {kPauseDr, kUpdateDr},
+                              {kPauseDr, kExit2Dr},          {kShiftDr, kUpdateDr}, {kRunIdle, kSelectDr},
+                              {kCaptureIr, kTestLogicReset}, {kShiftIr, kExit1Ir},  {kShiftIr, kExit1Ir},
+                              {kPauseIr, kUpdateIr},         {kPauseIr, kExit2Ir},  {kShiftIr, kUpdateIr},
+                              {kRunIdle, kSelectDr}};
 
 } // namespace
 
-JtagTapEmulator::JtagTapEmulator(int arrayBits, quint32 idcode) : m_idcode(idcode), m_array(size_t(arrayBits), false)
+JtagTapEmulator::JtagTapEmulator(int arrayBits, quint32 idcode)
+    : m_idcode(idcode), m_array(size_t(arrayBits), false)
 {
 }
 

@@ -16,16 +16,37 @@
 
 namespace {
 
-const char* const kStatusMessages[] = {"success", "out of memory", "file access error", "syntax error",
-    "unexpected end of file", "undefined symbol", "redefined symbol", "integer overflow", "divide by zero",
-    "CRC mismatch", "internal error", "bounds error", "type mismatch", "assignment to constant object",
-    "NEXT statement unexpected", "POP statement unexpected", "RETURN statement unexpected",
-    "illegal symbolic name", "vector signal name not found", "unexpected statement type (phase error)",
-    "illegal symbol reference (scope error)", "action name not found"};
+const char* const kStatusMessages[] = {"success",
+                                       "out of memory",
+                                       "file access error",
+                                       "syntax error",
+                                       "unexpected end of file",
+                                       "undefined symbol",
+                                       "redefined symbol",
+                                       "integer overflow",
+                                       "divide by zero",
+                                       "CRC mismatch",
+                                       "internal error",
+                                       "bounds error",
+                                       "type mismatch",
+                                       "assignment to constant object",
+                                       "NEXT statement unexpected",
+                                       "POP statement unexpected",
+                                       "RETURN statement unexpected",
+                                       "illegal symbolic name",
+                                       "vector signal name not found",
+                                       "unexpected statement type (phase error)",
+                                       "illegal symbol reference (scope error)",
+                                       "action name not found"};
 
-const char* const kExitTexts[] = {"Success", "Illegal initialization values", "Unrecognized device",
-    "Device revision is not supported", "Device programming failure", "Device is not blank", "Device verify failure",
-    "SRAM configuration failure"};
+const char* const kExitTexts[] = {"Success",
+                                  "Illegal initialization values",
+                                  "Unrecognized device",
+                                  "Device revision is not supported",
+                                  "Device programming failure",
+                                  "Device is not blank",
+                                  "Device verify failure",
+                                  "SRAM configuration failure"};
 
 std::string Hex4(unsigned value)
 {
@@ -94,7 +115,10 @@ public:
         if (!m_player.m_hostFailed)
             m_player.jam_shift_block(count, tms, tdi, tdo);
     }
-    void WaitMicroseconds(std::int64_t microseconds) override { m_player.jam_wait_microseconds(microseconds); }
+    void WaitMicroseconds(std::int64_t microseconds) override
+    {
+        m_player.jam_wait_microseconds(microseconds);
+    }
     bool Failed() const override { return m_player.m_hostFailed; }
     void Export(const std::string& key, long value) override { m_player.jam_export(key.c_str(), value); }
     int SetFrequency(long hertz) override { return m_player.jam_set_frequency(hertz); }
@@ -129,8 +153,9 @@ void CJAM::jam_print_text(const char* text)
     m_printed.push_back(text);
 }
 
-int CJAM::jam_run_program(const std::uint8_t* text, std::int32_t size, std::int64_t workspace, const char* action,
-    const std::vector<std::string>& definitions, std::int32_t* errorLine, int* exitCode)
+int CJAM::jam_run_program(const std::uint8_t* text, std::int32_t size, std::int64_t workspace,
+                          const char* action, const std::vector<std::string>& definitions,
+                          std::int32_t* errorLine, int* exitCode)
 {
     Host host(*this);
     JamInterpreter interpreter(host, text, size, workspace, action, definitions);
@@ -164,9 +189,12 @@ void CJAM::jam_message(const std::string& text) const
 void CJAM::Usage() const
 {
     static const char* const kLines[] = {"Usage:  jam [-h] [-v] [-d<var=val>] [-m<mem>] <filename>\r\n",
-        "        -h : help message\r\n", "        -v : verbose messages\r\n", "        -a : action name\r\n",
-        "        -d : initialize variable to specified value\r\n", "        -m : fixed memory buffer size in bytes\r\n",
-        "             (by default, memory is allocated dynamically)\r\n"};
+                                         "        -h : help message\r\n",
+                                         "        -v : verbose messages\r\n",
+                                         "        -a : action name\r\n",
+                                         "        -d : initialize variable to specified value\r\n",
+                                         "        -m : fixed memory buffer size in bytes\r\n",
+                                         "             (by default, memory is allocated dynamically)\r\n"};
     for (const char* line : kLines)
         jam_message(line);
 }
@@ -190,8 +218,8 @@ int CJAM::JAMmain(int argc, char** argv)
         bool illegal = false;
         // '/' also starts an option, as on the maker's own platform, unless the
         // argument is an absolute path here (a second '/' or an existing file).
-        const bool slashOption = !arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos
-            && !QFileInfo::exists(QString::fromStdString(arg));
+        const bool slashOption = !arg.empty() && arg[0] == '/' && arg.find('/', 1) == std::string::npos &&
+                                 !QFileInfo::exists(QString::fromStdString(arg));
         if (!arg.empty() && (arg[0] == '-' || slashOption)) {
             const char letter = arg.size() > 1 ? char(std::tolower((unsigned char)arg[1])) : 0;
             std::string value = arg.size() > 2 ? arg.substr(2) : std::string();
@@ -212,7 +240,8 @@ int CJAM::JAMmain(int argc, char** argv)
             } else if (letter == 'm') {
                 size_t k = 0;
                 std::int64_t bytes = 0;
-                while (k < value.size() && std::isdigit((unsigned char)value[k]) && bytes < (std::int64_t(1) << 40))
+                while (k < value.size() && std::isdigit((unsigned char)value[k]) &&
+                       bytes < (std::int64_t(1) << 40))
                     bytes = bytes * 10 + (value[k++] - '0');
                 if (bytes <= 0)
                     illegal = true;
@@ -243,7 +272,8 @@ int CJAM::JAMmain(int argc, char** argv)
     return Run(path, workspace, haveAction ? action.c_str() : nullptr, definitions);
 }
 
-int CJAM::Run(const std::string& path, std::int64_t workspace, const char* action, const std::vector<std::string>& definitions)
+int CJAM::Run(const std::string& path, std::int64_t workspace, const char* action,
+              const std::vector<std::string>& definitions)
 {
     const QString file = QString::fromStdString(path);
     const QFileInfo info(file);
@@ -300,7 +330,8 @@ int CJAM::Run(const std::string& path, std::int64_t workspace, const char* actio
     std::int32_t errorLine = 0;
     int exitCode = 0;
     const int status = jam_run_program(text, length, workspace, action, definitions, &errorLine, &exitCode);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
 
     if (status == kJamHostFailure || m_hostFailed) {
         jam_message("Error: the device's JTAG port stopped answering\r\n");
@@ -308,8 +339,8 @@ int CJAM::Run(const std::string& path, std::int64_t workspace, const char* actio
     }
     if (status != 0) {
         if (status >= 1 && status <= 21)
-            jam_message("Error on line " + std::to_string(errorLine) + ": " + kStatusMessages[status]
-                + ".\nProgram terminated.\r\n");
+            jam_message("Error on line " + std::to_string(errorLine) + ": " + kStatusMessages[status] +
+                        ".\nProgram terminated.\r\n");
         else
             jam_message("Unknown error code " + std::to_string(status) + "\r\n");
     } else {
@@ -318,14 +349,16 @@ int CJAM::Run(const std::string& path, std::int64_t workspace, const char* actio
     }
     if (m_verbose) {
         const long long s = elapsed.count();
-        jam_message("Elapsed time = " + TwoDigits(s / 3600) + ":" + TwoDigits((s / 60) % 60) + ":" + TwoDigits(s % 60) + "\r\n");
+        jam_message("Elapsed time = " + TwoDigits(s / 3600) + ":" + TwoDigits((s / 60) % 60) + ":" +
+                    TwoDigits(s % 60) + "\r\n");
     }
     if (status != 0)
         return 100 + status;
     return exitCode != 0 ? 200 + exitCode : 0;
 }
 
-int CJAM::jam_file_crc(const std::uint8_t* text, std::int32_t size, std::uint16_t* expected, std::uint16_t* actual)
+int CJAM::jam_file_crc(const std::uint8_t* text, std::int32_t size, std::uint16_t* expected,
+                       std::uint16_t* actual)
 {
     std::uint16_t crc = 0xFFFF;
     auto add = [&crc](int byte) {
@@ -395,10 +428,10 @@ int CJAM::jam_file_crc(const std::uint8_t* text, std::int32_t size, std::uint16_
                     d = next();
                 unsigned value = 0;
                 for (int k = 0; k < 4; ++k) {
-                    const int digit = d >= '0' && d <= '9' ? d - '0'
-                        : d >= 'A' && d <= 'F'              ? d - 'A' + 10
-                        : d >= 'a' && d <= 'f'              ? d - 'a' + 10
-                                                            : -1;
+                    const int digit = d >= '0' && d <= '9'   ? d - '0'
+                                      : d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                      : d >= 'a' && d <= 'f' ? d - 'a' + 10
+                                                             : -1;
                     if (digit < 0) {
                         status = kJamSyntax;
                         break;
@@ -428,8 +461,8 @@ int CJAM::jam_file_crc(const std::uint8_t* text, std::int32_t size, std::uint16_
     return status;
 }
 
-int CJAM::jam_find_note(
-    const std::uint8_t* text, std::int32_t size, std::int32_t* position, std::string* key, std::string* value)
+int CJAM::jam_find_note(const std::uint8_t* text, std::int32_t size, std::int32_t* position, std::string* key,
+                        std::string* value)
 {
     SilentHost host;
     JamInterpreter reader(host, text, size, 0, nullptr, {});

@@ -23,24 +23,26 @@ public:
     // One TCK cycle; the TDO level sampled in it.
     virtual int jam_clock_tck(int tms, int tdi, int read_tdo) = 0;
     // count cycles, TMS and TDI from bit i of the strings; TDO into tdo_bits when not null.
-    virtual int jam_shift_block(
-        int count, const unsigned char* tms_bits, const unsigned char* tdi_bits, unsigned char* tdo_bits) = 0;
+    virtual int jam_shift_block(int count, const unsigned char* tms_bits, const unsigned char* tdi_bits,
+                                unsigned char* tdo_bits) = 0;
 
     // The CRC-16/X-25 of a program text (carriage returns left out, the CRC
     // statement's own digits left out) and the CRC it states: 0 when they
     // match, 9 when they differ, 4 when the text states none, 3 for a
     // malformed CRC statement.
-    static int jam_file_crc(const std::uint8_t* text, std::int32_t size, std::uint16_t* expected, std::uint16_t* actual);
+    static int jam_file_crc(const std::uint8_t* text, std::int32_t size, std::uint16_t* expected,
+                            std::uint16_t* actual);
     // NOTE statements: with position, the note at or after *position (which
     // then moves past it); without, the first note whose key matches key
     // (ignoring case). 0 found, 4 none left, 3 malformed.
-    static int jam_find_note(const std::uint8_t* text, std::int32_t size, std::int32_t* position, std::string* key,
-        std::string* value);
+    static int jam_find_note(const std::uint8_t* text, std::int32_t size, std::int32_t* position,
+                             std::string* key, std::string* value);
 
     // Runs a loaded program: the status, with the line of the failing
     // statement or the program's exit code.
-    int jam_run_program(const std::uint8_t* text, std::int32_t size, std::int64_t workspace, const char* action,
-        const std::vector<std::string>& definitions, std::int32_t* errorLine, int* exitCode);
+    int jam_run_program(const std::uint8_t* text, std::int32_t size, std::int64_t workspace,
+                        const char* action, const std::vector<std::string>& definitions,
+                        std::int32_t* errorLine, int* exitCode);
 
     // ---- Host services the interpreter calls
     // A wait on the steady clock (the delays seam).
@@ -76,7 +78,8 @@ protected:
 
 private:
     class Host;
-    int Run(const std::string& path, std::int64_t workspace, const char* action, const std::vector<std::string>& definitions);
+    int Run(const std::string& path, std::int64_t workspace, const char* action,
+            const std::vector<std::string>& definitions);
     void Usage() const;
 
     std::function<void(const std::string&)> m_sink;

@@ -25,7 +25,8 @@ int CJamCommon::ShiftBits(int count, const unsigned char* tms, const unsigned ch
         if (m_scanCount == 0)
             m_lastPercent = 0;
         ++m_scanCount;
-        const std::int32_t percent = m_expectedScans > 0 ? std::int32_t(std::int64_t(m_scanCount) * 100 / m_expectedScans) : 0;
+        const std::int32_t percent =
+            m_expectedScans > 0 ? std::int32_t(std::int64_t(m_scanCount) * 100 / m_expectedScans) : 0;
         if (percent > m_lastPercent + 5 || m_scanCount == 0) {
             if (m_report)
                 m_report(percent);

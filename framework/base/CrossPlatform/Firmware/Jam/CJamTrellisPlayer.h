@@ -16,5 +16,5 @@ public:
 
     int jam_clock_tck(int tms, int tdi, int read_tdo) override;
     int jam_shift_block(int count, const unsigned char* tms_bits, const unsigned char* tdi_bits,
-        unsigned char* tdo_bits) override;
+                        unsigned char* tdo_bits) override;
 };

@@ -13,7 +13,8 @@ public:
     virtual int ClockTck(int tms, int tdi, int readTdo) = 0;
     // count cycles, bit i of each string in cycle i (bit i % 8 of byte i / 8);
     // TDO into tdo when it is not null.
-    virtual void ShiftBlock(int count, const std::uint8_t* tms, const std::uint8_t* tdi, std::uint8_t* tdo) = 0;
+    virtual void ShiftBlock(int count, const std::uint8_t* tms, const std::uint8_t* tdi,
+                            std::uint8_t* tdo) = 0;
     virtual void WaitMicroseconds(std::int64_t microseconds) = 0;
     virtual bool Failed() const = 0;
 };

@@ -172,7 +172,8 @@ int JamArrayData::LoadRlc(JamHeapRecord& record, const std::string& text)
     return kJamSuccess;
 }
 
-int JamArrayData::PackText(const std::string& text, size_t* at, bool untilSemicolon, std::vector<std::uint8_t>* packed)
+int JamArrayData::PackText(const std::string& text, size_t* at, bool untilSemicolon,
+                           std::vector<std::uint8_t>* packed)
 {
     packed->clear();
     std::uint64_t bits = 0;
@@ -203,8 +204,8 @@ int JamArrayData::PackText(const std::string& text, size_t* at, bool untilSemico
     return kJamSuccess;
 }
 
-std::int64_t JamArrayData::AcaUnpack(
-    const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>* out, std::int64_t expected, int version)
+std::int64_t JamArrayData::AcaUnpack(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>* out,
+                                     std::int64_t expected, int version)
 {
     PackedBitReader reader(packed);
     std::uint32_t length = 0;

@@ -40,11 +40,12 @@ public:
 
     // 6-bit characters from *at into packed bytes until ';' (initial data) or
     // the first character that is not a letter, digit, '@' or '_'.
-    static int PackText(const std::string& text, size_t* at, bool untilSemicolon, std::vector<std::uint8_t>* packed);
+    static int PackText(const std::string& text, size_t* at, bool untilSemicolon,
+                        std::vector<std::uint8_t>* packed);
 
     // Unpacks into *out: the unpacked length; -1 when the stated length
     // exceeds expected (or, with expected < 0, what the stream could expand
     // to); -3 for a stream that is malformed or ends early.
-    static std::int64_t AcaUnpack(
-        const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>* out, std::int64_t expected, int version);
+    static std::int64_t AcaUnpack(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>* out,
+                                  std::int64_t expected, int version);
 };

@@ -63,14 +63,16 @@ int JamDeclarations::Declare(const std::string& statement, bool isBoolean)
             if (isBoolean)
                 value = value ? 1 : 0;
         }
-        return m_run.DefineSymbol(isBoolean ? kJamBooleanVariable : kJamIntegerVariable, name, value, offset, nullptr);
+        return m_run.DefineSymbol(isBoolean ? kJamBooleanVariable : kJamIntegerVariable, name, value, offset,
+                                  nullptr);
     }
 
     const size_t close = rest.find(']', bracket);
     if (close == std::string::npos)
         return kJamSyntax;
     const size_t dataEquals = rest.find('=', close);
-    if (JamText::Trim(rest.substr(close + 1, dataEquals == std::string::npos ? std::string::npos : dataEquals - close - 1)) != "")
+    if (JamText::Trim(rest.substr(close + 1, dataEquals == std::string::npos ? std::string::npos
+                                                                             : dataEquals - close - 1)) != "")
         return kJamSyntax;
     std::int32_t dimension = 0;
     int status = m_run.EvaluateInteger(rest.substr(bracket + 1, close - bracket - 1), &dimension);
@@ -158,7 +160,10 @@ int JamDeclarations::LoadInitialData(int symbol, const std::string& given, bool 
         format = JamArrayData::kList;
     else if (version == 2) {
         const char c = leading.empty() ? 0 : leading[0];
-        format = c == '#' ? JamArrayData::kBin : c == '$' ? JamArrayData::kHex : c == '@' ? JamArrayData::kAca : 0;
+        format = c == '#'   ? JamArrayData::kBin
+                 : c == '$' ? JamArrayData::kHex
+                 : c == '@' ? JamArrayData::kAca
+                            : 0;
         skip = 1;
     } else if (!leading.empty() && std::isdigit((unsigned char)leading[0])) {
         format = JamArrayData::kList;
@@ -167,8 +172,10 @@ int JamDeclarations::LoadInitialData(int symbol, const std::string& given, bool 
         {
             const char* word;
             int format;
-        } kWords[] = {{"BIN", JamArrayData::kBin}, {"HEX", JamArrayData::kHex}, {"RLC", JamArrayData::kRlc},
-            {"ACA", JamArrayData::kAca}};
+        } kWords[] = {{"BIN", JamArrayData::kBin},
+                      {"HEX", JamArrayData::kHex},
+                      {"RLC", JamArrayData::kRlc},
+                      {"ACA", JamArrayData::kAca}};
         for (const auto& w : kWords) {
             if (StartsWithWord(leading, w.word)) {
                 format = w.format;
@@ -189,7 +196,9 @@ int JamDeclarations::LoadInitialData(int symbol, const std::string& given, bool 
         if (status != 0)
             return status;
         // Past the format marker: '#', '$', '@' or the format word.
-        data = fromText.substr(std::min(fromText.size(), format == JamArrayData::kList ? size_t(0) : version == 2 ? size_t(1) : size_t(3)));
+        data = fromText.substr(std::min(fromText.size(), format == JamArrayData::kList ? size_t(0)
+                                                         : version == 2                ? size_t(1)
+                                                                                       : size_t(3)));
     }
     record.dataOffset = m_run.statementStart;
 
@@ -282,7 +291,8 @@ int JamDeclarations::Assign(const std::string& text)
             // Through a copy: the source may be the same array.
             std::vector<bool> bits(static_cast<size_t>(count), false);
             for (std::int64_t i = 0; i < count; ++i)
-                bits[size_t(i)] = ((*from.words)[size_t((from.first + i) >> 5)] >> ((from.first + i) & 31)) & 1U;
+                bits[size_t(i)] =
+                    ((*from.words)[size_t((from.first + i) >> 5)] >> ((from.first + i) & 31)) & 1U;
             for (std::int64_t i = 0; i < count; ++i)
                 record.SetBit(first + i, bits[size_t(i)]);
             return kJamSuccess;

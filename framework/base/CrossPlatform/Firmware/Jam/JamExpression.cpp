@@ -27,7 +27,10 @@ int HexValue(int c)
     return c - 'a' + 10;
 }
 
-bool Fits32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+bool Fits32(std::int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
 
 } // namespace
 
@@ -142,8 +145,8 @@ void JamExpression::Advance()
         {
             const char* word;
             int token;
-        } kWords[] = {{"AND", kAnd}, {"OR", kOr}, {"ABS", kAbs}, {"INT", kInt}, {"LOG2", kLog2},
-            {"SQRT", kSqrt}, {"CEIL", kCeil}, {"FLOOR", kFloor}};
+        } kWords[] = {{"AND", kAnd},   {"OR", kOr},     {"ABS", kAbs},   {"INT", kInt},
+                      {"LOG2", kLog2}, {"SQRT", kSqrt}, {"CEIL", kCeil}, {"FLOOR", kFloor}};
         for (const auto& w : kWords) {
             if (word == w.word) {
                 m_token = w.token;
@@ -186,8 +189,9 @@ void JamExpression::Advance()
     {
         const char* text;
         int token;
-    } kPairs[] = {{"&&", kAnd}, {"||", kOr}, {"==", kEqual}, {"!=", kNotEqual}, {">=", kGreaterEqual},
-        {">>", kShiftRight}, {"<=", kLessEqual}, {"<<", kShiftLeft}, {"..", kDotDot}};
+    } kPairs[] = {{"&&", kAnd},       {"||", kOr},           {"==", kEqual},
+                  {"!=", kNotEqual},  {">=", kGreaterEqual}, {">>", kShiftRight},
+                  {"<=", kLessEqual}, {"<<", kShiftLeft},    {"..", kDotDot}};
     if (m_at + 1 < t.size()) {
         for (const auto& p : kPairs) {
             if (t[m_at] == p.text[0] && t[m_at + 1] == p.text[1]) {

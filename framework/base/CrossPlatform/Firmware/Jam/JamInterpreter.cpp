@@ -8,10 +8,11 @@
 
 namespace {
 
-const char* const kKeywords[] = {"ACTION", "BOOLEAN", "CALL", "CRC", "DATA", "DRSCAN", "DRSTOP", "ENDDATA",
-    "ENDPROC", "EXIT", "EXPORT", "FOR", "FREQUENCY", "GOTO", "IF", "INTEGER", "IRSCAN", "IRSTOP", "LET", "NEXT",
-    "NOTE", "PADDING", "POP", "POSTDR", "POSTIR", "PREDR", "PREIR", "PRINT", "PROCEDURE", "PUSH", "REM", "RETURN",
-    "STATE", "TRST", "VECTOR", "VMAP", "WAIT"};
+const char* const kKeywords[] = {
+    "ACTION", "BOOLEAN", "CALL",      "CRC",    "DATA",   "DRSCAN",  "DRSTOP", "ENDDATA", "ENDPROC",   "EXIT",
+    "EXPORT", "FOR",     "FREQUENCY", "GOTO",   "IF",     "INTEGER", "IRSCAN", "IRSTOP",  "LET",       "NEXT",
+    "NOTE",   "PADDING", "POP",       "POSTDR", "POSTIR", "PREDR",   "PREIR",  "PRINT",   "PROCEDURE", "PUSH",
+    "REM",    "RETURN",  "STATE",     "TRST",   "VECTOR", "VMAP",    "WAIT"};
 
 enum Keyword
 {
@@ -67,11 +68,12 @@ bool SameIgnoringCase(const std::string& a, const std::string& b)
 
 } // namespace
 
-JamInterpreter::JamInterpreter(IJamHost& host, const std::uint8_t* text, std::int32_t size, std::int64_t workspace,
-    const char* action, std::vector<std::string> definitions, std::int64_t memoryCap)
-    : m_run(host, text, size, workspace, action ? action : "", action != nullptr, std::move(definitions), memoryCap)
-    , m_declarations(m_run)
-    , m_scans(m_run)
+JamInterpreter::JamInterpreter(IJamHost& host, const std::uint8_t* text, std::int32_t size,
+                               std::int64_t workspace, const char* action,
+                               std::vector<std::string> definitions, std::int64_t memoryCap)
+    : m_run(host, text, size, workspace, action ? action : "", action != nullptr, std::move(definitions),
+            memoryCap),
+      m_declarations(m_run), m_scans(m_run)
 {
 }
 
@@ -371,7 +373,8 @@ int JamInterpreter::ExecuteKeyword(int code, const std::string& statement, bool*
             return kJamUnexpectedPop;
         const std::int32_t value = m_stack.back().value;
         m_stack.pop_back();
-        return m_declarations.Store(arguments, value, value == 0 || value == 1 ? kJamTypeEither : kJamTypeInteger);
+        return m_declarations.Store(arguments, value,
+                                    value == 0 || value == 1 ? kJamTypeEither : kJamTypeInteger);
     }
     case kExport: {
         const std::vector<std::string> parts = JamText::SplitTopLevel(arguments, ',');
@@ -503,7 +506,8 @@ int JamInterpreter::Block(int code, const std::string& arguments)
     const std::string name = JamText::LeadingName(arguments);
     std::string rest = JamText::Trim(arguments.substr(name.size()));
     int symbol = -1;
-    int status = m_run.DefineSymbol(code == kData ? kJamDataBlock : kJamProcedure, name, 0, m_run.statementStart, &symbol);
+    int status = m_run.DefineSymbol(code == kData ? kJamDataBlock : kJamProcedure, name, 0,
+                                    m_run.statementStart, &symbol);
     if (status != 0)
         return status;
     if (code == kData)
@@ -682,7 +686,9 @@ int JamInterpreter::For(const std::string& arguments)
     std::int32_t step = 1;
     int status = m_run.EvaluateInteger(arguments.substr(equals + 1, to - equals - 1), &start);
     if (status == 0)
-        status = m_run.EvaluateInteger(arguments.substr(to + 2, stepAt == std::string::npos ? std::string::npos : stepAt - to - 2), &stop);
+        status = m_run.EvaluateInteger(
+            arguments.substr(to + 2, stepAt == std::string::npos ? std::string::npos : stepAt - to - 2),
+            &stop);
     if (status == 0 && stepAt != std::string::npos)
         status = m_run.EvaluateInteger(arguments.substr(stepAt + 4), &step);
     if (status != 0)
@@ -766,13 +772,26 @@ int JamInterpreter::Exit(const std::string& arguments, bool* done)
         return kJamIntegerOverflow;
     if (m_run.version == 2) {
         switch (value) {
-        case 4: value = 8; break;
-        case 6: value = 2; break;
-        case 7: value = 3; break;
-        case 9: value = 5; break;
-        case 10: value = 4; break;
-        case 11: value = 6; break;
-        default: break;
+        case 4:
+            value = 8;
+            break;
+        case 6:
+            value = 2;
+            break;
+        case 7:
+            value = 3;
+            break;
+        case 9:
+            value = 5;
+            break;
+        case 10:
+            value = 4;
+            break;
+        case 11:
+            value = 6;
+            break;
+        default:
+            break;
         }
     }
     m_exitCode = value;

@@ -23,7 +23,8 @@ public:
     static constexpr std::int64_t kDefaultStatementBudget = 200000000;
 
     JamInterpreter(IJamHost& host, const std::uint8_t* text, std::int32_t size, std::int64_t workspace,
-        const char* action, std::vector<std::string> definitions, std::int64_t memoryCap = JamMemory::kDefaultCap);
+                   const char* action, std::vector<std::string> definitions,
+                   std::int64_t memoryCap = JamMemory::kDefaultCap);
     JamInterpreter(const JamInterpreter&) = delete;
     JamInterpreter& operator=(const JamInterpreter&) = delete;
 

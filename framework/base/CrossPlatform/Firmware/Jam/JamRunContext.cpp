@@ -7,18 +7,12 @@
 #include <cctype>
 
 JamRunContext::JamRunContext(IJamHost& hostIn, const std::uint8_t* textIn, std::int32_t sizeIn,
-    std::int64_t workspace, std::string actionIn, bool haveActionIn, std::vector<std::string> definitionsIn,
-    std::int64_t memoryCap)
-    : host(hostIn)
-    , text(textIn)
-    , size(sizeIn)
-    , action(std::move(actionIn))
-    , haveAction(haveActionIn)
-    , definitions(std::move(definitionsIn))
-    , memory(workspace, memoryCap)
-    , symbols(memory)
-    , expression(symbols, [this](const std::string& name, int* symbol) { return FindSymbol(name, symbol); })
-    , tap(hostIn, memory)
+                             std::int64_t workspace, std::string actionIn, bool haveActionIn,
+                             std::vector<std::string> definitionsIn, std::int64_t memoryCap)
+    : host(hostIn), text(textIn), size(sizeIn), action(std::move(actionIn)), haveAction(haveActionIn),
+      definitions(std::move(definitionsIn)), memory(workspace, memoryCap), symbols(memory),
+      expression(symbols, [this](const std::string& name, int* symbol) { return FindSymbol(name, symbol); }),
+      tap(hostIn, memory)
 {
 }
 
@@ -51,7 +45,8 @@ std::int32_t JamRunContext::LineOf(std::int32_t offset) const
     return line;
 }
 
-int JamRunContext::DefineSymbol(int kind, const std::string& name, std::int32_t value, std::int32_t offset, int* out)
+int JamRunContext::DefineSymbol(int kind, const std::string& name, std::int32_t value, std::int32_t offset,
+                                int* out)
 {
     if (!JamSymbolTable::IsValidName(name))
         return kJamIllegalName;
@@ -59,15 +54,15 @@ int JamRunContext::DefineSymbol(int kind, const std::string& name, std::int32_t 
     if (found >= 0) {
         JamSymbol& s = symbols.At(found);
         bool sameKind = s.kind == kind;
-        if (phase == 4 && ((kind == kJamIntegerArray && s.kind == kJamIntegerArrayConst)
-                              || (kind == kJamBooleanArray && s.kind == kJamBooleanArrayConst)))
+        if (phase == 4 && ((kind == kJamIntegerArray && s.kind == kJamIntegerArrayConst) ||
+                           (kind == kJamBooleanArray && s.kind == kJamBooleanArrayConst)))
             sameKind = true;
         if (s.offset != offset || !sameKind)
             return kJamRedefinedSymbol;
         if (version != 2) {
             s.value = value;
-        } else if (kind != kJamProcedure && kind != kJamDataBlock && currentBlock >= 0
-            && symbols.At(currentBlock).kind == kJamProcedure) {
+        } else if (kind != kJamProcedure && kind != kJamDataBlock && currentBlock >= 0 &&
+                   symbols.At(currentBlock).kind == kJamProcedure) {
             s.value = value;
         }
         if (out)
@@ -108,7 +103,8 @@ int JamRunContext::FindSymbol(const std::string& name, int* out)
         return kJamUndefinedSymbol;
     const JamSymbol& s = symbols.At(index);
     const bool block = s.kind == kJamProcedure || s.kind == kJamDataBlock;
-    if (version == 2 && !(block && usesFlag) && s.scope >= 0 && s.scope != currentBlock && index != currentBlock) {
+    if (version == 2 && !(block && usesFlag) && s.scope >= 0 && s.scope != currentBlock &&
+        index != currentBlock) {
         const int wanted = s.kind == kJamProcedure ? index : s.scope;
         if (!UsesNames(currentBlock, symbols.At(wanted).name))
             return kJamScopeError;
@@ -165,7 +161,8 @@ int JamRunContext::EvaluateInteger(const std::string& operand, std::int32_t* val
     return JamIsIntegerLike(type) ? kJamSuccess : kJamTypeMismatch;
 }
 
-int JamRunContext::ParseRange(int symbol, const std::string& rangeText, std::int64_t* first, std::int64_t* last)
+int JamRunContext::ParseRange(int symbol, const std::string& rangeText, std::int64_t* first,
+                              std::int64_t* last)
 {
     const JamSymbol& s = symbols.At(symbol);
     if (s.record < 0)
@@ -223,7 +220,8 @@ int JamRunContext::ArrayOperand(const std::string& operandText, JamBitsOperand* 
         return kJamSyntax;
     std::vector<std::uint32_t>* words = nullptr;
     auto setBit = [&](std::int64_t i) { (*words)[size_t(i >> 5)] |= 1U << (i & 31); };
-    const bool hexLiteral = (version == 2 && t[0] == '$') || (version != 2 && std::isdigit((unsigned char)t[0]));
+    const bool hexLiteral =
+        (version == 2 && t[0] == '$') || (version != 2 && std::isdigit((unsigned char)t[0]));
     if ((version == 2 && t[0] == '#') || hexLiteral) {
         const std::string digits = t.substr(hexLiteral && version != 2 ? 0 : 1);
         const int bitsPerDigit = hexLiteral ? 4 : 1;
@@ -238,7 +236,10 @@ int JamRunContext::ArrayOperand(const std::string& operandText, JamBitsOperand* 
             const int c = (unsigned char)digits[digits.size() - 1 - k];
             int v;
             if (hexLiteral) {
-                v = std::isdigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+                v = std::isdigit(c)          ? c - '0'
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                             : -1;
             } else {
                 v = c == '0' ? 0 : c == '1' ? 1 : -1;
             }
@@ -324,8 +325,7 @@ int JamRunContext::ArrayOperand(const std::string& operandText, JamBitsOperand* 
     return kJamSuccess;
 }
 
-namespace JamText
-{
+namespace JamText {
 
 std::string Trim(const std::string& text)
 {

@@ -34,8 +34,8 @@ public:
     static constexpr int kTemporarySlots = 4;
 
     JamRunContext(IJamHost& host, const std::uint8_t* text, std::int32_t size, std::int64_t workspace,
-        std::string action, bool haveAction, std::vector<std::string> definitions,
-        std::int64_t memoryCap = JamMemory::kDefaultCap);
+                  std::string action, bool haveAction, std::vector<std::string> definitions,
+                  std::int64_t memoryCap = JamMemory::kDefaultCap);
     JamRunContext(const JamRunContext&) = delete;
     JamRunContext& operator=(const JamRunContext&) = delete;
 
@@ -87,8 +87,7 @@ private:
 };
 
 // Helpers for the statement text.
-namespace JamText
-{
+namespace JamText {
 std::string Trim(const std::string& text);
 // The parts between top-level commas (outside brackets, parentheses and strings).
 std::vector<std::string> SplitTopLevel(const std::string& text, char separator);

@@ -117,7 +117,8 @@ int JamScanStatements::Scan(bool ir, const std::string& arguments)
         JamSymbol& s = m_run.symbols.At(target.symbol);
         if (s.kind != kJamBooleanArray)
             return kJamConstantAssignment;
-        return m_run.tap.Scan(ir, length, *data.words, data.first, &m_run.symbols.Record(s.record).words, target.first);
+        return m_run.tap.Scan(ir, length, *data.words, data.first, &m_run.symbols.Record(s.record).words,
+                              target.first);
     }
     if (third.compare(0, 8, "COMPARE ") == 0) {
         if (parts.size() != 5)
@@ -129,8 +130,9 @@ int JamScanStatements::Scan(bool ir, const std::string& arguments)
             status = m_run.ArrayOperand(parts[3], &mask);
         if (status != 0)
             return status;
-        if (expected.Length() < length || mask.Length() < length
-            || (expected.symbol >= 0 && expected.Length() != length) || (mask.symbol >= 0 && mask.Length() != length))
+        if (expected.Length() < length || mask.Length() < length ||
+            (expected.symbol >= 0 && expected.Length() != length) ||
+            (mask.symbol >= 0 && mask.Length() != length))
             return kJamBounds;
         int result = -1;
         status = m_run.FindSymbol(JamText::Trim(parts[4]), &result);

@@ -40,5 +40,11 @@ enum JamType
     kJamTypeEither = 3,
 };
 
-inline bool JamIsIntegerLike(int type) { return type == kJamTypeInteger || type == kJamTypeEither; }
-inline bool JamIsBooleanLike(int type) { return type == kJamTypeBoolean || type == kJamTypeEither; }
+inline bool JamIsIntegerLike(int type)
+{
+    return type == kJamTypeInteger || type == kJamTypeEither;
+}
+inline bool JamIsBooleanLike(int type)
+{
+    return type == kJamTypeBoolean || type == kJamTypeEither;
+}

@@ -5,23 +5,27 @@
 
 namespace {
 
-const char* const kStateNames[16] = {"RESET", "IDLE", "DRSELECT", "DRCAPTURE", "DRSHIFT", "DREXIT1", "DRPAUSE",
-    "DREXIT2", "DRUPDATE", "IRSELECT", "IRCAPTURE", "IRSHIFT", "IREXIT1", "IRPAUSE", "IREXIT2", "IRUPDATE"};
+const char* const kStateNames[16] = {"RESET",   "IDLE",    "DRSELECT", "DRCAPTURE", "DRSHIFT",   "DREXIT1",
+                                     "DRPAUSE", "DREXIT2", "DRUPDATE", "IRSELECT",  "IRCAPTURE", "IRSHIFT",
+                                     "IREXIT1", "IRPAUSE", "IREXIT2",  "IRUPDATE"};
 
 // Next state for TMS 0 and TMS 1.
-const int kTransitions[16][2] = {{1, 0}, {1, 2}, {3, 9}, {4, 5}, {4, 5}, {6, 8}, {6, 7}, {4, 8}, {1, 2}, {10, 0},
-    {11, 12}, {11, 12}, {13, 15}, {13, 14}, {11, 15}, {1, 2}};
+const int kTransitions[16][2] = {{1, 0}, {1, 2},  {3, 9},   {4, 5},   {4, 5},   {6, 8},   {6, 7},   {4, 8},
+                                 {1, 2}, {10, 0}, {11, 12}, {11, 12}, {13, 15}, {13, 14}, {11, 15}, {1, 2}};
 
 // Bit t: the next clock toward state t has TMS 1.
-const std::uint16_t kPaths[16] = {0x0001, 0xFFFD, 0xFE01, 0xFFE7, 0xFFEF, 0xFF0F, 0xFFBF, 0xFF0F, 0xFEFD, 0x0001,
-    0xF3FF, 0xF7FF, 0x87FF, 0xDFFF, 0x87FF, 0x7FFD};
+const std::uint16_t kPaths[16] = {0x0001, 0xFFFD, 0xFE01, 0xFFE7, 0xFFEF, 0xFF0F, 0xFFBF, 0xFF0F,
+                                  0xFEFD, 0x0001, 0xF3FF, 0xF7FF, 0x87FF, 0xDFFF, 0x87FF, 0x7FFD};
 
 constexpr std::int64_t kMaxDrPadding = 1024;
 constexpr std::int64_t kMaxIrPadding = 256;
 constexpr std::int64_t kMaxDrScan = 2048;
 constexpr std::int64_t kMaxIrScan = 512;
 
-bool GetBit(const std::vector<std::uint8_t>& bytes, std::int64_t i) { return (bytes[size_t(i >> 3)] >> (i & 7)) & 1; }
+bool GetBit(const std::vector<std::uint8_t>& bytes, std::int64_t i)
+{
+    return (bytes[size_t(i >> 3)] >> (i & 7)) & 1;
+}
 void SetBit(std::vector<std::uint8_t>& bytes, std::int64_t i, bool on)
 {
     if (on)
@@ -29,13 +33,19 @@ void SetBit(std::vector<std::uint8_t>& bytes, std::int64_t i, bool on)
     else
         bytes[size_t(i >> 3)] &= std::uint8_t(~(1U << (i & 7)));
 }
-bool GetWordBit(const JamTap::Bits& words, std::int64_t i) { return (words[size_t(i >> 5)] >> (i & 31)) & 1U; }
+bool GetWordBit(const JamTap::Bits& words, std::int64_t i)
+{
+    return (words[size_t(i >> 5)] >> (i & 31)) & 1U;
+}
 
 } // namespace
 
 JamTap::JamTap(IJamTapPort& port, JamMemory& memory) : m_port(port), m_memory(memory) {}
 
-JamTap::~JamTap() { m_memory.Give(m_charged); }
+JamTap::~JamTap()
+{
+    m_memory.Give(m_charged);
+}
 
 int JamTap::StateCode(const std::string& name)
 {
@@ -46,9 +56,15 @@ int JamTap::StateCode(const std::string& name)
     return -1;
 }
 
-int JamTap::NextState(int state, int tms) { return kTransitions[state][tms ? 1 : 0]; }
+int JamTap::NextState(int state, int tms)
+{
+    return kTransitions[state][tms ? 1 : 0];
+}
 
-int JamTap::PathTms(int state, int target) { return (kPaths[state] >> target) & 1; }
+int JamTap::PathTms(int state, int target)
+{
+    return (kPaths[state] >> target) & 1;
+}
 
 void JamTap::Clock(int tms)
 {
@@ -82,7 +98,8 @@ int JamTap::Goto(int target)
     if (m_state == target) {
         if (target == kReset)
             Clock(1);
-        else if (target == kIdle || target == kDrShift || target == kDrPause || target == kIrShift || target == kIrPause)
+        else if (target == kIdle || target == kDrShift || target == kDrPause || target == kIrShift ||
+                 target == kIrPause)
             Clock(0);
         return kJamSuccess;
     }
@@ -147,8 +164,8 @@ int JamTap::SetPadding(int which, std::int64_t count, const Bits* source, std::i
     return kJamSuccess;
 }
 
-int JamTap::Scan(
-    bool ir, std::int64_t length, const Bits& data, std::int64_t dataFirst, Bits* capture, std::int64_t captureFirst)
+int JamTap::Scan(bool ir, std::int64_t length, const Bits& data, std::int64_t dataFirst, Bits* capture,
+                 std::int64_t captureFirst)
 {
     // Where the header starts: IDLE, or the pause state of the register last used.
     int start = kIdle;

@@ -73,7 +73,7 @@ public:
     // A scan of length bits from data (bit dataFirst + i); with capture, the
     // captured bits go to capture (bit captureFirst + i).
     int Scan(bool ir, std::int64_t length, const Bits& data, std::int64_t dataFirst, Bits* capture,
-        std::int64_t captureFirst);
+             std::int64_t captureFirst);
 
     // Every clock the walk has given (the statement budget counts them).
     std::int64_t GetClockCount() const { return m_clocks; }

@@ -23,7 +23,10 @@ using Lines = std::vector<std::string>;
 const quint32 kDeviceId = 0x1A2B3C4D;
 const std::uint64_t kCells = 0x0123456789ABCDEFULL;
 
-QString FixturePath() { return QStringLiteral(KINETRA_FIXTURES_DIR "/Jam/cpld64.jam"); }
+QString FixturePath()
+{
+    return QStringLiteral(KINETRA_FIXTURES_DIR "/Jam/cpld64.jam");
+}
 
 // A Trellis interface carrying the 64-cell device, its driver and a player
 // bound to it on virtual time.
@@ -174,8 +177,13 @@ struct ArgumentCase
 
 TEST_F(JamOnTapEmulator, UsageAndIllegalArguments)
 {
-    const ArgumentCase cases[] = {{{}, ""}, {{"-h"}, ""}, {{"-h", "file.jam"}, ""}, {{"-m0", "file.jam"}, "-m0"},
-        {{"-mX", "file.jam"}, "-mX"}, {{"-q", "file.jam"}, "-q"}, {{"a.jam", "b.jam"}, "b.jam"}};
+    const ArgumentCase cases[] = {{{}, ""},
+                                  {{"-h"}, ""},
+                                  {{"-h", "file.jam"}, ""},
+                                  {{"-m0", "file.jam"}, "-m0"},
+                                  {{"-mX", "file.jam"}, "-mX"},
+                                  {{"-q", "file.jam"}, "-q"},
+                                  {{"a.jam", "b.jam"}, "b.jam"}};
     for (const ArgumentCase& c : cases) {
         EXPECT_EQ(Run(c.args), 1);
         EXPECT_TRUE(Logged("Usage:  jam [-h] [-v] [-d<var=val>] [-m<mem>] <filename>\r\n"));
@@ -197,11 +205,11 @@ TEST_F(JamOnTapEmulator, ResultsOfHostAndProgramFailures)
         int result;
         std::string message;
     } cases[] = {{"EXIT 0;\n", 0, "Exit code = 0 ... Success\r\n"},
-        {"EXIT 6;\n", 206, "Exit code = 6 ... Device verify failure\r\n"},
-        {"EXIT 9;\n", 209, "Exit code = 9 ... Unknown exit code\r\n"},
-        {QByteArray::fromStdString(twelve) + "LET = ;\nEXIT 0;\n", 103,
-            "Error on line 12: syntax error.\nProgram terminated.\r\n"},
-        {"INTEGER X;\n", 104, "Error on line 1: unexpected end of file.\nProgram terminated.\r\n"}};
+                 {"EXIT 6;\n", 206, "Exit code = 6 ... Device verify failure\r\n"},
+                 {"EXIT 9;\n", 209, "Exit code = 9 ... Unknown exit code\r\n"},
+                 {QByteArray::fromStdString(twelve) + "LET = ;\nEXIT 0;\n", 103,
+                  "Error on line 12: syntax error.\nProgram terminated.\r\n"},
+                 {"INTEGER X;\n", 104, "Error on line 1: unexpected end of file.\nProgram terminated.\r\n"}};
     for (const auto& c : cases) {
         EXPECT_EQ(Run({Write(c.text).toStdString()}), c.result) << c.message << Joined();
         EXPECT_TRUE(Logged(c.message)) << c.message;
@@ -230,7 +238,8 @@ TEST_F(JamOnTapEmulator, CrcMismatchIsRefused)
     EXPECT_TRUE(Logged("CRC mismatch: expected 11E8, actual " + [&] {
         std::uint16_t expected = 0;
         std::uint16_t actual = 0;
-        CJAM::jam_file_crc(reinterpret_cast<const std::uint8_t*>(text.constData()), text.size(), &expected, &actual);
+        CJAM::jam_file_crc(reinterpret_cast<const std::uint8_t*>(text.constData()), text.size(), &expected,
+                           &actual);
         char hex[8];
         std::snprintf(hex, sizeof hex, "%04X", actual);
         return std::string(hex);
@@ -300,13 +309,13 @@ TEST(JamFileCrc, AgreesWithCrcmod)
     if (probe.exitCode() != 0)
         GTEST_SKIP() << "no python3-crcmod";
     for (const QByteArray& body : {QByteArray("NOTE \"A\" \"B\";\r\nEXIT 0;\r\n"),
-             QByteArray("' CRC in a comment 1234;\nPRINT \"CRC 0000;\";\nEXIT 0;\n"), "REM " + QByteArray(3000, 'x') + ";\n"}) {
+                                   QByteArray("' CRC in a comment 1234;\nPRINT \"CRC 0000;\";\nEXIT 0;\n"),
+                                   "REM " + QByteArray(3000, 'x') + ";\n"}) {
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-                QStringLiteral("import sys,crcmod.predefined as p;"
-                               "d=sys.stdin.buffer.read().replace(b'\\r',b'');"
-                               "print('%04X'%p.mkCrcFun('x-25')(d))")});
+                     {QStringLiteral("-c"), QStringLiteral("import sys,crcmod.predefined as p;"
+                                                           "d=sys.stdin.buffer.read().replace(b'\\r',b'');"
+                                                           "print('%04X'%p.mkCrcFun('x-25')(d))")});
         python.write(body);
         python.closeWriteChannel();
         ASSERT_TRUE(python.waitForFinished());
@@ -314,9 +323,9 @@ TEST(JamFileCrc, AgreesWithCrcmod)
         const QByteArray text = body + "CRC " + oracle + ";\n";
         std::uint16_t expected = 0;
         std::uint16_t actual = 0;
-        EXPECT_EQ(CJAM::jam_file_crc(reinterpret_cast<const std::uint8_t*>(text.constData()), text.size(), &expected,
-                      &actual),
-            0)
+        EXPECT_EQ(CJAM::jam_file_crc(reinterpret_cast<const std::uint8_t*>(text.constData()), text.size(),
+                                     &expected, &actual),
+                  0)
             << body.constData();
         EXPECT_EQ(QByteArray::number(actual, 16).toUpper().rightJustified(4, '0'), oracle);
         EXPECT_EQ(expected, actual);

@@ -40,7 +40,8 @@ TEST_P(JamInitialData, DecodesEachFormat)
     const DataCase& c = GetParam();
     const bool integers = std::string(c.declaration).rfind("INTEGER", 0) == 0;
     const std::string body = std::string(c.declaration) + "\n" + Dump(c.dimension, integers);
-    const std::string program = c.version2 ? "ACTION RUN = P;\nPROCEDURE P;\n" + body + "ENDPROC;\n" : body + "EXIT 0;\n";
+    const std::string program =
+        c.version2 ? "ACTION RUN = P;\nPROCEDURE P;\n" + body + "ENDPROC;\n" : body + "EXIT 0;\n";
     RecordingJamHost host;
     const JamRunResult r = RunJamProgram(host, program, c.version2 ? "RUN" : nullptr);
     EXPECT_EQ(r.status, c.status);
@@ -50,27 +51,29 @@ TEST_P(JamInitialData, DecodesEachFormat)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, JamInitialData,
+INSTANTIATE_TEST_SUITE_P(
+    Formats, JamInitialData,
     ::testing::Values(DataCase{"V2Bin", true, "BOOLEAN A[4] = #1000;", 4, 0, "0001"},
-        DataCase{"V1Bin", false, "BOOLEAN A[4] = BIN 1000;", 4, 0, "1000"},
-        DataCase{"V2Hex", true, "BOOLEAN A[8] = $80;", 8, 0, "00000001"},
-        DataCase{"V1Hex", false, "BOOLEAN A[8] = HEX 80;", 8, 0, "00010000"},
-        DataCase{"V2HexPartialNibble", true, "BOOLEAN A[6] = $12;", 6, 0, "100001"},
-        DataCase{"V1HexLowerCase", false, "BOOLEAN A[8] = hex a5;", 8, 0, "01011010"},
-        DataCase{"V1List", false, "BOOLEAN A[3] = 1, 0, 1;", 3, 0, "101"},
-        DataCase{"V1ListTooShort", false, "BOOLEAN A[3] = 1, 0;", 3, kJamSyntax, ""},
-        DataCase{"RlcOnes", false, "BOOLEAN A[8] = RLC I8;", 8, 0, "11111111"},
-        DataCase{"RlcMixed", false, "BOOLEAN A[8] = RLC A2I3Q3 5;", 8, 0, "00111101"},
-        DataCase{"RlcOverrun", false, "BOOLEAN A[8] = RLC I9;", 8, kJamSyntax, ""},
-        DataCase{"RlcShort", false, "BOOLEAN A[8] = RLC I7;", 8, kJamSyntax, ""},
-        DataCase{"RlcBadLetter", false, "BOOLEAN A[8] = RLC Z8;", 8, kJamSyntax, ""},
-        DataCase{"BinDigitTooMany", false, "BOOLEAN A[4] = BIN 10001;", 4, kJamSyntax, ""},
-        DataCase{"BinNotADigit", true, "BOOLEAN A[4] = #1020;", 4, kJamSyntax, ""},
-        DataCase{"UnknownFormat", false, "BOOLEAN A[4] = OCT 17;", 4, kJamSyntax, ""},
-        DataCase{"V2RefusesRlc", true, "BOOLEAN A[4] = RLC I4;", 4, kJamSyntax, ""},
-        DataCase{"V2IntegersReversed", true, "INTEGER A[3] = 1, 2, 3;", 3, 0, "3,2,1"},
-        DataCase{"V1IntegersInOrder", false, "INTEGER A[3] = 1, 2, 3;", 3, 0, "1,2,3"},
-        DataCase{"IntegerListWrongType", false, "BOOLEAN B;\nINTEGER A[2] = 1, B;", 2, kJamTypeMismatch, ""}),
+                      DataCase{"V1Bin", false, "BOOLEAN A[4] = BIN 1000;", 4, 0, "1000"},
+                      DataCase{"V2Hex", true, "BOOLEAN A[8] = $80;", 8, 0, "00000001"},
+                      DataCase{"V1Hex", false, "BOOLEAN A[8] = HEX 80;", 8, 0, "00010000"},
+                      DataCase{"V2HexPartialNibble", true, "BOOLEAN A[6] = $12;", 6, 0, "100001"},
+                      DataCase{"V1HexLowerCase", false, "BOOLEAN A[8] = hex a5;", 8, 0, "01011010"},
+                      DataCase{"V1List", false, "BOOLEAN A[3] = 1, 0, 1;", 3, 0, "101"},
+                      DataCase{"V1ListTooShort", false, "BOOLEAN A[3] = 1, 0;", 3, kJamSyntax, ""},
+                      DataCase{"RlcOnes", false, "BOOLEAN A[8] = RLC I8;", 8, 0, "11111111"},
+                      DataCase{"RlcMixed", false, "BOOLEAN A[8] = RLC A2I3Q3 5;", 8, 0, "00111101"},
+                      DataCase{"RlcOverrun", false, "BOOLEAN A[8] = RLC I9;", 8, kJamSyntax, ""},
+                      DataCase{"RlcShort", false, "BOOLEAN A[8] = RLC I7;", 8, kJamSyntax, ""},
+                      DataCase{"RlcBadLetter", false, "BOOLEAN A[8] = RLC Z8;", 8, kJamSyntax, ""},
+                      DataCase{"BinDigitTooMany", false, "BOOLEAN A[4] = BIN 10001;", 4, kJamSyntax, ""},
+                      DataCase{"BinNotADigit", true, "BOOLEAN A[4] = #1020;", 4, kJamSyntax, ""},
+                      DataCase{"UnknownFormat", false, "BOOLEAN A[4] = OCT 17;", 4, kJamSyntax, ""},
+                      DataCase{"V2RefusesRlc", true, "BOOLEAN A[4] = RLC I4;", 4, kJamSyntax, ""},
+                      DataCase{"V2IntegersReversed", true, "INTEGER A[3] = 1, 2, 3;", 3, 0, "3,2,1"},
+                      DataCase{"V1IntegersInOrder", false, "INTEGER A[3] = 1, 2, 3;", 3, 0, "1,2,3"},
+                      DataCase{"IntegerListWrongType", false, "BOOLEAN B;\nINTEGER A[2] = 1, B;", 2,
+                               kJamTypeMismatch, ""}),
     [](const ::testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 
 TEST(JamRlc, TwoCharacterLengthClearsSixtyFourElements)
@@ -86,7 +89,8 @@ TEST(JamRlc, TwoCharacterLengthClearsSixtyFourElements)
 TEST(JamLongData, DataPastTheStatementBufferAreReadFromTheText)
 {
     RecordingJamHost host;
-    const std::string program = "BOOLEAN A[9000] = BIN 1" + std::string(8998, '0') + "1;\nPRINT A[0], A[1], A[8999];\nEXIT 0;\n";
+    const std::string program =
+        "BOOLEAN A[9000] = BIN 1" + std::string(8998, '0') + "1;\nPRINT A[0], A[1], A[8999];\nEXIT 0;\n";
     const JamRunResult r = RunJamProgram(host, program);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(host.printed, (std::vector<std::string>{"101"}));
@@ -176,16 +180,18 @@ TEST(JamAca, InitialDataAndLiteralsInPrograms)
         int status;
         const char* printed;
     } cases[] = {
-        {"ACTION RUN = P;\nPROCEDURE P;\nBOOLEAN A[64] = @" + text + ";\nPRINT INT(A[23..16]), \",\", INT(A[63..56]);\nENDPROC;\n",
-            "RUN", 0, "65,65"},
+        {"ACTION RUN = P;\nPROCEDURE P;\nBOOLEAN A[64] = @" + text +
+             ";\nPRINT INT(A[23..16]), \",\", INT(A[63..56]);\nENDPROC;\n",
+         "RUN", 0, "65,65"},
         {"BOOLEAN A[64] = ACA " + text + ";\nPRINT INT(A[7..0]);\nEXIT 0;\n", nullptr, 0, "16"},
         // the stream holds 8 bytes, the array 9
         {"BOOLEAN A[72] = ACA " + text + ";\nEXIT 0;\n", nullptr, kJamSyntax, ""},
         {"BOOLEAN A[64] = ACA " + text.substr(0, text.size() - 3) + ";\nEXIT 0;\n", nullptr, kJamSyntax, ""},
         {"BOOLEAN A[64] = ACA " + text + "!;\nEXIT 0;\n", nullptr, kJamSyntax, ""},
         // a literal in a scan: 64 bits
-        {"ACTION RUN = P;\nPROCEDURE P;\nBOOLEAN C[64];\nDRSCAN 64, @" + text + ", CAPTURE C[63..0];\nPRINT C[0];\nENDPROC;\n",
-            "RUN", 0, "0"},
+        {"ACTION RUN = P;\nPROCEDURE P;\nBOOLEAN C[64];\nDRSCAN 64, @" + text +
+             ", CAPTURE C[63..0];\nPRINT C[0];\nENDPROC;\n",
+         "RUN", 0, "0"},
     };
     for (const auto& c : cases) {
         RecordingJamHost host;
@@ -202,7 +208,10 @@ TEST(JamAca, LiteralScanSendsTheUnpackedBits)
 {
     RecordingJamHost host;
     const std::string text = RepeatStream(8, 1).Text();
-    ASSERT_EQ(RunJamProgram(host, "ACTION RUN = P;\nPROCEDURE P;\nDRSCAN 64, @" + text + ";\nENDPROC;\n", "RUN").status, 0);
+    ASSERT_EQ(
+        RunJamProgram(host, "ACTION RUN = P;\nPROCEDURE P;\nDRSCAN 64, @" + text + ";\nENDPROC;\n", "RUN")
+            .status,
+        0);
     // data clocks follow the reset (6) and header (3): byte 0 is 0x10.
     std::uint32_t first = 0;
     for (int i = 0; i < 8; ++i)

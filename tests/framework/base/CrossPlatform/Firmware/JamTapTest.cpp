@@ -1,7 +1,7 @@
+#include "Firmware/Jam/JamTap.h"
 #include "Firmware/Jam/IJamTapPort.h"
 #include "Firmware/Jam/JamMemory.h"
 #include "Firmware/Jam/JamStatus.h"
-#include "Firmware/Jam/JamTap.h"
 #include "RecordingJamHost.h"
 
 #include <gtest/gtest.h>
@@ -88,8 +88,9 @@ struct StayCase
 
 TEST(JamTapWalks, StayingPutClocksOnlyInStableStates)
 {
-    for (const StayCase& c : {StayCase{JamTap::kIdle, 1}, StayCase{JamTap::kDrSelect, 0},
-             StayCase{JamTap::kReset, 1}, StayCase{JamTap::kIrPause, 1}, StayCase{JamTap::kDrExit1, 0}}) {
+    for (const StayCase& c :
+         {StayCase{JamTap::kIdle, 1}, StayCase{JamTap::kDrSelect, 0}, StayCase{JamTap::kReset, 1},
+          StayCase{JamTap::kIrPause, 1}, StayCase{JamTap::kDrExit1, 0}}) {
         RecordingJamHost host;
         JamMemory memory;
         JamTap tap(host, memory);
@@ -132,7 +133,8 @@ TEST(JamScans, DrScanFromIdleHeaderDataPauseAndReturn)
 TEST(JamScans, SecondScanAfterDrStopPauseStartsFromPause)
 {
     RecordingJamHost host;
-    ASSERT_EQ(RunV1(host, "BOOLEAN D[4];\nDRSTOP DRPAUSE;\nDRSCAN 4, D[3..0];\nDRSCAN 4, D[3..0];\n").status, 0);
+    ASSERT_EQ(RunV1(host, "BOOLEAN D[4];\nDRSTOP DRPAUSE;\nDRSCAN 4, D[3..0];\nDRSCAN 4, D[3..0];\n").status,
+              0);
     // reset 6, header 3, data 4, pause 1 (in DRPAUSE, the stop state), then the second header.
     EXPECT_EQ(host.Tms(14, 16), (Bits{1, 0}));
     EXPECT_EQ(host.calls[4].count, 2);
@@ -153,7 +155,11 @@ TEST(JamScans, PreambleBitsGoFirstAsOnes)
 TEST(JamScans, IrScanHeaderFromIdleAndFromDrPause)
 {
     RecordingJamHost host;
-    ASSERT_EQ(RunV1(host, "BOOLEAN D[4];\nIRSCAN 4, D[3..0];\nDRSTOP DRPAUSE;\nDRSCAN 4, D[3..0];\nIRSCAN 4, D[3..0];\n").status, 0);
+    ASSERT_EQ(
+        RunV1(host,
+              "BOOLEAN D[4];\nIRSCAN 4, D[3..0];\nDRSTOP DRPAUSE;\nDRSCAN 4, D[3..0];\nIRSCAN 4, D[3..0];\n")
+            .status,
+        0);
     EXPECT_EQ(host.Tms(6, 10), (Bits{1, 1, 0, 0}));
     // IR scan: 4 header + 4 data + 1 pause + 3 to IDLE = 12 after the reset;
     // the DR scan: 3 + 4 + 1 (stops in DRPAUSE); then 1,1,1,1,0,0.
@@ -177,17 +183,21 @@ TEST(JamScans, CapturedBitsLandInTheTarget)
     RecordingJamHost host;
     // TDO is 1 on the third and fifth data clocks (after reset and header).
     host.tdo = [](size_t index) { return index == 9 + 2 || index == 9 + 4 ? 1 : 0; };
-    ASSERT_EQ(RunV1(host, "BOOLEAN D[8];\nBOOLEAN C[8];\nDRSCAN 8, D[7..0], CAPTURE C[7..0];\nPRINT INT(C[7..0]);\n").status, 0);
+    ASSERT_EQ(
+        RunV1(host,
+              "BOOLEAN D[8];\nBOOLEAN C[8];\nDRSCAN 8, D[7..0], CAPTURE C[7..0];\nPRINT INT(C[7..0]);\n")
+            .status,
+        0);
     EXPECT_EQ(host.printed, (std::vector<std::string>{"20"}));
 }
 
 TEST(JamWaits, MalformedWaitsAreSyntaxErrors)
 {
     for (const char* statement : {"WAIT IDLE;", "WAIT 5 SECONDS;", "WAIT IDLE, DRPAUSE, 5 CYCLES;",
-             "WAIT 1 CYCLES, IDLE, DRPAUSE;"}) {
+                                  "WAIT 1 CYCLES, IDLE, DRPAUSE;"}) {
         RecordingJamHost host;
-        const JamRunResult r =
-            RunJamProgram(host, "ACTION RUN = P;\nPROCEDURE P;\n" + std::string(statement) + "\nENDPROC;\n", "RUN");
+        const JamRunResult r = RunJamProgram(
+            host, "ACTION RUN = P;\nPROCEDURE P;\n" + std::string(statement) + "\nENDPROC;\n", "RUN");
         EXPECT_EQ(r.status, kJamSyntax) << statement;
         EXPECT_EQ(r.line, 3) << statement;
     }
@@ -196,7 +206,8 @@ TEST(JamWaits, MalformedWaitsAreSyntaxErrors)
 TEST(JamWaits, CyclesClockInTheWaitState)
 {
     RecordingJamHost host;
-    ASSERT_EQ(RunJamProgram(host, "ACTION RUN = P;\nPROCEDURE P;\nWAIT 10 CYCLES;\nENDPROC;\n", "RUN").status, 0);
+    ASSERT_EQ(RunJamProgram(host, "ACTION RUN = P;\nPROCEDURE P;\nWAIT 10 CYCLES;\nENDPROC;\n", "RUN").status,
+              0);
     // reset, ten TMS 0 clocks in IDLE, the closing reset
     ASSERT_EQ(host.clocks.size(), 6u + 10u + 6u);
     EXPECT_EQ(host.Tms(6, 16), Bits(10, 0));
@@ -210,11 +221,14 @@ TEST(JamWaits, WaitLeavesTheTapWhereItsEndStateSays)
         int state;
         std::int64_t waited;
     } cases[] = {{"WAIT DRPAUSE, 5 CYCLES, IDLE;", JamTap::kDrPause, 0},
-        {"WAIT IDLE, 100 USEC, DRPAUSE;", JamTap::kDrPause, 100}, {"WAIT 10 CYCLES;", JamTap::kIdle, 0},
-        {"WAIT 250 USEC;", JamTap::kReset, 250}};
+                 {"WAIT IDLE, 100 USEC, DRPAUSE;", JamTap::kDrPause, 100},
+                 {"WAIT 10 CYCLES;", JamTap::kIdle, 0},
+                 {"WAIT 250 USEC;", JamTap::kReset, 250}};
     for (const auto& c : cases) {
         RecordingJamHost host;
-        JamRunResult r = RunJamProgram(host, "ACTION RUN = P;\nPROCEDURE P;\n" + std::string(c.statement) + "\nEXIT 0;\nENDPROC;\n", "RUN");
+        JamRunResult r = RunJamProgram(
+            host, "ACTION RUN = P;\nPROCEDURE P;\n" + std::string(c.statement) + "\nEXIT 0;\nENDPROC;\n",
+            "RUN");
         ASSERT_EQ(r.status, 0) << c.statement;
         // The run's end resets: the state before those last six clocks is the wait's.
         int state = JamTap::kReset;
@@ -231,12 +245,15 @@ TEST(JamScans, ScanErrorsAreRefusedBeforeAnyClock)
     {
         const char* body;
         int status;
-    } cases[] = {{"BOOLEAN D[4];\nDRSCAN 8, D[3..0];\n", kJamBounds},
+    } cases[] = {
+        {"BOOLEAN D[4];\nDRSCAN 8, D[3..0];\n", kJamBounds},
         {"BOOLEAN D[8];\nBOOLEAN C[4];\nDRSCAN 8, D[7..0], CAPTURE C[3..0];\n", kJamBounds},
         {"BOOLEAN D[8];\nDRSCAN 8, D[7..0], CAPTURE 00;\n", kJamSyntax},
         {"BOOLEAN D[8];\nDRSCAN 8, D[7..0], SOMETHING D[7..0];\n", kJamSyntax},
         {"BOOLEAN D[8];\nINTEGER N;\nDRSCAN 8, D[7..0], COMPARE D[7..0], 0FF, N;\n", kJamTypeMismatch},
-        {"DRSCAN -1, 00;\n", kJamBounds}, {"PREDR 1001;\n", kJamSyntax}, {"STATE NOWHERE;\n", kJamSyntax},
+        {"DRSCAN -1, 00;\n", kJamBounds},
+        {"PREDR 1001;\n", kJamSyntax},
+        {"STATE NOWHERE;\n", kJamSyntax},
         {"DRSTOP NOWHERE;\n", kJamSyntax}};
     for (const auto& c : cases) {
         RecordingJamHost host;
@@ -257,8 +274,8 @@ TEST(JamScans, ZeroBitScanShiftsNothing)
 TEST(JamScans, WorkspaceLimitsIrScans)
 {
     RecordingJamHost host;
-    const std::string program = "ACTION RUN = P;\nPROCEDURE P;\nPREIR 13;\nIRSCAN 500, $" + std::string(125, '0')
-        + ";\nENDPROC;\n";
+    const std::string program =
+        "ACTION RUN = P;\nPROCEDURE P;\nPREIR 13;\nIRSCAN 500, $" + std::string(125, '0') + ";\nENDPROC;\n";
     EXPECT_EQ(RunJamProgram(host, program, "RUN", {}, 16384).status, kJamOutOfMemory);
     RecordingJamHost free;
     EXPECT_EQ(RunJamProgram(free, program, "RUN").status, 0);

@@ -48,7 +48,10 @@ public:
     }
     void WaitMicroseconds(std::int64_t microseconds) override { waitedUs += microseconds; }
     bool Failed() const override { return false; }
-    void Export(const std::string& key, long value) override { printed.push_back(key + "=" + std::to_string(value)); }
+    void Export(const std::string& key, long value) override
+    {
+        printed.push_back(key + "=" + std::to_string(value));
+    }
     int SetFrequency(long) override { return 0; }
     void PrintText(const std::string& text) override { printed.push_back(text); }
     void Message(const std::string& text) override { messages.push_back(text); }
@@ -88,11 +91,12 @@ struct JamRunResult
     int exitCode = 0;
 };
 
-inline JamRunResult RunJamProgram(RecordingJamHost& host, const std::string& program, const char* action = nullptr,
-    std::vector<std::string> definitions = {}, std::int64_t workspace = 0, std::int64_t budget = 0)
+inline JamRunResult RunJamProgram(RecordingJamHost& host, const std::string& program,
+                                  const char* action = nullptr, std::vector<std::string> definitions = {},
+                                  std::int64_t workspace = 0, std::int64_t budget = 0)
 {
     JamInterpreter interpreter(host, reinterpret_cast<const std::uint8_t*>(program.data()),
-        std::int32_t(program.size()), workspace, action, std::move(definitions));
+                               std::int32_t(program.size()), workspace, action, std::move(definitions));
     if (budget > 0)
         interpreter.SetStatementBudget(budget);
     JamRunResult r;
