@@ -699,6 +699,42 @@ bool TrellisDriver::ReadJtagCapture(int bitCount, uchar* capture)
     return ReadExactly(0xF6, bitCount, 0, capture, (bitCount + 7) / 8);
 }
 
+bool TrellisDriver::JtagShift(int bitCount, const uchar* tms, const uchar* tdi, uchar* tdo)
+{
+    if (bitCount < 1 || !tms || !tdi)
+        return false;
+    uchar first[16];
+    uchar second[16];
+    uchar captured[16];
+    for (int done = 0; done < bitCount;) {
+        const int bits = std::min(bitCount - done, int(kJtagBlockBits));
+        std::memset(first, 0, sizeof first);
+        std::memset(second, 0, sizeof second);
+        for (int i = 0; i < bits; ++i) {
+            const int at = done + i;
+            if ((tms[at >> 3] >> (at & 7)) & 1)
+                first[i >> 3] |= uchar(1U << (i & 7));
+            if ((tdi[at >> 3] >> (at & 7)) & 1)
+                second[i >> 3] |= uchar(1U << (i & 7));
+        }
+        if (!ShiftJtagBlock(bits, first, second))
+            return false;
+        if (tdo) {
+            if (!ReadJtagCapture(bits, captured))
+                return false;
+            for (int i = 0; i < bits; ++i) {
+                const int at = done + i;
+                if ((captured[i >> 3] >> (i & 7)) & 1)
+                    tdo[at >> 3] = uchar(tdo[at >> 3] | (1U << (at & 7)));
+                else
+                    tdo[at >> 3] = uchar(tdo[at >> 3] & ~(1U << (at & 7)));
+            }
+        }
+        done += bits;
+    }
+    return true;
+}
+
 bool TrellisDriver::WriteProgrammerBlock(const void* data, int length)
 {
     return VendorRequestOut(0xF8, 0, 0, data, length);

@@ -207,6 +207,11 @@ public:
     bool ShiftJtagBlock(int bitCount, const uchar* first, const uchar* second);
     // 0xF6: the bits captured by the last shift.
     bool ReadJtagCapture(int bitCount, uchar* capture);
+    // Any number of JTAG clocks as 0xF5 blocks of at most 128 bits, each
+    // followed by its 0xF6 capture when tdo is given (bit i of a string is bit
+    // i % 8 of byte i / 8). False at once for no bits or a missing string,
+    // else at the first failed request.
+    bool JtagShift(int bitCount, const uchar* tms, const uchar* tdi, uchar* tdo);
     bool WriteProgrammerBlock(const void* data, int length);              // 0xF8
     bool ReadProgrammerBlock(void* buffer, int length, int* transferred); // 0xF7
 
