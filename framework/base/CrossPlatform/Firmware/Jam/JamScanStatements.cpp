@@ -140,11 +140,13 @@ int JamScanStatements::Scan(bool ir, const std::string& arguments)
             return status;
         if (m_run.symbols.At(result).kind != kJamBooleanVariable)
             return kJamTypeMismatch;
-        JamTap::Bits captured(size_t((std::int64_t(length) + 31) / 32 + 1), 0U);
-        if (!m_run.memory.Take(std::int64_t(captured.size()) * 4))
+        const std::int64_t words = (std::int64_t(length) + 31) / 32 + 1;
+        const std::int64_t charged = m_run.memory.HasWorkspace() ? 0 : words * 4;
+        if (!m_run.memory.Take(charged))
             return kJamOutOfMemory;
+        JamTap::Bits captured(size_t(words), 0U);
         status = m_run.tap.Scan(ir, length, *data.words, data.first, &captured, 0);
-        m_run.memory.Give(std::int64_t(captured.size()) * 4);
+        m_run.memory.Give(charged);
         if (status != 0)
             return status;
         bool same = true;

@@ -185,7 +185,10 @@ int JamTap::Scan(bool ir, std::int64_t length, const Bits& data, std::int64_t da
     if (total <= 0)
         return kJamSuccess; // nothing to shift: the TAP stays where it is
     const std::int64_t bytes = (total + 7) / 8;
-    if (total > INT32_MAX || !m_memory.Take(2 * bytes))
+    // A workspace holds the scan buffers in its fixed tables; otherwise they
+    // are charged for the length of the scan.
+    const std::int64_t charged = m_memory.HasWorkspace() ? 0 : 2 * bytes;
+    if (total > INT32_MAX || !m_memory.Take(charged))
         return kJamOutOfMemory;
     std::vector<std::uint8_t> tdi(size_t(bytes), 0);
     std::vector<std::uint8_t> tms(size_t(bytes), 0);
@@ -219,7 +222,7 @@ int JamTap::Scan(bool ir, std::int64_t length, const Bits& data, std::int64_t da
     m_port.ShiftBlock(int(total), tms.data(), tdi.data(), capture ? tdo.data() : nullptr);
     m_state = ir ? kIrExit1 : kDrExit1;
     Clock(0);
-    m_memory.Give(2 * bytes);
+    m_memory.Give(charged);
 
     const int stop = ir ? m_irStop : m_drStop;
     if (stop != m_state && !m_port.Failed()) {

@@ -271,6 +271,22 @@ TEST(JamScans, ZeroBitScanShiftsNothing)
         EXPECT_EQ(call.count, 6);
 }
 
+TEST(JamScans, WorkspaceHoldsDrScansUpTo2048Bits)
+{
+    const std::string scan = "DRSCAN 1048, $" + std::string(262, 'F') + ";\n";
+    const struct
+    {
+        const char* padding;
+        int status;
+    } cases[] = {{"PREDR 1000;\n", 0}, {"PREDR 1000;\nPOSTDR 1;\n", kJamOutOfMemory}};
+    for (const auto& c : cases) {
+        RecordingJamHost host;
+        const std::string program =
+            "ACTION RUN = P;\nPROCEDURE P;\n" + std::string(c.padding) + scan + "ENDPROC;\n";
+        EXPECT_EQ(RunJamProgram(host, program, "RUN", {}, 8192).status, c.status) << c.padding;
+    }
+}
+
 TEST(JamScans, WorkspaceLimitsIrScans)
 {
     RecordingJamHost host;
