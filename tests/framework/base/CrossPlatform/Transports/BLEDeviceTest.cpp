@@ -18,17 +18,17 @@
 
 namespace {
 
-QByteArray HexBytes(const char* hex)
+QByteArray UuidBytes(const char* hex)
 {
     return QByteArray::fromHex(QByteArray(hex).replace('-', ""));
 }
 
-quint32 ShortIdOf(const QByteArray& bytes)
+quint32 BleShortIdOf(const QByteArray& bytes)
 {
     return GetShortId(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
 }
 
-struct ShortIdCase
+struct BleShortIdCase
 {
     const char* uuid;
     quint32 id;
@@ -36,7 +36,7 @@ struct ShortIdCase
 
 TEST(BLEShortId, UuidsGiveTheIdsTheDriversLookFor)
 {
-    const ShortIdCase cases[] = {
+    const BleShortIdCase cases[] = {
         {"0000180D-0000-1000-8000-00805F9B34FB", 0x0D18},
         {"180D", 0x0D18},
         {"2A37", 0x372A},
@@ -49,22 +49,22 @@ TEST(BLEShortId, UuidsGiveTheIdsTheDriversLookFor)
         // Off the base UUID: the complement of the sum of the four words.
         {"01000000-0200-0000-0300-000004000000", ~quint32(1 + 2 + 3 + 4)},
     };
-    for (const ShortIdCase& c : cases)
-        EXPECT_EQ(ShortIdOf(HexBytes(c.uuid)), c.id) << c.uuid;
+    for (const BleShortIdCase& c : cases)
+        EXPECT_EQ(BleShortIdOf(UuidBytes(c.uuid)), c.id) << c.uuid;
 }
 
 TEST(BLEShortId, TheSumOfWordsWrapsAround)
 {
-    const QByteArray uuid = HexBytes("FFFFFFFF-0200-0000-0000-000000000000");
-    EXPECT_EQ(ShortIdOf(uuid), ~quint32(0xFFFFFFFFu + 2u));
+    const QByteArray uuid = UuidBytes("FFFFFFFF-0200-0000-0000-000000000000");
+    EXPECT_EQ(BleShortIdOf(uuid), ~quint32(0xFFFFFFFFu + 2u));
 }
 
-QString Qualifier(const QString& key)
+QString BleQualifierText(const QString& key)
 {
     return key == QLatin1String("RollerkitRedQualifier") ? QStringLiteral("red") : QStringLiteral("blue");
 }
 
-struct NameCase
+struct AdvertisedNameCase
 {
     const char* name;
     bool accepted;
@@ -77,7 +77,7 @@ struct NameCase
 
 TEST(BLEAdvertisedName, NamesGiveTypeColourAndFlags)
 {
-    const NameCase cases[] = {
+    const AdvertisedNameCase cases[] = {
         {"Motion Cart 123-456>5", true, "Motion Cart, blue 123-456", 1029, 2, false, false},
         {"Motion Cart 123-456>50", true, "Motion Cart, red 123-456", 1029, 1, false, false},
         {"Motion Cart 123-456>51", true, "Motion Cart, red 123-456", 1029, 1, true, false},
@@ -103,9 +103,9 @@ TEST(BLEAdvertisedName, NamesGiveTypeColourAndFlags)
         {"12-456>5", false, "", 0, 0, false, false},
         {"", false, "", 0, 0, false, false},
     };
-    for (const NameCase& c : cases) {
+    for (const AdvertisedNameCase& c : cases) {
         BLEAdvertisedName result;
-        const bool accepted = ParseAdvertisedName(QString::fromUtf8(c.name), result, &Qualifier);
+        const bool accepted = ParseAdvertisedName(QString::fromUtf8(c.name), result, &BleQualifierText);
         ASSERT_EQ(accepted, c.accepted) << c.name;
         if (!accepted)
             continue;
@@ -122,7 +122,7 @@ TEST(BLEAdvertisedName, ASingleSymbolLeavesTheCallersFlags)
     BLEAdvertisedName result;
     result.flagA = true;
     result.flagB = true;
-    ASSERT_TRUE(ParseAdvertisedName(QStringLiteral("Force 123-456>3"), result, &Qualifier));
+    ASSERT_TRUE(ParseAdvertisedName(QStringLiteral("Force 123-456>3"), result, &BleQualifierText));
     EXPECT_TRUE(result.flagA);
     EXPECT_TRUE(result.flagB);
 }
@@ -136,23 +136,23 @@ TEST(BLEAdvertisedName, SymbolsDecodeCaseBlind)
     EXPECT_EQ(DecodeNameSymbol(QChar(0x0663)), -1);
 }
 
-class TestDevice : public IBLEDevice
+class PlainBleDevice : public IBLEDevice
 {
 public:
-    TestDevice(const QString& name, const IMonotonicClock* clock) : IBLEDevice(name, 1025, clock)
+    PlainBleDevice(const QString& name, const IMonotonicClock* clock) : IBLEDevice(name, 1025, clock)
     {
         ++s_alive;
     }
-    ~TestDevice() override { --s_alive; }
+    ~PlainBleDevice() override { --s_alive; }
     bool IsConnected() const override { return GetConnectedMark(); }
     static int s_alive;
 };
-int TestDevice::s_alive = 0;
+int PlainBleDevice::s_alive = 0;
 
 TEST(BLEDeviceRssi, TheWindowKeepsTheLastFiveSamples)
 {
     FakeMonotonicClock clock;
-    TestDevice device(QStringLiteral("d"), &clock);
+    PlainBleDevice device(QStringLiteral("d"), &clock);
     EXPECT_EQ(device.GetRssi(), -64);
     EXPECT_EQ(device.GetRssiStats().count, 0);
     EXPECT_EQ(device.GetRssiStats().minimum, -64);
@@ -173,7 +173,7 @@ TEST(BLEDeviceRssi, TheWindowKeepsTheLastFiveSamples)
 TEST(BLEDeviceRssi, AveragesTruncateTowardsZero)
 {
     FakeMonotonicClock clock;
-    TestDevice device(QStringLiteral("d"), &clock);
+    PlainBleDevice device(QStringLiteral("d"), &clock);
     device.AddRssiSample(-60, 0);
     device.AddRssiSample(-61, 0);
     EXPECT_EQ(device.GetRssi(), -60);
@@ -183,7 +183,7 @@ TEST(BLEDeviceRssi, ResetKeepsTheNewestSample)
 {
     FakeMonotonicClock clock;
     for (int samples : {1, 3, 5, 6, 10}) {
-        TestDevice device(QStringLiteral("d"), &clock);
+        PlainBleDevice device(QStringLiteral("d"), &clock);
         for (int i = 1; i <= samples; ++i)
             device.AddRssiSample(-i, -i * 2);
         device.ResetRssi();
@@ -193,7 +193,7 @@ TEST(BLEDeviceRssi, ResetKeepsTheNewestSample)
         // The reference came along too: 10^((-2n + n) / 20).
         EXPECT_NEAR(device.GetRelativeDistance(), std::pow(10.0, -samples / 20.0), 1e-9) << samples;
     }
-    TestDevice empty(QStringLiteral("e"), &clock);
+    PlainBleDevice empty(QStringLiteral("e"), &clock);
     empty.ResetRssi();
     EXPECT_EQ(empty.GetRssiStats().count, 0);
 }
@@ -201,7 +201,7 @@ TEST(BLEDeviceRssi, ResetKeepsTheNewestSample)
 TEST(BLEDevice, StaleAfterItsTimeOutUnlessConnected)
 {
     FakeMonotonicClock clock;
-    TestDevice device(QStringLiteral("d"), &clock);
+    PlainBleDevice device(QStringLiteral("d"), &clock);
     const qint64 seen = device.GetLastSeen();
     EXPECT_FALSE(device.IsStale(seen + 2000));
     EXPECT_TRUE(device.IsStale(seen + 2001));
@@ -212,7 +212,7 @@ TEST(BLEDevice, StaleAfterItsTimeOutUnlessConnected)
 TEST(BLEDevice, BaseDisconnectClearsTheMarks)
 {
     FakeMonotonicClock clock;
-    TestDevice device(QStringLiteral("d"), &clock);
+    PlainBleDevice device(QStringLiteral("d"), &clock);
     device.SetConnectedMark(true);
     device.SetInUse(true);
     device.SetDiscovered(true);
@@ -225,10 +225,10 @@ TEST(BLEDevice, BaseDisconnectClearsTheMarks)
 }
 
 // A scanner over the shared base with a list the test fills.
-class ListScanner : public ZBLEScanner
+class ListedBleScanner : public ZBLEScanner
 {
 public:
-    explicit ListScanner(const IMonotonicClock* clock) : ZBLEScanner(clock) {}
+    explicit ListedBleScanner(const IMonotonicClock* clock) : ZBLEScanner(clock) {}
     bool AdvertiseSyncName(const QString&) override { return false; }
     void GetDevices(QVector<BLEDeviceRecord>& records) override
     {
@@ -252,9 +252,9 @@ public:
         ++stops;
         return ZBLEScanner::StopScan();
     }
-    TestDevice* Add(const QString& name)
+    PlainBleDevice* Add(const QString& name)
     {
-        auto* device = new TestDevice(name, m_clock);
+        auto* device = new PlainBleDevice(name, m_clock);
         QMutexLocker lock(&m_mutex);
         m_devices.push_back(device);
         return device;
@@ -263,7 +263,7 @@ public:
     int stops = 0;
 };
 
-QStringList Names(ListScanner& scanner)
+QStringList ListedBleNames(ListedBleScanner& scanner)
 {
     QVector<BLEDeviceRecord> records;
     scanner.GetDevices(records);
@@ -277,28 +277,28 @@ TEST(ZBLEScanner, PruningSparesConnectedAndInUseDevices)
 {
     FakeMonotonicClock clock;
     {
-        ListScanner scanner(&clock);
+        ListedBleScanner scanner(&clock);
         scanner.Add(QStringLiteral("stale"));
-        TestDevice* connected = scanner.Add(QStringLiteral("connected"));
+        PlainBleDevice* connected = scanner.Add(QStringLiteral("connected"));
         connected->SetConnectedMark(true);
-        TestDevice* inUse = scanner.Add(QStringLiteral("in use"));
+        PlainBleDevice* inUse = scanner.Add(QStringLiteral("in use"));
         inUse->SetInUse(true);
         clock.AdvanceMs(2500);
         scanner.Add(QStringLiteral("fresh"));
 
-        EXPECT_EQ(Names(scanner), QStringList({"connected", "fresh", "in use"}));
+        EXPECT_EQ(ListedBleNames(scanner), QStringList({"connected", "fresh", "in use"}));
         EXPECT_EQ(connected->GetLastSeen(), scanner.NowMs());
-        EXPECT_EQ(TestDevice::s_alive, 3);
+        EXPECT_EQ(PlainBleDevice::s_alive, 3);
     }
-    EXPECT_EQ(TestDevice::s_alive, 0);
+    EXPECT_EQ(PlainBleDevice::s_alive, 0);
 }
 
 TEST(ZBLEScanner, FindMarksInUseAndRemoveDeletesOne)
 {
     FakeMonotonicClock clock;
-    ListScanner scanner(&clock);
+    ListedBleScanner scanner(&clock);
     scanner.Add(QStringLiteral("Temp 1"));
-    TestDevice* second = scanner.Add(QStringLiteral("Temp 2"));
+    PlainBleDevice* second = scanner.Add(QStringLiteral("Temp 2"));
     EXPECT_EQ(scanner.FindDevice(QStringLiteral("Temp")), nullptr);
     IBLEDevice* found = scanner.FindDevice(QStringLiteral("Temp 2"));
     ASSERT_EQ(found, second);
@@ -309,14 +309,14 @@ TEST(ZBLEScanner, FindMarksInUseAndRemoveDeletesOne)
     EXPECT_EQ(scanner.FindDevice(QStringLiteral("Temp 2")), nullptr);
     scanner.RemoveDevice(nullptr);
     EXPECT_EQ(scanner.GetDeviceCount(), 0);
-    EXPECT_EQ(TestDevice::s_alive, 0);
+    EXPECT_EQ(PlainBleDevice::s_alive, 0);
 }
 
 TEST(ZBLEScanner, StartScanRefreshesDevicesAndSleepResumesOnlyARunningScan)
 {
     FakeMonotonicClock clock;
-    ListScanner scanner(&clock);
-    TestDevice* device = scanner.Add(QStringLiteral("d"));
+    ListedBleScanner scanner(&clock);
+    PlainBleDevice* device = scanner.Add(QStringLiteral("d"));
     device->AddRssiSample(-70, 0);
     device->AddRssiSample(-50, 0);
     clock.AdvanceMs(1900);
@@ -343,10 +343,10 @@ TEST(ZBLEScanner, StartScanRefreshesDevicesAndSleepResumesOnlyARunningScan)
 TEST(ZBLEScanner, DetachClearsTheSinksOfConnectedDevicesOnly)
 {
     FakeMonotonicClock clock;
-    ListScanner scanner(&clock);
+    ListedBleScanner scanner(&clock);
     IBLEDeviceEvents sink;
-    TestDevice* connected = scanner.Add(QStringLiteral("a"));
-    TestDevice* idle = scanner.Add(QStringLiteral("b"));
+    PlainBleDevice* connected = scanner.Add(QStringLiteral("a"));
+    PlainBleDevice* idle = scanner.Add(QStringLiteral("b"));
     connected->SetConnectedMark(true);
     connected->SetEventHandler(&sink);
     idle->SetEventHandler(&sink);
