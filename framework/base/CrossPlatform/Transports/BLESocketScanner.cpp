@@ -213,12 +213,6 @@ void BLESocketScanner::GetDevices(QVector<BLEDeviceRecord>& records)
     SortByName(records);
 }
 
-void BLESocketScanner::RemoveDevice(IBLEDevice* device)
-{
-    QMutexLocker delivery(&m_deliveryMutex);
-    ZBLEScanner::RemoveDevice(device);
-}
-
 BLESocketDevice* BLESocketScanner::FindByNameLocked(const QString& name) const
 {
     for (IBLEDevice* device : m_devices) {

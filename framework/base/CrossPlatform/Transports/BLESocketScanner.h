@@ -3,7 +3,6 @@
 #include "BridgeProtocol/BridgeDeviceRecord.h"
 #include "Transports/ZBLEScanner.h"
 
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <memory>
@@ -16,12 +15,9 @@ class WinBLEClient;
 // stale copies of that program, starts it, owns the link (WinBLEClient) and
 // keeps one BLESocketDevice per peripheral the bridge reports. The bridge
 // process lives exactly as long as the scanner.
-//
-// Lock rule: the scanner mutex guards the device list only; the bridge's
-// events reach the event sinks outside it, on the client's event thread,
-// under the delivery lock, which everything that deletes devices takes first
-// (so a device is never deleted under a sink's feet). A sink must not wait,
-// inside an event, for a thread that is deleting this scanner's devices.
+// The bridge's events reach the sinks on the client's event thread, under the
+// delivery lock (see ZBLEScanner). A sink must not wait, inside an event, for
+// a thread that is deleting this scanner's devices.
 class BLESocketScanner : public ZBLEScanner
 {
 public:
@@ -63,7 +59,6 @@ public:
     // Not supported over the bridge: false.
     bool AdvertiseSyncName(const QString& name) override;
     void GetDevices(QVector<BLEDeviceRecord>& records) override;
-    void RemoveDevice(IBLEDevice* device) override;
 
     // The bridge's messages (client's event thread).
     void DispatchEvent(const QByteArray& frame);
@@ -89,7 +84,6 @@ private:
     const Settings m_settings;
     QString m_programPath;
     bool m_firstStart = true;
-    QRecursiveMutex m_deliveryMutex;
     std::unique_ptr<WinBLEClient> m_client;
     std::unique_ptr<QProcess> m_process;
 };

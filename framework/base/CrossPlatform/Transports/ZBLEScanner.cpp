@@ -16,6 +16,7 @@ ZBLEScanner::ZBLEScanner(const IMonotonicClock* clock)
 
 ZBLEScanner::~ZBLEScanner()
 {
+    QMutexLocker delivery(&m_deliveryMutex);
     QMutexLocker lock(&m_mutex);
     while (!m_devices.empty()) {
         delete m_devices.back();
@@ -95,6 +96,7 @@ void ZBLEScanner::Resume()
 
 void ZBLEScanner::RemoveDevice(IBLEDevice* device)
 {
+    QMutexLocker delivery(&m_deliveryMutex);
     QMutexLocker lock(&m_mutex);
     if (!device) {
         while (!m_devices.empty()) {

@@ -3,6 +3,7 @@
 #include "Transports/IBLEScanner.h"
 
 #include <QMutex>
+#include <QRecursiveMutex>
 
 #include <atomic>
 #include <vector>
@@ -13,7 +14,10 @@ class IMonotonicClock;
 // sleeping flags and the operations that need nothing of the transport.
 //
 // Lock rule: the scanner mutex guards the device list; no event sink is
-// called while it is held. Devices are owned here and deleted here only.
+// called while it is held. Sinks are called under the delivery lock instead,
+// which everything that deletes devices takes before the scanner mutex, so a
+// device is never deleted under a sink's feet. Devices are owned here and
+// deleted here only.
 class ZBLEScanner : public IBLEScanner
 {
 public:
@@ -47,6 +51,7 @@ protected:
     // Sorts records by name.
     static void SortByName(QVector<BLEDeviceRecord>& records);
 
+    QRecursiveMutex m_deliveryMutex;
     mutable QMutex m_mutex;
     std::vector<IBLEDevice*> m_devices;
     std::atomic<bool> m_scanning{false};
