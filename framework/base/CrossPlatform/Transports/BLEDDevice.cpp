@@ -49,14 +49,31 @@ bool BLEDDevice::WaitForProcedure()
     QMutexLocker lock(&m_procedureMutex);
     const QDeadlineTimer deadline(m_scanner->GetConnectStepMs());
     while (!m_procedureDone) {
+        if (m_lost)
+            return false;
         if (!m_procedureCondition.wait(&m_procedureMutex, deadline))
             return m_procedureDone;
     }
     return true;
 }
 
+void BLEDDevice::MarkLost()
+{
+    QMutexLocker lock(&m_procedureMutex);
+    m_lost = true;
+    m_procedureCondition.wakeAll();
+}
+
 bool BLEDDevice::Connect(int)
 {
+    ++m_connecting;
+    struct Leaving
+    {
+        std::atomic<int>& count;
+        ~Leaving() { --count; }
+    } leaving{m_connecting};
+    if (m_lost)
+        return false;
     if (m_connection < 0) {
         const bool wasScanning = m_scanner->IsScanning();
         const auto fail = [&](const char* message) {

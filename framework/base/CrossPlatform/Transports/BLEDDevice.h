@@ -58,6 +58,11 @@ public:
     QVector<Service> GetServices() const;
     QVector<Characteristic> GetCharacteristics() const;
 
+    // The dongle is gone: a connect under way gives up at once.
+    void MarkLost();
+    // A connect is under way on some thread.
+    bool IsConnecting() const { return m_connecting > 0; }
+
     // The dongle's events (scanner's event thread).
     void OnConnectionStatus(int connection, int flags);
     void OnProcedureCompleted();
@@ -82,4 +87,6 @@ private:
     QMutex m_procedureMutex;
     QWaitCondition m_procedureCondition;
     bool m_procedureDone = false;
+    std::atomic<bool> m_lost{false};
+    std::atomic<int> m_connecting{0};
 };

@@ -69,6 +69,7 @@ BLEDScanner::~BLEDScanner()
     if (ISerialPort* port = GetPort())
         port->ClosePort();
     StopThreads();
+    DeleteRetired(true);
     SetBgapiOutputHook({});
     m_port = nullptr;
     m_ownedPort.reset();
@@ -225,6 +226,7 @@ bool BLEDScanner::AdvertiseSyncName(const QString& name)
 
 void BLEDScanner::GetDevices(QVector<BLEDeviceRecord>& records)
 {
+    DeleteRetired(false);
     records.clear();
     QMutexLocker delivery(&m_deliveryMutex);
     QMutexLocker lock(&m_mutex);
@@ -326,7 +328,7 @@ void BLEDScanner::RunReceive()
             {
                 std::lock_guard<std::mutex> lock(m_queueMutex);
                 if (messageClass == 4 && id == 1)
-                    QueueProcedureEnd(packet);
+                    QueueProcedureEnd(m_queue, packet);
                 else
                     m_queue.push_back(packet);
             }
@@ -341,20 +343,20 @@ void BLEDScanner::RunReceive()
     }
 }
 
-void BLEDScanner::QueueProcedureEnd(const QByteArray& packet)
+void BLEDScanner::QueueProcedureEnd(std::deque<QByteArray>& queue, const QByteArray& packet)
 {
     // A finished procedure lets a waiting connect go on before the
     // advertisements queued meanwhile, but never before what that same
     // procedure found: the attribute events of its connection stay ahead.
     const char connection = packet.size() > BgapiMessages::kHeaderSize ? packet[BgapiMessages::kHeaderSize] : 0;
-    auto at = m_queue.begin();
-    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+    auto at = queue.begin();
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
         const QByteArray& queued = *it;
         if (queued.size() > BgapiMessages::kHeaderSize && quint8(queued[2]) == 4 &&
             queued[BgapiMessages::kHeaderSize] == connection)
             at = std::next(it);
     }
-    m_queue.insert(at, packet);
+    queue.insert(at, packet);
 }
 
 void BLEDScanner::PortLost()
@@ -376,10 +378,39 @@ void BLEDScanner::PortLost()
         auto* device = static_cast<BLEDDevice*>(*it);
         device->SetConnectionHandle(-1);
         device->Disconnect();
+        device->MarkLost();
         if (IBLEDeviceEvents* sink = device->GetEventHandler())
             sink->OnDisconnected(-1);
-        delete device;
+        // A connect that runs in the device gives up now; the device goes
+        // once it has.
+        if (device->IsConnecting()) {
+            QMutexLocker lock(&m_mutex);
+            m_retired.push_back(device);
+        } else {
+            delete device;
+        }
     }
+}
+
+void BLEDScanner::DeleteRetired(bool wait)
+{
+    std::vector<BLEDDevice*> done;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_retired.begin(); it != m_retired.end();) {
+            if (wait)
+                while ((*it)->IsConnecting())
+                    QThread::msleep(1);
+            if ((*it)->IsConnecting()) {
+                ++it;
+            } else {
+                done.push_back(*it);
+                it = m_retired.erase(it);
+            }
+        }
+    }
+    for (BLEDDevice* device : done)
+        delete device;
 }
 
 // ---- event thread ----

@@ -81,6 +81,10 @@ public:
     bool IsActiveScanRunning() const { return m_activeRunning; }
     BLEDDevice* FindByAddress(const QByteArray& address) const;
 
+    // Puts a finished-procedure event into an event queue: ahead of what
+    // waits there, but behind the attribute events of its own connection.
+    static void QueueProcedureEnd(std::deque<QByteArray>& queue, const QByteArray& packet);
+
     // The packet handlers, by message (payload without the header). Public
     // for the fuzz target, which feeds them without a dongle.
     void HandleResponse(int messageClass, int id, const QByteArray& payload);
@@ -92,8 +96,8 @@ private:
     void RunActiveScan();
     bool ReadExact(quint8* buffer, int length);
     void PortLost();
-    // Caller holds the queue mutex.
-    void QueueProcedureEnd(const QByteArray& packet);
+    // Deletes the lost devices whose connect has given up.
+    void DeleteRetired(bool wait);
     void StopThreads();
     void WakeEventThread();
     void CompleteCommand();
@@ -131,6 +135,8 @@ private:
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepCondition;
 
+    // Devices of a lost dongle that a connect still runs in (scanner mutex).
+    std::vector<BLEDDevice*> m_retired;
     std::unique_ptr<ISerialPort> m_ownedPort;
     std::atomic<ISerialPort*> m_port{nullptr};
     std::atomic<bool> m_stop{false};

@@ -17,7 +17,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -536,6 +538,61 @@ TEST(BLEDScannerPty, TheDongleIsReachedThroughARealSerialPort)
     EXPECT_EQ(dongle.GetCommands().size(), 2);
     dongle.SendScanResponse(-60, DongleHex("120000000001"), 0, BgapiDongleEmulator::AdName("Temp 111-222>1"));
     EXPECT_TRUE(WaitUntil([&] { return scanner.FindByAddress(DongleHex("120000000001")) != nullptr; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(BLEDScannerQueue, AFinishedProcedureOvertakesAllButItsOwnFindings)
+{
+    const auto event = [](int messageClass, int id, int connection) {
+        return BgapiDongleEmulator::Packet(true, messageClass, id, QByteArray(1, char(connection)) + "xx");
+    };
+    const QByteArray advert = event(6, 0, 9);
+    const QByteArray foundOnZero = event(4, 2, 0);
+    const QByteArray foundOnOne = event(4, 4, 1);
+    const QByteArray endOfZero = event(4, 1, 0);
+
+    std::deque<QByteArray> queue{advert, advert};
+    BLEDScanner::QueueProcedureEnd(queue, endOfZero);
+    EXPECT_EQ(queue.front(), endOfZero);
+
+    queue = {advert, foundOnZero, advert, foundOnOne, advert};
+    BLEDScanner::QueueProcedureEnd(queue, endOfZero);
+    ASSERT_EQ(queue.size(), 6u);
+    EXPECT_EQ(queue[1], foundOnZero);
+    EXPECT_EQ(queue[2], endOfZero);
+    EXPECT_EQ(queue[3], advert);
+}
+
+TEST_F(BLEDScannerTest, ADonglePulledMidConnectEndsTheConnectAtOnce)
+{
+    BgapiDongleEmulator::Peripheral peripheral = SensorPeripheral("130000000001");
+    dongle.AddPeripheral(peripheral);
+    // The connection never completes.
+    dongle.MuteEvents(3, 0);
+    BLEDScanner::Settings settings = Settings();
+    settings.connectStepMs = ScaledMs(20000);
+    scanner = std::make_unique<BLEDScanner>(settings);
+    ASSERT_TRUE(scanner->StartScan());
+    BLEDDevice* device = Advertise(peripheral.address, "Temp 111-222>1");
+    ASSERT_NE(device, nullptr);
+    DongleSink sink;
+    device->SetEventHandler(&sink);
+    std::thread puller([&] {
+        WaitUntil([&] { return !dongle.GetCommands(6, 3).isEmpty(); });
+        dongle.Unplug();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(device->Connect(0));
+    EXPECT_LT(timer.elapsed(), ScaledMs(10000));
+    puller.join();
+    EXPECT_TRUE(WaitUntil([&] { return sink.disconnected == -1; }));
+    QVector<BLEDeviceRecord> records;
+    scanner->GetDevices(records);
+    EXPECT_TRUE(records.isEmpty());
 }
 
 } // namespace

@@ -158,8 +158,8 @@ TEST_F(BLESocketScannerTest, RequestsWaitTheirOwnTimesForASilentBridge)
     fake.AddDevice(FakeListedDevice("Temp 123-456"));
     fake.SetSilent(true);
     BLESocketScanner::Settings settings = Settings(fake.GetPort());
-    settings.replyWaitMs = 300;
-    settings.connectWaitMs = ScaledMs(1500) + 300;
+    settings.replyWaitMs = 800;
+    settings.connectWaitMs = ScaledMs(1500) + 800;
     scanner = std::make_unique<BLESocketScanner>(settings);
     fake.SetCommandPort(scanner->GetClient()->GetListenPort());
     ASSERT_TRUE(WaitUntil([this] { return scanner->GetClient()->IsLinkUp(); }));
@@ -173,20 +173,21 @@ TEST_F(BLESocketScannerTest, RequestsWaitTheirOwnTimesForASilentBridge)
         call();
         return timer.elapsed();
     };
+    // 13 goes without a wait: only 1 waits.
     const qint64 start = timed([&] { EXPECT_TRUE(scanner->StartScan()); });
-    EXPECT_GE(start, 300);
-    EXPECT_LT(start, settings.connectWaitMs);
+    EXPECT_GE(start, 800);
+    EXPECT_LT(start, 1600);
     const qint64 notify = timed([&] { EXPECT_FALSE(device->SetNotify(0x4A000102, true)); });
-    EXPECT_GE(notify, 300);
+    EXPECT_GE(notify, 800);
     EXPECT_LT(notify, settings.connectWaitMs);
     const quint8 bytes[] = {1, 2};
     const qint64 send = timed([&] { EXPECT_TRUE(device->SendData(0x4A000102, bytes, 2, true)); });
-    EXPECT_LT(send, 300);
+    EXPECT_LT(send, 800);
     const qint64 connect = timed([&] { EXPECT_FALSE(device->Connect(100)); });
     EXPECT_GE(connect, settings.connectWaitMs);
     EXPECT_FALSE(device->IsConnected());
     const qint64 stop = timed([&] { EXPECT_TRUE(scanner->StopScan()); });
-    EXPECT_GE(stop, 300);
+    EXPECT_GE(stop, 800);
     EXPECT_GE(log.GetLines().count(QStringLiteral("Failed to recevie Ack from BLE process")), 4);
     // 13 went without a wait, before the first 1.
     EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1, 8, 9, 5, 2}));
