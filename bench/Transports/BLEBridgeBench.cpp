@@ -116,18 +116,26 @@ public:
     }
     ~AnsweringBridge()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { delete m_listener; delete m_commands; },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                delete m_listener;
+                delete m_commands;
+            },
+            Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
     quint16 GetPort() const { return m_listener->serverPort(); }
     void SetCommandPort(quint16 port)
     {
-        QMetaObject::invokeMethod(&m_context, [this, port] {
-            m_commandPort = port;
-            ConnectBack();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, port] {
+                m_commandPort = port;
+                ConnectBack();
+            },
+            Qt::BlockingQueuedConnection);
     }
 
 private:

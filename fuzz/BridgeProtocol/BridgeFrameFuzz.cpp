@@ -55,16 +55,16 @@ void ReadEveryWay(const QByteArray& frame)
         QString againName;
         quint32 againId = 0;
         bool againFlag = false;
-        Check(BridgeMessageReader::ReadSendData(BridgeMessageWriter::SendData(name, id, data, flag), againName,
-                                                againId, again, againFlag));
+        Check(BridgeMessageReader::ReadSendData(BridgeMessageWriter::SendData(name, id, data, flag),
+                                                againName, againId, again, againFlag));
         Check(again == data && againName == name && againId == id && againFlag == flag);
     }
     if (BridgeMessageReader::ReadDataEvent(frame, name, id, data)) {
         QByteArray again;
         QString againName;
         quint32 againId = 0;
-        Check(BridgeMessageReader::ReadDataEvent(BridgeMessageWriter::DataEvent(name, id, data), againName, againId,
-                                                 again));
+        Check(BridgeMessageReader::ReadDataEvent(BridgeMessageWriter::DataEvent(name, id, data), againName,
+                                                 againId, again));
         Check(again == data && againName == name && againId == id);
     }
 }

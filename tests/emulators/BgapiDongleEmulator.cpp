@@ -147,7 +147,8 @@ struct BgapiDongleEmulator::Link
         }
         case 0x0406: // write command
         case 0x0300: // disconnect
-            Queue(false, command.messageClass, command.id, QByteArray(1, p.isEmpty() ? char(0) : p[0]) + Le16(0));
+            Queue(false, command.messageClass, command.id,
+                  QByteArray(1, p.isEmpty() ? char(0) : p[0]) + Le16(0));
             break;
         default:
             Queue(false, command.messageClass, command.id, Le16(0));
@@ -315,14 +316,20 @@ void BgapiDongleEmulator::SendEvent(int messageClass, int id, const QByteArray& 
 
 void BgapiDongleEmulator::SendBoot()
 {
-    SendEvent(0, 0, Le16(1) + Le16(3) + Le16(2) + Le16(122) + Le16(6) + QByteArray(1, char(1)) + QByteArray(1, char(1)));
+    SendEvent(0, 0,
+              Le16(1) + Le16(3) + Le16(2) + Le16(122) + Le16(6) + QByteArray(1, char(1)) +
+                  QByteArray(1, char(1)));
 }
 
 void BgapiDongleEmulator::SendScanResponse(int rssi, const QByteArray& address, int addressType,
                                            const QByteArray& adData)
 {
     QByteArray payload;
-    payload.append(char(qint8(rssi))).append(char(0)).append(address).append(char(addressType)).append(char(0xFF));
+    payload.append(char(qint8(rssi)))
+        .append(char(0))
+        .append(address)
+        .append(char(addressType))
+        .append(char(0xFF));
     payload.append(char(adData.size())).append(adData);
     SendEvent(6, 0, payload);
 }
@@ -339,8 +346,9 @@ void BgapiDongleEmulator::SendDisconnected(int connection, int reason)
 
 void BgapiDongleEmulator::SendAttributeValue(int connection, int handle, const QByteArray& value)
 {
-    SendEvent(4, 5, QByteArray(1, char(connection)) + Le16(handle) + QByteArray(1, char(1)) +
-                        QByteArray(1, char(value.size())) + value);
+    SendEvent(4, 5,
+              QByteArray(1, char(connection)) + Le16(handle) + QByteArray(1, char(1)) +
+                  QByteArray(1, char(value.size())) + value);
 }
 
 void BgapiDongleEmulator::Unplug()
@@ -385,7 +393,10 @@ int BgapiDongleEmulator::GetBaudRate() const
 QByteArray BgapiDongleEmulator::Packet(bool event, int messageClass, int id, const QByteArray& payload)
 {
     QByteArray packet;
-    packet.append(char(event ? 0x80 : 0x00)).append(char(payload.size())).append(char(messageClass)).append(char(id));
+    packet.append(char(event ? 0x80 : 0x00))
+        .append(char(payload.size()))
+        .append(char(messageClass))
+        .append(char(id));
     return packet + payload;
 }
 

@@ -34,7 +34,8 @@ FakeBridgeServer::FakeBridgeServer(quint16 port)
         m_listener = new QTcpServer(m_context.get());
         m_listener->listen(QHostAddress::LocalHost, port);
         m_port = m_listener->serverPort();
-        QObject::connect(m_listener, &QTcpServer::newConnection, m_context.get(), [this] { OnNewConnection(); });
+        QObject::connect(m_listener, &QTcpServer::newConnection, m_context.get(),
+                         [this] { OnNewConnection(); });
         m_scanTimer = new QTimer(m_context.get());
         m_scanTimer->setInterval(kRecordIntervalMs);
         QObject::connect(m_scanTimer, &QTimer::timeout, m_context.get(), [this] { SendDeviceRecords(); });
@@ -52,7 +53,8 @@ FakeBridgeServer::~FakeBridgeServer()
     });
     // The context goes on its own thread's last breath.
     QObject* context = m_context.release();
-    QObject::connect(&m_thread, &QThread::finished, context, [context] { delete context; }, Qt::DirectConnection);
+    QObject::connect(
+        &m_thread, &QThread::finished, context, [context] { delete context; }, Qt::DirectConnection);
     m_thread.quit();
     m_thread.wait();
 }

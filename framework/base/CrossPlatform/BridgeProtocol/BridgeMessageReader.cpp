@@ -14,7 +14,8 @@ quint32 BigEndian32(const QByteArray& bytes)
 }
 
 // Reads the fields of one message type after checking the frame's count and type.
-template <class... Fields> bool ReadFields(const QByteArray& frame, BridgeMessageType expected, Fields&... fields)
+template <class... Fields>
+bool ReadFields(const QByteArray& frame, BridgeMessageType expected, Fields&... fields)
 {
     BridgeMessageType type;
     if (!BridgeMessageReader::ReadType(frame, type) || type != expected)
@@ -74,7 +75,8 @@ bool BridgeMessageReader::ReadDisconnectedEvent(const QByteArray& frame, QString
     return ReadFields(frame, BridgeMessageType::DisconnectedEvent, name, code);
 }
 
-bool BridgeMessageReader::ReadSetNotify(const QByteArray& frame, QString& name, quint32& characteristicId, bool& on)
+bool BridgeMessageReader::ReadSetNotify(const QByteArray& frame, QString& name, quint32& characteristicId,
+                                        bool& on)
 {
     qint32 id = 0;
     const bool ok = ReadFields(frame, BridgeMessageType::SetNotify, name, id, on);
@@ -112,7 +114,8 @@ bool BridgeMessageReader::ReadRequestFailedEvent(const QByteArray& frame, QStrin
     return ReadFields(frame, BridgeMessageType::RequestFailedEvent, name, code);
 }
 
-bool BridgeMessageReader::ReadSetResources(const QByteArray& frame, QString& resourceFolder, QString& language)
+bool BridgeMessageReader::ReadSetResources(const QByteArray& frame, QString& resourceFolder,
+                                           QString& language)
 {
     return ReadFields(frame, BridgeMessageType::SetResources, resourceFolder, language);
 }

@@ -29,9 +29,10 @@ public:
     static bool ReadDisconnect(const QByteArray& frame, QString& name);
     static bool ReadDisconnectedEvent(const QByteArray& frame, QString& name, qint32& code);
     static bool ReadSetNotify(const QByteArray& frame, QString& name, quint32& characteristicId, bool& on);
-    static bool ReadSendData(const QByteArray& frame, QString& name, quint32& characteristicId, QByteArray& data,
-                             bool& replyWanted);
-    static bool ReadDataEvent(const QByteArray& frame, QString& name, quint32& characteristicId, QByteArray& data);
+    static bool ReadSendData(const QByteArray& frame, QString& name, quint32& characteristicId,
+                             QByteArray& data, bool& replyWanted);
+    static bool ReadDataEvent(const QByteArray& frame, QString& name, quint32& characteristicId,
+                              QByteArray& data);
     static bool ReadErrorEvent(const QByteArray& frame, QString& name, qint32& a, qint32& b);
     static bool ReadRequestFailedEvent(const QByteArray& frame, QString& name, qint32& code);
     static bool ReadSetResources(const QByteArray& frame, QString& resourceFolder, QString& language);

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 template <class... Fields> QByteArray Frame(BridgeMessageType type, const Fields&... fields)
 {
     QByteArray payload;
@@ -70,14 +69,15 @@ QByteArray BridgeMessageWriter::SetNotify(const QString& name, quint32 character
     return Frame(BridgeMessageType::SetNotify, name, qint32(characteristicId), on);
 }
 
-QByteArray BridgeMessageWriter::SendData(const QString& name, quint32 characteristicId, const QByteArray& data,
-                                         bool replyWanted)
+QByteArray BridgeMessageWriter::SendData(const QString& name, quint32 characteristicId,
+                                         const QByteArray& data, bool replyWanted)
 {
     return Frame(BridgeMessageType::SendData, name, qint32(characteristicId), data, qint32(data.size()),
                  replyWanted);
 }
 
-QByteArray BridgeMessageWriter::DataEvent(const QString& name, quint32 characteristicId, const QByteArray& data)
+QByteArray BridgeMessageWriter::DataEvent(const QString& name, quint32 characteristicId,
+                                          const QByteArray& data)
 {
     return Frame(BridgeMessageType::DataEvent, name, qint32(characteristicId), data, qint32(data.size()));
 }

@@ -24,7 +24,7 @@ bool ParseAdvertisedName(const QString& name, BLEAdvertisedName& result,
     if (name.contains(QLatin1String("Polar")) || name.contains(QLatin1String("OHBT_"))) {
         result.displayName = name;
         result.deviceTypeId = name.contains(QLatin1String("Polar")) ? BLEAdvertisedName::kHeartRateBelt
-                                                                   : BLEAdvertisedName::kBalance;
+                                                                    : BLEAdvertisedName::kBalance;
         result.colour = 0;
         result.flagA = false;
         result.flagB = false;
@@ -58,8 +58,10 @@ bool ParseAdvertisedName(const QString& name, BLEAdvertisedName& result,
         colour = red ? 1 : 2;
         const int cart = display.indexOf(QLatin1String("Cart"));
         if (cart > 0) {
-            const QString key = red ? QStringLiteral("RollerkitRedQualifier") : QStringLiteral("RollerkitBlueQualifier");
-            const QString text = interfaceString ? interfaceString(key) : ZHWResourceInfo::Instance()->GetInterfaceString(key);
+            const QString key =
+                red ? QStringLiteral("RollerkitRedQualifier") : QStringLiteral("RollerkitBlueQualifier");
+            const QString text =
+                interfaceString ? interfaceString(key) : ZHWResourceInfo::Instance()->GetInterfaceString(key);
             display.insert(cart + 4, QLatin1String(", ") + text);
         }
     }

@@ -25,9 +25,10 @@ QByteArray Reversed(const QByteArray& bytes)
 
 } // namespace
 
-BLEDDevice::BLEDDevice(BLEDScanner* scanner, const QByteArray& address, bool publicAddress, const QString& name,
-                       int deviceTypeId, const IMonotonicClock* clock)
-    : IBLEDevice(name, deviceTypeId, clock), m_scanner(scanner), m_address(address), m_publicAddress(publicAddress)
+BLEDDevice::BLEDDevice(BLEDScanner* scanner, const QByteArray& address, bool publicAddress,
+                       const QString& name, int deviceTypeId, const IMonotonicClock* clock)
+    : IBLEDevice(name, deviceTypeId, clock), m_scanner(scanner), m_address(address),
+      m_publicAddress(publicAddress)
 {
 }
 

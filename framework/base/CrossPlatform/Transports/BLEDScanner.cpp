@@ -323,7 +323,8 @@ void BLEDScanner::RunReceive()
             return;
         const int messageClass = m_packet[2];
         const int id = m_packet[3];
-        const QByteArray packet(reinterpret_cast<const char*>(m_packet), BgapiMessages::kHeaderSize + m_packet[1]);
+        const QByteArray packet(reinterpret_cast<const char*>(m_packet),
+                                BgapiMessages::kHeaderSize + m_packet[1]);
         if (m_packet[0] & 0x80) {
             {
                 std::lock_guard<std::mutex> lock(m_queueMutex);
@@ -348,7 +349,8 @@ void BLEDScanner::QueueProcedureEnd(std::deque<QByteArray>& queue, const QByteAr
     // A finished procedure lets a waiting connect go on before the
     // advertisements queued meanwhile, but never before what that same
     // procedure found: the attribute events of its connection stay ahead.
-    const char connection = packet.size() > BgapiMessages::kHeaderSize ? packet[BgapiMessages::kHeaderSize] : 0;
+    const char connection =
+        packet.size() > BgapiMessages::kHeaderSize ? packet[BgapiMessages::kHeaderSize] : 0;
     auto at = queue.begin();
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         const QByteArray& queued = *it;
@@ -574,7 +576,8 @@ void BLEDScanner::OnAttributeEvent(int id, const QByteArray& payload)
         const quint32 shortId = device->FindCharID(U16(payload, 1));
         IBLEDeviceEvents* sink = device->GetEventHandler();
         if (shortId != 0 && sink)
-            sink->OnRecvData(int(shortId), reinterpret_cast<const quint8*>(payload.constData()) + 5, U8(payload, 4));
+            sink->OnRecvData(int(shortId), reinterpret_cast<const quint8*>(payload.constData()) + 5,
+                             U8(payload, 4));
         break;
     }
     default:
@@ -674,7 +677,8 @@ void BLEDScanner::OnScanResponse(const QByteArray& payload)
     }
     if (parsed.displayName.isEmpty())
         return;
-    auto* device = new BLEDDevice(this, address, addressType == 0, parsed.displayName, parsed.deviceTypeId, m_clock);
+    auto* device =
+        new BLEDDevice(this, address, addressType == 0, parsed.displayName, parsed.deviceTypeId, m_clock);
     device->SetQualifierColour(parsed.colour);
     device->SetQualifierFlags(parsed.flagA, parsed.flagB);
     device->SetStaleTimeout(kStaleMs);

@@ -50,7 +50,8 @@ bool BLESocketDevice::SetNotify(quint32 characteristicId, bool on)
 {
     if (!m_client)
         return false;
-    return m_client->SendData(BridgeMessageWriter::SetNotify(GetName(), characteristicId, on), true, m_replyWaitMs);
+    return m_client->SendData(BridgeMessageWriter::SetNotify(GetName(), characteristicId, on), true,
+                              m_replyWaitMs);
 }
 
 bool BLESocketDevice::SendData(quint32 characteristicId, const quint8* bytes, int length, bool)
@@ -58,7 +59,8 @@ bool BLESocketDevice::SendData(quint32 characteristicId, const quint8* bytes, in
     if (!m_client || length < 0 || (length > 0 && !bytes))
         return false;
     const QByteArray data(reinterpret_cast<const char*>(bytes), length);
-    return m_client->SendData(BridgeMessageWriter::SendData(GetName(), characteristicId, data, false), false, 0);
+    return m_client->SendData(BridgeMessageWriter::SendData(GetName(), characteristicId, data, false), false,
+                              0);
 }
 
 bool BLESocketDevice::DeliverData(quint32 characteristicId, const quint8* bytes, int length, int)

@@ -105,7 +105,9 @@ int BLESocketScanner::EndStaleCopies(const QString& path)
         if (!isPid || pid <= 0 || pid == self)
             continue;
         const QByteArray procFolder = "/proc/" + entry.toLatin1();
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (stat(procFolder.constData(), &info) != 0 || info.st_uid != me)
             continue;
         char target[4096];
@@ -266,8 +268,8 @@ void BLESocketScanner::OnDeviceRecord(const BridgeDeviceRecord& record)
     QMutexLocker lock(&m_mutex);
     if (FindByNameLocked(record.name))
         return;
-    auto* device = new BLESocketDevice(record.name, record.deviceTypeId, m_client.get(), m_settings.replyWaitMs,
-                                       m_settings.connectWaitMs, m_clock);
+    auto* device = new BLESocketDevice(record.name, record.deviceTypeId, m_client.get(),
+                                       m_settings.replyWaitMs, m_settings.connectWaitMs, m_clock);
     device->SetQualifierColour(record.qualifierColour);
     device->SetQualifierFlags(record.qualifierFlagA, false);
     device->SetStaleTimeout(kStaleMs);
@@ -284,7 +286,8 @@ void BLESocketScanner::OnDataEvent(const QString& name, quint32 characteristicId
         device = FindByNameLocked(name);
     }
     if (device)
-        device->DeliverData(characteristicId, reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(), 0);
+        device->DeliverData(characteristicId, reinterpret_cast<const quint8*>(bytes.constData()),
+                            bytes.size(), 0);
 }
 
 void BLESocketScanner::OnDisconnectedEvent(const QString& name, int code)

@@ -18,18 +18,12 @@ struct CommandEntry
 };
 
 constexpr CommandEntry kCommands[] = {
-    {BgapiMessages::kConnectionDisconnect, 3, 0, 0x2},
-    {BgapiMessages::kReadByGroupType, 4, 1, 0x8442},
-    {BgapiMessages::kFindInformation, 4, 3, 0x442},
-    {BgapiMessages::kReadByHandle, 4, 4, 0x42},
-    {BgapiMessages::kAttributeWrite, 4, 6, 0x842},
-    {BgapiMessages::kGapSetMode, 6, 1, 0x22},
-    {BgapiMessages::kGapDiscover, 6, 2, 0x2},
-    {BgapiMessages::kGapConnectDirect, 6, 3, 0x44442A},
-    {BgapiMessages::kGapEndProcedure, 6, 4, 0x0},
-    {BgapiMessages::kGapSetScanParameters, 6, 7, 0x244},
-    {BgapiMessages::kGapSetAdvParameters, 6, 8, 0x244},
-    {BgapiMessages::kGapSetAdvData, 6, 9, 0x82},
+    {BgapiMessages::kConnectionDisconnect, 3, 0, 0x2},  {BgapiMessages::kReadByGroupType, 4, 1, 0x8442},
+    {BgapiMessages::kFindInformation, 4, 3, 0x442},     {BgapiMessages::kReadByHandle, 4, 4, 0x42},
+    {BgapiMessages::kAttributeWrite, 4, 6, 0x842},      {BgapiMessages::kGapSetMode, 6, 1, 0x22},
+    {BgapiMessages::kGapDiscover, 6, 2, 0x2},           {BgapiMessages::kGapConnectDirect, 6, 3, 0x44442A},
+    {BgapiMessages::kGapEndProcedure, 6, 4, 0x0},       {BgapiMessages::kGapSetScanParameters, 6, 7, 0x244},
+    {BgapiMessages::kGapSetAdvParameters, 6, 8, 0x244}, {BgapiMessages::kGapSetAdvData, 6, 9, 0x82},
 };
 
 void PutLittleEndian(QByteArray& out, qint64 value, int bytes)

@@ -34,7 +34,8 @@ public:
         QByteArray array;
     };
 
-    enum : int {
+    enum : int
+    {
         kConnectionDisconnect = 33,
         kReadByGroupType = 43,
         kFindInformation = 45,

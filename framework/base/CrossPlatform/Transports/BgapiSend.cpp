@@ -37,7 +37,7 @@ bool BgapiSend(int index, std::initializer_list<BgapiMessages::Arg> args)
     BgapiMessages::Command command;
     if (!hook || !BgapiMessages::Encode(index, args, command))
         return false;
-    (*hook)(command.fixed.size(), reinterpret_cast<const quint8*>(command.fixed.constData()), command.array.size(),
-            reinterpret_cast<const quint8*>(command.array.constData()));
+    (*hook)(command.fixed.size(), reinterpret_cast<const quint8*>(command.fixed.constData()),
+            command.array.size(), reinterpret_cast<const quint8*>(command.array.constData()));
     return true;
 }

@@ -22,7 +22,8 @@ WinBLEClient::WinBLEClient(BLESocketScanner* scanner, quint16 bridgePort, quint1
     m_thread.start(QThread::InheritPriority);
     // Frames are written on the client's thread, whoever sends them.
     connect(this, &WinBLEClient::SendDataSignal, this, &WinBLEClient::SendDataSlot, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, [this, listenPort] { Setup(listenPort); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, listenPort] { Setup(listenPort); }, Qt::BlockingQueuedConnection);
 }
 
 WinBLEClient::~WinBLEClient()
@@ -33,7 +34,8 @@ WinBLEClient::~WinBLEClient()
         m_acknowledged = false;
         m_replyCondition.wakeAll();
     }
-    QMetaObject::invokeMethod(this, [this] { CloseSockets(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CloseSockets(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     {
@@ -130,7 +132,8 @@ void WinBLEClient::ReadReady()
         while (m_extractor.TakeFrame(frame))
             DispatchMessage(frame);
         if (m_extractor.IsBad()) {
-            qWarning("WinBLEClient: a frame of impossible length came from the BLE process; dropping the link");
+            qWarning(
+                "WinBLEClient: a frame of impossible length came from the BLE process; dropping the link");
             DropLink();
             return;
         }

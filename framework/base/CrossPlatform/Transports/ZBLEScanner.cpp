@@ -9,8 +9,7 @@
 
 #include <algorithm>
 
-ZBLEScanner::ZBLEScanner(const IMonotonicClock* clock)
-    : m_clock(clock ? clock : &ZMonotonicClock::Instance())
+ZBLEScanner::ZBLEScanner(const IMonotonicClock* clock) : m_clock(clock ? clock : &ZMonotonicClock::Instance())
 {
 }
 

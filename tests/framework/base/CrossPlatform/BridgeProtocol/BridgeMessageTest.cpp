@@ -86,29 +86,33 @@ TEST(BridgeMessageReader, EveryTypeRoundTrips)
 
     qint32 a = 0;
     qint32 b = 0;
-    ASSERT_TRUE(BridgeMessageReader::ReadDisconnectedEvent(BridgeMessageWriter::DisconnectedEvent(name, -1), text, a));
+    ASSERT_TRUE(BridgeMessageReader::ReadDisconnectedEvent(BridgeMessageWriter::DisconnectedEvent(name, -1),
+                                                           text, a));
     EXPECT_EQ(text, name);
     EXPECT_EQ(a, -1);
-    ASSERT_TRUE(BridgeMessageReader::ReadErrorEvent(BridgeMessageWriter::ErrorEvent(name, 7, -8), text, a, b));
+    ASSERT_TRUE(
+        BridgeMessageReader::ReadErrorEvent(BridgeMessageWriter::ErrorEvent(name, 7, -8), text, a, b));
     EXPECT_EQ(a, 7);
     EXPECT_EQ(b, -8);
-    ASSERT_TRUE(
-        BridgeMessageReader::ReadRequestFailedEvent(BridgeMessageWriter::RequestFailedEvent(name, 0x401), text, a));
+    ASSERT_TRUE(BridgeMessageReader::ReadRequestFailedEvent(
+        BridgeMessageWriter::RequestFailedEvent(name, 0x401), text, a));
     EXPECT_EQ(a, 0x401);
 
     quint32 id = 0;
     bool flag = false;
-    ASSERT_TRUE(BridgeMessageReader::ReadSetNotify(BridgeMessageWriter::SetNotify(name, 0x4A000102, true), text, id, flag));
+    ASSERT_TRUE(BridgeMessageReader::ReadSetNotify(BridgeMessageWriter::SetNotify(name, 0x4A000102, true),
+                                                   text, id, flag));
     EXPECT_EQ(id, 0x4A000102u);
     EXPECT_TRUE(flag);
 
     QByteArray bytes;
-    ASSERT_TRUE(BridgeMessageReader::ReadSendData(BridgeMessageWriter::SendData(name, 0x6EC399CD, data, true), text,
-                                                  id, bytes, flag));
+    ASSERT_TRUE(BridgeMessageReader::ReadSendData(BridgeMessageWriter::SendData(name, 0x6EC399CD, data, true),
+                                                  text, id, bytes, flag));
     EXPECT_EQ(id, 0x6EC399CDu);
     EXPECT_EQ(bytes, data);
     EXPECT_TRUE(flag);
-    ASSERT_TRUE(BridgeMessageReader::ReadDataEvent(BridgeMessageWriter::DataEvent(name, 0x372A, data), text, id, bytes));
+    ASSERT_TRUE(BridgeMessageReader::ReadDataEvent(BridgeMessageWriter::DataEvent(name, 0x372A, data), text,
+                                                   id, bytes));
     EXPECT_EQ(id, 0x372Au);
     EXPECT_EQ(bytes, data);
 
@@ -132,10 +136,10 @@ TEST(BridgeMessageReader, RefusesBrokenFrames)
     // A field missing.
     EXPECT_FALSE(BridgeMessageReader::ReadDisconnectedEvent(Hex("00000008 0007 00000002 0041"), name, code));
     // A length field that disagrees with the data's count.
-    EXPECT_FALSE(BridgeMessageReader::ReadDataEvent(Hex("00000015 000A 00000002 0041 00000001 00000001 01 00000005"),
-                                                    name, id, data));
-    EXPECT_TRUE(BridgeMessageReader::ReadDataEvent(Hex("00000015 000A 00000002 0041 00000001 00000001 01 00000001"),
-                                                   name, id, data));
+    EXPECT_FALSE(BridgeMessageReader::ReadDataEvent(
+        Hex("00000015 000A 00000002 0041 00000001 00000001 01 00000005"), name, id, data));
+    EXPECT_TRUE(BridgeMessageReader::ReadDataEvent(
+        Hex("00000015 000A 00000002 0041 00000001 00000001 01 00000001"), name, id, data));
 }
 
 struct ExtractionCase
@@ -146,7 +150,8 @@ struct ExtractionCase
 
 TEST(BridgeFrameExtractor, FramesComeOutWholeAndInOrderHoweverTheBytesArrive)
 {
-    const QByteArray first = BridgeMessageWriter::DataEvent(QStringLiteral("Temp 123-456"), 0x4A000102, Hex("0102030405"));
+    const QByteArray first =
+        BridgeMessageWriter::DataEvent(QStringLiteral("Temp 123-456"), 0x4A000102, Hex("0102030405"));
     const QByteArray second = BridgeMessageWriter::Reply(true);
     const QByteArray third = BridgeMessageWriter::DisconnectedEvent(QStringLiteral("x"), 0);
     const QByteArray stream = first + second + third;

@@ -3,8 +3,8 @@
 #include "Transports/BLEDScanner.h"
 #include "Transports/BLESocketScanner.h"
 #include "Transports/BTScannerAccess.h"
-#include "Transports/ISerialPort.h"
 #include "Transports/IBTScanner.h"
+#include "Transports/ISerialPort.h"
 #include "support/MessageCapture.h"
 #include "support/WaitUntil.h"
 

@@ -1,5 +1,5 @@
-#include "Transports/BLEDDevice.h"
 #include "Transports/BLEDScanner.h"
+#include "Transports/BLEDDevice.h"
 #include "Transports/BgapiMessages.h"
 #include "Transports/BgapiSend.h"
 #include "Transports/IBLEDeviceEvents.h"
@@ -83,12 +83,14 @@ TEST(BgapiMessages, DispatchFollowsThePerClassCounts)
         int id;
         bool response;
         bool event;
-    } cases[] = {{0, 17, true, false}, {0, 18, false, false}, {0, 6, true, true}, {0, 7, true, false},
-                 {7, 20, true, false}, {7, 21, false, false}, {8, 0, true, false}, {9, 0, true, true},
+    } cases[] = {{0, 17, true, false}, {0, 18, false, false}, {0, 6, true, true},   {0, 7, true, false},
+                 {7, 20, true, false}, {7, 21, false, false}, {8, 0, true, false},  {9, 0, true, true},
                  {9, 4, false, false}, {10, 0, false, false}, {-1, 0, false, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(BgapiMessages::IsKnownResponse(c.messageClass, c.id), c.response) << c.messageClass << "." << c.id;
-        EXPECT_EQ(BgapiMessages::IsKnownEvent(c.messageClass, c.id), c.event) << c.messageClass << "." << c.id;
+        EXPECT_EQ(BgapiMessages::IsKnownResponse(c.messageClass, c.id), c.response)
+            << c.messageClass << "." << c.id;
+        EXPECT_EQ(BgapiMessages::IsKnownEvent(c.messageClass, c.id), c.event)
+            << c.messageClass << "." << c.id;
     }
 }
 
@@ -220,8 +222,10 @@ TEST_F(BLEDScannerTest, NoDongleOrAPortThatWillNotOpenFailsTheScan)
     BLEDScanner wrong(settings);
     EXPECT_FALSE(wrong.StartScan());
     EXPECT_FALSE(wrong.IsScanning());
-    EXPECT_TRUE(log.GetLines().contains(QStringLiteral("BLEDScanner::run: Could not open serial port ttyACM99")));
-    EXPECT_TRUE(log.GetLines().contains(QStringLiteral("BLEDScanner::StartScan: Failed to open BLED device")));
+    EXPECT_TRUE(
+        log.GetLines().contains(QStringLiteral("BLEDScanner::run: Could not open serial port ttyACM99")));
+    EXPECT_TRUE(
+        log.GetLines().contains(QStringLiteral("BLEDScanner::StartScan: Failed to open BLED device")));
 }
 
 TEST_F(BLEDScannerTest, AdvertisementsMakeDevicesOfTheSystemsNamesOnly)
@@ -229,11 +233,13 @@ TEST_F(BLEDScannerTest, AdvertisementsMakeDevicesOfTheSystemsNamesOnly)
     Start();
     const QByteArray cart = DongleHex("010000000001");
     dongle.SendScanResponse(-70, cart, 1,
-                            BgapiDongleEmulator::AdName("Motion Cart 123-456>51") + BgapiDongleEmulator::AdTxPower(-4));
+                            BgapiDongleEmulator::AdName("Motion Cart 123-456>51") +
+                                BgapiDongleEmulator::AdTxPower(-4));
     // A name the system does not know, and a valid name beside another company's data.
     dongle.SendScanResponse(-50, DongleHex("020000000002"), 0, BgapiDongleEmulator::AdName("Speaker"));
     dongle.SendScanResponse(-50, DongleHex("030000000003"), 0,
-                            BgapiDongleEmulator::AdName("Temp 111-222>1") + BgapiDongleEmulator::AdManufacturer(76));
+                            BgapiDongleEmulator::AdName("Temp 111-222>1") +
+                                BgapiDongleEmulator::AdManufacturer(76));
     // Bad AD lengths: one running past the end, and garbage.
     dongle.SendScanResponse(-50, DongleHex("040000000004"), 0, DongleHex("1009414243"));
     dongle.SendScanResponse(-50, DongleHex("050000000005"), 0, DongleHex("0009FF"));
@@ -369,7 +375,8 @@ TEST_F(BLEDScannerTest, EachConnectStepTimesOutWithItsLine)
         ASSERT_TRUE(scanner->StartScan());
         local.SendScanResponse(-60, DongleHex("0C0000000001"), 0, BgapiDongleEmulator::AdName("T 111-222>1"));
         BLEDDevice* device = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (device = scanner->FindByAddress(DongleHex("0C0000000001"))) != nullptr; }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (device = scanner->FindByAddress(DongleHex("0C0000000001"))) != nullptr; }));
         MessageCapture log;
         QElapsedTimer timer;
         timer.start();
@@ -455,7 +462,8 @@ TEST_F(BLEDScannerTest, ASilentDongleTimesOutEachCommand)
     dongle.SetSilent(true);
     MessageCapture log;
     ASSERT_TRUE(scanner->StartScan());
-    EXPECT_EQ(log.GetLines().count(QStringLiteral("BLEDScanner::BgLibOutput: Timed out waiting for response")), 2);
+    EXPECT_EQ(
+        log.GetLines().count(QStringLiteral("BLEDScanner::BgLibOutput: Timed out waiting for response")), 2);
     // A boot event releases the waiting command.
     std::thread booter([&] {
         QThread::msleep(50);
@@ -465,15 +473,18 @@ TEST_F(BLEDScannerTest, ASilentDongleTimesOutEachCommand)
     timer.start();
     BgapiSend(BgapiMessages::kGapEndProcedure);
     booter.join();
-    EXPECT_EQ(log.GetLines().count(QStringLiteral("BLEDScanner::BgLibOutput: Timed out waiting for response")), 2);
+    EXPECT_EQ(
+        log.GetLines().count(QStringLiteral("BLEDScanner::BgLibOutput: Timed out waiting for response")), 2);
 }
 
 TEST_F(BLEDScannerTest, UnknownMessagesAreLoggedAndShortOnesDropped)
 {
     Start();
     MessageCapture log;
-    dongle.SendToHost(BgapiDongleEmulator::Packet(false, 10, 0, "") + BgapiDongleEmulator::Packet(true, 8, 0, "") +
-                      BgapiDongleEmulator::Packet(true, 3, 4, "\x01") + BgapiDongleEmulator::Packet(true, 6, 0, "\x01\x02") +
+    dongle.SendToHost(BgapiDongleEmulator::Packet(false, 10, 0, "") +
+                      BgapiDongleEmulator::Packet(true, 8, 0, "") +
+                      BgapiDongleEmulator::Packet(true, 3, 4, "\x01") +
+                      BgapiDongleEmulator::Packet(true, 6, 0, "\x01\x02") +
                       BgapiDongleEmulator::Packet(true, 4, 5, DongleHex("000100")) +
                       BgapiDongleEmulator::Packet(true, 4, 2, DongleHex("00 0100 0200 10 AA")));
     const QByteArray address = DongleHex("0F0000000001");
@@ -512,7 +523,8 @@ TEST_F(BLEDScannerTest, AListedHeartRateBeltSwitchesToAnActiveScanForAWhile)
     scanner->FindDevice(QStringLiteral("Polar"))->SetInUse(false);
     dongle.ClearCommands();
     dongle.SendScanResponse(-60, belt, 0, BgapiDongleEmulator::AdManufacturer(107, "\x01"));
-    ASSERT_TRUE(WaitUntil([&] { return dongle.GetCommands().size() >= 6 && !scanner->IsActiveScanRunning(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return dongle.GetCommands().size() >= 6 && !scanner->IsActiveScanRunning(); }));
     QVector<QByteArray> packets;
     for (const auto& command : dongle.GetCommands())
         packets.append(command.packet);

@@ -129,7 +129,7 @@ TEST(BLEAdvertisedName, ASingleSymbolLeavesTheCallersFlags)
 
 TEST(BLEAdvertisedName, SymbolsDecodeCaseBlind)
 {
-    const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'A', 0}, {'Z', 25}, {'a', 0},
+    const std::pair<char, int> cases[] = {{'0', 0},  {'9', 9},  {'A', 0},  {'Z', 25}, {'a', 0},
                                           {'z', 25}, {'*', 62}, {'#', 63}, {'-', -1}, {' ', -1}};
     for (const auto& c : cases)
         EXPECT_EQ(DecodeNameSymbol(QLatin1Char(c.first)), c.second) << c.first;

@@ -1,7 +1,7 @@
+#include "Transports/BLESocketScanner.h"
 #include "BridgeProtocol/BridgeMessageReader.h"
 #include "BridgeProtocol/BridgeMessageWriter.h"
 #include "Transports/BLESocketDevice.h"
-#include "Transports/BLESocketScanner.h"
 #include "Transports/IBLEDeviceEvents.h"
 #include "Transports/WinBLEClient.h"
 
@@ -301,7 +301,8 @@ TEST_F(BLESocketScannerTest, EventsReachTheSinkOfTheNamedDeviceOnly)
     const QString name = QStringLiteral("Temp 123-456");
     fake.SendRaw(BridgeMessageWriter::DataEvent(QStringLiteral("Other 000-000"), 1, "zz") +
                  BridgeMessageWriter::DataEvent(name, 0x4A000103, QByteArray("\x01\x02\x03", 3)) +
-                 BridgeMessageWriter::ErrorEvent(name, 4, 5) + BridgeMessageWriter::RequestFailedEvent(name, 0x401));
+                 BridgeMessageWriter::ErrorEvent(name, 4, 5) +
+                 BridgeMessageWriter::RequestFailedEvent(name, 0x401));
     ASSERT_TRUE(WaitUntil([&] { return sink.failed == 0x401; }));
     EXPECT_EQ(sink.received, 1);
     EXPECT_EQ(sink.lastId, 0x4A000103);
@@ -367,7 +368,8 @@ TEST_F(BLESocketScannerTest, HostileFramesAreSurvived)
     fake.SendRaw(BridgeMessageWriter::Reply(true));
     SpinEventLoop(100);
     fake.SetSilent(true);
-    EXPECT_FALSE(scanner->GetClient()->SendData(BridgeMessageWriter::SetNotify(QStringLiteral("x"), 1, true), true, 300));
+    EXPECT_FALSE(scanner->GetClient()->SendData(BridgeMessageWriter::SetNotify(QStringLiteral("x"), 1, true),
+                                                true, 300));
     fake.SetSilent(false);
     ASSERT_NE(ListAndFind("Temp 123-456"), nullptr);
 
@@ -376,7 +378,8 @@ TEST_F(BLESocketScannerTest, HostileFramesAreSurvived)
         fake.SendRaw(QByteArray::fromHex(count) + BridgeMessageWriter::Reply(true));
         // The link drops and is made again.
         ASSERT_TRUE(WaitUntil([&] { return fake.GetAcceptedCount() > accepted; }, 10000)) << count;
-        ASSERT_TRUE(WaitUntil([&] { return scanner->GetClient()->IsLinkUp() && fake.IsLinked(); }, 10000)) << count;
+        ASSERT_TRUE(WaitUntil([&] { return scanner->GetClient()->IsLinkUp() && fake.IsLinked(); }, 10000))
+            << count;
     }
     EXPECT_TRUE(scanner->StartScan());
     EXPECT_EQ(fake.GetReceivedTypes().last(), 1);
