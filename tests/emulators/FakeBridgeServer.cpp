@@ -118,6 +118,12 @@ void FakeBridgeServer::SetSilent(bool silent)
     m_silent = silent;
 }
 
+void FakeBridgeServer::SetUnanswered(int type)
+{
+    QMutexLocker lock(&m_mutex);
+    m_unanswered.insert(type);
+}
+
 void FakeBridgeServer::SendRaw(const QByteArray& bytes)
 {
     RunOn(m_context.get(), [this, bytes] {
@@ -248,7 +254,7 @@ void FakeBridgeServer::Handle(const QByteArray& frame)
     default:
         break;
     }
-    if (reply && !m_silent)
+    if (reply && !m_silent && !m_unanswered.contains(int(type)))
         Send(BridgeMessageWriter::Reply(result));
 }
 

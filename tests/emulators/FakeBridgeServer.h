@@ -51,6 +51,8 @@ public:
     void AddDevice(const Device& device);
     // No replies at all.
     void SetSilent(bool silent);
+    // No replies to messages of that type.
+    void SetUnanswered(int type);
     // Bytes sent as they are on the reply connection.
     void SendRaw(const QByteArray& bytes);
     // The device records, as the scan timer sends them.
@@ -88,6 +90,7 @@ private:
     mutable QMutex m_mutex;
     quint16 m_commandPort = 0;
     bool m_silent = false;
+    QSet<int> m_unanswered;
     bool m_scanning = false;
     int m_acceptedCount = 0;
     QVector<Device> m_devices;

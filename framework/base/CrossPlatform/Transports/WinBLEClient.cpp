@@ -106,6 +106,10 @@ void WinBLEClient::AcceptedGone()
     if (!m_accepted || sender() != m_accepted)
         return;
     m_linkUp = false;
+    {
+        QMutexLocker lock(&m_waitMutex);
+        m_owedReplies = 0;
+    }
     m_accepted->deleteLater();
     m_accepted = nullptr;
 }
@@ -113,6 +117,11 @@ void WinBLEClient::AcceptedGone()
 void WinBLEClient::DropLink()
 {
     m_linkUp = false;
+    {
+        // A new bridge connection owes nothing.
+        QMutexLocker lock(&m_waitMutex);
+        m_owedReplies = 0;
+    }
     if (m_accepted) {
         QTcpSocket* accepted = m_accepted;
         m_accepted = nullptr;
@@ -175,6 +184,10 @@ void WinBLEClient::DispatchMessage(const QByteArray& frame)
         if (!BridgeMessageReader::ReadReply(frame, result))
             return;
         QMutexLocker lock(&m_waitMutex);
+        if (m_owedReplies > 0) {
+            --m_owedReplies;
+            return;
+        }
         // A reply nobody waits for is dropped.
         if (m_waiting && !m_acknowledged) {
             m_result = result;
@@ -212,6 +225,11 @@ bool WinBLEClient::SendData(const QByteArray& frame, bool wait, int timeoutMs)
     if (!m_linkUp)
         return false;
     if (!wait) {
+        BridgeMessageType type;
+        if (BridgeMessageReader::ReadType(frame, type) && type == BridgeMessageType::SetResources) {
+            QMutexLocker lock(&m_waitMutex);
+            ++m_owedReplies;
+        }
         emit SendDataSignal(frame);
         return true;
     }

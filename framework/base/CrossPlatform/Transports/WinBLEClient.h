@@ -28,7 +28,10 @@ class QTimer;
 // that waits for a driver can never hold up the reply that driver waits for.
 //
 // Requests that wait for a reply run one at a time; a reply that arrives
-// while no request waits is dropped. The connection to the bridge is tried
+// while no request waits is dropped. Replies carry no request id but come
+// back in order, so the replies owed to requests that did not wait (the
+// bridge answers the resources message too) are dropped first and never
+// taken as the answer to the request after them. The connection to the bridge is tried
 // again with a growing pause (50 ms up to 2 s) until the bridge listens, and
 // again after it is lost. A frame with an impossible byte count drops both
 // connections. SendData may be called from any thread but the client's own.
@@ -98,6 +101,8 @@ private:
     bool m_acknowledged = false;
     bool m_result = false;
     bool m_closing = false;
+    // Replies the bridge owes to requests that did not wait for them.
+    int m_owedReplies = 0;
 
     std::mutex m_eventMutex;
     std::condition_variable m_eventCondition;

@@ -117,6 +117,21 @@ TEST_F(BLESocketScannerTest, TheFirstScanSendsTheResourcesOnceBeforeStarting)
     EXPECT_FALSE(fake.IsScanning());
 }
 
+TEST_F(BLESocketScannerTest, TheResourcesReplyIsNeverTakenForTheScansAnswer)
+{
+    fake.SetUnanswered(1);
+    BLESocketScanner::Settings settings = Settings(fake.GetPort());
+    settings.replyWaitMs = 300;
+    scanner = std::make_unique<BLESocketScanner>(settings);
+    fake.SetCommandPort(scanner->GetClient()->GetListenPort());
+    ASSERT_TRUE(WaitUntil([this] { return scanner->GetClient()->IsLinkUp(); }));
+    MessageCapture log;
+    EXPECT_TRUE(scanner->StartScan());
+    // The bridge answered 13 (false) but not 1: the scan start waited in vain.
+    EXPECT_TRUE(log.GetLines().contains(QStringLiteral("Failed to recevie Ack from BLE process")));
+    EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1}));
+}
+
 TEST_F(BLESocketScannerTest, WithoutALinkNothingIsSentAndTheResourcesWaitForTheLink)
 {
     scanner = std::make_unique<BLESocketScanner>(Settings(fake.GetPort()));
