@@ -21,6 +21,8 @@
 #include "HardwareInterfaces/IOutput.h"
 #include "HardwareInterfaces/ZuzerInstance.h"
 #include "Platform/ZMonotonicClock.h"
+#include "Transports/BLEDScanner.h"
+#include "Transports/BLESocketScanner.h"
 #include "Transports/BTScannerAccess.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/UsbDriverMgrSet.h"
@@ -174,8 +176,11 @@ void NorvaHardware::ExitInstance()
     m_placement.ClearSensor33002();
     UnlockSampling();
     // The classic-Bluetooth scanner ends with the manager; a wireless link's
-    // port keeps what it uses of it.
+    // port keeps what it uses of it. So do the two Bluetooth LE scanners: the
+    // bridge scanner ends the bridge program as it goes.
     DestroyBTScanner();
+    BLESocketScanner::DestroyInstance();
+    BLEDScanner::DestroyInstance();
 }
 
 // ---- timers ----
@@ -372,6 +377,11 @@ void NorvaHardware::Suspend()
         return;
     StopSampling(false, false);
     m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ReservedHook(); });
+    // Only scanners that exist can be scanning: none is made here.
+    if (BLESocketScanner::HasInstance())
+        BLESocketScanner::Instance()->Sleep();
+    if (BLEDScanner::HasInstance())
+        BLEDScanner::Instance()->Sleep();
     if (m_timerMode && m_rescanTimer && m_pollTimer) {
         m_rescanTimer->Stop();
         m_rescanTimer->SetInterval(kSuspendedRescanIntervalMs);
@@ -387,6 +397,10 @@ void NorvaHardware::Resume()
     if (!IsSuspended())
         return;
     m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ResetSampleState(); });
+    if (BLESocketScanner::HasInstance())
+        BLESocketScanner::Instance()->Resume();
+    if (BLEDScanner::HasInstance())
+        BLEDScanner::Instance()->Resume();
     if (m_suspension.Resume(GetNowMs()))
         RaiseSuspendEnded();
     m_suspension.Finish();

@@ -1,11 +1,16 @@
 #include "HardwareFixture.h"
 
+#include "Transports/BLEDScanner.h"
+#include "Transports/BLESocketScanner.h"
 #include "Transports/BTScannerAccess.h"
 #include "Transports/IBTScanner.h"
+#include "Transports/ISerialPort.h"
 #include "support/MessageCapture.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -70,6 +75,62 @@ TEST(NorvaHardwareInstance, TheBluetoothScannerEndsWithTheManager)
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(deleted, 1);
     BTScannerAccess::SetCreator(nullptr);
+}
+
+TEST(NorvaHardwareInstance, TheBluetoothLEScannersSleepWithTheManagerAndEndWithIt)
+{
+    // A dongle scanner on a port that is there, and a bridge scanner with no
+    // bridge program, so that neither reaches real hardware.
+    std::atomic<bool> portOpen{false};
+    struct IdleDonglePort : ISerialPort
+    {
+        explicit IdleDonglePort(std::atomic<bool>* open) : m_open(open) {}
+        bool OpenPort(const QString&) override { return *m_open = true, true; }
+        bool IsOpen() const override { return *m_open; }
+        bool SetParams(int, int, int, int) override { return true; }
+        void ClosePort() override { *m_open = false; }
+        bool ReadData(void*, int, int* received, int) override
+        {
+            *received = 0;
+            return *m_open;
+        }
+        bool WriteData(const void*, int) override { return true; }
+        std::atomic<bool>* m_open;
+    };
+    BLEDScanner::Settings dongle;
+    dongle.findPort = [] { return QStringLiteral("ttyACM0"); };
+    dongle.makePort = [&] { return std::make_unique<IdleDonglePort>(&portOpen); };
+    dongle.commandWaitMs = 1;
+    BLEDScanner::SetInstanceSettings(dongle);
+    BLESocketScanner::Settings bridge;
+    bridge.startProgram = false;
+    bridge.bridgePort = 1;
+    bridge.listenPort = 0;
+    BLESocketScanner::SetInstanceSettings(bridge);
+
+    FakeMonotonicClock clock;
+    UsbDriverMgrSet noUsb{UsbDriverMgrCreators{}};
+    NorvaHardware::CreateInstance(true, &clock, &noUsb);
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    // Suspending makes no scanner.
+    hardware->Suspend();
+    hardware->Resume();
+    EXPECT_FALSE(BLEDScanner::HasInstance());
+    EXPECT_FALSE(BLESocketScanner::HasInstance());
+
+    ASSERT_TRUE(BLEDScanner::Instance()->StartScan());
+    ASSERT_NE(BLESocketScanner::Instance(), nullptr);
+    hardware->Suspend();
+    EXPECT_FALSE(BLEDScanner::Instance()->IsScanning());
+    hardware->Resume();
+    EXPECT_TRUE(BLEDScanner::Instance()->IsScanning());
+
+    NorvaHardware::DestroyInstance();
+    EXPECT_FALSE(BLEDScanner::HasInstance());
+    EXPECT_FALSE(BLESocketScanner::HasInstance());
+    EXPECT_FALSE(portOpen);
+    BLEDScanner::SetInstanceSettings({});
+    BLESocketScanner::SetInstanceSettings({});
 }
 
 TEST_F(HardwareTest, TimerModeRescansEverySecondPollsEvery50msAndHoldsTheOnBoardTimer)

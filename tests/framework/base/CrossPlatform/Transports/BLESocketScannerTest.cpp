@@ -1,0 +1,473 @@
+#include "Transports/BLESocketScanner.h"
+#include "BridgeProtocol/BridgeMessageReader.h"
+#include "BridgeProtocol/BridgeMessageWriter.h"
+#include "Transports/BLESocketDevice.h"
+#include "Transports/IBLEDeviceEvents.h"
+#include "Transports/WinBLEClient.h"
+
+#include "emulators/FakeBridgeServer.h"
+#include "support/MessageCapture.h"
+#include "support/TestTimeScale.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+FakeBridgeServer::Device FakeListedDevice(const char* name, int type = 1025)
+{
+    FakeBridgeServer::Device device;
+    device.record.name = QString::fromUtf8(name);
+    device.record.deviceTypeId = type;
+    device.record.averageRssi = -60;
+    device.characteristics.insert(0x4A000102);
+    return device;
+}
+
+class BridgeEventSink : public IBLEDeviceEvents
+{
+public:
+    void OnRecvData(int id, const quint8* bytes, int length) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lastId = id;
+        data = QByteArray(reinterpret_cast<const char*>(bytes), length);
+        ++received;
+    }
+    void OnRequestFailed(int code) override { failed = code; }
+    void OnError(int a, int b) override { error = a * 1000 + b; }
+    void OnDisconnected(int code) override { disconnected = code; }
+
+    std::mutex mutex;
+    int lastId = 0;
+    QByteArray data;
+    std::atomic<int> received{0};
+    std::atomic<int> failed{0};
+    std::atomic<int> error{0};
+    std::atomic<int> disconnected{12345};
+};
+
+class BLESocketScannerTest : public ::testing::Test
+{
+protected:
+    BLESocketScanner::Settings Settings(quint16 bridgePort) const
+    {
+        BLESocketScanner::Settings settings;
+        settings.startProgram = false;
+        settings.bridgePort = bridgePort;
+        settings.listenPort = 0;
+        settings.replyWaitMs = ScaledMs(2000);
+        settings.connectWaitMs = ScaledMs(3000);
+        return settings;
+    }
+
+    void Link()
+    {
+        scanner = std::make_unique<BLESocketScanner>(Settings(fake.GetPort()));
+        fake.SetCommandPort(scanner->GetClient()->GetListenPort());
+        ASSERT_TRUE(WaitUntil([this] { return scanner->GetClient()->IsLinkUp(); }));
+    }
+
+    BLESocketDevice* ListAndFind(const char* name)
+    {
+        fake.SendDeviceRecords();
+        const QString wanted = QString::fromUtf8(name);
+        EXPECT_TRUE(WaitUntil([&] {
+            QVector<BLEDeviceRecord> records;
+            scanner->GetDevices(records);
+            for (const BLEDeviceRecord& record : records)
+                if (record.name == wanted)
+                    return true;
+            return false;
+        }));
+        return static_cast<BLESocketDevice*>(scanner->FindDevice(wanted));
+    }
+
+    FakeBridgeServer fake;
+    std::unique_ptr<BLESocketScanner> scanner;
+};
+
+TEST_F(BLESocketScannerTest, TheFirstScanSendsTheResourcesOnceBeforeStarting)
+{
+    Link();
+    EXPECT_TRUE(scanner->StartScan());
+    EXPECT_TRUE(scanner->IsScanning());
+    EXPECT_TRUE(scanner->StartScan());
+    EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1, 1}));
+    QString folder;
+    QString language;
+    ASSERT_TRUE(BridgeMessageReader::ReadSetResources(fake.GetReceived().at(0), folder, language));
+    EXPECT_TRUE(scanner->StopScan());
+    EXPECT_FALSE(scanner->IsScanning());
+    EXPECT_EQ(fake.GetReceivedTypes().last(), 2);
+    EXPECT_FALSE(fake.IsScanning());
+}
+
+TEST_F(BLESocketScannerTest, TheResourcesReplyIsNeverTakenForTheScansAnswer)
+{
+    fake.SetUnanswered(1);
+    BLESocketScanner::Settings settings = Settings(fake.GetPort());
+    settings.replyWaitMs = 300;
+    scanner = std::make_unique<BLESocketScanner>(settings);
+    fake.SetCommandPort(scanner->GetClient()->GetListenPort());
+    ASSERT_TRUE(WaitUntil([this] { return scanner->GetClient()->IsLinkUp(); }));
+    MessageCapture log;
+    EXPECT_TRUE(scanner->StartScan());
+    // The bridge answered 13 (false) but not 1: the scan start waited in vain.
+    EXPECT_TRUE(log.GetLines().contains(QStringLiteral("Failed to recevie Ack from BLE process")));
+    EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1}));
+}
+
+TEST_F(BLESocketScannerTest, WithoutALinkNothingIsSentAndTheResourcesWaitForTheLink)
+{
+    scanner = std::make_unique<BLESocketScanner>(Settings(fake.GetPort()));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(scanner->StartScan());
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(scanner->GetClient()->SendData(BridgeMessageWriter::StopScan(), true, 5000));
+    EXPECT_TRUE(fake.GetReceived().isEmpty());
+
+    fake.SetCommandPort(scanner->GetClient()->GetListenPort());
+    ASSERT_TRUE(WaitUntil([this] { return scanner->GetClient()->IsLinkUp(); }));
+    EXPECT_TRUE(scanner->StartScan());
+    EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1}));
+}
+
+TEST(BLESocketScannerLink, ABridgeThatListensLateIsReachedByRetrying)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    BLESocketScanner::Settings settings;
+    settings.startProgram = false;
+    settings.bridgePort = port;
+    settings.listenPort = 0;
+    BLESocketScanner scanner(settings);
+    SpinEventLoop(300);
+    FakeBridgeServer fake(port);
+    ASSERT_EQ(fake.GetPort(), port);
+    fake.SetCommandPort(scanner.GetClient()->GetListenPort());
+    EXPECT_TRUE(WaitUntil([&] { return scanner.GetClient()->IsLinkUp(); }, 10000));
+}
+
+TEST_F(BLESocketScannerTest, RequestsWaitTheirOwnTimesForASilentBridge)
+{
+    fake.AddDevice(FakeListedDevice("Temp 123-456"));
+    fake.SetSilent(true);
+    BLESocketScanner::Settings settings = Settings(fake.GetPort());
+    settings.replyWaitMs = 800;
+    settings.connectWaitMs = ScaledMs(1500) + 800;
+    scanner = std::make_unique<BLESocketScanner>(settings);
+    fake.SetCommandPort(scanner->GetClient()->GetListenPort());
+    ASSERT_TRUE(WaitUntil([this] { return scanner->GetClient()->IsLinkUp(); }));
+    BLESocketDevice* device = ListAndFind("Temp 123-456");
+    ASSERT_NE(device, nullptr);
+
+    MessageCapture log;
+    const auto timed = [](auto call) {
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        return timer.elapsed();
+    };
+    // 13 goes without a wait: only 1 waits.
+    const qint64 start = timed([&] { EXPECT_TRUE(scanner->StartScan()); });
+    EXPECT_GE(start, 800);
+    EXPECT_LT(start, 1600);
+    const qint64 notify = timed([&] { EXPECT_FALSE(device->SetNotify(0x4A000102, true)); });
+    EXPECT_GE(notify, 800);
+    EXPECT_LT(notify, settings.connectWaitMs);
+    const quint8 bytes[] = {1, 2};
+    const qint64 send = timed([&] { EXPECT_TRUE(device->SendData(0x4A000102, bytes, 2, true)); });
+    EXPECT_LT(send, 800);
+    const qint64 connect = timed([&] { EXPECT_FALSE(device->Connect(100)); });
+    EXPECT_GE(connect, settings.connectWaitMs);
+    EXPECT_FALSE(device->IsConnected());
+    const qint64 stop = timed([&] { EXPECT_TRUE(scanner->StopScan()); });
+    EXPECT_GE(stop, 800);
+    EXPECT_GE(log.GetLines().count(QStringLiteral("Failed to recevie Ack from BLE process")), 4);
+    // 13 went without a wait, before the first 1.
+    EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1, 8, 9, 5, 2}));
+    device->SetInUse(false);
+}
+
+TEST_F(BLESocketScannerTest, ConnectNotifyAndDataGoThroughTheBridge)
+{
+    fake.AddDevice(FakeListedDevice("Temp 123-456"));
+    FakeBridgeServer::Device stubborn = FakeListedDevice("Force 222-333");
+    stubborn.connectable = false;
+    fake.AddDevice(stubborn);
+    Link();
+    BLESocketDevice* device = ListAndFind("Temp 123-456");
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->IsInUse());
+
+    // The bridge's own answer, not a blanket yes.
+    EXPECT_FALSE(device->SetNotify(0x4A000102, true));
+    EXPECT_TRUE(device->Connect(0));
+    EXPECT_TRUE(device->IsConnected());
+    EXPECT_TRUE(fake.IsDeviceConnected(QStringLiteral("Temp 123-456")));
+    EXPECT_TRUE(device->SetNotify(0x4A000102, true));
+    EXPECT_FALSE(device->SetNotify(0x4A000999, true));
+    const int before = fake.GetReceived().size();
+    EXPECT_TRUE(device->Connect(0));
+    EXPECT_EQ(fake.GetReceived().size(), before);
+
+    const quint8 bytes[] = {9, 8, 7};
+    EXPECT_TRUE(device->SendData(0x4A000102, bytes, 3, true));
+    ASSERT_TRUE(WaitUntil([&] { return fake.GetReceived().size() == before + 1; }));
+    QString name;
+    quint32 id = 0;
+    QByteArray data;
+    bool wanted = true;
+    ASSERT_TRUE(BridgeMessageReader::ReadSendData(fake.GetReceived().last(), name, id, data, wanted));
+    EXPECT_EQ(data, QByteArray("\x09\x08\x07", 3));
+    EXPECT_FALSE(wanted);
+    EXPECT_FALSE(device->RecvData(0x4A000102, 3));
+
+    BLESocketDevice* refusing = ListAndFind("Force 222-333");
+    ASSERT_NE(refusing, nullptr);
+    EXPECT_FALSE(refusing->Connect(0));
+    EXPECT_FALSE(refusing->IsConnected());
+
+    EXPECT_TRUE(device->Disconnect());
+    EXPECT_FALSE(device->IsConnected());
+    EXPECT_FALSE(fake.IsDeviceConnected(QStringLiteral("Temp 123-456")));
+    EXPECT_TRUE(device->IsInUse());
+}
+
+TEST_F(BLESocketScannerTest, DestroyingAConnectedDeviceDisconnectsIt)
+{
+    fake.AddDevice(FakeListedDevice("Temp 123-456"));
+    fake.AddDevice(FakeListedDevice("Idle 111-222"));
+    Link();
+    BLESocketDevice* connected = ListAndFind("Temp 123-456");
+    BLESocketDevice* idle = ListAndFind("Idle 111-222");
+    ASSERT_TRUE(connected && idle);
+    ASSERT_TRUE(connected->Connect(0));
+    const int before = fake.GetReceived().size();
+    scanner->RemoveDevice(idle);
+    EXPECT_EQ(fake.GetReceived().size(), before);
+    scanner->RemoveDevice(connected);
+    ASSERT_EQ(fake.GetReceived().size(), before + 1);
+    EXPECT_EQ(fake.GetReceivedTypes().last(), 6);
+    EXPECT_FALSE(fake.IsDeviceConnected(QStringLiteral("Temp 123-456")));
+    EXPECT_EQ(scanner->GetDeviceCount(), 0);
+}
+
+TEST_F(BLESocketScannerTest, DevicesAreListedOncePerNameSortedAndStartScanClearsIdleOnes)
+{
+    fake.AddDevice(FakeListedDevice("Zeta 111-111"));
+    fake.AddDevice(FakeListedDevice("Alpha 222-222", 1029));
+    fake.AddDevice(FakeListedDevice("Mid 333-333"));
+    Link();
+    BLESocketDevice* kept = ListAndFind("Mid 333-333");
+    ASSERT_NE(kept, nullptr);
+    fake.SendDeviceRecords();
+    fake.SendDeviceRecords();
+    QVector<BLEDeviceRecord> records;
+    ASSERT_TRUE(WaitUntil([&] {
+        scanner->GetDevices(records);
+        return records.size() == 3;
+    }));
+    SpinEventLoop(100);
+    scanner->GetDevices(records);
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0].name, QStringLiteral("Alpha 222-222"));
+    EXPECT_EQ(records[0].deviceTypeId, 1029);
+    EXPECT_EQ(records[0].averageRssi, -60);
+    EXPECT_EQ(records[1].name, QStringLiteral("Mid 333-333"));
+    EXPECT_EQ(records[2].name, QStringLiteral("Zeta 111-111"));
+
+    EXPECT_TRUE(scanner->StartScan());
+    scanner->GetDevices(records);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].name, QStringLiteral("Mid 333-333"));
+    kept->SetInUse(false);
+}
+
+TEST_F(BLESocketScannerTest, EventsReachTheSinkOfTheNamedDeviceOnly)
+{
+    fake.AddDevice(FakeListedDevice("Temp 123-456"));
+    Link();
+    BLESocketDevice* device = ListAndFind("Temp 123-456");
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->Connect(0));
+    BridgeEventSink sink;
+    device->SetEventHandler(&sink);
+    const QString name = QStringLiteral("Temp 123-456");
+    fake.SendRaw(BridgeMessageWriter::DataEvent(QStringLiteral("Other 000-000"), 1, "zz") +
+                 BridgeMessageWriter::DataEvent(name, 0x4A000103, QByteArray("\x01\x02\x03", 3)) +
+                 BridgeMessageWriter::ErrorEvent(name, 4, 5) +
+                 BridgeMessageWriter::RequestFailedEvent(name, 0x401));
+    ASSERT_TRUE(WaitUntil([&] { return sink.failed == 0x401; }));
+    EXPECT_EQ(sink.received, 1);
+    EXPECT_EQ(sink.lastId, 0x4A000103);
+    EXPECT_EQ(sink.data, QByteArray("\x01\x02\x03", 3));
+    EXPECT_EQ(sink.error, 4005);
+    fake.SendRaw(BridgeMessageWriter::DisconnectedEvent(name, 19));
+    ASSERT_TRUE(WaitUntil([&] { return sink.disconnected == 19; }));
+    EXPECT_FALSE(device->IsConnected());
+    device->SetEventHandler(nullptr);
+}
+
+// A driver waits for a reply while holding its own lock; the bridge's
+// disconnection event needs that lock. The reply must still come through.
+class DriverLockingSink : public IBLEDeviceEvents
+{
+public:
+    void OnDisconnected(int) override
+    {
+        entered = true;
+        std::lock_guard<std::mutex> lock(*driverMutex);
+        done = true;
+    }
+    std::mutex* driverMutex = nullptr;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> done{false};
+};
+
+TEST_F(BLESocketScannerTest, ASinkWaitingForADriverDoesNotHoldUpItsReply)
+{
+    fake.AddDevice(FakeListedDevice("Temp 123-456"));
+    Link();
+    BLESocketDevice* device = ListAndFind("Temp 123-456");
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->Connect(0));
+    std::mutex driverMutex;
+    DriverLockingSink sink;
+    sink.driverMutex = &driverMutex;
+    device->SetEventHandler(&sink);
+
+    std::atomic<bool> notified{false};
+    {
+        std::unique_lock<std::mutex> driverLock(driverMutex);
+        fake.SendRaw(BridgeMessageWriter::DisconnectedEvent(device->GetName(), 8));
+        ASSERT_TRUE(WaitUntil([&] { return sink.entered.load(); }));
+        // The device reconnects on the bridge's side for the notification.
+        ASSERT_TRUE(device->Connect(0));
+        notified = device->SetNotify(0x4A000102, true);
+    }
+    EXPECT_TRUE(notified);
+    EXPECT_TRUE(WaitUntil([&] { return sink.done.load(); }));
+    device->SetEventHandler(nullptr);
+}
+
+TEST_F(BLESocketScannerTest, HostileFramesAreSurvived)
+{
+    fake.AddDevice(FakeListedDevice("Temp 123-456"));
+    Link();
+    MessageCapture log;
+    // Truncated string, unknown type, a lying data length: all ignored.
+    fake.SendRaw(QByteArray::fromHex("000000080004000000000000") + QByteArray::fromHex("00000003006300") +
+                 QByteArray::fromHex("00000015000A00000002004100000001000000010100000009"));
+    // A reply with no request waiting is dropped, not kept for the next one.
+    fake.SendRaw(BridgeMessageWriter::Reply(true));
+    SpinEventLoop(100);
+    fake.SetSilent(true);
+    EXPECT_FALSE(scanner->GetClient()->SendData(BridgeMessageWriter::SetNotify(QStringLiteral("x"), 1, true),
+                                                true, 300));
+    fake.SetSilent(false);
+    ASSERT_NE(ListAndFind("Temp 123-456"), nullptr);
+
+    for (const char* count : {"00000000", "FFFFFFFF", "7FFFFFFF"}) {
+        const int accepted = fake.GetAcceptedCount();
+        fake.SendRaw(QByteArray::fromHex(count) + BridgeMessageWriter::Reply(true));
+        // The link drops and is made again.
+        ASSERT_TRUE(WaitUntil([&] { return fake.GetAcceptedCount() > accepted; }, 10000)) << count;
+        ASSERT_TRUE(WaitUntil([&] { return scanner->GetClient()->IsLinkUp() && fake.IsLinked(); }, 10000))
+            << count;
+    }
+    EXPECT_TRUE(scanner->StartScan());
+    EXPECT_EQ(fake.GetReceivedTypes().last(), 1);
+}
+
+TEST_F(BLESocketScannerTest, OnlyOneBridgeConnectionIsAccepted)
+{
+    Link();
+    QTcpSocket intruder;
+    intruder.connectToHost(QHostAddress::LocalHost, scanner->GetClient()->GetListenPort());
+    ASSERT_TRUE(WaitUntil([&] { return intruder.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(scanner->StartScan());
+    EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1}));
+}
+
+// A copy of a harmless long-running program stands for the bridge program.
+QString CopyBridgeStandIn(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/OrreryWinBLEServer");
+    if (!QFile::copy(QStringLiteral("/bin/cat"), path))
+        return QString();
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+TEST(BLESocketScannerProcess, StaleCopiesAtTheExactPathAreEnded)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QString path = CopyBridgeStandIn(first.path());
+    const QString elsewhere = CopyBridgeStandIn(second.path());
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_FALSE(elsewhere.isEmpty());
+    QProcess stale;
+    QProcess other;
+    stale.start(path, QStringList());
+    other.start(elsewhere, QStringList());
+    ASSERT_TRUE(stale.waitForStarted());
+    ASSERT_TRUE(other.waitForStarted());
+
+    BLESocketScanner::Settings settings;
+    settings.programPath = path;
+    settings.bridgePort = 1;
+    settings.listenPort = 0;
+    {
+        BLESocketScanner scanner(settings);
+        EXPECT_TRUE(stale.waitForFinished(ScaledMs(5000)));
+        EXPECT_EQ(other.state(), QProcess::Running);
+        // The scanner's own bridge runs as long as the scanner.
+        EXPECT_TRUE(scanner.IsBridgeRunning());
+        EXPECT_EQ(scanner.GetProgramPath(), path);
+    }
+    EXPECT_EQ(other.state(), QProcess::Running);
+    EXPECT_EQ(BLESocketScanner::EndStaleCopies(path), 0);
+    other.kill();
+    other.waitForFinished();
+}
+
+TEST(BLESocketScannerProcess, AMissingBridgeLeavesAScannerWithoutDevices)
+{
+    BLESocketScanner::Settings settings;
+    settings.programPath = QStringLiteral("/nonexistent/OrreryWinBLEServer");
+    settings.bridgePort = 1;
+    settings.listenPort = 0;
+    MessageCapture log;
+    BLESocketScanner scanner(settings);
+    EXPECT_FALSE(scanner.IsBridgeRunning());
+    EXPECT_TRUE(log.GetLines().filter(QStringLiteral("Failed to start the server process")).size() == 1);
+    EXPECT_TRUE(scanner.StartScan());
+    QVector<BLEDeviceRecord> records;
+    scanner.GetDevices(records);
+    EXPECT_TRUE(records.isEmpty());
+    EXPECT_FALSE(scanner.AdvertiseSyncName(QStringLiteral("x")));
+}
+
+} // namespace
