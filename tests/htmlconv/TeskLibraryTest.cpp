@@ -387,3 +387,78 @@ TEST_F(TeskRegistry, LoadingTheControlDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+using TeskHost = TeskTest;
+
+KilnerWnd g_hostWindow = 0;
+unsigned g_hostMessage = 0;
+
+std::intptr_t HostProcedure(KilnerWnd wnd, unsigned message, std::uintptr_t, std::intptr_t lparam)
+{
+    g_hostWindow = wnd;
+    g_hostMessage = message;
+    return lparam + 1;
+}
+
+TEST_F(TeskHost, NotificationsGoToTheRootsHostCallbackElseItsNotifyWindow)
+{
+    ZKilnerDocumentModel::WindowOptions hosted;
+    hosted.hostCallback = &HostProcedure;
+    const KilnerWnd top = NewWindow(hosted);
+    const KilnerWnd frame = NewWindow();
+    ASSERT_EQ(TeskInitialize(top, 0), 1);
+    ASSERT_EQ(TeskInitialize(frame, 0), 1);
+    library().SetTopWindow(frame, top);
+
+    EXPECT_EQ(library().NotifyHost(Context(frame), 1234, 0, 41), 42);
+    EXPECT_EQ(g_hostWindow, top) << "the root's window, not the frame's";
+    EXPECT_EQ(g_hostMessage, 1234u);
+    EXPECT_EQ(Context(top)->lastNotifyWnd, frame);
+
+    const KilnerWnd notify = NewWindow();
+    const KilnerWnd plain = NewWindow();
+    ASSERT_EQ(TeskInitialize(plain, notify), 1);
+    model.ClearCalls();
+    library().NotifyHost(Context(plain), 1300, 7, 8);
+    ASSERT_EQ(model.CallCount("SendMessage"), 1);
+    EXPECT_EQ(model.Calls().last().wnd, notify);
+    EXPECT_EQ(model.Calls().last().args, (QVector<qint64>{1300, 7, 8}));
+    EXPECT_EQ(library().NotifyHost(nullptr, 1, 0, 0), 0);
+}
+
+TEST_F(TeskHost, AHandleTheEditorDoesNotKnowGetsNoContext)
+{
+    EXPECT_EQ(TeskInitialize(0xDEAD0, 0), 0);
+    ASSERT_EQ(prompt.Boxes().size(), 1);
+    EXPECT_EQ(prompt.Boxes()[0].text, "Quillon Error Code: 1, Error allocating HTML memory!");
+    EXPECT_EQ(TeskGetTopWin(0xDEAD0), KilnerWnd(0));
+    EXPECT_EQ(library().RegisteredCount(), 0);
+    library().Attach(nullptr, &prompt);
+    EXPECT_EQ(TeskInitialize(0xDEAD0, 0), 0) << "no editor attached";
+}
+
+void* NoMoreMemory(void*, std::size_t)
+{
+    return nullptr;
+}
+
+TEST_F(TeskHost, MemoryRoutinesLeaveRoomForATerminatorAndSayWhenMemoryRunsOut)
+{
+    auto* block = static_cast<char*>(TeskMemory::MemAllocZero(5));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[5], 0) << "one byte more than asked";
+    TeskMemory::MemCopy("hello", block, 5);
+    EXPECT_STREQ(block, "hello");
+    TeskMemory::SetAllocator(nullptr, &NoMoreMemory);
+    EXPECT_EQ(TeskMemory::MeReAlloc(block, 50), nullptr);
+    TeskMemory::SetAllocator(nullptr, nullptr);
+    ASSERT_EQ(prompt.Boxes().size(), 1);
+    EXPECT_EQ(prompt.Boxes()[0].caption, "MeReAlloc");
+    EXPECT_EQ(TeskMemory::MemFreeChecked(block), 1) << "a failed resize keeps the block";
+    EXPECT_EQ(TeskMemory::MemFreeChecked(nullptr), 0);
+    EXPECT_EQ(TeskMemory::MemFree(nullptr), 1);
+}
+
+} // namespace
