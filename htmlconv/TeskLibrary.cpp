@@ -122,9 +122,13 @@ TeskContext* TeskLibrary::GetContext(KilnerWnd& wnd, bool follow)
     auto* context = static_cast<TeskContext*>(m_editor->KilnerGetUserData(wnd));
     if (!context || context->topWnd == 0 || !follow)
         return context;
-    TeskContext* owner = context->editorWnd == context->topWnd ? context : context->root;
-    if (!owner)
-        owner = context;
+    // The top window's context is looked up afresh rather than through
+    // `root`: the top window may have closed before its frames.
+    TeskContext* owner = context;
+    if (context->editorWnd != context->topWnd) {
+        if (auto* top = static_cast<TeskContext*>(m_editor->KilnerGetUserData(context->topWnd)))
+            owner = top;
+    }
     if (owner->noRedirect)
         return context;
     if (owner->target[0]) {
@@ -136,7 +140,7 @@ TeskContext* TeskLibrary::GetContext(KilnerWnd& wnd, bool follow)
         else if (qstricmp(owner->target, "_self") == 0)
             selected = owner->editorWnd;
         else
-            selected = FindFrameByName(context->root ? context->root : context, owner->frameSet, owner->target);
+            selected = FindFrameByName(owner, owner->frameSet, owner->target);
         if (selected) {
             auto* found = static_cast<TeskContext*>(m_editor->KilnerGetUserData(selected));
             if (found) {

@@ -462,3 +462,27 @@ TEST_F(TeskHost, MemoryRoutinesLeaveRoomForATerminatorAndSayWhenMemoryRunsOut)
 }
 
 } // namespace
+
+namespace {
+
+using TeskFrameClosing = TeskTest;
+
+TEST_F(TeskFrameClosing, AFrameOutlivingItsTopWindowFindsItsOwnContext)
+{
+    const KilnerWnd top = model.CreateEditorWindow();
+    const KilnerWnd frame = NewWindow();
+    ASSERT_EQ(TeskInitialize(top, 0), 1);
+    ASSERT_EQ(TeskInitialize(frame, 0), 1);
+    library().SetTopWindow(frame, top);
+    std::strcpy(Context(top)->target, "_self");
+    KilnerWnd wnd = frame;
+    EXPECT_EQ(library().GetContext(wnd, true), Context(top)) << "the top's target, through the frame";
+
+    model.DestroyWindow(top);
+    wnd = frame;
+    EXPECT_EQ(library().GetContext(wnd, true), Context(frame));
+    EXPECT_EQ(wnd, frame);
+    EXPECT_EQ(TeskGetTopWin(frame), top) << "the frame still names its top window";
+}
+
+} // namespace
