@@ -30,7 +30,8 @@ struct KilnerParaAttributes
 };
 
 // Characters of the editor's text stream that end a line.
-enum KilnerChar : unsigned char {
+enum KilnerChar : unsigned char
+{
     KilnerParaEnd = 21,
     KilnerLineBreak = 15,
     KilnerPageBreak = 12,
@@ -42,7 +43,8 @@ enum KilnerChar : unsigned char {
 };
 
 // Window messages the editor's windows and child controls answer.
-enum KilnerMessage : unsigned {
+enum KilnerMessage : unsigned
+{
     KilnerMsgSetText = 0x000C,
     KilnerMsgGetText = 0x000D,
     KilnerMsgGetTextLength = 0x000E,
@@ -104,8 +106,9 @@ public:
                                    int charSet) = 0;
     // Index -1 and create 1: the id of a paragraph format with these values,
     // an existing one when there is one.
-    virtual int KilnerCreateParaId(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& attributes,
-                                   int listRef, KilnerColor background) = 0;
+    virtual int KilnerCreateParaId(KilnerWnd wnd, int index, int create,
+                                   const KilnerParaAttributes& attributes, int listRef,
+                                   KilnerColor background) = 0;
 
     // Flag words 1-8: set (1) or clear (0) the mask; answer the word after
     // the change; (1, 0) reads it.
@@ -131,8 +134,8 @@ public:
     // in a table cell and text frame. A line ends after each of the
     // characters 21, 15, 12, 18 and 19; an object character 24 takes the
     // given font id as the object's id.
-    virtual int KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId, int frameId,
-                                 int tableCell, int parentFrame, int extra) = 0;
+    virtual int KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId,
+                                 int frameId, int tableCell, int parentFrame, int extra) = 0;
     virtual int KilnerAppendTextW(KilnerWnd wnd, const std::uint16_t* text, int font, int paraId, int cellId,
                                   int frameId, int tableCell, int parentFrame, int extra) = 0;
 

@@ -13,7 +13,8 @@ class KilnerEditState
 public:
     static constexpr int Size = 2324;
 
-    enum Offset : int {
+    enum Offset : int
+    {
         RecordSize = 0,
         CaretColumn = 4,
         CaretLine = 24,

@@ -10,9 +10,9 @@ struct CodePage
     const char* codec;
 };
 const CodePage CodePages[] = {
-    {0, "windows-1252"},   {161, "windows-1253"}, {238, "windows-1250"}, {204, "windows-1251"},
-    {162, "windows-1254"}, {186, "windows-1257"}, {136, "Big5"},         {134, "GBK"},
-    {129, "EUC-KR"},
+    {0, "windows-1252"},   {161, "windows-1253"}, {238, "windows-1250"},
+    {204, "windows-1251"}, {162, "windows-1254"}, {186, "windows-1257"},
+    {136, "Big5"},         {134, "GBK"},          {129, "EUC-KR"},
 };
 
 } // namespace

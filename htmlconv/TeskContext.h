@@ -24,7 +24,11 @@ struct TeskStyleFont
     KilnerColor background;
 };
 
-enum TeskFrameKind { TeskFrameSet = 1, TeskFrameWindow = 2 };
+enum TeskFrameKind
+{
+    TeskFrameSet = 1,
+    TeskFrameWindow = 2
+};
 
 // A node of a window's frameset: a frameset with children, or a frame window.
 struct TeskFrameNode

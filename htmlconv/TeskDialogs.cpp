@@ -61,9 +61,9 @@ int TeskDialogs::AddListItem(KilnerWnd dialog, int listId, const char* text, std
     TeskLibrary& library = TeskLibrary::Instance();
     IKilnerEditor* editor = library.Editor();
     const KilnerWnd list = editor ? editor->GetDlgItem(dialog, listId) : 0;
-    const std::intptr_t index =
-        (list && text) ? editor->SendMessage(list, KilnerMsgListAddString, 0, reinterpret_cast<std::intptr_t>(text))
-                       : KilnerListError;
+    const std::intptr_t index = (list && text) ? editor->SendMessage(list, KilnerMsgListAddString, 0,
+                                                                     reinterpret_cast<std::intptr_t>(text))
+                                               : KilnerListError;
     if (index < 0) {
         library.ShowBox(0, "Error adding string to listbox", "Error");
         return 0;

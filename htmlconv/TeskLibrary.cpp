@@ -326,8 +326,8 @@ int TeskLibrary::InitContext(KilnerWnd wnd, KilnerWnd notifyWnd, bool interactiv
         m_editor->KilnerEditorOp85(wnd, 260, 0);
         c->linkColor = 0xFF0000;
         c->linkStyle = 1;
-        if (!m_editor->KilnerGetEditState(wnd, state.Data())
-            || state.GetInt(KilnerEditState::RecordSize) != KilnerEditState::Size) {
+        if (!m_editor->KilnerGetEditState(wnd, state.Data()) ||
+            state.GetInt(KilnerEditState::RecordSize) != KilnerEditState::Size) {
             // The context stays for the host to read the error, but the
             // window is not hooked, so its closing will never release the
             // tables: release them now.
@@ -337,8 +337,9 @@ int TeskLibrary::InitContext(KilnerWnd wnd, KilnerWnd notifyWnd, bool interactiv
         state.SetInt(KilnerEditState::BackgroundColor, int(c->defaultBkColor));
         state.SetInt(KilnerEditState::LinkStyle, 0x4080);
         state.SetInt(KilnerEditState::LinkColor, int(c->linkColor));
-        for (int offset : {KilnerEditState::Reserved2080, KilnerEditState::Reserved2084,
-                           KilnerEditState::Reserved2088, KilnerEditState::Reserved2108, KilnerEditState::Modified})
+        for (int offset :
+             {KilnerEditState::Reserved2080, KilnerEditState::Reserved2084, KilnerEditState::Reserved2088,
+              KilnerEditState::Reserved2108, KilnerEditState::Modified})
             state.SetInt(offset, 0);
         state.SetInt(KilnerEditState::Reserved2104, 1);
         m_editor->KilnerSetEditState(wnd, state.Data());

@@ -70,7 +70,8 @@ public:
 
     // Sends (or posts) a notification to the host: the host's callback, else
     // its notify window. 0 when the window has no context.
-    std::intptr_t NotifyHost(TeskContext* context, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+    std::intptr_t NotifyHost(TeskContext* context, unsigned message, std::uintptr_t wparam,
+                             std::intptr_t lparam);
 
     // Keeps the code and "Quillon Error Code: <code>, <message>" in the
     // context and shows the message unless the window's editor asks for quiet

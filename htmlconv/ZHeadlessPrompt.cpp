@@ -9,7 +9,8 @@ void ZHeadlessPrompt::Clear()
     m_beeps = 0;
 }
 
-int ZHeadlessPrompt::MessageBox(KilnerWnd owner, const QByteArray& text, const QByteArray& caption, Buttons buttons)
+int ZHeadlessPrompt::MessageBox(KilnerWnd owner, const QByteArray& text, const QByteArray& caption,
+                                Buttons buttons)
 {
     m_boxes.append(Box{owner, text, caption, buttons});
     qInfo().noquote() << "TESK box" << caption << ":" << text;

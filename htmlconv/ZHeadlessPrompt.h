@@ -26,7 +26,8 @@ public:
     Cursor CurrentCursor() const { return m_cursor; }
     void Clear();
 
-    int MessageBox(KilnerWnd owner, const QByteArray& text, const QByteArray& caption, Buttons buttons) override;
+    int MessageBox(KilnerWnd owner, const QByteArray& text, const QByteArray& caption,
+                   Buttons buttons) override;
     void Beep() override;
     void SetCursor(Cursor cursor) override { m_cursor = cursor; }
 

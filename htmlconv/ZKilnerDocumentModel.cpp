@@ -11,8 +11,8 @@ constexpr int UserDataMax = 64 * 1024 * 1024;
 
 bool EndsLine(quint16 c)
 {
-    return c == KilnerParaEnd || c == KilnerLineBreak || c == KilnerPageBreak || c == KilnerRowEnd
-           || c == KilnerCellEnd;
+    return c == KilnerParaEnd || c == KilnerLineBreak || c == KilnerPageBreak || c == KilnerRowEnd ||
+           c == KilnerCellEnd;
 }
 
 } // namespace
@@ -88,7 +88,8 @@ KilnerWnd ZKilnerDocumentModel::CreateDialog()
     return handle;
 }
 
-KilnerWnd ZKilnerDocumentModel::CreateControl(KilnerWnd parent, ControlKind kind, int id, const QByteArray& text)
+KilnerWnd ZKilnerDocumentModel::CreateControl(KilnerWnd parent, ControlKind kind, int id,
+                                              const QByteArray& text)
 {
     Window* owner = Find(parent);
     if (!owner)
@@ -334,8 +335,9 @@ int ZKilnerDocumentModel::KilnerSetEditState(KilnerWnd wnd, const char* record)
     w->background = KilnerColor(KilnerEditState::ReadInt(record, KilnerEditState::BackgroundColor));
     w->linkStyle = KilnerEditState::ReadInt(record, KilnerEditState::LinkStyle);
     w->linkColor = KilnerColor(KilnerEditState::ReadInt(record, KilnerEditState::LinkColor));
-    for (int offset : {KilnerEditState::Reserved2080, KilnerEditState::Reserved2084, KilnerEditState::Reserved2088,
-                       KilnerEditState::Reserved2104, KilnerEditState::Reserved2108})
+    for (int offset :
+         {KilnerEditState::Reserved2080, KilnerEditState::Reserved2084, KilnerEditState::Reserved2088,
+          KilnerEditState::Reserved2104, KilnerEditState::Reserved2108})
         w->keptWords.insert(offset, KilnerEditState::ReadInt(record, offset));
     w->modified = KilnerEditState::ReadInt(record, KilnerEditState::Modified) != 0;
     SetCaret(wnd, KilnerEditState::ReadInt(record, KilnerEditState::CaretLine),
@@ -376,7 +378,8 @@ int ZKilnerDocumentModel::KilnerGetFontInfo(KilnerWnd wnd, int font, char* typef
     return 1;
 }
 
-int ZKilnerDocumentModel::KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text, KilnerColor* background)
+int ZKilnerDocumentModel::KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text,
+                                              KilnerColor* background)
 {
     Record("KilnerGetFontColors", wnd, {font});
     const Window* w = FindEditor(wnd);
@@ -390,14 +393,14 @@ int ZKilnerDocumentModel::KilnerGetFontColors(KilnerWnd wnd, int font, KilnerCol
     return 1;
 }
 
-int ZKilnerDocumentModel::KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface, int points,
-                                             int style, KilnerColor text, KilnerColor background, int reserved,
-                                             int auxiliaryId, int scalable, int reserved2, int passThrough,
-                                             int charSet)
+int ZKilnerDocumentModel::KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface,
+                                             int points, int style, KilnerColor text, KilnerColor background,
+                                             int reserved, int auxiliaryId, int scalable, int reserved2,
+                                             int passThrough, int charSet)
 {
     Record("KilnerSetFontEntry", wnd,
-           {index, create, points, style, text, background, reserved, auxiliaryId, scalable, reserved2, passThrough,
-            charSet},
+           {index, create, points, style, text, background, reserved, auxiliaryId, scalable, reserved2,
+            passThrough, charSet},
            QByteArray(typeface ? typeface : ""));
     Window* w = FindEditor(wnd);
     if (!w || !typeface || points < 0)
@@ -418,11 +421,13 @@ int ZKilnerDocumentModel::KilnerSetFontEntry(KilnerWnd wnd, int index, int creat
 }
 
 int ZKilnerDocumentModel::KilnerCreateParaId(KilnerWnd wnd, int index, int create,
-                                             const KilnerParaAttributes& a, int listRef, KilnerColor background)
+                                             const KilnerParaAttributes& a, int listRef,
+                                             KilnerColor background)
 {
     Record("KilnerCreateParaId", wnd,
-           {index, create, a.leftIndent, a.rightIndent, a.firstIndent, a.tabId, a.borderId, a.paraFlags, a.shading,
-            a.paraFlags2, a.spaceBefore, a.spaceAfter, a.lineSpacing, a.paraOptions, listRef, background});
+           {index, create, a.leftIndent, a.rightIndent, a.firstIndent, a.tabId, a.borderId, a.paraFlags,
+            a.shading, a.paraFlags2, a.spaceBefore, a.spaceAfter, a.lineSpacing, a.paraOptions, listRef,
+            background});
     Window* w = FindEditor(wnd);
     if (!w || index != -1)
         return -1;
@@ -436,8 +441,8 @@ int ZKilnerDocumentModel::KilnerCreateParaId(KilnerWnd wnd, int index, int creat
 int ZKilnerDocumentModel::SetFlagWord(KilnerWnd wnd, int word, int set, int mask)
 {
     static const char* const names[8] = {"KilnerSetFlags",  "KilnerSetFlags2", "KilnerSetFlags3",
-                                          "KilnerSetFlags4", "KilnerSetFlags5", "KilnerSetFlags6",
-                                          "KilnerSetFlags7", "KilnerSetFlags8"};
+                                         "KilnerSetFlags4", "KilnerSetFlags5", "KilnerSetFlags6",
+                                         "KilnerSetFlags7", "KilnerSetFlags8"};
     Record(names[word], wnd, {set, mask});
     Window* w = FindEditor(wnd);
     if (!w)
@@ -499,8 +504,8 @@ int ZKilnerDocumentModel::KilnerGetLineText(KilnerWnd wnd, int line, char* text,
 int ZKilnerDocumentModel::Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId,
                                  int frameId)
 {
-    if (!w->formats.At(paraId) || (cellId != 0 && !w->structure.CellById(cellId))
-        || (frameId != 0 && !w->structure.HasTextFrame(frameId)))
+    if (!w->formats.At(paraId) || (cellId != 0 && !w->structure.CellById(cellId)) ||
+        (frameId != 0 && !w->structure.HasTextFrame(frameId)))
         return 0;
     // The font of an object character is the object's id; every other
     // character needs a font the window has.
@@ -540,7 +545,8 @@ int ZKilnerDocumentModel::KilnerAppendText(KilnerWnd wnd, const char* text, int 
 }
 
 int ZKilnerDocumentModel::KilnerAppendTextW(KilnerWnd wnd, const std::uint16_t* text, int font, int paraId,
-                                            int cellId, int frameId, int tableCell, int parentFrame, int extra)
+                                            int cellId, int frameId, int tableCell, int parentFrame,
+                                            int extra)
 {
     QVector<quint16> unicode;
     for (const std::uint16_t* p = text; p && *p; ++p)
@@ -597,8 +603,8 @@ std::intptr_t ZKilnerDocumentModel::ControlMessage(Window& c, unsigned message, 
         return 0;
     case KilnerMsgListAddString:
     case KilnerMsgComboAddString:
-        if ((message == KilnerMsgListAddString && !isList) || (message == KilnerMsgComboAddString && !isCombo)
-            || !lparam)
+        if ((message == KilnerMsgListAddString && !isList) ||
+            (message == KilnerMsgComboAddString && !isCombo) || !lparam)
             return KilnerListError;
         c.items.append(QByteArray(reinterpret_cast<const char*>(lparam)));
         c.itemData.append(0);

@@ -50,7 +50,13 @@ public:
 
     using WindowOptions = KilnerWindowOptions;
 
-    enum class ControlKind { Edit, Button, Combo, List };
+    enum class ControlKind
+    {
+        Edit,
+        Button,
+        Combo,
+        List
+    };
 
     ZKilnerDocumentModel();
     ~ZKilnerDocumentModel() override;
@@ -60,7 +66,8 @@ public:
     // Windows.
     KilnerWnd CreateEditorWindow(const WindowOptions& options = WindowOptions());
     KilnerWnd CreateDialog();
-    KilnerWnd CreateControl(KilnerWnd parent, ControlKind kind, int id, const QByteArray& text = QByteArray());
+    KilnerWnd CreateControl(KilnerWnd parent, ControlKind kind, int id,
+                            const QByteArray& text = QByteArray());
     // Closes a window: the callback hears notification 2724, then the user
     // data and the window's controls go.
     void DestroyWindow(KilnerWnd wnd);
@@ -102,10 +109,10 @@ public:
     int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points) override;
     int KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text, KilnerColor* background) override;
     int KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface, int points, int style,
-                           KilnerColor text, KilnerColor background, int reserved, int auxiliaryId, int scalable,
-                           int reserved2, int passThrough, int charSet) override;
-    int KilnerCreateParaId(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& attributes, int listRef,
-                           KilnerColor background) override;
+                           KilnerColor text, KilnerColor background, int reserved, int auxiliaryId,
+                           int scalable, int reserved2, int passThrough, int charSet) override;
+    int KilnerCreateParaId(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& attributes,
+                           int listRef, KilnerColor background) override;
     int KilnerSetFlags(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 0, set, mask); }
     int KilnerSetFlags2(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 1, set, mask); }
     int KilnerSetFlags3(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 2, set, mask); }
@@ -119,9 +126,10 @@ public:
     int KilnerGetLineText(KilnerWnd wnd, int line, char* text, std::uint16_t* fonts) override;
     int KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId, int frameId,
                          int tableCell, int parentFrame, int extra) override;
-    int KilnerAppendTextW(KilnerWnd wnd, const std::uint16_t* text, int font, int paraId, int cellId, int frameId,
-                          int tableCell, int parentFrame, int extra) override;
-    std::intptr_t SendMessage(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
+    int KilnerAppendTextW(KilnerWnd wnd, const std::uint16_t* text, int font, int paraId, int cellId,
+                          int frameId, int tableCell, int parentFrame, int extra) override;
+    std::intptr_t SendMessage(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
+                              std::intptr_t lparam) override;
     KilnerWnd GetDlgItem(KilnerWnd dialog, int id) override;
     int SetFocus(KilnerWnd wnd) override;
     int HasScrollBar(KilnerWnd wnd, bool vertical) override;
@@ -132,11 +140,13 @@ private:
 
     Window* Find(KilnerWnd wnd) const;
     Window* FindEditor(KilnerWnd wnd) const;
-    void Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args, const QByteArray& text = {});
+    void Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
+                const QByteArray& text = {});
     int SetFlagWord(KilnerWnd wnd, int word, int set, int mask);
     int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
     void FillLine(const Window& w, int line, char* record) const;
-    std::intptr_t ControlMessage(Window& control, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+    std::intptr_t ControlMessage(Window& control, unsigned message, std::uintptr_t wparam,
+                                 std::intptr_t lparam);
 
     std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
     KilnerWnd m_nextHandle = 0x1000;

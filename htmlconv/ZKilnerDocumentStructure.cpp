@@ -8,8 +8,8 @@ constexpr int TableColumnsMax = 1000;
 
 int ZKilnerDocumentStructure::CreateTable(int rows, int columns, int parentCell)
 {
-    if (rows < 1 || columns < 1 || rows > TableRowsMax || columns > TableColumnsMax
-        || (parentCell != 0 && !m_cells.contains(parentCell)))
+    if (rows < 1 || columns < 1 || rows > TableRowsMax || columns > TableColumnsMax ||
+        (parentCell != 0 && !m_cells.contains(parentCell)))
         return 0;
     Table table;
     table.id = m_nextTableId++;

@@ -7,8 +7,9 @@ namespace {
 std::array<int, 14> ParaValues(const ZKilnerParaTable::Format& f)
 {
     const KilnerParaAttributes& a = f.attributes;
-    return {{a.leftIndent, a.rightIndent, a.firstIndent, a.tabId,      a.borderId,    a.paraFlags, a.shading,
-            a.paraFlags2, a.spaceBefore, a.spaceAfter,  a.lineSpacing, a.paraOptions, f.listRef,  int(f.background)}};
+    return {{a.leftIndent, a.rightIndent, a.firstIndent, a.tabId, a.borderId, a.paraFlags, a.shading,
+             a.paraFlags2, a.spaceBefore, a.spaceAfter, a.lineSpacing, a.paraOptions, f.listRef,
+             int(f.background)}};
 }
 
 } // namespace

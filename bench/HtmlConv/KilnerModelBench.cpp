@@ -38,8 +38,8 @@ KilnerWnd FilledWindow(ZKilnerDocumentModel& model, int entries)
     const KilnerWnd wnd = model.CreateEditorWindow();
     for (int i = 0; i < entries; ++i) {
         const FontValues f = FontNumber(i);
-        model.KilnerSetFontEntry(wnd, -1, 1, f.face.constData(), f.points, f.style, f.color, 0xFFFFFF, 0, 1, 1, 0,
-                                 0, 0);
+        model.KilnerSetFontEntry(wnd, -1, 1, f.face.constData(), f.points, f.style, f.color, 0xFFFFFF, 0, 1,
+                                 1, 0, 0, 0);
         model.KilnerCreateParaId(wnd, -1, 1, ParaNumber(i), 0, 0xFFFFFF);
     }
     model.ClearCalls();
@@ -96,7 +96,8 @@ void BM_HtmlPara_CreateParaIdInModel(benchmark::State& state)
     const KilnerWnd wnd = FilledWindow(model, entries);
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(model.KilnerCreateParaId(wnd, -1, 1, ParaNumber(i++ % entries), 0, 0xFFFFFF));
+        benchmark::DoNotOptimize(
+            model.KilnerCreateParaId(wnd, -1, 1, ParaNumber(i++ % entries), 0, 0xFFFFFF));
         if (model.Calls().size() > 100000)
             model.ClearCalls();
     }

@@ -9,8 +9,8 @@
 #include <QByteArray>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int checked = TeskDialogs::CheckDlgItemValue(dialog, kind, 7, minimum, maximum);
     if (checked == 1 && kind == 'F') {
         double v = 0;
-        if (!TeskDialogs::ReadDouble(text.left(TeskDialogs::ItemTextMax).constData(), &v) || !std::isfinite(v)
-            || v < minimum || v > maximum)
+        if (!TeskDialogs::ReadDouble(text.left(TeskDialogs::ItemTextMax).constData(), &v) ||
+            !std::isfinite(v) || v < minimum || v > maximum)
             std::abort();
     }
     // The item's text is never changed.

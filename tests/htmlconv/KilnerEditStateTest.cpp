@@ -54,31 +54,27 @@ TEST_P(KilnerEditStateOffsets, AWordWrittenAtItsOffsetReadsBackAndTouchesNoOther
     EXPECT_EQ(nonZero, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, KilnerEditStateOffsets,
-                         ::testing::Values(StateField{"record size", 0, 2324}, StateField{"caret column", 4, 2},
-                                           StateField{"caret line", 24, 1},
-                                           StateField{"line count", 2152, 3},
-                                           StateField{"font count", 2168, 3},
-                                           StateField{"modified", 2192, 1},
-                                           StateField{"text area left", 2136, 10},
-                                           StateField{"text area top", 2140, 20},
-                                           StateField{"text area right", 2144, 310},
-                                           StateField{"text area bottom", 2148, 220},
-                                           StateField{"caret line characters", 2068, 4},
-                                           StateField{"field control id", 2316, -1}),
-                         [](const ::testing::TestParamInfo<StateField>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fields, KilnerEditStateOffsets,
+    ::testing::Values(StateField{"record size", 0, 2324}, StateField{"caret column", 4, 2},
+                      StateField{"caret line", 24, 1}, StateField{"line count", 2152, 3},
+                      StateField{"font count", 2168, 3}, StateField{"modified", 2192, 1},
+                      StateField{"text area left", 2136, 10}, StateField{"text area top", 2140, 20},
+                      StateField{"text area right", 2144, 310}, StateField{"text area bottom", 2148, 220},
+                      StateField{"caret line characters", 2068, 4}, StateField{"field control id", 2316, -1}),
+    [](const ::testing::TestParamInfo<StateField>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 TEST(KilnerEditState, TheRecordIs2324BytesWithTheNamedOffsetsInsideAndApart)
 {
     EXPECT_EQ(sizeof(KilnerEditState), size_t(KilnerEditState::Size));
-    const int offsets[] = {0,    4,    24,   28,   40,   44,   48,   52,   56,   2064, 2068, 2080, 2084,
-                           2088, 2092, 2096, 2104, 2108, 2136, 2140, 2144, 2148, 2152, 2168, 2192, 2200,
-                           2212, 2232, 2236, 2240, 2248, 2288, 2292, 2308, 2312, 2316};
+    const int offsets[] = {0,    4,    24,   28,   40,   44,   48,   52,   56,   2064, 2068, 2080,
+                           2084, 2088, 2092, 2096, 2104, 2108, 2136, 2140, 2144, 2148, 2152, 2168,
+                           2192, 2200, 2212, 2232, 2236, 2240, 2248, 2288, 2292, 2308, 2312, 2316};
     std::set<int> seen;
     for (int offset : offsets) {
         EXPECT_LE(offset + 4, KilnerEditState::Size);

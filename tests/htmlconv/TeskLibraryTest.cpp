@@ -1,5 +1,5 @@
-#include "TeskTestFixture.h"
 #include "TeskMemory.h"
+#include "TeskTestFixture.h"
 #include "tesk.h"
 
 #include <cstring>

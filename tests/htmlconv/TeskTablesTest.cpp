@@ -15,8 +15,8 @@ TEST(TeskTables, TheEntityTableHoldsHtmlsReferencesButTheFiveBasicOnes)
         const char* name;
         int codePoint;
     };
-    const Case cases[] = {{"Alpha", 913}, {"alpha", 945}, {"ALPHA", -1}, {"iexcl", 161}, {"yuml", 255},
-                          {"OElig", 338}, {"diams", 9830}, {"euro", 8364}, {"zwj", 8205},  {"nbsp", -1},
+    const Case cases[] = {{"Alpha", 913}, {"alpha", 945},  {"ALPHA", -1},  {"iexcl", 161},  {"yuml", 255},
+                          {"OElig", 338}, {"diams", 9830}, {"euro", 8364}, {"zwj", 8205},   {"nbsp", -1},
                           {"amp", -1},    {"lt", -1},      {"", -1},       {"sigmaf", 962}, {"image", 8465}};
     for (const Case& c : cases)
         EXPECT_EQ(TeskTables::EntityCodePoint(c.name), c.codePoint) << c.name;
@@ -56,9 +56,9 @@ TEST(TeskTables, CharacterSetNamesMapBothWays)
     EXPECT_EQ(TeskTables::CharSetForName(nullptr), 1);
     ASSERT_EQ(TeskTables::CharSetCount(), 18);
 
-    const Case byValue[] = {{"windows-1252", 0}, {"windows-1253", 161}, {"windows-1250", 238},
+    const Case byValue[] = {{"windows-1252", 0},   {"windows-1253", 161}, {"windows-1250", 238},
                             {"windows-1251", 204}, {"windows-1254", 162}, {"windows-1257", 186},
-                            {"big5", 136},       {"gb2312", 134},       {"euc-kr", 129}};
+                            {"big5", 136},         {"gb2312", 134},       {"euc-kr", 129}};
     for (const Case& c : byValue)
         EXPECT_STREQ(TeskTables::NameForCharSet(c.charSet), c.name) << c.charSet;
     EXPECT_EQ(TeskTables::NameForCharSet(1), nullptr);

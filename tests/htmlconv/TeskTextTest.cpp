@@ -1,5 +1,5 @@
-#include "TeskCodePage.h"
 #include "TeskText.h"
+#include "TeskCodePage.h"
 
 #include <gtest/gtest.h>
 

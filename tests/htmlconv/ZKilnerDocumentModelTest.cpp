@@ -25,7 +25,13 @@ protected:
 TEST_F(DocumentModel, EachLineEndingCharacterEndsALine)
 {
     // 21 paragraph, 15 line break, 18 row end, 19 cell end, 12 page break.
-    ASSERT_EQ(Append("a\x15" "b\x0f" "c\x12" "d\x13" "e\x0c" "f"), 1);
+    ASSERT_EQ(Append("a\x15"
+                     "b\x0f"
+                     "c\x12"
+                     "d\x13"
+                     "e\x0c"
+                     "f"),
+              1);
     ASSERT_EQ(model.LineCount(wnd), 6);
     const char* expected[] = {"a\x15", "b\x0f", "c\x12", "d\x13", "e\x0c", "f"};
     for (int line = 0; line < 6; ++line)
@@ -240,7 +246,8 @@ TEST_F(DocumentModel, PicturesMapsFramesRulesAndBoxesAreKept)
     EXPECT_EQ(s->AddTextFrame(QRect(), 77), 0);
     EXPECT_EQ(s->TextFrame(frame), QRect(1, 2, 30, 40));
     EXPECT_EQ(s->AddRule({-50, 2, 0}), 1);
-    Append("a\x15" "b");
+    Append("a\x15"
+           "b");
     EXPECT_EQ(s->AddBlockBox({0, 1, 0}, model.LineCount(wnd)), 1);
     EXPECT_EQ(s->AddBlockBox({1, 2, 0}, model.LineCount(wnd)), 0);
 }
@@ -256,7 +263,8 @@ TEST_F(DocumentModel, ChildControlsAnswerEditButtonComboAndListMessages)
     EXPECT_EQ(model.GetDlgItem(dialog, 999), KilnerWnd(0));
 
     char buffer[4];
-    EXPECT_EQ(model.SendMessage(edit, KilnerMsgGetText, sizeof buffer, reinterpret_cast<std::intptr_t>(buffer)), 3);
+    EXPECT_EQ(
+        model.SendMessage(edit, KilnerMsgGetText, sizeof buffer, reinterpret_cast<std::intptr_t>(buffer)), 3);
     EXPECT_STREQ(buffer, "hel") << "cut to the buffer";
     model.SendMessage(edit, KilnerMsgSetText, 0, reinterpret_cast<std::intptr_t>("42"));
     EXPECT_EQ(model.SendMessage(edit, KilnerMsgGetTextLength, 0, 0), 2);
@@ -264,7 +272,8 @@ TEST_F(DocumentModel, ChildControlsAnswerEditButtonComboAndListMessages)
     model.SendMessage(check, KilnerMsgButtonSetCheck, 1, 0);
     EXPECT_EQ(model.SendMessage(check, KilnerMsgButtonGetCheck, 0, 0), 1);
 
-    EXPECT_EQ(model.SendMessage(combo, KilnerMsgComboAddString, 0, reinterpret_cast<std::intptr_t>("one")), 0);
+    EXPECT_EQ(model.SendMessage(combo, KilnerMsgComboAddString, 0, reinterpret_cast<std::intptr_t>("one")),
+              0);
     EXPECT_EQ(model.SendMessage(combo, KilnerMsgListAddString, 0, reinterpret_cast<std::intptr_t>("x")),
               KilnerListError);
     EXPECT_EQ(model.SendMessage(list, KilnerMsgListAddString, 0, reinterpret_cast<std::intptr_t>("a")), 0);
