@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+
+// A window of the editor control, as the library sees it: an opaque handle;
+// 0 is no window.
+using KilnerWnd = std::uintptr_t;
+// A colour as 0x00BBGGRR.
+using KilnerColor = std::uint32_t;
+// The procedure the control calls with its notifications, and the host's
+// procedure for the library's notifications to the host.
+using KilnerCallbackProc = std::intptr_t (*)(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
+                                             std::intptr_t lparam);
+
+// The twelve attributes of a paragraph format, in the order the editor takes them.
+struct KilnerParaAttributes
+{
+    int leftIndent = 0;
+    int rightIndent = 0;
+    int firstIndent = 0;
+    int tabId = 0;
+    int borderId = 0;
+    int paraFlags = 0;
+    int shading = 0;
+    int paraFlags2 = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int lineSpacing = 0;
+    int paraOptions = 0;
+};
+
+// Characters of the editor's text stream that end a line.
+enum KilnerChar : unsigned char
+{
+    KilnerParaEnd = 21,
+    KilnerLineBreak = 15,
+    KilnerPageBreak = 12,
+    KilnerRowEnd = 18,
+    KilnerCellEnd = 19,
+    KilnerObject = 24,
+    KilnerEmptyLink = 28,
+    KilnerWidePlaceholder = 1,
+};
+
+// Window messages the editor's windows and child controls answer.
+enum KilnerMessage : unsigned
+{
+    KilnerMsgSetText = 0x000C,
+    KilnerMsgGetText = 0x000D,
+    KilnerMsgGetTextLength = 0x000E,
+    KilnerMsgCommand = 0x0111,
+    KilnerMsgButtonGetCheck = 0x00F0,
+    KilnerMsgButtonSetCheck = 0x00F1,
+    KilnerMsgComboAddString = 0x0143,
+    KilnerMsgComboGetCount = 0x0146,
+    KilnerMsgComboGetCurSel = 0x0147,
+    KilnerMsgComboSetCurSel = 0x014E,
+    KilnerMsgComboGetItemData = 0x0150,
+    KilnerMsgComboSetItemData = 0x0151,
+    KilnerMsgListAddString = 0x0180,
+    KilnerMsgListSetCurSel = 0x0186,
+    KilnerMsgListGetCurSel = 0x0188,
+    KilnerMsgListGetText = 0x0189,
+    KilnerMsgListGetCount = 0x018B,
+    KilnerMsgListGetItemData = 0x0199,
+    KilnerMsgListSetItemData = 0x019A,
+};
+// The answer of a list or combo message that failed.
+constexpr std::intptr_t KilnerListError = -1;
+
+// The editor control the library works on. One virtual per operation the
+// library calls, named as the library names it; the first argument is always
+// the editor window. Every operation answers 0 (or null) for a window it does
+// not know.
+class IKilnerEditor
+{
+public:
+    virtual ~IKilnerEditor() = default;
+
+    // User data: a zero-filled block attached to the window; size 0 releases it.
+    virtual void* KilnerAllocUserData(KilnerWnd wnd, int size) = 0;
+    virtual void* KilnerGetUserData(KilnerWnd wnd) = 0;
+
+    // Notifications.
+    virtual int KilnerSetCallback(KilnerWnd wnd, KilnerCallbackProc callback) = 0;
+    virtual KilnerCallbackProc KilnerGetHostCallback(KilnerWnd wnd) = 0;
+
+    // The state record (KilnerEditState): document and caret, one line, write back.
+    virtual int KilnerGetEditState(KilnerWnd wnd, char* record) = 0;
+    virtual int KilnerGetLineInfo(KilnerWnd wnd, char* record, int line) = 0;
+    virtual int KilnerSetEditState(KilnerWnd wnd, const char* record) = 0;
+
+    virtual int KilnerIsReadOnly(KilnerWnd wnd) = 0;
+    // Passed through unchanged at initialisation; the library gives it no meaning.
+    virtual int KilnerEditorOp85(KilnerWnd wnd, int value, int extra) = 0;
+    virtual int KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra) = 0;
+
+    // Fonts: typeface (32 bytes with the terminator) and points; colours.
+    virtual int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points) = 0;
+    virtual int KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text, KilnerColor* background) = 0;
+    // Defines font `index`, or with index -1 and create 1 finds a font of
+    // these values or creates one. Answers the font id, or -1.
+    virtual int KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface, int points,
+                                   int style, KilnerColor text, KilnerColor background, int reserved,
+                                   int auxiliaryId, int scalable, int reserved2, int passThrough,
+                                   int charSet) = 0;
+    // Index -1 and create 1: the id of a paragraph format with these values,
+    // an existing one when there is one.
+    virtual int KilnerCreateParaId(KilnerWnd wnd, int index, int create,
+                                   const KilnerParaAttributes& attributes, int listRef,
+                                   KilnerColor background) = 0;
+
+    // Flag words 1-8: set (1) or clear (0) the mask; answer the word after
+    // the change; (1, 0) reads it.
+    virtual int KilnerSetFlags(KilnerWnd wnd, int set, int mask) = 0;
+    virtual int KilnerSetFlags2(KilnerWnd wnd, int set, int mask) = 0;
+    virtual int KilnerSetFlags3(KilnerWnd wnd, int set, int mask) = 0;
+    virtual int KilnerSetFlags4(KilnerWnd wnd, int set, int mask) = 0;
+    virtual int KilnerSetFlags5(KilnerWnd wnd, int set, int mask) = 0;
+    virtual int KilnerSetFlags6(KilnerWnd wnd, int set, int mask) = 0;
+    virtual int KilnerSetFlags7(KilnerWnd wnd, int set, int mask) = 0;
+    virtual int KilnerSetFlags8(KilnerWnd wnd, int set, int mask) = 0;
+
+    // Document values; 1 is the number of lines.
+    virtual int KilnerGetDocValue(KilnerWnd wnd, int which) = 0;
+
+    // The characters of a line and their font ids, one byte (LineChars) or
+    // two (LineText) per id; either buffer may be null, each must hold the
+    // line. Answer the character count, -1 for a line that does not exist.
+    virtual int KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts) = 0;
+    virtual int KilnerGetLineText(KilnerWnd wnd, int line, char* text, std::uint16_t* fonts) = 0;
+
+    // Appends 8-bit text (or UTF-16 text) in one font and paragraph format,
+    // in a table cell and text frame. A line ends after each of the
+    // characters 21, 15, 12, 18 and 19; an object character 24 takes the
+    // given font id as the object's id.
+    virtual int KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId,
+                                 int frameId, int tableCell, int parentFrame, int extra) = 0;
+    virtual int KilnerAppendTextW(KilnerWnd wnd, const std::uint16_t* text, int font, int paraId, int cellId,
+                                  int frameId, int tableCell, int parentFrame, int extra) = 0;
+
+    // Windows and child controls: messages, child lookup, focus, scroll bars.
+    virtual std::intptr_t SendMessage(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
+                                      std::intptr_t lparam) = 0;
+    virtual KilnerWnd GetDlgItem(KilnerWnd dialog, int id) = 0;
+    virtual int SetFocus(KilnerWnd wnd) = 0;
+    virtual int HasScrollBar(KilnerWnd wnd, bool vertical) = 0;
+};

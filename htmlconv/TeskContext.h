@@ -1,0 +1,132 @@
+#pragma once
+
+#include "IKilnerEditor.h"
+#include "TeskTables.h"
+
+// The per-window record of the library. The editor control attaches it to
+// its window as a zero-filled block (KilnerAllocUserData), so every member is
+// plain data that starts valid at zero; the library never constructs it.
+//
+// Texts are zero-terminated 8-bit strings in fixed buffers.
+constexpr int TeskNameSize = 300;
+constexpr int TeskLongTextSize = 2001;
+// A file name of 300 characters and its terminator.
+constexpr int TeskFileNameSize = 301;
+
+struct TeskStyleFont
+{
+    int created;
+    int fontId;
+    char typeface[32];
+    int points;
+    int style;
+    KilnerColor text;
+    KilnerColor background;
+};
+
+enum TeskFrameKind
+{
+    TeskFrameSet = 1,
+    TeskFrameWindow = 2
+};
+
+// A node of a window's frameset: a frameset with children, or a frame window.
+struct TeskFrameNode
+{
+    int kind;
+    int left;
+    int top;
+    int width;
+    int height;
+    KilnerWnd wnd;
+    TeskFrameNode* children;
+    int childCount;
+    char* texts[3];
+};
+
+struct TeskContext
+{
+    TeskStyleFont styleFonts[TeskTables::StyleCount];
+    void* styleRules;
+    int styleRuleCount;
+    KilnerWnd notifyWnd;
+    KilnerWnd editorWnd;
+    KilnerWnd activeWnd;
+    int lastErrorCode;
+    char lastMessage[TeskLongTextSize];
+    unsigned char paraChar;
+    int defaultSpaceAfter;
+    int defaultSpaceBefore;
+    int fixedCharWidth;
+    int fixedCharHeight;
+    int dpiX;
+    int dpiY;
+    KilnerColor defaultBkColor;
+    KilnerColor bkColor;
+    KilnerColor textColor;
+    KilnerColor linkColor;
+    int linkStyle;
+    char baseUrl[TeskLongTextSize];
+    void* forms;
+    void* fields;
+    int formCount;
+    int fieldCount;
+    int nextControlId;
+    int currentField;
+    int formCapacity;
+    int fieldCapacity;
+    TeskFrameNode frameSet;
+    char target[TeskLongTextSize];
+    char frameName[TeskLongTextSize];
+    char defaultTarget[TeskLongTextSize];
+    KilnerWnd topWnd;
+    KilnerWnd parentWnd;
+    KilnerWnd lastNotifyWnd;
+    int noRedirect;
+    int scriptPassCount;
+    void* userTags;
+    int userTagCount;
+    int userTagCapacity;
+    void* scriptObject;
+    char* scriptText;
+    int scriptTextLength;
+    char windowScriptName[TeskNameSize];
+    char parentScriptName[TeskNameSize];
+    char windowId[TeskNameSize];
+    int scriptAllowed;
+    KilnerCallbackProc hostCallback;
+    char fileName[TeskFileNameSize];
+    char bkPictureFile[TeskNameSize];
+    char docTitle[TeskNameSize];
+    int htmlDoc;
+    int baseFontSize;
+    int bkColorSet;
+    int oneShot;
+    int viewMode;
+    int flags;
+    int flags2;
+    int usfList;
+    char charsetName[100];
+    int charSet;
+    TeskContext* root;
+    char pictFileBase[TeskNameSize];
+    char downloadDir[TeskNameSize];
+    char linkData[TeskLongTextSize];
+
+    // State of a read and of a write, and the dialog exchange area: owned by
+    // the reader, the writer and the dialogs; zero until they use them.
+    void* readState;
+    void* writeState;
+    unsigned char* charMap;
+    char* styleText;
+    int styleTextLength;
+    int liOpen;
+    int dialogExchange[64];
+
+    // The path separator last chosen for this window.
+    char pathSeparator[2];
+};
+
+// Sizes of the form and field records of the form tables.
+constexpr int TeskFormRecordSize = 116;
+constexpr int TeskFieldRecordSize = 128;

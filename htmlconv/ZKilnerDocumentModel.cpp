@@ -1,0 +1,676 @@
+#include "ZKilnerDocumentModel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned NotifyClosing = 2724;
+// The largest user-data block a window takes.
+constexpr int UserDataMax = 64 * 1024 * 1024;
+
+bool EndsLine(quint16 c)
+{
+    return c == KilnerParaEnd || c == KilnerLineBreak || c == KilnerPageBreak || c == KilnerRowEnd ||
+           c == KilnerCellEnd;
+}
+
+} // namespace
+
+struct ZKilnerDocumentModel::Line
+{
+    QByteArray text;
+    QVector<quint16> fonts;
+    QVector<quint16> unicode;
+    int paraId = 0;
+    int cellId = 0;
+    int frameId = 0;
+};
+
+struct ZKilnerDocumentModel::Window
+{
+    struct FreeDeleter
+    {
+        void operator()(char* block) const { std::free(block); }
+    };
+
+    bool editor = false;
+    WindowOptions options;
+    KilnerWnd parent = 0;
+
+    // Editor windows.
+    QVector<Line> lines = QVector<Line>(1);
+    ZKilnerFontTable fonts;
+    ZKilnerParaTable formats;
+    int flags[8] = {};
+    KilnerCallbackProc callback = nullptr;
+    std::unique_ptr<char, FreeDeleter> userData;
+    KilnerColor background = 0xFFFFFF;
+    int linkStyle = 0x4080;
+    KilnerColor linkColor = 0xFF0000;
+    QMap<int, int> keptWords; // words of the state record the model only keeps
+    bool modified = false;
+    int caretLine = 0;
+    int caretColumn = 0;
+    QList<unsigned> commands;
+    ZKilnerDocumentStructure structure;
+
+    // Child controls (and the controls of a dialog).
+    ControlKind kind = ControlKind::Edit;
+    int id = 0;
+    QByteArray text;
+    QList<QByteArray> items;
+    QList<std::intptr_t> itemData;
+    int currentItem = -1;
+    int check = 0;
+    QVector<KilnerWnd> children;
+};
+
+ZKilnerDocumentModel::ZKilnerDocumentModel() = default;
+ZKilnerDocumentModel::~ZKilnerDocumentModel() = default;
+
+KilnerWnd ZKilnerDocumentModel::CreateEditorWindow(const WindowOptions& options)
+{
+    auto w = std::make_unique<Window>();
+    w->editor = true;
+    w->options = options;
+    const KilnerWnd handle = m_nextHandle;
+    m_nextHandle += 4;
+    m_windows.emplace(handle, std::move(w));
+    return handle;
+}
+
+KilnerWnd ZKilnerDocumentModel::CreateDialog()
+{
+    const KilnerWnd handle = m_nextHandle;
+    m_nextHandle += 4;
+    m_windows.emplace(handle, std::make_unique<Window>());
+    return handle;
+}
+
+KilnerWnd ZKilnerDocumentModel::CreateControl(KilnerWnd parent, ControlKind kind, int id,
+                                              const QByteArray& text)
+{
+    Window* owner = Find(parent);
+    if (!owner)
+        return 0;
+    auto w = std::make_unique<Window>();
+    w->kind = kind;
+    w->id = id;
+    w->text = text;
+    w->parent = parent;
+    const KilnerWnd handle = m_nextHandle;
+    m_nextHandle += 4;
+    owner->children.append(handle);
+    m_windows.emplace(handle, std::move(w));
+    return handle;
+}
+
+void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
+{
+    Window* w = Find(wnd);
+    if (!w)
+        return;
+    if (w->editor && w->callback)
+        w->callback(wnd, NotifyClosing, 0, 0);
+    w = Find(wnd); // the callback may have changed the table
+    if (!w)
+        return;
+    const QVector<KilnerWnd> children = w->children;
+    for (KilnerWnd child : children)
+        DestroyWindow(child);
+    if (Window* owner = Find(w->parent))
+        owner->children.removeAll(wnd);
+    if (m_focus == wnd)
+        m_focus = 0;
+    m_windows.erase(wnd);
+}
+
+bool ZKilnerDocumentModel::IsWindow(KilnerWnd wnd) const
+{
+    return Find(wnd) != nullptr;
+}
+
+QList<unsigned> ZKilnerDocumentModel::Commands(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? w->commands : QList<unsigned>();
+}
+
+ZKilnerDocumentModel::Window* ZKilnerDocumentModel::Find(KilnerWnd wnd) const
+{
+    const auto it = m_windows.find(wnd);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+ZKilnerDocumentModel::Window* ZKilnerDocumentModel::FindEditor(KilnerWnd wnd) const
+{
+    Window* w = Find(wnd);
+    return (w && w->editor) ? w : nullptr;
+}
+
+void ZKilnerDocumentModel::Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
+                                  const QByteArray& text)
+{
+    m_calls.append(Call{QByteArray(name), wnd, QVector<qint64>(args), text});
+}
+
+int ZKilnerDocumentModel::CallCount(const QByteArray& name) const
+{
+    return int(std::count_if(m_calls.begin(), m_calls.end(), [&](const Call& c) { return c.name == name; }));
+}
+
+// Document content ----------------------------------------------------------
+
+int ZKilnerDocumentModel::LineCount(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? w->lines.size() : 0;
+}
+
+QByteArray ZKilnerDocumentModel::LineTextOf(KilnerWnd wnd, int line) const
+{
+    const Window* w = FindEditor(wnd);
+    return (w && line >= 0 && line < w->lines.size()) ? w->lines[line].text : QByteArray();
+}
+
+QVector<quint16> ZKilnerDocumentModel::LineUnicode(KilnerWnd wnd, int line) const
+{
+    const Window* w = FindEditor(wnd);
+    return (w && line >= 0 && line < w->lines.size()) ? w->lines[line].unicode : QVector<quint16>();
+}
+
+int ZKilnerDocumentModel::LineParaId(KilnerWnd wnd, int line) const
+{
+    const Window* w = FindEditor(wnd);
+    return (w && line >= 0 && line < w->lines.size()) ? w->lines[line].paraId : -1;
+}
+
+int ZKilnerDocumentModel::LineCellId(KilnerWnd wnd, int line) const
+{
+    const Window* w = FindEditor(wnd);
+    return (w && line >= 0 && line < w->lines.size()) ? w->lines[line].cellId : -1;
+}
+
+void ZKilnerDocumentModel::SetCaret(KilnerWnd wnd, int line, int column)
+{
+    if (Window* w = FindEditor(wnd)) {
+        w->caretLine = std::clamp(line, 0, w->lines.size() - 1);
+        w->caretColumn = std::clamp(column, 0, w->lines[w->caretLine].text.size());
+    }
+}
+
+const ZKilnerFontTable* ZKilnerDocumentModel::Fonts(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? &w->fonts : nullptr;
+}
+
+const ZKilnerParaTable* ZKilnerDocumentModel::Formats(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? &w->formats : nullptr;
+}
+
+// Document structure --------------------------------------------------------
+
+ZKilnerDocumentStructure* ZKilnerDocumentModel::Structure(KilnerWnd wnd)
+{
+    Window* w = FindEditor(wnd);
+    return w ? &w->structure : nullptr;
+}
+
+const ZKilnerDocumentStructure* ZKilnerDocumentModel::Structure(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? &w->structure : nullptr;
+}
+
+// The editor interface ------------------------------------------------------
+
+void* ZKilnerDocumentModel::KilnerAllocUserData(KilnerWnd wnd, int size)
+{
+    Record("KilnerAllocUserData", wnd, {size});
+    Window* w = FindEditor(wnd);
+    if (!w || size < 0 || size > UserDataMax)
+        return nullptr;
+    w->userData.reset();
+    if (size == 0)
+        return nullptr;
+    w->userData.reset(static_cast<char*>(std::calloc(size_t(size), 1)));
+    return w->userData.get();
+}
+
+void* ZKilnerDocumentModel::KilnerGetUserData(KilnerWnd wnd)
+{
+    Record("KilnerGetUserData", wnd, {});
+    Window* w = FindEditor(wnd);
+    return w ? w->userData.get() : nullptr;
+}
+
+int ZKilnerDocumentModel::KilnerSetCallback(KilnerWnd wnd, KilnerCallbackProc callback)
+{
+    Record("KilnerSetCallback", wnd, {callback ? 1 : 0});
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    w->callback = callback;
+    return 1;
+}
+
+KilnerCallbackProc ZKilnerDocumentModel::KilnerGetHostCallback(KilnerWnd wnd)
+{
+    Record("KilnerGetHostCallback", wnd, {});
+    Window* w = FindEditor(wnd);
+    return w ? w->options.hostCallback : nullptr;
+}
+
+void ZKilnerDocumentModel::FillLine(const Window& w, int line, char* record) const
+{
+    const Line& l = w.lines[line];
+    const int count = l.text.size();
+    const int kept = std::min(count, KilnerEditState::LineTextCapacity);
+    std::memset(record + KilnerEditState::LineText, 0, KilnerEditState::LineTextCapacity);
+    std::memcpy(record + KilnerEditState::LineText, l.text.constData(), size_t(kept));
+    char* ids = record + KilnerEditState::LineFontIds;
+    std::memset(ids, 0, KilnerEditState::LineTextCapacity);
+    for (int i = 0; i < kept; ++i)
+        ids[i] = char(l.fonts[i] > 255 ? 0 : l.fonts[i]);
+    const ZKilnerParaTable::Format* format = w.formats.At(l.paraId);
+    KilnerEditState::WriteInt(record, KilnerEditState::ParaId, l.paraId);
+    KilnerEditState::WriteInt(record, KilnerEditState::LineCharCount, count);
+    KilnerEditState::WriteInt(record, KilnerEditState::LineLeftIndent, format->attributes.leftIndent);
+    KilnerEditState::WriteInt(record, KilnerEditState::LineParaFlags, format->attributes.paraFlags);
+    KilnerEditState::WriteInt(record, KilnerEditState::SpaceBefore, format->attributes.spaceBefore);
+    KilnerEditState::WriteInt(record, KilnerEditState::SpaceAfter, format->attributes.spaceAfter);
+    KilnerEditState::WriteInt(record, KilnerEditState::RowValue, l.cellId);
+    KilnerEditState::WriteInt(record, KilnerEditState::LineStyleWord, format->attributes.paraOptions);
+}
+
+int ZKilnerDocumentModel::KilnerGetEditState(KilnerWnd wnd, char* record)
+{
+    Record("KilnerGetEditState", wnd, {});
+    const Window* w = FindEditor(wnd);
+    if (!w || !record)
+        return 0;
+    std::memset(record, 0, KilnerEditState::Size);
+    KilnerEditState::WriteInt(record, KilnerEditState::RecordSize, w->options.stateRecordSize);
+    KilnerEditState::WriteInt(record, KilnerEditState::CaretColumn, w->caretColumn);
+    FillLine(*w, w->caretLine, record);
+    KilnerEditState::WriteInt(record, KilnerEditState::CaretLine, w->caretLine);
+    KilnerEditState::WriteInt(record, KilnerEditState::BackgroundColor, int(w->background));
+    KilnerEditState::WriteInt(record, KilnerEditState::LinkStyle, w->linkStyle);
+    KilnerEditState::WriteInt(record, KilnerEditState::LinkColor, int(w->linkColor));
+    for (auto it = w->keptWords.constBegin(); it != w->keptWords.constEnd(); ++it)
+        KilnerEditState::WriteInt(record, it.key(), it.value());
+    const QRect& area = w->options.textArea;
+    KilnerEditState::WriteInt(record, KilnerEditState::TextAreaLeft, area.left());
+    KilnerEditState::WriteInt(record, KilnerEditState::TextAreaTop, area.top());
+    KilnerEditState::WriteInt(record, KilnerEditState::TextAreaRight, area.right() + 1);
+    KilnerEditState::WriteInt(record, KilnerEditState::TextAreaBottom, area.bottom() + 1);
+    KilnerEditState::WriteInt(record, KilnerEditState::LineCount, w->lines.size());
+    KilnerEditState::WriteInt(record, KilnerEditState::FontCount, w->fonts.Count());
+    KilnerEditState::WriteInt(record, KilnerEditState::Modified, w->modified ? 1 : 0);
+    KilnerEditState::WriteInt(record, KilnerEditState::FieldControlId, -1);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetLineInfo(KilnerWnd wnd, char* record, int line)
+{
+    Record("KilnerGetLineInfo", wnd, {line});
+    const Window* w = FindEditor(wnd);
+    if (!w || !record || line < 0 || line >= w->lines.size())
+        return 0;
+    FillLine(*w, line, record);
+    KilnerEditState::WriteInt(record, KilnerEditState::CaretLine, line);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetEditState(KilnerWnd wnd, const char* record)
+{
+    Record("KilnerSetEditState", wnd, {});
+    Window* w = FindEditor(wnd);
+    if (!w || !record)
+        return 0;
+    w->background = KilnerColor(KilnerEditState::ReadInt(record, KilnerEditState::BackgroundColor));
+    w->linkStyle = KilnerEditState::ReadInt(record, KilnerEditState::LinkStyle);
+    w->linkColor = KilnerColor(KilnerEditState::ReadInt(record, KilnerEditState::LinkColor));
+    for (int offset :
+         {KilnerEditState::Reserved2080, KilnerEditState::Reserved2084, KilnerEditState::Reserved2088,
+          KilnerEditState::Reserved2104, KilnerEditState::Reserved2108})
+        w->keptWords.insert(offset, KilnerEditState::ReadInt(record, offset));
+    w->modified = KilnerEditState::ReadInt(record, KilnerEditState::Modified) != 0;
+    SetCaret(wnd, KilnerEditState::ReadInt(record, KilnerEditState::CaretLine),
+             KilnerEditState::ReadInt(record, KilnerEditState::CaretColumn));
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerIsReadOnly(KilnerWnd wnd)
+{
+    Record("KilnerIsReadOnly", wnd, {});
+    const Window* w = FindEditor(wnd);
+    return (w && w->options.readOnly) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerEditorOp85(KilnerWnd wnd, int value, int extra)
+{
+    Record("KilnerEditorOp85", wnd, {value, extra});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra)
+{
+    Record("KilnerSetParaSpacing", wnd, {before, after, line, extra});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points)
+{
+    Record("KilnerGetFontInfo", wnd, {font});
+    const Window* w = FindEditor(wnd);
+    const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
+    if (!f)
+        return 0;
+    if (typeface)
+        std::memcpy(typeface, f->typeface.constData(), size_t(f->typeface.size()) + 1);
+    if (points)
+        *points = f->points;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text,
+                                              KilnerColor* background)
+{
+    Record("KilnerGetFontColors", wnd, {font});
+    const Window* w = FindEditor(wnd);
+    const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
+    if (!f)
+        return 0;
+    if (text)
+        *text = f->text;
+    if (background)
+        *background = f->background;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface,
+                                             int points, int style, KilnerColor text, KilnerColor background,
+                                             int reserved, int auxiliaryId, int scalable, int reserved2,
+                                             int passThrough, int charSet)
+{
+    Record("KilnerSetFontEntry", wnd,
+           {index, create, points, style, text, background, reserved, auxiliaryId, scalable, reserved2,
+            passThrough, charSet},
+           QByteArray(typeface ? typeface : ""));
+    Window* w = FindEditor(wnd);
+    if (!w || !typeface || points < 0)
+        return -1;
+    ZKilnerFontTable::Font font;
+    font.typeface = QByteArray(typeface);
+    font.points = points;
+    font.style = style;
+    font.text = text;
+    font.background = background;
+    font.auxiliaryId = auxiliaryId;
+    font.scalable = scalable;
+    font.passThrough = passThrough;
+    font.charSet = charSet;
+    if (index == -1)
+        return create ? w->fonts.FindOrAdd(font) : w->fonts.Find(font);
+    return w->fonts.Define(index, font);
+}
+
+int ZKilnerDocumentModel::KilnerCreateParaId(KilnerWnd wnd, int index, int create,
+                                             const KilnerParaAttributes& a, int listRef,
+                                             KilnerColor background)
+{
+    Record("KilnerCreateParaId", wnd,
+           {index, create, a.leftIndent, a.rightIndent, a.firstIndent, a.tabId, a.borderId, a.paraFlags,
+            a.shading, a.paraFlags2, a.spaceBefore, a.spaceAfter, a.lineSpacing, a.paraOptions, listRef,
+            background});
+    Window* w = FindEditor(wnd);
+    if (!w || index != -1)
+        return -1;
+    ZKilnerParaTable::Format format;
+    format.attributes = a;
+    format.listRef = listRef;
+    format.background = background;
+    return create ? w->formats.FindOrAdd(format) : w->formats.Find(format);
+}
+
+int ZKilnerDocumentModel::SetFlagWord(KilnerWnd wnd, int word, int set, int mask)
+{
+    static const char* const names[8] = {"KilnerSetFlags",  "KilnerSetFlags2", "KilnerSetFlags3",
+                                         "KilnerSetFlags4", "KilnerSetFlags5", "KilnerSetFlags6",
+                                         "KilnerSetFlags7", "KilnerSetFlags8"};
+    Record(names[word], wnd, {set, mask});
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    if (set)
+        w->flags[word] |= mask;
+    else
+        w->flags[word] &= ~mask;
+    return w->flags[word];
+}
+
+int ZKilnerDocumentModel::KilnerGetDocValue(KilnerWnd wnd, int which)
+{
+    Record("KilnerGetDocValue", wnd, {which});
+    const Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    return which == 1 ? w->lines.size() : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts)
+{
+    Record("KilnerGetLineChars", wnd, {line});
+    const Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size())
+        return -1;
+    const Line& l = w->lines[line];
+    if (fonts) {
+        // A font id that does not fit a byte cannot be given here: the caller
+        // must ask for two-byte ids.
+        if (std::any_of(l.fonts.begin(), l.fonts.end(), [](quint16 id) { return id > 255; }))
+            return -1;
+        for (int i = 0; i < l.fonts.size(); ++i)
+            fonts[i] = std::uint8_t(l.fonts[i]);
+    }
+    if (text) {
+        std::memcpy(text, l.text.constData(), size_t(l.text.size()));
+        text[l.text.size()] = 0;
+    }
+    return l.text.size();
+}
+
+int ZKilnerDocumentModel::KilnerGetLineText(KilnerWnd wnd, int line, char* text, std::uint16_t* fonts)
+{
+    Record("KilnerGetLineText", wnd, {line});
+    const Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size())
+        return -1;
+    const Line& l = w->lines[line];
+    if (text) {
+        std::memcpy(text, l.text.constData(), size_t(l.text.size()));
+        text[l.text.size()] = 0;
+    }
+    if (fonts)
+        std::copy(l.fonts.begin(), l.fonts.end(), fonts);
+    return l.text.size();
+}
+
+int ZKilnerDocumentModel::Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId,
+                                 int frameId)
+{
+    if (!w->formats.At(paraId) || (cellId != 0 && !w->structure.CellById(cellId)) ||
+        (frameId != 0 && !w->structure.HasTextFrame(frameId)))
+        return 0;
+    // The font of an object character is the object's id; every other
+    // character needs a font the window has.
+    const bool onlyObjects =
+        std::all_of(unicode.begin(), unicode.end(), [](quint16 c) { return c == KilnerObject; });
+    if (!onlyObjects && !w->fonts.At(font))
+        return 0;
+    if (font < 0 || font > 0xFFFF)
+        return 0;
+    for (quint16 c : unicode) {
+        Line& line = w->lines.last();
+        line.text.append(char(c > 255 ? quint16(KilnerWidePlaceholder) : c));
+        line.unicode.append(c);
+        line.fonts.append(quint16(font));
+        line.paraId = paraId;
+        line.cellId = cellId;
+        line.frameId = frameId;
+        if (EndsLine(c))
+            w->lines.append(Line{QByteArray(), {}, {}, paraId, cellId, frameId});
+    }
+    w->modified = w->modified || !unicode.isEmpty();
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId,
+                                           int frameId, int tableCell, int parentFrame, int extra)
+{
+    Record("KilnerAppendText", wnd, {font, paraId, cellId, frameId, tableCell, parentFrame, extra},
+           QByteArray(text ? text : ""));
+    Window* w = FindEditor(wnd);
+    if (!w || !text)
+        return 0;
+    QVector<quint16> unicode;
+    for (const char* p = text; *p; ++p)
+        unicode.append(quint16(static_cast<unsigned char>(*p)));
+    return Append(w, unicode, font, paraId, cellId, frameId);
+}
+
+int ZKilnerDocumentModel::KilnerAppendTextW(KilnerWnd wnd, const std::uint16_t* text, int font, int paraId,
+                                            int cellId, int frameId, int tableCell, int parentFrame,
+                                            int extra)
+{
+    QVector<quint16> unicode;
+    for (const std::uint16_t* p = text; p && *p; ++p)
+        unicode.append(*p);
+    Record("KilnerAppendTextW", wnd, {font, paraId, cellId, frameId, tableCell, parentFrame, extra},
+           QString::fromUtf16(unicode.constData(), unicode.size()).toUtf8());
+    Window* w = FindEditor(wnd);
+    if (!w || !text)
+        return 0;
+    return Append(w, unicode, font, paraId, cellId, frameId);
+}
+
+std::intptr_t ZKilnerDocumentModel::SendMessage(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
+                                                std::intptr_t lparam)
+{
+    Record("SendMessage", wnd, {message, qint64(wparam), qint64(lparam)});
+    Window* w = Find(wnd);
+    if (!w)
+        return 0;
+    if (w->editor) {
+        if (message == KilnerMsgCommand)
+            w->commands.append(unsigned(wparam & 0xFFFF));
+        return 0;
+    }
+    return ControlMessage(*w, message, wparam, lparam);
+}
+
+std::intptr_t ZKilnerDocumentModel::ControlMessage(Window& c, unsigned message, std::uintptr_t wparam,
+                                                   std::intptr_t lparam)
+{
+    const bool isList = c.kind == ControlKind::List;
+    const bool isCombo = c.kind == ControlKind::Combo;
+    switch (message) {
+    case KilnerMsgSetText:
+        c.text = lparam ? QByteArray(reinterpret_cast<const char*>(lparam)) : QByteArray();
+        return 1;
+    case KilnerMsgGetText: {
+        // wparam: the buffer's size with the terminator.
+        if (!lparam || wparam == 0)
+            return 0;
+        const int n = int(std::min<std::uintptr_t>(wparam - 1, std::uintptr_t(c.text.size())));
+        char* out = reinterpret_cast<char*>(lparam);
+        std::memcpy(out, c.text.constData(), size_t(n));
+        out[n] = 0;
+        return n;
+    }
+    case KilnerMsgGetTextLength:
+        return c.text.size();
+    case KilnerMsgButtonGetCheck:
+        return c.kind == ControlKind::Button ? c.check : 0;
+    case KilnerMsgButtonSetCheck:
+        if (c.kind == ControlKind::Button)
+            c.check = int(wparam);
+        return 0;
+    case KilnerMsgListAddString:
+    case KilnerMsgComboAddString:
+        if ((message == KilnerMsgListAddString && !isList) ||
+            (message == KilnerMsgComboAddString && !isCombo) || !lparam)
+            return KilnerListError;
+        c.items.append(QByteArray(reinterpret_cast<const char*>(lparam)));
+        c.itemData.append(0);
+        return c.items.size() - 1;
+    case KilnerMsgListGetCount:
+    case KilnerMsgComboGetCount:
+        return (isList || isCombo) ? c.items.size() : KilnerListError;
+    case KilnerMsgListSetItemData:
+    case KilnerMsgComboSetItemData:
+        if (!(isList || isCombo) || wparam >= std::uintptr_t(c.items.size()))
+            return KilnerListError;
+        c.itemData[int(wparam)] = lparam;
+        return 1;
+    case KilnerMsgListGetItemData:
+    case KilnerMsgComboGetItemData:
+        if (!(isList || isCombo) || wparam >= std::uintptr_t(c.items.size()))
+            return KilnerListError;
+        return c.itemData[int(wparam)];
+    case KilnerMsgListSetCurSel:
+    case KilnerMsgComboSetCurSel:
+        if (!(isList || isCombo) || std::intptr_t(wparam) >= c.items.size())
+            return KilnerListError;
+        c.currentItem = int(std::intptr_t(wparam) < 0 ? -1 : std::intptr_t(wparam));
+        return c.currentItem;
+    case KilnerMsgListGetCurSel:
+    case KilnerMsgComboGetCurSel:
+        return (isList || isCombo) ? c.currentItem : KilnerListError;
+    case KilnerMsgListGetText: {
+        if (!isList || wparam >= std::uintptr_t(c.items.size()) || !lparam)
+            return KilnerListError;
+        const QByteArray& item = c.items[int(wparam)];
+        std::memcpy(reinterpret_cast<char*>(lparam), item.constData(), size_t(item.size()) + 1);
+        return item.size();
+    }
+    default:
+        return 0;
+    }
+}
+
+KilnerWnd ZKilnerDocumentModel::GetDlgItem(KilnerWnd dialog, int id)
+{
+    Record("GetDlgItem", dialog, {id});
+    const Window* w = Find(dialog);
+    if (!w)
+        return 0;
+    for (KilnerWnd child : w->children) {
+        if (Find(child)->id == id)
+            return child;
+    }
+    return 0;
+}
+
+int ZKilnerDocumentModel::SetFocus(KilnerWnd wnd)
+{
+    Record("SetFocus", wnd, {});
+    if (!Find(wnd))
+        return 0;
+    m_focus = wnd;
+    return 1;
+}
+
+int ZKilnerDocumentModel::HasScrollBar(KilnerWnd wnd, bool vertical)
+{
+    Record("HasScrollBar", wnd, {vertical ? 1 : 0});
+    const Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    return (vertical ? w->options.verticalScrollBar : w->options.horizontalScrollBar) ? 1 : 0;
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "IKilnerEditor.h"
+#include "KilnerEditState.h"
+#include "ZKilnerDocumentStructure.h"
+#include "ZKilnerFontTable.h"
+#include "ZKilnerParaTable.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QVector>
+
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+
+// How a window of the in-memory editor is made.
+struct KilnerWindowOptions
+{
+    bool readOnly = false;
+    // What the window writes in the state record's size field.
+    int stateRecordSize = KilnerEditState::Size;
+    QRect textArea = QRect(QPoint(2, 3), QPoint(601, 402));
+    bool verticalScrollBar = false;
+    bool horizontalScrollBar = false;
+    KilnerCallbackProc hostCallback = nullptr;
+};
+
+// A plain in-memory editor control: windows holding a document (lines of
+// 8-bit characters with 16-bit font ids and a paragraph format per line),
+// fonts and paragraph formats, tables of cells with nesting and spans,
+// pictures, image maps, text frames, rules, block boxes and child controls
+// that answer the edit, button, combo and list messages. It records every
+// call of the editor interface with its arguments. What it decides where the
+// library leaves the control's behaviour open is written down in
+// KilnerModelContract.md beside it.
+class ZKilnerDocumentModel : public IKilnerEditor
+{
+public:
+    // One call of the editor interface: the operation's name, its integer
+    // arguments after the window, and its text argument when it has one.
+    struct Call
+    {
+        QByteArray name;
+        KilnerWnd wnd = 0;
+        QVector<qint64> args;
+        QByteArray text;
+    };
+
+    using WindowOptions = KilnerWindowOptions;
+
+    enum class ControlKind
+    {
+        Edit,
+        Button,
+        Combo,
+        List
+    };
+
+    ZKilnerDocumentModel();
+    ~ZKilnerDocumentModel() override;
+    ZKilnerDocumentModel(const ZKilnerDocumentModel&) = delete;
+    ZKilnerDocumentModel& operator=(const ZKilnerDocumentModel&) = delete;
+
+    // Windows.
+    KilnerWnd CreateEditorWindow(const WindowOptions& options = WindowOptions());
+    KilnerWnd CreateDialog();
+    KilnerWnd CreateControl(KilnerWnd parent, ControlKind kind, int id,
+                            const QByteArray& text = QByteArray());
+    // Closes a window: the callback hears notification 2724, then the user
+    // data and the window's controls go.
+    void DestroyWindow(KilnerWnd wnd);
+    bool IsWindow(KilnerWnd wnd) const;
+    KilnerWnd Focus() const { return m_focus; }
+    QList<unsigned> Commands(KilnerWnd wnd) const;
+
+    // Document content.
+    int LineCount(KilnerWnd wnd) const;
+    QByteArray LineTextOf(KilnerWnd wnd, int line) const;
+    // The UTF-16 values of a line (placeholders of wide characters resolved).
+    QVector<quint16> LineUnicode(KilnerWnd wnd, int line) const;
+    int LineParaId(KilnerWnd wnd, int line) const;
+    int LineCellId(KilnerWnd wnd, int line) const;
+    void SetCaret(KilnerWnd wnd, int line, int column);
+    const ZKilnerFontTable* Fonts(KilnerWnd wnd) const;
+    const ZKilnerParaTable* Formats(KilnerWnd wnd) const;
+
+    // The document's tables, pictures, maps, text frames, rules and block boxes.
+    ZKilnerDocumentStructure* Structure(KilnerWnd wnd);
+    const ZKilnerDocumentStructure* Structure(KilnerWnd wnd) const;
+
+    // The call log.
+    const QList<Call>& Calls() const { return m_calls; }
+    int CallCount(const QByteArray& name) const;
+    void ClearCalls() { m_calls.clear(); }
+
+    // IKilnerEditor
+    void* KilnerAllocUserData(KilnerWnd wnd, int size) override;
+    void* KilnerGetUserData(KilnerWnd wnd) override;
+    int KilnerSetCallback(KilnerWnd wnd, KilnerCallbackProc callback) override;
+    KilnerCallbackProc KilnerGetHostCallback(KilnerWnd wnd) override;
+    int KilnerGetEditState(KilnerWnd wnd, char* record) override;
+    int KilnerGetLineInfo(KilnerWnd wnd, char* record, int line) override;
+    int KilnerSetEditState(KilnerWnd wnd, const char* record) override;
+    int KilnerIsReadOnly(KilnerWnd wnd) override;
+    int KilnerEditorOp85(KilnerWnd wnd, int value, int extra) override;
+    int KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra) override;
+    int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points) override;
+    int KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text, KilnerColor* background) override;
+    int KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface, int points, int style,
+                           KilnerColor text, KilnerColor background, int reserved, int auxiliaryId,
+                           int scalable, int reserved2, int passThrough, int charSet) override;
+    int KilnerCreateParaId(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& attributes,
+                           int listRef, KilnerColor background) override;
+    int KilnerSetFlags(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 0, set, mask); }
+    int KilnerSetFlags2(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 1, set, mask); }
+    int KilnerSetFlags3(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 2, set, mask); }
+    int KilnerSetFlags4(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 3, set, mask); }
+    int KilnerSetFlags5(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 4, set, mask); }
+    int KilnerSetFlags6(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 5, set, mask); }
+    int KilnerSetFlags7(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 6, set, mask); }
+    int KilnerSetFlags8(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 7, set, mask); }
+    int KilnerGetDocValue(KilnerWnd wnd, int which) override;
+    int KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts) override;
+    int KilnerGetLineText(KilnerWnd wnd, int line, char* text, std::uint16_t* fonts) override;
+    int KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId, int frameId,
+                         int tableCell, int parentFrame, int extra) override;
+    int KilnerAppendTextW(KilnerWnd wnd, const std::uint16_t* text, int font, int paraId, int cellId,
+                          int frameId, int tableCell, int parentFrame, int extra) override;
+    std::intptr_t SendMessage(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
+                              std::intptr_t lparam) override;
+    KilnerWnd GetDlgItem(KilnerWnd dialog, int id) override;
+    int SetFocus(KilnerWnd wnd) override;
+    int HasScrollBar(KilnerWnd wnd, bool vertical) override;
+
+private:
+    struct Window;
+    struct Line;
+
+    Window* Find(KilnerWnd wnd) const;
+    Window* FindEditor(KilnerWnd wnd) const;
+    void Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
+                const QByteArray& text = {});
+    int SetFlagWord(KilnerWnd wnd, int word, int set, int mask);
+    int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
+    void FillLine(const Window& w, int line, char* record) const;
+    std::intptr_t ControlMessage(Window& control, unsigned message, std::uintptr_t wparam,
+                                 std::intptr_t lparam);
+
+    std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
+    KilnerWnd m_nextHandle = 0x1000;
+    KilnerWnd m_focus = 0;
+    QList<Call> m_calls;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "IKilnerEditor.h"
+
+#include <cstdint>
+
+// The library's exports: plain functions with undecorated names. Each takes
+// the editor window first unless said otherwise and answers 1 for success and
+// 0 for failure. Their ordinals in the original export table, kept for
+// hosts that bind by number:
+//   WEP 1, TeskLoadControl 2, TeskInitialize 3, KilnerCallback 5,
+//   TeskSetBkColor 19, TeskSetFontSizeTbl 58, TeskGetTopWin 59,
+//   TeskInitialize2 101, TeskGetLastMessage 114.
+// TeskGetLastMessageSized has no ordinal: it is the form of
+// TeskGetLastMessage that knows its buffer's size.
+
+#define TESK_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Texts the legacy exports copy out fit a buffer of this many bytes.
+constexpr int TeskLegacyBufferSize = 2001;
+
+TESK_EXPORT int WEP();
+TESK_EXPORT int TeskLoadControl();
+TESK_EXPORT int TeskInitialize(KilnerWnd wnd, KilnerWnd notifyWnd);
+TESK_EXPORT int TeskInitialize2(KilnerWnd wnd, KilnerWnd notifyWnd, const char* scriptName,
+                                const char* parentScriptName, const char* windowId, void* scriptObject);
+// The editor's notifications. So far the library acts on the closing of a
+// window (2724); every other notification answers 0.
+TESK_EXPORT std::intptr_t KilnerCallback(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
+                                         std::intptr_t lparam);
+TESK_EXPORT KilnerWnd TeskGetTopWin(KilnerWnd wnd);
+// Copies the last error text (at most TeskLegacyBufferSize bytes with the
+// terminator) into the buffer when it is not null; answers the last code.
+TESK_EXPORT int TeskGetLastMessage(KilnerWnd wnd, char* text);
+TESK_EXPORT int TeskGetLastMessageSized(KilnerWnd wnd, char* text, int size);
+TESK_EXPORT int TeskSetBkColor(KilnerColor color);
+TESK_EXPORT int TeskSetFontSizeTbl(int s1, int s2, int s3, int s4, int s5, int s6, int s7);
