@@ -1,6 +1,6 @@
 #include "Datasheets/SdsDatasheet.h"
 
-#include "Foundation/ZByteCursor.h"
+#include "Foundation/Bytes/ZByteCursor.h"
 
 #include <QDomDocument>
 #include <QDomElement>

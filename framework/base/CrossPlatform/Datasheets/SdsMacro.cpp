@@ -2,7 +2,7 @@
 
 #include "Datasheets/SdsDatasheet.h"
 #include "Datasheets/SdsMeasurement.h"
-#include "Foundation/ZByteCursor.h"
+#include "Foundation/Bytes/ZByteCursor.h"
 
 #include <QDomElement>
 #include <QLocale>

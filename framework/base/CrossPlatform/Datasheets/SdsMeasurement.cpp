@@ -1,7 +1,7 @@
 #include "Datasheets/SdsMeasurement.h"
 
 #include "Datasheets/SdsDatasheet.h"
-#include "Foundation/ZByteCursor.h"
+#include "Foundation/Bytes/ZByteCursor.h"
 
 #include <QDomElement>
 
