@@ -1,6 +1,6 @@
 // The Kinetra program: the log first, then the application object, its
 // start-up, the event loop and the shutdown.
-#include "Foundation/ZMessageOutput.h"
+#include "Foundation/Process/ZMessageOutput.h"
 #include "Game/KNDefaultDocument.h"
 #include "Plot/ZAppDialog.h"
 #include "Program/KinetraApp.h"

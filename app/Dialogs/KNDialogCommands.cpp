@@ -12,7 +12,7 @@
 #include "Dialogs/KNSkytetherDialog.h"
 #include "Dialogs/KNSnapshotDialog.h"
 #include "Dialogs/KNWarningBox.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZSettings.h"
 
 KNDialogCommands::KNDialogCommands(QQmlEngine* engine, QWidget* owner, IKNWirelessLink& link)
     : m_engine(engine), m_owner(owner), m_link(link)

@@ -1,6 +1,6 @@
 #include "Dialogs/KNDialogResources.h"
 
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 
 // The dialogs' QML lives in a static library: its resources are registered
 // by name before the first dialog loads.

@@ -1,7 +1,7 @@
 #include "Dialogs/KNHighScoresData.h"
 
 #include "Dialogs/KNDialogResources.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 
 KNHighScoresData::KNHighScoresData(const QMultiMap<double, QString>& scores, QObject* parent)
     : QObject(parent)

@@ -2,7 +2,7 @@
 
 #include "Dialogs/KNDialogResources.h"
 #include "Dialogs/KNLanguagePickerData.h"
-#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 
 #include <QQmlContext>
 

@@ -1,6 +1,6 @@
 #include "Dialogs/KNSensorWarningDialog.h"
 
-#include "DataSources/ZSensorMeasurement.h"
+#include "DataSources/Sensor/ZSensorMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Dialogs/KNDialogResources.h"
 

@@ -2,7 +2,7 @@
 
 #include "DataStore/Storage/StagingFileNames.h"
 #include "Dialogs/KNDialogResources.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Snapshots/ZSnapshot.h"
 #include "Snapshots/ZSnapshotManager.h"
 

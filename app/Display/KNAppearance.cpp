@@ -1,6 +1,6 @@
 #include "Display/KNAppearance.h"
 
-#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 
 #include <QApplication>
 

@@ -6,7 +6,7 @@
 #include "Display/KNAppearance.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControlEventArgs.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
 

@@ -3,7 +3,7 @@
 #include "Document/KNDocument.h"
 #include "Documents/FileException.h"
 #include "Documents/ZDocumentArchive.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Game/KNController.h"
 #include "Game/KNDefaultDocument.h"
 #include "Zip/CZipException.h"

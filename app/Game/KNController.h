@@ -2,8 +2,8 @@
 
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Xml/ISavable.h"
 #include "Game/KNHighScoreBook.h"
 #include "Game/KNMotionSensor.h"
 #include "Game/KNPlayers.h"

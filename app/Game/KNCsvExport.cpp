@@ -6,8 +6,8 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/NameUnitLabels.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Numbers/NameUnitLabels.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Game/KNController.h"
 
 #include <QFileInfo>

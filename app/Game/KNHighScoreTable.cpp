@@ -1,7 +1,7 @@
 #include "Game/KNHighScoreTable.h"
 
-#include "Foundation/ZSettings.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Settings/ZSettings.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "Game/KNPlayers.h"
 
-#include "Foundation/ZExperimentUIDManager.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Process/ZExperimentUIDManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 
 #include <QDomDocument>
 #include <QDomElement>

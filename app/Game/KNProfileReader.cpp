@@ -1,6 +1,6 @@
 #include "Game/KNProfileReader.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <QDomElement>

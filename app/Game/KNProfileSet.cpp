@@ -3,7 +3,7 @@
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "HardwareInterfaces/IZuzer.h"

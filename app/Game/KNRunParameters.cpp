@@ -5,8 +5,8 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZParameterGroup.h"
-#include "Foundation/ZExperimentUIDManager.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Process/ZExperimentUIDManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 
 #include <QDomElement>
 

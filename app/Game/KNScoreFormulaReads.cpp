@@ -1,11 +1,11 @@
 #include "Game/KNScoreFormulaReads.h"
 
-#include "Calculator/CalcManagerAccess.h"
-#include "Calculator/CalcNodeWalks.h"
-#include "Calculator/CalcSymbol.h"
-#include "Calculator/ZCalcExpression.h"
-#include "Calculator/ZCalcManager.h"
-#include "Calculator/ZCalcScopedExpression.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "Calculator/Scopes/ZCalcManager.h"
+#include "Calculator/Scopes/ZCalcScopedExpression.h"
+#include "Calculator/Tree/CalcNodeWalks.h"
+#include "Calculator/Tree/CalcSymbol.h"
 #include "Game/KNProfile.h"
 
 KNScoreFormulaReads::KNScoreFormulaReads(const QUuid& scoreId)

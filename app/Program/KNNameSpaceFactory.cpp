@@ -1,6 +1,6 @@
 #include "Program/KNNameSpaceFactory.h"
 
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 
 namespace {
 

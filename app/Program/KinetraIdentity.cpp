@@ -1,6 +1,6 @@
 #include "Program/KinetraIdentity.h"
 
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Platform/ICommonResourceRegistry.h"
 #include "Platform/IFileOperations.h"
 #include "Platform/IStandardFolders.h"

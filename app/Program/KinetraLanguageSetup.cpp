@@ -1,16 +1,16 @@
 #include "Program/KinetraLanguageSetup.h"
 
-#include "Calculator/CalcManagerAccess.h"
-#include "Calculator/ZCalcManager.h"
-#include "DataSources/ZTimeMeasurement.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "Calculator/Scopes/ZCalcManager.h"
+#include "DataSources/Independent/ZTimeMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/NameUnitLabels.h"
-#include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZNumberConventions.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Numbers/NameUnitLabels.h"
+#include "Foundation/Numbers/ZNumberConventions.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
+#include "Foundation/Settings/ZResourceManager.h"
 
 #include <QApplication>
 #include <QDebug>

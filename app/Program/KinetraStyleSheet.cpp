@@ -68,9 +68,14 @@ bool KinetraStyleSheet::NeedsScaling(const QString& languageAbbreviation)
 QString KinetraStyleSheet::Load(const QString& path, const QString& languageAbbreviation, bool rightToLeft)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return QString();
-    const QString sheet = QString::fromUtf8(file.readAll());
+    // Every line end becomes "\n": "\r\n", and a lone "\r" too, which a read
+    // in text mode would delete, joining the lines around it.
+    QByteArray bytes = file.readAll();
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    const QString sheet = QString::fromUtf8(bytes);
     if (!NeedsScaling(languageAbbreviation))
         return sheet;
     return Scale(sheet, kLargeScriptFactor, rightToLeft);

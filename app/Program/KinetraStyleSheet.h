@@ -15,8 +15,9 @@ public:
     static QString GetResourcePath(int displayScale);
     // True for the languages whose sheet is scaled.
     static bool NeedsScaling(const QString& languageAbbreviation);
-    // The sheet to apply for the language: the file's text, scaled where the
-    // language needs it; empty when the file cannot be read.
+    // The sheet to apply for the language: the file's text (UTF-8, its line
+    // ends "\r\n", "\r" or "\n" all read as "\n"), scaled where the language
+    // needs it; empty when the file cannot be read.
     static QString Load(const QString& path, const QString& languageAbbreviation, bool rightToLeft);
 
     // Copies the sheet line by line, each followed by a line feed:

@@ -1,7 +1,7 @@
 #include "Startup/KinetraDocumentExperiment.h"
 
-#include "Calculator/CalcManagerAccess.h"
-#include "Calculator/ZCalcManager.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "Calculator/Scopes/ZCalcManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
 #include "ExperimentControl/ZExperimentControl.h"

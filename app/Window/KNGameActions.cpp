@@ -1,6 +1,6 @@
 #include "Window/KNGameActions.h"
 
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Game/KNController.h"
 #include "Plot/ZMenu.h"
 #include "Window/KNToolBar.h"

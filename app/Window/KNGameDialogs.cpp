@@ -3,8 +3,8 @@
 #include "Dialogs/IKNWirelessLink.h"
 #include "Dialogs/KNDialogCommands.h"
 #include "Dialogs/KNZuzerWirelessLink.h"
-#include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
+#include "Foundation/Settings/ZSettings.h"
 
 #include <QCoreApplication>
 #include <QDebug>

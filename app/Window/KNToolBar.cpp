@@ -1,6 +1,6 @@
 #include "Window/KNToolBar.h"
 
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Plot/ZMenu.h"
 #include "Plot/ZToolButton.h"
 #include "Window/IWindowGame.h"

@@ -1,8 +1,8 @@
 #include "Window/KNWindowDocuments.h"
 
 #include "Document/KNDocumentManager.h"
-#include "Foundation/ZResourceManager.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZResourceManager.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Game/KNController.h"
 #include "Game/KNProductExports.h"
 #include "Window/IDocumentDialogs.h"

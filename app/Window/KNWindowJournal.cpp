@@ -1,6 +1,6 @@
 #include "Window/KNWindowJournal.h"
 
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/IWindowDialogs.h"
 #include "Window/IWindowGame.h"

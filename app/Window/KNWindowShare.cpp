@@ -1,7 +1,7 @@
 #include "Window/KNWindowShare.h"
 
-#include "Foundation/ZResourceManager.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZResourceManager.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Game/KNProductExports.h"
 #include "Game/KNProductHandover.h"
 #include "Window/IWindowDialogs.h"

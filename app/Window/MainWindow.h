@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Display/KNAppearance.h"
-#include "Foundation/IWorkspace.h"
+#include "Foundation/Process/IWorkspace.h"
 #include "Plot/ZProgressDialogController.h"
 #include "Window/KNWindowJournal.h"
 #include "Window/KNWindowSeams.h"

@@ -3,11 +3,11 @@
 // beside parsing the same 500 texts alone. The sources live in the process's
 // repository with stand-in kinds of every type; the data-source manager
 // follows it and answers the parser's names.
-#include "Calculator/ZCalcDataSourceManager.h"
-#include "Calculator/ZCalcExpression.h"
-#include "Calculator/ZCalcFunctionTable.h"
-#include "Calculator/ZCalcLocalization.h"
-#include "Calculator/ZCalcParser.h"
+#include "Calculator/Expressions/ZCalcDataSourceManager.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
+#include "Calculator/Parsing/ZCalcParser.h"
+#include "Calculator/Tree/ZCalcFunctionTable.h"
+#include "Calculator/Tree/ZCalcLocalization.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Values/ZUnitRegistry.h"

@@ -13,12 +13,12 @@
 // bytes as the data store's own block reads (one copy of the stored records),
 // and none of the test double's per-value splitting. It takes the hint to
 // bring the next rows in ahead.
-#include "Calculator/ICalcRowSource.h"
-#include "Calculator/ZCalcEvalContext.h"
-#include "Calculator/ZCalcEvaluator.h"
-#include "Calculator/ZCalcExpression.h"
-#include "Calculator/ZCalcLocalization.h"
-#include "Calculator/ZCalcParser.h"
+#include "Calculator/Evaluation/ICalcRowSource.h"
+#include "Calculator/Evaluation/ZCalcEvalContext.h"
+#include "Calculator/Evaluation/ZCalcEvaluator.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
+#include "Calculator/Parsing/ZCalcParser.h"
+#include "Calculator/Tree/ZCalcLocalization.h"
 #include "DataStore/Contracts/CalcRowValues.h"
 #include "fakes/FakeCalcNameScopes.h"
 #include "fakes/FakeCalcRowSource.h"

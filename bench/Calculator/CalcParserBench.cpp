@@ -4,8 +4,8 @@
 // only stores the text in SetExpr and parses it at the first Eval, so its
 // figure is SetExpr followed by one Eval.
 #include "CalcTexts.h"
-#include "Calculator/ZCalcLocalization.h"
-#include "Calculator/ZCalcParser.h"
+#include "Calculator/Parsing/ZCalcParser.h"
+#include "Calculator/Tree/ZCalcLocalization.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // beside parsing and writing the same XML with QDomDocument alone: the
 // calculator's share on top of the DOM. Loading includes the checks and the
 // binding of every line; the columns are stand-in sources of the repository.
-#include "Calculator/CalcManagerAccess.h"
-#include "Calculator/ZCalcExpression.h"
-#include "Calculator/ZCalcManager.h"
-#include "Calculator/ZCalcParser.h"
-#include "Calculator/ZCalcScopeContainer.h"
-#include "Calculator/ZCalcScopeSet.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
+#include "Calculator/Parsing/ZCalcParser.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "Calculator/Scopes/ZCalcManager.h"
+#include "Calculator/Scopes/ZCalcScopeContainer.h"
+#include "Calculator/Scopes/ZCalcScopeSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Values/ZUnitRegistry.h"

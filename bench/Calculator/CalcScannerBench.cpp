@@ -1,9 +1,9 @@
 // Tokens per second of the calculator's scanner over a 2 kB expression, beside
 // splitting the same text on blanks with QString.
 #include "CalcTexts.h"
-#include "Calculator/ZCalcLocalization.h"
-#include "Calculator/ZCalcParser.h"
-#include "Calculator/ZCalcScanner.h"
+#include "Calculator/Parsing/ZCalcParser.h"
+#include "Calculator/Parsing/ZCalcScanner.h"
+#include "Calculator/Tree/ZCalcLocalization.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,13 +3,13 @@
 // the chain computes again) and renaming a head's symbol on every right side
 // that reads it (and back). The scope manages no data sources, so the figures
 // are the scope's own upkeep: classification, dependency tables, propagation.
-#include "Calculator/CalcSymbol.h"
-#include "Calculator/ZCalcExpression.h"
-#include "Calculator/ZCalcFunctionTable.h"
-#include "Calculator/ZCalcLocalization.h"
-#include "Calculator/ZCalcParser.h"
-#include "Calculator/ZCalcScopeContainer.h"
-#include "Calculator/ZCalcScopeSet.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
+#include "Calculator/Parsing/ZCalcParser.h"
+#include "Calculator/Scopes/ZCalcScopeContainer.h"
+#include "Calculator/Scopes/ZCalcScopeSet.h"
+#include "Calculator/Tree/CalcSymbol.h"
+#include "Calculator/Tree/ZCalcFunctionTable.h"
+#include "Calculator/Tree/ZCalcLocalization.h"
 #include "DataStore/Repository/ZDataRepository.h"
 
 #include <benchmark/benchmark.h>

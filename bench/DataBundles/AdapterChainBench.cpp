@@ -5,12 +5,12 @@
 #include "DataAdapters/ZSelectionAdapter.h"
 #include "DataAdapters/ZUnitConverterAdapter.h"
 #include "DataBundles/ZDataInput.h"
-#include "DataSources/ZDataSetAdapter.h"
+#include "DataSources/Access/ZDataSetAdapter.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Values/ZUnitRegistry.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -5,12 +5,12 @@
 // it, a hand-written two-pointer merge of the same arrays into rows.
 #include "DataBundles/ZDataBundle.h"
 #include "DataBundles/ZDataInput.h"
-#include "DataSources/ZDataMeasurementWithInterface.h"
+#include "DataSources/Bases/ZDataMeasurementWithInterface.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZDataCache.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Shared/BenchSensorColumn.h"
 
 #include <QDir>

@@ -4,12 +4,12 @@
 // with the last value read from the data set directly on its own change.
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataInput.h"
-#include "DataSources/ZDataMeasurementWithInterface.h"
+#include "DataSources/Bases/ZDataMeasurementWithInterface.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZDataCache.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Shared/BenchSensorColumn.h"
 
 #include <QDir>

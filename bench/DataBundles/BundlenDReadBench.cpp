@@ -3,7 +3,7 @@
 // the worker asks for), beside the same columns read straight from their
 // data sets' block reads in the same run.
 #include "DataBundles/ZDataBundlenD.h"
-#include "DataSources/ZDataMeasurementWithInterface.h"
+#include "DataSources/Bases/ZDataMeasurementWithInterface.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"

@@ -6,11 +6,11 @@
 #include "DataAdapters/ZQuickCalcAdapter.h"
 #include "DataAdapters/ZSmoothAdapter.h"
 #include "DataBundles/ZDataInput.h"
-#include "DataSources/ZDataSetAdapter.h"
+#include "DataSources/Access/ZDataSetAdapter.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZDataCache.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSmoothingFilter.h"
+#include "Foundation/Numerics/ZSmoothingFilter.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -7,14 +7,14 @@
 // program's own many-input bundle (two columns of a run in the repository),
 // its parsed expression's block program and the write-back into the output
 // data set, beside a hand-written score loop over the same arrays.
-#include "Calculator/ICalcRowSource.h"
-#include "DataSources/ICalculationThreadOwner.h"
-#include "DataSources/ZCalculationThread.h"
+#include "Calculator/Evaluation/ICalcRowSource.h"
+#include "DataSources/Calculated/ICalculationThreadOwner.h"
+#include "DataSources/Calculated/ZCalculationThread.h"
 #include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZDataStorageFactory.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "fakes/FakeDataBundlenD.h"
 #include "fakes/ScopedStagingFolder.h"
 #include "fakes/ScriptedCalculationExpression.h"

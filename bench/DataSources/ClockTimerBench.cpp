@@ -4,7 +4,7 @@
 // samples: 0 is exact). Beside it, one tick of a running clock (reading the
 // monotonic time and appending the due periods), one tick with nothing due,
 // and bare reads of QElapsedTimer and of our monotonic clock.
-#include "DataSources/ZClockTimerMeasurement.h"
+#include "DataSources/Timers/ZClockTimerMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "Platform/ZMonotonicClock.h"
 #include "fakes/FakeMonotonicClock.h"

@@ -1,7 +1,7 @@
 // A model column's values read through its evaluation store (one evaluation
 // of a one-node expression per read) beside the same values precomputed in
 // a numeric store and read by index.
-#include "DataSources/ZEvaluationCache.h"
+#include "DataSources/Calculated/ZEvaluationCache.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "fakes/ScopedStagingFolder.h"

@@ -9,15 +9,15 @@
 // one poll on its own: what it does for the four blocks of stamps (read from
 // each sensor's data set, merged in order with duplicates dropped and written
 // back to its run's stores), and the in-memory merge pass of that alone.
-#include "DataSources/DataSetCache.h"
-#include "DataSources/ZSensorMeasurement.h"
-#include "DataSources/ZTimeMeasurement.h"
-#include "DataSources/ZWavelengthMeasurement.h"
+#include "DataSources/Independent/DataSetCache.h"
+#include "DataSources/Independent/ZTimeMeasurement.h"
+#include "DataSources/Independent/ZWavelengthMeasurement.h"
+#include "DataSources/Sensor/ZSensorMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Storage/ZDataStorageFactory.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "fakes/FakeStreamMeasurement.h"
 
 #include <benchmark/benchmark.h>

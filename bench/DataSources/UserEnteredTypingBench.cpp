@@ -4,11 +4,11 @@
 // decimals typed. Beside it, the same numbers appended to a numeric sample
 // store directly, and the same texts to a text store: the column's own work
 // must stay a small multiple of the store's.
-#include "DataSources/ZUserEnteredDataMeasurement.h"
+#include "DataSources/UserColumns/ZUserEnteredDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZStringCache.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // copying them into one byte array, and appending the vectors.
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/DataSet/ZDataSet.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QByteArray>
 #include <QDir>

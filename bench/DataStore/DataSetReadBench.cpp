@@ -2,7 +2,7 @@
 // number of sample values.
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/DataSet/ZDataSet.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>

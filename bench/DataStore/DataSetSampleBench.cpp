@@ -6,7 +6,7 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/DataSet/ZDataSetReadView.h"
 #include "DataStore/Storage/ZDataCache.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 #include "fakes/FakeDataStreamProvider.h"
 
 #include <QTemporaryDir>

@@ -14,7 +14,7 @@
 //   CopyThroughFreshPages  one memcpy into the mapping, faulting page by page
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/Storage/ZDataCache.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "HardwareInterfaces/IDataStreamProvider.h"
 
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Storage/ZStringCache.h"
 #include "DataStore/Values/ZStringValue.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include "DataStore/Selections/ZSelectionThread.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Storage/ZIntervalCache.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -10,9 +10,9 @@
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZStringCache.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZDomWriter.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Xml/ZDomWriter.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "fakes/PlainDataSource.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 // Beside it the least any QML window costs: a bare QQuickView loading an
 // empty item, shown, to its first frame. All on the software scene graph.
 #include "Dialogs/KNHighScores.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZResourceManager.h"
 
 #include <QDir>
 #include <QElapsedTimer>

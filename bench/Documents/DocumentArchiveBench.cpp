@@ -8,8 +8,8 @@
 // figure beside minizip (which does not sync) compares the same work.
 #include "Documents/ZAppDocument.h"
 #include "Documents/ZAppDocumentManager.h"
-#include "Foundation/DirectoryRemoval.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Process/DirectoryRemoval.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "UnsyncedDocumentFileSystem.h"
 
 #include <QDir>

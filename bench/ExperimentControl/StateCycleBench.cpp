@@ -10,7 +10,7 @@
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
 #include "ExperimentControl/ZExperimentControl.h"
-#include "Foundation/PowerRequest.h"
+#include "Foundation/Process/PowerRequest.h"
 #include "Platform/IPowerRequests.h"
 #include "fakes/ScriptedZuzer.h"
 

@@ -1,5 +1,5 @@
 // Base64 encoding and decoding of a 1 MB block beside Qt's own.
-#include "Foundation/Base64.h"
+#include "Foundation/Bytes/Base64.h"
 
 #include <benchmark/benchmark.h>
 

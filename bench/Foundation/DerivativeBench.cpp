@@ -1,6 +1,6 @@
 // The derivative engine over a million points beside a sliding-sum loop that
 // computes the same averaged slope with running sums.
-#include "Foundation/ZDerivativeEngine.h"
+#include "Foundation/Numerics/ZDerivativeEngine.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Raising an event beside a Qt direct signal-slot emit and a plain loop over
 // std::function, with 0, 1, 4 and 32 subscribers.
-#include "Foundation/ZEvents.h"
+#include "Foundation/Events/ZEvents.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Log lines per second through the message output (one locked write and flush
 // per line) beside an unflushed fwrite of the same bytes, the upper bound.
-#include "Foundation/ZMessageOutput.h"
+#include "Foundation/Process/ZMessageOutput.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // A round trip across threads: post work to a worker's message queue, which
 // posts the answer back to the GUI thread's queue. Beside it the same round
 // trip with QMetaObject::invokeMethod and queued connections.
-#include "Foundation/ZCallback.h"
-#include "Foundation/ZCallbackTemplates.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Events/ZCallback.h"
+#include "Foundation/Events/ZCallbackTemplates.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 
 #include <benchmark/benchmark.h>
 

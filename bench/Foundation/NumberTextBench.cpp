@@ -1,8 +1,8 @@
 // Number formatting and parsing beside the standard conversions they are
 // measured against: std::to_chars and QString::number for formatting,
 // std::from_chars for parsing.
-#include "Foundation/ZNumberFormatter.h"
-#include "Foundation/ZNumberText.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberText.h"
 
 #include <benchmark/benchmark.h>
 

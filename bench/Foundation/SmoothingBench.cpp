@@ -1,6 +1,6 @@
 // The smoothing filter over a column beside a plain convolution with fixed
 // weights (the centred 7-point weights, ends left unsmoothed).
-#include "Foundation/ZSmoothingFilter.h"
+#include "Foundation/Numerics/ZSmoothingFilter.h"
 
 #include <benchmark/benchmark.h>
 

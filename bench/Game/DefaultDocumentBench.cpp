@@ -2,11 +2,11 @@
 // (extract into staging, parse, load the hardware, repository, calculator
 // and experiment control), beside the reference: Info-ZIP's unzip of the
 // same archive plus a bare QDomDocument parse of its main.xml.
-#include "Calculator/CalcManagerAccess.h"
-#include "Calculator/ZCalcManager.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "Calculator/Scopes/ZCalcManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "ExperimentControl/ZExperimentControl.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "Game/KNDefaultDocument.h"
 #include "Hardware/NorvaHardware.h"
 #include "Startup/KinetraCreators.h"

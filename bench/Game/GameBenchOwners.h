@@ -6,13 +6,13 @@
 // control over the product datasheets; torn down in the reverse order.
 // Declare it last in its holder, so that it is made after and torn down
 // before everything else the holder keeps.
-#include "Calculator/CalcManagerAccess.h"
-#include "Calculator/ZCalcManager.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "Calculator/Scopes/ZCalcManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "ExperimentControl/ZExperimentControl.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZResourceManager.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZResourceManager.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "Hardware/NorvaHardware.h"
 #include "Startup/KinetraCreators.h"
 #include "Transports/UsbDriverMgrSet.h"

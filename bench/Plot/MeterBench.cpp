@@ -5,7 +5,7 @@
 // without it (the difference is the wall time every document save pays on
 // the GUI thread).
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Foundation/ProgressCounter.h"
+#include "Foundation/Process/ProgressCounter.h"
 #include "Plot/ZDataDigitsDisplay.h"
 #include "Plot/ZProgressDialogController.h"
 #include "fakes/FakeMeterBundle.h"

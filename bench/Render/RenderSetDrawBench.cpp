@@ -13,10 +13,10 @@
 // drawing to completion; the run is recorded before it.
 #include "DataAdapters/ZDataAdapter.h"
 #include "DataBundles/ZDataBundle2D.h"
-#include "DataSources/ZTimeMeasurement.h"
+#include "DataSources/Independent/ZTimeMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 #include "Plot/ZAxisDataBundle.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"

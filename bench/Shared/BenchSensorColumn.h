@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataSources/ZDataMeasurementWithInterface.h"
+#include "DataSources/Bases/ZDataMeasurementWithInterface.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"

@@ -5,13 +5,13 @@
 // in the repository, the many-input bundle over them lined up by index, and
 // the score expression parsed and bound as a document line binds it. The
 // hand-written score over the same arrays is the reference.
-#include "Calculator/CalcSemanticCheck.h"
-#include "Calculator/ICalcRowSource.h"
-#include "Calculator/ZCalcExpression.h"
-#include "Calculator/ZCalcLocalization.h"
-#include "Calculator/ZCalcParser.h"
+#include "Calculator/Checks/CalcSemanticCheck.h"
+#include "Calculator/Evaluation/ICalcRowSource.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
+#include "Calculator/Tree/ZCalcLocalization.h"
+#include "Calculator/Parsing/ZCalcParser.h"
 #include "DataBundles/ZDataBundlenD.h"
-#include "DataSources/ZDataMeasurementWithInterface.h"
+#include "DataSources/Bases/ZDataMeasurementWithInterface.h"
 #include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/Contracts/CalcRowValues.h"
 #include "DataStore/Contracts/IDataMeasurement.h"

@@ -4,7 +4,7 @@
 // must: find each packet, sum it and copy its data out. The target is within
 // 3x of the loop. Then the USB-to-serial bridge's ring put and get, under its
 // mutex as the data thread and a reader do, beside two memcpy.
-#include "Foundation/ZRingBuffer.h"
+#include "Foundation/Bytes/ZRingBuffer.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/SkytetherUsbDriver.h"
 #include "Transports/USBToSerialDriver.h"

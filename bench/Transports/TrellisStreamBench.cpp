@@ -2,7 +2,7 @@
 // FIFOs and taking them out again, and a raw FIFO put and get, each beside a
 // memcpy of the same bytes. The last benchmark reports how long a full channel
 // FIFO takes to fill at the stream's top rate, against the 50 ms poll.
-#include "Foundation/ZRingBuffer.h"
+#include "Foundation/Bytes/ZRingBuffer.h"
 #include "Transports/TrellisDriver.h"
 #include "Transports/UsbDriver.h"
 

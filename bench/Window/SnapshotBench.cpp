@@ -3,7 +3,7 @@
 // written on it, the PNG written into the staging "images" folder. Beside it
 // the least any snapshot costs: filling a QImage of the same size and saving
 // it as PNG into the same folder.
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/KinetraView.h"
 #include "Window/MainWindow.h"

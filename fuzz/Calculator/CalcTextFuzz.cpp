@@ -6,12 +6,12 @@
 // and a value that is not a number. Checks what the writer promises: no crash
 // or leak, every rich text and MathML well-formed as a real XML parser reads
 // it, and an empty text exactly when there is no tree.
-#include "Calculator/CalcSymbol.h"
-#include "Calculator/ZCalcExpression.h"
-#include "Calculator/ZCalcExpressionFormatter.h"
-#include "Calculator/ZCalcFunctionTable.h"
-#include "Calculator/ZCalcLocalization.h"
-#include "Calculator/ZCalcParser.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
+#include "Calculator/Parsing/ZCalcParser.h"
+#include "Calculator/Texts/ZCalcExpressionFormatter.h"
+#include "Calculator/Tree/CalcSymbol.h"
+#include "Calculator/Tree/ZCalcFunctionTable.h"
+#include "Calculator/Tree/ZCalcLocalization.h"
 #include "fakes/FakeCalcNameScopes.h"
 #include "fakes/FakeCalcTextEnvironment.h"
 #include "support/XmlWellFormed.h"

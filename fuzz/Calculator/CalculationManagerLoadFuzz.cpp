@@ -3,11 +3,11 @@
 // the seed documents name: no crash, no undefined behaviour, no scope with
 // more lines than a document may give, and what the manager writes reads back
 // into the same number of lines per scope.
-#include "Calculator/CalcManagerAccess.h"
-#include "Calculator/ZCalcManager.h"
-#include "Calculator/ZCalcScopeContainer.h"
-#include "Calculator/ZCalcScopeSet.h"
-#include "Calculator/ZCalcScopedExpression.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "Calculator/Scopes/ZCalcManager.h"
+#include "Calculator/Scopes/ZCalcScopeContainer.h"
+#include "Calculator/Scopes/ZCalcScopeSet.h"
+#include "Calculator/Scopes/ZCalcScopedExpression.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "support/StandInSources.h"
 #include "support/XmlMutator.h"

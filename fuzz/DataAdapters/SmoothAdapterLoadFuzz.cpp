@@ -6,7 +6,7 @@
 // order 4 keeps as it is) every single read and a block read from each of a
 // few starts give the line back, and agree with one another.
 #include "DataAdapters/ZSmoothAdapter.h"
-#include "Foundation/ZSmoothingFilter.h"
+#include "Foundation/Numerics/ZSmoothingFilter.h"
 #include "fakes/FakeVectorColumnAdapter.h"
 #include "support/XmlMutator.h"
 #include "support/XmlElements.h"

@@ -11,7 +11,7 @@
 #include "DataBundles/ZDataBundleHistogram.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataBundles/ZDataInput.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 #include "support/BundleRepository.h"
 #include "support/StagedInput.h"
 #include "support/XmlMutator.h"

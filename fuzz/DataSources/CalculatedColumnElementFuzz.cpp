@@ -4,7 +4,7 @@
 // the save into a second column and saves that again. Checks: no crash, no
 // undefined behaviour; the reloaded column holds the same data sets, each with
 // its run number and data group; and a column saves the same text twice.
-#include "DataSources/ZCalculationMeasurement.h"
+#include "DataSources/Calculated/ZCalculationMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "support/StandInSources.h"
 #include "support/XmlMutator.h"

@@ -4,9 +4,9 @@
 // and loads the save again. Checks: no crash; a saved column loads back with
 // the same channel name, qualifiers and real-column id; the time column
 // keeps one symbol per saved run number and saves none without runs.
-#include "DataSources/ZSensorMeasurement.h"
-#include "DataSources/ZTimeMeasurement.h"
-#include "DataSources/ZWavelengthMeasurement.h"
+#include "DataSources/Independent/ZTimeMeasurement.h"
+#include "DataSources/Independent/ZWavelengthMeasurement.h"
+#include "DataSources/Sensor/ZSensorMeasurement.h"
 #include "fakes/FakeStreamMeasurement.h"
 #include "support/XmlMutator.h"
 

@@ -6,13 +6,13 @@
 // would, saved, dropped with its files and loaded again from its save.
 // Checks: no crash, no file outside the staging folder written or deleted,
 // the counts and listings agree, and the reloaded kind holds what it saved.
-#include "DataSources/ZConfigurableMeasurement.h"
-#include "DataSources/ZExperimentalConstant.h"
-#include "DataSources/ZIndexMeasurement.h"
-#include "DataSources/ZSnapshotMeasurement.h"
-#include "DataSources/ZUserEnteredDataMeasurement.h"
-#include "DataSources/ZVideoAnalysisMeasurement.h"
-#include "DataSources/ZVideoDataSource.h"
+#include "DataSources/Independent/ZIndexMeasurement.h"
+#include "DataSources/SingleValues/ZExperimentalConstant.h"
+#include "DataSources/UserColumns/ZConfigurableMeasurement.h"
+#include "DataSources/UserColumns/ZSnapshotMeasurement.h"
+#include "DataSources/UserColumns/ZUserEnteredDataMeasurement.h"
+#include "DataSources/Video/ZVideoAnalysisMeasurement.h"
+#include "DataSources/Video/ZVideoDataSource.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "support/StagedInput.h"

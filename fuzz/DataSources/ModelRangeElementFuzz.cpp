@@ -6,9 +6,9 @@
 // set's id and run number; an immediate calculation's value survives the
 // round trip; an evaluation store's tolerance survives it and its count
 // stays 0.
-#include "DataSources/ZEvaluationCache.h"
-#include "DataSources/ZImmediateCalculation.h"
-#include "DataSources/ZModelRangeMeasurement.h"
+#include "DataSources/Calculated/ZEvaluationCache.h"
+#include "DataSources/Calculated/ZImmediateCalculation.h"
+#include "DataSources/Calculated/ZModelRangeMeasurement.h"
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/IDataStorage.h"

@@ -5,8 +5,8 @@
 // with its files and loads it again from its save. Checks: no crash, no file
 // outside the staging folder touched, the listings agree with the counts, and
 // the reloaded timer holds as many data sets and the same period.
-#include "DataSources/ZClockTimerMeasurement.h"
-#include "DataSources/ZDataTimer.h"
+#include "DataSources/Timers/ZClockTimerMeasurement.h"
+#include "DataSources/Timers/ZDataTimer.h"
 #include "DataStore/DataSet/IDataRead.h"
 #include "support/StagedInput.h"
 #include "support/XmlMutator.h"

@@ -4,7 +4,7 @@
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>

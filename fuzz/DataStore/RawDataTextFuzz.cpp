@@ -14,7 +14,7 @@
 #include "DataStore/Storage/ZDataStorageFactory.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/Base64.h"
+#include "Foundation/Bytes/Base64.h"
 #include "support/StagedInput.h"
 
 #include <QByteArray>

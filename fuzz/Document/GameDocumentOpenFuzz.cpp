@@ -4,7 +4,7 @@
 // crash; a main.xml that does not parse or is not rooted in
 // "KinetraExperiment" never opens and leaves the game as it was; one that is
 // a game opens.
-#include "Calculator/CalcManagerAccess.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "support/GameDocumentOpen.h"

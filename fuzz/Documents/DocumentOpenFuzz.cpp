@@ -8,7 +8,7 @@
 // staging folder.
 #include "Documents/FileException.h"
 #include "Documents/ZDocumentArchive.h"
-#include "Foundation/ProgressCancelException.h"
+#include "Foundation/Process/ProgressCancelException.h"
 #include "support/StagedInput.h"
 
 #include <QDirIterator>

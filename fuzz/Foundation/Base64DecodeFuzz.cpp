@@ -1,7 +1,7 @@
 // Base64 decoding of arbitrary text: never reads or writes out of bounds,
 // accepts exactly what Qt's strict decoder accepts, and what it accepts
 // re-encodes to bytes that decode the same.
-#include "Foundation/Base64.h"
+#include "Foundation/Bytes/Base64.h"
 
 #include <QByteArray>
 

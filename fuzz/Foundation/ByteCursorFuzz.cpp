@@ -1,8 +1,8 @@
 // A byte cursor driven by arbitrary records: the first byte of each step picks
 // an operation, the rest of the input is the record. Reads and writes must stay
 // inside the buffer and the position may only move forward to the end.
-#include "Foundation/ZByteCursor.h"
-#include "Foundation/ZRingBuffer.h"
+#include "Foundation/Bytes/ZByteCursor.h"
+#include "Foundation/Bytes/ZRingBuffer.h"
 
 #include <QString>
 

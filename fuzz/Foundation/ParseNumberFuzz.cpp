@@ -3,8 +3,8 @@
 // decimal texts with or without an exponent letter (an infinity or zero where
 // from_chars finds the number beyond a double), and the same reading whether
 // or not a blank follows the text.
-#include "Foundation/ZNumberFormatter.h"
-#include "Foundation/ZNumberText.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberText.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,8 +3,8 @@
 // no crash, every key readable, a value written through the settings store
 // read back unchanged by the next store, and a common resource path refused
 // past its length limit.
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Platform/ZCommonResourceRegistry.h"
 
 #include <QDir>

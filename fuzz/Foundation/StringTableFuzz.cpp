@@ -3,11 +3,11 @@
 // tokens), through the loaders the program uses, and checks what they promise:
 // no crash, a decoded UTF-16 table of one character per two bytes, and rows of
 // function tokens padded to one token per named language.
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZAvailableLanguageResource.h"
-#include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZResourceManager.h"
-#include "Foundation/ZStringTableFile.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZAvailableLanguageResource.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
+#include "Foundation/Settings/ZResourceManager.h"
+#include "Foundation/Settings/ZStringTableFile.h"
 
 #include <QDir>
 #include <QFile>

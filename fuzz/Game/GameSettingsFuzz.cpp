@@ -6,8 +6,8 @@
 // and a score above them all added to it leaves at most ten, that one first;
 // a product found has a program path. The readers are pure Qt and Foundation:
 // they are built into the target alone.
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Game/KNHighScoreTable.h"
 #include "Game/KNProductLocator.h"
 

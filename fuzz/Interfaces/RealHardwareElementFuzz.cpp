@@ -1,7 +1,11 @@
 // Loads arbitrary bytes as a document's "Hardware" element into a hardware
 // manager that makes the program's own interfaces (the Trellis line, the
 // handheld logger, the digital adapter and the digital event interface) and
-// sensors (from the product's datasheets), as the program registers them.
+// sensors, as the program registers them. The sensors come from the
+// product's datasheets with the digital sensors they lack added (the
+// custom-timer sensor, a photogate timer, a timing gate and an edge counter),
+// so that the digital event interface can make its sensor and the custom
+// timers' events can name the channels of the digital adapter's ports.
 // Whatever the element says: the load answers 0 or the failure code and is
 // no longer loading, and what the manager then saves loads, after the
 // removal of all interfaces, into a configuration that saves the same
@@ -20,8 +24,11 @@
 #include "fakes/FakeMonotonicClock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +41,42 @@ void Check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// The digital sensors the product's datasheets do not carry.
+const char kDigitalSensors[] =
+    "    <Sensor ID=\"21000\" Name=\"Custom timers\" DefaultRate=\"10Hz\"/>\n"
+    "    <Sensor ID=\"266\" Name=\"Photogate timer\" DefaultRate=\"10Hz\">\n"
+    "      <Measurement ID=\"0\" NameTag=\"Gate\" Type=\"RawDigital\" DataSize=\"2\" Visible=\"1\"/>\n"
+    "    </Sensor>\n"
+    "    <Sensor ID=\"9216\" Name=\"Timing gate\" DefaultRate=\"10Hz\">\n"
+    "      <Measurement ID=\"0\" NameTag=\"Gate\" Type=\"RawDigital\" DataSize=\"2\" Visible=\"1\"/>\n"
+    "    </Sensor>\n"
+    "    <Sensor ID=\"9217\" Name=\"Edge counter\" IsDigitalCounter=\"1\" DefaultRate=\"10Hz\">\n"
+    "      <Measurement ID=\"0\" NameTag=\"Count\" Type=\"RawDigital\" DataSize=\"2\" Visible=\"1\"/>\n"
+    "    </Sensor>\n";
+
+// A folder with the product's datasheets and string tables, the digital
+// sensors added to its sensors.
+QString DatasheetFolder()
+{
+    static QTemporaryDir folder;
+    Check(folder.isValid());
+    const QDir product(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
+    for (const QString& name : product.entryList(QDir::Files)) {
+        QFile source(product.filePath(name));
+        Check(source.open(QIODevice::ReadOnly));
+        QByteArray text = source.readAll();
+        if (name == QLatin1String("datasheets.xml")) {
+            const int end = text.indexOf("</Sensors>");
+            Check(end > 0);
+            text.insert(end, kDigitalSensors);
+        }
+        QFile copy(QDir(folder.path()).filePath(name));
+        Check(copy.open(QIODevice::WriteOnly));
+        Check(copy.write(text) == text.size());
+    }
+    return folder.path();
 }
 
 void SetUpOnce()
@@ -49,7 +92,7 @@ void SetUpOnce()
     qInstallMessageHandler(&Quiet);
 
     DatasheetManager* datasheets = DatasheetManager::Instance();
-    datasheets->SetDatasheetFolder(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
+    datasheets->SetDatasheetFolder(DatasheetFolder());
     datasheets->GetResourceInfo().SetLanguageAbbreviation(QStringLiteral("enu"));
     if (datasheets->SummarizeSensors() == 0)
         std::abort();

@@ -9,14 +9,14 @@
 // repository's time column and run parameters carry no untranslated key;
 // the choice written back as the language picker writes it comes back the
 // same.
-#include "Calculator/CalcManagerAccess.h"
-#include "DataSources/ZTimeMeasurement.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "DataSources/Independent/ZTimeMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Program/KinetraLanguageSetup.h"
 #include "support/OffscreenApplication.h"
 

@@ -5,7 +5,7 @@
 // item of the same type. Checks: no crash or undefined behaviour; the
 // parameter, default and fitted vectors keep one length; every description
 // the item calls valid reaches a parameter; a save of a loaded item loads.
-#include "Calculator/CalcManagerAccess.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
 #include "DataBundles/ZDataBundleCurveFit.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Plot/ZLinearAxis.h"

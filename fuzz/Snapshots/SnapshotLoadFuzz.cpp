@@ -4,7 +4,7 @@
 // that deletes a picture file, and a save that loads again. Checks: no crash,
 // every picture file a snapshot names lies inside the staging "images" folder,
 // and the saved list loads back with as many snapshots.
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Snapshots/ZSnapshot.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "support/StagedInput.h"

@@ -11,8 +11,8 @@
 // other than the documents folder.
 #include "Dialogs/KNJournalSeams.h"
 #include "Dialogs/KNSnapshotDialogData.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Window/MainWindow.h"
 #include "support/OffscreenApplication.h"
 

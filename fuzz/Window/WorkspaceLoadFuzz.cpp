@@ -12,8 +12,8 @@
 // Run it with -detect_leaks=0: the window's QML engine keeps its objects in
 // memory the in-run leak check does not scan; the seed replay tears the
 // program down and checks for leaks at its end instead.
-#include "Calculator/CalcManagerAccess.h"
-#include "Calculator/ZCalcManager.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "Calculator/Scopes/ZCalcManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Datasheets/DatasheetManager.h"
 #include "Document/KNDocumentManager.h"
@@ -21,9 +21,9 @@
 #include "ExperimentControl/ZExperimentControl.h"
 #include "HardwareInterfaces/IHardwareSession.h"
 #include "HardwareInterfaces/ZuzerInstance.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZResourceManager.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZResourceManager.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "Game/KNDefaultDocument.h"
 #include "Game/KNProfile.h"
 #include "Hardware/NorvaHardware.h"

@@ -4,7 +4,7 @@
 // column with two runs (EUID {00000000-0000-0000-0000-00000000000a}, runs
 // ...0a1 of 20 values and ...0a2 of 5) and an error column (...0b, run
 // ...0b1 of 20), over the process's scratch staging folder.
-#include "DataSources/ZDataMeasurementWithInterface.h"
+#include "DataSources/Bases/ZDataMeasurementWithInterface.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"

@@ -8,8 +8,8 @@
 // settings file and documents root (Qt caches parsed INI files by name).
 #include "Documents/ZAppDocument.h"
 #include "Documents/ZAppDocumentManager.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "support/OffscreenApplication.h"
 
 #include <QDir>

@@ -9,9 +9,9 @@
 #include "Document/KNDocument.h"
 #include "Document/KNDocumentManager.h"
 #include "Documents/FileException.h"
-#include "Foundation/IWorkspace.h"
-#include "Foundation/ProgressReporting.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Process/IWorkspace.h"
+#include "Foundation/Process/ProgressReporting.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QDomDocument>
 #include <QString>

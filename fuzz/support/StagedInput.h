@@ -23,8 +23,8 @@
 // check says whether it went outside the staging folder.
 
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/DirectoryRemoval.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Process/DirectoryRemoval.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -14,7 +14,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "fakes/PlainDataSource.h"
 #include "support/StagedInput.h"
 

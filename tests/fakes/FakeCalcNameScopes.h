@@ -4,9 +4,9 @@
 // scopes 0, 1, 2, 3 and 5 (each installed on demand) searched along the chains
 // of the scope set, and data sources with units, runs and data groups.
 
-#include "Calculator/CalcSymbol.h"
-#include "Calculator/CalcSymbolTable.h"
-#include "Calculator/ICalcNameScopes.h"
+#include "Calculator/Scopes/ICalcNameScopes.h"
+#include "Calculator/Tree/CalcSymbol.h"
+#include "Calculator/Tree/CalcSymbolTable.h"
 
 #include <QHash>
 #include <map>

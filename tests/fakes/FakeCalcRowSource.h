@@ -5,10 +5,10 @@
 // rows. Binds the column references of a checked tree to the columns of their
 // sources. Counts its reads.
 
-#include "Calculator/CalcNodeWalks.h"
-#include "Calculator/CalcPointerList.h"
-#include "Calculator/CalcSymbol.h"
-#include "Calculator/ICalcRowSource.h"
+#include "Calculator/Evaluation/ICalcRowSource.h"
+#include "Calculator/Tree/CalcNodeWalks.h"
+#include "Calculator/Tree/CalcPointerList.h"
+#include "Calculator/Tree/CalcSymbol.h"
 #include "DataStore/Contracts/CalcBinding.h"
 #include "DataStore/Values/ZDataValue.h"
 

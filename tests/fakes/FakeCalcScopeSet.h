@@ -7,14 +7,14 @@
 // a changed or deleted source, dropping a detached one, re-checking the lines
 // of a restored one. Every call is logged as a short line.
 
-#include "Calculator/CalcNodeWalks.h"
-#include "Calculator/CalcPointerList.h"
-#include "Calculator/CalcSymbol.h"
-#include "Calculator/CalcSymbolTable.h"
-#include "Calculator/ICalcNameScopes.h"
-#include "Calculator/ICalcSourceScopes.h"
-#include "Calculator/ZCalcDataSourceManager.h"
-#include "Calculator/ZCalcExpression.h"
+#include "Calculator/Expressions/ZCalcDataSourceManager.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
+#include "Calculator/Scopes/ICalcNameScopes.h"
+#include "Calculator/Scopes/ICalcSourceScopes.h"
+#include "Calculator/Tree/CalcNodeWalks.h"
+#include "Calculator/Tree/CalcPointerList.h"
+#include "Calculator/Tree/CalcSymbol.h"
+#include "Calculator/Tree/CalcSymbolTable.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -4,7 +4,7 @@
 // it does not own: validity, tree, result EUID, bindings, evaluation and the
 // registration of evaluation jobs; the other questions get neutral answers.
 
-#include "Calculator/ZCalcExpression.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 
 class FakeCalcScopedExpression : public ZCalculationSupport::ICalculationExpression

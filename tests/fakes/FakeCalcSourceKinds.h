@@ -12,8 +12,8 @@
 // expression, stops them when it lets the expression go, and (for a calculated
 // column given a worker) runs them on a thread of its own.
 
-#include "DataSources/ZDataMeasurementWithInterface.h"
-#include "DataSources/ZDataSourceWithInterface.h"
+#include "DataSources/Bases/ZDataMeasurementWithInterface.h"
+#include "DataSources/Bases/ZDataSourceWithInterface.h"
 #include "DataStore/Contracts/ICalcEvaluationJobs.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/ICalculationMeasurement.h"

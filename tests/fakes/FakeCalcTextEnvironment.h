@@ -4,8 +4,8 @@
 // by code, run names by data group and number, registered texts, result
 // formats by EUID, localised operator names and a writing-direction switch.
 
-#include "Calculator/CalcSymbol.h"
-#include "Calculator/ICalcTextEnvironment.h"
+#include "Calculator/Texts/ICalcTextEnvironment.h"
+#include "Calculator/Tree/CalcSymbol.h"
 
 #include <QHash>
 #include <QPair>

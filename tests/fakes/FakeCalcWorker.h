@@ -5,7 +5,7 @@
 // expression's row evaluation, one job at a time. Stop returns only once no
 // job runs; Resume lets it go on. Counts the rows it evaluated.
 
-#include "Calculator/ICalcRowSource.h"
+#include "Calculator/Evaluation/ICalcRowSource.h"
 #include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 

@@ -8,7 +8,7 @@
 // every row as appended. The row source reads its data sets as a bundle does,
 // many rows through the block read.
 
-#include "Calculator/ICalcRowSource.h"
+#include "Calculator/Evaluation/ICalcRowSource.h"
 #include "DataStore/Contracts/IDataBundlenD.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"

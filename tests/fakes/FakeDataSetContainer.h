@@ -3,7 +3,7 @@
 #include "DataStore/DataSet/IDataSetContainer.h"
 #include "DataStore/DataSet/IDataSetRecordingOwner.h"
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 
 #include <QUuid>
 #include <atomic>

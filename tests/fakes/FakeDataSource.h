@@ -13,8 +13,8 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZDataSymbol.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Process/ZDataSymbol.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "fakes/StubDataSource.h"
 
 #include <QDomElement>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/IWorkspace.h"
+#include "Foundation/Process/IWorkspace.h"
 
 #include <QDomElement>
 

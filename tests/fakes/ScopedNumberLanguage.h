@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZNumberConventions.h"
+#include "Foundation/Numbers/ZNumberConventions.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 #include "fakes/FakeSystemLocale.h"
 #include "fakes/ScopedResourceFolder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 // Points the resource folder and the settings application name at a test
 // folder for the life of the object, then puts the previous values back.

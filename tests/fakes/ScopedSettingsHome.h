@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QSettings>
 #include <QString>

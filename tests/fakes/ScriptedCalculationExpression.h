@@ -7,12 +7,12 @@
 // Counts its row evaluations, which may run on a calculation thread; an
 // optional gate holds every evaluation until opened.
 
-#include "Calculator/ICalcRowSource.h"
+#include "Calculator/Evaluation/ICalcRowSource.h"
 #include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/Contracts/ICalcEvaluationJobs.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 
 #include <QList>
 #include <QPair>

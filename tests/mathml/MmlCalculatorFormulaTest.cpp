@@ -2,7 +2,7 @@
 // out and paints.
 
 #include "CalcParserFixture.h"
-#include "Calculator/ZCalcExpressionFormatter.h"
+#include "Calculator/Texts/ZCalcExpressionFormatter.h"
 #include "fakes/FakeCalcTextEnvironment.h"
 
 #include "QtMmlDocument.h"

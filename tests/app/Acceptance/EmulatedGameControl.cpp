@@ -3,7 +3,7 @@
 #include "EmulatedLoopProbe.h"
 #include "EmulatedMotionRig.h"
 
-#include "DataSources/ZDataMeasurement.h"
+#include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/IRepository.h"
 #include "DataStore/Repository/ZDataRepository.h"

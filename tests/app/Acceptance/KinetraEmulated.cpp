@@ -11,7 +11,7 @@
 
 #include "Document/KNDocumentManager.h"
 
-#include "Foundation/ZMessageOutput.h"
+#include "Foundation/Process/ZMessageOutput.h"
 #include "Game/KNDefaultDocument.h"
 #include "Program/KinetraApp.h"
 #include "Program/KinetraSignalPipe.h"

@@ -5,8 +5,8 @@
 #include "ScreenText.h"
 
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "support/TestTimeScale.h"
 #include "support/WaitUntil.h"
 

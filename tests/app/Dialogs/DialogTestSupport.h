@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Plot/ZAppDialog.h"
 #include "fakes/ScopedResourceFolder.h"
 #include "support/MessageCapture.h"

@@ -7,7 +7,7 @@
 #include "Dialogs/KNWarningBox.h"
 #include "Firmware/NorvaFirmwareUpgradeRequestEventArgs.h"
 #include "Firmware/NorvaFirmwareUpgradeStatusEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <QSignalSpy>
 

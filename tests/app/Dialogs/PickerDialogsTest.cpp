@@ -9,8 +9,8 @@
 #include "Dialogs/KNNameInput.h"
 #include "Dialogs/KNNameInputData.h"
 #include "Dialogs/KNProfilePicker.h"
-#include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "fakes/ScopedNumberLanguage.h"
 
 #include <QGlyphRun>

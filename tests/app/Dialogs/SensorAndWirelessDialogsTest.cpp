@@ -1,7 +1,7 @@
 #include "DialogTestSupport.h"
 #include "FakeWirelessLink.h"
 
-#include "DataSources/ZSensorMeasurement.h"
+#include "DataSources/Sensor/ZSensorMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Dialogs/KNDialogCommands.h"
 #include "Dialogs/KNHighScores.h"

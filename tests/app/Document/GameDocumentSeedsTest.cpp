@@ -1,7 +1,7 @@
 // The seeds of the game document's fuzz target, replayed through the same
 // open: the game's document manager with the data repository, the calculator
 // and the experiment control reading their elements.
-#include "Calculator/CalcManagerAccess.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "GameDocumentSupport.h"

@@ -5,11 +5,11 @@
 // document hands it, and document files written by the zip layer.
 
 #include "DefaultDocument/ReproducibleZip.h"
-#include "Foundation/IWorkspace.h"
-#include "Foundation/ProgressCancelException.h"
-#include "Foundation/ProgressCounter.h"
-#include "Foundation/ProgressReporting.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Process/IWorkspace.h"
+#include "Foundation/Process/ProgressCancelException.h"
+#include "Foundation/Process/ProgressCounter.h"
+#include "Foundation/Process/ProgressReporting.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Snapshots/ZSnapshotManager.h"
 
 #include <QDir>

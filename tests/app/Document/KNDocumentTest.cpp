@@ -2,7 +2,7 @@
 // which order, and what a file that is no game does (nothing).
 #include "Document/KNDocument.h"
 
-#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 #include "GameDocumentSupport.h"
 #include "Hardware/NorvaHardware.h"
 #include "Transports/UsbDriverMgr.h"

@@ -5,7 +5,7 @@
 // questions passed on. High scores go to a temporary settings folder.
 #include "GameFixture.h"
 
-#include "DataSources/ZDataMeasurement.h"
+#include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
@@ -13,8 +13,8 @@
 #include "ExperimentControl/ZExperimentControlEventArgs.h"
 #include "ExperimentControl/ZExperimentSettings.h"
 #include "ExperimentControl/ZStartStopCondition.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Game/IKinetraView.h"
 #include "Game/KNController.h"
 #include "Game/KNHighScoreTable.h"

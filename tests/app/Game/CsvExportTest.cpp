@@ -1,9 +1,9 @@
 #include "GameFixture.h"
 
-#include "DataSources/ZDataMeasurement.h"
+#include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Game/KNController.h"
 #include "Game/KNCsvExport.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"

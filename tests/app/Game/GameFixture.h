@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Calculator/CalcManagerAccess.h"
-#include "Calculator/ZCalcManager.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "Calculator/Scopes/ZCalcManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "ExperimentControl/ZExperimentControl.h"
-#include "Foundation/ZResourceManager.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Settings/ZResourceManager.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "Game/KNDefaultDocument.h"
 #include "Hardware/NorvaHardware.h"
 #include "Startup/KinetraCreators.h"

@@ -1,6 +1,6 @@
 // The high-score book: a replacing sensor's columns keep the tables of the
 // set's first sensor, through any number of replacements.
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Game/KNHighScoreBook.h"
 #include "fakes/ScopedSettingsHome.h"
 

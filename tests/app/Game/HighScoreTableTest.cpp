@@ -3,8 +3,8 @@
 // player or for a score that is no number, renames that keep ids and
 // order, clearing one table only, and a hand-edited settings file read for
 // what is sane in it.
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Game/KNHighScoreTable.h"
 #include "fakes/ScopedSettingsHome.h"
 

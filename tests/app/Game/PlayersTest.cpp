@@ -1,7 +1,7 @@
 // The game's players: which names a player may take, renames that keep a
 // player's id, and the players read back from a document's "UserName"
 // elements with the unknown and nameless left out.
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Game/KNPlayers.h"
 #include "fakes/ScopedResourceFolder.h"
 

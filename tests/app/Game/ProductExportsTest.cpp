@@ -1,10 +1,10 @@
 #include "GameFixture.h"
 
-#include "DataSources/ZDataMeasurement.h"
+#include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "Export/ZRepositoryRunSource.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Game/KNController.h"
 #include "Game/KNProductExports.h"
 #include "Zip/CZipArchive.h"

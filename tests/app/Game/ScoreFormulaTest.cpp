@@ -4,10 +4,10 @@
 // 100 x (1 - mean |target - measured|), and 0 once that factor leaves 0..1.
 #include "GameFixture.h"
 
-#include "Calculator/ZCalcExpression.h"
-#include "Calculator/ZCalcScopeContainer.h"
-#include "Calculator/ZCalcScopedExpression.h"
-#include "DataSources/ZCalculationMeasurement.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
+#include "Calculator/Scopes/ZCalcScopeContainer.h"
+#include "Calculator/Scopes/ZCalcScopedExpression.h"
+#include "DataSources/Calculated/ZCalculationMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"

@@ -5,10 +5,10 @@
 // over once, or gives up.
 #include "GameFixture.h"
 
-#include "DataSources/ZDataMeasurement.h"
-#include "DataSources/ZUserEnteredDataMeasurement.h"
+#include "DataSources/Bases/ZDataMeasurement.h"
+#include "DataSources/UserColumns/ZUserEnteredDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Game/KNHighScoreBook.h"
 #include "Game/KNPlayers.h"
 #include "Game/KNScorePoll.h"

@@ -3,7 +3,7 @@
 #include "DataAdapters/ZDataAdapter.h"
 #include "DataBundles/ZDataBundle.h"
 #include "DataBundles/ZDataBundle2D.h"
-#include "DataSources/ZUserEnteredDataMeasurement.h"
+#include "DataSources/UserColumns/ZUserEnteredDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IUserEnteredDataMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"

@@ -1,6 +1,6 @@
 #include "Program/KNNameSpaceFactory.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "fakes/ScopedResourceFolder.h"
 
 #include <gtest/gtest.h>

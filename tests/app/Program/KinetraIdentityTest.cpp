@@ -1,5 +1,5 @@
 #include "Program/KinetraIdentity.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Platform/ICommonResourceRegistry.h"
 #include "Program/KinetraApp.h"
 #include "fakes/FakeFileOperations.h"

@@ -88,6 +88,26 @@ TEST(StyleSheetLoad, ScalesOnlyTheLanguagesThatNeedIt)
             .isEmpty());
 }
 
+// A sheet written with "\r\n" or a lone "\r" between its lines keeps its lines
+// apart: a lone carriage return read away would join two selectors into one
+// and hide a marker or a font size from the scaling.
+TEST(StyleSheetLoad, EveryKindOfLineEndSeparatesLines)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sheet.css"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("QMenu\rQLabel { font-size:15pt; }\r/* PAD_FIX */\r\npadding-right: 18px;\rfont-size:12pt;\n");
+    file.close();
+
+    EXPECT_EQ(KinetraStyleSheet::Load(path, QStringLiteral("enu"), false),
+              QStringLiteral("QMenu\nQLabel { font-size:15pt; }\n/* PAD_FIX */\npadding-right: 18px;\n"
+                             "font-size:12pt;\n"));
+    EXPECT_EQ(KinetraStyleSheet::Load(path, QStringLiteral("arx"), true),
+              QStringLiteral("QMenu\nQLabel { font-size:18pt; }\npadding-left: 18px;\nfont-size:14pt;\n"));
+}
+
 TEST(StyleSheetLoad, TheProgramsSheetsAreCompiledIn)
 {
     const QString normal =

@@ -1,5 +1,5 @@
 #include "Program/ZDBusStatusBroadcaster.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Program/KinetraLifecycle.h"
 #include "Transports/UsbDriverMgrSet.h"
 #include "fakes/ScopedResourceFolder.h"

@@ -5,7 +5,7 @@
 // load makes.
 #include "StartupFixture.h"
 
-#include "Foundation/IDerivativeSettings.h"
+#include "Foundation/Numerics/IDerivativeSettings.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaSensor.h"
 #include "HardwareInterfaces/IMeasurement.h"

@@ -1,7 +1,7 @@
 // The delivered string tables as the language list reads them: every table is
 // offered, and its header gives the traits the program's rules promise.
 #include "ExpectedStringTableContents.h"
-#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 #include "fakes/FakeSystemLocale.h"
 #include "fakes/ScopedResourceFolder.h"
 

@@ -1,7 +1,7 @@
 // The delivered string tables as the program looks texts up: every entry of
 // every language resolves, with the substitutions of the table reader applied.
 #include "ExpectedStringTableContents.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "RawStringTable.h"
 #include "fakes/ScopedResourceFolder.h"
 

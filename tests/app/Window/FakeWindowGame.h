@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Window/IWindowDialogs.h"
 #include "Window/IWindowGame.h"
 #include "Window/KNWindowSeams.h"

@@ -1,7 +1,7 @@
 // The game's toolbar actions and players' menu: the players listed as one
 // choice, a pick reaching the game controller by the name as typed, and the
 // toolbar switched on and off around a recording without touching Record.
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Game/KNController.h"
 #include "Window/KNGameActions.h"
 #include "fakes/ScopedResourceFolder.h"

@@ -1,7 +1,7 @@
 #include "Window/KNToolBar.h"
 
 #include "FakeWindowGame.h"
-#include "Foundation/ZResourceManager.h"
+#include "Foundation/Settings/ZResourceManager.h"
 #include "Plot/ZMenu.h"
 #include "Plot/ZToolButton.h"
 #include "Window/KNConnectionIndicator.h"

@@ -5,8 +5,8 @@
 
 #include "Document/KNDocumentManager.h"
 #include "FakeWindowGame.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Window/IDocumentDialogs.h"
 #include "Window/IDocumentExports.h"
 #include "Window/KNToolBar.h"

@@ -2,7 +2,7 @@
 
 #include "Dialogs/KNSnapshotDialog.h"
 #include "FakeWindowGame.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Plot/ZToolButton.h"
 #include "Snapshots/ZSnapshot.h"
 #include "Snapshots/ZSnapshotManager.h"

@@ -1,8 +1,8 @@
 #include "Window/MainWindow.h"
 
 #include "FakeWindowGame.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Game/KNProductExports.h"
 #include "Game/KNProductHandover.h"
 #include "Window/KNToolBar.h"

@@ -1,6 +1,6 @@
 #include "Analysis/InterpolateValues.h"
 
-#include "Foundation/NumericUtilities.h"
+#include "Foundation/Numerics/NumericUtilities.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZThreadCompletionArgs.h"
+#include "Foundation/Threads/ZThreadCompletionArgs.h"
 
 #include <QVector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZThreadCompletionArgs.h"
+#include "Foundation/Threads/ZThreadCompletionArgs.h"
 
 #include <cstdint>
 

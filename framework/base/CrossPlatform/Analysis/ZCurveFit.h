@@ -3,7 +3,7 @@
 #include "Analysis/ZCurveFitPoints.h"
 #include "Analysis/ZCurveFitUpdateCallbackArgs.h"
 #include "DataStore/Contracts/CurveFitParams.h"
-#include "Foundation/ZThreadCompletionCallback.h"
+#include "Foundation/Threads/ZThreadCompletionCallback.h"
 
 #include <QMutex>
 #include <QThread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZThreadCompletionArgs.h"
+#include "Foundation/Threads/ZThreadCompletionArgs.h"
 
 // The number of residual evaluations of a finished fit.
 class ZCurveFitUpdateCallbackArgs : public ZThreadCompletionArgs

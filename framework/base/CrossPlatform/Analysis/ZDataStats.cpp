@@ -5,7 +5,7 @@
 #include "Analysis/ZStatsAttributes.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/IDataRead.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 
 #include <cmath>
 #include <limits>

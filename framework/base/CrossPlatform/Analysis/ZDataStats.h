@@ -2,9 +2,9 @@
 
 #include "Analysis/ZDataStatsCompleteArgs.h"
 #include "Analysis/ZDataStatsEventArgs.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEvent.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Analysis/ZDataStatsCompleteArgs.h"
 #include "Analysis/ZStatsAccumulator.h"
-#include "Foundation/ZThreadCompletionCallback.h"
+#include "Foundation/Threads/ZThreadCompletionCallback.h"
 
 #include <QMutex>
 #include <QReadWriteLock>

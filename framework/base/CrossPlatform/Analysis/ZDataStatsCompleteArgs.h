@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Analysis/ZDataStatsResult.h"
-#include "Foundation/ZThreadCompletionArgs.h"
+#include "Foundation/Threads/ZThreadCompletionArgs.h"
 
 // A statistics result handed from the worker to its owner's thread.
 class ZDataStatsCompleteArgs : public ZThreadCompletionArgs

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Analysis/ZDataStatsResult.h"
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 namespace ZData {
 

@@ -3,7 +3,7 @@
 #include "Analysis/InterpolateValues.h"
 #include "Analysis/ZInterpolationWorker.h"
 #include "DataStore/DataSet/IDataRead.h"
-#include "Foundation/NumericUtilities.h"
+#include "Foundation/Numerics/NumericUtilities.h"
 
 #include <QElapsedTimer>
 

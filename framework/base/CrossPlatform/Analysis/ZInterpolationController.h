@@ -2,9 +2,9 @@
 
 #include "Analysis/InterpolationParameters.h"
 #include "Analysis/ZInterpolatedValuesResultArgs.h"
-#include "Foundation/ZEvent.h"
-#include "Foundation/ZEventHandlerHost.h"
-#include "Foundation/ZTimer.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Timers/ZTimer.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "Analysis/InterpolateValues.h"
 #include "DataStore/DataSet/IDataRead.h"
-#include "Foundation/NumericUtilities.h"
+#include "Foundation/Numerics/NumericUtilities.h"
 
 #include <QMutexLocker>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Analysis/InterpolationParameters.h"
-#include "Foundation/ZThreadCompletionCallback.h"
+#include "Foundation/Threads/ZThreadCompletionCallback.h"
 
 #include <QMutex>
 #include <QThread>

@@ -2,8 +2,8 @@
 
 #include "Analysis/NearestDataPointFoundArgs.h"
 #include "Analysis/ZFindNearestPointEventArgs.h"
-#include "Foundation/ZEvent.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Analysis/ZStatsAttributes.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomElement>
 

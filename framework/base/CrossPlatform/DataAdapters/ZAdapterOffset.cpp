@@ -1,7 +1,7 @@
 #include "DataAdapters/ZAdapterOffset.h"
 
 #include "DataAdapters/ZValueLanes.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomElement>
 

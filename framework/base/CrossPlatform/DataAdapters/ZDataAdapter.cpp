@@ -2,7 +2,7 @@
 
 #include "DataAdapters/ZValueLanes.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <QDomElement>

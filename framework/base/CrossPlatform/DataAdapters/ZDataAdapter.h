@@ -3,8 +3,8 @@
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataStore/DataSet/IDataEdit.h"
 #include "DataStore/DataSet/ZForwardedDataRead.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "DataAdapters/ZQuickCalcAdapter.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomElement>
 

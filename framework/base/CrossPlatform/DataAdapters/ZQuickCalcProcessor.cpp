@@ -1,8 +1,8 @@
 #include "DataAdapters/ZQuickCalcProcessor.h"
 
 #include "DataAdapters/ZValueLanes.h"
-#include "Foundation/RecordLanes_p.h"
-#include "Foundation/WideLoops.h"
+#include "Foundation/Numerics/RecordLanes_p.h"
+#include "Foundation/Numerics/WideLoops.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionReadGate.h"
 #include "DataStore/Selections/ZSelectionSet.h"
-#include "Foundation/WideLoops.h"
+#include "Foundation/Numerics/WideLoops.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 
 #include "DataAdapters/ZValueLanes.h"
 
-#include "Foundation/WideLoops.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Numerics/WideLoops.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomElement>
 #include <QMutexLocker>

@@ -2,7 +2,7 @@
 
 #include "DataAdapters/ZDataAdapter.h"
 #include "DataStore/DataSet/ZSmoothingWindow.h"
-#include "Foundation/ZSmoothingFilter.h"
+#include "Foundation/Numerics/ZSmoothingFilter.h"
 
 #include <QMutex>
 

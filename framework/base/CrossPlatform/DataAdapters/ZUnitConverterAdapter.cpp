@@ -1,7 +1,7 @@
 #include "DataAdapters/ZUnitConverterAdapter.h"
 
-#include "Foundation/ZNumberConventions.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Numbers/ZNumberConventions.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomElement>
 #include <QLocale>

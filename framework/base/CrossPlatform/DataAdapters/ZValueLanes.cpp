@@ -1,7 +1,7 @@
 #include "DataAdapters/ZValueLanes.h"
 
-#include "Foundation/RecordLanes.h"
-#include "Foundation/WideLoops.h"
+#include "Foundation/Numerics/RecordLanes.h"
+#include "Foundation/Numerics/WideLoops.h"
 
 #include <algorithm>
 

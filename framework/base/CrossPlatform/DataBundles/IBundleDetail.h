@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataBundles/ZAlignmentResetEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <QUuid>
 

@@ -8,7 +8,7 @@
 
 #include <QVector>
 
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "DataBundles/IDataBundle2D.h"
 #include "DataStore/Contracts/CurveFitParams.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <QString>
 #include <QVector>

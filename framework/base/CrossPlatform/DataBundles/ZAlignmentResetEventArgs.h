@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 // A bundle reset the alignment of its inputs; carries the sample period (in
 // seconds) of the input that now sets the pace.

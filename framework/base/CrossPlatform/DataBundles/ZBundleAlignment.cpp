@@ -15,8 +15,8 @@
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Foundation/NumericUtilities.h"
-#include "Foundation/ZStopwatch.h"
+#include "Foundation/Numerics/NumericUtilities.h"
+#include "Foundation/Timers/ZStopwatch.h"
 
 #include <QCoreApplication>
 #include <QDebug>

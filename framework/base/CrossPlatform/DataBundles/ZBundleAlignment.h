@@ -4,7 +4,7 @@
 #include "DataBundles/ZTimeAlignmentStep.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZTimer.h"
+#include "Foundation/Timers/ZTimer.h"
 
 #include <atomic>
 #include <deque>

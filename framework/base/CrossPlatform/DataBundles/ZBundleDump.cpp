@@ -9,7 +9,7 @@
 #include "DataBundles/ZDataBundle.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataBundles/ZFrameAdapter.h"
-#include "DataSources/ZDataSetAdapter.h"
+#include "DataSources/Access/ZDataSetAdapter.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/DataSet/ZDataSet.h"

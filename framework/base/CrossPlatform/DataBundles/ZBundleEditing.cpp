@@ -15,7 +15,7 @@
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
-#include "Foundation/NumericUtilities.h"
+#include "Foundation/Numerics/NumericUtilities.h"
 
 #include <QDebug>
 

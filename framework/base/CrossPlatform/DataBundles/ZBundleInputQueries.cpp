@@ -15,7 +15,7 @@
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 
 ZBundleInputQueries::ZBundleInputQueries(ZDataBundle& bundle) : m_bundle(bundle) {}
 

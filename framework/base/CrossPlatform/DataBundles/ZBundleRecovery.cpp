@@ -11,7 +11,7 @@
 #include "DataBundles/ZInputDataSourceTypeChangingEventArgs.h"
 #include "DataBundles/ZInputUnitChangedEventArgs.h"
 #include "DataBundles/ZRecoverableDataListener.h"
-#include "DataSources/ZUserEnteredDataTypeChangedEventArgs.h"
+#include "DataSources/UserColumns/ZUserEnteredDataTypeChangedEventArgs.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ZDataSourceTypeChangingArgs.h"
 #include "DataStore/Contracts/ZUnitChangedEventArgs.h"

@@ -3,8 +3,8 @@
 #include "DataBundles/ZDataBundle.h"
 
 #include "DataBundles/ZDataInput.h"
-#include "DataSources/ZDataSource.h"
-#include "DataSources/ZSnapshotMeasurement.h"
+#include "DataSources/Bases/ZDataSource.h"
+#include "DataSources/UserColumns/ZSnapshotMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IRepositorySource.h"
 #include "DataStore/DataSet/IDataEdit.h"

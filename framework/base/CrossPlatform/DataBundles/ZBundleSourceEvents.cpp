@@ -34,7 +34,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
 #include "DataStore/Selections/ZSelection.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include <QDomDocument>
 #include <QDomElement>
 #include <algorithm>

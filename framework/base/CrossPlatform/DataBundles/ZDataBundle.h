@@ -21,10 +21,10 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZPhysicalQuantity.h"
 #include "DataStore/Values/ZStringValue.h"
-#include "Foundation/ZDataSymbol.h"
-#include "Foundation/ZEventHandlerHost.h"
-#include "Foundation/ZNumberFormatter.h"
-#include "Foundation/ZTimer.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
+#include "Foundation/Process/ZDataSymbol.h"
+#include "Foundation/Timers/ZTimer.h"
 
 #include <QList>
 #include <QReadWriteLock>

@@ -4,7 +4,7 @@
 #include "Analysis/ZNearestDataPoint.h"
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataBundles/ZDataInput.h"
-#include "DataSources/ZTimeMeasurement.h"
+#include "DataSources/Independent/ZTimeMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"

@@ -3,7 +3,7 @@
 #include "DataAdapters/ZDataAdapter.h"
 #include "DataBundles/IDataBundle1D.h"
 #include "DataBundles/ZDataBundle.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataBundles/ZInputSelectionColumn.h"
-#include "DataSources/ZDataMeasurement.h"
+#include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"

@@ -4,7 +4,7 @@
 #include "DataBundles/IDataBundle2D.h"
 #include "DataBundles/ZDataBundle.h"
 #include "DataStore/Selections/ISelectionBundle.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QUuid>
 

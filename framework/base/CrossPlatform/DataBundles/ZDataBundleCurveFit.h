@@ -3,7 +3,7 @@
 #include "Analysis/ICurveFitOwner.h"
 #include "DataBundles/IDataBundleCurveFit.h"
 #include "DataBundles/ZDataBundle.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <memory>
 

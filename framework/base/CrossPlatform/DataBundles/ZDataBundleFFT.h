@@ -4,7 +4,7 @@
 #include "Analysis/ZDataStatsResult.h"
 #include "DataBundles/IDataBundleFFT.h"
 #include "DataBundles/ZComputedDataBundle.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <memory>
 #include <vector>

@@ -13,7 +13,7 @@
 #include "DataBundles/ZInputDataSourceReplacedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataBundles/ZInputUnitChangedEventArgs.h"
-#include "DataSources/ZSnapshotMeasurement.h"
+#include "DataSources/UserColumns/ZSnapshotMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"

@@ -4,7 +4,7 @@
 #include "Analysis/ZHistogramBins.h"
 #include "DataBundles/IDataBundleHistogram.h"
 #include "DataBundles/ZComputedDataBundle.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QMutex>
 

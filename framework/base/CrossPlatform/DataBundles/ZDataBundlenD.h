@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Calculator/ICalcRowSource.h"
+#include "Calculator/Evaluation/ICalcRowSource.h"
 #include "DataBundles/ZDataBundle.h"
 #include "DataStore/Contracts/IDataBundlenD.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QString>
 #include <QUuid>

@@ -6,10 +6,10 @@
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
 #include "DataBundles/ZFrameAdapter.h"
-#include "DataSources/IUserEnteredDataColumn.h"
-#include "DataSources/ZDataSetAdapter.h"
-#include "DataSources/ZDataSetReadAccess.h"
-#include "DataSources/ZSingleValueDataSource.h"
+#include "DataSources/Access/ZDataSetAdapter.h"
+#include "DataSources/Access/ZDataSetReadAccess.h"
+#include "DataSources/SingleValues/ZSingleValueDataSource.h"
+#include "DataSources/UserColumns/IUserEnteredDataColumn.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
@@ -26,7 +26,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
 #include "DataStore/Storage/ZReferenceCache.h"
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 
 #include <QDebug>
 

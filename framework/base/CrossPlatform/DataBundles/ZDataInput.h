@@ -7,7 +7,7 @@
 #include "DataBundles/ZInputStatisticsLink.h"
 #include "DataBundles/ZInputWindow.h"
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 
 #include <QReadWriteLock>
 #include <QUuid>

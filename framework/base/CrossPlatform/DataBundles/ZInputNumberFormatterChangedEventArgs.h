@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/ZEventArgs.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Events/ZEventArgs.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 
 namespace ZData {
 

@@ -2,7 +2,7 @@
 
 #include "Analysis/IStatsPassContext.h"
 #include "Analysis/ZDataStats.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QMutex>
 

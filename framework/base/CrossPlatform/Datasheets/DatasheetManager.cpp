@@ -5,7 +5,7 @@
 
 #include "Datasheets/ResourceFileLookup.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Platform/ZKeyboardState.h"
 
 #include <QDebug>

@@ -2,8 +2,8 @@
 
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ResourceFileLookup.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 
 #include <QDebug>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "DataStore/Storage/StagingFileNames.h"
 #include "Documents/FileException.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Zip/CZipException.h"
 
 #include <QDebug>

@@ -8,12 +8,12 @@
 #include "Documents/ZDocumentArchive.h"
 #include "Documents/ZDocumentFileSystem.h"
 #include "Documents/ZDocumentLeftovers.h"
-#include "Foundation/DirectoryRemoval.h"
-#include "Foundation/IWorkspace.h"
-#include "Foundation/ProgressCancelException.h"
-#include "Foundation/ProgressReporting.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Process/DirectoryRemoval.h"
+#include "Foundation/Process/IWorkspace.h"
+#include "Foundation/Process/ProgressCancelException.h"
+#include "Foundation/Process/ProgressReporting.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZSettings.h"
 #include "Zip/CZipException.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "Documents/ZAppDocument.h"
 #include "Documents/ZAppDocumentManager.h"
-#include "Foundation/DirectoryRemoval.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZSettings.h"
+#include "Foundation/Process/DirectoryRemoval.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZSettings.h"
 
 #include <QDebug>
 #include <QDir>

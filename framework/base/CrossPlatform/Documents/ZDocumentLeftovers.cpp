@@ -1,6 +1,6 @@
 #include "Documents/ZDocumentLeftovers.h"
 
-#include "Foundation/DirectoryRemoval.h"
+#include "Foundation/Process/DirectoryRemoval.h"
 
 #include <QDebug>
 #include <QDir>

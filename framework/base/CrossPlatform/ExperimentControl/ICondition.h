@@ -10,8 +10,8 @@
 #include "ExperimentControl/ZTriggerBehaviorEventArgs.h"
 #include "ExperimentControl/ZTriggerBuffersEventArgs.h"
 #include "ExperimentControl/ZTriggerFrameModeEventArgs.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QList>
 #include <QString>

@@ -14,9 +14,9 @@
 #include "ExperimentControl/ZSensorSamplingRateEventArgs.h"
 #include "ExperimentControl/ZVideoSensorConnectionEventArgs.h"
 #include "ExperimentControl/ZVideoSensorEventArgs.h"
-#include "Foundation/IMajorSubsystem.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Process/IMajorSubsystem.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QList>
 #include <QMap>

@@ -6,8 +6,8 @@
 #include "ExperimentControl/ZExperimentSettingsEventArgs.h"
 #include "ExperimentControl/ZRunEventArgs.h"
 #include "ExperimentControl/ZSensorSamplingRateEventArgs.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QMap>
 #include <QUuid>

@@ -3,7 +3,7 @@
 #include "DataStore/Values/SamplingRate.h"
 #include "ExperimentControl/ZExperimentSensorSettingsEventArgs.h"
 #include "ExperimentControl/ZSensorSamplingRateEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <QString>
 

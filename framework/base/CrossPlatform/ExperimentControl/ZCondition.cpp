@@ -8,7 +8,7 @@
 #include "ExperimentControl/ConditionTester.h"
 #include "ExperimentControl/ExperimentControlCodes.h"
 #include "ExperimentControl/ZRecoverableConditionDataSourceListener.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomElement>
 

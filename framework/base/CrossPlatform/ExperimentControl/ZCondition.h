@@ -3,7 +3,7 @@
 #include "DataStore/Values/ZUnitType.h"
 #include "ExperimentControl/ICondition.h"
 #include "ExperimentControl/IRecoverableConditionDataSourceListenerOwner.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <memory>
 #include <vector>

@@ -14,7 +14,7 @@
 #include "ExperimentControl/ZSettingsRegistry.h"
 #include "ExperimentControl/ZTriggerManager.h"
 #include "ExperimentControl/ZTriggerManagerRegistry.h"
-#include "Foundation/PowerRequest.h"
+#include "Foundation/Process/PowerRequest.h"
 #include "HardwareInterfaces/IZuzer.h"
 
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "ExperimentControl/IExperimentControl.h"
 #include "ExperimentControl/ZExperimentSettings.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QList>
 #include <QMap>

@@ -3,7 +3,7 @@
 #include "ExperimentControl/ExperimentControlCodes.h"
 #include "ExperimentControl/IExperimentSettings.h"
 #include "ExperimentControl/SensorSettingsCollection.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "ExperimentControl/ZExperimentSettings.h"
 #include "ExperimentControl/ZRunManager.h"
 #include "ExperimentControl/ZStartStopCondition.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "HardwareInterfaces/IZuzer.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Foundation/ZEvent.h"
-#include "Foundation/ZEventHandlerHost.h"
-#include "Foundation/ZTimer.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Timers/ZTimer.h"
 
 #include <QList>
 #include <QUuid>

@@ -5,7 +5,7 @@
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControl_p.h"
 #include "ExperimentControl/ZRunManager.h"
-#include "Foundation/PowerRequest.h"
+#include "Foundation/Process/PowerRequest.h"
 
 #include <cfloat>
 #include <cmath>

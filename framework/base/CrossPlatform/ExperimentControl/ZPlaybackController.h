@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ExperimentControl/ExperimentControlCodes.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QList>
 #include <QMap>

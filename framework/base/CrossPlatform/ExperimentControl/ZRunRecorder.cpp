@@ -10,7 +10,7 @@
 #include "ExperimentControl/ZRunManager.h"
 #include "ExperimentControl/ZStartStopCondition.h"
 #include "ExperimentControl/ZTriggerManagerRegistry.h"
-#include "Foundation/PowerRequest.h"
+#include "Foundation/Process/PowerRequest.h"
 #include "HardwareInterfaces/DownloadLoggedDataQueryArgs.h"
 #include "HardwareInterfaces/IZuzer.h"
 

@@ -3,8 +3,8 @@
 #include "DataStore/Repository/ZManualSamplingTarget.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
 #include "ExperimentControl/ExperimentControlCodes.h"
-#include "Foundation/ZEventHandlerHost.h"
-#include "Foundation/ZTimer.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Timers/ZTimer.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ExperimentControl/ISensorSettings.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QMap>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDuration.h"
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 namespace Conditions {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ExperimentControl/ZTrigger.h"
-#include "Foundation/ZTimer.h"
+#include "Foundation/Timers/ZTimer.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Export/OrreryExperimentFile.h"
 
-#include "Calculator/CalcManagerAccess.h"
-#include "Calculator/ZCalcManager.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
+#include "Calculator/Scopes/ZCalcManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
 #include "Documents/ZDocumentArchive.h"
@@ -9,9 +9,9 @@
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Export/ExportArchiveWriter.h"
 #include "Export/OrreryWorkspaceTemplate.h"
-#include "Foundation/ProgressCounter.h"
-#include "Foundation/ProgressReporting.h"
-#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/Process/ProgressCounter.h"
+#include "Foundation/Process/ProgressReporting.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "Zip/CZipException.h"
 

@@ -2,7 +2,7 @@
 
 #include "Firmware/NorvaFirmwareUpgradeRequestEventArgs.h"
 #include "Firmware/NorvaFirmwareUpgradeStatusEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 class UsbDriver;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Firmware/FirmwareVersion.h"
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/ZTimer.h"
+#include "Foundation/Timers/ZTimer.h"
 #include "Hardware/HardwareIdleThread.h"
 #include "Hardware/IBLEInterface.h"
 #include "Firmware/IFirmwareRegistry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/ZDerivativeSettings.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Numerics/ZDerivativeSettings.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 #include "Hardware/NorvaHardwareSettings.h"
 #include "Hardware/NorvaInterfaceHost.h"
 #include "Hardware/NorvaSensorHost.h"

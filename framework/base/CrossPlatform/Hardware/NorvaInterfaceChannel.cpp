@@ -2,7 +2,7 @@
 
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/NameUnitLabels.h"
+#include "Foundation/Numbers/NameUnitLabels.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaSensorHost.h"

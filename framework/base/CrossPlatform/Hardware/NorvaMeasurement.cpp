@@ -2,9 +2,9 @@
 
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/ZExperimentUIDManager.h"
-#include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Process/ZExperimentUIDManager.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Hardware/INorvaMeasurementSensor.h"
 #include "Hardware/INorvaSensorDevice.h"
 #include "Hardware/INorvaSensorHost.h"

@@ -1,6 +1,6 @@
 #include "Hardware/NorvaRateText.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "Hardware/NorvaSensorElement.h"
 
-#include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Hardware/INorvaSensorHost.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"

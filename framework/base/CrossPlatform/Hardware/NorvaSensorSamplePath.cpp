@@ -1,6 +1,6 @@
 #include "Hardware/NorvaSensorSamplePath.h"
 
-#include "Foundation/SleepMilliseconds.h"
+#include "Foundation/Timers/SleepMilliseconds.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaSensorHost.h"
 #include "Hardware/NorvaInterfaceChannel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 namespace Zuzer {
 

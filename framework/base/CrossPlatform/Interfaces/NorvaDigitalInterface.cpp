@@ -1,7 +1,7 @@
 #include "Interfaces/NorvaDigitalInterface.h"
 
 #include "Datasheets/DatasheetManager.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaInterfaceChannel.h"

@@ -2,8 +2,8 @@
 
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/ZExperimentUIDManager.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Process/ZExperimentUIDManager.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/NorvaInterfaceChannel.h"

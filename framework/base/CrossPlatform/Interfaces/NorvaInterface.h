@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaSensorDevice.h"
 

@@ -1,6 +1,6 @@
 #include "Interfaces/RoamerLogReader.h"
 
-#include "Foundation/ZByteCursor.h"
+#include "Foundation/Bytes/ZByteCursor.h"
 
 #include <QDebug>
 

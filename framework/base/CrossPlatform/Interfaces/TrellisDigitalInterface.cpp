@@ -2,7 +2,7 @@
 
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"

@@ -1,7 +1,7 @@
 #include "Snapshots/ZSnapshot.h"
 
 #include "DataStore/Storage/StagingFileNames.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QDebug>
 #include <QDomDocument>

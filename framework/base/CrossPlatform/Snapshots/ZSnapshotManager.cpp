@@ -1,7 +1,7 @@
 #include "Snapshots/ZSnapshotManager.h"
 
 #include "DataStore/Storage/StagingFileNames.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Snapshots/ZSnapshot.h"
 
 #include <QDebug>

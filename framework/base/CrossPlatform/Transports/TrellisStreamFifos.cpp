@@ -1,6 +1,6 @@
 #include "Transports/TrellisStreamFifos.h"
 
-#include "Foundation/ZRingBuffer.h"
+#include "Foundation/Bytes/ZRingBuffer.h"
 #include "Transports/TrellisDriver.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "Plot/ColorElement.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QColor>
 #include <QDomDocument>

@@ -12,8 +12,8 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
 #include "ExperimentControl/ZExperimentControl.h"
-#include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZNumberConventions.h"
+#include "Foundation/Numbers/ZNumberConventions.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 #include "Plot/ZTextElement.h"
 
 #include <QApplication>

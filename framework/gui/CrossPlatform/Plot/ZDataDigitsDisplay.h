@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 #include "Plot/ZMeterCommon.h"
 
 #include <QColor>

@@ -20,7 +20,7 @@
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZUnitRegistry.h"
-#include "Foundation/NameUnitLabels.h"
+#include "Foundation/Numbers/NameUnitLabels.h"
 #include "Plot/IDataSelectorBundle.h"
 #include "Plot/IGUIAppearance.h"
 #include "Plot/ZDataSelectorBundleReader.h"

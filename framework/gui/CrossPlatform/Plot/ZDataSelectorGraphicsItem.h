@@ -2,8 +2,8 @@
 
 #include "DataStore/Repository/ZDataSummaryDefinition.h"
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Xml/ISavable.h"
 #include "Plot/IDataSelector.h"
 
 #include <QGraphicsWidget>

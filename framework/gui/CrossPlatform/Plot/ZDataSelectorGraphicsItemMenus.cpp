@@ -13,7 +13,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSummary.h"
 #include "DataStore/Values/ZUnitRegistry.h"
-#include "Foundation/NameUnitLabels.h"
+#include "Foundation/Numbers/NameUnitLabels.h"
 #include "Plot/IDataSelectorBundle.h"
 #include "Plot/ZDataSymbolRenderer.h"
 

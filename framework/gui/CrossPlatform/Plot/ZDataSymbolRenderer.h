@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 
 #include <QByteArray>
 #include <QIcon>

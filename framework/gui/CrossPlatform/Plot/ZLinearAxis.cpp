@@ -4,7 +4,7 @@
 
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZUnitConversion.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Plot/ColorElement.h"
 #include "Plot/IAxisDataBundle.h"
 #include "Plot/IAxisPlotArea.h"

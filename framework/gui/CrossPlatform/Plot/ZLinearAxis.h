@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 #include "Plot/IAxisBehaviorControl.h"
 #include "Plot/INumericMapping.h"
 #include "Plot/IScaleValueControllerOwner.h"

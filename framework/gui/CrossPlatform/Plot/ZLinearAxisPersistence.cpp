@@ -1,6 +1,6 @@
 #include "Plot/ZLinearAxisPersistence.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Plot/ColorElement.h"
 #include "Plot/IAxisDataBundle.h"
 #include "Plot/ZLinearAxis.h"

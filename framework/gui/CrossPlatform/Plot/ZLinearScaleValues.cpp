@@ -1,6 +1,6 @@
 #include "Plot/ZLinearScaleValues.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Plot/IScaleValueControllerOwner.h"
 
 #include <QDebug>

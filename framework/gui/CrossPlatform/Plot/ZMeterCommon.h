@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Contracts/IDataBundleOwner.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QGraphicsWidget>
 

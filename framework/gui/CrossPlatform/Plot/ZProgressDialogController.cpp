@@ -1,9 +1,9 @@
 #include "Plot/ZProgressDialogController.h"
 
-#include "Foundation/IWorkspace.h"
-#include "Foundation/ProgressCancelException.h"
-#include "Foundation/ProgressCounter.h"
-#include "Foundation/ProgressReporting.h"
+#include "Foundation/Process/IWorkspace.h"
+#include "Foundation/Process/ProgressCancelException.h"
+#include "Foundation/Process/ProgressCounter.h"
+#include "Foundation/Process/ProgressReporting.h"
 
 #include <QProgressDialog>
 #include <QThread>

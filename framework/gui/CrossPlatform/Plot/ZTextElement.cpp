@@ -1,7 +1,7 @@
 #include "Plot/ZTextElement.h"
 
-#include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZNumberConventions.h"
+#include "Foundation/Numbers/ZNumberConventions.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsSceneResizeEvent>

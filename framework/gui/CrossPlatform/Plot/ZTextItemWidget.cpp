@@ -1,8 +1,8 @@
 #include "Plot/ZTextItemWidget.h"
 
-#include "Foundation/IWorkspace.h"
-#include "Foundation/ProgressReporting.h"
-#include "Foundation/TextHelpers.h"
+#include "Foundation/Bytes/TextHelpers.h"
+#include "Foundation/Process/IWorkspace.h"
+#include "Foundation/Process/ProgressReporting.h"
 #include "Plot/IGUIAppearance.h"
 #include "Plot/ZClipboardManager.h"
 #include "Plot/ZMmlFormulaDocument.h"

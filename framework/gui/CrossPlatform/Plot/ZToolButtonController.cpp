@@ -1,6 +1,6 @@
 #include "Plot/ZToolButtonController.h"
 
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/ZEvent.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 
 #include <QColor>
 #include <QPointF>

@@ -2,7 +2,7 @@
 
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 
 #include <algorithm>
 #include <cstdint>

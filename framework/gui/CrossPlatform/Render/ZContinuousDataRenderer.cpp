@@ -5,7 +5,7 @@
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/ZDataArea.h"
 #include "Render/ZPlotArea.h"

@@ -2,7 +2,7 @@
 
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 #include "Plot/ZLinearAxisCustomer.h"
 #include "Render/ZDataRenderBasicProperties.h"
 

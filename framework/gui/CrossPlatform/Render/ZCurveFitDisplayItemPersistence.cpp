@@ -6,7 +6,7 @@
 #include "Render/ZCurveFitDisplayItem.h"
 
 #include "DataBundles/IDataBundleCurveFit.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Render/ZCurveFitRenderer.h"
 
 #include <QDomDocument>

@@ -8,7 +8,7 @@
 
 #include "Analysis/CreateCurveFitFunction.h"
 #include "Analysis/UserCurveFitFunction.h"
-#include "Calculator/IUserCurveFitExpressionAccess.h"
+#include "Calculator/Expressions/IUserCurveFitExpressionAccess.h"
 #include "DataBundles/IDataBundleCurveFit.h"
 #include "DataStore/Contracts/ICalculationServices.h"
 #include "DataStore/Contracts/IDataSource.h"

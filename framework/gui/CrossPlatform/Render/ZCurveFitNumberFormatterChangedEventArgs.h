@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 // One of the number formats of a curve fit changed (kind 0 results, 1
 // errors, 2 regression, 3 RMS).

@@ -5,7 +5,7 @@
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/ZCurveFitDisplayItem.h"
 

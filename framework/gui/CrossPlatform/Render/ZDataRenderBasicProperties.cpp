@@ -1,6 +1,6 @@
 #include "Render/ZDataRenderBasicProperties.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Plot/ColorElement.h"
 
 #include <QDomDocument>

@@ -3,7 +3,7 @@
 #include "Analysis/ZDataStatsEventArgs.h"
 #include "Analysis/ZFindNearestPointEventArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ZTwoDimensionDataRender.h"

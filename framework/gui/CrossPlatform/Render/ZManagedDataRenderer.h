@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Analysis/ZDataStatsResult.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QPointF>
 

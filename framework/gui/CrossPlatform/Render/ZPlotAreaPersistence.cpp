@@ -3,8 +3,8 @@
 // children.
 #include "Render/ZPlotAreaPersistence.h"
 
-#include "Foundation/CheckedItemList.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/CheckedItemList.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IPlotAreaOwner.h"
 

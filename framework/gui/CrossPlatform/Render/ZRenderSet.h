@@ -2,7 +2,7 @@
 
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 #include "Plot/ILinearAxisOwner.h"
 #include "Render/ICurveFitDisplayItemOwner.h"
 #include "Render/IRenderSetRangeReceiver.h"

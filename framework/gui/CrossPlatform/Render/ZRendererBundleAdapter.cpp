@@ -14,7 +14,7 @@
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
 #include "DataStore/Values/ZPhysicalQuantity.h"
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 
 #include <algorithm>
 #include <cmath>

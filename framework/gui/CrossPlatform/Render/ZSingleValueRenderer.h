@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZEventHandlerHost.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 #include "Plot/ZLinearAxisCustomer.h"
 #include "Render/ArrowHead.h"
 #include "Render/ZDataRenderBasicProperties.h"

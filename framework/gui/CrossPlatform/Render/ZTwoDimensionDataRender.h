@@ -2,7 +2,7 @@
 
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 #include "Plot/ZLinearAxisCustomer.h"
 #include "Render/ZCurveGeometry.h"
 #include "Render/ZDataRenderBasicProperties.h"

@@ -13,7 +13,7 @@
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"

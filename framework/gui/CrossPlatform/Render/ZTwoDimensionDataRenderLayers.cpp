@@ -7,8 +7,8 @@
 #include "Render/ZTwoDimensionDataRenderDrawing.h"
 
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZDataSymbol.h"
-#include "Foundation/ZStopwatch.h"
+#include "Foundation/Process/ZDataSymbol.h"
+#include "Foundation/Timers/ZStopwatch.h"
 #include "Plot/ZDataSymbolRenderer.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"

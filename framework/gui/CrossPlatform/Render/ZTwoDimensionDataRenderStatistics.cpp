@@ -8,7 +8,7 @@
 
 #include "Analysis/ZDataStatsEventArgs.h"
 #include "Analysis/ZDataStatsResult.h"
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ZPlotArea.h"

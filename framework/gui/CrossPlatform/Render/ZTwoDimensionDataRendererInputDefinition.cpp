@@ -1,7 +1,7 @@
 #include "Render/ZTwoDimensionDataRendererInputDefinition.h"
 
 #include "DataStore/Contracts/IDataBundle.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ZTwoDimensionDataRender.h"
 

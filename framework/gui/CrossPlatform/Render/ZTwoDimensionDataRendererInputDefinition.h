@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 class IRendererDataBundle;
 class ZTwoDimensionDataRender;

@@ -1,6 +1,6 @@
 #include "Calculator/Transforms/ZCalcAverageTransform.h"
 
-#include "Calculator/CalcBlockKernels.h"
+#include "Calculator/Evaluation/CalcBlockKernels.h"
 
 #include <typeinfo>
 

@@ -6,7 +6,7 @@
 // independent values of the oldest and the newest row of its window.
 
 #include "Calculator/Transforms/ZCalcFunctionTransformWHP.h"
-#include "Foundation/ZDerivativeEngine.h"
+#include "Foundation/Numerics/ZDerivativeEngine.h"
 
 class ZCalcDerivativeTransform : public ZCalcFunctionTransformWHP
 {

@@ -1,5 +1,6 @@
 #include "Calculator/Transforms/ZCalcFunctionBaseTransform.h"
 
+#include "Calculator/Evaluation/ZCalcTransformCall.h"
 #include "Calculator/Transforms/ZCalcAverageFilterTransform.h"
 #include "Calculator/Transforms/ZCalcAverageTransform.h"
 #include "Calculator/Transforms/ZCalcChangeFilterTransform.h"
@@ -21,8 +22,7 @@
 #include "Calculator/Transforms/ZCalcTimeFilterTransform.h"
 #include "Calculator/Transforms/ZCalcTimeofTransform.h"
 #include "Calculator/Transforms/ZCalcWaveTransform.h"
-#include "Calculator/ZCalcFunctionTable.h"
-#include "Calculator/ZCalcTransformCall.h"
+#include "Calculator/Tree/ZCalcFunctionTable.h"
 
 #include <cmath>
 #include <limits>

@@ -15,7 +15,7 @@
 // One instance serves one evaluation at a time (the transform call record keeps
 // a copy per run for the transforms with state); no locks.
 
-#include "Calculator/CalcPointRows.h"
+#include "Calculator/Evaluation/CalcPointRows.h"
 #include "DataStore/Contracts/CalcPoint.h"
 
 #include <QtGlobal>

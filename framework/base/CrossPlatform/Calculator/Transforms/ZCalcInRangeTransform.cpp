@@ -1,6 +1,6 @@
 #include "Calculator/Transforms/ZCalcInRangeTransform.h"
 
-#include "Calculator/CalcBlockKernels.h"
+#include "Calculator/Evaluation/CalcBlockKernels.h"
 
 namespace {
 

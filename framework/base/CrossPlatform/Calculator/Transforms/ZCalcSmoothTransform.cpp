@@ -1,8 +1,8 @@
 #include "Calculator/Transforms/ZCalcSmoothTransform.h"
 
-#include "Calculator/ICalcRowSource.h"
-#include "Calculator/ZCalcEvalContext.h"
-#include "Calculator/ZCalcEvaluator.h"
+#include "Calculator/Evaluation/ICalcRowSource.h"
+#include "Calculator/Evaluation/ZCalcEvalContext.h"
+#include "Calculator/Evaluation/ZCalcEvaluator.h"
 
 #include <limits>
 

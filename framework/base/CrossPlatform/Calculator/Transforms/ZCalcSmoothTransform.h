@@ -9,7 +9,7 @@
 
 #include "Calculator/Transforms/ZCalcFunctionTransform.h"
 #include "DataStore/DataSet/ZSmoothingWindow.h"
-#include "Foundation/ZSmoothingFilter.h"
+#include "Foundation/Numerics/ZSmoothingFilter.h"
 
 #include <vector>
 

@@ -17,7 +17,7 @@
 #include "DataStore/Contracts/CalcBinding.h"
 #include "DataStore/Contracts/ZExpressionChangedEventArgs.h"
 #include "DataStore/Contracts/ZImmediateCalculationValueChangedEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <QList>
 #include <QUuid>

@@ -7,7 +7,7 @@
 
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <QString>
 #include <QUuid>

@@ -2,7 +2,7 @@
 
 #include "DataStore/Repository/ZDataReplayTimeUpdatedEventArgs.h"
 #include "DataStore/Repository/ZDataReplayVolumeChangedEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 namespace ZData {
 

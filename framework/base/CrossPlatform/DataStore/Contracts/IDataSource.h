@@ -13,9 +13,9 @@
 #include "DataStore/Repository/ZDataSourceUndeletedEventArgs.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZUnitType.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEvent.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QList>
 #include <QPair>

@@ -2,7 +2,7 @@
 
 #include "DataStore/Repository/ZDataReplayTimeOffsetChangedEventArgs.h"
 #include "DataStore/Repository/ZDataReplayTimeUpdatedEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 class QUuid;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Contracts/ZSingleValueChangedEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <cstdint>
 

@@ -13,7 +13,7 @@
 // (the calculated columns): appended rows (kind 1) are class 8 unless
 // replaced, a replacement is class 2, every other kind is class 1.
 
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 #include <cstdint>
 

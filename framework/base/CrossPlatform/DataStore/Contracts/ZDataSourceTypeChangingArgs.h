@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // change notice from the scope, 4 the options changed (flag: the constant
 // value changed with them).
 
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 class ZExpressionChangedEventArgs : public ZEventArgs
 {

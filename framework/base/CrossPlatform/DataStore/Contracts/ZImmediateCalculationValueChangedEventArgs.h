@@ -3,7 +3,7 @@
 // The constant result of an expression took a new value.
 
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 class ZImmediateCalculationValueChangedEventArgs : public ZEventArgs
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZUnitType.h"
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "DataStore/DataSet/ZDataSetNameChangedEventArgs.h"
 #include "DataStore/DataSet/ZDataSymbolChangedEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <QDateTime>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <QVector>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "DataStore/DataSet/SampleSmoothing.h"
 
-#include "Foundation/ZSmoothingFilter.h"
+#include "Foundation/Numerics/ZSmoothingFilter.h"
 
 ZDataValue ApplySmoothing(ZSmoothingFilter& filter, int left, int right, const QVector<ZDataValue>& samples)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataCodes.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZProvisionalCounts.h"
 #include "DataStore/Values/ZStringValue.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QList>
 #include <QVector>

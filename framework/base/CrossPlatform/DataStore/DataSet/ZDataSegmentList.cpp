@@ -4,7 +4,7 @@
 #include "DataStore/DataSet/ZStreamBlockScanner.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Storage/ZDataCache.h"
-#include "Foundation/NumericUtilities.h"
+#include "Foundation/Numerics/NumericUtilities.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 #include "HardwareInterfaces/IDataStreamProvider.h"
 
 #include <QDomElement>

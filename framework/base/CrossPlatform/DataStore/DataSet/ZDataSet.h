@@ -14,8 +14,8 @@
 #include "DataStore/DataSet/ZDataSetRunParameters.h"
 #include "DataStore/DataSet/ZLiveStreamWriter.h"
 #include "DataStore/DataSet/ZReplayWindow.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QDateTime>
 #include <QList>

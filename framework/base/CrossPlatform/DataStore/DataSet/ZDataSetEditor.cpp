@@ -6,7 +6,7 @@
 #include "DataStore/DataSet/ZReplayWindow.h"
 #include "DataStore/DataSet/ZStreamBlockScanner.h"
 #include "DataStore/Storage/IDataStorage.h"
-#include "Foundation/ZExperimentUIDManager.h"
+#include "Foundation/Process/ZExperimentUIDManager.h"
 
 #include <QDebug>
 #include <algorithm>

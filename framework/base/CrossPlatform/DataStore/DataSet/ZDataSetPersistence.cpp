@@ -5,8 +5,8 @@
 #include "DataStore/DataSet/ZDataStats.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Storage/ZDataStorageFactory.h"
-#include "Foundation/ZDataSymbol.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Process/ZDataSymbol.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <QDomElement>

@@ -4,7 +4,7 @@
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Storage/ZStringCache.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <QDomElement>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QDomDocument>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/ZDataSymbol.h"
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
+#include "Foundation/Process/ZDataSymbol.h"
 
 namespace ZData {
 

@@ -4,8 +4,8 @@
 #include "DataStore/DataSet/ZDataSegmentList.h"
 #include "DataStore/DataSet/ZStreamBlockScanner.h"
 #include "DataStore/Storage/IDataStorage.h"
-#include "Foundation/NumericUtilities.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Numerics/NumericUtilities.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "DataStore/DataSet/ZSampleBlockCodec.h"
 
-#include "Foundation/Base64.h"
-#include "Foundation/ZByteCursor.h"
+#include "Foundation/Bytes/Base64.h"
+#include "Foundation/Bytes/ZByteCursor.h"
 
 #include <QtEndian>
 #include <cmath>

@@ -9,8 +9,8 @@
 #include "DataStore/Storage/StagingFileNames.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <QDomElement>

@@ -2,9 +2,9 @@
 
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/ZDataSymbolChangedEventArgs.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZDataSymbol.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Process/ZDataSymbol.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QString>
 #include <QUuid>

@@ -9,8 +9,8 @@
 #include "DataStore/Repository/ZDataSourceUndeletedEventArgs.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZRunSelector.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Repository/ZManualSamplingTarget.h"
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 namespace ZData {
 

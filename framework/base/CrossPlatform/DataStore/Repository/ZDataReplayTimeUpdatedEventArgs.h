@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZEventArgs.h"
+#include "Foundation/Events/ZEventArgs.h"
 
 namespace ZData {
 

@@ -23,8 +23,8 @@
 #include "DataStore/Storage/ZDataStorageFactory.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZUnitRegistry.h"
-#include "Foundation/ZDataSymbol.h"
-#include "Foundation/ZExperimentUIDManager.h"
+#include "Foundation/Process/ZDataSymbol.h"
+#include "Foundation/Process/ZExperimentUIDManager.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/ISensor.h"
 

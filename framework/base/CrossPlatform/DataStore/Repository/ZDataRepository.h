@@ -15,8 +15,8 @@
 #include "DataStore/Repository/ZRepositorySourceList.h"
 #include "DataStore/Repository/ZRepositoryTokens.h"
 #include "DataStore/Repository/ZRunTransportMaker.h"
-#include "Foundation/ZEventHandlerHost.h"
-#include "Foundation/ZTimer.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Timers/ZTimer.h"
 
 #include <QDomElement>
 #include <map>

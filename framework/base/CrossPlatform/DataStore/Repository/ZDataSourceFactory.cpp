@@ -1,7 +1,7 @@
 #include "DataStore/Repository/ZDataSourceFactory.h"
 
 #include "DataStore/Contracts/IDataSource.h"
-#include "Foundation/ZExperimentUIDManager.h"
+#include "Foundation/Process/ZExperimentUIDManager.h"
 
 #include <QDebug>
 #include <QHash>

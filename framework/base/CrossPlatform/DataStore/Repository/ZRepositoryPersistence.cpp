@@ -13,8 +13,8 @@
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Values/ZDataCodes.h"
-#include "Foundation/ZResourceManager.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Settings/ZResourceManager.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <QDomDocument>

@@ -16,7 +16,7 @@
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Values/ZDataCodes.h"
-#include "Foundation/ZExperimentUIDManager.h"
+#include "Foundation/Process/ZExperimentUIDManager.h"
 #include "HardwareInterfaces/IInterface.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "HardwareInterfaces/IZuzer.h"

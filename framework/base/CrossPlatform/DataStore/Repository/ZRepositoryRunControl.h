@@ -3,8 +3,8 @@
 #include "DataStore/Repository/IRepositoryRunControl.h"
 #include "DataStore/Repository/ZDataCollectionState.h"
 #include "DataStore/Repository/ZRepositorySourceList.h"
-#include "Foundation/ZEventHandlerHost.h"
-#include "Foundation/ZTimer.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Timers/ZTimer.h"
 
 #include <functional>
 #include <memory>

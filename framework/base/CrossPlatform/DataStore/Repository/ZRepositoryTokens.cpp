@@ -13,7 +13,7 @@
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Selections/ZSelectionTokenServices.h"
 #include "DataStore/Values/ZDataCodes.h"
-#include "Foundation/ZExperimentUIDManager.h"
+#include "Foundation/Process/ZExperimentUIDManager.h"
 
 #include <climits>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "DataStore/RunParameters/ZDataGroupParameterEventArgs.h"
 #include "DataStore/RunParameters/ZDataParameterValueChangedEventArgs.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <QList>
 #include <QPair>

@@ -2,7 +2,7 @@
 
 #include "DataStore/RunParameters/IDataParameterControl.h"
 #include "DataStore/RunParameters/IGroupParameterOwner.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QMap>
 #include <memory>

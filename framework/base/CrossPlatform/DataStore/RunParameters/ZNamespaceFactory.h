@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/RunParameters/INamespaceFactory.h"
-#include "Foundation/IMajorSubsystem.h"
+#include "Foundation/Process/IMajorSubsystem.h"
 
 #include <QMap>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "DataStore/RunParameters/ZDataGroupParameterEventArgs.h"
 #include "DataStore/RunParameters/ZDataParameterValueChangedEventArgs.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Selections/ISelectionColumnReader.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 
 #include "DataStore/Selections/ISelectionInput.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -2,7 +2,7 @@
 
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QUuid>
 

@@ -5,7 +5,7 @@
 #include "DataStore/Selections/ZSelectionScope.h"
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionThread.h"
-#include "Foundation/ZExperimentUIDManager.h"
+#include "Foundation/Process/ZExperimentUIDManager.h"
 
 #include <QDebug>
 #include <QDomDocument>

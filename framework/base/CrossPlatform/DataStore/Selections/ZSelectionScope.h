@@ -4,8 +4,8 @@
 #include "DataStore/Selections/ZSelectionEventArgs.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
-#include "Foundation/ISavable.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QList>
 #include <QMutex>

@@ -5,7 +5,7 @@
 #include "DataStore/Selections/ISelectionTokenServices.h"
 #include "DataStore/Selections/ZSelectionThread.h"
 #include "DataStore/Selections/ZSelectionTokenServices.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <QDomDocument>

@@ -3,7 +3,7 @@
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionResult.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QMutex>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "DataStore/Selections/ZSelectionSetKey.h"
 
-#include "Foundation/Base64.h"
+#include "Foundation/Bytes/Base64.h"
 
 #include <QDomElement>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionResult.h"
-#include "Foundation/ZThreadCompletionArgs.h"
-#include "Foundation/ZThreadCompletionCallback.h"
+#include "Foundation/Threads/ZThreadCompletionArgs.h"
+#include "Foundation/Threads/ZThreadCompletionCallback.h"
 
 #include <QMutex>
 #include <QThread>

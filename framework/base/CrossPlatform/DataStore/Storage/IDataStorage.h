@@ -2,7 +2,7 @@
 
 #include "DataStore/Storage/AttributeRangeChange.h"
 #include "DataStore/Values/ZDataCodes.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QList>
 #include <QVector>

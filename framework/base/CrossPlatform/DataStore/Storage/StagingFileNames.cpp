@@ -1,6 +1,6 @@
 #include "DataStore/Storage/StagingFileNames.h"
 
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Storage/AttributeRangeChange.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QList>
 #include <QVector>

@@ -2,7 +2,7 @@
 
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomElement>
 #include <algorithm>

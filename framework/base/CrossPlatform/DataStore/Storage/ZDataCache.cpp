@@ -2,9 +2,9 @@
 
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
-#include "Foundation/NumericUtilities.h"
-#include "Foundation/RecordLanes.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Numerics/NumericUtilities.h"
+#include "Foundation/Numerics/RecordLanes.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomElement>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "DataStore/Storage/ZIntervalCache.h"
 
 #include "DataStore/Storage/ZDataCache.h"
-#include "Foundation/NumericUtilities.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Numerics/NumericUtilities.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <QDomElement>

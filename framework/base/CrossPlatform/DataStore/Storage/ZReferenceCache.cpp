@@ -2,7 +2,7 @@
 
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/NumericUtilities.h"
+#include "Foundation/Numerics/NumericUtilities.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "DataStore/Storage/ZStorageCacheBase.h"
 
 #include "DataStore/Storage/StagingFileNames.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Platform/ZMappedFile.h"
 
 #include <QDebug>

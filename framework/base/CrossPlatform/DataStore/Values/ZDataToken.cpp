@@ -1,7 +1,7 @@
 #include "DataStore/Values/ZDataToken.h"
 
 #include "DataStore/Values/ZUnitRegistry.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDataStream>
 #include <QDomElement>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZUnitType.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QByteArray>
 #include <QString>

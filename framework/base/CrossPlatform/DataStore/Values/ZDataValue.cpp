@@ -1,9 +1,9 @@
 #include "DataStore/Values/ZDataValue.h"
 
 #include "DataStore/Values/ZStringValue.h"
-#include "Foundation/NumericUtilities.h"
-#include "Foundation/ZNumberText.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Numbers/ZNumberText.h"
+#include "Foundation/Numerics/NumericUtilities.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomElement>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "DataStore/Values/ZDuration.h"
 
 #include "DataStore/Values/UnitConversionTable.h"
-#include "Foundation/NumericUtilities.h"
+#include "Foundation/Numerics/NumericUtilities.h"
 
 #include <cfloat>
 

@@ -1,6 +1,6 @@
 #include "DataStore/Values/ZPhysicalQuantity.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomElement>
 

@@ -2,7 +2,7 @@
 
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZUnitType.h"
-#include "Foundation/ISavable.h"
+#include "Foundation/Xml/ISavable.h"
 
 #include <QString>
 

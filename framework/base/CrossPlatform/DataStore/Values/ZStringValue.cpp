@@ -1,7 +1,7 @@
 #include "DataStore/Values/ZStringValue.h"
 
-#include "Foundation/NumericUtilities.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
+#include "Foundation/Numerics/NumericUtilities.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZUnitRegistry.h"
-#include "Foundation/RecordLanes.h"
-#include "Foundation/RecordLanes_p.h"
-#include "Foundation/WideLoops.h"
+#include "Foundation/Numerics/RecordLanes.h"
+#include "Foundation/Numerics/RecordLanes_p.h"
+#include "Foundation/Numerics/WideLoops.h"
 
 #include <cmath>
 

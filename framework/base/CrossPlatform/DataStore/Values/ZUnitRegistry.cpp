@@ -1,7 +1,7 @@
 #include "DataStore/Values/ZUnitRegistry.h"
 
 #include "DataStore/Contracts/ZDatasheetLookup.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <QDomDocument>

@@ -1,7 +1,7 @@
 #include "Hardware/Macros/NorvaMacroDerivative.h"
 
-#include "Foundation/NumericUtilities.h"
-#include "Foundation/ZDerivativeSettings.h"
+#include "Foundation/Numerics/NumericUtilities.h"
+#include "Foundation/Numerics/ZDerivativeSettings.h"
 #include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "HardwareInterfaces/ISensor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZDerivativeEngine.h"
+#include "Foundation/Numerics/ZDerivativeEngine.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 
 class IDerivativeSettings;

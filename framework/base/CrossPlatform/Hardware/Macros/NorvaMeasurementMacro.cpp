@@ -1,6 +1,6 @@
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Hardware/Macros/Equation/NorvaMacroCalc.h"
 #include "Hardware/Macros/INorvaMacroEquation.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"

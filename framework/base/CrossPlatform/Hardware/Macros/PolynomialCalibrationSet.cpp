@@ -1,6 +1,6 @@
 #include "Hardware/Macros/PolynomialCalibrationSet.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 

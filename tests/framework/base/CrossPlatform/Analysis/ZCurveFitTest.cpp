@@ -3,7 +3,7 @@
 #include "Analysis/ICurveFitOwner.h"
 #include "Analysis/ICurveFitSource.h"
 #include "Analysis/lmmin.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Analysis/ZDataStatsCalculation.h"
 #include "Analysis/IStatsPassContext.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "fakes/FakeDataRead.h"
 #include "support/WaitUntil.h"
 

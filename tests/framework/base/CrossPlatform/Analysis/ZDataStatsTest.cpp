@@ -1,5 +1,5 @@
 #include "Analysis/ZDataStats.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "fakes/FakeDataInfo.h"
 #include "fakes/FakeDataRead.h"
 #include "support/WaitUntil.h"

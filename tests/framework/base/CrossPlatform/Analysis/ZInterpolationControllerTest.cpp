@@ -1,7 +1,7 @@
 #include "Analysis/ZInterpolationController.h"
 #include "Analysis/InterpolateValues.h"
 #include "Analysis/ZInterpolationWorker.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "fakes/FakeDataRead.h"
 #include "support/WaitUntil.h"
 

@@ -1,9 +1,9 @@
 #include "Analysis/ZNearestDataPoint.h"
 #include "Analysis/ZNearestDataPointHistogram.h"
 #include "Analysis/ZNearestDataPointThread.h"
-#include "Foundation/ThreadHandOver.h"
-#include "Foundation/ZThreadMessengerManager.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/ThreadHandOver.h"
+#include "Foundation/Threads/ZThreadMessengerManager.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "fakes/FakeNearestPointSource.h"
 #include "support/WaitUntil.h"
 

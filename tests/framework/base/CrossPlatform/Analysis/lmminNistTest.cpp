@@ -10,7 +10,7 @@
 #include "Analysis/IDataCurveFitFunction.h"
 #include "Analysis/ZCurveFit.h"
 #include "Analysis/lmmin.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "NistProblem.h"
 #include "support/WaitUntil.h"
 

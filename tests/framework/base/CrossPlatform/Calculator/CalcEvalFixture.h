@@ -5,7 +5,7 @@
 // to the columns, then evaluated row by row as a calculated column would be.
 
 #include "CalcParserFixture.h"
-#include "Calculator/ZCalcEvaluator.h"
+#include "Calculator/Evaluation/ZCalcEvaluator.h"
 #include "fakes/FakeCalcRowSource.h"
 
 #include <cmath>

@@ -5,11 +5,11 @@
 // sources the tests add.
 
 #include "CalcTreeText.h"
-#include "Calculator/CalcNode.h"
-#include "Calculator/ZCalcExpression.h"
-#include "Calculator/ZCalcFunctionTable.h"
-#include "Calculator/ZCalcLocalization.h"
-#include "Calculator/ZCalcParser.h"
+#include "Calculator/Expressions/ZCalcExpression.h"
+#include "Calculator/Parsing/ZCalcParser.h"
+#include "Calculator/Tree/CalcNode.h"
+#include "Calculator/Tree/ZCalcFunctionTable.h"
+#include "Calculator/Tree/ZCalcLocalization.h"
 #include "fakes/FakeCalcNameScopes.h"
 
 #include <gtest/gtest.h>

@@ -10,9 +10,9 @@
 // (if c t e). Literals show their text, references their symbol's name, with
 // {unit} and {unit group:number} for a unit and a data set.
 
-#include "Calculator/CalcNode.h"
-#include "Calculator/CalcSymbol.h"
-#include "Calculator/ZCalcTransformCall.h"
+#include "Calculator/Evaluation/ZCalcTransformCall.h"
+#include "Calculator/Tree/CalcNode.h"
+#include "Calculator/Tree/CalcSymbol.h"
 
 #include <string>
 

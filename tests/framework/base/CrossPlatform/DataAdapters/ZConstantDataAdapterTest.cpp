@@ -1,5 +1,5 @@
 #include "DataAdapters/ZConstantDataAdapter.h"
-#include "DataSources/ZExperimentalConstant.h"
+#include "DataSources/SingleValues/ZExperimentalConstant.h"
 #include "fakes/FakeDataBundle.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "DataAdapters/ZUnitConverterAdapter.h"
 #include "DataAdapters/ZValueLanes.h"
 #include "DataBundles/ZDataInput.h"
-#include "DataSources/ZDataSetAdapter.h"
+#include "DataSources/Access/ZDataSetAdapter.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"

@@ -1,6 +1,6 @@
 #include "BundleFixture.h"
-#include "DataSources/ZDataSource.h"
-#include "DataSources/ZSnapshotMeasurement.h"
+#include "DataSources/Bases/ZDataSource.h"
+#include "DataSources/UserColumns/ZSnapshotMeasurement.h"
 #include "DataStore/DataSet/IDataRead.h"
 
 #include <gtest/gtest.h>

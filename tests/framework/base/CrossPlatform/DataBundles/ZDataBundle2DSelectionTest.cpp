@@ -4,7 +4,7 @@
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "support/MessageCapture.h"
 #include "support/WaitUntil.h"
 

@@ -11,7 +11,7 @@
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 
 #include <QDomDocument>

@@ -4,10 +4,10 @@
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
-#include "DataSources/ZDataSource.h"
-#include "DataSources/ZSnapshotMeasurement.h"
+#include "DataSources/Bases/ZDataSource.h"
+#include "DataSources/UserColumns/ZSnapshotMeasurement.h"
 #include "DataStore/DataSet/IDataRead.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 
 #include <QDomDocument>

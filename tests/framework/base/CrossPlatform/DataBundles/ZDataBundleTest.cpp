@@ -6,7 +6,7 @@
 #include "DataBundles/ZDataBundleHistogram.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataBundles/ZUpdateAlignedDataAttributeTaskArgs.h"
-#include "DataSources/ZTimeMeasurement.h"
+#include "DataSources/Independent/ZTimeMeasurement.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Selections/ZSelection.h"

@@ -6,7 +6,7 @@
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionResult.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 
 #include <QThread>

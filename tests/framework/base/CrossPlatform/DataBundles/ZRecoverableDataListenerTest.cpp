@@ -7,7 +7,7 @@
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataBundles/ZInputDataSourceTypeChangingEventArgs.h"
-#include "DataSources/ZUserEnteredDataMeasurement.h"
+#include "DataSources/UserColumns/ZUserEnteredDataMeasurement.h"
 #include "DataStore/Contracts/ZDataSourceTypeChangingArgs.h"
 #include "DataStore/Contracts/ZUnitChangedEventArgs.h"
 

@@ -6,11 +6,11 @@
 // bundle's notices itself (ScriptsBundleNotices).
 
 #include "DataBundles/ZDataBundlenD.h"
-#include "DataSources/ZCalculationMeasurement.h"
+#include "DataSources/Calculated/ZCalculationMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "TestKinds.h"
 #include "fakes/FakeDataBundlenD.h"
 #include "fakes/ScriptedCalculationExpression.h"

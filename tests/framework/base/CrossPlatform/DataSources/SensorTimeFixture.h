@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DataSources/ZIndependentMeasurement.h"
-#include "DataSources/ZSensorMeasurement.h"
-#include "DataSources/ZTimeMeasurement.h"
-#include "DataSources/ZWavelengthMeasurement.h"
+#include "DataSources/Independent/ZIndependentMeasurement.h"
+#include "DataSources/Independent/ZTimeMeasurement.h"
+#include "DataSources/Independent/ZWavelengthMeasurement.h"
+#include "DataSources/Sensor/ZSensorMeasurement.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
@@ -114,12 +114,12 @@ private:
 };
 
 // The change notices of one data set: (first, last, kind).
-class ChangeLog : public ZEventHandlerHost
+class DataSetChangeLog : public ZEventHandlerHost
 {
 public:
-    explicit ChangeLog(ZDataSet& dataSet)
+    explicit DataSetChangeLog(ZDataSet& dataSet)
     {
-        dataSet.DataSetChanged.AddHandler(MakeDelegate(this, &ChangeLog::OnChanged));
+        dataSet.DataSetChanged.AddHandler(MakeDelegate(this, &DataSetChangeLog::OnChanged));
     }
     struct Entry
     {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DataSources/ZDataMeasurementWithInterface.h"
-#include "DataSources/ZDataSourceWithInterface.h"
+#include "DataSources/Bases/ZDataMeasurementWithInterface.h"
+#include "DataSources/Bases/ZDataSourceWithInterface.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QStringList>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZStringCache.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <chrono>
 #include <future>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Selections/ZSelectionScope.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Storage/ZStorageCacheBase.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "fakes/FakeMappedFileFactory.h"
 #include "support/StagedFiles.h"
 

@@ -1,5 +1,5 @@
 #include "DatasheetTestSet.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "fakes/ScopedDatasheetSet.h"
 #include "support/MessageCapture.h"
 

@@ -1,6 +1,6 @@
 #include "DatasheetTestSet.h"
 #include "Datasheets/ResourceFileLookup.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "support/MessageCapture.h"
 
 namespace {

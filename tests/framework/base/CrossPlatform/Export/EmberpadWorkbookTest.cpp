@@ -2,7 +2,7 @@
 
 #include "Export/EmberpadUnitTables.h"
 #include "Export/EmberpadWorkbookFile.h"
-#include "Foundation/ProgressReporting.h"
+#include "Foundation/Process/ProgressReporting.h"
 #include "fakes/ScopedDatasheetLookup.h"
 #include "framework/base/CrossPlatform/Zip/ZipTestSupport.h"
 

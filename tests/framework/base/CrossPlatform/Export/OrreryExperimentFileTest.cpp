@@ -3,7 +3,7 @@
 
 #include "Export/OrreryExperimentFile.h"
 #include "Export/OrreryWorkspaceTemplate.h"
-#include "Foundation/ProgressReporting.h"
+#include "Foundation/Process/ProgressReporting.h"
 #include "fakes/ScopedStagingFolder.h"
 #include "framework/base/CrossPlatform/Zip/ZipTestSupport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/ZEvents.h"
-#include "Foundation/ZTimer.h"
+#include "Foundation/Events/ZEvents.h"
+#include "Foundation/Timers/ZTimer.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaSensorFactory.h"

@@ -4,8 +4,8 @@
 #include "HardwareFixture.h"
 #include "MacroFixture.h"
 
-#include "Foundation/ZDerivativeEngine.h"
-#include "Foundation/ZDerivativeSettings.h"
+#include "Foundation/Numerics/ZDerivativeEngine.h"
+#include "Foundation/Numerics/ZDerivativeSettings.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 #include "Hardware/Macros/LinearCalibration.h"
 #include "MeasurementFixture.h"
 #include "support/MessageCapture.h"

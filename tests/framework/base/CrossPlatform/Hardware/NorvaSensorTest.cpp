@@ -2,7 +2,7 @@
 // the rotary presets, the factory calibration points and the saved element.
 #include "SensorModelFixture.h"
 
-#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 
 #include <QDomDocument>

@@ -2,7 +2,7 @@
 
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
 #include "HardwareFixture.h"

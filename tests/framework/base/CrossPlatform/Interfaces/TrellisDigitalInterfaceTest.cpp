@@ -4,7 +4,7 @@
 // photogate keeps, and the saved "Adapter" elements.
 #include "SensorModelFixture.h"
 
-#include "Foundation/NameUnitLabels.h"
+#include "Foundation/Numbers/NameUnitLabels.h"
 #include "Hardware/NorvaDigitalEvent.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Interfaces/IDigitalAdapterHost.h"

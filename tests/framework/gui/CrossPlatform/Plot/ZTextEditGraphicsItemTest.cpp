@@ -1,6 +1,6 @@
 #include "Plot/ZTextEditGraphicsItem.h"
 
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 #include "Plot/ZScrollBar.h"
 #include "Plot/ZTextItemWidget.h"
 #include "TestFonts.h"

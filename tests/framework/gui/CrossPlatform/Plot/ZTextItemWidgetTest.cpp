@@ -1,7 +1,7 @@
 #include "Plot/ZTextItemWidget.h"
 
-#include "Foundation/IWorkspace.h"
-#include "Foundation/ProgressReporting.h"
+#include "Foundation/Process/IWorkspace.h"
+#include "Foundation/Process/ProgressReporting.h"
 #include "fakes/FakeWorkspace.h"
 #include "Plot/ZClipboardManager.h"
 #include "Plot/ZMmlFormulaDocument.h"

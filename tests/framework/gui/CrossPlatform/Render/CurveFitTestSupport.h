@@ -84,7 +84,7 @@ struct CurveRig
 
 // ---- display items ----------------------------------------------------------------------------
 
-#include "Calculator/CalcManagerAccess.h"
+#include "Calculator/Scopes/CalcManagerAccess.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Render/ICurveFitControlsObserver.h"
 #include "Render/ICurveFitDisplayItemOwner.h"

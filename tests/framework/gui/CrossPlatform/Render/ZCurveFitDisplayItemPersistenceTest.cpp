@@ -1,6 +1,6 @@
 #include "CurveFitTestSupport.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -1,4 +1,4 @@
-#include "DataSources/ZExperimentalConstant.h"
+#include "DataSources/SingleValues/ZExperimentalConstant.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "Platform/IMonotonicClock.h"
 #include "Plot/ZLinearAxis.h"

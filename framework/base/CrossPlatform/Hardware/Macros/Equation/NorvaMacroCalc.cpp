@@ -32,7 +32,7 @@
 #include "Hardware/Macros/Equation/NorvaMacroOpWindChill.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #include "DataStore/DataSet/SampleSmoothing.h"
 
-#include "Foundation/ZSmoothingFilter.h"
+#include "Foundation/Numerics/ZSmoothingFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "DataSetFixture.h"
 
 #include "DataStore/Storage/ZIntervalCache.h"
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 
 using namespace datasettest;
 

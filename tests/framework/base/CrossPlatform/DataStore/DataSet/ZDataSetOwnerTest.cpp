@@ -4,7 +4,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 #include "fakes/FakeDataSetContainer.h"
 #include "fakes/FakeDataSource.h"
 

@@ -1,6 +1,6 @@
 #include "DataSetFixture.h"
 
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 #include "support/MessageCapture.h"
 
 #include <QDomDocument>

@@ -8,9 +8,9 @@
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
-#include "Foundation/ZDataSymbol.h"
-#include "Foundation/ZEvent.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Process/ZDataSymbol.h"
 
 #include <QDomDocument>
 #include <QThread>

@@ -7,7 +7,7 @@
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Storage/ZModelRangeCache.h"
 #include "DataStore/Storage/ZStringCache.h"
-#include "Foundation/ZDataSymbol.h"
+#include "Foundation/Process/ZDataSymbol.h"
 #include "RepositoryFixture.h"
 #include "StagingFolderFixture.h"
 #include "fakes/FakeDataBundle.h"

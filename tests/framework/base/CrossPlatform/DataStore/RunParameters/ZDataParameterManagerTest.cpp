@@ -1,8 +1,8 @@
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZParameterGroup.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
-#include "Foundation/ZEvent.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEvent.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QDateTime>
 #include <QDomDocument>

@@ -7,7 +7,7 @@
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionThread.h"
 #include "DataStore/Storage/ZDataCache.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 
 #include "fakes/FakeSelectionBundle.h"
 #include "fakes/FakeSelectionColumn.h"

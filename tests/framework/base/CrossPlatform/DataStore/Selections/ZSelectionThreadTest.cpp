@@ -3,7 +3,7 @@
 #include "DataStore/Selections/ZSelectionScope.h"
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionTokenServices.h"
-#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 
 #include "SelectionEventRecorder.h"
 #include "fakes/FakeSelectionBundle.h"

@@ -1,5 +1,5 @@
 #include "DataStore/Storage/StagingFileNames.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "fakes/ScopedStagingFolder.h"
 
 #include <QDir>

@@ -105,7 +105,7 @@ TEST(ZStringValueRecord, RefusesRecordsLongerThanTheBytesThereOrOddLengths)
 
 } // namespace
 
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 
 #include <limits>
 

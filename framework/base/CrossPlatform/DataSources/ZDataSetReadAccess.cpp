@@ -1,8 +1,0 @@
-#include "DataSources/ZDataSetReadAccess.h"
-
-#include "DataStore/DataSet/ZDataSet.h"
-
-ZData::IDataRead* ZDataSetReadAccess::GetReadTarget() const
-{
-    return m_dataSet;
-}

@@ -1,9 +1,0 @@
-#include "Foundation/SleepMilliseconds.h"
-
-#include <QThread>
-
-void SleepMilliseconds(int milliseconds)
-{
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
-}
