@@ -12,7 +12,7 @@
 #include "Analysis/ZInterpolationWorker.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZDataCache.h"
-#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
 
 #include <benchmark/benchmark.h>
 

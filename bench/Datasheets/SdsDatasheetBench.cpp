@@ -5,7 +5,7 @@
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/RawDatasheetText.h"
 #include "Datasheets/SdsDatasheet.h"
-#include "Foundation/ZByteCursor.h"
+#include "Foundation/Bytes/ZByteCursor.h"
 
 #include <QDir>
 #include <QDomDocument>

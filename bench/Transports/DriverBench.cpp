@@ -6,7 +6,7 @@
 // conversion beside a hand-written loop doing the same arithmetic (target:
 // within 3x); and the Basalt firmware download over a line that costs what
 // 19200 baud costs, reported as the simulated seconds on the line.
-#include "Foundation/ZRingBuffer.h"
+#include "Foundation/Bytes/ZRingBuffer.h"
 #include "Transports/BasaltDriver.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/QuartzDriver.h"

@@ -2,7 +2,7 @@
 
 #include "Datasheets/SdsXmlReading.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/ZByteCursor.h"
+#include "Foundation/Bytes/ZByteCursor.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -3,7 +3,7 @@
 #include "Datasheets/SdsDatasheet.h"
 #include "Datasheets/SdsMeasurement.h"
 #include "Datasheets/SdsXmlReading.h"
-#include "Foundation/ZByteCursor.h"
+#include "Foundation/Bytes/ZByteCursor.h"
 
 #include <QDomElement>
 #include <QLocale>

@@ -2,8 +2,8 @@
 
 #include "BridgeProtocol/BridgeMessageReader.h"
 #include "BridgeProtocol/BridgeMessageWriter.h"
-#include "Foundation/ZApplicationPaths.h"
-#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 #include "Transports/BLESocketDevice.h"
 #include "Transports/WinBLEClient.h"
 

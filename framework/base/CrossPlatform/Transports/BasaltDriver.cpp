@@ -1,7 +1,7 @@
 #include "Transports/BasaltDriver.h"
 
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/SleepMilliseconds.h"
+#include "Foundation/Timers/SleepMilliseconds.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/IUSBToSerialDriver.h"
 #include "Transports/SRecordReader.h"

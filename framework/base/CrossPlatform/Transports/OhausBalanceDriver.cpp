@@ -1,6 +1,6 @@
 #include "Transports/OhausBalanceDriver.h"
 
-#include "Foundation/SleepMilliseconds.h"
+#include "Foundation/Timers/SleepMilliseconds.h"
 #include "Transports/IOhausBalanceEvents.h"
 #include "Transports/ISerialPort.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZStopwatch.h"
+#include "Foundation/Timers/ZStopwatch.h"
 #include "Transports/IBalanceBleDevice.h"
 #include "Transports/ISerialPortEvents.h"
 #include "Transports/OhausLineAssembler.h"

@@ -1,6 +1,6 @@
 #include "Transports/QuartzDriver.h"
 
-#include "Foundation/SleepMilliseconds.h"
+#include "Foundation/Timers/SleepMilliseconds.h"
 #include "Transports/QuartzThread.h"
 #include "Transports/UsbDriver.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZRingBuffer.h"
+#include "Foundation/Bytes/ZRingBuffer.h"
 
 #include <QByteArray>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #include "Transports/SerialReadLoop.h"
 
-#include "Foundation/SleepMilliseconds.h"
+#include "Foundation/Timers/SleepMilliseconds.h"
 #include "Transports/ISerialPort.h"
 
 #include <QDeadlineTimer>
