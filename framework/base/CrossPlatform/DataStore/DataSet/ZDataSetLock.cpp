@@ -5,6 +5,9 @@
 #include <chrono>
 #include <thread>
 
+thread_local int32_t ZDataSetLock::t_readsHeld = 0;
+thread_local char ZDataSetLock::t_selfMarker = 0;
+
 // A sleeper counts itself in m_waiting before it tries the lock once more
 // under the mutex; an unlocker changes the state before it reads m_waiting
 // (both sequentially consistent) and wakes under the mutex. So either the

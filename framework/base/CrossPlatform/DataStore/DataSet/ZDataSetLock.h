@@ -198,11 +198,7 @@ private:
         return ReadHold::Counted;
     }
     // An address unique to the calling thread among the live threads.
-    static const void* Self()
-    {
-        static thread_local char marker;
-        return &marker;
-    }
+    static const void* Self() { return &t_selfMarker; }
     void WaitForRead();
     void WaitForWrite();
     void WakeWaiters();
@@ -227,7 +223,11 @@ private:
     // owner's biased reads.
     std::atomic<int32_t> m_writersWaiting{0};
     // The data-set read locks the calling thread holds, of any data set.
-    static inline thread_local int32_t t_readsHeld = 0;
+    // Defined in the library, not inline: a thread-local variable copied into
+    // every program that includes this header gave the linker a thread-local
+    // segment it laid outside the program's mapped pages.
+    static thread_local int32_t t_readsHeld;
+    static thread_local char t_selfMarker;
     std::mutex m_mutex;
     std::condition_variable m_wake;
 };
