@@ -4,6 +4,7 @@
 #include "Analysis/ZDataStatsResult.h"
 #include "DataBundles/IDataBundleFFT.h"
 #include "DataBundles/ZComputedDataBundle.h"
+#include "DataBundles/ZSpectrumSampleSize.h"
 #include "Foundation/ISavable.h"
 
 #include <memory>
@@ -26,9 +27,9 @@ class ZDataBundleFFT : public ZComputedDataBundle<ZData::IDataBundleFFT>,
                        public INearestPointSource
 {
 public:
-    static constexpr unsigned MinimumSampleSize = 16;
-    static constexpr unsigned LargestSampleSize = 8192;
-    static constexpr unsigned DefaultSampleSize = 512;
+    static constexpr unsigned MinimumSampleSize = ZSpectrumSampleSize::Minimum;
+    static constexpr unsigned LargestSampleSize = ZSpectrumSampleSize::Largest;
+    static constexpr unsigned DefaultSampleSize = ZSpectrumSampleSize::Default;
     static constexpr int FrequencyInput = 0;
     static constexpr int AmplitudeInput = 1;
     // Unit codes of the frequency input: Hertz, KiloHertz, MegaHertz, GigaHertz.
@@ -122,10 +123,10 @@ public:
     bool GetNormalization() const override { return m_normalization; }
     void DoubleSampleSize() override;
     void HalveSampleSize() override;
-    unsigned GetIdealSampleRequired() const override { return m_n; }
+    unsigned GetIdealSampleRequired() const override { return m_size.Get(); }
     bool SetIdealSampleRequired(unsigned count) override;
     void SetMaximumSampleSize(unsigned size) override;
-    unsigned GetMaximumSampleSize() const override { return m_maximumSampleSize; }
+    unsigned GetMaximumSampleSize() const override { return m_size.GetMaximum(); }
     void SetFrequencyAxis(double minimum, double maximum, const ZDataValue& samplingFrequency,
                           bool force) override;
     unsigned GetLastBuffPos() const override { return m_lastBuffPos; }
@@ -193,8 +194,6 @@ private:
     // its sample interval is not a positive number.
     bool FillTransformInput();
     void TransformAndPublish();
-    // N, clamped to a power of two between the minimum and the maximum.
-    void SetSampleSize(unsigned n);
     void AfterSampleSizeChange(unsigned old);
     void EnsureFinder();
 
@@ -204,8 +203,8 @@ private:
     std::vector<double> m_buffer;
     double m_peak = 0.0;
     double m_samplingFrequency = 10.0;
-    unsigned m_maximumSampleSize = LargestSampleSize;
-    unsigned m_n = DefaultSampleSize;
+    // N and how it follows the frequency axis.
+    ZSpectrumSampleSize m_size;
     unsigned m_currentRequired = MinimumSampleSize;
     unsigned m_buffPosSize = 0;
     unsigned m_lastBuffPos = 0;
@@ -218,8 +217,6 @@ private:
     double m_resolution = 0.0;
     bool m_normalization = false;
     int m_updateMode = 3;
-    double m_minimumXAxis = 0.0;
-    double m_maximumXAxis = 100.0;
     double m_frequencyScale = 1.0;
     bool m_selectionSpectrum = false;
     ZDataBundle2D* m_inner = nullptr;
