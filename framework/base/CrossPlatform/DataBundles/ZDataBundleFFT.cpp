@@ -480,7 +480,7 @@ DataError ZDataBundleFFT::GetInputDataRange(int input, ZDataValue& minimum, ZDat
     if (input != FrequencyInput && input != AmplitudeInput)
         return DataError::NoError;
     noStatistics = false;
-    if (m_lastBuffPos != 0 && m_resolution > 0.0) {
+    if (m_schedule.GetLastPosition() != 0 && m_resolution > 0.0) {
         if (input == FrequencyInput) {
             minimum = ZDataValue(0.0);
             maximum = ZDataValue(m_samplingFrequency / 2.0 / m_frequencyScale);
@@ -567,53 +567,36 @@ void ZDataBundleFFT::OnInnerDataChanged(ZData::IDataBundle&, ZData::ZBundleDataC
     const int kind = args.GetChangeKind();
     const unsigned last = args.GetLastRow();
     if (kind == kDeleted || (kind == kFrameComplete && GetCollectionMode() == kFrameCollection))
-        m_lastBuffPos = 0;
+        m_schedule.Rewind();
     if (kind == kDeleted) {
         m_frequency->ClearAlignedCache();
         m_amplitude->ClearAlignedCache();
         if (m_finder)
             m_finder->OnDataChangeKind(kind);
         RaiseBundleDataChanged(args);
+        m_schedule.DropPending();
+        return;
     }
-    if (kind != kDeleted && m_lastBuffPos <= last) {
-        m_buffPosSize += last - m_lastBuffPos;
-        const bool due = m_buffPosSize > m_size.Get() || m_buffPosSize > m_currentRequired ||
-                         (m_resync && last > MinimumSampleSize) || m_updateMode == 3;
-        if (due) {
-            if ((m_resync && m_updateMode != 0) || m_updateMode == 3)
-                m_buffPosSize = std::min(last, m_size.Get());
-            m_currentRequired = std::min(m_currentRequired, m_size.Get());
-            m_lastBuffPos = last;
-            if (FillTransformInput())
-                TransformAndPublish();
-            if (m_buffPosSize >= m_currentRequired) {
-                if (m_currentRequired < m_size.Get()) {
-                    m_currentRequired *= 2;
-                } else {
-                    m_buffPosSize = 0;
-                    m_filling = false;
-                }
-            }
-            m_resync = false;
-        }
-    } else {
-        m_buffPosSize = 0;
+    if (m_schedule.TakeRows(last, m_size.Get())) {
+        if (FillTransformInput())
+            TransformAndPublish();
+        m_schedule.FinishBlock(m_size.Get());
     }
-    if (kind != kDeleted)
-        m_lastBuffPos = last;
+    m_schedule.SetLastPosition(last);
 }
 
 bool ZDataBundleFFT::FillTransformInput()
 {
     if (!m_inner)
         return false;
-    const unsigned wanted = std::min(m_buffPosSize, m_size.Get());
-    if (wanted < 2 || m_lastBuffPos < wanted)
+    const unsigned wanted = std::min(m_schedule.GetPending(), m_size.Get());
+    const unsigned lastPosition = m_schedule.GetLastPosition();
+    if (wanted < 2 || lastPosition < wanted)
         return false;
     uint32_t count = wanted;
     QVector<ZDataValue> times;
     QVector<ZDataValue> values;
-    if (m_inner->ReadPointRange(m_lastBuffPos - wanted, count, times, values) != DataError::NoError)
+    if (m_inner->ReadPointRange(lastPosition - wanted, count, times, values) != DataError::NoError)
         return false;
     // Only what the read delivered is copied; the rest of the block is 0.
     const int got = int(std::min<uint32_t>(count, uint32_t(std::min(times.size(), values.size()))));
@@ -681,10 +664,7 @@ void ZDataBundleFFT::RecomputeSpectrum()
     ZDataValue value;
     if (m_inner->ReadPointAt(0, time, value) != DataError::NoError || time.IsEmpty() || value.IsEmpty())
         return;
-    if (m_buffPosSize == 0)
-        m_buffPosSize = m_currentRequired;
-    if (m_size.Get() > m_buffPosSize)
-        m_buffPosSize = m_lastBuffPos;
+    m_schedule.PrepareRecompute(m_size.Get());
     if (FillTransformInput())
         TransformAndPublish();
 }
@@ -692,8 +672,7 @@ void ZDataBundleFFT::RecomputeSpectrum()
 void ZDataBundleFFT::RestartSpectrum()
 {
     RecomputeSpectrum();
-    m_buffPosSize = 0;
-    m_currentRequired = MinimumSampleSize;
+    m_schedule.Restart();
 }
 
 void ZDataBundleFFT::SetNormalization(bool normalize)
@@ -776,9 +755,10 @@ void ZDataBundleFFT::ComputeSelectionSpectrum()
     ZDataValue laterTime;
     ZDataValue unused;
     double dt = 0.0;
-    if (m_lastBuffPos >= 2 &&
-        m_inner->ReadPointAt(m_lastBuffPos - 2, earlierTime, unused) == DataError::NoError &&
-        m_inner->ReadPointAt(m_lastBuffPos - 1, laterTime, unused) == DataError::NoError)
+    const unsigned lastPosition = m_schedule.GetLastPosition();
+    if (lastPosition >= 2 &&
+        m_inner->ReadPointAt(lastPosition - 2, earlierTime, unused) == DataError::NoError &&
+        m_inner->ReadPointAt(lastPosition - 1, laterTime, unused) == DataError::NoError)
         dt = laterTime.ToDouble() - earlierTime.ToDouble();
     if (dt > 0.0 && std::isfinite(1.0 / dt)) {
         m_samplingFrequency = 1.0 / dt;
@@ -792,10 +772,7 @@ void ZDataBundleFFT::ComputeSelectionSpectrum()
 
 void ZDataBundleFFT::AfterSampleSizeChange(unsigned old)
 {
-    m_filling = true;
-    m_resync = true;
-    if (m_updateMode == 0 && m_size.Get() > old)
-        m_buffPosSize = 0;
+    m_schedule.OnSampleSizeChanged(old, m_size.Get());
 }
 
 void ZDataBundleFFT::DoubleSampleSize()
@@ -892,9 +869,9 @@ void ZDataBundleFFT::Save(QDomElement& element)
     QDomElement properties = element.ownerDocument().createElement(kFftProperties);
     properties.setAttribute(QStringLiteral("BundleFFTNormalization"), m_normalization ? 1 : 0);
     properties.setAttribute(QStringLiteral("BundleFFTIdealSampleRequired"), m_size.Get());
-    properties.setAttribute(QStringLiteral("BundleFFTCurrentSampleRequired"), m_currentRequired);
-    properties.setAttribute(QStringLiteral("BundleFFTBuffPosSize"), m_buffPosSize);
-    properties.setAttribute(QStringLiteral("BundleFFTLastBuffPos"), m_lastBuffPos);
+    properties.setAttribute(QStringLiteral("BundleFFTCurrentSampleRequired"), m_schedule.GetRequired());
+    properties.setAttribute(QStringLiteral("BundleFFTBuffPosSize"), m_schedule.GetPending());
+    properties.setAttribute(QStringLiteral("BundleFFTLastBuffPos"), m_schedule.GetLastPosition());
     properties.setAttribute(QStringLiteral("BundleFFTMinimumXAxis"), Number(m_size.GetAxisMinimum()));
     properties.setAttribute(QStringLiteral("BundleFFTMaximumXAxis"), Number(m_size.GetAxisMaximum()));
     properties.setAttribute(QStringLiteral("BundleFFTSamplingFrequency"), Number(m_samplingFrequency));
@@ -919,11 +896,9 @@ void ZDataBundleFFT::Load(const QDomElement& element)
                          true);
         m_normalization = ReadUnsigned(properties, QStringLiteral("BundleFFTNormalization")) != 0;
         m_size.Set(ReadUnsigned(properties, QStringLiteral("BundleFFTIdealSampleRequired")));
-        m_currentRequired = std::min(
-            m_size.Get(), ZSpectrumSampleSize::PowerOfTwoWithin(ReadUnsigned(properties, QStringLiteral("BundleFFTCurrentSampleRequired")),
-                                  MinimumSampleSize, LargestSampleSize));
-        m_buffPosSize = ReadUnsigned(properties, QStringLiteral("BundleFFTBuffPosSize"));
-        m_lastBuffPos = ReadUnsigned(properties, QStringLiteral("BundleFFTLastBuffPos"));
+        m_schedule.Load(ReadUnsigned(properties, QStringLiteral("BundleFFTCurrentSampleRequired")),
+                        ReadUnsigned(properties, QStringLiteral("BundleFFTBuffPosSize")),
+                        ReadUnsigned(properties, QStringLiteral("BundleFFTLastBuffPos")), m_size.Get());
         if (properties.hasAttribute(QStringLiteral("BundleFFTIndependentAxisUnitType")))
             SetInputUnit(
                 FrequencyInput,
@@ -933,5 +908,5 @@ void ZDataBundleFFT::Load(const QDomElement& element)
             m_inner->Load(properties);
     }
     RecomputeSpectrum();
-    m_buffPosSize = 0;
+    m_schedule.DropPending();
 }

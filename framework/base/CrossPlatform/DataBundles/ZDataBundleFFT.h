@@ -5,6 +5,7 @@
 #include "DataBundles/IDataBundleFFT.h"
 #include "DataBundles/ZComputedDataBundle.h"
 #include "DataBundles/ZSpectrumSampleSize.h"
+#include "DataBundles/ZSpectrumSchedule.h"
 #include "Foundation/ISavable.h"
 
 #include <memory>
@@ -129,15 +130,12 @@ public:
     unsigned GetMaximumSampleSize() const override { return m_size.GetMaximum(); }
     void SetFrequencyAxis(double minimum, double maximum, const ZDataValue& samplingFrequency,
                           bool force) override;
-    unsigned GetLastBuffPos() const override { return m_lastBuffPos; }
-    unsigned GetBuffPosSize() const override { return m_buffPosSize; }
-    unsigned GetCurrentSampleRequired() const override { return m_currentRequired; }
-    bool IsFilling() const override { return m_filling; }
-    void CycleUpdateMode() override
-    {
-        m_updateMode = m_updateMode >= 0 && m_updateMode < 3 ? m_updateMode + 1 : 0;
-    }
-    int GetUpdateMode() const override { return m_updateMode; }
+    unsigned GetLastBuffPos() const override { return m_schedule.GetLastPosition(); }
+    unsigned GetBuffPosSize() const override { return m_schedule.GetPending(); }
+    unsigned GetCurrentSampleRequired() const override { return m_schedule.GetRequired(); }
+    bool IsFilling() const override { return m_schedule.IsFilling(); }
+    void CycleUpdateMode() override { m_schedule.CycleUpdateMode(); }
+    int GetUpdateMode() const override { return m_schedule.GetUpdateMode(); }
     void RestartSpectrum() override;
     void RecomputeSpectrum() override;
     ZData::DataError GetDataAtFrequency(double frequency, ZDataValue& x, ZDataValue& y) const override;
@@ -205,18 +203,14 @@ private:
     double m_samplingFrequency = 10.0;
     // N and how it follows the frequency axis.
     ZSpectrumSampleSize m_size;
-    unsigned m_currentRequired = MinimumSampleSize;
-    unsigned m_buffPosSize = 0;
-    unsigned m_lastBuffPos = 0;
-    bool m_filling = true;
-    bool m_resync = false;
+    // When the next block of samples is transformed.
+    ZSpectrumSchedule m_schedule;
     ZDataStatsList m_frequencyStats;
     ZDataStatsList m_amplitudeStats;
     ZDataStatsList m_normalizedStats;
     std::unique_ptr<ZNearestDataPoint> m_finder;
     double m_resolution = 0.0;
     bool m_normalization = false;
-    int m_updateMode = 3;
     double m_frequencyScale = 1.0;
     bool m_selectionSpectrum = false;
     ZDataBundle2D* m_inner = nullptr;
