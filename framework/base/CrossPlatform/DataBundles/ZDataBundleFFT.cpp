@@ -12,6 +12,7 @@
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
+#include "DataBundles/ZSpectrumProperties.h"
 #include "DataSources/ZDataMeasurement.h"
 #include "DataSources/ZSnapshotMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
@@ -23,8 +24,8 @@
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
 #include "DataStore/Values/ZUnitConversion.h"
 
+#include <QDomDocument>
 #include <QDomElement>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,6 @@ constexpr int kFrameComplete = 8;
 constexpr int kFrameCollection = 3;
 // The type code the frequency input reports as its source's.
 constexpr unsigned kBufferSize = 2 * ZDataBundleFFT::LargestSampleSize;
-const QString kFftProperties = QStringLiteral("BundleFFTProperties");
 
 ZDataStatsList StartList()
 {
@@ -55,25 +55,6 @@ void SetEntry(ZDataStatsList& list, int position, double value)
 {
     list[position] = ZPhysicalQuantity(value, ZData::UnitType(0));
     list[position].SetValid(true);
-}
-
-QString Number(double value)
-{
-    return QLocale::c().toString(value, 'g', 17);
-}
-
-double ReadDouble(const QDomElement& element, const QString& name)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(element.attribute(name), &ok);
-    return ok ? value : 0.0;
-}
-
-unsigned ReadUnsigned(const QDomElement& element, const QString& name)
-{
-    bool ok = false;
-    const unsigned value = element.attribute(name).toUInt(&ok, 10);
-    return ok ? value : 0u;
 }
 
 double ValueOf(const ZDataValue& value)
@@ -866,17 +847,19 @@ DataError ZDataBundleFFT::StoreMeasuredSamples(QUuid& id, int runNumber, const Q
 void ZDataBundleFFT::Save(QDomElement& element)
 {
     SaveBundle(element);
-    QDomElement properties = element.ownerDocument().createElement(kFftProperties);
-    properties.setAttribute(QStringLiteral("BundleFFTNormalization"), m_normalization ? 1 : 0);
-    properties.setAttribute(QStringLiteral("BundleFFTIdealSampleRequired"), m_size.Get());
-    properties.setAttribute(QStringLiteral("BundleFFTCurrentSampleRequired"), m_schedule.GetRequired());
-    properties.setAttribute(QStringLiteral("BundleFFTBuffPosSize"), m_schedule.GetPending());
-    properties.setAttribute(QStringLiteral("BundleFFTLastBuffPos"), m_schedule.GetLastPosition());
-    properties.setAttribute(QStringLiteral("BundleFFTMinimumXAxis"), Number(m_size.GetAxisMinimum()));
-    properties.setAttribute(QStringLiteral("BundleFFTMaximumXAxis"), Number(m_size.GetAxisMaximum()));
-    properties.setAttribute(QStringLiteral("BundleFFTSamplingFrequency"), Number(m_samplingFrequency));
-    properties.setAttribute(QStringLiteral("BundleFFTMaximumSampleSize"), m_size.GetMaximum());
-    properties.setAttribute(QStringLiteral("BundleFFTIndependentAxisUnitType"), m_unitType);
+    ZSpectrumProperties saved;
+    saved.normalization = m_normalization;
+    saved.idealSampleRequired = m_size.Get();
+    saved.currentSampleRequired = m_schedule.GetRequired();
+    saved.buffPosSize = m_schedule.GetPending();
+    saved.lastBuffPos = m_schedule.GetLastPosition();
+    saved.minimumXAxis = m_size.GetAxisMinimum();
+    saved.maximumXAxis = m_size.GetAxisMaximum();
+    saved.samplingFrequency = m_samplingFrequency;
+    saved.maximumSampleSize = m_size.GetMaximum();
+    saved.unitType = m_unitType;
+    QDomDocument document = element.ownerDocument();
+    QDomElement properties = saved.Write(document);
     if (m_inner)
         m_inner->Save(properties);
     element.appendChild(properties);
@@ -885,25 +868,18 @@ void ZDataBundleFFT::Save(QDomElement& element)
 void ZDataBundleFFT::Load(const QDomElement& element)
 {
     LoadBundle(element);
-    const QDomElement properties = element.firstChildElement(kFftProperties);
+    const QDomElement properties = element.firstChildElement(ZSpectrumProperties::ElementName());
     if (!properties.isNull()) {
+        const ZSpectrumProperties saved = ZSpectrumProperties::Read(properties);
         // Sizes outside 16 .. 8192 or not powers of two (a missing one reads
         // 0) are brought into bounds before they are used.
-        m_size.LoadMaximum(ReadUnsigned(properties, QStringLiteral("BundleFFTMaximumSampleSize")));
-        SetFrequencyAxis(ReadDouble(properties, QStringLiteral("BundleFFTMinimumXAxis")),
-                         ReadDouble(properties, QStringLiteral("BundleFFTMaximumXAxis")),
-                         ZDataValue(ReadDouble(properties, QStringLiteral("BundleFFTSamplingFrequency"))),
-                         true);
-        m_normalization = ReadUnsigned(properties, QStringLiteral("BundleFFTNormalization")) != 0;
-        m_size.Set(ReadUnsigned(properties, QStringLiteral("BundleFFTIdealSampleRequired")));
-        m_schedule.Load(ReadUnsigned(properties, QStringLiteral("BundleFFTCurrentSampleRequired")),
-                        ReadUnsigned(properties, QStringLiteral("BundleFFTBuffPosSize")),
-                        ReadUnsigned(properties, QStringLiteral("BundleFFTLastBuffPos")), m_size.Get());
-        if (properties.hasAttribute(QStringLiteral("BundleFFTIndependentAxisUnitType")))
-            SetInputUnit(
-                FrequencyInput,
-                ZData::UnitType(
-                    properties.attribute(QStringLiteral("BundleFFTIndependentAxisUnitType")).toInt()));
+        m_size.LoadMaximum(saved.maximumSampleSize);
+        SetFrequencyAxis(saved.minimumXAxis, saved.maximumXAxis, ZDataValue(saved.samplingFrequency), true);
+        m_normalization = saved.normalization;
+        m_size.Set(saved.idealSampleRequired);
+        m_schedule.Load(saved.currentSampleRequired, saved.buffPosSize, saved.lastBuffPos, m_size.Get());
+        if (saved.hasUnitType)
+            SetInputUnit(FrequencyInput, ZData::UnitType(saved.unitType));
         if (m_inner)
             m_inner->Load(properties);
     }
