@@ -57,7 +57,8 @@ ZDataInput* ZBundleSelectionPair::Y() const
 
 ZInputSelectionColumn* ZBundleSelectionPair::ColumnOf(int input) const
 {
-    return input == ZDataBundle2D::XInput || input == ZDataBundle2D::YInput ? m_columns[input].get() : nullptr;
+    return input == ZDataBundle2D::XInput || input == ZDataBundle2D::YInput ? m_columns[input].get()
+                                                                            : nullptr;
 }
 
 ZData::ISelectionInput* ZBundleSelectionPair::FindInputForColumn(const ZDataToken& token)
@@ -108,7 +109,7 @@ void ZBundleSelectionPair::MapSelectionToSource(const ZDataInput& input, ZSelect
 }
 
 bool ZBundleSelectionPair::ReadSelectionPoint(const char* which, uint32_t index, ZDataValue& x, ZDataValue& y,
-                                       ZSelection& selection) const
+                                              ZSelection& selection) const
 {
     const DataError error = m_bundle.ReadPointAt(index, x, y);
     if (error == DataError::NoError)
@@ -129,7 +130,8 @@ void ZBundleSelectionPair::UpdateSelection(int input, ZSelection& selection, boo
     ZSelectionResult points;
     const ZDataInput* in = m_bundle.GetDataInput(input);
     const int type = PairSourceType(in);
-    const bool ownColumn = type != ZData::ToCode(ZData::DataSourceType::Time) && type != ZData::ToCode(ZData::DataSourceType::Index);
+    const bool ownColumn = type != ZData::ToCode(ZData::DataSourceType::Time) &&
+                           type != ZData::ToCode(ZData::DataSourceType::Index);
     const auto indexSet = [&selection] {
         return selection.GetType() == ZSelection::IndexRange &&
                selection.GetLowIndex() != ZSelection::NoIndex &&
@@ -185,7 +187,8 @@ void ZBundleSelectionPair::SelectAll(ZSelection& a, ZSelection& b)
     if (!X() || !X()->GetDataSource())
         return;
     ZSelectionManager& manager = ZSelectionManager::Instance();
-    ZSelectionSet* set = manager.FindSelectionSet(m_bundle.GetSelectionScope(), ZSelectionSetKey(X()->GetToken()));
+    ZSelectionSet* set =
+        manager.FindSelectionSet(m_bundle.GetSelectionScope(), ZSelectionSetKey(X()->GetToken()));
     const ZSelection user = set ? set->FindUserSelectionForColumn(X()->GetToken()) : ZSelection();
     if (user.GetID().isNull())
         return;
@@ -196,8 +199,8 @@ void ZBundleSelectionPair::SelectAll(ZSelection& a, ZSelection& b)
 }
 
 void ZBundleSelectionPair::SelectValueRanges(int inputA, const ZDataValue& startA, const ZDataValue& stopA,
-                                      ZSelection& a, int inputB, const ZDataValue& startB,
-                                      const ZDataValue& stopB, ZSelection& b)
+                                             ZSelection& a, int inputB, const ZDataValue& startB,
+                                             const ZDataValue& stopB, ZSelection& b)
 {
     const auto make = [this](int input, const ZDataValue& start, const ZDataValue& stop, ZSelection& out) {
         if (input < 0 || input >= m_bundle.GetInputCount())
@@ -241,13 +244,15 @@ void ZBundleSelectionPair::SetSelectionPair(int inputA, ZSelection& a, int input
         return;
     const auto place = [&](int input, ZSelection& selection, bool mayBeWorking) {
         if (selection.GetID().isNull() && selection.GetType() == ZSelection::ValueRange) {
-            selection =
-                m_bundle.GetInputValueRangeSelection(input, selection.GetBeginValue(), selection.GetEndValue());
+            selection = m_bundle.GetInputValueRangeSelection(input, selection.GetBeginValue(),
+                                                             selection.GetEndValue());
             selection.SetOwningBundle(&m_bundle);
         }
         m_bundle.AttachSelectionAdapter(
-            input, manager.FindSelectionSet(m_bundle.GetSelectionScope(), ZSelectionSetKey(selection.GetToken())));
-        if (mayBeWorking && PairSourceType(m_bundle.GetDataInput(input)) == ZData::ToCode(ZData::DataSourceType::Time))
+            input,
+            manager.FindSelectionSet(m_bundle.GetSelectionScope(), ZSelectionSetKey(selection.GetToken())));
+        if (mayBeWorking &&
+            PairSourceType(m_bundle.GetDataInput(input)) == ZData::ToCode(ZData::DataSourceType::Time))
             m_bundle.SetWorkingSelection(selection);
         else
             manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
@@ -278,5 +283,6 @@ void ZBundleSelectionPair::RelinkSelectionPair()
             }
         }
     }
-    manager.QueueSelectionUpdate(pair[ZDataBundle2D::XInput], pair[ZDataBundle2D::YInput], ColumnOf(ZDataBundle2D::XInput), ColumnOf(ZDataBundle2D::YInput));
+    manager.QueueSelectionUpdate(pair[ZDataBundle2D::XInput], pair[ZDataBundle2D::YInput],
+                                 ColumnOf(ZDataBundle2D::XInput), ColumnOf(ZDataBundle2D::YInput));
 }

@@ -127,7 +127,8 @@ DataError ZInputValueSearch::Find(const ZDataValue& value, bool above, ZDataValu
             const double d = sample.GetRawValue() - target;
             const bool counts = above ? d > kSearchTolerance : d < -kSearchTolerance;
             if (haveBest) {
-                if (above && CompareDoubles(sample.GetRawValue(), bestSample.GetRawValue(), kSearchTolerance) > 0)
+                if (above &&
+                    CompareDoubles(sample.GetRawValue(), bestSample.GetRawValue(), kSearchTolerance) > 0)
                     remaining = true;
                 if (!above && counts &&
                     CompareDoubles(sample.GetRawValue(), bestSample.GetRawValue(), kSearchTolerance) != 0)

@@ -21,8 +21,8 @@ public:
     // error when the value is not a real number or no sample qualifies;
     // NoDataConnection without a data-set source, InvalidIndex for an empty
     // column, a read's error as it comes.
-    ZData::DataError Find(const ZDataValue& value, bool above, ZDataValue& found, ZStringValue& text, int& index,
-                          bool& more) const;
+    ZData::DataError Find(const ZDataValue& value, bool above, ZDataValue& found, ZStringValue& text,
+                          int& index, bool& more) const;
 
 private:
     const ZDataInput& m_input;

@@ -52,7 +52,8 @@ ZSpectrumProperties ZSpectrumProperties::Read(const QDomElement& properties)
     read.maximumXAxis = ReadSpectrumDouble(properties, QStringLiteral("BundleFFTMaximumXAxis"));
     read.samplingFrequency = ReadSpectrumDouble(properties, QStringLiteral("BundleFFTSamplingFrequency"));
     read.normalization = ReadSpectrumUnsigned(properties, QStringLiteral("BundleFFTNormalization")) != 0;
-    read.idealSampleRequired = ReadSpectrumUnsigned(properties, QStringLiteral("BundleFFTIdealSampleRequired"));
+    read.idealSampleRequired =
+        ReadSpectrumUnsigned(properties, QStringLiteral("BundleFFTIdealSampleRequired"));
     read.currentSampleRequired =
         ReadSpectrumUnsigned(properties, QStringLiteral("BundleFFTCurrentSampleRequired"));
     read.buffPosSize = ReadSpectrumUnsigned(properties, QStringLiteral("BundleFFTBuffPosSize"));

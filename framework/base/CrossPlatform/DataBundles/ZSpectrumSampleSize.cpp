@@ -74,8 +74,9 @@ bool ZSpectrumSampleSize::SetMaximum(unsigned size, double fs)
         return false;
     const double span = m_axisMaximum - m_axisMinimum;
     const double wantedSize = span > 0.0 ? fs / (span / 220.0) : 0.0;
-    const unsigned wanted =
-        std::isfinite(wantedSize) && wantedSize >= 0.0 && wantedSize < 4294967295.0 ? unsigned(wantedSize) : 0u;
+    const unsigned wanted = std::isfinite(wantedSize) && wantedSize >= 0.0 && wantedSize < 4294967295.0
+                                ? unsigned(wantedSize)
+                                : 0u;
     if (bounded > m_maximum) {
         while (m_n < wanted && m_n * 2 <= bounded)
             m_n *= 2;

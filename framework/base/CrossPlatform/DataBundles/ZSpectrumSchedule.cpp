@@ -11,8 +11,8 @@ bool ZSpectrumSchedule::TakeRows(unsigned last, unsigned n)
         return false;
     }
     m_pending += last - m_lastPosition;
-    const bool due = m_pending > n || m_pending > m_required || (m_resync && last > MinimumRequired) ||
-                     m_updateMode == 3;
+    const bool due =
+        m_pending > n || m_pending > m_required || (m_resync && last > MinimumRequired) || m_updateMode == 3;
     if (!due)
         return false;
     if ((m_resync && m_updateMode != 0) || m_updateMode == 3)

@@ -1,8 +1,8 @@
 // The runs behind a bundle's X and Y columns, asked of any bundle with those
 // two inputs: snapshot names, and what it refuses without runs to copy or
 // delete.
-#include "BundleFixture.h"
 #include "DataBundles/ZBundlePairRuns.h"
+#include "BundleFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The error of an input's value by accuracy type, asked of the input's
 // errors directly: the source's accuracy, a percentage of the value, a fixed
 // error, or an error column; never negative, NaN when it cannot be read.
-#include "BundleFixture.h"
 #include "DataBundles/ZInputErrors.h"
+#include "BundleFixture.h"
 
 #include <gtest/gtest.h>
 

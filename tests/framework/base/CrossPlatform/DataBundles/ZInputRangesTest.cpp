@@ -1,8 +1,8 @@
 // The ranges an input reports of its column, asked of the input's ranges
 // directly: the run's fixed range only while the input follows the run, and
 // no range at all without a source.
-#include "BundleFixture.h"
 #include "DataBundles/ZInputRanges.h"
+#include "BundleFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The nearest sample above or below a value in one input's column: the
 // bisection over a rising run and the scan over any other order give the
 // answer a plain walk over the samples gives.
+#include "DataBundles/ZInputValueSearch.h"
 #include "BundleFixture.h"
 #include "DataBundles/ZDataBundlenD.h"
-#include "DataBundles/ZInputValueSearch.h"
 #include "DataStore/Values/ZStringValue.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,8 @@ protected:
                 ZStringValue text;
                 int index = 99;
                 bool more = false;
-                ASSERT_EQ(DataError::NoError, search.Find(ZDataValue(target), above, found, text, index, more));
+                ASSERT_EQ(DataError::NoError,
+                          search.Find(ZDataValue(target), above, found, text, index, more));
                 const int expected = Expected(values, excluded, target, above);
                 EXPECT_EQ(expected, index) << "target " << target << (above ? " above" : " below");
                 if (expected >= 0 && index == expected)
@@ -133,8 +134,9 @@ TEST_F(InputValueSearchTest, WhatCannotBeSearchedAnswersNoIndex)
     EXPECT_EQ(DataError::InvalidIndex, empty.Find(ZDataValue(1.0), true, found, text, index, more));
 
     TestBundle unbound(1);
-    EXPECT_EQ(DataError::NoDataConnection,
-              ZInputValueSearch(*unbound.GetDataInput(0)).Find(ZDataValue(1.0), true, found, text, index, more));
+    EXPECT_EQ(
+        DataError::NoDataConnection,
+        ZInputValueSearch(*unbound.GetDataInput(0)).Find(ZDataValue(1.0), true, found, text, index, more));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // An input's window of values, asked directly: reads through the window
 // answer as reads of the source do, on both sides of each reload.
-#include "BundleFixture.h"
 #include "DataBundles/ZInputWindow.h"
+#include "BundleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,9 @@ TEST_F(InputWindowTest, WindowReadsAnswerAsSourceReadsAcrossReloads)
     const uint32_t lead = ZDataInput::WindowLead;
     const uint32_t size = ZDataInput::WindowSize;
     // In order, so that each read past the window reloads it; then back.
-    const uint32_t indices[] = {0, 1, size - 1, size, size + 1, size + size - lead - 1, size + size - lead,
-                                uint32_t(kSamples - 1), 5, lead, lead - 1};
+    const uint32_t indices[] = {
+        0, 1,    size - 1, size, size + 1, size + size - lead - 1, size + size - lead, uint32_t(kSamples - 1),
+        5, lead, lead - 1};
     for (uint32_t index : indices) {
         for (bool independent : {false, true}) {
             ZDataValue expected;
@@ -66,7 +67,8 @@ TEST_F(InputWindowTest, AValueLookUpThroughTheWindowFindsTheSourcesIndex)
         ZDataValue expected;
         uint32_t index = 0;
         ZDataValue value;
-        ASSERT_EQ(DataError::NoError, direct.FindWindowValue(ZDataValue(time), expectedIndex, expected)) << time;
+        ASSERT_EQ(DataError::NoError, direct.FindWindowValue(ZDataValue(time), expectedIndex, expected))
+            << time;
         ASSERT_EQ(DataError::NoError, windowed.FindWindowValue(ZDataValue(time), index, value)) << time;
         EXPECT_EQ(expectedIndex, index) << time;
         EXPECT_DOUBLE_EQ(expected.ToDouble(), value.ToDouble()) << time;

@@ -33,7 +33,8 @@ TEST_F(SpectrumPropertiesTest, WhatIsWrittenReadsBackExactlyInTheCLocale)
     QDomDocument document;
     const QDomElement element = saved.Write(document);
     EXPECT_EQ(QStringLiteral("BundleFFTProperties"), element.tagName());
-    EXPECT_EQ(QStringLiteral("-0.30000000000000004"), element.attribute(QStringLiteral("BundleFFTMinimumXAxis")));
+    EXPECT_EQ(QStringLiteral("-0.30000000000000004"),
+              element.attribute(QStringLiteral("BundleFFTMinimumXAxis")));
     EXPECT_EQ(QStringLiteral("1"), element.attribute(QStringLiteral("BundleFFTNormalization")));
 
     const ZSpectrumProperties read = ZSpectrumProperties::Read(element);

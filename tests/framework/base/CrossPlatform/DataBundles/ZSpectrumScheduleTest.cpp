@@ -11,7 +11,8 @@ namespace {
 
 // Feeds rows up to each of the positions (N = n), transforming each due
 // block; the positions at which a block was due.
-std::vector<unsigned> DuePositions(ZSpectrumSchedule& schedule, const std::vector<unsigned>& positions, unsigned n)
+std::vector<unsigned> DuePositions(ZSpectrumSchedule& schedule, const std::vector<unsigned>& positions,
+                                   unsigned n)
 {
     std::vector<unsigned> due;
     for (unsigned last : positions) {
