@@ -3,9 +3,9 @@
 #include "Analysis/ZFindNearestPointEventArgs.h"
 #include "Analysis/ZNearestDataPoint.h"
 #include "DataAdapters/ZAdapterOffset.h"
+#include "DataBundles/ZBundlePairRuns.h"
+#include "DataBundles/ZBundleSelectionPair.h"
 #include "DataBundles/ZDataInput.h"
-#include "DataBundles/ZInputSelectionColumn.h"
-#include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
@@ -34,7 +34,6 @@ namespace {
 constexpr int kWavelengthSourceType = 1012;
 constexpr int kTableGroup = 12;
 constexpr int kModelGroup = 3;
-constexpr int kSensorSourceType = 1000;
 constexpr int kModelRangeSourceType = 1005;
 constexpr int kVideoSourceType = 1009;
 // The kinds of independent values a bound column reports: 1 time, 2 index,
@@ -62,27 +61,10 @@ ZData::IDataEdit* EditOf(ZDataInput* input)
     return input ? dynamic_cast<ZData::IDataEdit*>(input->GetDataSet()) : nullptr;
 }
 
-// The format with "%1" replaced by the run's name and "%2" by the number,
-// in one pass: a run name holding "%2" stays as it is, and a format without
-// them is no error.
-QString FillName(const QString& format, const QString& runName, int number)
-{
-    QString name;
-    for (int i = 0; i < format.size(); ++i) {
-        const QChar next = i + 1 < format.size() ? format.at(i + 1) : QChar();
-        if (format.at(i) == QLatin1Char('%') && (next == QLatin1Char('1') || next == QLatin1Char('2'))) {
-            name += next == QLatin1Char('1') ? runName : QString::number(number);
-            ++i;
-        } else {
-            name += format.at(i);
-        }
-    }
-    return name;
-}
-
 } // namespace
 
-ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner)
+ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner)
+    : ZDataBundle(owner), m_runs(std::make_unique<ZBundlePairRuns>(*this))
 {
     InitAlignmentMode(3);
     // A live graph previews the run being collected.
@@ -95,8 +77,7 @@ ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner
         // Each column's area is summed over the other one.
         StartInputStatistics(XInput, YInput, true);
         StartInputStatistics(YInput, XInput, true);
-        m_columns[XInput] = std::make_unique<ZInputSelectionColumn>(*m_x);
-        m_columns[YInput] = std::make_unique<ZInputSelectionColumn>(*m_y);
+        m_selectionPair = std::make_unique<ZBundleSelectionPair>(*this);
     } else {
         ClearInputs();
     }
@@ -106,10 +87,8 @@ ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner
 ZDataBundle2D::~ZDataBundle2D()
 {
     // No scan may read the inputs once they start to go.
-    for (const auto& column : m_columns) {
-        if (column)
-            ZSelectionManager::Instance().ForgetReader(column.get());
-    }
+    if (m_selectionPair)
+        m_selectionPair->ForgetReaders();
     m_edits.clear();
     AnnounceDeletion();
     if (m_finder) {
@@ -118,8 +97,7 @@ ZDataBundle2D::~ZDataBundle2D()
     }
     ClearInputs();
     m_x = m_y = nullptr;
-    m_columns[XInput].reset();
-    m_columns[YInput].reset();
+    m_selectionPair.reset();
 }
 
 void ZDataBundle2D::Register()
@@ -589,25 +567,17 @@ void ZDataBundle2D::RemoveSelectionById(const QUuid& id)
 
 DataError ZDataBundle2D::DeleteCurrentDataSet()
 {
-    if (!m_x || !m_y || !m_x->HasDataSetSource() || !m_y->HasDataSetSource())
-        return DataError::NoDataConnection;
-    if (DataGroup(m_y) != kTableGroup)
-        return DataError::InvalidOperation;
-    if (SourceType(m_y) != kSensorSourceType)
-        return DataError::UnitializedStorage;
-    const QUuid id = m_y->GetDataSet()->GetDataSetID();
-    m_deletedDataSets.push_back(id);
-    ZDataRepository::RunControl()->DeleteSnapshot(kTableGroup, id, true);
-    return DataError::NoError;
+    return m_runs->DeleteCurrentDataSet();
 }
 
 void ZDataBundle2D::RestoreDeletedDataSet()
 {
-    if (m_deletedDataSets.empty())
-        return;
-    const QUuid id = m_deletedDataSets.back();
-    m_deletedDataSets.pop_back();
-    ZDataRepository::RunControl()->UndeleteSnapshot(kTableGroup, id);
+    m_runs->RestoreDeletedDataSet();
+}
+
+int ZDataBundle2D::GetDeletedDataSetCount() const
+{
+    return m_runs->GetDeletedDataSetCount();
 }
 
 void ZDataBundle2D::OnDataSetDeletedFinally(ZRecoverableDataListener& listener,
@@ -615,8 +585,7 @@ void ZDataBundle2D::OnDataSetDeletedFinally(ZRecoverableDataListener& listener,
 {
     const QUuid id = args.GetDataSetID();
     ZDataBundle::OnDataSetDeletedFinally(listener, args);
-    m_deletedDataSets.erase(std::remove(m_deletedDataSets.begin(), m_deletedDataSets.end(), id),
-                            m_deletedDataSets.end());
+    m_runs->ForgetDeletedDataSet(id);
 }
 
 DataError ZDataBundle2D::UndoLastDeletion()
@@ -647,317 +616,59 @@ DataError ZDataBundle2D::GetYValueAt(const ZDataValue& x, ZDataValue& y) const
 
 // ---- the selection pair ----------------------------------------------------------------------------
 
-ZInputSelectionColumn* ZDataBundle2D::ColumnOf(int input) const
-{
-    return input == XInput || input == YInput ? m_columns[input].get() : nullptr;
-}
+// ---- the selection pair ----------------------------------------------------------------------------
 
 ZData::ISelectionInput* ZDataBundle2D::FindInputForColumn(const ZDataToken& token)
 {
-    ZDataRepository* repository = ZDataRepository::Instance();
-    for (const auto& column : m_columns) {
-        if (!column || !column->GetInput().GetDataSource())
-            continue;
-        const ZDataToken own = column->GetColumnToken();
-        const bool match =
-            repository ? repository->CompareTokens(own, token, 48)
-                       : own.GetEUID() == token.GetEUID() && own.GetDataSetID() == token.GetDataSetID();
-        if (match)
-            return column.get();
-    }
-    return nullptr;
-}
-
-void ZDataBundle2D::MapSelectionToSource(const ZDataInput& input, ZSelection& selection) const
-{
-    // Without aligned caches a row is the column's own sample.
-    const auto map = [&input](uint32_t row, bool forward) {
-        return input.HasReadCache() ? input.MapToAlignedIndex(row, forward) : row;
-    };
-    const uint32_t low = selection.GetLowIndex();
-    const uint32_t high = selection.GetHighIndex();
-    uint32_t first = ZSelection::NoIndex;
-    uint32_t i = low;
-    for (;; ++i) {
-        first = map(i, true);
-        if (first != ZSelection::NoIndex || i == high)
-            break;
-    }
-    if (first == ZSelection::NoIndex) {
-        selection.SetIndexRange(ZSelection::NoIndex, ZSelection::NoIndex);
-    } else if (i == high) {
-        selection.SetIndexRange(first, first);
-    } else {
-        uint32_t last = ZSelection::NoIndex;
-        for (uint32_t j = high;; --j) {
-            last = map(j, false);
-            if (last != ZSelection::NoIndex || j == i)
-                break;
-        }
-        selection.SetIndexRange(first, last == ZSelection::NoIndex ? first : last);
-    }
-    selection.SetIndicesMapped(true);
-}
-
-bool ZDataBundle2D::ReadSelectionPoint(const char* which, uint32_t index, ZDataValue& x, ZDataValue& y,
-                                       ZSelection& selection) const
-{
-    const DataError error = ReadPointAt(index, x, y);
-    if (error == DataError::NoError)
-        return true;
-    qDebug().noquote() << QStringLiteral(
-                              "ZDataBundle2D::UpdateSelection: Error getting data values for index "
-                              "type selection %1: errorr = %2(%3)")
-                              .arg(QLatin1String(which), ZData::DataErrorToString(error))
-                              .arg(int(error));
-    selection = ZSelection();
-    return false;
+    return m_selectionPair ? m_selectionPair->FindInputForColumn(token) : nullptr;
 }
 
 void ZDataBundle2D::UpdateSelection(int input, ZSelection& selection, bool force)
 {
-    if (input < 0 || input >= GetInputCount())
-        return;
-    ZSelectionResult points;
-    const ZDataInput* in = GetDataInput(input);
-    const int type = SourceType(in);
-    const bool ownColumn = type != ZData::ToCode(ZData::DataSourceType::Time) && type != ZData::ToCode(ZData::DataSourceType::Index);
-    const auto indexSet = [&selection] {
-        return selection.GetType() == ZSelection::IndexRange &&
-               selection.GetLowIndex() != ZSelection::NoIndex &&
-               selection.GetHighIndex() != ZSelection::NoIndex;
-    };
-    ZDataRepository* repository = ZDataRepository::Instance();
-    const bool matches = in->GetDataSource() && repository &&
-                         repository->CompareTokens(selection.GetToken(), in->GetToken(), 48);
-    if (indexSet() && ownColumn && matches) {
-        // Aligned rows are not the column's samples: the selection keeps the latter.
-        if (GetEffectiveAlignmentMode() != 1 && !selection.AreIndicesMapped())
-            MapSelectionToSource(*in, selection);
-        if (indexSet()) {
-            uint32_t start = selection.GetLowIndex();
-            uint32_t stop = selection.GetHighIndex();
-            if (selection.AreIndicesMapped() && in->HasReadCache()) {
-                start = in->FindAlignedIndex(double(start));
-                stop = in->FindAlignedIndex(double(stop));
-                if (start != ZSelection::NoIndex && stop != ZSelection::NoIndex && stop < start)
-                    std::swap(start, stop);
-            }
-            ZDataValue sx, sy, ex, ey, mx, my;
-            const uint32_t middle = start + (stop - start) / 2;
-            bool read = ReadSelectionPoint("start point", start, sx, sy, selection);
-            if (read && stop == start) {
-                ex = mx = sx;
-                ey = my = sy;
-            } else if (read) {
-                read = ReadSelectionPoint("stop point", stop, ex, ey, selection) &&
-                       ReadSelectionPoint("mid point", middle, mx, my, selection);
-            }
-            if (read && !selection.IsEmpty()) {
-                points.count = 1;
-                points.firstIndex = start;
-                points.lastIndex = stop;
-                points.middleIndex = middle;
-                points.firstValue1 = sx;
-                points.firstValue2 = sy;
-                points.lastValue1 = ex;
-                points.lastValue2 = ey;
-                points.middleValue1 = mx;
-                points.middleValue2 = my;
-            }
-        }
-    }
-    ZSelectionManager::Instance().UpdateOrAddSelection(selection, force, true, points);
+    if (m_selectionPair)
+        m_selectionPair->UpdateSelection(input, selection, force);
 }
 
 void ZDataBundle2D::SelectAll(ZSelection& a, ZSelection& b)
 {
     a.SetOwningBundle(this);
     b.SetOwningBundle(this);
-    if (!m_x || !m_x->GetDataSource())
-        return;
-    ZSelectionManager& manager = ZSelectionManager::Instance();
-    ZSelectionSet* set = manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(m_x->GetToken()));
-    const ZSelection user = set ? set->FindUserSelectionForColumn(m_x->GetToken()) : ZSelection();
-    if (user.GetID().isNull())
-        return;
-    a = manager.FindSelection(user.GetID());
-    a.SetOwningBundle(this);
-    a.SelectAll();
-    UpdateSelection(XInput, a, false);
+    if (m_selectionPair)
+        m_selectionPair->SelectAll(a, b);
 }
 
 void ZDataBundle2D::SelectValueRanges(int inputA, const ZDataValue& startA, const ZDataValue& stopA,
                                       ZSelection& a, int inputB, const ZDataValue& startB,
                                       const ZDataValue& stopB, ZSelection& b)
 {
-    const auto make = [this](int input, const ZDataValue& start, const ZDataValue& stop, ZSelection& out) {
-        if (input < 0 || input >= GetInputCount())
-            return false;
-        out = GetInputSelection(input, start, stop);
-        out.SetOwningBundle(this);
-        if (out.GetID().isNull())
-            return false;
-        UpdateSelection(input, out, false);
-        return true;
-    };
-    const bool madeA = make(inputA, startA, stopA, a);
-    const bool madeB = make(inputB, startB, stopB, b);
-    if (madeA && madeB)
-        ZSelectionManager::Instance().QueueSelectionUpdate(a, b, ColumnOf(inputA), ColumnOf(inputB));
+    if (m_selectionPair)
+        m_selectionPair->SelectValueRanges(inputA, startA, stopA, a, inputB, startB, stopB, b);
 }
 
 void ZDataBundle2D::SetSelectionPair(int inputA, ZSelection& a, int inputB, ZSelection& b, bool force)
 {
     a.SetOwningBundle(this);
     b.SetOwningBundle(this);
-    if (!ColumnOf(inputA) || !ColumnOf(inputB))
-        return;
-    ZSelectionManager& manager = ZSelectionManager::Instance();
-    const auto holds = [&manager](const ZSelection& selection) {
-        const ZSelectionSet* set = manager.FindSetOfSelection(selection.GetID());
-        if (!set || !set->ContainsSelection(selection.GetID()))
-            return false;
-        const ZSelection held = set->GetSelection(selection.GetID());
-        return held == selection && held.IsActive() == selection.IsActive();
-    };
-    if (!force && holds(a) && holds(b))
-        return;
-    if (!a.IsActive() || !b.IsActive()) {
-        manager.RemoveSelection(a.GetID());
-        manager.RemoveSelection(b.GetID());
-        ResetWorkingSelection();
-        return;
-    }
-    if (a.GetType() != ZSelection::ValueRange)
-        return;
-    const auto place = [&](int input, ZSelection& selection, bool mayBeWorking) {
-        if (selection.GetID().isNull() && selection.GetType() == ZSelection::ValueRange) {
-            selection =
-                GetInputValueRangeSelection(input, selection.GetBeginValue(), selection.GetEndValue());
-            selection.SetOwningBundle(this);
-        }
-        AttachSelectionAdapter(
-            input, manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(selection.GetToken())));
-        if (mayBeWorking && SourceType(GetDataInput(input)) == ZData::ToCode(ZData::DataSourceType::Time))
-            SetWorkingSelection(selection);
-        else
-            manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
-    };
-    place(inputA, a, true);
-    place(inputB, b, false);
-    manager.QueueSelectionUpdate(a, b, ColumnOf(inputA), ColumnOf(inputB));
+    if (m_selectionPair)
+        m_selectionPair->SetSelectionPair(inputA, a, inputB, b, force);
 }
 
 void ZDataBundle2D::RelinkSelectionPair()
 {
-    if (!m_x || !m_y)
-        return;
-    ZSelectionManager& manager = ZSelectionManager::Instance();
-    ZSelection pair[2];
-    for (int i : {XInput, YInput}) {
-        const ZDataInput* input = GetDataInput(i);
-        ZSelectionSet* set =
-            manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(input->GetToken()));
-        std::vector<ZSelection> selections;
-        if (set)
-            set->CopySelections(selections);
-        for (const ZSelection& selection : selections) {
-            if (!selection.IsInternal() && selection.GetType() == ZSelection::ValueRange) {
-                pair[i] = selection;
-                pair[i].SetOwningBundle(this);
-                break;
-            }
-        }
-    }
-    manager.QueueSelectionUpdate(pair[XInput], pair[YInput], ColumnOf(XInput), ColumnOf(YInput));
+    if (m_selectionPair)
+        m_selectionPair->RelinkSelectionPair();
 }
 
 // ---- new runs and snapshots ------------------------------------------------------------------------
 
 void ZDataBundle2D::NewDataSetPair()
 {
-    ZDataRepository* repository = ZDataRepository::Instance();
-    ZData::IDataSource* ySource = m_y ? m_y->GetDataSource() : nullptr;
-    ZData::IDataSource* xSource = m_x ? m_x->GetDataSource() : nullptr;
-    auto* yMeasurement = dynamic_cast<ZData::IDataMeasurement*>(ySource);
-    if (!repository || !yMeasurement)
-        return;
-    const bool independentX = IsXIndependent();
-    auto* xMeasurement = independentX ? nullptr : dynamic_cast<ZData::IDataMeasurement*>(xSource);
-    if (!independentX && !xMeasurement)
-        return;
-    int kind = 2;
-    if (independentX) {
-        const auto* independent = dynamic_cast<const ZData::IIndependentMeasurement*>(xSource);
-        kind = independent ? independent->GetIndependentKind() : kind;
-    }
-    const QString name = repository->GetDefaultDataSetName();
-    const int number = repository->IncrementDataSetCounter();
-    QUuid id;
-    yMeasurement->CreateDataSet(id, name, number, kind);
-    if (xMeasurement)
-        xMeasurement->CreateDataSet(id, name, number, kind);
-    if (id.isNull())
-        return;
-    SetInputSource(YInput, ySource, id, true, true, false, false);
-    if (xSource && SourceType(m_x) != ZData::ToCode(ZData::DataSourceType::Index))
-        SetInputSource(XInput, xSource, id, true, true, false, false);
+    m_runs->NewDataSetPair(IsXIndependent());
 }
 
 DataError ZDataBundle2D::CreateSnapshot(QUuid& id, const QString& nameFormat, int)
 {
-    id = QUuid();
-    ZDataInput* named = m_y ? m_y : m_x;
-    const ZData::IDataInfo* run = named ? named->GetDataSet() : nullptr;
-    auto* yMeasurement = dynamic_cast<ZDataMeasurement*>(m_y ? m_y->GetDataSource() : nullptr);
-    QString name = nameFormat;
-    int number = 1;
-    if (run) {
-        if (yMeasurement)
-            number = yMeasurement->NextSnapshotNumber(run->GetDataGroup(), run->GetDataGroupNumber(),
-                                                      ZDataMeasurement::ScopeSnapshot);
-        name = FillName(nameFormat, run->GetName(), number);
-    }
-    DataError result = DataError::InvalidOperation;
-    for (ZDataInput* input : {m_x, m_y}) {
-        const int type = SourceType(input);
-        if (!input || type == ZData::ToCode(ZData::DataSourceType::Time) || type == ZData::ToCode(ZData::DataSourceType::Index) || type == ZData::ToCode(ZData::DataSourceType::Frequency))
-            continue;
-        result = SnapshotInput(*input, name, number, id);
-    }
-    return result;
-}
-
-DataError ZDataBundle2D::SnapshotInput(ZDataInput& input, const QString& name, int number, QUuid& id) const
-{
-    auto* measurement = dynamic_cast<ZDataMeasurement*>(input.GetDataSource());
-    const ZData::IDataInfo* info = input.GetDataSet();
-    auto* run = measurement && info
-                    ? dynamic_cast<ZDataSet*>(measurement->GetDataSetInfo(info->GetDataSetID()))
-                    : nullptr;
-    const int aligned = ZDataBundle::GetAlignedCount();
-    const uint32_t held = run ? (GetBurstMode() == 1 ? run->CompletedBufferCount() : run->GetDataCount()) : 0;
-    if (!run || aligned <= 0 || held == 0)
-        return DataError::NoDataConnection;
-    // The aligned rows stand for the run's samples first..last.
-    uint32_t first = 0;
-    uint32_t last = uint32_t(aligned - 1);
-    if (input.HasReadCache()) {
-        first = input.MapToAlignedIndex(first, true);
-        last = input.MapToAlignedIndex(last, false);
-    }
-    if (last != ZDataInput::NoIndex && last >= held)
-        last = held - 1;
-    if (first == ZDataInput::NoIndex || last == ZDataInput::NoIndex || last < first)
-        return DataError::InvalidIndex;
-    QUuid made;
-    const DataError error = measurement->CopyDataSetRange(
-        *run, first, last - first + 1, ZDataMeasurement::ScopeSnapshot, number, name,
-        run->GetIndependentVariableType(), false, run->GetZeroOffsetValue(), made);
-    if (error == DataError::NoError)
-        id = made;
-    return error;
+    return m_runs->CreateSnapshot(id, nameFormat);
 }
 
 // ---- lookups by value -----------------------------------------------------------------------------

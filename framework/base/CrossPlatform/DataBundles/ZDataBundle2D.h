@@ -11,7 +11,8 @@
 #include <memory>
 #include <vector>
 
-class ZInputSelectionColumn;
+class ZBundlePairRuns;
+class ZBundleSelectionPair;
 class ZNearestDataPoint;
 struct ZSelectionResult;
 
@@ -141,7 +142,7 @@ public:
     ZData::DataError DeleteCurrentDataSet();
     // Brings back the newest run that DeleteCurrentDataSet deleted.
     void RestoreDeletedDataSet();
-    int GetDeletedDataSetCount() const { return int(m_deletedDataSets.size()); }
+    int GetDeletedDataSetCount() const;
     // The Y column's value at x where that column stands for a function of
     // its independent value (a model's calculated column), in the Y input's
     // unit; InvalidOperation for a column of stored samples, NoDataConnection
@@ -239,24 +240,16 @@ private:
     // bundle's scope.
     template <class Test> bool AnyInputSelection(const Test& test) const;
     void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
-    // Reads the point at the index for an index selection; false (logged,
-    // the selection emptied) when the read fails.
-    bool ReadSelectionPoint(const char* which, uint32_t index, ZDataValue& x, ZDataValue& y,
-                            ZSelection& selection) const;
-    // Maps an index selection's aligned rows to the input's own samples.
-    void MapSelectionToSource(const ZDataInput& input, ZSelection& selection) const;
     // For a time-column input, the other input (whose run it times); null
     // otherwise or for a bad index.
     const ZDataInput* TimedInput(int input) const;
-    // One column's snapshot of the aligned rows; its id into id.
-    ZData::DataError SnapshotInput(ZDataInput& input, const QString& name, int number, QUuid& id) const;
-    // The selection thread's view of the input; null for a bad index.
-    ZInputSelectionColumn* ColumnOf(int input) const;
 
     ZDataInput* m_x = nullptr;
     ZDataInput* m_y = nullptr;
     std::unique_ptr<ZNearestDataPoint> m_finder;
     std::vector<Edit> m_edits;
-    std::vector<QUuid> m_deletedDataSets;
-    std::unique_ptr<ZInputSelectionColumn> m_columns[2];
+    // New runs, snapshots and the deleted data-table runs of the two columns.
+    std::unique_ptr<ZBundlePairRuns> m_runs;
+    // The x and y ranges of a graph region, scanned together.
+    std::unique_ptr<ZBundleSelectionPair> m_selectionPair;
 };

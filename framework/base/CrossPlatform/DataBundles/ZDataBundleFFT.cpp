@@ -12,6 +12,7 @@
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
+#include "DataBundles/ZSpectrumProperties.h"
 #include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataSources/UserColumns/ZSnapshotMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
@@ -23,8 +24,8 @@
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
 #include "DataStore/Values/ZUnitConversion.h"
 
+#include <QDomDocument>
 #include <QDomElement>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -41,16 +42,6 @@ constexpr int kFrameComplete = 8;
 constexpr int kFrameCollection = 3;
 // The type code the frequency input reports as its source's.
 constexpr unsigned kBufferSize = 2 * ZDataBundleFFT::LargestSampleSize;
-const QString kFftProperties = QStringLiteral("BundleFFTProperties");
-
-// The largest power of two not above n, within [low, high]; low for 0.
-unsigned PowerOfTwoWithin(unsigned n, unsigned low, unsigned high)
-{
-    unsigned p = low;
-    while (p < high && p * 2 <= n)
-        p *= 2;
-    return p;
-}
 
 ZDataStatsList StartList()
 {
@@ -64,25 +55,6 @@ void SetEntry(ZDataStatsList& list, int position, double value)
 {
     list[position] = ZPhysicalQuantity(value, ZData::UnitType(0));
     list[position].SetValid(true);
-}
-
-QString Number(double value)
-{
-    return QLocale::c().toString(value, 'g', 17);
-}
-
-double ReadDouble(const QDomElement& element, const QString& name)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(element.attribute(name), &ok);
-    return ok ? value : 0.0;
-}
-
-unsigned ReadUnsigned(const QDomElement& element, const QString& name)
-{
-    bool ok = false;
-    const unsigned value = element.attribute(name).toUInt(&ok, 10);
-    return ok ? value : 0u;
 }
 
 double ValueOf(const ZDataValue& value)
@@ -489,7 +461,7 @@ DataError ZDataBundleFFT::GetInputDataRange(int input, ZDataValue& minimum, ZDat
     if (input != FrequencyInput && input != AmplitudeInput)
         return DataError::NoError;
     noStatistics = false;
-    if (m_lastBuffPos != 0 && m_resolution > 0.0) {
+    if (m_schedule.GetLastPosition() != 0 && m_resolution > 0.0) {
         if (input == FrequencyInput) {
             minimum = ZDataValue(0.0);
             maximum = ZDataValue(m_samplingFrequency / 2.0 / m_frequencyScale);
@@ -576,53 +548,36 @@ void ZDataBundleFFT::OnInnerDataChanged(ZData::IDataBundle&, ZData::ZBundleDataC
     const int kind = args.GetChangeKind();
     const unsigned last = args.GetLastRow();
     if (kind == kDeleted || (kind == kFrameComplete && GetCollectionMode() == kFrameCollection))
-        m_lastBuffPos = 0;
+        m_schedule.Rewind();
     if (kind == kDeleted) {
         m_frequency->ClearAlignedCache();
         m_amplitude->ClearAlignedCache();
         if (m_finder)
             m_finder->OnDataChangeKind(kind);
         RaiseBundleDataChanged(args);
+        m_schedule.DropPending();
+        return;
     }
-    if (kind != kDeleted && m_lastBuffPos <= last) {
-        m_buffPosSize += last - m_lastBuffPos;
-        const bool due = m_buffPosSize > m_n || m_buffPosSize > m_currentRequired ||
-                         (m_resync && last > MinimumSampleSize) || m_updateMode == 3;
-        if (due) {
-            if ((m_resync && m_updateMode != 0) || m_updateMode == 3)
-                m_buffPosSize = std::min(last, m_n);
-            m_currentRequired = std::min(m_currentRequired, m_n);
-            m_lastBuffPos = last;
-            if (FillTransformInput())
-                TransformAndPublish();
-            if (m_buffPosSize >= m_currentRequired) {
-                if (m_currentRequired < m_n) {
-                    m_currentRequired *= 2;
-                } else {
-                    m_buffPosSize = 0;
-                    m_filling = false;
-                }
-            }
-            m_resync = false;
-        }
-    } else {
-        m_buffPosSize = 0;
+    if (m_schedule.TakeRows(last, m_size.Get())) {
+        if (FillTransformInput())
+            TransformAndPublish();
+        m_schedule.FinishBlock(m_size.Get());
     }
-    if (kind != kDeleted)
-        m_lastBuffPos = last;
+    m_schedule.SetLastPosition(last);
 }
 
 bool ZDataBundleFFT::FillTransformInput()
 {
     if (!m_inner)
         return false;
-    const unsigned wanted = std::min(m_buffPosSize, m_n);
-    if (wanted < 2 || m_lastBuffPos < wanted)
+    const unsigned wanted = std::min(m_schedule.GetPending(), m_size.Get());
+    const unsigned lastPosition = m_schedule.GetLastPosition();
+    if (wanted < 2 || lastPosition < wanted)
         return false;
     uint32_t count = wanted;
     QVector<ZDataValue> times;
     QVector<ZDataValue> values;
-    if (m_inner->ReadPointRange(m_lastBuffPos - wanted, count, times, values) != DataError::NoError)
+    if (m_inner->ReadPointRange(lastPosition - wanted, count, times, values) != DataError::NoError)
         return false;
     // Only what the read delivered is copied; the rest of the block is 0.
     const int got = int(std::min<uint32_t>(count, uint32_t(std::min(times.size(), values.size()))));
@@ -632,17 +587,17 @@ bool ZDataBundleFFT::FillTransformInput()
     if (!(dt > 0.0) || !std::isfinite(1.0 / dt))
         return false;
     std::fill(m_buffer.begin(), m_buffer.end(), 0.0);
-    for (int i = 0; i < got && unsigned(i) < m_n; ++i)
+    for (int i = 0; i < got && unsigned(i) < m_size.Get(); ++i)
         m_buffer[size_t(i) + 1] = ValueOf(values[i]);
     m_samplingFrequency = 1.0 / dt;
-    m_resolution = m_samplingFrequency / double(m_n);
+    m_resolution = m_samplingFrequency / double(m_size.Get());
     SetEntry(m_frequencyStats, ZDataStatsResult::Max, m_samplingFrequency / 2.0);
     return true;
 }
 
 void ZDataBundleFFT::TransformAndPublish()
 {
-    if (!ComputeAmplitudeSpectrum(m_buffer.data(), m_n))
+    if (!ComputeAmplitudeSpectrum(m_buffer.data(), m_size.Get()))
         return;
     const size_t peakElement = size_t(m_buffer[0]);
     m_peak = peakElement < m_buffer.size() ? m_buffer[peakElement] : 0.0;
@@ -651,7 +606,7 @@ void ZDataBundleFFT::TransformAndPublish()
     m_amplitude->ClearAlignedCache();
     SetEntry(m_amplitudeStats, ZDataStatsResult::Max, m_peak);
     // Bins 1 .. N/2 - 2 at k x fs / N; a zero peak normalises to 0.
-    for (unsigned bin = 1; bin + 2 <= m_n / 2; ++bin) {
+    for (unsigned bin = 1; bin + 2 <= m_size.Get() / 2; ++bin) {
         double amplitude = m_buffer[bin + 1];
         if (m_normalization)
             amplitude = m_peak > 0.0 ? amplitude / m_peak : 0.0;
@@ -690,10 +645,7 @@ void ZDataBundleFFT::RecomputeSpectrum()
     ZDataValue value;
     if (m_inner->ReadPointAt(0, time, value) != DataError::NoError || time.IsEmpty() || value.IsEmpty())
         return;
-    if (m_buffPosSize == 0)
-        m_buffPosSize = m_currentRequired;
-    if (m_n > m_buffPosSize)
-        m_buffPosSize = m_lastBuffPos;
+    m_schedule.PrepareRecompute(m_size.Get());
     if (FillTransformInput())
         TransformAndPublish();
 }
@@ -701,8 +653,7 @@ void ZDataBundleFFT::RecomputeSpectrum()
 void ZDataBundleFFT::RestartSpectrum()
 {
     RecomputeSpectrum();
-    m_buffPosSize = 0;
-    m_currentRequired = MinimumSampleSize;
+    m_schedule.Restart();
 }
 
 void ZDataBundleFFT::SetNormalization(bool normalize)
@@ -767,7 +718,7 @@ void ZDataBundleFFT::ComputeSelectionSpectrum()
     std::fill(m_buffer.begin(), m_buffer.end(), 0.0);
     const uint32_t points = uint32_t(std::max(m_inner->GetPointCount(), 0));
     unsigned taken = 0;
-    for (uint32_t index = 0; index < points && taken < m_n; ++index) {
+    for (uint32_t index = 0; index < points && taken < m_size.Get(); ++index) {
         ZDataValue time;
         ZDataValue value;
         if (m_inner->ReadPointAt(index, time, value) != DataError::NoError)
@@ -785,54 +736,43 @@ void ZDataBundleFFT::ComputeSelectionSpectrum()
     ZDataValue laterTime;
     ZDataValue unused;
     double dt = 0.0;
-    if (m_lastBuffPos >= 2 &&
-        m_inner->ReadPointAt(m_lastBuffPos - 2, earlierTime, unused) == DataError::NoError &&
-        m_inner->ReadPointAt(m_lastBuffPos - 1, laterTime, unused) == DataError::NoError)
+    const unsigned lastPosition = m_schedule.GetLastPosition();
+    if (lastPosition >= 2 &&
+        m_inner->ReadPointAt(lastPosition - 2, earlierTime, unused) == DataError::NoError &&
+        m_inner->ReadPointAt(lastPosition - 1, laterTime, unused) == DataError::NoError)
         dt = laterTime.ToDouble() - earlierTime.ToDouble();
     if (dt > 0.0 && std::isfinite(1.0 / dt)) {
         m_samplingFrequency = 1.0 / dt;
         SetEntry(m_frequencyStats, ZDataStatsResult::Max, m_samplingFrequency / 2.0);
     }
-    m_resolution = m_samplingFrequency / double(m_n);
+    m_resolution = m_samplingFrequency / double(m_size.Get());
     TransformAndPublish();
 }
 
 // ---- choosing N -----------------------------------------------------------------------------------
 
-void ZDataBundleFFT::SetSampleSize(unsigned n)
-{
-    m_n = PowerOfTwoWithin(n, MinimumSampleSize, m_maximumSampleSize);
-}
-
 void ZDataBundleFFT::AfterSampleSizeChange(unsigned old)
 {
-    m_filling = true;
-    m_resync = true;
-    if (m_updateMode == 0 && m_n > old)
-        m_buffPosSize = 0;
+    m_schedule.OnSampleSizeChanged(old, m_size.Get());
 }
 
 void ZDataBundleFFT::DoubleSampleSize()
 {
-    if (m_n >= m_maximumSampleSize)
-        return;
-    m_n *= 2;
-    RecomputeSpectrum();
+    if (m_size.Double())
+        RecomputeSpectrum();
 }
 
 void ZDataBundleFFT::HalveSampleSize()
 {
-    if (m_n <= MinimumSampleSize)
-        return;
-    m_n /= 2;
-    RecomputeSpectrum();
+    if (m_size.Halve())
+        RecomputeSpectrum();
 }
 
 bool ZDataBundleFFT::SetIdealSampleRequired(unsigned count)
 {
-    if (count > m_maximumSampleSize)
+    if (count > m_size.GetMaximum())
         return false;
-    SetSampleSize(count);
+    m_size.Set(count);
     return true;
 }
 
@@ -840,58 +780,24 @@ void ZDataBundleFFT::SetFrequencyAxis(double minimum, double maximum, const ZDat
                                       bool force)
 {
     const double fs = ValueOf(samplingFrequency);
-    const unsigned old = m_n;
-    if (std::isfinite(fs) && fs > 0.0) {
+    const unsigned old = m_size.Get();
+    if (std::isfinite(fs) && fs > 0.0)
         SetEntry(m_frequencyStats, ZDataStatsResult::Max, fs / 2.0);
-        const double span = std::min(fs / 2.0, maximum - minimum);
-        const double wantedSize = span > 0.0 ? fs / (span / 220.0) : 0.0;
-        const unsigned wanted = std::isfinite(wantedSize) && wantedSize < 4294967295.0
-                                    ? unsigned(std::max(wantedSize, 0.0))
-                                    : ~0u;
-        if (force || wanted > old) {
-            while (m_n < m_maximumSampleSize && m_n < wanted)
-                m_n *= 2;
-            if (m_n < m_maximumSampleSize &&
-                std::abs(double(wanted) - double(m_n)) > double(m_n - m_n / 2) / 2.0 &&
-                m_n / 2 > MinimumSampleSize)
-                m_n /= 2;
-        } else if (wanted < old) {
-            while (m_n > MinimumSampleSize && m_n > wanted)
-                m_n /= 2;
-            if (m_n > MinimumSampleSize && std::abs(double(wanted) - double(m_n)) > double(m_n) / 4.0 &&
-                m_n / 2 > MinimumSampleSize)
-                m_n *= 2;
-        }
-        if (force || wanted != old) {
-            AfterSampleSizeChange(old);
-            if (m_selectionSpectrum)
-                ComputeSelectionSpectrum();
-            else
-                RecomputeSpectrum();
-        }
+    if (m_size.FitToAxis(minimum, maximum, fs, force)) {
+        AfterSampleSizeChange(old);
+        if (m_selectionSpectrum)
+            ComputeSelectionSpectrum();
+        else
+            RecomputeSpectrum();
     }
-    m_minimumXAxis = minimum;
-    m_maximumXAxis = maximum;
+    m_size.SetAxis(minimum, maximum);
 }
 
 void ZDataBundleFFT::SetMaximumSampleSize(unsigned size)
 {
-    const unsigned bounded = PowerOfTwoWithin(size, MinimumSampleSize, LargestSampleSize);
-    if (bounded == m_maximumSampleSize)
+    const unsigned old = m_size.Get();
+    if (!m_size.SetMaximum(size, m_samplingFrequency))
         return;
-    const unsigned old = m_n;
-    const double span = m_maximumXAxis - m_minimumXAxis;
-    const double wantedSize = span > 0.0 ? m_samplingFrequency / (span / 220.0) : 0.0;
-    const unsigned wanted = std::isfinite(wantedSize) && wantedSize >= 0.0 && wantedSize < 4294967295.0
-                                ? unsigned(wantedSize)
-                                : 0u;
-    if (bounded > m_maximumSampleSize) {
-        while (m_n < wanted && m_n * 2 <= bounded)
-            m_n *= 2;
-    } else if (m_n > bounded) {
-        m_n = bounded;
-    }
-    m_maximumSampleSize = bounded;
     AfterSampleSizeChange(old);
     RecomputeSpectrum();
 }
@@ -930,7 +836,7 @@ DataError ZDataBundleFFT::StoreMeasuredSamples(QUuid& id, int runNumber, const Q
     ZDataSet* dataSet = measurement->GetDataSet(bound->GetDataSetID());
     if (!dataSet)
         return DataError::StorageBufferError;
-    const uint32_t count = std::min(uint32_t(aligned), m_maximumSampleSize);
+    const uint32_t count = std::min(uint32_t(aligned), m_size.GetMaximum());
     const uint32_t first = uint32_t(aligned) - count;
     return measurement->CopyDataSetRange(*dataSet, first, count, ZDataMeasurement::FFTSnapshot, runNumber,
                                          nameTemplate.arg(runNumber), ZDataSet::TimeVariable, true, 0.0, id);
@@ -941,17 +847,19 @@ DataError ZDataBundleFFT::StoreMeasuredSamples(QUuid& id, int runNumber, const Q
 void ZDataBundleFFT::Save(QDomElement& element)
 {
     SaveBundle(element);
-    QDomElement properties = element.ownerDocument().createElement(kFftProperties);
-    properties.setAttribute(QStringLiteral("BundleFFTNormalization"), m_normalization ? 1 : 0);
-    properties.setAttribute(QStringLiteral("BundleFFTIdealSampleRequired"), m_n);
-    properties.setAttribute(QStringLiteral("BundleFFTCurrentSampleRequired"), m_currentRequired);
-    properties.setAttribute(QStringLiteral("BundleFFTBuffPosSize"), m_buffPosSize);
-    properties.setAttribute(QStringLiteral("BundleFFTLastBuffPos"), m_lastBuffPos);
-    properties.setAttribute(QStringLiteral("BundleFFTMinimumXAxis"), Number(m_minimumXAxis));
-    properties.setAttribute(QStringLiteral("BundleFFTMaximumXAxis"), Number(m_maximumXAxis));
-    properties.setAttribute(QStringLiteral("BundleFFTSamplingFrequency"), Number(m_samplingFrequency));
-    properties.setAttribute(QStringLiteral("BundleFFTMaximumSampleSize"), m_maximumSampleSize);
-    properties.setAttribute(QStringLiteral("BundleFFTIndependentAxisUnitType"), m_unitType);
+    ZSpectrumProperties saved;
+    saved.normalization = m_normalization;
+    saved.idealSampleRequired = m_size.Get();
+    saved.currentSampleRequired = m_schedule.GetRequired();
+    saved.buffPosSize = m_schedule.GetPending();
+    saved.lastBuffPos = m_schedule.GetLastPosition();
+    saved.minimumXAxis = m_size.GetAxisMinimum();
+    saved.maximumXAxis = m_size.GetAxisMaximum();
+    saved.samplingFrequency = m_samplingFrequency;
+    saved.maximumSampleSize = m_size.GetMaximum();
+    saved.unitType = m_unitType;
+    QDomDocument document = element.ownerDocument();
+    QDomElement properties = saved.Write(document);
     if (m_inner)
         m_inner->Save(properties);
     element.appendChild(properties);
@@ -960,32 +868,21 @@ void ZDataBundleFFT::Save(QDomElement& element)
 void ZDataBundleFFT::Load(const QDomElement& element)
 {
     LoadBundle(element);
-    const QDomElement properties = element.firstChildElement(kFftProperties);
+    const QDomElement properties = element.firstChildElement(ZSpectrumProperties::ElementName());
     if (!properties.isNull()) {
+        const ZSpectrumProperties saved = ZSpectrumProperties::Read(properties);
         // Sizes outside 16 .. 8192 or not powers of two (a missing one reads
         // 0) are brought into bounds before they are used.
-        const unsigned maximum = ReadUnsigned(properties, QStringLiteral("BundleFFTMaximumSampleSize"));
-        m_maximumSampleSize = maximum == 0 ? LargestSampleSize
-                                           : PowerOfTwoWithin(maximum, MinimumSampleSize, LargestSampleSize);
-        SetFrequencyAxis(ReadDouble(properties, QStringLiteral("BundleFFTMinimumXAxis")),
-                         ReadDouble(properties, QStringLiteral("BundleFFTMaximumXAxis")),
-                         ZDataValue(ReadDouble(properties, QStringLiteral("BundleFFTSamplingFrequency"))),
-                         true);
-        m_normalization = ReadUnsigned(properties, QStringLiteral("BundleFFTNormalization")) != 0;
-        SetSampleSize(ReadUnsigned(properties, QStringLiteral("BundleFFTIdealSampleRequired")));
-        m_currentRequired = std::min(
-            m_n, PowerOfTwoWithin(ReadUnsigned(properties, QStringLiteral("BundleFFTCurrentSampleRequired")),
-                                  MinimumSampleSize, LargestSampleSize));
-        m_buffPosSize = ReadUnsigned(properties, QStringLiteral("BundleFFTBuffPosSize"));
-        m_lastBuffPos = ReadUnsigned(properties, QStringLiteral("BundleFFTLastBuffPos"));
-        if (properties.hasAttribute(QStringLiteral("BundleFFTIndependentAxisUnitType")))
-            SetInputUnit(
-                FrequencyInput,
-                ZData::UnitType(
-                    properties.attribute(QStringLiteral("BundleFFTIndependentAxisUnitType")).toInt()));
+        m_size.LoadMaximum(saved.maximumSampleSize);
+        SetFrequencyAxis(saved.minimumXAxis, saved.maximumXAxis, ZDataValue(saved.samplingFrequency), true);
+        m_normalization = saved.normalization;
+        m_size.Set(saved.idealSampleRequired);
+        m_schedule.Load(saved.currentSampleRequired, saved.buffPosSize, saved.lastBuffPos, m_size.Get());
+        if (saved.hasUnitType)
+            SetInputUnit(FrequencyInput, ZData::UnitType(saved.unitType));
         if (m_inner)
             m_inner->Load(properties);
     }
     RecomputeSpectrum();
-    m_buffPosSize = 0;
+    m_schedule.DropPending();
 }

@@ -4,6 +4,8 @@
 #include "Analysis/ZDataStatsResult.h"
 #include "DataBundles/IDataBundleFFT.h"
 #include "DataBundles/ZComputedDataBundle.h"
+#include "DataBundles/ZSpectrumSampleSize.h"
+#include "DataBundles/ZSpectrumSchedule.h"
 #include "Foundation/Xml/ISavable.h"
 
 #include <memory>
@@ -26,9 +28,9 @@ class ZDataBundleFFT : public ZComputedDataBundle<ZData::IDataBundleFFT>,
                        public INearestPointSource
 {
 public:
-    static constexpr unsigned MinimumSampleSize = 16;
-    static constexpr unsigned LargestSampleSize = 8192;
-    static constexpr unsigned DefaultSampleSize = 512;
+    static constexpr unsigned MinimumSampleSize = ZSpectrumSampleSize::Minimum;
+    static constexpr unsigned LargestSampleSize = ZSpectrumSampleSize::Largest;
+    static constexpr unsigned DefaultSampleSize = ZSpectrumSampleSize::Default;
     static constexpr int FrequencyInput = 0;
     static constexpr int AmplitudeInput = 1;
     // Unit codes of the frequency input: Hertz, KiloHertz, MegaHertz, GigaHertz.
@@ -122,21 +124,18 @@ public:
     bool GetNormalization() const override { return m_normalization; }
     void DoubleSampleSize() override;
     void HalveSampleSize() override;
-    unsigned GetIdealSampleRequired() const override { return m_n; }
+    unsigned GetIdealSampleRequired() const override { return m_size.Get(); }
     bool SetIdealSampleRequired(unsigned count) override;
     void SetMaximumSampleSize(unsigned size) override;
-    unsigned GetMaximumSampleSize() const override { return m_maximumSampleSize; }
+    unsigned GetMaximumSampleSize() const override { return m_size.GetMaximum(); }
     void SetFrequencyAxis(double minimum, double maximum, const ZDataValue& samplingFrequency,
                           bool force) override;
-    unsigned GetLastBuffPos() const override { return m_lastBuffPos; }
-    unsigned GetBuffPosSize() const override { return m_buffPosSize; }
-    unsigned GetCurrentSampleRequired() const override { return m_currentRequired; }
-    bool IsFilling() const override { return m_filling; }
-    void CycleUpdateMode() override
-    {
-        m_updateMode = m_updateMode >= 0 && m_updateMode < 3 ? m_updateMode + 1 : 0;
-    }
-    int GetUpdateMode() const override { return m_updateMode; }
+    unsigned GetLastBuffPos() const override { return m_schedule.GetLastPosition(); }
+    unsigned GetBuffPosSize() const override { return m_schedule.GetPending(); }
+    unsigned GetCurrentSampleRequired() const override { return m_schedule.GetRequired(); }
+    bool IsFilling() const override { return m_schedule.IsFilling(); }
+    void CycleUpdateMode() override { m_schedule.CycleUpdateMode(); }
+    int GetUpdateMode() const override { return m_schedule.GetUpdateMode(); }
     void RestartSpectrum() override;
     void RecomputeSpectrum() override;
     ZData::DataError GetDataAtFrequency(double frequency, ZDataValue& x, ZDataValue& y) const override;
@@ -193,8 +192,6 @@ private:
     // its sample interval is not a positive number.
     bool FillTransformInput();
     void TransformAndPublish();
-    // N, clamped to a power of two between the minimum and the maximum.
-    void SetSampleSize(unsigned n);
     void AfterSampleSizeChange(unsigned old);
     void EnsureFinder();
 
@@ -204,22 +201,16 @@ private:
     std::vector<double> m_buffer;
     double m_peak = 0.0;
     double m_samplingFrequency = 10.0;
-    unsigned m_maximumSampleSize = LargestSampleSize;
-    unsigned m_n = DefaultSampleSize;
-    unsigned m_currentRequired = MinimumSampleSize;
-    unsigned m_buffPosSize = 0;
-    unsigned m_lastBuffPos = 0;
-    bool m_filling = true;
-    bool m_resync = false;
+    // N and how it follows the frequency axis.
+    ZSpectrumSampleSize m_size;
+    // When the next block of samples is transformed.
+    ZSpectrumSchedule m_schedule;
     ZDataStatsList m_frequencyStats;
     ZDataStatsList m_amplitudeStats;
     ZDataStatsList m_normalizedStats;
     std::unique_ptr<ZNearestDataPoint> m_finder;
     double m_resolution = 0.0;
     bool m_normalization = false;
-    int m_updateMode = 3;
-    double m_minimumXAxis = 0.0;
-    double m_maximumXAxis = 100.0;
     double m_frequencyScale = 1.0;
     bool m_selectionSpectrum = false;
     ZDataBundle2D* m_inner = nullptr;

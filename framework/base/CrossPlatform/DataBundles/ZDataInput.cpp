@@ -667,59 +667,6 @@ DataError ZDataInput::GetLastString(ZStringValue& value) const
 
 // ---- ranges ------------------------------------------------------------------------------------------
 
-DataError ZDataInput::GetSourceRange(ZDataValue& minimum, ZDataValue& maximum) const
-{
-    if (!m_source)
-        return DataError::NoDataConnection;
-    minimum = ZDataValue(m_source->GetDefaultMinimumDisplayValue());
-    maximum = ZDataValue(m_source->GetDefaultMaximumDisplayValue());
-    TransformValue(minimum);
-    TransformValue(maximum);
-    return DataError::NoError;
-}
-
-bool ZDataInput::UsesSourceRange() const
-{
-    const ZData::IDataInfo* dataSet = GetDataSet();
-    if (m_frozen || !dataSet || !dataSet->HasFixedRange())
-        return false;
-    for (const ZDataAdapter* adapter = GetUpstreamAdapter(); adapter;
-         adapter = adapter->GetUpstreamAdapter()) {
-        if (!adapter->PreservesSourceRange())
-            return false;
-    }
-    return true;
-}
-
-double ZDataInput::GetSourceRangeValue() const
-{
-    if (!UsesSourceRange())
-        return 0.0;
-    ZDataValue range(GetDataSet()->GetFixedRange());
-    ToInputUnits(range);
-    return range.ToDouble();
-}
-
-DataError ZDataInput::GetMeasurementRange(ZDataValue& minimum, ZDataValue& maximum) const
-{
-    if (m_measurement) {
-        const DataError error = m_measurement->GetValueRange(minimum, maximum);
-        if (error != DataError::NoError)
-            return error;
-        if (ZUnitConverterAdapter* converter = GetUnitConverter()) {
-            converter->ConvertForward(minimum);
-            converter->ConvertForward(maximum);
-        }
-        return DataError::NoError;
-    }
-    if (m_source) {
-        const DataError error = GetLastData(minimum);
-        maximum = minimum;
-        return error;
-    }
-    return DataError::NoDataConnection;
-}
-
 void ZDataInput::ToInputUnits(ZDataValue& value) const
 {
     if (ZUnitConverterAdapter* converter = GetUnitConverter())

@@ -4,6 +4,7 @@
 #include "DataBundles/ZInputAlignedCaches.h"
 #include "DataBundles/ZInputEdits.h"
 #include "DataBundles/ZInputErrors.h"
+#include "DataBundles/ZInputRanges.h"
 #include "DataBundles/ZInputStatisticsLink.h"
 #include "DataBundles/ZInputWindow.h"
 #include "DataStore/Values/ZDataToken.h"
@@ -328,13 +329,19 @@ public:
 
     // ---- ranges ----
     // The source's display range through the chain's transforms; 0 when filled.
-    ZData::DataError GetSourceRange(ZDataValue& minimum, ZDataValue& maximum) const;
-    ZData::DataError GetMeasurementRange(ZDataValue& minimum, ZDataValue& maximum) const;
+    ZData::DataError GetSourceRange(ZDataValue& minimum, ZDataValue& maximum) const
+    {
+        return m_ranges->GetSourceRange(minimum, maximum);
+    }
+    ZData::DataError GetMeasurementRange(ZDataValue& minimum, ZDataValue& maximum) const
+    {
+        return m_ranges->GetMeasurementRange(minimum, maximum);
+    }
     // Whether the data set's fixed range reaches the input: the data set
     // has one and every adapter above keeps the source's range.
-    bool UsesSourceRange() const;
+    bool UsesSourceRange() const { return m_ranges->UsesSourceRange(); }
     // That range in the input's unit; 0 when it is not used.
-    double GetSourceRangeValue() const;
+    double GetSourceRangeValue() const { return m_ranges->GetSourceRangeValue(); }
     // From the statistics (ZInputStatisticsLink): their Min and Max when
     // both are valid numbers; ValueNotFound with the flag set otherwise.
     ZData::DataError GetDataRange(ZDataValue& minimum, ZDataValue& maximum, bool& noStatistics) const
@@ -477,4 +484,5 @@ private:
     std::unique_ptr<ZInputStatisticsLink> m_statisticsLink = std::make_unique<ZInputStatisticsLink>(*this);
     std::unique_ptr<ZInputWindow> m_window = std::make_unique<ZInputWindow>(*this);
     std::unique_ptr<ZInputEdits> m_edits = std::make_unique<ZInputEdits>(*this);
+    std::unique_ptr<ZInputRanges> m_ranges = std::make_unique<ZInputRanges>(*this);
 };
