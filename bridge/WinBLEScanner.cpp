@@ -1,6 +1,7 @@
 #include "WinBLEScanner.h"
 
 #include "BleWait.h"
+#include "QtBluetoothBackend.h"
 #include "WinBLEDevice.h"
 
 #include "Transports/BLEAdvertisedName.h"
@@ -9,6 +10,42 @@
 #include <QMutexLocker>
 
 #include <memory>
+
+namespace {
+
+struct ScannerInstance
+{
+    QMutex mutex;
+    std::unique_ptr<QtBluetoothBackend> backend;
+    std::unique_ptr<WinBLEScanner> scanner;
+};
+
+ScannerInstance& TheInstance()
+{
+    static ScannerInstance instance;
+    return instance;
+}
+
+} // namespace
+
+WinBLEScanner* WinBLEScanner::Instance()
+{
+    ScannerInstance& instance = TheInstance();
+    QMutexLocker lock(&instance.mutex);
+    if (!instance.scanner) {
+        instance.backend = std::make_unique<QtBluetoothBackend>();
+        instance.scanner = std::make_unique<WinBLEScanner>(*instance.backend);
+    }
+    return instance.scanner.get();
+}
+
+void WinBLEScanner::DeleteInstance()
+{
+    ScannerInstance& instance = TheInstance();
+    QMutexLocker lock(&instance.mutex);
+    instance.scanner.reset();
+    instance.backend.reset();
+}
 
 WinBLEScanner::WinBLEScanner(IBleBackend& backend, const IMonotonicClock* clock, int waitMs)
     : ZBLEScanner(clock), m_backend(backend), m_waitMs(waitMs)

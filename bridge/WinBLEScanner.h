@@ -22,6 +22,11 @@ public:
                   int waitMs = 5000);
     ~WinBLEScanner() override;
 
+    // The process-wide scanner over the system's stack (QtBluetoothBackend),
+    // made on the first call; DeleteInstance deletes it and its backend.
+    static WinBLEScanner* Instance();
+    static void DeleteInstance();
+
     // Drops every device that is not connected and starts watching; true.
     bool StartScan() override;
     // Stops watching; always false.

@@ -32,3 +32,17 @@ TEST(QtBluetoothBackendTest, WithoutAnAdapterNothingIsListedAndConnectFailsInTim
     const quint8 byte = 0;
     EXPECT_FALSE(device.SendData(0x372A, &byte, 1, false));
 }
+
+TEST(QtBluetoothBackendTest, ProcessScannerIsMadeOnceUntilDeleted)
+{
+    WinBLEScanner* first = WinBLEScanner::Instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(WinBLEScanner::Instance(), first);
+    EXPECT_TRUE(first->StartScan());
+    WinBLEScanner::DeleteInstance();
+    WinBLEScanner::DeleteInstance();
+    WinBLEScanner* second = WinBLEScanner::Instance();
+    EXPECT_NE(second, nullptr);
+    EXPECT_FALSE(second->IsScanning());
+    WinBLEScanner::DeleteInstance();
+}
