@@ -1,10 +1,14 @@
 // The bridge scanner's snapshot of 500 listed devices (prune, one record per
 // device under the list lock, then the sort by name), beside a plain copy of
-// 500 ready records into an empty list: what a snapshot cannot go below.
+// 500 ready records into an empty list: what a snapshot cannot go below;
+// and the sort by name alone, done after the list lock is let go, so that
+// the snapshot less the sort is the time the list lock is held.
 #include "WinBLEScanner.h"
 #include "bridge/FakeBleBackend.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,5 +68,27 @@ void BM_PlainCopyOf500Records(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDevices);
 }
 BENCHMARK(BM_PlainCopyOf500Records);
+
+void BM_SortByNameOf500Records(benchmark::State& state)
+{
+    QVector<BLEDeviceRecord> source;
+    for (int i = 0; i < kDevices; ++i) {
+        BLEDeviceRecord record;
+        record.name = SensorName(kDevices - i).left(14);
+        source.append(record);
+    }
+    QVector<BLEDeviceRecord> records;
+    for (auto _ : state) {
+        state.PauseTiming();
+        records = source;
+        records.detach();
+        state.ResumeTiming();
+        std::stable_sort(records.begin(), records.end(),
+                         [](const BLEDeviceRecord& a, const BLEDeviceRecord& b) { return a.name < b.name; });
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kDevices);
+}
+BENCHMARK(BM_SortByNameOf500Records);
 
 } // namespace

@@ -36,20 +36,29 @@ public:
     QVector<Data> GetData() const
     {
         QMutexLocker lock(&m_mutex);
-        return m_data;
+        return Own(m_data);
     }
     QVector<int> GetFailures() const
     {
         QMutexLocker lock(&m_mutex);
-        return m_failures;
+        return Own(m_failures);
     }
     QVector<int> GetDisconnections() const
     {
         QMutexLocker lock(&m_mutex);
-        return m_disconnections;
+        return Own(m_disconnections);
     }
 
 private:
+    // A copy of its own: a shared one would let the reader touch the block
+    // the recording thread appends to.
+    template <class T> static QVector<T> Own(const QVector<T>& list)
+    {
+        QVector<T> copy = list;
+        copy.detach();
+        return copy;
+    }
+
     mutable QMutex m_mutex;
     QVector<Data> m_data;
     QVector<int> m_failures;
