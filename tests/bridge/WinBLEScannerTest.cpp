@@ -245,3 +245,25 @@ TEST_F(WinBLEScannerTest, RemovalWhileNotificationsStream)
     EXPECT_EQ(sink.GetData().size(), delivered);
     EXPECT_EQ(scanner.GetDeviceCount(), 0);
 }
+
+// The adapter is removed while a device is connected and others are listed.
+TEST_F(WinBLEScannerTest, AdapterRemovedMidScan)
+{
+    RecordingBleSink sink;
+    List(1, QStringLiteral("Motion 123-456>1"));
+    List(2, QStringLiteral("Force 111-222>2"));
+    IBLEDevice* connected = scanner.FindDevice(QStringLiteral("Motion 123-456"));
+    ASSERT_TRUE(connected->Connect(0));
+    connected->SetEventHandler(&sink);
+
+    backend.adapterPresent = false;
+    backend.StopWatching();
+    backend.Drop(1);
+    EXPECT_EQ(sink.GetDisconnections(), (QVector<int>{-1}));
+    EXPECT_FALSE(connected->Connect(0));
+    List(3, QStringLiteral("Light 333-444>3"));
+    EXPECT_EQ(scanner.GetDeviceCount(), 2);
+    // Not seen any more: gone after the stale time, but the one a command named.
+    clock.AdvanceMs(15001);
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("Motion 123-456")});
+}
