@@ -72,18 +72,15 @@ QtBluetoothBackend::~QtBluetoothBackend()
         m_advertisementReady.wakeAll();
     }
     m_advertisementThread.join();
-    QMetaObject::invokeMethod(
-        m_context,
-        [this]() {
-            if (m_agent) {
-                m_agent->stop();
-                delete m_agent;
-                m_agent = nullptr;
-            }
-            for (quint64 address : m_peripherals.keys())
-                ClosePeripheral(address);
-        },
-        Qt::BlockingQueuedConnection);
+    RunOnBackendThreadAndWait([this]() {
+        if (m_agent) {
+            m_agent->stop();
+            delete m_agent;
+            m_agent = nullptr;
+        }
+        for (quint64 address : m_peripherals.keys())
+            ClosePeripheral(address);
+    });
     m_thread.quit();
     m_thread.wait();
     delete m_context;
@@ -91,7 +88,41 @@ QtBluetoothBackend::~QtBluetoothBackend()
 
 void QtBluetoothBackend::Post(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+    // The work travels through a queue of ours under a mutex, so the handing
+    // over is plain to see (also for the thread sanitizer, which does not see
+    // into Qt's event queue); the event only says "run the queue".
+    {
+        QMutexLocker lock(&m_postMutex);
+        m_posted.push_back(std::move(work));
+    }
+    QMetaObject::invokeMethod(m_context, [this]() { RunPosted(); }, Qt::QueuedConnection);
+}
+
+void QtBluetoothBackend::RunPosted()
+{
+    std::deque<std::function<void()>> posted;
+    {
+        QMutexLocker lock(&m_postMutex);
+        posted.swap(m_posted);
+    }
+    for (const auto& work : posted)
+        work();
+}
+
+void QtBluetoothBackend::RunOnBackendThreadAndWait(std::function<void()> work)
+{
+    QMutex mutex;
+    QWaitCondition condition;
+    bool done = false;
+    Post([&]() {
+        work();
+        QMutexLocker lock(&mutex);
+        done = true;
+        condition.wakeAll();
+    });
+    QMutexLocker lock(&mutex);
+    while (!done)
+        condition.wait(&mutex);
 }
 
 IBleBackend::OperationId QtBluetoothBackend::NewOperation()

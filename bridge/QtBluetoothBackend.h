@@ -53,6 +53,9 @@ private:
 
     // Runs work on the backend thread, later.
     void Post(std::function<void()> work);
+    void RunPosted();
+    // Runs work on the backend thread and waits for it (never from there).
+    void RunOnBackendThreadAndWait(std::function<void()> work);
     OperationId NewOperation();
     // Runs completion unless the operation was cancelled; once.
     void Complete(OperationId id, const std::function<void()>& completion);
@@ -66,6 +69,8 @@ private:
 
     QThread m_thread;
     QObject* m_context = nullptr;
+    QMutex m_postMutex;
+    std::deque<std::function<void()>> m_posted;
     QBluetoothDeviceDiscoveryAgent* m_agent = nullptr;
     QHash<quint64, Peripheral*> m_peripherals;
 
