@@ -83,6 +83,23 @@ void FakeBleBackend::Notify(quint64 address, quint64 characteristic, const QByte
     });
 }
 
+std::function<void()> FakeBleBackend::NotificationInFlight(quint64 address, quint64 characteristic,
+                                                           const QByteArray& value)
+{
+    const Characteristic found = FindCharacteristic(address, characteristic);
+    ValueHandler handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        handler = m_handlers.value(address).onValue;
+    }
+    return [this, handler, found, value]() {
+        RunOnBackendThread([&]() {
+            if (handler)
+                handler(found, value);
+        });
+    };
+}
+
 void FakeBleBackend::Drop(quint64 address)
 {
     {

@@ -57,6 +57,9 @@ public:
     // Backend-thread events (each joined before these return).
     void Notify(quint64 address, quint64 characteristic, const QByteArray& value);
     void Drop(quint64 address);
+    // A notification the stack has already taken the handler for: running
+    // the answer delivers it on a backend thread, however late.
+    std::function<void()> NotificationInFlight(quint64 address, quint64 characteristic, const QByteArray& value);
     void Advertise(const Advertisement& advertisement);
 
     int CancelCount() const { return m_cancels; }

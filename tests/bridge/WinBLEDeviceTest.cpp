@@ -250,6 +250,17 @@ TEST_F(WinBLEDeviceTest, DeletingAConnectedDeviceSendsNoEventAndLogsItsName)
     EXPECT_TRUE(sink.GetData().isEmpty());
 }
 
+// A notification already on its way when the device is deleted finds it gone.
+TEST_F(WinBLEDeviceTest, NotificationInFlightAtDeletionIsDropped)
+{
+    auto device = ConnectedDevice();
+    ASSERT_TRUE(device->SetNotify(0x372A, true));
+    const auto late = backend.NotificationInFlight(kAddress, kHeartRateHandle, QByteArray("late"));
+    device.reset();
+    late();
+    EXPECT_TRUE(sink.GetData().isEmpty());
+}
+
 TEST_F(WinBLEDeviceTest, NotificationsFollowTheSwitchOncePerCharacteristic)
 {
     auto device = ConnectedDevice();
