@@ -5,11 +5,14 @@
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothLocalDevice>
 #include <QBluetoothUuid>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
-#include <QMetaObject>
 #include <QMutexLocker>
+
+#include "Foundation/ThreadHandOver.h"
 
 namespace {
 
@@ -20,6 +23,25 @@ QBluetoothUuid UuidFromBytes(const QByteArray& bytes)
 {
     return QBluetoothUuid(QUuid::fromRfc4122(bytes));
 }
+
+// Lives on the backend thread; each posted event runs the backend's queue.
+class PostedWorkRunner : public QObject
+{
+public:
+    explicit PostedWorkRunner(std::function<void()> run) : m_run(std::move(run)) {}
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        TakeOverFromThread(event);
+        m_run();
+        return true;
+    }
+
+private:
+    std::function<void()> m_run;
+};
 
 } // namespace
 
@@ -56,7 +78,7 @@ struct QtBluetoothBackend::Peripheral
 
 QtBluetoothBackend::QtBluetoothBackend()
 {
-    m_context = new QObject;
+    m_context = new PostedWorkRunner([this]() { RunPosted(); });
     m_context->moveToThread(&m_thread);
     m_thread.setObjectName(QStringLiteral("Bluetooth LE backend"));
     m_thread.start();
@@ -95,7 +117,7 @@ void QtBluetoothBackend::Post(std::function<void()> work)
         QMutexLocker lock(&m_postMutex);
         m_posted.push_back(std::move(work));
     }
-    QMetaObject::invokeMethod(m_context, [this]() { RunPosted(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(m_context, new QEvent(QEvent::User));
 }
 
 void QtBluetoothBackend::RunPosted()
