@@ -12,7 +12,7 @@
 #include <QLowEnergyService>
 #include <QMutexLocker>
 
-#include "Foundation/ThreadHandOver.h"
+#include "Foundation/Threads/ThreadHandOver.h"
 
 namespace {
 
