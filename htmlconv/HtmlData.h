@@ -14,6 +14,7 @@ struct HtmlData;
 struct HtmlGroup
 {
     int pre = 0;           // the level lies inside pre text
+    int pointSize = 0;     // points of the level's text, 0 for the default
     int blockFlags[2] = {0, 0};
     int scannerWord = 0;
     int inlineStyleWord = 0;
