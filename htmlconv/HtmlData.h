@@ -15,9 +15,29 @@ struct HtmlGroup
 {
     int pre = 0;           // the level lies inside pre text
     int pointSize = 0;     // points of the level's text, 0 for the default
+    // Character format: 0x1 underline, 0x2 bold, 0x4 italic, 0x8 strike-through,
+    // 0x10 superscript, 0x20 subscript, 0x10000 upper case.
+    int charFlags = 0;
+    std::uint32_t textColor = 0;
+    std::uint32_t highlightColor = 0xFFFFFF;
+    int htmlFontSize = 0;
+    char fontName[32] = {};
+    int phraseCount = 0;
     int blockFlags[2] = {0, 0};
     int scannerWord = 0;
     int inlineStyleWord = 0;
+};
+
+// The character format of a level saved by a font or span element.
+struct HtmlFontState
+{
+    std::uint32_t textColor = 0;
+    std::uint32_t highlightColor = 0xFFFFFF;
+    int htmlFontSize = 0;
+    int pointSize = 0;
+    char fontName[32] = {};
+    int group = 0;
+    int charFlags = 0;
 };
 
 // Writes out the pending text run of a read; 0 when it could not.
@@ -76,6 +96,12 @@ struct HtmlData
 
     int currentForm = -1;
     int currentField = -1;
+
+    // Saved character formats: entries 0-99; the top index counts pushes
+    // beyond them so that pops stay paired.
+    static constexpr int FontStackSize = 100;
+    HtmlFontState fontStack[FontStackSize + 1];
+    int fontTop = -1;
 
     std::vector<HtmlGroup> groups = std::vector<HtmlGroup>(1);
     int currentGroup = 0;

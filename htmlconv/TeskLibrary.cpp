@@ -411,6 +411,9 @@ int TeskLibrary::ReleaseContextData(TeskContext* context)
     TeskMemory::MemFree(context->userTags);
     context->userTags = nullptr;
     context->userTagCount = context->userTagCapacity = 0;
+    TeskMemory::MemFree(context->charMap);
+    context->charMap = nullptr;
+    context->charMapOn = 0;
     if (context->frameSet.childCount > 0) {
         char saved[TeskLongTextSize];
         std::memcpy(saved, context->target, sizeof saved);
