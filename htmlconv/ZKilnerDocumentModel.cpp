@@ -46,6 +46,7 @@ struct ZKilnerDocumentModel::Window
     KilnerCallbackProc callback = nullptr;
     std::unique_ptr<char, FreeDeleter> userData;
     KilnerColor background = 0xFFFFFF;
+    int htmlSize = 0; // the HTML size code last told
     int linkStyle = 0x4080;
     KilnerColor linkColor = 0xFF0000;
     QMap<int, int> keptWords; // words of the state record the model only keeps
@@ -418,6 +419,16 @@ int ZKilnerDocumentModel::KilnerSetFontEntry(KilnerWnd wnd, int index, int creat
     if (index == -1)
         return create ? w->fonts.FindOrAdd(font) : w->fonts.Find(font);
     return w->fonts.Define(index, font);
+}
+
+int ZKilnerDocumentModel::KilnerSetFontHtmlSize(KilnerWnd wnd, int code)
+{
+    Record("KilnerSetFontHtmlSize", wnd, {code});
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    w->htmlSize = code;
+    return 1;
 }
 
 int ZKilnerDocumentModel::KilnerCreateParaId(KilnerWnd wnd, int index, int create,

@@ -108,6 +108,7 @@ public:
     int KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra) override;
     int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points) override;
     int KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text, KilnerColor* background) override;
+    int KilnerSetFontHtmlSize(KilnerWnd wnd, int code) override;
     int KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface, int points, int style,
                            KilnerColor text, KilnerColor background, int reserved, int auxiliaryId,
                            int scalable, int reserved2, int passThrough, int charSet) override;
