@@ -67,6 +67,9 @@ void TeskLibrary::ProcessStart()
     m_defaultFlags2 = DefaultFlags2;
     m_pictFileBase = "TESK_";
     m_downloadDir.clear();
+    m_pictPrefix.clear();
+    m_pictFolder.clear();
+    m_imageSrcFolder.clear();
     TeskTables::ResetFontSizes();
 }
 
