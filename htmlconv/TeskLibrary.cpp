@@ -1,6 +1,7 @@
 #include "TeskLibrary.h"
 
 #include "KilnerEditState.h"
+#include "TeskDownloadCache.h"
 #include "TeskMemory.h"
 #include "TeskText.h"
 #include "tesk.h"
@@ -80,6 +81,7 @@ int TeskLibrary::Wep()
             m_editor->KilnerSetCallback(wnd, nullptr);
     }
     m_registry.clear();
+    TeskDownloadCache::Instance().Clear();
     return 1;
 }
 

@@ -1,5 +1,8 @@
 #include "ZKilnerDocumentModel.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
 
@@ -428,6 +431,28 @@ int ZKilnerDocumentModel::KilnerSetFontHtmlSize(KilnerWnd wnd, int code)
     if (!w)
         return 0;
     w->htmlSize = code;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag)
+{
+    Record("KilnerDownloadUrl", wnd, {flag}, QByteArray(url ? url : ""));
+    if (!FindEditor(wnd) || !url || !localFile)
+        return 0;
+    return m_downloader.Download(QByteArray(url), QFile::decodeName(localFile)) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetTempFolder(KilnerWnd wnd, char* buffer, int size)
+{
+    Record("KilnerGetTempFolder", wnd, {size});
+    if (!FindEditor(wnd) || !buffer || size <= 0)
+        return 0;
+    QByteArray folder = m_tempFolder.isEmpty() ? QFile::encodeName(QDir::tempPath()) : m_tempFolder;
+    if (!folder.endsWith('/'))
+        folder.append('/');
+    if (folder.size() >= size)
+        return 0;
+    std::memcpy(buffer, folder.constData(), size_t(folder.size()) + 1);
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "tesk.h"
 
+#include "TeskDownloadCache.h"
 #include "TeskLibrary.h"
 #include "TeskPaths.h"
 #include "TeskText.h"
@@ -159,4 +160,9 @@ int TeskGetCurPath(KilnerWnd wnd, char* buffer)
     if (buffer)
         TeskPaths::SplitPath(context->fileName, buffer, nullptr, TeskLegacyBufferSize);
     return 1;
+}
+
+int TeskInternetGet(KilnerWnd wnd, const char* url, const char* destination, int useCache)
+{
+    return TeskDownloadCache::Instance().InternetGet(wnd, url, destination, useCache);
 }

@@ -53,3 +53,6 @@ TESK_EXPORT int TeskIsHttpFile(const char* text);
 TESK_EXPORT int TeskIsLocalFile(const char* text);
 // The folder part of the window's document (TeskLegacyBufferSize bytes).
 TESK_EXPORT int TeskGetCurPath(KilnerWnd wnd, char* buffer);
+// Fetches a URL into `destination` (overwritten), through the process-wide
+// cache when `useCache`; 0 when downloads are forbidden or fail.
+TESK_EXPORT int TeskInternetGet(KilnerWnd wnd, const char* url, const char* destination, int useCache);
