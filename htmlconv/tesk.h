@@ -10,7 +10,11 @@
 // hosts that bind by number:
 //   WEP 1, TeskLoadControl 2, TeskInitialize 3, KilnerCallback 5,
 //   TeskSetBkColor 19, TeskSetFontSizeTbl 58, TeskGetTopWin 59,
-//   TeskInitialize2 101, TeskGetLastMessage 114.
+//   TeskInitialize2 101, TeskGetLastMessage 114, TeskSetPictFileBase 104,
+//   TeskIsHttpFile 105, TeskSetDownloadDir 106, TeskInternetGet 107,
+//   TeskIsLocalFile 108, TeskGetCurPath 109, TeskSetPictFileBase2 112,
+//   TeskSetDownloadDir2 113, TeskSetPictPrefix 115, TeskSetPictFolder 116,
+//   TeskSetImageSrcFolder 117.
 // TeskGetLastMessageSized has no ordinal: it is the form of
 // TeskGetLastMessage that knows its buffer's size.
 
