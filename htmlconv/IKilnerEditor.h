@@ -104,6 +104,12 @@ public:
                                    int style, KilnerColor text, KilnerColor background, int reserved,
                                    int auxiliaryId, int scalable, int reserved2, int passThrough,
                                    int charSet) = 0;
+    // Fetches a URL into a local file; non-zero when its content is there.
+    virtual int KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag) = 0;
+    // The editor's folder for temporary files, cut to `size` bytes; 1 when given.
+    virtual int KilnerGetTempFolder(KilnerWnd wnd, char* buffer, int size) = 0;
+    // The HTML size code (1-7, 101-107) of the fonts the next definitions make.
+    virtual int KilnerSetFontHtmlSize(KilnerWnd wnd, int code) = 0;
     // Index -1 and create 1: the id of a paragraph format with these values,
     // an existing one when there is one.
     virtual int KilnerCreateParaId(KilnerWnd wnd, int index, int create,

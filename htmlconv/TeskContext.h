@@ -117,7 +117,8 @@ struct TeskContext
     // the reader, the writer and the dialogs; zero until they use them.
     void* readState;
     void* writeState;
-    unsigned char* charMap;
+    unsigned char* charMap; // 256 bytes: the translation of each input byte while charMapOn is set
+    int charMapOn;
     char* styleText;
     int styleTextLength;
     int liOpen;

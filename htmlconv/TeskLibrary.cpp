@@ -1,6 +1,7 @@
 #include "TeskLibrary.h"
 
 #include "KilnerEditState.h"
+#include "TeskDownloadCache.h"
 #include "TeskMemory.h"
 #include "TeskText.h"
 #include "tesk.h"
@@ -67,6 +68,9 @@ void TeskLibrary::ProcessStart()
     m_defaultFlags2 = DefaultFlags2;
     m_pictFileBase = "TESK_";
     m_downloadDir.clear();
+    m_pictPrefix.clear();
+    m_pictFolder.clear();
+    m_imageSrcFolder.clear();
     TeskTables::ResetFontSizes();
 }
 
@@ -77,6 +81,7 @@ int TeskLibrary::Wep()
             m_editor->KilnerSetCallback(wnd, nullptr);
     }
     m_registry.clear();
+    TeskDownloadCache::Instance().Clear();
     return 1;
 }
 
@@ -411,6 +416,9 @@ int TeskLibrary::ReleaseContextData(TeskContext* context)
     TeskMemory::MemFree(context->userTags);
     context->userTags = nullptr;
     context->userTagCount = context->userTagCapacity = 0;
+    TeskMemory::MemFree(context->charMap);
+    context->charMap = nullptr;
+    context->charMapOn = 0;
     if (context->frameSet.childCount > 0) {
         char saved[TeskLongTextSize];
         std::memcpy(saved, context->target, sizeof saved);

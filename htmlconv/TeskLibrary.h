@@ -55,6 +55,14 @@ public:
     void SetDefaultFlags2(int flags) { m_defaultFlags2 = flags; }
     const QByteArray& PictFileBase() const { return m_pictFileBase; }
     const QByteArray& DownloadDir() const { return m_downloadDir; }
+    const QByteArray& PictPrefix() const { return m_pictPrefix; }
+    const QByteArray& PictFolder() const { return m_pictFolder; }
+    const QByteArray& ImageSrcFolder() const { return m_imageSrcFolder; }
+    void SetPictFileBase(const QByteArray& base) { m_pictFileBase = base; }
+    void SetDownloadDir(const QByteArray& folder) { m_downloadDir = folder; }
+    void SetPictPrefix(const QByteArray& prefix) { m_pictPrefix = prefix; }
+    void SetPictFolder(const QByteArray& folder) { m_pictFolder = folder; }
+    void SetImageSrcFolder(const QByteArray& folder) { m_imageSrcFolder = folder; }
     const std::vector<KilnerWnd>& Registry() const { return m_registry; }
     int RegisteredCount() const;
 
@@ -108,6 +116,9 @@ private:
     int m_defaultFlags2 = DefaultFlags2;
     QByteArray m_pictFileBase;
     QByteArray m_downloadDir;
+    QByteArray m_pictPrefix;
+    QByteArray m_pictFolder;
+    QByteArray m_imageSrcFolder;
     // Hooked windows; an empty slot is 0. It grows as windows come: a window
     // that is not here is never unhooked when the library goes.
     std::vector<KilnerWnd> m_registry;

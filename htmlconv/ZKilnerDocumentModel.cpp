@@ -1,5 +1,8 @@
 #include "ZKilnerDocumentModel.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
 #include <cstring>
 
@@ -46,6 +49,7 @@ struct ZKilnerDocumentModel::Window
     KilnerCallbackProc callback = nullptr;
     std::unique_ptr<char, FreeDeleter> userData;
     KilnerColor background = 0xFFFFFF;
+    int htmlSize = 0; // the HTML size code last told
     int linkStyle = 0x4080;
     KilnerColor linkColor = 0xFF0000;
     QMap<int, int> keptWords; // words of the state record the model only keeps
@@ -418,6 +422,38 @@ int ZKilnerDocumentModel::KilnerSetFontEntry(KilnerWnd wnd, int index, int creat
     if (index == -1)
         return create ? w->fonts.FindOrAdd(font) : w->fonts.Find(font);
     return w->fonts.Define(index, font);
+}
+
+int ZKilnerDocumentModel::KilnerSetFontHtmlSize(KilnerWnd wnd, int code)
+{
+    Record("KilnerSetFontHtmlSize", wnd, {code});
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    w->htmlSize = code;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag)
+{
+    Record("KilnerDownloadUrl", wnd, {flag}, QByteArray(url ? url : ""));
+    if (!FindEditor(wnd) || !url || !localFile)
+        return 0;
+    return m_downloader.Download(QByteArray(url), QFile::decodeName(localFile)) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetTempFolder(KilnerWnd wnd, char* buffer, int size)
+{
+    Record("KilnerGetTempFolder", wnd, {size});
+    if (!FindEditor(wnd) || !buffer || size <= 0)
+        return 0;
+    QByteArray folder = m_tempFolder.isEmpty() ? QFile::encodeName(QDir::tempPath()) : m_tempFolder;
+    if (!folder.endsWith('/'))
+        folder.append('/');
+    if (folder.size() >= size)
+        return 0;
+    std::memcpy(buffer, folder.constData(), size_t(folder.size()) + 1);
+    return 1;
 }
 
 int ZKilnerDocumentModel::KilnerCreateParaId(KilnerWnd wnd, int index, int create,

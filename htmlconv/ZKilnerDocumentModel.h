@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IKilnerEditor.h"
+#include "ZKilnerDownloader.h"
 #include "KilnerEditState.h"
 #include "ZKilnerDocumentStructure.h"
 #include "ZKilnerFontTable.h"
@@ -108,6 +109,13 @@ public:
     int KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra) override;
     int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points) override;
     int KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text, KilnerColor* background) override;
+    int KilnerSetFontHtmlSize(KilnerWnd wnd, int code) override;
+    int KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag) override;
+    int KilnerGetTempFolder(KilnerWnd wnd, char* buffer, int size) override;
+    // The downloader behind KilnerDownloadUrl, and the temporary folder
+    // (the system's when empty).
+    ZKilnerDownloader& Downloader() { return m_downloader; }
+    void SetTempFolder(const QByteArray& folder) { m_tempFolder = folder; }
     int KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface, int points, int style,
                            KilnerColor text, KilnerColor background, int reserved, int auxiliaryId,
                            int scalable, int reserved2, int passThrough, int charSet) override;
@@ -151,5 +159,7 @@ private:
     std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
     KilnerWnd m_nextHandle = 0x1000;
     KilnerWnd m_focus = 0;
+    ZKilnerDownloader m_downloader;
+    QByteArray m_tempFolder;
     QList<Call> m_calls;
 };

@@ -10,7 +10,11 @@
 // hosts that bind by number:
 //   WEP 1, TeskLoadControl 2, TeskInitialize 3, KilnerCallback 5,
 //   TeskSetBkColor 19, TeskSetFontSizeTbl 58, TeskGetTopWin 59,
-//   TeskInitialize2 101, TeskGetLastMessage 114.
+//   TeskInitialize2 101, TeskGetLastMessage 114, TeskSetPictFileBase 104,
+//   TeskIsHttpFile 105, TeskSetDownloadDir 106, TeskInternetGet 107,
+//   TeskIsLocalFile 108, TeskGetCurPath 109, TeskSetPictFileBase2 112,
+//   TeskSetDownloadDir2 113, TeskSetPictPrefix 115, TeskSetPictFolder 116,
+//   TeskSetImageSrcFolder 117.
 // TeskGetLastMessageSized has no ordinal: it is the form of
 // TeskGetLastMessage that knows its buffer's size.
 
@@ -35,3 +39,24 @@ TESK_EXPORT int TeskGetLastMessage(KilnerWnd wnd, char* text);
 TESK_EXPORT int TeskGetLastMessageSized(KilnerWnd wnd, char* text, int size);
 TESK_EXPORT int TeskSetBkColor(KilnerColor color);
 TESK_EXPORT int TeskSetFontSizeTbl(int s1, int s2, int s3, int s4, int s5, int s6, int s7);
+
+// Folders of downloaded and generated files. A folder gets a separator
+// appended ("/" unless it is written with backslashes only) unless it ends in
+// one or in a colon. Setting the download folder makes the picture file base
+// that folder followed by "tesk_".
+TESK_EXPORT int TeskSetPictFileBase(const char* text);
+TESK_EXPORT int TeskSetPictFileBase2(KilnerWnd wnd, const char* text);
+TESK_EXPORT int TeskSetPictPrefix(const char* text);
+TESK_EXPORT int TeskSetPictFolder(const char* folder);
+TESK_EXPORT int TeskSetImageSrcFolder(const char* folder);
+TESK_EXPORT int TeskSetDownloadDir(const char* folder);
+TESK_EXPORT int TeskSetDownloadDir2(KilnerWnd wnd, const char* folder);
+// 1 for a text beginning "http:" or "https:" (as written).
+TESK_EXPORT int TeskIsHttpFile(const char* text);
+// 1 for a text whose second character is a colon or that holds a backslash.
+TESK_EXPORT int TeskIsLocalFile(const char* text);
+// The folder part of the window's document (TeskLegacyBufferSize bytes).
+TESK_EXPORT int TeskGetCurPath(KilnerWnd wnd, char* buffer);
+// Fetches a URL into `destination` (overwritten), through the process-wide
+// cache when `useCache`; 0 when downloads are forbidden or fail.
+TESK_EXPORT int TeskInternetGet(KilnerWnd wnd, const char* url, const char* destination, int useCache);

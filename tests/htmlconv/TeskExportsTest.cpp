@@ -35,7 +35,18 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskGetLastMessage",
                              "TeskGetLastMessageSized",
                              "TeskSetBkColor",
-                             "TeskSetFontSizeTbl"};
+                             "TeskSetFontSizeTbl",
+                             "TeskInternetGet",
+                             "TeskSetPictFileBase",
+                             "TeskSetPictFileBase2",
+                             "TeskSetPictPrefix",
+                             "TeskSetPictFolder",
+                             "TeskSetImageSrcFolder",
+                             "TeskSetDownloadDir",
+                             "TeskSetDownloadDir2",
+                             "TeskIsHttpFile",
+                             "TeskIsLocalFile",
+                             "TeskGetCurPath"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;
