@@ -108,7 +108,9 @@ NorvaBLEDriver::~NorvaBLEDriver()
     {
         QMutexLocker lock(&m_driverMutex);
         Release();
-        QMutexLocker wait(&m_waitMutex);
+    }
+    {
+        QMutexLocker delivery(&m_deliveryMutex);
         m_decoders.clear();
     }
     if (INorvaBLEDriverEvents* handler = m_handler.load())
@@ -170,8 +172,9 @@ void NorvaBLEDriver::SetBLEDriver(IBLEDevice* device)
     if (!device)
         return;
     m_device = device;
-    ReadConnectionInfo("SetBLEDriver");
+    // The sink first: the answer to the connection-info request comes through it.
     device->SetEventHandler(this);
+    ReadConnectionInfo("SetBLEDriver");
 }
 
 void NorvaBLEDriver::ReadConnectionInfo(const char* what)
@@ -670,6 +673,7 @@ void NorvaBLEDriver::OnRecvSampleData(int index, const quint8* packet, int lengt
 
 void NorvaBLEDriver::OnRecvData(int characteristicId, const quint8* bytes, int length)
 {
+    QMutexLocker delivery(&m_deliveryMutex);
     const quint32 id = quint32(characteristicId);
     if (!bytes || length <= 0 || (id >> 24) != 0x4A)
         return;

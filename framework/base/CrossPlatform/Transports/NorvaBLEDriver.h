@@ -74,7 +74,8 @@ public:
     static quint32 CharacteristicId(int channel, int role) { return 0x4A000000u | quint32(channel) << 8 | quint32(role); }
 
     bool Connect(const QString& name);
-    // Takes a connected device (not owned) and reads its connection information.
+    // Takes a connected device (not owned), becomes its sink and reads its
+    // connection information.
     void SetBLEDriver(IBLEDevice* device);
     void SetEventHandler(INorvaBLEDriverEvents* handler);
     QString GetConnectName() const { return m_connectName; }
@@ -175,4 +176,7 @@ private:
     mutable QRecursiveMutex m_driverMutex;
     mutable QMutex m_waitMutex;
     QWaitCondition m_waitCondition;
+    // Held for each delivery; destruction, once the device no longer calls
+    // this driver, waits on it for a delivery still under way.
+    QRecursiveMutex m_deliveryMutex;
 };

@@ -71,6 +71,7 @@ void NorvaBLESensorInfo::ProcessLocked(const quint8* bytes, int length)
         m_decoded.append(reinterpret_cast<const char*>(bytes), length);
         return;
     }
+    m_activeShift = m_shift;
     for (int at = 0; at < length; ++at) {
         const quint8 b = bytes[at];
         if (m_extraReceived < m_extraExpected) {
@@ -107,6 +108,13 @@ void NorvaBLESensorInfo::ProcessLocked(const quint8* bytes, int length)
             break;
         }
     }
+    FlushSamples();
+}
+
+void NorvaBLESensorInfo::FlushSamples()
+{
+    m_decoded.append(m_batch, m_batchCount);
+    m_batchCount = 0;
 }
 
 void NorvaBLESensorInfo::ApplyDelta()
@@ -114,12 +122,14 @@ void NorvaBLESensorInfo::ApplyDelta()
     quint32 delta = m_accumulator;
     if (delta & m_signMask)
         delta |= m_signMask;
-    const int shift = m_shift;
+    const int shift = m_activeShift;
     // A shift of a whole word or more leaves nothing of the delta.
     const quint32 shifted = shift >= 0 && shift < 32 ? delta << shift : 0u;
     const quint32 next = quint32(m_previous) + shifted;
-    m_decoded.append(char(next & 0xFF));
-    m_decoded.append(char((next >> 8) & 0xFF));
+    if (m_batchCount > kBatchBytes - 2)
+        FlushSamples();
+    m_batch[m_batchCount++] = char(next & 0xFF);
+    m_batch[m_batchCount++] = char((next >> 8) & 0xFF);
     m_previous = qint32(next);
 }
 

@@ -155,6 +155,20 @@ TEST(NorvaBLEDriver, ShortConnectionInfoKeepsTheDefaultPackets)
     }
 }
 
+TEST(NorvaBLEDriver, TakingAConnectedDeviceReadsItsLinkThroughItself)
+{
+    WirelessSensorEmulator sensor;
+    sensor.SetReply(39, Reply{0, WsHex("01563412" "b9f4" "1800" "0010")});
+    NorvaBLEDriver driver([](const QString&) { return nullptr; });
+    driver.SetBLEDriver(&sensor);
+    EXPECT_EQ(sensor.GetEventHandler(), &driver);
+    EXPECT_EQ(driver.GetMaxSendPacket(), 0xF4);
+    EXPECT_EQ(driver.GetMaxRecvPacket(), 0xB9);
+    driver.SetBLEDriver(nullptr);
+    EXPECT_EQ(sensor.GetEventHandler(), nullptr);
+    EXPECT_EQ(driver.GetDevice(), nullptr);
+}
+
 TEST(NorvaBLEDriver, FailedConnectionGivesTheDeviceBack)
 {
     WirelessSensorEmulator sensor;
