@@ -64,6 +64,37 @@ void WirelessSensorEmulator::SetSendFails(bool fails)
     m_sendFails = fails;
 }
 
+void WirelessSensorEmulator::SetProbe(ProbeResponder probe)
+{
+    QMutexLocker lock(&m_mutex);
+    m_probe = std::move(probe);
+}
+
+QByteArray WirelessSensorEmulator::GetProbeWritten() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_probeWritten;
+}
+
+QByteArray WirelessSensorEmulator::OdoReply(const QByteArray& registerBytes, int slave, int function)
+{
+    QByteArray reply;
+    reply.append(char(slave));
+    reply.append(char(function));
+    reply.append(char(registerBytes.size()));
+    reply += registerBytes;
+    // Modbus RTU CRC: reflected 0x8005, all ones at the start, low byte first.
+    quint16 crc = 0xFFFF;
+    for (char c : reply) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = quint16(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    reply.append(char(crc & 0xFF));
+    reply.append(char(crc >> 8));
+    return reply;
+}
+
 void WirelessSensorEmulator::SetReply(int command, const Reply& reply)
 {
     QMutexLocker lock(&m_mutex);
@@ -281,7 +312,22 @@ bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* by
         }
         if (role != 2 || length < 1)
             return true;
-        const Reply reply = m_replies.value(bytes[0]);
+        Reply reply = m_replies.value(bytes[0]);
+        if (bytes[0] == 53 && length >= 2 && !m_replies.contains(53)) {
+            // The probe line: writes reach the probe, reads take its answer.
+            if (bytes[1] == 0) {
+                m_probeInput.append(data.mid(2));
+                m_probeWritten.append(data.mid(2));
+                const QByteArray answer = m_probe ? m_probe(m_probeInput) : QByteArray();
+                if (!answer.isEmpty()) {
+                    m_probeOutput += answer;
+                    m_probeInput.clear();
+                }
+            } else if (bytes[1] == 1 && length >= 3) {
+                reply.payload = m_probeOutput.left(bytes[2]);
+                m_probeOutput.remove(0, reply.payload.size());
+            }
+        }
         if (reply.silent)
             return true;
         response.append(char(192));

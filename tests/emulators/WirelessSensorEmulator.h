@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <deque>
+#include <functional>
 #include <utility>
 
 // A wireless sensor from the device's side, as the Bluetooth LE device its
@@ -36,6 +37,10 @@ public:
         QByteArray bytes;
     };
 
+    // A probe behind command 53: given what the host has written since the
+    // probe last answered, the probe's answer (empty: not yet).
+    using ProbeResponder = std::function<QByteArray(const QByteArray& written)>;
+
     explicit WirelessSensorEmulator(const QString& name = QStringLiteral("WSN 123"), int deviceTypeId = 1024);
 
     // Scripting.
@@ -44,6 +49,12 @@ public:
     void FailNotifyFrom(quint32 id);
     void SetSendFails(bool fails);
     void SetReply(int command, const Reply& reply);
+    void SetProbe(ProbeResponder probe);
+    // Everything written to the probe line.
+    QByteArray GetProbeWritten() const;
+    // An ODO probe's Modbus reply (from slave 1 to function 3 unless told)
+    // with its CRC.
+    static QByteArray OdoReply(const QByteArray& registerBytes, int slave = 1, int function = 3);
 
     // What the host did.
     QVector<quint32> GetNotifyIds() const;
@@ -96,6 +107,10 @@ private:
     QVector<quint32> m_notifyIds;
     QVector<Sent> m_sent;
     std::deque<std::pair<int, QByteArray>> m_held;
+    ProbeResponder m_probe;
+    QByteArray m_probeInput;
+    QByteArray m_probeWritten;
+    QByteArray m_probeOutput;
     // Per channel 1-4: the next sequence and the last packet of each sequence.
     int m_nextSequence[5] = {};
     QByteArray m_history[5][32];

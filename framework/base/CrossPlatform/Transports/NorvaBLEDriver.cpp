@@ -9,9 +9,11 @@
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -75,6 +77,14 @@ void PutLe32(QByteArray& out, quint32 value)
 {
     PutLe16(out, value);
     PutLe16(out, value >> 16);
+}
+
+QByteArray WsPayload(std::initializer_list<int> bytes)
+{
+    QByteArray payload;
+    for (int b : bytes)
+        payload.append(char(b));
+    return payload;
 }
 
 const quint8* BytesOf(const QByteArray& bytes)
@@ -783,4 +793,313 @@ void NorvaBLEDriver::OnDisconnected(int code)
     Release();
     if (INorvaBLEDriverEvents* handler = m_handler)
         handler->OnInterfaceDisconnected(code);
+}
+
+namespace {
+
+enum ProbeCommandCode : int {
+    kProbeLine = 53,
+    kCommand54 = 54,
+    kDeviceSpecific = 55,
+    kChannelMode = 56,
+    kAccessoryState = 57,
+    kCommand59 = 59,
+};
+
+enum ProbeSub : int {
+    kProbeWriteSub = 0,
+    kProbeReadSub = 1,
+    kProbePrepare = 2,
+    kProbe9600 = 3,
+    kProbe115200 = 4,
+    kCo2WriteRamSub = 7,
+};
+
+constexpr int kCo2PauseMs = 500;
+constexpr int kOdoPauseMs = 100;
+constexpr int kCo2ReadMax = 64;
+constexpr int kOdoReadMax = 32;
+constexpr int kSlowDeviceWaitMs = 3000;
+
+float LeFloat(const quint8* bytes)
+{
+    const quint32 bits = Le32(bytes);
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace
+
+void NorvaBLEDriver::SetPause(Pause pause)
+{
+    m_pause = std::move(pause);
+}
+
+bool NorvaBLEDriver::ProbeCommand(int sub, const quint8* bytes, int count)
+{
+    if (count < 0 || count >= kProbeCommandLimit)
+        return false;
+    QByteArray payload(1, char(sub));
+    if (count > 0)
+        payload.append(reinterpret_cast<const char*>(bytes), count);
+    return Command(0, kProbeLine, BytesOf(payload), payload.size(), kWaitMs);
+}
+
+bool NorvaBLEDriver::ProbeWrite(const quint8* bytes, int count)
+{
+    for (int at = 0; at < count; at += kProbePiece) {
+        if (!ProbeCommand(kProbeWriteSub, bytes + at, qMin(kProbePiece, count - at)))
+            return false;
+    }
+    return true;
+}
+
+bool NorvaBLEDriver::ProbeRead(quint8* buffer, int maximum, int& count)
+{
+    count = 0;
+    const quint8 payload[] = {quint8(kProbeReadSub), quint8(qBound(0, maximum, 255))};
+    QMutexLocker lock(&m_driverMutex);
+    if (!SendGenericData(0, kProbeLine, payload, 2, false, kWaitMs))
+        return false;
+    const QByteArray response = GetResponsePayload();
+    count = qMin(maximum, int(response.size()));
+    if (buffer && count > 0)
+        memcpy(buffer, response.constData(), size_t(count));
+    return true;
+}
+
+bool NorvaBLEDriver::SetProbeBaudRate(int baud)
+{
+    if (baud == 9600)
+        return ProbeCommand(kProbe9600, nullptr, 0);
+    if (baud == 115200)
+        return ProbeCommand(kProbe115200, nullptr, 0);
+    return false;
+}
+
+bool NorvaBLEDriver::CO2WriteRam(const quint8* bytes, int count)
+{
+    for (int at = 0; at < count; at += kProbePiece) {
+        if (!ProbeCommand(kCo2WriteRamSub, bytes + at, qMin(kProbePiece, count - at))) {
+            qDebug("CO2WriteRam transfer failed");
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray NorvaBLEDriver::CO2Frame(int command, const quint8 data[5])
+{
+    QByteArray frame;
+    frame.append(char(0xFF));
+    frame.append(char(0x01));
+    frame.append(char(command));
+    frame.append(reinterpret_cast<const char*>(data), 5);
+    quint8 sum = 0;
+    for (int i = 1; i < 8; ++i)
+        sum = quint8(sum + quint8(frame[i]));
+    frame.append(char(quint8(-sum)));
+    return frame;
+}
+
+bool NorvaBLEDriver::CO2ReadDigits(int& value)
+{
+    if (!SetProbeBaudRate(9600) || !ProbeCommand(kProbePrepare, nullptr, 0))
+        return false;
+    const quint8 none[5] = {};
+    const QByteArray request = CO2Frame(0xA0, none);
+    if (!ProbeWrite(BytesOf(request), request.size()))
+        return false;
+    if (m_pause)
+        m_pause(kCo2PauseMs);
+    else
+        QThread::msleep(kCo2PauseMs);
+    quint8 reply[kCo2ReadMax];
+    int count = 0;
+    if (!ProbeRead(reply, kCo2ReadMax, count) || count != 9)
+        return false;
+    bool digits = true;
+    for (int i = 2; i <= 5; ++i) {
+        if (reply[i] < '0' || reply[i] > '9') {
+            digits = false;
+            continue;
+        }
+        value = value * 10 + (reply[i] - '0');
+    }
+    return digits;
+}
+
+bool NorvaBLEDriver::CO2SendCommand88(int value)
+{
+    const quint8 data[5] = {quint8((value >> 8) & 0xFF), quint8(value & 0xFF), 0, 0, 0};
+    QByteArray payload(1, char(kProbeWriteSub));
+    payload += CO2Frame(0x88, data);
+    payload.append(char(0));
+    return Command(0, kProbeLine, BytesOf(payload), payload.size(), kWaitMs);
+}
+
+quint16 NorvaBLEDriver::ModbusCrc(const quint8* bytes, int count)
+{
+    quint16 crc = 0xFFFF;
+    for (int i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    return crc;
+}
+
+bool NorvaBLEDriver::OdoRequest(const char* name, quint16 start, quint16 count, QByteArray& reply)
+{
+    QByteArray frame;
+    frame.append(char(1));
+    frame.append(char(3));
+    frame.append(char(start >> 8));
+    frame.append(char(start & 0xFF));
+    frame.append(char(count >> 8));
+    frame.append(char(count & 0xFF));
+    const quint16 crc = ModbusCrc(BytesOf(frame), frame.size());
+    frame.append(char(crc & 0xFF));
+    frame.append(char(crc >> 8));
+    if (!ProbeWrite(BytesOf(frame), frame.size())) {
+        qDebug("Failed to send '%s' cmd to ODO probe", name);
+        return false;
+    }
+    if (m_pause)
+        m_pause(kOdoPauseMs);
+    else
+        QThread::msleep(kOdoPauseMs);
+    quint8 bytes[kOdoReadMax];
+    int got = 0;
+    const bool read = ProbeRead(bytes, kOdoReadMax, got);
+    // A reply counts only when it is whole, from slave 1, to function 3,
+    // holds the registers asked for and carries a matching CRC.
+    const int dataBytes = got >= 3 ? bytes[2] : 0;
+    const bool whole = got >= 5 && dataBytes >= 2 * count && got >= 3 + dataBytes + 2;
+    if (!read || !whole || bytes[0] != 1 || bytes[1] != 3 ||
+        ModbusCrc(bytes, 3 + dataBytes) != quint16(bytes[3 + dataBytes] | bytes[4 + dataBytes] << 8)) {
+        qDebug("Failed to read '%s' response from ODO probe", name);
+        return false;
+    }
+    reply = QByteArray(reinterpret_cast<const char*>(bytes), 3 + dataBytes);
+    return true;
+}
+
+bool NorvaBLEDriver::ODOGetVersions(int& first, int& second, QString& serial)
+{
+    QByteArray reply;
+    if (!OdoRequest("Get Versions", 0x0700, 2, reply))
+        return false;
+    const quint8* b = BytesOf(reply);
+    first = int(b[3]) << 8 | b[4];
+    second = int(b[5]) << 8 | b[6];
+    if (!OdoRequest("Get Serial Number", 0x0900, 7, reply))
+        return false;
+    const QByteArray text = reply.mid(4, 12);
+    const int end = text.indexOf('\0');
+    serial = QString::fromLatin1(end < 0 ? text : text.left(end));
+    return true;
+}
+
+bool NorvaBLEDriver::ODOReadSample(float& first, float& second)
+{
+    QByteArray reply;
+    if (!OdoRequest("Get One Sample", 0x2600, 4, reply))
+        return false;
+    first = LeFloat(BytesOf(reply) + 7);
+    second = LeFloat(BytesOf(reply) + 3);
+    return true;
+}
+
+bool NorvaBLEDriver::ODOGetUserCal(float& first, float& second)
+{
+    QByteArray reply;
+    if (!OdoRequest("Get User Cal", 0x1100, 4, reply))
+        return false;
+    first = LeFloat(BytesOf(reply) + 3);
+    second = LeFloat(BytesOf(reply) + 7);
+    return true;
+}
+
+bool NorvaBLEDriver::DeviceCommand(const QByteArray& payload, int waitMs, QByteArray* response)
+{
+    QMutexLocker lock(&m_driverMutex);
+    if (!SendGenericData(0, kDeviceSpecific, BytesOf(payload), payload.size(), false, waitMs))
+        return false;
+    if (response)
+        *response = GetResponsePayload();
+    return true;
+}
+
+int NorvaBLEDriver::GetDeviceValue()
+{
+    QByteArray response;
+    if (!DeviceCommand(QByteArray(1, char(1)), kWaitMs, &response))
+        return -1;
+    return response.size() == 2 ? int(quint8(response[0])) | int(quint8(response[1])) << 8 : 0;
+}
+
+double NorvaBLEDriver::GetDeviceValueHundredths()
+{
+    QByteArray response;
+    if (!DeviceCommand(QByteArray(1, char(1)), kWaitMs, &response) || response.size() != 2)
+        return 0.0;
+    return qint16(quint16(quint8(response[0]) | quint8(response[1]) << 8)) / 100.0;
+}
+
+int NorvaBLEDriver::GetDeviceValueSlow()
+{
+    QByteArray response;
+    if (!DeviceCommand(WsPayload({1, 0}), kSlowDeviceWaitMs, &response))
+        return -1;
+    return response.size() == 2 ? int(quint8(response[0])) | int(quint8(response[1])) << 8 : 0;
+}
+
+bool NorvaBLEDriver::SetDeviceFlag(int flag)
+{
+    return DeviceCommand(WsPayload({1, flag}), kWaitMs, nullptr);
+}
+
+bool NorvaBLEDriver::SetDeviceWord(int value)
+{
+    return DeviceCommand(WsPayload({2, value & 0xFF, (value >> 8) & 0xFF}), kWaitMs, nullptr);
+}
+
+bool NorvaBLEDriver::HoldSpectralChip(bool hold)
+{
+    return DeviceCommand(WsPayload({10, hold ? 1 : 0}), kWaitMs, nullptr);
+}
+
+bool NorvaBLEDriver::SendCommand54(const quint8* bytes, int count)
+{
+    return Command(0, kCommand54, bytes, count, 0);
+}
+
+bool NorvaBLEDriver::SetChannelMode(int index, int mode)
+{
+    const quint8 payload = quint8(mode);
+    return Command(index + 1, kChannelMode, &payload, 1, kWaitMs);
+}
+
+int NorvaBLEDriver::GetAccessoryState(int which)
+{
+    const quint8 payload = quint8(which);
+    QMutexLocker lock(&m_driverMutex);
+    if (!SendGenericData(0, kAccessoryState, &payload, 1, false, kWaitMs))
+        return 0;
+    const QByteArray response = GetResponsePayload();
+    const int first = response.isEmpty() ? 0 : quint8(response[0]);
+    return which == 0 ? first : (first != 0 ? 1 : 0);
+}
+
+bool NorvaBLEDriver::IsCommand59Set()
+{
+    // Waits for its own response, so it never reads an earlier command's payload.
+    const quint8 payload = 20;
+    QMutexLocker lock(&m_driverMutex);
+    if (!SendGenericData(0, kCommand59, &payload, 1, false, kWaitMs))
+        return false;
+    const QByteArray response = GetResponsePayload();
+    return !response.isEmpty() && response[0] != 0;
 }

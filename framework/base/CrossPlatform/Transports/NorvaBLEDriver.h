@@ -129,6 +129,40 @@ public:
     bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
     bool XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
 
+    // Probe and accessory commands.
+    using Pause = std::function<void(int ms)>;
+    // The pauses between a probe request and the read of its reply (null:
+    // sleep the calling thread).
+    void SetPause(Pause pause);
+    static constexpr int kProbePiece = 16;
+    static constexpr int kProbeCommandLimit = 60;
+    bool ProbeWrite(const quint8* bytes, int count);
+    bool ProbeCommand(int sub, const quint8* bytes, int count);
+    bool ProbeRead(quint8* buffer, int maximum, int& count);
+    bool SetProbeBaudRate(int baud);
+    bool CO2WriteRam(const quint8* bytes, int count);
+    bool CO2ReadDigits(int& value);
+    bool CO2SendCommand88(int value);
+    // The 9-byte frame of a CO2 probe command with five data bytes.
+    static QByteArray CO2Frame(int command, const quint8 data[5]);
+    // Modbus RTU's CRC-16 (sent low byte first).
+    static quint16 ModbusCrc(const quint8* bytes, int count);
+    bool ODOGetVersions(int& first, int& second, QString& serial);
+    bool ODOReadSample(float& first, float& second);
+    bool ODOGetUserCal(float& first, float& second);
+    // Command 55 with sub-command 1: the 16-bit answer, -1 on failure, 0 for
+    // an answer of another length.
+    int GetDeviceValue();
+    double GetDeviceValueHundredths();
+    int GetDeviceValueSlow();
+    bool SetDeviceFlag(int flag);
+    bool SetDeviceWord(int value);
+    bool HoldSpectralChip(bool hold);
+    bool SendCommand54(const quint8* bytes, int count);
+    bool SetChannelMode(int index, int mode);
+    int GetAccessoryState(int which);
+    bool IsCommand59Set();
+
     // Time sync: the largest device-minus-host difference of the last burst
     // (ms on the device's 11-bit clock), -1 before its last packet.
     int GetTimeSyncOffset() const { return m_syncOffset; }
@@ -154,8 +188,13 @@ private:
     void OnTimeSyncResponse(const quint8* bytes);
     void ReadConnectionInfo(const char* what);
     void Release();
+    // One Modbus request to the ODO probe and its checked reply (registers from byte 3).
+    bool OdoRequest(const char* name, quint16 start, quint16 count, QByteArray& reply);
+    // Command 55 with the payload; the response payload on success.
+    bool DeviceCommand(const QByteArray& payload, int waitMs, QByteArray* response);
 
     DeviceFinder m_finder;
+    Pause m_pause;
     const IMonotonicClock* m_clock;
     std::atomic<IBLEDevice*> m_device{nullptr};
     std::atomic<INorvaBLEDriverEvents*> m_handler{nullptr};
