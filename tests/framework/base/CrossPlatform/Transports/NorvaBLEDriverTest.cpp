@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -249,7 +250,27 @@ TEST(NorvaBLEDriver, ResponseFromTheTransportThreadCompletesTheWaitingCommand)
     EXPECT_FALSE(s.driver->SetRange(1, 3));
 }
 
-TEST(NorvaBLEDriver, PayloadsThatDoNotFitArRefusedNotCut)
+TEST(NorvaBLEDriver, DisconnectionDuringACommandWaitsForItsEnd)
+{
+    ConnectedSensor s;
+    s.sensor.SetReply(19, Reply{0, {}, true});
+    std::atomic<bool> disconnected{false};
+    std::thread device([&s, &disconnected] {
+        while (s.sensor.GetSentOn(0x4A000002).isEmpty() ||
+               quint8(s.sensor.GetSentOn(0x4A000002).last().bytes[0]) != 19)
+            QThread::msleep(1);
+        s.sensor.Disconnect();
+        disconnected = true;
+    });
+    EXPECT_FALSE(s.driver->IsSpiSensorDetected());
+    device.join();
+    EXPECT_TRUE(disconnected);
+    EXPECT_EQ(s.handler.events, QStringList{QStringLiteral("disconnected 0")});
+    EXPECT_EQ(s.driver->GetDevice(), nullptr);
+    EXPECT_FALSE(s.sensor.IsInUse());
+}
+
+TEST(NorvaBLEDriver, PayloadsThatDoNotFitAreRefusedNotCut)
 {
     ConnectedSensor s(WsHex("01563412"));
     const QByteArray payload(30, char(1));
