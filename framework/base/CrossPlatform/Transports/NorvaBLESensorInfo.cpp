@@ -71,66 +71,71 @@ void NorvaBLESensorInfo::ProcessLocked(const quint8* bytes, int length)
         m_decoded.append(reinterpret_cast<const char*>(bytes), length);
         return;
     }
-    m_activeShift = m_shift;
+    // The decompressor's state in locals while the samples are written out
+    // (byte stores would otherwise make the compiler reload every field).
+    qint32 previous = m_previous;
+    quint32 accumulator = m_accumulator;
+    int expected = m_extraExpected;
+    int received = m_extraReceived;
+    quint32 signMask = m_signMask;
+    const int shift = m_shift;
+    char batch[kBatchBytes];
+    int count = 0;
+    auto apply = [&](quint32 delta) {
+        if (delta & signMask)
+            delta |= signMask;
+        // A shift of a whole word or more leaves nothing of the delta.
+        const quint32 shifted = shift >= 0 && shift < 32 ? delta << shift : 0u;
+        const quint32 next = quint32(previous) + shifted;
+        if (count > kBatchBytes - 2) {
+            m_decoded.append(batch, count);
+            count = 0;
+        }
+        batch[count++] = char(next & 0xFF);
+        batch[count++] = char((next >> 8) & 0xFF);
+        previous = qint32(next);
+    };
     for (int at = 0; at < length; ++at) {
         const quint8 b = bytes[at];
-        if (m_extraReceived < m_extraExpected) {
-            m_accumulator |= quint32(b) << (8 * m_extraReceived + 5);
-            if (++m_extraReceived == m_extraExpected)
-                ApplyDelta();
+        if (received < expected) {
+            accumulator |= quint32(b) << (8 * received + 5);
+            if (++received == expected)
+                apply(accumulator);
             continue;
         }
         const int code = b >> 5;
-        m_extraExpected = kExtraBytes[code];
-        m_extraReceived = 0;
-        m_signMask = kSignMasks[code];
+        expected = kExtraBytes[code];
+        received = 0;
+        signMask = kSignMasks[code];
         switch (code) {
         case 0:
-            m_accumulator = 0;
+            accumulator = 0;
             for (int n = b & 0x0F; n > 0; --n)
-                ApplyDelta();
+                apply(0);
             break;
         case 1:
         case 2:
         case 3:
         case 4:
-            m_accumulator = b & 0x1F;
+            accumulator = b & 0x1F;
             break;
         case 5:
-            m_accumulator = b & 0x1F;
-            ApplyDelta();
+            accumulator = b & 0x1F;
+            apply(accumulator);
             break;
         default:
-            m_accumulator = (b >> 3) & 7;
-            ApplyDelta();
-            m_accumulator = b & 7;
-            ApplyDelta();
+            accumulator = b & 7;
+            apply((b >> 3) & 7);
+            apply(b & 7);
             break;
         }
     }
-    FlushSamples();
-}
-
-void NorvaBLESensorInfo::FlushSamples()
-{
-    m_decoded.append(m_batch, m_batchCount);
-    m_batchCount = 0;
-}
-
-void NorvaBLESensorInfo::ApplyDelta()
-{
-    quint32 delta = m_accumulator;
-    if (delta & m_signMask)
-        delta |= m_signMask;
-    const int shift = m_activeShift;
-    // A shift of a whole word or more leaves nothing of the delta.
-    const quint32 shifted = shift >= 0 && shift < 32 ? delta << shift : 0u;
-    const quint32 next = quint32(m_previous) + shifted;
-    if (m_batchCount > kBatchBytes - 2)
-        FlushSamples();
-    m_batch[m_batchCount++] = char(next & 0xFF);
-    m_batch[m_batchCount++] = char((next >> 8) & 0xFF);
-    m_previous = qint32(next);
+    m_decoded.append(batch, count);
+    m_previous = previous;
+    m_accumulator = accumulator;
+    m_extraExpected = expected;
+    m_extraReceived = received;
+    m_signMask = signMask;
 }
 
 NorvaBLESensorInfo::Ack NorvaBLESensorInfo::MakeAck()

@@ -66,8 +66,6 @@ public:
 
 private:
     void ProcessLocked(const quint8* bytes, int length);
-    void ApplyDelta();
-    void FlushSamples();
     Ack MakeAck();
     void Queue(int sequence, const quint8* packet, int length);
 
@@ -78,12 +76,8 @@ private:
     int m_extraExpected = 0;
     int m_extraReceived = 0;
     quint32 m_signMask = 0;
-    // Samples decoded in this call, appended to the decoded data in batches;
-    // the shift of this call.
+    // Decoded samples go to the decoded data in batches of this many bytes.
     static constexpr int kBatchBytes = 256;
-    char m_batch[kBatchBytes] = {};
-    int m_batchCount = 0;
-    int m_activeShift = 0;
     std::atomic<bool> m_triggerMark{false};
     std::atomic<bool> m_burstEnded{false};
 
