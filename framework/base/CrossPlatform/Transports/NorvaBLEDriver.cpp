@@ -62,21 +62,21 @@ enum Response : int {
 constexpr int kSpiPiece = 16;
 constexpr int kCompressionWaitMs = 2000;
 
-quint32 Le32(const quint8* bytes)
+quint32 WsLe32(const quint8* bytes)
 {
     return quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24;
 }
 
-void PutLe16(QByteArray& out, quint32 value)
+void WsPutLe16(QByteArray& out, quint32 value)
 {
     out.append(char(value & 0xFF));
     out.append(char((value >> 8) & 0xFF));
 }
 
-void PutLe32(QByteArray& out, quint32 value)
+void WsPutLe32(QByteArray& out, quint32 value)
 {
-    PutLe16(out, value);
-    PutLe16(out, value >> 16);
+    WsPutLe16(out, value);
+    WsPutLe16(out, value >> 16);
 }
 
 QByteArray WsPayload(std::initializer_list<int> bytes)
@@ -87,7 +87,7 @@ QByteArray WsPayload(std::initializer_list<int> bytes)
     return payload;
 }
 
-const quint8* BytesOf(const QByteArray& bytes)
+const quint8* WsBytesOf(const QByteArray& bytes)
 {
     return reinterpret_cast<const quint8*>(bytes.constData());
 }
@@ -320,17 +320,17 @@ bool NorvaBLEDriver::SendNoOp()
 bool NorvaBLEDriver::SetSamplePeriod(int index, quint32 periodUs, int sampleSize, bool resetOnStart)
 {
     QByteArray payload;
-    PutLe32(payload, periodUs);
+    WsPutLe32(payload, periodUs);
     payload.append(char(sampleSize));
     payload.append(char(resetOnStart ? 1 : 0));
-    return Command(index + 1, kSetSamplePeriod, BytesOf(payload), payload.size(), 0);
+    return Command(index + 1, kSetSamplePeriod, WsBytesOf(payload), payload.size(), 0);
 }
 
 bool NorvaBLEDriver::SetSampleSize(int index, int size)
 {
     QByteArray payload;
-    PutLe16(payload, quint32(size));
-    return Command(index + 1, kSetSampleSize, BytesOf(payload), payload.size(), 0);
+    WsPutLe16(payload, quint32(size));
+    return Command(index + 1, kSetSampleSize, WsBytesOf(payload), payload.size(), 0);
 }
 
 bool NorvaBLEDriver::SetDeviceName(const QString& name)
@@ -343,7 +343,7 @@ bool NorvaBLEDriver::SetDeviceName(const QString& name)
     // The device takes as many bytes as the name has characters.
     const QByteArray payload = cut.toUtf8().left(cut.size());
     QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kSetDeviceName, BytesOf(payload), payload.size(), true, kWaitMs)) {
+    if (!SendGenericData(0, kSetDeviceName, WsBytesOf(payload), payload.size(), true, kWaitMs)) {
         qDebug("Error %d writing device name", GetResponseError());
         return false;
     }
@@ -387,8 +387,8 @@ bool NorvaBLEDriver::StartSampling(const quint16* words, int count)
             decoder->Reset();
     QByteArray payload;
     for (int i = 0; i < qMin(count, 8); ++i)
-        PutLe16(payload, words[i]);
-    return SendGenericData(0, kStartSampling, BytesOf(payload), payload.size(), false, 0);
+        WsPutLe16(payload, words[i]);
+    return SendGenericData(0, kStartSampling, WsBytesOf(payload), payload.size(), false, 0);
 }
 
 bool NorvaBLEDriver::StopSampling()
@@ -448,7 +448,7 @@ bool NorvaBLEDriver::GetBleConnectionInfo(BleConnectionInfo& info)
     if (!SendGenericData(0, kConnectionInfo, nullptr, 0, true, kWaitMs))
         return false;
     const QByteArray response = GetResponsePayload();
-    const quint8* b = BytesOf(response);
+    const quint8* b = WsBytesOf(response);
     if (response.size() > 3) {
         info.connected = b[0] != 0;
         info.uniqueId = quint32(b[1]) | quint32(b[2]) << 8 | quint32(b[3]) << 16;
@@ -480,11 +480,11 @@ bool NorvaBLEDriver::SetTriggerMode(int index, int mode, int level, int pre, int
     if (NorvaBLESensorInfo* decoder = GetSensorInfo(index))
         decoder->SetTriggerMark(mode != 0);
     QByteArray payload;
-    PutLe16(payload, quint32(mode));
-    PutLe16(payload, quint32(level));
-    PutLe16(payload, quint32(pre));
-    PutLe16(payload, quint32(post));
-    return SendGenericData(index + 1, kSetTriggerMode, BytesOf(payload), payload.size(), false, 0);
+    WsPutLe16(payload, quint32(mode));
+    WsPutLe16(payload, quint32(level));
+    WsPutLe16(payload, quint32(pre));
+    WsPutLe16(payload, quint32(post));
+    return SendGenericData(index + 1, kSetTriggerMode, WsBytesOf(payload), payload.size(), false, 0);
 }
 
 bool NorvaBLEDriver::XferAccessoryCmd(quint8* buffer, int length)
@@ -523,9 +523,9 @@ bool NorvaBLEDriver::LoadFlashCalData(int channel, int flag)
 bool NorvaBLEDriver::EnableRawData(int index, int mask)
 {
     QByteArray payload;
-    PutLe16(payload, quint32(mask));
+    WsPutLe16(payload, quint32(mask));
     QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(index + 1, kEnableRawData, BytesOf(payload), payload.size(), true, kWaitMs)) {
+    if (!SendGenericData(index + 1, kEnableRawData, WsBytesOf(payload), payload.size(), true, kWaitMs)) {
         qDebug("Error %d while enabling raw data", GetResponseError());
         return false;
     }
@@ -535,7 +535,7 @@ bool NorvaBLEDriver::EnableRawData(int index, int mask)
 bool NorvaBLEDriver::SyncStartScan(const QString& name)
 {
     const QByteArray payload = name.toUtf8();
-    return Command(0, kSyncStartScan, BytesOf(payload), payload.size(), kWaitMs);
+    return Command(0, kSyncStartScan, WsBytesOf(payload), payload.size(), kWaitMs);
 }
 
 bool NorvaBLEDriver::SyncStopScan()
@@ -553,9 +553,9 @@ bool NorvaBLEDriver::SyncEvents(int a, quint32 b, quint32 c)
     }
     QByteArray payload;
     payload.append(char(a));
-    PutLe32(payload, b);
-    PutLe32(payload, c);
-    return SendGenericData(0, kSyncEvents, BytesOf(payload), payload.size(), false, kWaitMs);
+    WsPutLe32(payload, b);
+    WsPutLe32(payload, c);
+    return SendGenericData(0, kSyncEvents, WsBytesOf(payload), payload.size(), false, kWaitMs);
 }
 
 bool NorvaBLEDriver::SyncReadSysTimestamp(quint32& a, quint32& b)
@@ -566,8 +566,8 @@ bool NorvaBLEDriver::SyncReadSysTimestamp(quint32& a, quint32& b)
     const QByteArray response = GetResponsePayload();
     if (response.size() != 8)
         return false;
-    a = Le32(BytesOf(response));
-    b = Le32(BytesOf(response) + 4);
+    a = WsLe32(WsBytesOf(response));
+    b = WsLe32(WsBytesOf(response) + 4);
     return true;
 }
 
@@ -580,7 +580,7 @@ bool NorvaBLEDriver::SyncReadScanTimestamps(bool second, QVector<quint32>& list)
     if (response.size() != 16)
         return false;
     for (int i = 0; i < 4; ++i)
-        list.append(Le32(BytesOf(response) + 4 * i));
+        list.append(WsLe32(WsBytesOf(response) + 4 * i));
     return true;
 }
 
@@ -607,7 +607,7 @@ bool NorvaBLEDriver::XferSingleTrellisSpiData(int index, const quint8* write, in
     if (writeCount > 0)
         payload.append(reinterpret_cast<const char*>(write), writeCount);
     QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(index + 1, kXferTrellisSpi, BytesOf(payload), payload.size(), true, kWaitMs)) {
+    if (!SendGenericData(index + 1, kXferTrellisSpi, WsBytesOf(payload), payload.size(), true, kWaitMs)) {
         qDebug("Error %d reading Trellis SPI data", GetResponseError());
         return false;
     }
@@ -662,9 +662,9 @@ int NorvaBLEDriver::GetSampleDataSize(int index) const
 bool NorvaBLEDriver::SendSampleAck(int index, int lastSequence, quint32 missingMask)
 {
     QByteArray ack;
-    PutLe32(ack, missingMask);
+    WsPutLe32(ack, missingMask);
     ack.append(char(lastSequence));
-    return SendData(index + 1, kRoleSampleAck, BytesOf(ack), ack.size(), false);
+    return SendData(index + 1, kRoleSampleAck, WsBytesOf(ack), ack.size(), false);
 }
 
 void NorvaBLEDriver::OnRecvSampleData(int index, const quint8* packet, int length)
@@ -719,7 +719,7 @@ void NorvaBLEDriver::OnRecvData(int characteristicId, const quint8* bytes, int l
         }
         if (role == kRoleResponse && code == kBurstBegin && length >= 5) {
             if (NorvaBLESensorInfo* decoder = GetSensorInfo(channel - 1))
-                decoder->BurstBegin(Le32(bytes + 1));
+                decoder->BurstBegin(WsLe32(bytes + 1));
             return;
         }
         if (role == kRoleResponse && code == kBurstEnd) {
@@ -748,7 +748,7 @@ void NorvaBLEDriver::OnTimeSyncResponse(const quint8* bytes)
 {
     const ZStopwatch stopwatch(m_clock);
     const quint32 host = quint32(qint64(std::floor(stopwatch.NowMs() + 0.5)));
-    const quint32 device = Le32(bytes + 2) / 100u;
+    const quint32 device = WsLe32(bytes + 2) / 100u;
     const int d = int((device - host) & 0x7FFu);
     bool done = false;
     {
@@ -821,9 +821,9 @@ constexpr int kCo2ReadMax = 64;
 constexpr int kOdoReadMax = 32;
 constexpr int kSlowDeviceWaitMs = 3000;
 
-float LeFloat(const quint8* bytes)
+float WsLeFloat(const quint8* bytes)
 {
-    const quint32 bits = Le32(bytes);
+    const quint32 bits = WsLe32(bytes);
     float value;
     memcpy(&value, &bits, sizeof value);
     return value;
@@ -843,7 +843,7 @@ bool NorvaBLEDriver::ProbeCommand(int sub, const quint8* bytes, int count)
     QByteArray payload(1, char(sub));
     if (count > 0)
         payload.append(reinterpret_cast<const char*>(bytes), count);
-    return Command(0, kProbeLine, BytesOf(payload), payload.size(), kWaitMs);
+    return Command(0, kProbeLine, WsBytesOf(payload), payload.size(), kWaitMs);
 }
 
 bool NorvaBLEDriver::ProbeWrite(const quint8* bytes, int count)
@@ -909,7 +909,7 @@ bool NorvaBLEDriver::CO2ReadDigits(int& value)
         return false;
     const quint8 none[5] = {};
     const QByteArray request = CO2Frame(0xA0, none);
-    if (!ProbeWrite(BytesOf(request), request.size()))
+    if (!ProbeWrite(WsBytesOf(request), request.size()))
         return false;
     if (m_pause)
         m_pause(kCo2PauseMs);
@@ -936,7 +936,7 @@ bool NorvaBLEDriver::CO2SendCommand88(int value)
     QByteArray payload(1, char(kProbeWriteSub));
     payload += CO2Frame(0x88, data);
     payload.append(char(0));
-    return Command(0, kProbeLine, BytesOf(payload), payload.size(), kWaitMs);
+    return Command(0, kProbeLine, WsBytesOf(payload), payload.size(), kWaitMs);
 }
 
 quint16 NorvaBLEDriver::ModbusCrc(const quint8* bytes, int count)
@@ -959,10 +959,10 @@ bool NorvaBLEDriver::OdoRequest(const char* name, quint16 start, quint16 count, 
     frame.append(char(start & 0xFF));
     frame.append(char(count >> 8));
     frame.append(char(count & 0xFF));
-    const quint16 crc = ModbusCrc(BytesOf(frame), frame.size());
+    const quint16 crc = ModbusCrc(WsBytesOf(frame), frame.size());
     frame.append(char(crc & 0xFF));
     frame.append(char(crc >> 8));
-    if (!ProbeWrite(BytesOf(frame), frame.size())) {
+    if (!ProbeWrite(WsBytesOf(frame), frame.size())) {
         qDebug("Failed to send '%s' cmd to ODO probe", name);
         return false;
     }
@@ -991,7 +991,7 @@ bool NorvaBLEDriver::ODOGetVersions(int& first, int& second, QString& serial)
     QByteArray reply;
     if (!OdoRequest("Get Versions", 0x0700, 2, reply))
         return false;
-    const quint8* b = BytesOf(reply);
+    const quint8* b = WsBytesOf(reply);
     first = int(b[3]) << 8 | b[4];
     second = int(b[5]) << 8 | b[6];
     if (!OdoRequest("Get Serial Number", 0x0900, 7, reply))
@@ -1007,8 +1007,8 @@ bool NorvaBLEDriver::ODOReadSample(float& first, float& second)
     QByteArray reply;
     if (!OdoRequest("Get One Sample", 0x2600, 4, reply))
         return false;
-    first = LeFloat(BytesOf(reply) + 7);
-    second = LeFloat(BytesOf(reply) + 3);
+    first = WsLeFloat(WsBytesOf(reply) + 7);
+    second = WsLeFloat(WsBytesOf(reply) + 3);
     return true;
 }
 
@@ -1017,15 +1017,15 @@ bool NorvaBLEDriver::ODOGetUserCal(float& first, float& second)
     QByteArray reply;
     if (!OdoRequest("Get User Cal", 0x1100, 4, reply))
         return false;
-    first = LeFloat(BytesOf(reply) + 3);
-    second = LeFloat(BytesOf(reply) + 7);
+    first = WsLeFloat(WsBytesOf(reply) + 3);
+    second = WsLeFloat(WsBytesOf(reply) + 7);
     return true;
 }
 
 bool NorvaBLEDriver::DeviceCommand(const QByteArray& payload, int waitMs, QByteArray* response)
 {
     QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kDeviceSpecific, BytesOf(payload), payload.size(), false, waitMs))
+    if (!SendGenericData(0, kDeviceSpecific, WsBytesOf(payload), payload.size(), false, waitMs))
         return false;
     if (response)
         *response = GetResponsePayload();

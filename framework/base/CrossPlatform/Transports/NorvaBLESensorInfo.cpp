@@ -7,14 +7,14 @@
 namespace {
 
 // Extra bytes and sign masks of the delta codes (header >> 5).
-constexpr int kExtraBytes[] = {0, 4, 3, 2, 1, 0, 0, 0};
-constexpr quint32 kSignMasks[] = {0, 0, 0xF0000000u, 0xFFF00000u, 0xFFFFF000u, 0xFFFFFFF0u, 0xFFFFFFFCu,
+constexpr int kWsExtraBytes[] = {0, 4, 3, 2, 1, 0, 0, 0};
+constexpr quint32 kWsSignMasks[] = {0, 0, 0xF0000000u, 0xFFF00000u, 0xFFFFF000u, 0xFFFFFFF0u, 0xFFFFFFFCu,
                                   0xFFFFFFFCu};
 // Packets this far ahead of the last received one are taken as lost
 // packets' successors; farther (up to three behind) they are duplicates.
-constexpr int kWindow = NorvaBLESensorInfo::kCacheSize - 3;
+constexpr int kWsSequenceWindow = NorvaBLESensorInfo::kCacheSize - 3;
 
-int SequenceDistance(int from, int to)
+int WsSequenceDistance(int from, int to)
 {
     return (to - from) & NorvaBLESensorInfo::kSequenceMask;
 }
@@ -104,9 +104,9 @@ void NorvaBLESensorInfo::ProcessLocked(const quint8* bytes, int length)
             continue;
         }
         const int code = b >> 5;
-        expected = kExtraBytes[code];
+        expected = kWsExtraBytes[code];
         received = 0;
-        signMask = kSignMasks[code];
+        signMask = kWsSignMasks[code];
         switch (code) {
         case 0:
             accumulator = 0;
@@ -172,8 +172,8 @@ NorvaBLESensorInfo::Ack NorvaBLESensorInfo::OnPacket(const quint8* packet, int l
     const int sequence = packet[0] & kSequenceMask;
     const int processed = m_lastProcessed;
     const int received = m_lastReceived;
-    const int ahead = SequenceDistance(processed, sequence);
-    if (processed != received && ahead > 0 && ahead < SequenceDistance(processed, received)) {
+    const int ahead = WsSequenceDistance(processed, sequence);
+    if (processed != received && ahead > 0 && ahead < WsSequenceDistance(processed, received)) {
         // A resend (or late packet) filling a hole: process what is now in order.
         QMutexLocker lock(&m_mutex);
         m_cache[size_t(sequence)] = QByteArray(reinterpret_cast<const char*>(packet), length);
@@ -191,14 +191,14 @@ NorvaBLESensorInfo::Ack NorvaBLESensorInfo::OnPacket(const quint8* packet, int l
     }
     if (packet[0] & 0x80)
         return Ack();
-    const int d = SequenceDistance(received, sequence);
-    if (d == 0 || d >= kWindow)
+    const int d = WsSequenceDistance(received, sequence);
+    if (d == 0 || d >= kWsSequenceWindow)
         return Ack();
     if (processed != received) {
         // Holes are outstanding: the window from the last processed packet
         // must stay shorter than the cache, or the new packet would overwrite
         // a slot still waiting for its resend.
-        if (ahead == 0 || ahead >= kWindow)
+        if (ahead == 0 || ahead >= kWsSequenceWindow)
             return Ack();
         Queue(sequence, packet, length);
         return MakeAck();

@@ -35,12 +35,12 @@ QVector<int> DecodedSamples(NorvaBLESensorInfo& decoder)
 }
 
 // A packet of the channel: sequence byte, payload.
-QByteArray Packet(int sequence, const QByteArray& payload)
+QByteArray SeqPacket(int sequence, const QByteArray& payload)
 {
     return char(sequence) + payload;
 }
 
-NorvaBLESensorInfo::Ack Feed(NorvaBLESensorInfo& decoder, const QByteArray& packet)
+NorvaBLESensorInfo::Ack FeedPacket(NorvaBLESensorInfo& decoder, const QByteArray& packet)
 {
     return decoder.OnPacket(Raw(packet), packet.size());
 }
@@ -145,15 +145,15 @@ TEST(NorvaBLESensorInfo, UncompressedPayloadsAreCopied)
 TEST(NorvaBLESensorInfo, LostPacketIsAskedForAndProcessedInOrderWhenResent)
 {
     NorvaBLESensorInfo decoder;
-    EXPECT_FALSE(Feed(decoder, Packet(0, "a")).due);
-    EXPECT_FALSE(Feed(decoder, Packet(1, "b")).due);
-    const NorvaBLESensorInfo::Ack hole = Feed(decoder, Packet(3, "d"));
+    EXPECT_FALSE(FeedPacket(decoder, SeqPacket(0, "a")).due);
+    EXPECT_FALSE(FeedPacket(decoder, SeqPacket(1, "b")).due);
+    const NorvaBLESensorInfo::Ack hole = FeedPacket(decoder, SeqPacket(3, "d"));
     ASSERT_TRUE(hole.due);
     EXPECT_EQ(hole.missingMask, 1u << 2);
     EXPECT_EQ(hole.lastReceived, 3);
     EXPECT_EQ(decoder.GetSampleDataSize(), 2);
 
-    const NorvaBLESensorInfo::Ack filled = Feed(decoder, Packet(0x82, "c"));
+    const NorvaBLESensorInfo::Ack filled = FeedPacket(decoder, SeqPacket(0x82, "c"));
     ASSERT_TRUE(filled.due);
     EXPECT_EQ(filled.missingMask, 0u);
     EXPECT_EQ(filled.lastReceived, 3);
@@ -168,21 +168,21 @@ TEST(NorvaBLESensorInfo, DuplicatesAreIgnoredWithOrWithoutHoles)
 {
     NorvaBLESensorInfo decoder;
     for (int sequence = 0; sequence <= 5; ++sequence)
-        Feed(decoder, Packet(sequence, QByteArray(1, char('0' + sequence))));
+        FeedPacket(decoder, SeqPacket(sequence, QByteArray(1, char('0' + sequence))));
     for (int behind = 0; behind <= 3; ++behind) {
         SCOPED_TRACE(behind);
-        EXPECT_FALSE(Feed(decoder, Packet(5 - behind, "x")).due);
+        EXPECT_FALSE(FeedPacket(decoder, SeqPacket(5 - behind, "x")).due);
         EXPECT_EQ(decoder.GetSampleDataSize(), 6);
         EXPECT_EQ(decoder.GetLastReceived(), 5);
     }
 
     // 6 lost, 7 queued: an old packet arriving again must not move the
     // window back and strand 7 in the cache.
-    Feed(decoder, Packet(7, "7"));
-    EXPECT_FALSE(Feed(decoder, Packet(4, "x")).due);
+    FeedPacket(decoder, SeqPacket(7, "7"));
+    EXPECT_FALSE(FeedPacket(decoder, SeqPacket(4, "x")).due);
     EXPECT_EQ(decoder.GetLastReceived(), 7);
-    EXPECT_FALSE(Feed(decoder, Packet(5, "x")).due);
-    Feed(decoder, Packet(0x86, "6"));
+    EXPECT_FALSE(FeedPacket(decoder, SeqPacket(5, "x")).due);
+    FeedPacket(decoder, SeqPacket(0x86, "6"));
     EXPECT_EQ(decoder.GetLastProcessed(), 7);
     QByteArray out(16, 0);
     ASSERT_EQ(decoder.ReadSampleData(reinterpret_cast<quint8*>(out.data()), 16, 1), 8);
@@ -194,7 +194,7 @@ TEST(NorvaBLESensorInfo, InOrderPacketsAreAcknowledgedEveryEighth)
     NorvaBLESensorInfo decoder;
     QVector<int> acked;
     for (int i = 0; i < 40; ++i) {
-        const NorvaBLESensorInfo::Ack ack = Feed(decoder, Packet(i & 31, "s"));
+        const NorvaBLESensorInfo::Ack ack = FeedPacket(decoder, SeqPacket(i & 31, "s"));
         if (ack.due) {
             acked.append(i);
             EXPECT_EQ(ack.missingMask, 0u);
@@ -205,11 +205,11 @@ TEST(NorvaBLESensorInfo, InOrderPacketsAreAcknowledgedEveryEighth)
     EXPECT_EQ(decoder.GetSampleDataSize(), 40);
 
     // A bare sequence byte asks for an acknowledgement at once.
-    const NorvaBLESensorInfo::Ack asked = Feed(decoder, QByteArray(1, char(9)));
+    const NorvaBLESensorInfo::Ack asked = FeedPacket(decoder, QByteArray(1, char(9)));
     EXPECT_TRUE(asked.due);
     EXPECT_EQ(asked.lastReceived, 7);
     // A resend nobody asked for changes nothing.
-    EXPECT_FALSE(Feed(decoder, Packet(0x88, "r")).due);
+    EXPECT_FALSE(FeedPacket(decoder, SeqPacket(0x88, "r")).due);
     EXPECT_EQ(decoder.GetLastReceived(), 7);
 }
 
