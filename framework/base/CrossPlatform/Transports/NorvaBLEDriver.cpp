@@ -1,6 +1,6 @@
 #include "Transports/NorvaBLEDriver.h"
 
-#include "Foundation/ZStopwatch.h"
+#include "Foundation/Timers/ZStopwatch.h"
 #include "Transports/BLEDScanner.h"
 #include "Transports/BLESocketScanner.h"
 #include "Transports/IBLEDevice.h"
