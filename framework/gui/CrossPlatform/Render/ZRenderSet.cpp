@@ -1,14 +1,16 @@
 #include "Render/ZRenderSet.h"
 
+#include "Render/ZRenderSetHandOver.h"
+#include "Render/ZRenderSetMeasurements.h"
 #include "Render/ZRenderSetPersistence.h"
 #include "Render/ZRenderSetReactions.h"
+#include "Render/ZRenderSetRequests.h"
+#include "Render/ZRenderSetRunRenderers.h"
 #include "Render/ZRenderSetScaling.h"
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
-#include "DataAdapters/ZQuickCalcAdapter.h"
 #include "DataBundles/IDataBundle2D.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
-#include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/Contracts/ISnapshotSource.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -16,22 +18,10 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
-#include "Render/IPlotAreaOwner.h"
 #include "Render/IRenderSetBundle.h"
 #include "Render/IRenderSetOwner.h"
 #include "Render/IRendererDataBundle.h"
-#include "Render/ZHeldRendererBundles.h"
 #include "Render/ZPlotArea.h"
-#include "Render/ZRedoUndoBasicPropertyChange.h"
-#include "Render/ZRedoUndoDataPropertiesStatisticsChange.h"
-#include "Render/ZRedoUndoRenderSetAdapterChange.h"
-#include "Render/ZRedoUndoRenderSetAddData.h"
-#include "Render/ZRedoUndoRenderSetAddRemoveCurveFit.h"
-#include "Render/ZRedoUndoRenderSetCurveFitVisibility.h"
-#include "Render/ZRedoUndoRenderSetDependentMeasurementChange.h"
-#include "Render/ZRedoUndoRenderSetIndependentMeasurementChange.h"
-#include "Render/ZRedoUndoRenderSetRemoveData.h"
-#include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
 #include "Render/ZRenderSetAggregator.h"
 #include "Render/ZRenderSetBundle.h"
 #include "Render/ZTwoDimensionDataRender.h"
@@ -61,17 +51,6 @@ bool IsMeasurementOnly(const ZDataToken& token)
     return !token.GetEUID().isNull() && token.GetDataSetID().isNull();
 }
 
-// Copies every property of one property set into another (both kinds keep
-// all their values in the saved element).
-void CopyProperties(const ZDataRenderBasicProperties& from, ZDataRenderBasicProperties& to)
-{
-    QDomDocument document;
-    QDomElement holder = document.createElement(QStringLiteral("Holder"));
-    document.appendChild(holder);
-    from.Save(holder);
-    to.Load(holder);
-}
-
 } // namespace
 
 int ZRenderSet::GetInstanceCounter()
@@ -88,7 +67,11 @@ ZRenderSet::ZRenderSet(ZPlotArea* plotArea, ZRenderSetAggregator* aggregator)
     : m_plotArea(plotArea), m_aggregator(aggregator), m_instanceId(++s_renderSetCounter),
       m_persistence(std::make_unique<ZRenderSetPersistence>(*this)),
       m_reactions(std::make_unique<ZRenderSetReactions>(*this)),
-      m_scaling(std::make_unique<ZRenderSetScaling>(*this))
+      m_scaling(std::make_unique<ZRenderSetScaling>(*this)),
+      m_requests(std::make_unique<ZRenderSetRequests>(*this)),
+      m_runRenderers(std::make_unique<ZRenderSetRunRenderers>(*this)),
+      m_handOver(std::make_unique<ZRenderSetHandOver>(*this)),
+      m_measurements(std::make_unique<ZRenderSetMeasurements>(*this))
 {
     if (aggregator)
         m_renderAggregator = std::make_unique<ZTwoDimensionDataRenderAggregator>(aggregator, this);
@@ -303,49 +286,22 @@ bool ZRenderSet::InsertDataToken(const ZDataToken& token)
 
 bool ZRenderSet::InsertDataTokenAndNotify(const ZDataToken& token)
 {
-    if (!InsertDataToken(token))
-        return false;
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetTokenAdded(this, token.SourceOnly());
-    return true;
+    return m_measurements->InsertDataTokenAndNotify(token);
 }
 
 bool ZRenderSet::RemoveDataToken(const ZDataToken& token)
 {
-    bool removed = false;
-    for (int i = m_dataTokens.size() - 1; i >= 0; --i) {
-        const ZDataToken stored = m_dataTokens.at(i);
-        if (!TokensMatch(stored, token))
-            continue;
-        m_dataTokens.removeAt(i);
-        removed = true;
-        if (ZData::IDataMeasurement* source = FindMeasurement(stored))
-            StopWatchingDataSource(source);
-    }
-    return removed;
+    return m_measurements->RemoveDataToken(token);
 }
 
 void ZRenderSet::RemoveDataTokenAndNotify(const ZDataToken& token)
 {
-    if (RemoveDataToken(token)) {
-        if (IRenderSetOwner* owner = GetOwner())
-            owner->OnRenderSetTokenRemoved(this, token);
-    }
-    UpdateDependentAxisLabel();
+    m_measurements->RemoveDataTokenAndNotify(token);
 }
 
 void ZRenderSet::ClearDataTokens()
 {
-    while (!m_dataTokens.isEmpty()) {
-        const ZDataToken token = m_dataTokens.takeFirst();
-        RemoveRenderersForToken(token);
-        if (ZData::IDataMeasurement* source = FindMeasurement(token))
-            StopWatchingDataSource(source);
-        if (IRenderSetOwner* owner = GetOwner())
-            owner->OnRenderSetTokenRemoved(this, token);
-    }
-    if (ZLinearAxis* axis = GetDependentAxis())
-        axis->SetMeasurement(ZDataToken::DefaultToken());
+    m_measurements->ClearDataTokens();
 }
 
 QList<ZDataToken> ZRenderSet::TakeDataTokens()
@@ -357,23 +313,12 @@ QList<ZDataToken> ZRenderSet::TakeDataTokens()
 
 void ZRenderSet::SetDataTokens(const QList<ZDataToken>& tokens)
 {
-    m_dataTokens = tokens;
-    if (ZLinearAxis* axis = GetDependentAxis())
-        axis->SetMeasurement(GetFirstDataToken());
-    WatchTokenSources();
-    if (IRenderSetOwner* owner = GetOwner()) {
-        for (const ZDataToken& token : tokens)
-            owner->OnRenderSetTokenAdded(this, token);
-    }
+    m_measurements->SetDataTokens(tokens);
 }
 
 bool ZRenderSet::ContainsToken(const ZDataToken& token) const
 {
-    for (const ZDataToken& stored : m_dataTokens) {
-        if (TokensMatch(stored, token))
-            return true;
-    }
-    return false;
+    return m_measurements->ContainsToken(token);
 }
 
 ZDataToken ZRenderSet::GetFirstDataToken() const
@@ -390,13 +335,7 @@ int ZRenderSet::CollectDataSourceIds(QSet<QUuid>& ids) const
 
 void ZRenderSet::UpdateDependentAxisLabel()
 {
-    ZLinearAxis* axis = GetDependentAxis();
-    if (!axis)
-        return;
-    ZDataToken token = GetFirstDataToken();
-    if (!m_dataTokens.isEmpty() && axis->GetUnitType() != -1)
-        token.SetUnit(axis->GetUnitType());
-    axis->SetMeasurement(token);
+    m_measurements->UpdateDependentAxisLabel();
 }
 
 void ZRenderSet::AddDataTokenSimple(const ZDataToken& token, bool createRenderers)
@@ -407,67 +346,13 @@ void ZRenderSet::AddDataTokenSimple(const ZDataToken& token, bool createRenderer
 void ZRenderSet::AddDataToken(const ZDataToken& token, bool createRenderers, bool useFilter,
                               const ZAvailableDataSetList& filter, bool undoable)
 {
-    const bool known = ContainsToken(token.SourceOnly());
-    if (known && !IsMeasurementOnly(token)) {
-        // A run of a measurement already shown.
-        if (GetNewDataSetBehavior() == ShowLatestOnly)
-            SetRendererVisibility(token.SourceOnly(), false, undoable);
-        if (ZTwoDimensionDataRender* renderer = FindRendererForToken(token))
-            RunOrPush(
-                new ZRedoUndoBasicPropertyChange(renderer, ZDataRenderBasicProperties::ShowRendererId, true),
-                undoable);
-        else
-            AddRendererForToken(token, true);
-    } else if (!known) {
-        InsertDataTokenAndNotify(token);
-        UpdateDependentAxisLabel();
-        if (createRenderers)
-            AddRenderersForToken(token, useFilter, useFilter ? filter : ZAvailableDataSetList());
-        if (m_dataTokens.size() == 1 && m_plotArea)
-            m_plotArea->OnRenderSetMeasurement(this, token);
-        if (ZData::IDataMeasurement* source = FindMeasurement(token))
-            WatchDataSource(source);
-    }
-    RequestDataRangesOnNewData();
+    m_measurements->AddDataToken(token, createRenderers, useFilter, filter, undoable);
 }
 
 void ZRenderSet::AddRenderersForToken(const ZDataToken& token, bool useFilter,
                                       const ZAvailableDataSetList& filter)
 {
-    ZDataRepository* repository = ZDataRepository::Instance();
-    ZData::IDataSource* source = repository ? repository->FindDataSource(token.GetEUID()) : nullptr;
-    ZData::IDataMeasurement* measurement = dynamic_cast<ZData::IDataMeasurement*>(source);
-    if (source && dynamic_cast<ZData::ISingleValueDataSource*>(source)) {
-        AddRendererForToken(token, true);
-    } else if (measurement && !IsMeasurementOnly(token)) {
-        AddRendererForToken(token, true);
-    } else if (measurement) {
-        const QList<ZData::IDataInfo*> dataSets = ListShownDataSets(*measurement);
-        if (useFilter) {
-            bool matched = false;
-            for (const ZAvailableDataSetListItem& item : filter) {
-                for (ZData::IDataInfo* dataSet : dataSets) {
-                    // An item without a name names no run by its name.
-                    if (dataSet->GetDataSetID() == item.id ||
-                        (!item.name.isEmpty() && dataSet->GetName() == item.name)) {
-                        AddRendererForToken(DataSetToken(*measurement, *dataSet), true);
-                        matched = true;
-                    }
-                }
-            }
-            if (!matched)
-                AddRenderersForToken(token, false, ZAvailableDataSetList());
-        } else {
-            const int behavior = GetNewDataSetBehavior();
-            if (behavior == ShowLatestOnly && !dataSets.isEmpty()) {
-                AddRendererForToken(DataSetToken(*measurement, *dataSets.last()), true);
-            } else if (behavior == ShowAll) {
-                for (ZData::IDataInfo* dataSet : dataSets)
-                    AddRendererForToken(DataSetToken(*measurement, *dataSet), true);
-            }
-        }
-    }
-    RequestDataRangesOnNewData();
+    m_runRenderers->AddRenderersForToken(token, useFilter, filter);
 }
 
 std::unique_ptr<IRenderSetBundle> ZRenderSet::NewDataBundle()
@@ -487,46 +372,12 @@ std::unique_ptr<IRenderSetBundle> ZRenderSet::NewDataBundle()
 
 std::unique_ptr<IRenderSetBundle> ZRenderSet::CreateDataBundle()
 {
-    std::unique_ptr<IRenderSetBundle> bundle = NewDataBundle();
-    if (!bundle)
-        return nullptr;
-    IPlotAreaOwner* owner = m_plotArea ? m_plotArea->GetOwner() : nullptr;
-    bundle->SetOwnerDisplayId(owner ? owner->GetDisplayId() : QUuid());
-    bundle->SetLivePreview(1);
-    bundle->SetPreviewLength(25);
-    return bundle;
+    return m_runRenderers->CreateDataBundle();
 }
 
 ZTwoDimensionDataRender* ZRenderSet::AddRendererForToken(const ZDataToken& token, bool flag)
 {
-    std::unique_ptr<IRenderSetBundle> bundle = CreateDataBundle();
-    if (!bundle)
-        return nullptr;
-    bundle->ClearChannelFlag(0);
-    bundle->ClearChannelFlag(1);
-    ZDataToken run = token;
-    if (ZLinearAxis* axis = GetDependentAxis())
-        run.SetUnit(axis->GetUnitType());
-    bundle->SetInputToken(1, run);
-    if (!m_plotArea)
-        return nullptr;
-    bundle->SetInputToken(0, m_plotArea->GetIndependentDataToken());
-    IRenderSetBundle* held = bundle.get();
-    m_bundles.push_back(std::move(bundle));
-    ZTwoDimensionDataRender* renderer =
-        CreateRenderer(m_plotArea->GetDataArea(), held, m_plotArea->GetIndependentAxis(), GetDependentAxis(),
-                       m_plotArea, false, flag);
-    if (IPlotAreaOwner* owner = m_plotArea->GetOwner())
-        owner->OnRendererRequested(m_plotArea, run, flag);
-    if (!renderer) {
-        m_bundles.pop_back();
-        return nullptr;
-    }
-    // A renderer built while reactions are off did not register itself.
-    if (!m_active.contains(renderer) && !m_setAside.contains(renderer) && !m_deletedData.contains(renderer))
-        RegisterRenderer(renderer);
-    UpdateRendererGeometry();
-    return renderer;
+    return m_runRenderers->AddRendererForToken(token, flag);
 }
 
 ZTwoDimensionDataRender* ZRenderSet::CreateRenderer(QGraphicsItem* parentItem, IRenderSetBundle* bundle,
@@ -544,140 +395,83 @@ ZTwoDimensionDataRender* ZRenderSet::CreateRenderer(QGraphicsItem* parentItem, I
 void ZRenderSet::ApplyNewRendererProperties(ZTwoDimensionDataRender& renderer, const IRenderSetBundle* bundle,
                                             ZPlotArea* plotArea) const
 {
-    if (bundle && bundle->GetUsePlotDefaults()) {
-        if (plotArea) {
-            CopyProperties(plotArea->GetRendererDefaults(), renderer);
-            renderer.ApplyRendererVisibility();
-            renderer.ApplyActive();
-        }
-    } else {
-        renderer.showDataPoints = false;
-        renderer.ApplyDataPointsVisibility();
-        renderer.showDataSymbol = false;
-        renderer.ApplyDataSymbolVisibility();
-        renderer.lineStyle = 1;
-        renderer.ApplyLineStyle();
-        renderer.lineThicknessSetting = 2;
-        renderer.ApplyLineThickness();
-    }
+    ZRenderSetRunRenderers::ApplyNewRendererProperties(renderer, bundle, plotArea);
 }
 
 // ---- the user's requests ----------------------------------------------------------
 
 QString ZRenderSet::GetRemovalText(const ZDataToken& token) const
 {
-    const QString name = GetDataTokenMeasurementName(token);
-    if (!IsMeasurementOnly(token))
-        return GetUIText(RemovingDataSetOnly).arg(name, token.GetDataSetID().toString());
-    ZData::IDataMeasurement* measurement = FindMeasurement(token);
-    if (!measurement)
-        return GetUIText(Removing).arg(name);
-    return GetUIText(RemovingDataFor)
-        .arg(name)
-        .arg(measurement->CountDataSets(ZData::IDataMeasurement::AllDataSets));
+    return m_requests->GetRemovalText(token);
 }
 
 QString ZRenderSet::GetAddingText(const ZDataToken& token) const
 {
-    const QString name = GetDataTokenMeasurementName(token);
-    if (!IsMeasurementOnly(token)) {
-        ZData::IDataMeasurement* measurement = FindMeasurement(token);
-        ZData::IDataInfo* dataSet = measurement ? measurement->GetDataSetInfo(token.GetDataSetID()) : nullptr;
-        return GetUIText(AddingDataSetOnly).arg(name, dataSet ? dataSet->GetName() : QString());
-    }
-    ZData::IDataMeasurement* measurement = FindMeasurement(token);
-    if (!measurement)
-        return GetUIText(Adding).arg(name);
-    return GetUIText(AddingDataFor)
-        .arg(name)
-        .arg(measurement->CountDataSets(ZData::IDataMeasurement::AllDataSets));
+    return m_requests->GetAddingText(token);
 }
 
 void ZRenderSet::UserRequestRemoveMeasurement(ZLinearAxis*, const ZDataToken& token)
 {
-    ZUndoStack* stack = ZUndoStack::Instance();
-    stack->BeginMacro(GetRemovalText(token));
-    // The step holds the renderers, so that undo gives the same ones back.
-    stack->Push(new ZRedoUndoRenderSetRemoveData(this, token, GetDataTokenMeasurementName(token)));
-    stack->EndMacro();
+    m_requests->RemoveMeasurement(token);
 }
 
 void ZRenderSet::AddDataSet(const ZDataToken& token)
 {
-    ZUndoStack* stack = ZUndoStack::Instance();
-    stack->BeginMacro(GetAddingText(token));
-    if (ContainsToken(token.SourceOnly()))
-        AddDataToken(token, true, false, ZAvailableDataSetList(), true);
-    else
-        stack->Push(new ZRedoUndoRenderSetAddData(this, token, GetDataTokenMeasurementName(token)));
-    stack->EndMacro();
+    m_requests->AddDataSet(token);
 }
 
 void ZRenderSet::UserRequestDependentMeasurementChange(const ZDataToken& newToken, bool keepOthers)
 {
-    UserRequestDependentMeasurementChange(newToken, GetFirstDataToken(), keepOthers);
+    m_requests->ChangeDependentMeasurement(newToken, GetFirstDataToken(), keepOthers);
 }
 
 void ZRenderSet::UserRequestDependentMeasurementChange(const ZDataToken& newToken, const ZDataToken& current,
                                                        bool keepOthers)
 {
-    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetDependentMeasurementChange(
-        this, newToken, current, GetDataTokenMeasurementName(newToken), keepOthers));
+    m_requests->ChangeDependentMeasurement(newToken, current, keepOthers);
 }
 
 void ZRenderSet::UserRequestMeasurementChange(ZLinearAxis*, const ZDataToken& newToken,
                                               const ZDataToken& current)
 {
-    UserRequestDependentMeasurementChange(newToken, current, false);
+    m_requests->ChangeDependentMeasurement(newToken, current, false);
 }
 
 void ZRenderSet::ReplaceMeasurement(ZLinearAxis*, const ZDataToken& newToken, const ZDataToken& current)
 {
-    UserRequestDependentMeasurementChange(newToken, current, true);
+    m_requests->ChangeDependentMeasurement(newToken, current, true);
 }
 
 void ZRenderSet::UserRequestUnitChange(ZLinearAxis*, int unitType)
 {
-    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetUnitOfMeasureChange(
-        this, unitType, ZHWResourceInfo::Instance()->GetUnitName(unitType)));
+    m_requests->ChangeUnit(unitType);
 }
 
 void ZRenderSet::UserRequestIndependentMeasurementChange(const ZDataToken& newToken,
                                                          const ZDataToken& replaced)
 {
-    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetIndependentMeasurementChange(
-        this, newToken, replaced, GetDataTokenMeasurementName(newToken)));
+    m_requests->ChangeIndependentMeasurement(newToken, replaced);
 }
 
 void ZRenderSet::UserRequestAdapterChange(const ZDataAdapterDescriptor& descriptor)
 {
-    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetAdapterChange(this, descriptor));
+    m_requests->ChangeAdapter(descriptor);
 }
 
 void ZRenderSet::UserRequestAdapterChange(ZLinearAxis*, const ZDataAdapterDescriptor& descriptor)
 {
-    // What the dependent input shows now: a quick calculation leaves the
-    // measurement's name as it is, so with or without one it is the name.
-    const QString current = GetDataTokenMeasurementName(GetFirstDataToken());
-    ZUndoStack* stack = ZUndoStack::Instance();
-    stack->BeginMacro(GetUIText(ChangeDependentQuickCalc).arg(current, GetQuickCalcName(descriptor)));
-    UserRequestAdapterChange(descriptor);
-    stack->EndMacro();
+    m_requests->ChangeAdapterFromAxis(descriptor);
 }
 
 QString ZRenderSet::GetQuickCalcName(const ZDataAdapterDescriptor& descriptor) const
 {
-    return ZQuickCalcAdapter::DecorateText(GetDataTokenMeasurementName(GetFirstDataToken()),
-                                           descriptor.parameter1.toInt(), false);
+    return m_requests->GetQuickCalcName(descriptor);
 }
 
 void ZRenderSet::ReplaceAddedMeasurement(ZLinearAxis* axis, const ZDataToken& addToken,
                                          const ZDataToken& removeToken, bool)
 {
-    if (!ContainsToken(addToken))
-        UserRequestAddMeasurement(axis, addToken);
-    if (ContainsToken(removeToken))
-        UserRequestRemoveMeasurement(axis, removeToken);
+    m_requests->ReplaceAddedMeasurement(axis, addToken, removeToken);
 }
 
 // ---- units ------------------------------------------------------------------------
@@ -792,22 +586,12 @@ QString ZRenderSet::GetIndependentUnitName() const
 
 void ZRenderSet::SetShowAreaUnderCurve(bool show)
 {
-    for (int i = 0; i < m_active.size(); ++i) {
-        if (m_active.at(i)->active)
-            ZUndoStack::Instance()->Push(new ZRedoUndoBasicPropertyChange(
-                m_active.at(i), ZDataRenderBasicProperties::ShowAreaUnderCurveId, show));
-    }
+    m_requests->SetShowAreaUnderCurve(show);
 }
 
 void ZRenderSet::SetStatisticsDisplay(bool show, const QList<int>& choices, bool undoable)
 {
-    for (int i = 0; i < m_active.size(); ++i) {
-        if (m_active.at(i)->active)
-            RunOrPush(new ZRedoUndoDataPropertiesStatisticsChange(m_active.at(i), show, choices.contains(0),
-                                                                  choices.contains(1), choices.contains(2),
-                                                                  choices.contains(3)),
-                      undoable);
-    }
+    m_requests->SetStatisticsDisplay(show, choices, undoable);
 }
 
 void ZRenderSet::SetRendererFont(const QFont& font)
@@ -849,14 +633,12 @@ void ZRenderSet::SetCurveFitVisibility(const RendererList& renderers, bool show)
 
 void ZRenderSet::RequestCurveFitChange(int fitType, bool add, bool option)
 {
-    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetAddRemoveCurveFit(
-        this, fitType, add, option, QStringLiteral("Internal:Z-Change Curve Fit")));
+    m_requests->RequestCurveFitChange(fitType, add, option);
 }
 
 void ZRenderSet::RequestCurveFitVisibility(bool show)
 {
-    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetCurveFitVisibility(
-        this, show, QStringLiteral("UserRequestedChangeOfCurveFitVisibilityToActiveRenderers")));
+    m_requests->RequestCurveFitVisibility(show);
 }
 
 // ---- renderers --------------------------------------------------------------------
@@ -947,16 +729,7 @@ void ZRenderSet::DeleteAllRenderers()
 
 void ZRenderSet::SetRendererVisibility(const ZDataToken& token, bool show, bool undoable)
 {
-    for (int i = 0; i < m_active.size(); ++i) {
-        ZTwoDimensionDataRender* renderer = m_active.at(i);
-        if (!TokensMatch(token, renderer->GetToken()) || renderer->showRenderer == show)
-            continue;
-        if (undoable)
-            ZUndoStack::Instance()->Push(
-                new ZRedoUndoBasicPropertyChange(renderer, ZDataRenderBasicProperties::ShowRendererId, show));
-        else
-            renderer->SetShowRenderer(show);
-    }
+    m_requests->SetRendererVisibility(token, show, undoable);
 }
 
 void ZRenderSet::CollectActiveRenderers(RendererList& renderers) const
@@ -1051,128 +824,50 @@ void ZRenderSet::SaveStatesAndHideUnlockedRenderers(bool refresh)
 
 // ---- hand-over to undo commands ----------------------------------------------------
 
-namespace {
-
-void HandOver(ZTwoDimensionDataRender* renderer, ITwoDimensionDataRendererOwner* newOwner)
-{
-    renderer->savedShowState = renderer->showRenderer;
-    renderer->savedActiveState = renderer->active;
-    renderer->held = true;
-    renderer->SetShowRenderer(false);
-    renderer->active = false;
-    renderer->ApplyActive();
-    renderer->SetRendererOwner(newOwner);
-    renderer->SetCurveFitOwner(nullptr);
-}
-
-} // namespace
-
 ZRenderSet::RendererList ZRenderSet::TakeActiveRenderers(ITwoDimensionDataRendererOwner* newOwner)
 {
-    const RendererList taken = m_active;
-    for (ZTwoDimensionDataRender* renderer : taken)
-        HandOver(renderer, newOwner);
-    m_active.clear();
-    return taken;
+    return m_handOver->TakeActiveRenderers(newOwner);
 }
 
 void ZRenderSet::GiveBackActiveRenderers(const RendererList& renderers)
 {
-    // Appended: renderers the set made meanwhile stay in the list.
-    for (ZTwoDimensionDataRender* renderer : renderers) {
-        m_setAside.removeAll(renderer);
-        if (!m_active.contains(renderer))
-            m_active.append(renderer);
-        renderer->SetRendererOwner(this);
-        renderer->SetCurveFitOwner(this);
-        renderer->held = false;
-        if (renderer->savedShowState)
-            renderer->SetShowRenderer(true);
-        if (renderer->savedActiveState) {
-            renderer->active = true;
-            renderer->ApplyActive();
-        }
-    }
+    m_handOver->GiveBackActiveRenderers(renderers);
 }
 
 ZRenderSet::RendererList ZRenderSet::TakeSetAsideRenderers(ITwoDimensionDataRendererOwner* newOwner)
 {
-    const RendererList taken = m_setAside;
-    for (ZTwoDimensionDataRender* renderer : taken) {
-        renderer->held = true;
-        renderer->SetRendererOwner(newOwner);
-        renderer->SetCurveFitOwner(nullptr);
-    }
-    m_setAside.clear();
-    return taken;
+    return m_handOver->TakeSetAsideRenderers(newOwner);
 }
 
 void ZRenderSet::GiveBackSetAsideRenderers(const RendererList& renderers)
 {
-    for (ZTwoDimensionDataRender* renderer : renderers) {
-        if (!m_setAside.contains(renderer) && !m_active.contains(renderer))
-            m_setAside.append(renderer);
-        renderer->SetRendererOwner(this);
-        renderer->SetCurveFitOwner(this);
-        renderer->held = false;
-    }
+    m_handOver->GiveBackSetAsideRenderers(renderers);
 }
 
 ZRenderSet::RendererList ZRenderSet::TakeRenderersForToken(const ZDataToken& token,
                                                            ITwoDimensionDataRendererOwner* newOwner)
 {
-    RendererList taken;
-    for (int i = 0; i < m_active.size();) {
-        ZTwoDimensionDataRender* renderer = m_active.at(i);
-        if (!TokensMatch(token, renderer->GetToken())) {
-            ++i;
-            continue;
-        }
-        m_active.removeAt(i);
-        HandOver(renderer, newOwner);
-        taken.append(renderer);
-    }
-    return taken;
+    return m_handOver->TakeRenderersForToken(token, newOwner);
 }
 
 void ZRenderSet::ReturnRenderers(const RendererList& renderers)
 {
-    for (ZTwoDimensionDataRender* renderer : renderers) {
-        if (!m_active.contains(renderer))
-            m_active.append(renderer);
-        renderer->SetRendererOwner(this);
-        renderer->SetCurveFitOwner(this);
-        renderer->held = false;
-        if (renderer->savedShowState)
-            renderer->SetShowRenderer(true);
-        if (renderer->savedActiveState) {
-            renderer->active = true;
-            renderer->ApplyActive();
-        }
-    }
-    RequestDataRangesOnNewData();
+    m_handOver->ReturnRenderers(renderers);
 }
 
 void ZRenderSet::ReturnSetAsideRenderers(const RendererList& renderers)
 {
-    for (ZTwoDimensionDataRender* renderer : renderers) {
-        if (!m_setAside.contains(renderer) && !m_active.contains(renderer))
-            m_setAside.append(renderer);
-        renderer->SetRendererOwner(this);
-        renderer->SetCurveFitOwner(this);
-        renderer->held = false;
-    }
+    m_handOver->ReturnSetAsideRenderers(renderers);
 }
 
 std::unique_ptr<IRenderSetBundle> ZRenderSet::TakeBundle(const ZTwoDimensionDataRender* renderer)
 {
-    return ZHeldRendererBundles::TakeOut(m_bundles, renderer);
+    return m_handOver->TakeBundle(renderer);
 }
 
 void ZRenderSet::AdoptBundle(std::unique_ptr<IRenderSetBundle> bundle)
 {
-    if (bundle)
-        m_bundles.push_back(std::move(bundle));
+    m_handOver->AdoptBundle(std::move(bundle));
 }
 
 void ZRenderSet::DisableReactions()

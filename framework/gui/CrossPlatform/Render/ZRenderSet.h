@@ -46,8 +46,12 @@ class ZDataSourceDeletedEventArgs;
 class ZDataSourceUndeletedEventArgs;
 } // namespace ZData
 
+class ZRenderSetHandOver;
+class ZRenderSetMeasurements;
 class ZRenderSetPersistence;
 class ZRenderSetReactions;
+class ZRenderSetRequests;
+class ZRenderSetRunRenderers;
 class ZRenderSetScaling;
 
 // The unit of a plot that shows one dependent quantity against its own
@@ -563,10 +567,18 @@ private:
     std::shared_ptr<ZRenderSet*> m_self = std::make_shared<ZRenderSet*>(this);
 
     // The collaborators that do the work, each over this object.
+    friend class ZRenderSetHandOver;
+    friend class ZRenderSetMeasurements;
     friend class ZRenderSetPersistence;
     friend class ZRenderSetReactions;
+    friend class ZRenderSetRequests;
+    friend class ZRenderSetRunRenderers;
     friend class ZRenderSetScaling;
     std::unique_ptr<ZRenderSetPersistence> m_persistence;
     std::unique_ptr<ZRenderSetReactions> m_reactions;
     std::unique_ptr<ZRenderSetScaling> m_scaling;
+    std::unique_ptr<ZRenderSetRequests> m_requests;
+    std::unique_ptr<ZRenderSetRunRenderers> m_runRenderers;
+    std::unique_ptr<ZRenderSetHandOver> m_handOver;
+    std::unique_ptr<ZRenderSetMeasurements> m_measurements;
 };
