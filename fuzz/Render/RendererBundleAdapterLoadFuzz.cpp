@@ -13,7 +13,7 @@
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZNumberFormatter.h"
-#include "Render/ZRendererBundleAdapter.h"
+#include "Render/TwoDimension/ZRendererBundleAdapter.h"
 #include "support/BundleRepository.h"
 #include "support/StagedInput.h"
 #include "support/XmlMutator.h"

@@ -10,7 +10,7 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZNumberFormatter.h"
-#include "Render/IRendererDataBundle.h"
+#include "Render/Contracts/IRendererDataBundle.h"
 
 #include <QMap>
 #include <QPair>
