@@ -1,9 +1,9 @@
 #include "Display/KNCurveFitDisplayItem.h"
 
-#include "Render/ZCurveFitDisplayItemFactory.h"
-#include "Render/ZCurveFitRenderer.h"
-#include "Render/ZPlotArea.h"
-#include "Render/ZTwoDimensionDataRender.h"
+#include "Render/CurveFits/ZCurveFitDisplayItemFactory.h"
+#include "Render/CurveFits/ZCurveFitRenderer.h"
+#include "Render/PlotArea/ZPlotArea.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 #include <QBrush>
 #include <QGraphicsSimpleTextItem>

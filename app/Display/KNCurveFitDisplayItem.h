@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render/ZCurveFitDisplayItem.h"
+#include "Render/CurveFits/ZCurveFitDisplayItem.h"
 
 #include <QPointF>
 

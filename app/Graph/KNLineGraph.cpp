@@ -10,8 +10,8 @@
 #include "Plot/UndoLinearAxisChange.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
-#include "Render/IRendererDataBundle.h"
-#include "Render/ZTwoDimensionDataRender.h"
+#include "Render/Contracts/IRendererDataBundle.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 #include <QPainter>
 

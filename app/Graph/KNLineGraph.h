@@ -5,7 +5,7 @@
 #include "Graph/KNMultiRunDisplay.h"
 #include "Graph/KNPlotAreaDisplay.h"
 #include "Plot/IEmbeddableContent.h"
-#include "Render/IPlotAreaOwner.h"
+#include "Render/Contracts/IPlotAreaOwner.h"
 
 #include <QGraphicsWidget>
 #include <QPointF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render/ZAvailableDataSetListItem.h"
+#include "Render/RenderSets/ZAvailableDataSetListItem.h"
 
 #include <QList>
 #include <QMap>

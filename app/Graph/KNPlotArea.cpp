@@ -6,8 +6,8 @@
 #include "Graph/KNRenderSet.h"
 #include "Plot/ZAxisDataBundle.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
-#include "Render/IPlotAreaOwner.h"
-#include "Render/ZAxisUsage.h"
+#include "Render/Contracts/IPlotAreaOwner.h"
+#include "Render/PlotArea/ZAxisUsage.h"
 
 #include <QUuid>
 

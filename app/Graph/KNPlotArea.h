@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataToken.h"
-#include "Render/ZPlotArea.h"
+#include "Render/PlotArea/ZPlotArea.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Plot/IGUIAppearance.h"
 #include "Plot/ZLinearAxis.h"
-#include "Render/ZPlotArea.h"
+#include "Render/PlotArea/ZPlotArea.h"
 
 #include <QGraphicsWidget>
 

@@ -1,14 +1,14 @@
 #include "Graph/KNRenderSet.h"
 
-#include "Graph/KNPlotArea.h"
-#include "Graph/KNRenderSetBundle.h"
-#include "Graph/KNTwoDimensionDataRender.h"
-#include "Render/IRenderSetBundle.h"
-#include "Render/IRendererDataBundle.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IRepositoryMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "Graph/KNPlotArea.h"
+#include "Graph/KNRenderSetBundle.h"
+#include "Graph/KNTwoDimensionDataRender.h"
+#include "Render/Contracts/IRenderSetBundle.h"
+#include "Render/Contracts/IRendererDataBundle.h"
 
 namespace {
 constexpr int kUserEnteredSourceType = 1001;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataToken.h"
-#include "Render/ZRenderSet.h"
+#include "Render/RenderSets/ZRenderSet.h"
 
 class KNPlotArea;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Contracts/IDataBundleOwner.h"
-#include "Render/ZRenderSetBundle.h"
+#include "Render/RenderSets/ZRenderSetBundle.h"
 
 // The bundle of one curve of the game's render set: the framework's render
 // set bundle over a two-input bundle that the repository makes with this

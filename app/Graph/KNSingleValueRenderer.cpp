@@ -1,7 +1,7 @@
 #include "Graph/KNSingleValueRenderer.h"
 
 #include "Plot/ZLinearAxis.h"
-#include "Render/ArrowHead.h"
+#include "Render/SingleValue/ArrowHead.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsWidget>

@@ -7,8 +7,8 @@
 #include "Graph/KNRenderSet.h"
 #include "Graph/KNSingleValueRenderer.h"
 #include "Plot/ZLinearAxis.h"
-#include "Render/IRendererDataBundle.h"
-#include "Render/ZPlotArea.h"
+#include "Render/Contracts/IRendererDataBundle.h"
+#include "Render/PlotArea/ZPlotArea.h"
 
 #include <QPainter>
 

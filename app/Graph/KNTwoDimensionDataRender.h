@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-#include "Render/ZTwoDimensionDataRender.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 #include <QColor>
 #include <QPointer>

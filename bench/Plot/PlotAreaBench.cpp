@@ -2,8 +2,8 @@
 // one offscreen render of its axes and grid, beside QCustomPlot drawing the
 // same two left axes, bottom axis and grid at the same size.
 #include "Plot/ZLinearAxis.h"
-#include "Render/ZAxisUsage.h"
-#include "Render/ZPlotArea.h"
+#include "Render/PlotArea/ZAxisUsage.h"
+#include "Render/PlotArea/ZPlotArea.h"
 
 #include <QGraphicsScene>
 #include <QImage>

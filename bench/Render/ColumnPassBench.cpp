@@ -5,8 +5,8 @@
 // million-point drawing) and a smooth one with a small ripple (most points
 // near the one before, as in the render set's runs).
 #include "DataStore/Values/ZDataValue.h"
-#include "Render/ZCurveGeometry.h"
-#include "Render/ZPixelBlock.h"
+#include "Render/TwoDimension/ZCurveGeometry.h"
+#include "Render/TwoDimension/ZPixelBlock.h"
 
 #include <benchmark/benchmark.h>
 

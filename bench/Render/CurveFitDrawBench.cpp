@@ -6,7 +6,7 @@
 #include "DataBundles/ZDataBundleCurveFit.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "Plot/ZLinearAxis.h"
-#include "Render/ZCurveFitRenderer.h"
+#include "Render/CurveFits/ZCurveFitRenderer.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,10 +4,10 @@
 // answers at once with the same scan (the bundle stands in for the real
 // two-dimensional bundle), so the ratio is what the fan-out, the records and
 // the counting add to the scan.
-#include "Render/ITwoDimensionDataRenderAggregatorOwner.h"
-#include "Render/ITwoDimensionDataRenderAggregatorUser.h"
-#include "Render/ZTwoDimensionDataRender.h"
-#include "Render/ZTwoDimensionDataRenderAggregator.h"
+#include "Render/Contracts/ITwoDimensionDataRenderAggregatorOwner.h"
+#include "Render/Contracts/ITwoDimensionDataRenderAggregatorUser.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRenderAggregator.h"
 #include "fakes/FakeRendererDataBundle.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 // beside QCustomPlot drawing a straight line and a text of the same labels.
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
-#include "Render/ZPlotArea.h"
-#include "Render/ZRenderSet.h"
-#include "Render/ZSingleValueRenderer.h"
+#include "Render/PlotArea/ZPlotArea.h"
+#include "Render/RenderSets/ZRenderSet.h"
+#include "Render/SingleValue/ZSingleValueRenderer.h"
 #include "fakes/FakeRenderSetBundle.h"
 
 #include <QDomDocument>

@@ -4,9 +4,9 @@
 // QUndoStack; and the plot's data range over eight render sets.
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
-#include "Render/ZPlotArea.h"
-#include "Render/ZRenderSet.h"
-#include "Render/ZUndoPlotAreaMouseWheelZoom.h"
+#include "Render/PlotArea/ZPlotArea.h"
+#include "Render/RenderSets/ZRenderSet.h"
+#include "Render/UndoCommands/ZUndoPlotAreaMouseWheelZoom.h"
 
 #include <QGraphicsScene>
 #include <QUndoCommand>

@@ -4,8 +4,8 @@
 // reference) and through the plot library's undo stack as the program runs
 // it (switched off: each command runs its redo once and is deleted).
 #include "Plot/ZUndoStack.h"
-#include "Render/ZDataRenderBasicProperties.h"
-#include "Render/ZRedoUndoBasicPropertyChange.h"
+#include "Render/TwoDimension/ZDataRenderBasicProperties.h"
+#include "Render/UndoCommands/ZRedoUndoBasicPropertyChange.h"
 
 #include <QUndoCommand>
 #include <QUndoStack>

@@ -5,8 +5,8 @@
 // fakes (the renderer bundle over the repository's bundles is not used here);
 // everything else is the program's own code.
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Render/ZPlotArea.h"
-#include "Render/ZRenderSet.h"
+#include "Render/PlotArea/ZPlotArea.h"
+#include "Render/RenderSets/ZRenderSet.h"
 #include "fakes/FakeRenderSetBundle.h"
 #include "fakes/FakeRunMeasurement.h"
 

@@ -8,9 +8,9 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
-#include "Render/ZPlotArea.h"
-#include "Render/ZRenderSet.h"
-#include "Render/ZTwoDimensionDataRender.h"
+#include "Render/PlotArea/ZPlotArea.h"
+#include "Render/RenderSets/ZRenderSet.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "fakes/FakeRenderSetBundle.h"
 #include "fakes/FakeRunMeasurement.h"
 

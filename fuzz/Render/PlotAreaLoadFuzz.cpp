@@ -8,9 +8,9 @@
 // axes, render sets (ids, measurements, renderers) and curve-fit selections.
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Plot/ZUndoStack.h"
-#include "Render/IPlotAreaOwner.h"
-#include "Render/ZPlotArea.h"
-#include "Render/ZRenderSet.h"
+#include "Render/Contracts/IPlotAreaOwner.h"
+#include "Render/PlotArea/ZPlotArea.h"
+#include "Render/RenderSets/ZRenderSet.h"
 #include "support/OffscreenApplication.h"
 #include "support/XmlMutator.h"
 

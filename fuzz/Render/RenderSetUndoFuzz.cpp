@@ -9,11 +9,11 @@
 // without one, and each curve fit stands in one renderer, kept aside by
 // exactly one step when it is not shown; ASan and LSan catch the rest.
 #include "DataAdapters/ZDataAdapterDescriptor.h"
-#include "Render/ZPlotArea.h"
-#include "Render/ZRedoUndoRenderSetAddRemoveCurveFit.h"
-#include "Render/ZRedoUndoRenderSetMeasurementChange.h"
-#include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
-#include "Render/ZRenderSetRedoUndoAddOrRemoveRenderer.h"
+#include "Render/PlotArea/ZPlotArea.h"
+#include "Render/UndoCommands/ZRedoUndoRenderSetAddRemoveCurveFit.h"
+#include "Render/UndoCommands/ZRedoUndoRenderSetMeasurementChange.h"
+#include "Render/UndoCommands/ZRedoUndoRenderSetUnitOfMeasureChange.h"
+#include "Render/UndoCommands/ZRenderSetRedoUndoAddOrRemoveRenderer.h"
 #include "framework/gui/CrossPlatform/Render/RenderSetTestSupport.h"
 #include "support/OffscreenApplication.h"
 

@@ -5,7 +5,7 @@
 // behaviour, a usable unique id and a finite z value, and the second renderer
 // reads back the same id, z value and properties.
 #include "Plot/ZLinearAxis.h"
-#include "Render/ZTwoDimensionDataRender.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeRendererDataBundle.h"
 #include "support/OffscreenApplication.h"

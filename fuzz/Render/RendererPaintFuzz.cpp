@@ -7,7 +7,7 @@
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "Plot/ZLinearAxis.h"
-#include "Render/ZTwoDimensionDataRender.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeRendererDataBundle.h"
 #include "support/OffscreenApplication.h"

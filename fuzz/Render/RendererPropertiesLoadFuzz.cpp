@@ -2,7 +2,7 @@
 // loads it into a property set: no crash, no undefined behaviour; the loaded
 // opacities stay in their ranges, the offsets finite, and what the set writes
 // reads back to the same text.
-#include "Render/ZDataRenderBasicProperties.h"
+#include "Render/TwoDimension/ZDataRenderBasicProperties.h"
 
 #include <QApplication>
 #include <QDomDocument>

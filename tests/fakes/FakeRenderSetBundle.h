@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render/IRenderSetBundle.h"
+#include "Render/Contracts/IRenderSetBundle.h"
 #include "fakes/FakeRendererDataBundle.h"
 
 #include <QUuid>

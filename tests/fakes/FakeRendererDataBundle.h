@@ -8,9 +8,9 @@
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/Numbers/ZNumberFormatter.h"
-#include "Foundation/Process/ZDataSymbol.h"
-#include "Render/IRendererDataBundle.h"
+#include "Foundation/ZDataSymbol.h"
+#include "Foundation/ZNumberFormatter.h"
+#include "Render/Contracts/IRendererDataBundle.h"
 
 #include <QMap>
 #include <QPair>

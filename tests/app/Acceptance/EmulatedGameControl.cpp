@@ -23,7 +23,7 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
 #include "Plot/ZToolButton.h"
-#include "Render/ZDataArea.h"
+#include "Render/PlotArea/ZDataArea.h"
 #include "Window/IWindowGame.h"
 #include "Window/KNConnectionIndicator.h"
 #include "Window/KNToolBar.h"

@@ -14,8 +14,8 @@
 #include "Graph/KNRenderSet.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
-#include "Render/IRendererDataBundle.h"
-#include "Render/ZTwoDimensionDataRender.h"
+#include "Render/Contracts/IRendererDataBundle.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "fakes/FakeRenderSetBundle.h"
 
 #include <QCoreApplication>

@@ -16,7 +16,7 @@
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
-#include "Render/ZCurveFitDisplayItemFactory.h"
+#include "Render/CurveFits/ZCurveFitDisplayItemFactory.h"
 #include "fakes/ScopedDatasheetSet.h"
 #include "fakes/ScopedStagingFolder.h"
 

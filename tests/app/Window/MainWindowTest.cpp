@@ -12,7 +12,7 @@
 #include "Graph/KNPlotArea.h"
 #include "IndicatorPictures.h"
 #include "Plot/ZToolButton.h"
-#include "Render/ZDataArea.h"
+#include "Render/PlotArea/ZDataArea.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/KNConnectionIndicator.h"
 #include "Window/KNToolBar.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Render/ITwoDimensionDataRenderAggregatorOwner.h"
-#include "Render/ITwoDimensionDataRenderAggregatorUser.h"
-#include "Render/ZTwoDimensionDataRender.h"
-#include "Render/ZTwoDimensionDataRenderAggregator.h"
+#include "Render/Contracts/ITwoDimensionDataRenderAggregatorOwner.h"
+#include "Render/Contracts/ITwoDimensionDataRenderAggregatorUser.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRenderAggregator.h"
 #include "fakes/FakeRendererDataBundle.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Plot/ZLinearAxis.h"
-#include "Render/ZCurveFitRenderer.h"
-#include "Render/ZLinearCurveFitRenderer.h"
+#include "Render/CurveFits/ZCurveFitRenderer.h"
+#include "Render/CurveFits/ZLinearCurveFitRenderer.h"
 #include "fakes/FakeCurveFitBundle.h"
 #include "support/TestTimeScale.h"
 
@@ -86,10 +86,10 @@ struct CurveRig
 
 #include "Calculator/Scopes/CalcManagerAccess.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Render/ICurveFitControlsObserver.h"
-#include "Render/ICurveFitDisplayItemOwner.h"
-#include "Render/ZCurveFitDisplayItem.h"
-#include "Render/ZTwoDimensionDataRender.h"
+#include "Render/Contracts/ICurveFitControlsObserver.h"
+#include "Render/Contracts/ICurveFitDisplayItemOwner.h"
+#include "Render/CurveFits/ZCurveFitDisplayItem.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "RenderTestSupport.h"
 #include "fakes/FakeRendererDataBundle.h"
 #include "fakes/ScopedStagingFolder.h"

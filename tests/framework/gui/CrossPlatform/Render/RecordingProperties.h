@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Render/ZDataRenderBasicProperties.h"
+#include "Render/TwoDimension/ZDataRenderBasicProperties.h"
 
 #include <QStringList>
 

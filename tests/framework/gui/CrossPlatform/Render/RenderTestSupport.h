@@ -2,10 +2,10 @@
 
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
-#include "Render/IPlotAreaOwner.h"
-#include "Render/ZAxisUsage.h"
-#include "Render/ZPlotArea.h"
-#include "Render/ZRenderSet.h"
+#include "Render/Contracts/IPlotAreaOwner.h"
+#include "Render/PlotArea/ZAxisUsage.h"
+#include "Render/PlotArea/ZPlotArea.h"
+#include "Render/RenderSets/ZRenderSet.h"
 
 #include <QGraphicsScene>
 #include <QList>

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Render/TwoDimension/ZTwoDimensionDataRender.h"
+
+// The layers a ZTwoDimensionDataRender paints from its collected geometry: the
+// connecting lines (in bands of columns where the painter allows it), the
+// area under the curve, excluded and selected points, marks, symbols and the
+// head of the data. GUI thread only.
+class ZTwoDimensionDataRenderLayers
+{
+public:
+    // The newest points drawn as the head of the data, fading.
+    static constexpr int HeadOfDataPoints = 21;
+
+    explicit ZTwoDimensionDataRenderLayers(ZTwoDimensionDataRender& owner);
+    ZTwoDimensionDataRenderLayers(const ZTwoDimensionDataRenderLayers&) = delete;
+    ZTwoDimensionDataRenderLayers& operator=(const ZTwoDimensionDataRenderLayers&) = delete;
+
+    void DrawGeometry(QPainter* painter);
+    // Draws the connecting polylines, a solid line only where it comes near
+    // the painter's clip.
+    void DrawPolylinesInClip(QPainter* painter, const QPen& pen);
+    // Strokes the collected polylines band by band where the painter allows
+    // it; false (nothing drawn) where it does not.
+    bool StrokePolylinesInBands(QPainter* painter, const QPen& pen);
+    void DrawAreaUnderCurve(QPainter* painter, const QVector<QPointF>& points);
+    void DrawExcludedPoints(QPainter* painter, const QVector<QPointF>& points);
+    void DrawSelectedPoints(QPainter* painter, const QVector<QPointF>& points);
+    // Draws the marks of the points in the colour.
+    void DrawPointSet(QPainter* painter, const QVector<QPointF>& points, const QColor& color);
+    void DrawDataPoints(QPainter* painter, const QVector<QPointF>& points);
+    void DrawDataPointCrosses(QPainter* painter, const QVector<QPointF>& points);
+    void DrawDataPointMark(QPainter* painter, const QPointF& point, int size, bool cross);
+    void DrawSymbolAt(QPainter* painter, QSvgRenderer* renderer, const QPointF& point, double width,
+                      double height);
+    void DrawDataSymbols(QPainter* painter);
+    // Draws the newest points while data arrive, fading (the head of data).
+    void DrawHeadOfData(QPainter* painter);
+
+private:
+    ZTwoDimensionDataRender& m_render;
+};
