@@ -12,7 +12,7 @@
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 #include "Render/TwoDimension/ZRendererBundleAdapter.h"
 #include "support/BundleRepository.h"
 #include "support/StagedInput.h"

@@ -8,8 +8,8 @@
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "Foundation/ZDataSymbol.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
+#include "Foundation/Process/ZDataSymbol.h"
 #include "Render/Contracts/IRendererDataBundle.h"
 
 #include <QMap>

@@ -2,8 +2,8 @@
 
 #include "DataStore/Contracts/CurveFitParams.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
-#include "Foundation/ZEventHandlerHost.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Numbers/ZNumberFormatter.h"
 #include "Render/Contracts/ICurveFitControls.h"
 #include "Render/CurveFits/ZCurveFitTexts.h"
 

@@ -6,7 +6,7 @@
 #include "Render/CurveFits/ZCurveFitDisplayItem.h"
 
 #include "DataBundles/IDataBundleCurveFit.h"
-#include "Foundation/ZXmlHelpers.h"
+#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Render/CurveFits/ZCurveFitRenderer.h"
 
 #include <QDomDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DataStore/Contracts/IDataBundle.h"
-#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 #include "Render/Contracts/IRendererDataBundle.h"
 
 class ZDataBundle;

@@ -1,7 +1,7 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRendererInputDefinition.h"
 
 #include "DataStore/Contracts/IDataBundle.h"
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 #include "Render/Contracts/IRendererDataBundle.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
