@@ -248,7 +248,16 @@ bool QuartzEmulator::VendorRequestIn(int request, int value, int index, void* bu
         answer = m_configBlock;
         break;
     case 0xF2:
+        if (m_busyLeft != 0) {
+            if (m_busyLeft > 0)
+                --m_busyLeft;
+            return false;
+        }
         answer = QByteArray(1, char(m_interfaceId)) + char(m_revision) + char(m_third);
+        break;
+    case 0xA3:
+        m_allocations.append(quint32(value & 0xFFFF) | (quint32(index & 0xFFFF) << 16));
+        answer = EmulatedBytes::Word32(m_ramAddress);
         break;
     case 0xF3:
         break;
@@ -301,14 +310,41 @@ bool QuartzEmulator::VendorRequestOut(int request, int value, int index, const v
         if (!m_ignoresStop)
             m_streaming = false;
         return true;
+    case 0xA0: {
+        const quint32 address = quint32(value & 0xFFFF) | (quint32(index & 0xFFFF) << 16);
+        for (int i = 0; i < bytes.size(); ++i)
+            m_ram[address + quint32(i)] = uchar(bytes[i]);
+        return true;
+    }
+    case 0xA2: {
+        if (length != 16)
+            return false;
+        const auto* words = reinterpret_cast<const uchar*>(bytes.constData());
+        const quint32 address = qFromLittleEndian<quint32>(words);
+        const quint32 count = qFromLittleEndian<quint32>(words + 8);
+        const quint32 checksum = qFromLittleEndian<quint32>(words + 12);
+        QByteArray copy(int(count), '\0');
+        quint32 sum = 0;
+        for (quint32 i = 0; i < count; ++i)
+            copy[int(i)] = char(m_ram.value(address + i, 0));
+        for (int at = 0; at + 4 <= copy.size(); at += 4)
+            sum += qFromLittleEndian<quint32>(copy.constData() + at);
+        if (count % 4 != 0 || ~sum != checksum) {
+            ++m_rejectedCopies;
+            return false;
+        }
+        m_configEeprom = copy;
+        m_busyLeft = m_copyBusyReads;
+        return true;
+    }
+    case 0xA5:
+        ++m_restarts;
+        return true;
     case 0x02:
     case 0x70:
     case 0x72:
-    case 0xA0:
     case 0xA1:
-    case 0xA2:
     case 0xA4:
-    case 0xA5:
     case 0xC6:
         return true;
     default:
@@ -354,4 +390,40 @@ bool QuartzEmulator::ResetPipe(int)
 bool QuartzEmulator::AbortPipe(int)
 {
     return true;
+}
+
+void QuartzEmulator::SetRamAddress(quint32 address)
+{
+    QMutexLocker lock(&m_mutex);
+    m_ramAddress = address;
+}
+
+void QuartzEmulator::SetCopyBusyReads(int busyReads)
+{
+    QMutexLocker lock(&m_mutex);
+    m_copyBusyReads = busyReads;
+}
+
+QVector<quint32> QuartzEmulator::GetRamAllocations() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_allocations;
+}
+
+QByteArray QuartzEmulator::GetConfigEeprom() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_configEeprom;
+}
+
+int QuartzEmulator::GetRejectedCopyCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_rejectedCopies;
+}
+
+int QuartzEmulator::GetRestartCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_restarts;
 }

@@ -66,6 +66,19 @@ public:
     int GetStreamReadCount() const;
     int GetEmptyReadCount() const;
 
+    // ---- Firmware writing
+    // Request 0xA3 reserves RAM at this address (0: the reservation fails);
+    // 0xA0 writes that RAM; 0xA2 copies it into the configuration EEPROM
+    // when the checksum (the complement of the sum of its little-endian
+    // words) matches, and the interface is then busy for busyReads requests
+    // 0xF2; 0xA5 restarts it.
+    void SetRamAddress(quint32 address);
+    void SetCopyBusyReads(int busyReads); // -1: never done
+    QVector<quint32> GetRamAllocations() const;
+    QByteArray GetConfigEeprom() const;
+    int GetRejectedCopyCount() const;
+    int GetRestartCount() const;
+
     // ---- Faults
     void FailRequests(int request, int count = 1); // -1 count: for ever
     void FailBulkReads(int count = 1);
@@ -118,6 +131,14 @@ private:
     QMap<int, int> m_failures;
     int m_failedReads = 0;
     bool m_plugged = true;
+    quint32 m_ramAddress = 0x20001000;
+    QMap<quint32, uchar> m_ram;
+    QVector<quint32> m_allocations;
+    QByteArray m_configEeprom;
+    int m_copyBusyReads = 2;
+    int m_busyLeft = 0;
+    int m_rejectedCopies = 0;
+    int m_restarts = 0;
     QVector<Request> m_requests;
     int m_pipeResets = 0;
 };

@@ -507,3 +507,21 @@ int QuartzDriver::ReadStableSensorId(int channel)
     }
     return 0;
 }
+
+// ---- Firmware writing ------------------------------------------------------------------------
+
+quint32 QuartzDriver::AllocateRam(quint32 count)
+{
+    return ReadMemoryWord(count);
+}
+
+bool QuartzDriver::CopyRamToConfigEeprom(quint32 address, quint32 offset, quint32 count, quint32 checksum)
+{
+    const quint32 words[4] = {address, offset, count, checksum};
+    return ConfigMemoryCommand(words);
+}
+
+bool QuartzDriver::RestartInterface()
+{
+    return Command();
+}

@@ -180,6 +180,15 @@ public:
     // failures, 0 at the fourth; at most 10 reads; 0 when never stable.
     int ReadStableSensorId(int channel);
 
+    // ---- Firmware writing
+    // Request 0xA3 with the count: the address of the RAM the interface
+    // reserved for that many bytes, 0 when it did not.
+    quint32 AllocateRam(quint32 count);
+    // Request 0xA2: the interface copies count bytes of RAM into its
+    // configuration EEPROM at the offset, checking them against the checksum.
+    bool CopyRamToConfigEeprom(quint32 address, quint32 offset, quint32 count, quint32 checksum);
+    bool RestartInterface(); // 0xA5
+
     // The sample thread's loop; it runs on the sample thread.
     void SampleThread();
 

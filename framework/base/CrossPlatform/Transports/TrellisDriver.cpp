@@ -1147,3 +1147,58 @@ void TrellisDriver::PollStreamOnce()
     received = std::max(0, std::min(received, kStreamReadSize));
     QueueStreamBytes(m_streamBuffer.data(), received);
 }
+
+// ---- Firmware writing -----------------------------------------------------------------------
+
+bool TrellisDriver::SetUsbCpuReset(bool hold)
+{
+    return HoldBridgeReset(hold);
+}
+
+bool TrellisDriver::CheckPsocImage()
+{
+    return CheckProgramResult();
+}
+
+bool TrellisDriver::WritePsocRow(int arrayId, int row, int count, const void* bytes)
+{
+    return SendBulkCommand(bytes, count, quint16(arrayId), quint16(row));
+}
+
+bool TrellisDriver::DisplayText(int position, const char* text, int length)
+{
+    if (!text)
+        return false;
+    const int size = length > 0 ? length : int(std::strlen(text));
+    return ShowDisplayText(position, QByteArray(text, size));
+}
+
+bool TrellisDriver::EraseExtMemorySector(quint32 address)
+{
+    return EraseExtMemoryAt(address);
+}
+
+bool TrellisDriver::ProgramFlashFromRam(quint32 destination, quint32 source, quint32 length)
+{
+    return WriteProgrammingParameters(0x11, destination, source, length);
+}
+
+bool TrellisDriver::ProgramFpgaFromRam(quint32 destination, quint32 source, quint32 length)
+{
+    return WriteProgrammingParameters(0x17, destination, source, length);
+}
+
+bool TrellisDriver::ProgramMsp430FromRam(quint32 destination, quint32 source, quint32 length)
+{
+    return WriteProgrammingParameters(0x1B, destination, source, length);
+}
+
+bool TrellisDriver::WriteConfigEeprom(const void* bytes, int offset, int count)
+{
+    return WriteSpiBusChip(offset, bytes, count);
+}
+
+bool TrellisDriver::ReadConfigEeprom(void* buffer, int offset, int count, int* received)
+{
+    return ReadSpiBusChip(offset, buffer, count, received);
+}

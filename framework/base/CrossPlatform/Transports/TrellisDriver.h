@@ -283,6 +283,24 @@ public:
     // when streaming. Tests call it on their own thread with no stream thread.
     void PollStreamOnce();
 
+    // ---- Firmware writing ------------------------------------------------------
+    // The names the device programmer speaks in, over the requests above.
+    bool SetUsbCpuReset(bool hold); // 0xA0 at 0x7F92, one byte
+    bool CheckPsocImage();          // 0xA1: true when the byte is nonzero
+    // Bulk pipe 3: the row bytes framed with the array id and row number.
+    bool WritePsocRow(int arrayId, int row, int count, const void* bytes);
+    // 0xFB 0x01 at a character position; length 0 takes the text's length.
+    bool DisplayText(int position, const char* text, int length = 0);
+    bool EraseExtMemorySector(quint32 address); // 0xFB 0x06: the 4 KB sector there
+    // 0xFB 0x11 / 0x17 / 0x1B: the device copies length bytes from RAM at
+    // source into its flash, its FPGA configuration or its power manager.
+    bool ProgramFlashFromRam(quint32 destination, quint32 source, quint32 length);
+    bool ProgramFpgaFromRam(quint32 destination, quint32 source, quint32 length);
+    bool ProgramMsp430FromRam(quint32 destination, quint32 source, quint32 length);
+    // 0xFB 0x10: at most 32 bytes of the configuration EEPROM at an offset.
+    bool WriteConfigEeprom(const void* bytes, int offset, int count);
+    bool ReadConfigEeprom(void* buffer, int offset, int count, int* received);
+
 private:
     bool ReadExactly(int request, int value, int index, void* buffer, int length);
     void EndStream(int error);

@@ -250,6 +250,29 @@ TEST(QuartzBlocks, ResetScanListAndInterfaceInformationReachTheDevice)
     EXPECT_FALSE(driver.ResetConfiguration());
 }
 
+TEST(QuartzBlocks, FirmwareRequestsCarryTheirCountsAndWords)
+{
+    QuartzEmulator device;
+    QuartzDriver driver(false);
+    driver.SetUsbDriver(&device);
+    device.SetRamAddress(0x20004000);
+    EXPECT_EQ(driver.AllocateRam(0x12345), 0x20004000u);
+    EXPECT_EQ(device.GetRequests(0xA3).last().value, 0x2345);
+    EXPECT_EQ(device.GetRequests(0xA3).last().index, 0x1);
+    device.FailRequests(0xA3);
+    EXPECT_EQ(driver.AllocateRam(8), 0u);
+
+    const QByteArray words = QByteArray::fromHex("0100000002000000");
+    EXPECT_TRUE(driver.WriteMemory(false, 0x20004000, words.constData(), 8));
+    EXPECT_FALSE(driver.CopyRamToConfigEeprom(0x20004000, 0, 8, 0)) << "wrong checksum";
+    EXPECT_TRUE(driver.CopyRamToConfigEeprom(0x20004000, 0, 8, ~3u));
+    EXPECT_EQ(device.GetRequests(0xA2).last().data, QByteArray::fromHex("004000200000000008000000fcffffff"));
+    EXPECT_EQ(device.GetConfigEeprom(), words);
+    EXPECT_TRUE(driver.RestartInterface());
+    EXPECT_EQ(device.GetRestartCount(), 1);
+    driver.SetUsbDriver(nullptr);
+}
+
 TEST(QuartzSensors, AStableIdNeedsFourEqualReadsAndAnAlternatingOneGivesZero)
 {
     QuartzEmulator device;

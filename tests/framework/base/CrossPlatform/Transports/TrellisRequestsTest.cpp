@@ -127,7 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"Battery", [](D& d) { quint32 v; return d.ReadBatteryStatus(&v, nullptr, nullptr); }, true, 0xFB, 0, 0x2500, 10, ""},
         RequestCase{"Parity", [](D& d) { return d.SetModuleSerialParity(0x1FF); }, false, 0xFB, 0xFF, 0x2800, 0, ""},
         RequestCase{"IdStorageRead", [](D& d) { quint16 s[4]; return d.ReadInterfaceIdStorage(s, nullptr); }, true, 0xFB, 0, 0x3400, 8, ""},
-        RequestCase{"IdStorageWrite", [](D& d) { return d.WriteInterfaceIdStorage(kIdSlots); }, false, 0xFB, 0, 0x3400, 8, "05000700ffffffff"}),
+        RequestCase{"IdStorageWrite", [](D& d) { return d.WriteInterfaceIdStorage(kIdSlots); }, false, 0xFB, 0, 0x3400, 8, "05000700ffffffff"},
+        RequestCase{"CpuResetHold", [](D& d) { return d.SetUsbCpuReset(true); }, false, 0xA0, 0x7F92, 0, 1, "01"},
+        RequestCase{"CpuResetRelease", [](D& d) { return d.SetUsbCpuReset(false); }, false, 0xA0, 0x7F92, 0, 1, "00"},
+        RequestCase{"DisplayWholeText", [](D& d) { return d.DisplayText(16, "4%  "); }, false, 0xFB, 16, 0x0100, 4, "34252020"},
+        RequestCase{"DisplayTextPart", [](D& d) { return d.DisplayText(0, "Erasing", 3); }, false, 0xFB, 0, 0x0100, 3, "457261"},
+        RequestCase{"EraseSector", [](D& d) { return d.EraseExtMemorySector(0x123000); }, false, 0xFB, 0x3000, 0x0612, 0, ""},
+        RequestCase{"ProgramFlash", [](D& d) { return d.ProgramFlashFromRam(0x10000000, 0x20040000, 0x104); }, false, 0xFB, 0, 0x1100, 12, "000000100000042004010000"},
+        RequestCase{"ProgramFpga", [](D& d) { return d.ProgramFpgaFromRam(0, 0x20040000, 8); }, false, 0xFB, 0, 0x1700, 12, "000000000000042008000000"},
+        RequestCase{"ProgramMsp430", [](D& d) { return d.ProgramMsp430FromRam(0x8000, 0x20040000, 8); }, false, 0xFB, 0, 0x1B00, 12, "008000000000042008000000"},
+        RequestCase{"ConfigEepromWrite", [](D& d) { return d.WriteConfigEeprom(kBlock, 0x40, 2); }, false, 0xFB, 0x40, 0x1000, 2, "1122"},
+        RequestCase{"ConfigEepromRead", [](D& d) { return d.ReadConfigEeprom(g_buffer, 0x20, 32, nullptr); }, true, 0xFB, 0x20, 0x1000, 32, ""}),
     [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
 
 // An operation whose row names a length fails when fewer (or other) bytes come.
@@ -193,6 +203,8 @@ TEST(TrellisRequests, RefusedCallsDoNoInputOrOutput)
     driver.SetUsbDriver(&device);
     uchar big[40] = {};
     EXPECT_FALSE(driver.WriteSpiBusChip(1, big, 33));
+    EXPECT_FALSE(driver.WriteConfigEeprom(big, 0, 33));
+    EXPECT_FALSE(driver.DisplayText(0, nullptr));
     EXPECT_FALSE(driver.ShiftJtagBlock(129, big, big));
     EXPECT_FALSE(driver.ShiftJtagBlock(0, big, big));
     EXPECT_FALSE(driver.WriteProgrammingParameters(0x12, 1, 2, 3));

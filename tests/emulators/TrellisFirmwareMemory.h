@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QMutex>
+#include <QVector>
+
+#include <vector>
+
+class TrellisEmulator;
+
+// The memories a Trellis-line device is programmed through, answering on a
+// TrellisEmulator's request handlers (0xA0, 0xA1 and the 0xFB sub-commands
+// of firmware writing): sparse RAM at 32-bit addresses (0xA0, with the USB
+// controller's CPU-reset register at 0x7F92), an external flash that erases
+// to 0xFF and where programming only clears bits, the staging area, the
+// configuration EEPROM, the display, and the control-word copy machine that
+// runs a copy command (flash, FPGA or power manager) in two phases: not
+// started (0x7FFFFFFF) for a number of reads, then the bytes still to copy
+// falling by a step per read, then 0. Faults per sub-command or address.
+// Handlers run under the emulator's lock; this object keeps its own.
+class TrellisFirmwareMemory
+{
+public:
+    static constexpr int kExtFlashSize = 0x100000;
+    static constexpr int kStagingSize = 0x40000;
+    static constexpr int kEepromSize = 0x10000;
+
+    struct CopyCommand
+    {
+        int sub = 0;
+        quint32 destination = 0;
+        quint32 source = 0;
+        quint32 length = 0;
+    };
+
+    // Installs the handlers on the emulator, which must outlive neither.
+    explicit TrellisFirmwareMemory(TrellisEmulator& device);
+
+    // ---- Contents
+    QByteArray ReadRam(quint32 address, int count) const; // unwritten bytes read 0
+    void WriteRam(quint32 address, const QByteArray& bytes);
+    QByteArray ReadExtFlash(quint32 address, int count) const;
+    void FillExtFlash(char byte);
+    QByteArray ReadStaging(quint32 address, int count) const;
+    void FillStaging(char byte);
+    QByteArray ReadEeprom(int offset, int count) const;
+    // What the copy commands delivered to the FPGA (0x17) and power manager (0x1B).
+    QByteArray GetProgrammed(int sub) const;
+    QVector<CopyCommand> GetCopyCommands() const;
+    QVector<QByteArray> GetDisplayTexts() const;
+    QVector<quint32> GetControlWordWrites() const;
+    // The CPU-reset register's writes in order (1 hold, 0 release).
+    QVector<int> GetCpuResetWrites() const;
+
+    // ---- Behaviour
+    // A whole-memory erase completes after this many reads of the external
+    // memory (-1: never).
+    void SetEraseReads(int reads);
+    // A copy reports "not started" for startReads reads, then falls by step
+    // bytes a read. A negative fault value is reported instead from the
+    // start phase (phase 0) or the copy phase (phase 1).
+    void SetCopyTiming(int startReads, int step);
+    void SetCopyFault(int phase, qint32 value);
+    // The copy never gets to 0.
+    void SetCopyStalls(bool stalls);
+    // Request 0xA1's answer: whether the PSoC accepted its rows.
+    void SetPsocImageValid(bool valid);
+    // Request 0xA0 IN reads the external flash (the USB bridge's mapping).
+    void SetMemoryReadsExtFlash(bool mapped);
+    // Reads of external memory, RAM and staging come back with one bit flipped.
+    void SetCorruptReads(bool corrupt);
+
+    // ---- Faults
+    // Of the 0xFB sub-command (or -1 for request 0xA0 OUT, -2 for 0xA0 IN):
+    // after `skip` successes, the next `count` fail.
+    void FailSub(int sub, int count = 1, int skip = 0);
+    // The write that releases the USB controller's CPU fails.
+    void FailCpuRelease();
+    int GetSubCount(int sub) const;
+
+private:
+    bool HandleMemory(bool in, int value, int index, const QByteArray& data, int length, QByteArray* answer);
+    bool HandleExtended(bool in, int sub, int value, int indexLow, const QByteArray& data, int length,
+                        QByteArray* answer);
+    bool TakeFault(int sub);
+    QByteArray Corrupt(QByteArray bytes) const;
+    void RunCopyLocked(const CopyCommand& command);
+    void AdvanceEraseLocked();
+
+    mutable QMutex m_mutex;
+    QMap<quint32, uchar> m_ram;
+    std::vector<uchar> m_extFlash;
+    std::vector<uchar> m_staging;
+    std::vector<uchar> m_eeprom;
+    QMap<int, QByteArray> m_programmed;
+    QVector<CopyCommand> m_copies;
+    QVector<QByteArray> m_display;
+    QVector<quint32> m_controlWrites;
+    QVector<int> m_cpuReset;
+
+    int m_eraseReads = 1;
+    int m_eraseLeft = -2; // -2: no erase under way
+    int m_startReads = 2;
+    int m_copyStep = 0x10000;
+    int m_faultPhase = -1;
+    qint32 m_faultValue = 0;
+    bool m_stalls = false;
+    bool m_copyActive = false;
+    int m_copyStartLeft = 0;
+    qint64 m_copyLeft = 0;
+    bool m_copyReported = false; // a count still to copy has been read
+    CopyCommand m_pending;
+    bool m_psocValid = true;
+    bool m_memoryReadsFlash = false;
+    bool m_corrupt = false;
+    bool m_failRelease = false;
+
+    struct Fault
+    {
+        int skip = 0;
+        int count = 0;
+    };
+    QMap<int, Fault> m_faults;
+    QMap<int, int> m_subCounts;
+};
