@@ -1,7 +1,7 @@
 #include "Firmware/TrellisProgrammer.h"
 
 #include "FirmwareFiles/FirmwareImage.h"
-#include "Foundation/SleepMilliseconds.h"
+#include "Foundation/Timers/SleepMilliseconds.h"
 #include "Transports/QuartzDriver.h"
 #include "Transports/TrellisDriver.h"
 

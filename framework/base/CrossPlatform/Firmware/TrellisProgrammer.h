@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/ZEvent.h"
+#include "Foundation/Events/ZEvent.h"
 
 #include <QByteArray>
 
