@@ -639,7 +639,15 @@ void NorvaHardware::ApplyChannelValue(Zuzer::IInterface* hardwareInterface, qint
 // Until they are part of the manager, each answers as a computer without such
 // devices would: nothing found, nothing changed.
 
-void NorvaHardware::CheckForSerialDevices() {}
+void NorvaHardware::CheckForSerialDevices()
+{
+    m_usbArrivals.CheckForSerialDevices();
+}
+
+ZData::InterfaceType NorvaHardware::DetectNorvaSerialDevice(ISerialPort* port) const
+{
+    return ZData::InterfaceType(m_usbArrivals.DetectNorvaSerialDevice(port));
+}
 
 bool NorvaHardware::IsNameInUse(const QString&) const
 {

@@ -254,6 +254,9 @@ public:
     // the ports left.
     void CloseDetectionPorts();
     int GetDetectionPortCount() const;
+    // The maker's serial interface answering on the port (Granite, Basalt)
+    // or None; the probes run on the caller's thread.
+    ZData::InterfaceType DetectNorvaSerialDevice(ISerialPort* port) const;
 
     // ---- interface list upkeep ----
     // Labels the interfaces ("" alone, else A, B, ... AA) and the carts (by
