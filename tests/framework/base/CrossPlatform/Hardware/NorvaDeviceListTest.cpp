@@ -325,6 +325,24 @@ TEST_F(DeviceListTest, AnInterfaceAskedForByNameIsConnectedToThatDevice)
     EXPECT_TRUE(log.contains(QString::number(ZData::Rollerkit) + ".ConnectToHardware"));
 }
 
+// Each classic device found is connected by name through the USB managers;
+// true when one of them gave a device.
+TEST_F(DeviceListTest, ClassicDevicesAreConnectedByName)
+{
+    classic = {{"Skytether 0042", true, false}, {"Skytether 0043", true, false}};
+    EXPECT_FALSE(hardware->ConnectClassicBluetoothDevices()) << "no device answers to either name";
+    auto link = std::make_unique<FakeUsbDevice>(11);
+    link->name = QStringLiteral("Skytether 0043");
+    FakeUsbDevice* device = link.get();
+    usbDevices->Plug(std::move(link));
+    usbDevices->UpdateDevices(nullptr);
+    EXPECT_TRUE(hardware->ConnectClassicBluetoothDevices());
+    const QVector<Zuzer::IInterface*> listed = hardware->GetInterfaces();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0]->GetInterfaceType(), ZData::Skytether2);
+    EXPECT_EQ(dynamic_cast<FakeNorvaInterface*>(listed[0])->GetUsbDriver(), device);
+}
+
 TEST_F(DeviceListTest, DisconnectingAllUsbDevicesEmptiesTheManagers)
 {
     usbDevices->Plug(std::make_unique<FakeUsbDevice>(5));
