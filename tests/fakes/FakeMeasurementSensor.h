@@ -99,6 +99,13 @@ public:
     bool QueryFlag() const override { return false; }
     bool IsCommandAvailable() const override { return false; }
     void RunCommand() override {}
+    // Records the text; answers capError (success unless the test sets it).
+    bool SetODOCapCoefficients(const QByteArray& text, Zuzer::ODOCapCoeffErrorCode& error) override
+    {
+        capTexts.append(text);
+        error = capError;
+        return capError == Zuzer::ODOCapSuccess;
+    }
     // INorvaSensor
     bool IsFrameComplete() const override { return frameComplete; }
     void ResetMeasurements() override { NorvaMeasurement::CaptureNewDataPause(GetSensorHost()); }
@@ -133,7 +140,7 @@ public:
     double GetStartTime() const override { return startTime; }
     void SetFrameComplete() override { frameComplete = true; }
     void ApplySensorConstant(NorvaMeasurement& constant) override { appliedConstants.push_back(&constant); }
-    bool ExecuteODOCmd(int command, const QByteArray&) override
+    bool ExecuteODOCmd(int command, void*, int, int*) override
     {
         oxygenCommands.push_back(command);
         return true;
@@ -154,6 +161,8 @@ public:
     std::vector<NorvaMeasurement*> dataMeasurements;
     std::vector<NorvaMeasurement*> appliedConstants;
     std::vector<int> oxygenCommands;
+    QList<QByteArray> capTexts;
+    Zuzer::ODOCapCoeffErrorCode capError = Zuzer::ODOCapSuccess;
 
 private:
     QDomDocument m_document;

@@ -111,6 +111,13 @@ public:
     bool QueryFlag() const override { return false; }
     bool IsCommandAvailable() const override { return false; }
     void RunCommand() override {}
+    // Records the text; answers capError (success unless the test sets it).
+    bool SetODOCapCoefficients(const QByteArray& text, Zuzer::ODOCapCoeffErrorCode& error) override
+    {
+        capTexts.append(text);
+        error = capError;
+        return capError == Zuzer::ODOCapSuccess;
+    }
     bool IsFrameComplete() const override { return frameComplete; }
     void ResetMeasurements() override { ++resetCount; }
     void RemoveAllMeasurements(bool keep) override
@@ -203,6 +210,8 @@ public:
     int announced = 0;
     int loads = 0;
 
+    QList<QByteArray> capTexts;
+    Zuzer::ODOCapCoeffErrorCode capError = Zuzer::ODOCapSuccess;
 private:
     QUuid m_euid;
     int m_sensorId;

@@ -2,6 +2,7 @@
 
 #include "Hardware/INorvaSensorDevice.h"
 
+#include <QList>
 #include <QVector>
 
 // The interface side of a sensor's memory: records every write with its
@@ -21,6 +22,10 @@ public:
         channels.append(channel);
         if (failReads)
             return false;
+        if (!memoryReads.isEmpty()) {
+            bytes = memoryReads.takeFirst().left(length);
+            return true;
+        }
         bytes = memory.left(length);
         return true;
     }
@@ -62,6 +67,8 @@ public:
     bool failReads = false;
     // What the reads give.
     QByteArray memory;
+    // The answers of the next memory reads, one each, before memory.
+    QList<QByteArray> memoryReads;
     QByteArray calibrationBlock;
     // What happened, in order.
     QVector<int> channels;

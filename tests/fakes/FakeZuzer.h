@@ -100,6 +100,13 @@ public:
     bool QueryFlag() const override { return m_flag; }
     bool IsCommandAvailable() const override { return m_commandAvailable; }
     void RunCommand() override { ++m_commandRuns; }
+    // Records the text; answers capError (success unless the test sets it).
+    bool SetODOCapCoefficients(const QByteArray& text, Zuzer::ODOCapCoeffErrorCode& error) override
+    {
+        capTexts.append(text);
+        error = capError;
+        return capError == Zuzer::ODOCapSuccess;
+    }
 
     // Gives the sensor a fixed identity (a document names sensors by it).
     void SetEUID(const QUuid& euid) { m_euid = euid; }
@@ -139,6 +146,8 @@ public:
     std::function<void(FakeSensor&)> m_onPeriodSet;
     std::vector<std::unique_ptr<FakeMeasurement>> m_measurements;
 
+    QList<QByteArray> capTexts;
+    Zuzer::ODOCapCoeffErrorCode capError = Zuzer::ODOCapSuccess;
 private:
     QUuid m_euid;
     int m_sensorId;

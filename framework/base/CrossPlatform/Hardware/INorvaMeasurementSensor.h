@@ -36,8 +36,10 @@ public:
     virtual void SetFrameComplete() = 0;
     // A sensor constant changed: the sensor applies it to its measurements.
     virtual void ApplySensorConstant(NorvaMeasurement& constant) = 0;
-    // A command to the optical dissolved-oxygen sensor's own processor.
-    virtual bool ExecuteODOCmd(int command, const QByteArray& data) = 0;
+    // A command to the optical dissolved-oxygen sensor's own processor: with
+    // received, a read of at most length bytes into data (received tells how
+    // many came); else a write of length bytes from data (may be null).
+    virtual bool ExecuteODOCmd(int command, void* data, int length, int* received) = 0;
     // The interface the sensor sits on; null without one.
     virtual INorvaSensorDevice* GetSensorDevice() const = 0;
     // The number of its first channel; -1 when it sits on none.

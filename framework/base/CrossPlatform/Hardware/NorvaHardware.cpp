@@ -296,6 +296,7 @@ void NorvaHardware::Rescan()
     // New and vanished devices come back through OnUsbDeviceAdded and
     // OnUsbDeviceRemoved.
     m_usb.UpdateDevices(this);
+    ReattachBLEDevices();
     if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
         firmware->CheckForUpgrades();
     m_roster.ForEachListed(
@@ -635,45 +636,55 @@ void NorvaHardware::ApplyChannelValue(Zuzer::IInterface* hardwareInterface, qint
 }
 
 // ---- serial detection, the device list and scanning ----
-// These belong to the layers that find serial devices and scan the radios.
-// Until they are part of the manager, each answers as a computer without such
-// devices would: nothing found, nothing changed.
 
-void NorvaHardware::CheckForSerialDevices() {}
+void NorvaHardware::CheckForSerialDevices()
+{
+    m_usbArrivals.CheckForSerialDevices();
+}
+
+ZData::InterfaceType NorvaHardware::DetectNorvaSerialDevice(ISerialPort* port) const
+{
+    return ZData::InterfaceType(m_usbArrivals.DetectNorvaSerialDevice(port));
+}
 
 bool NorvaHardware::IsNameInUse(const QString&) const
 {
     return false;
 }
 
-void NorvaHardware::GetAvailableDevices(Zuzer::IInterface*, QVector<Zuzer::DeviceEntry>&) {}
+void NorvaHardware::GetAvailableDevices(Zuzer::IInterface* hardwareInterface, QVector<Zuzer::DeviceEntry>& entries)
+{
+    m_deviceList.GetAvailableDevices(hardwareInterface, entries);
+}
 
 bool NorvaHardware::StartWirelessScan()
 {
-    return false;
+    return m_deviceList.StartWirelessScan();
 }
 
 bool NorvaHardware::StopWirelessScan()
 {
-    return false;
+    return m_deviceList.StopWirelessScan();
 }
 
 bool NorvaHardware::ConnectClassicBluetoothDevices()
 {
-    return false;
+    return m_deviceList.ConnectClassicBluetoothDevices();
 }
 
 bool NorvaHardware::DisconnectAllUsbDevices()
 {
-    return false;
+    return m_usb.DisconnectDevice(this, nullptr);
 }
 
-bool NorvaHardware::ConnectAndHarvestQuery(Zuzer::IInterface*, bool, bool* asked)
+bool NorvaHardware::ConnectAndHarvestQuery(Zuzer::IInterface* hardwareInterface, bool pollFirst, bool* asked)
 {
-    // A device without logged data connects without a question.
-    if (asked)
-        *asked = false;
-    return true;
+    return m_deviceList.ConnectAndHarvestQuery(hardwareInterface, pollFirst, asked);
+}
+
+int NorvaHardware::ReattachBLEDevices()
+{
+    return m_deviceList.ReattachBLEDevices();
 }
 
 bool NorvaHardware::IsTrellisFamilyHardware() const

@@ -2,6 +2,7 @@
 
 #include "Foundation/Numerics/ZDerivativeSettings.h"
 #include "Foundation/Events/ZEventHandlerHost.h"
+#include "Hardware/NorvaDeviceList.h"
 #include "Hardware/NorvaHardwareSettings.h"
 #include "Hardware/NorvaInterfaceHost.h"
 #include "Hardware/NorvaSensorHost.h"
@@ -254,6 +255,15 @@ public:
     // the ports left.
     void CloseDetectionPorts();
     int GetDetectionPortCount() const;
+    // The maker's serial interface answering on the port (Granite, Basalt)
+    // or None; the probes run on the caller's thread.
+    ZData::InterfaceType DetectNorvaSerialDevice(ISerialPort* port) const;
+    // Connects at most two connected Bluetooth LE devices whose interfaces
+    // wait for them (each rescan); returns how many.
+    int ReattachBLEDevices();
+    // The device list and scanning, with what stands in for the layers
+    // around them.
+    NorvaDeviceList& GetDeviceList() { return m_deviceList; }
 
     // ---- interface list upkeep ----
     // Labels the interfaces ("" alone, else A, B, ... AA) and the carts (by
@@ -383,6 +393,7 @@ private:
     // The manager's parts: each owns its share of the manager's state and
     // reaches the others, and the events, through the manager.
     friend class HardwareIdleThread;
+    friend class NorvaDeviceList;
     friend class NorvaHardwareSettings;
     friend class NorvaInterfaceRoster;
     friend class NorvaSamplingRun;
@@ -448,6 +459,7 @@ private:
     NorvaInterfaceRoster m_roster{*this};
     NorvaSensorPlacement m_placement{*this};
     NorvaUsbArrivals m_usbArrivals{*this};
+    NorvaDeviceList m_deviceList{*this};
     NorvaHardwareSettings m_settings{*this};
     NorvaSamplingRun m_run{*this};
 };

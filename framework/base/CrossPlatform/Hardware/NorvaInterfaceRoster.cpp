@@ -262,7 +262,7 @@ Zuzer::IInterface* NorvaInterfaceRoster::AddInterfaceOfType(int type, int subtyp
     return hardwareInterface;
 }
 
-Zuzer::IInterface* NorvaInterfaceRoster::GetOrCreateInterface(int type, int subtype, const QString& name)
+INorvaInterface* NorvaInterfaceRoster::FindInterface(int type, int subtype, const QString& name) const
 {
     INorvaInterface* candidate = nullptr;
     for (INorvaInterface* hardwareInterface : m_interfaces) {
@@ -277,7 +277,19 @@ Zuzer::IInterface* NorvaInterfaceRoster::GetOrCreateInterface(int type, int subt
             return hardwareInterface;
         candidate = hardwareInterface;
     }
-    return candidate ? candidate : AddInterfaceOfType(type, subtype);
+    return candidate;
+}
+
+Zuzer::IInterface* NorvaInterfaceRoster::GetOrCreateInterface(int type, int subtype, const QString& name)
+{
+    Zuzer::IInterface* found = FindInterface(type, subtype, name);
+    if (!found)
+        found = AddInterfaceOfType(type, subtype);
+    // The user chose a device by name: the interface goes to it.
+    INorvaInterface* owned = FindOwned(found);
+    if (owned && !name.isEmpty() && owned->GetConnectionName() != name)
+        owned->ConnectToHardware(name);
+    return found;
 }
 
 void NorvaInterfaceRoster::RemoveInterface(Zuzer::IInterface* hardwareInterface, bool disconnect, bool keep)

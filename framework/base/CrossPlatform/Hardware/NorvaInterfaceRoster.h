@@ -69,6 +69,12 @@ public:
     // ---- creating, adding, removing ----
     INorvaInterface* CreateInterface(int type, int subtype, bool force);
     Zuzer::IInterface* AddInterfaceOfType(int type, int subtype);
+    // The listed interface of the type that serves the name (its own, or a
+    // disconnected one), of the subtype when there is one; null otherwise.
+    // Never creates one.
+    INorvaInterface* FindInterface(int type, int subtype, const QString& name) const;
+    // FindInterface, else a new interface of the type; given a name, the
+    // interface is connected to that device unless it already is.
     Zuzer::IInterface* GetOrCreateInterface(int type, int subtype, const QString& name);
     // Lists an interface, labels and colours, and raises InterfaceAdded.
     void AddInterface(INorvaInterface* hardwareInterface);

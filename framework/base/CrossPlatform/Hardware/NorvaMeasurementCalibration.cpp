@@ -318,7 +318,7 @@ bool NorvaMeasurementCalibration::RestoreDefaultCalibration()
     INorvaMeasurementSensor* sensor = m_measurement.GetSensorModel();
     if (m_measurement.IsYsiCalibration()) {
         if (sensor)
-            sensor->ExecuteODOCmd(kYsiRestoreCommand, QByteArray());
+            sensor->ExecuteODOCmd(kYsiRestoreCommand, nullptr, 0, nullptr);
         return false;
     }
     NorvaMacroSimpleCal* twoPoint = GetTwoPoint();

@@ -16,6 +16,7 @@
 #include "Hardware/Macros/NorvaMacroSimpleCal.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaODOCommands.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaRateText.h"
@@ -30,6 +31,7 @@
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriver.h"
 
+#include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 
@@ -646,11 +648,23 @@ void NorvaSensor::ApplySensorConstant(NorvaMeasurement& constant)
         host->ReportSensorConstantChanged(this, &constant);
 }
 
-bool NorvaSensor::ExecuteODOCmd(int, const QByteArray&)
+bool NorvaSensor::ExecuteODOCmd(int command, void* data, int length, int* received)
 {
-    // The optical dissolved-oxygen commands need an interface model that
-    // speaks to the sensor's processor; none does yet.
-    return false;
+    return NorvaODOCommands::Execute(GetSensorDevice(), GetFirstChannelNumber(), command, data, length, received);
+}
+
+bool NorvaSensor::SetODOCapCoefficients(const QByteArray& text, Zuzer::ODOCapCoeffErrorCode& error)
+{
+    if (!NorvaODOCommands::IsODOSensor(GetSensorId())) {
+        qDebug("Not an ODO-type sensor");
+        error = Zuzer::ODOCapNotODOSensor;
+        return false;
+    }
+    QByteArray block;
+    error = NorvaODOCommands::ParseCapText(text, block);
+    if (error == Zuzer::ODOCapSuccess)
+        error = NorvaODOCommands::SendCapBlock(GetSensorDevice(), GetFirstChannelNumber(), block);
+    return error == Zuzer::ODOCapSuccess;
 }
 
 bool NorvaSensor::SelectInput(int input)

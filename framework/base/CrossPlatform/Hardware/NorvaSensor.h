@@ -102,7 +102,8 @@ public:
     std::vector<NorvaMeasurement*> GetDataMeasurementList() const override;
     void SetFrameComplete() override { m_frameComplete = true; }
     void ApplySensorConstant(NorvaMeasurement& constant) override;
-    bool ExecuteODOCmd(int command, const QByteArray& data) override;
+    bool ExecuteODOCmd(int command, void* data, int length, int* received) override;
+    bool SetODOCapCoefficients(const QByteArray& text, Zuzer::ODOCapCoeffErrorCode& error) override;
     INorvaSensorDevice* GetSensorDevice() const override;
     int GetFirstChannelNumber() const override;
     int GetAdapterPortSensorId() const override;

@@ -12,6 +12,8 @@
 #include "Hardware/NorvaInterfaceRoster.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensorPlacement.h"
+#include "Transports/BasaltDriver.h"
+#include "Transports/GraniteSerialDriver.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/IUSBToSerialDriver.h"
 #include "Transports/UsbDriver.h"
@@ -356,4 +358,111 @@ void NorvaUsbArrivals::SetSerialBridgeCreator(std::function<std::unique_ptr<IUSB
 void NorvaUsbArrivals::SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check)
 {
     m_bluetoothCheck = std::move(check);
+}
+
+// ---- serial detection ----
+
+void NorvaUsbArrivals::CheckForSerialDevices()
+{
+    VerifySerialInterfaces();
+    if (m_detectionPorts.empty())
+        return;
+
+    ISerialPort* found = nullptr;
+    INorvaInterface* created = nullptr;
+    // A handler of an event below may close the ports: walk a copy.
+    std::vector<ISerialPort*> ports;
+    for (const auto& port : m_detectionPorts)
+        ports.push_back(port.get());
+    for (ISerialPort* port : ports) {
+        if (!port || IsPortHeld(port))
+            continue;
+        const int type = DetectNorvaSerialDevice(port);
+        if (type == ZData::None)
+            continue;
+
+        // An interface of the type that lost its port takes this one.
+        for (INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
+            if (hardwareInterface->GetInterfaceType() != type || hardwareInterface->GetSerialPort())
+                continue;
+            hardwareInterface->SetSerialPort(port);
+            NorvaPollContext::RaiseOrHold([=] {
+                Zuzer::InterfaceEventArgs args(hardwareInterface);
+                m_hardware.InterfaceConnected.Raise(m_hardware, args);
+            });
+            if (m_hardware.m_roster.IsListed(hardwareInterface))
+                AnnounceChannels(hardwareInterface, true);
+            qDebug("Attached serial device to interface");
+            return;
+        }
+
+        // The factory may refuse the type beside the hardware in use.
+        created = m_hardware.m_roster.CreateInterface(type, 0, false);
+        if (created) {
+            found = port;
+            break;
+        }
+    }
+    if (!created)
+        return;
+
+    m_hardware.m_roster.NoteHardwareType(created->GetInterfaceType());
+    created->SetSerialPort(found);
+    m_hardware.m_roster.AddInterface(created);
+    if (m_hardware.m_roster.IsListed(created)) {
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::InterfaceEventArgs args(created);
+            m_hardware.InterfaceConnected.Raise(m_hardware, args);
+        });
+    }
+    qDebug("Created new interface for serial device");
+}
+
+void NorvaUsbArrivals::VerifySerialInterfaces()
+{
+    // Whatever a handler does to the list, each interface is checked while it
+    // is still listed.
+    const QVector<INorvaInterface*> listed = m_hardware.m_roster.GetListed();
+    for (INorvaInterface* hardwareInterface : listed) {
+        if (!m_hardware.m_roster.IsListed(hardwareInterface) || !hardwareInterface->GetSerialPort())
+            continue;
+        if (hardwareInterface->ConnectToHardware(QString()))
+            continue;
+        // It stays listed with its sensors, waiting for its port to return.
+        hardwareInterface->SetSerialPort(nullptr);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::InterfaceEventArgs args(hardwareInterface);
+            m_hardware.InterfaceDisconnected.Raise(m_hardware, args);
+        });
+        if (m_hardware.m_roster.IsListed(hardwareInterface))
+            AnnounceChannels(hardwareInterface, false);
+        qDebug("Interface not responding to connection request");
+    }
+}
+
+bool NorvaUsbArrivals::IsPortHeld(const ISerialPort* port) const
+{
+    const QVector<INorvaInterface*>& listed = m_hardware.m_roster.GetListed();
+    return std::any_of(listed.cbegin(), listed.cend(), [port](const INorvaInterface* hardwareInterface) {
+        return hardwareInterface->GetSerialPort() == port;
+    });
+}
+
+int NorvaUsbArrivals::DetectNorvaSerialDevice(ISerialPort* port) const
+{
+    if (!port)
+        return ZData::None;
+    {
+        GraniteSerialDriver granite(port);
+        if (granite.Open()) {
+            qDebug("Detected Granite on serial port");
+            return ZData::Granite;
+        }
+    }
+    BasaltDriver basalt(port);
+    if (basalt.Connect()) {
+        qDebug("Detected Basalt on serial port");
+        return ZData::Basalt;
+    }
+    return ZData::None;
 }

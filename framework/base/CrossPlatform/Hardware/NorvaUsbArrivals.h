@@ -45,6 +45,13 @@ public:
     // the ports left.
     void CloseDetectionPorts();
     void ClearDetectionPorts();
+    // Checks that the interfaces holding a serial port still answer, then
+    // attaches or creates an interface for at most one detection port that no
+    // interface holds: a second port waits for the next call.
+    void CheckForSerialDevices();
+    // The type of the maker's interface answering on the port: Granite,
+    // Basalt, or 0 for nothing (or no port). The port stays as it is.
+    int DetectNorvaSerialDevice(ISerialPort* port) const;
     int GetDetectionPortCount() const { return int(m_detectionPorts.size()); }
 
     void SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator);
@@ -55,6 +62,8 @@ private:
     // arrival.
     void AttachUsbDevice(INorvaInterface* hardwareInterface, UsbDriver* driver);
     void RegisterWithFirmware(INorvaInterface* hardwareInterface, UsbDriver* driver);
+    void VerifySerialInterfaces();
+    bool IsPortHeld(const ISerialPort* port) const;
 
     NorvaHardware& m_hardware;
     std::vector<std::unique_ptr<ISerialPort>> m_detectionPorts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -10,6 +11,19 @@ namespace Zuzer {
 
 class IInterface;
 class IMeasurement;
+
+// What giving an optical dissolved-oxygen sensor its cap coefficients came to.
+enum ODOCapCoeffErrorCode
+{
+    ODOCapSuccess = 0,
+    // No interface to reach the sensor, or sending failed.
+    ODOCapNoInterface = -1,
+    ODOCapNotODOSensor = -2,
+    ODOCapBadHexDigit = -3,
+    ODOCapWrongSize = -4,
+    ODOCapBadChecksum = -5,
+    ODOCapBadSerialDate = -6
+};
 
 // A hardware sensor: its identity, its sample period, its state and the
 // measurements it delivers.
@@ -66,6 +80,10 @@ public:
     // The sensor offers a command the user may run; RunCommand runs it.
     virtual bool IsCommandAvailable() const = 0;
     virtual void RunCommand() = 0;
+    // Gives an optical dissolved-oxygen sensor the coefficients printed on its
+    // sensing cap (as the text reads, or as its raw bytes); error tells why
+    // it did not.
+    virtual bool SetODOCapCoefficients(const QByteArray& text, ODOCapCoeffErrorCode& error) = 0;
 };
 
 } // namespace Zuzer
