@@ -12,7 +12,7 @@
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
-#include "DataBundles/ZSpectrumProperties.h"
+#include "DataBundles/ZFFTProperties.h"
 #include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataSources/UserColumns/ZSnapshotMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
@@ -847,7 +847,7 @@ DataError ZDataBundleFFT::StoreMeasuredSamples(QUuid& id, int runNumber, const Q
 void ZDataBundleFFT::Save(QDomElement& element)
 {
     SaveBundle(element);
-    ZSpectrumProperties saved;
+    ZFFTProperties saved;
     saved.normalization = m_normalization;
     saved.idealSampleRequired = m_size.Get();
     saved.currentSampleRequired = m_schedule.GetRequired();
@@ -868,9 +868,9 @@ void ZDataBundleFFT::Save(QDomElement& element)
 void ZDataBundleFFT::Load(const QDomElement& element)
 {
     LoadBundle(element);
-    const QDomElement properties = element.firstChildElement(ZSpectrumProperties::ElementName());
+    const QDomElement properties = element.firstChildElement(ZFFTProperties::ElementName());
     if (!properties.isNull()) {
-        const ZSpectrumProperties saved = ZSpectrumProperties::Read(properties);
+        const ZFFTProperties saved = ZFFTProperties::Read(properties);
         // Sizes outside 16 .. 8192 or not powers of two (a missing one reads
         // 0) are brought into bounds before they are used.
         m_size.LoadMaximum(saved.maximumSampleSize);

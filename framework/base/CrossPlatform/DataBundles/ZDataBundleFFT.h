@@ -4,8 +4,8 @@
 #include "Analysis/ZDataStatsResult.h"
 #include "DataBundles/IDataBundleFFT.h"
 #include "DataBundles/ZComputedDataBundle.h"
-#include "DataBundles/ZSpectrumSampleSize.h"
-#include "DataBundles/ZSpectrumSchedule.h"
+#include "DataBundles/ZFFTSampleSize.h"
+#include "DataBundles/ZFFTSchedule.h"
 #include "Foundation/Xml/ISavable.h"
 
 #include <memory>
@@ -28,9 +28,9 @@ class ZDataBundleFFT : public ZComputedDataBundle<ZData::IDataBundleFFT>,
                        public INearestPointSource
 {
 public:
-    static constexpr unsigned MinimumSampleSize = ZSpectrumSampleSize::Minimum;
-    static constexpr unsigned LargestSampleSize = ZSpectrumSampleSize::Largest;
-    static constexpr unsigned DefaultSampleSize = ZSpectrumSampleSize::Default;
+    static constexpr unsigned MinimumSampleSize = ZFFTSampleSize::Minimum;
+    static constexpr unsigned LargestSampleSize = ZFFTSampleSize::Largest;
+    static constexpr unsigned DefaultSampleSize = ZFFTSampleSize::Default;
     static constexpr int FrequencyInput = 0;
     static constexpr int AmplitudeInput = 1;
     // Unit codes of the frequency input: Hertz, KiloHertz, MegaHertz, GigaHertz.
@@ -202,9 +202,9 @@ private:
     double m_peak = 0.0;
     double m_samplingFrequency = 10.0;
     // N and how it follows the frequency axis.
-    ZSpectrumSampleSize m_size;
+    ZFFTSampleSize m_size;
     // When the next block of samples is transformed.
-    ZSpectrumSchedule m_schedule;
+    ZFFTSchedule m_schedule;
     ZDataStatsList m_frequencyStats;
     ZDataStatsList m_amplitudeStats;
     ZDataStatsList m_normalizedStats;

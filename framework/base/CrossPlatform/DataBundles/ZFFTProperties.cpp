@@ -1,4 +1,4 @@
-#include "DataBundles/ZSpectrumProperties.h"
+#include "DataBundles/ZFFTProperties.h"
 
 #include <QDomDocument>
 #include <QLocale>
@@ -28,7 +28,7 @@ const QString kUnitTypeAttribute = QStringLiteral("BundleFFTIndependentAxisUnitT
 
 } // namespace
 
-QDomElement ZSpectrumProperties::Write(QDomDocument& document) const
+QDomElement ZFFTProperties::Write(QDomDocument& document) const
 {
     QDomElement properties = document.createElement(ElementName());
     properties.setAttribute(QStringLiteral("BundleFFTNormalization"), normalization ? 1 : 0);
@@ -44,9 +44,9 @@ QDomElement ZSpectrumProperties::Write(QDomDocument& document) const
     return properties;
 }
 
-ZSpectrumProperties ZSpectrumProperties::Read(const QDomElement& properties)
+ZFFTProperties ZFFTProperties::Read(const QDomElement& properties)
 {
-    ZSpectrumProperties read;
+    ZFFTProperties read;
     read.maximumSampleSize = ReadSpectrumUnsigned(properties, QStringLiteral("BundleFFTMaximumSampleSize"));
     read.minimumXAxis = ReadSpectrumDouble(properties, QStringLiteral("BundleFFTMinimumXAxis"));
     read.maximumXAxis = ReadSpectrumDouble(properties, QStringLiteral("BundleFFTMaximumXAxis"));

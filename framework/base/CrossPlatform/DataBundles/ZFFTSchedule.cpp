@@ -1,10 +1,10 @@
-#include "DataBundles/ZSpectrumSchedule.h"
+#include "DataBundles/ZFFTSchedule.h"
 
-#include "DataBundles/ZSpectrumSampleSize.h"
+#include "DataBundles/ZFFTSampleSize.h"
 
 #include <algorithm>
 
-bool ZSpectrumSchedule::TakeRows(unsigned last, unsigned n)
+bool ZFFTSchedule::TakeRows(unsigned last, unsigned n)
 {
     if (m_lastPosition > last) {
         m_pending = 0;
@@ -22,7 +22,7 @@ bool ZSpectrumSchedule::TakeRows(unsigned last, unsigned n)
     return true;
 }
 
-void ZSpectrumSchedule::FinishBlock(unsigned n)
+void ZFFTSchedule::FinishBlock(unsigned n)
 {
     if (m_pending >= m_required) {
         if (m_required < n) {
@@ -35,7 +35,7 @@ void ZSpectrumSchedule::FinishBlock(unsigned n)
     m_resync = false;
 }
 
-void ZSpectrumSchedule::OnSampleSizeChanged(unsigned old, unsigned n)
+void ZFFTSchedule::OnSampleSizeChanged(unsigned old, unsigned n)
 {
     m_filling = true;
     m_resync = true;
@@ -43,7 +43,7 @@ void ZSpectrumSchedule::OnSampleSizeChanged(unsigned old, unsigned n)
         m_pending = 0;
 }
 
-void ZSpectrumSchedule::PrepareRecompute(unsigned n)
+void ZFFTSchedule::PrepareRecompute(unsigned n)
 {
     if (m_pending == 0)
         m_pending = m_required;
@@ -51,16 +51,16 @@ void ZSpectrumSchedule::PrepareRecompute(unsigned n)
         m_pending = m_lastPosition;
 }
 
-void ZSpectrumSchedule::Restart()
+void ZFFTSchedule::Restart()
 {
     m_pending = 0;
     m_required = MinimumRequired;
 }
 
-void ZSpectrumSchedule::Load(unsigned required, unsigned pending, unsigned lastPosition, unsigned n)
+void ZFFTSchedule::Load(unsigned required, unsigned pending, unsigned lastPosition, unsigned n)
 {
-    m_required = std::min(n, ZSpectrumSampleSize::PowerOfTwoWithin(required, ZSpectrumSampleSize::Minimum,
-                                                                   ZSpectrumSampleSize::Largest));
+    m_required = std::min(n, ZFFTSampleSize::PowerOfTwoWithin(required, ZFFTSampleSize::Minimum,
+                                                                   ZFFTSampleSize::Largest));
     m_pending = pending;
     m_lastPosition = lastPosition;
 }

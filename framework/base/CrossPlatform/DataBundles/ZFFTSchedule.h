@@ -7,7 +7,7 @@
 // after N changed, or at every change in update mode 3. Update modes 0..3
 // are cycled by the user; at mode 0 a larger N starts the pending count
 // again.
-class ZSpectrumSchedule
+class ZFFTSchedule
 {
 public:
     static constexpr unsigned MinimumRequired = 16;

@@ -1,6 +1,6 @@
 // A spectrum's saved settings: written in the C locale whatever the user's,
 // read back exactly, and read as 0 where a number is missing or unreadable.
-#include "DataBundles/ZSpectrumProperties.h"
+#include "DataBundles/ZFFTProperties.h"
 
 #include <QDomDocument>
 #include <QLocale>
@@ -18,7 +18,7 @@ protected:
 
 TEST_F(SpectrumPropertiesTest, WhatIsWrittenReadsBackExactlyInTheCLocale)
 {
-    ZSpectrumProperties saved;
+    ZFFTProperties saved;
     saved.normalization = true;
     saved.idealSampleRequired = 2048;
     saved.currentSampleRequired = 64;
@@ -37,7 +37,7 @@ TEST_F(SpectrumPropertiesTest, WhatIsWrittenReadsBackExactlyInTheCLocale)
               element.attribute(QStringLiteral("BundleFFTMinimumXAxis")));
     EXPECT_EQ(QStringLiteral("1"), element.attribute(QStringLiteral("BundleFFTNormalization")));
 
-    const ZSpectrumProperties read = ZSpectrumProperties::Read(element);
+    const ZFFTProperties read = ZFFTProperties::Read(element);
     EXPECT_TRUE(read.normalization);
     EXPECT_EQ(2048u, read.idealSampleRequired);
     EXPECT_EQ(64u, read.currentSampleRequired);
@@ -54,13 +54,13 @@ TEST_F(SpectrumPropertiesTest, WhatIsWrittenReadsBackExactlyInTheCLocale)
 TEST_F(SpectrumPropertiesTest, MissingOrUnreadableNumbersReadZero)
 {
     QDomDocument document;
-    QDomElement element = document.createElement(ZSpectrumProperties::ElementName());
+    QDomElement element = document.createElement(ZFFTProperties::ElementName());
     element.setAttribute(QStringLiteral("BundleFFTSamplingFrequency"), QStringLiteral("1,5"));
     element.setAttribute(QStringLiteral("BundleFFTIdealSampleRequired"), QStringLiteral("-512"));
     element.setAttribute(QStringLiteral("BundleFFTMaximumXAxis"), QStringLiteral("50"));
     element.setAttribute(QStringLiteral("BundleFFTNormalization"), QStringLiteral("yes"));
 
-    const ZSpectrumProperties read = ZSpectrumProperties::Read(element);
+    const ZFFTProperties read = ZFFTProperties::Read(element);
     EXPECT_EQ(0.0, read.samplingFrequency) << "a decimal comma is not a number here";
     EXPECT_EQ(0u, read.idealSampleRequired);
     EXPECT_EQ(50.0, read.maximumXAxis);

@@ -1,6 +1,6 @@
 // N of a spectrum: a power of two within bounds that follows the frequency
 // axis, and whether a change asks for the spectrum to be computed again.
-#include "DataBundles/ZSpectrumSampleSize.h"
+#include "DataBundles/ZFFTSampleSize.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 TEST(SpectrumSampleSizeTest, SetDoubleAndHalveKeepNAPowerOfTwoWithinTheMaximum)
 {
-    ZSpectrumSampleSize size;
+    ZFFTSampleSize size;
     EXPECT_EQ(512u, size.Get());
     EXPECT_EQ(8192u, size.GetMaximum());
     struct Case
@@ -65,7 +65,7 @@ TEST(SpectrumSampleSizeTest, FitToAxisMovesNTowardsTheSpanAndSaysWhenToRecompute
         {512, 0.001, 100, false, 8192, true},
     };
     for (const Case& c : cases) {
-        ZSpectrumSampleSize size;
+        ZFFTSampleSize size;
         size.Set(c.from);
         EXPECT_EQ(c.recompute, size.FitToAxis(0.0, c.maximum, c.fs, c.force)) << c.maximum << " " << c.fs;
         EXPECT_EQ(c.n, size.Get()) << c.maximum << " " << c.fs;
@@ -74,7 +74,7 @@ TEST(SpectrumSampleSizeTest, FitToAxisMovesNTowardsTheSpanAndSaysWhenToRecompute
 
 TEST(SpectrumSampleSizeTest, ARaisedMaximumLetsNGrowTowardsTheStoredAxis)
 {
-    ZSpectrumSampleSize size;
+    ZFFTSampleSize size;
     ASSERT_TRUE(size.SetMaximum(256, 100.0));
     EXPECT_EQ(256u, size.Get());
     EXPECT_FALSE(size.SetMaximum(511, 100.0)); // still 256 once bounded
@@ -86,7 +86,7 @@ TEST(SpectrumSampleSizeTest, ARaisedMaximumLetsNGrowTowardsTheStoredAxis)
     EXPECT_EQ(4096u, size.Get());
 
     // Without a span nothing is wanted: N stays where it is.
-    ZSpectrumSampleSize flat;
+    ZFFTSampleSize flat;
     flat.SetAxis(5.0, 5.0);
     flat.SetMaximum(1024, 100.0);
     ASSERT_TRUE(flat.SetMaximum(8192, 100.0));
@@ -101,7 +101,7 @@ TEST(SpectrumSampleSizeTest, ALoadedMaximumIsBroughtWithinBounds)
         unsigned maximum;
     } cases[] = {{0, 8192}, {100, 64}, {3, 16}, {100000, 8192}, {1024, 1024}};
     for (const Case& c : cases) {
-        ZSpectrumSampleSize size;
+        ZFFTSampleSize size;
         size.Set(8192);
         size.LoadMaximum(c.saved);
         EXPECT_EQ(c.maximum, size.GetMaximum()) << c.saved;

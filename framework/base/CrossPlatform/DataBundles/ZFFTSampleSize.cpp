@@ -1,9 +1,9 @@
-#include "DataBundles/ZSpectrumSampleSize.h"
+#include "DataBundles/ZFFTSampleSize.h"
 
 #include <algorithm>
 #include <cmath>
 
-unsigned ZSpectrumSampleSize::PowerOfTwoWithin(unsigned n, unsigned low, unsigned high)
+unsigned ZFFTSampleSize::PowerOfTwoWithin(unsigned n, unsigned low, unsigned high)
 {
     unsigned p = low;
     while (p < high && p * 2 <= n)
@@ -11,12 +11,12 @@ unsigned ZSpectrumSampleSize::PowerOfTwoWithin(unsigned n, unsigned low, unsigne
     return p;
 }
 
-void ZSpectrumSampleSize::Set(unsigned n)
+void ZFFTSampleSize::Set(unsigned n)
 {
     m_n = PowerOfTwoWithin(n, Minimum, m_maximum);
 }
 
-bool ZSpectrumSampleSize::Double()
+bool ZFFTSampleSize::Double()
 {
     if (m_n >= m_maximum)
         return false;
@@ -24,7 +24,7 @@ bool ZSpectrumSampleSize::Double()
     return true;
 }
 
-bool ZSpectrumSampleSize::Halve()
+bool ZFFTSampleSize::Halve()
 {
     if (m_n <= Minimum)
         return false;
@@ -32,12 +32,12 @@ bool ZSpectrumSampleSize::Halve()
     return true;
 }
 
-void ZSpectrumSampleSize::LoadMaximum(unsigned maximum)
+void ZFFTSampleSize::LoadMaximum(unsigned maximum)
 {
     m_maximum = maximum == 0 ? Largest : PowerOfTwoWithin(maximum, Minimum, Largest);
 }
 
-bool ZSpectrumSampleSize::FitToAxis(double minimum, double maximum, double fs, bool force)
+bool ZFFTSampleSize::FitToAxis(double minimum, double maximum, double fs, bool force)
 {
     if (!std::isfinite(fs) || !(fs > 0.0))
         return false;
@@ -61,13 +61,13 @@ bool ZSpectrumSampleSize::FitToAxis(double minimum, double maximum, double fs, b
     return force || wanted != old;
 }
 
-void ZSpectrumSampleSize::SetAxis(double minimum, double maximum)
+void ZFFTSampleSize::SetAxis(double minimum, double maximum)
 {
     m_axisMinimum = minimum;
     m_axisMaximum = maximum;
 }
 
-bool ZSpectrumSampleSize::SetMaximum(unsigned size, double fs)
+bool ZFFTSampleSize::SetMaximum(unsigned size, double fs)
 {
     const unsigned bounded = PowerOfTwoWithin(size, Minimum, Largest);
     if (bounded == m_maximum)

@@ -3,7 +3,7 @@
 // How many samples a spectrum transforms (N, a power of two) and how N follows
 // the frequency axis on show: about 220 bins over the visible span, kept
 // between 16 and a maximum that is itself a power of two up to 8192.
-class ZSpectrumSampleSize
+class ZFFTSampleSize
 {
 public:
     static constexpr unsigned Minimum = 16;

@@ -9,7 +9,7 @@ class QDomDocument;
 // beside its bundle element: numbers in the C locale, every attribute
 // written. A missing or unreadable number reads 0 (the owner brings sizes
 // into bounds); the frequency unit only counts when its attribute is there.
-class ZSpectrumProperties
+class ZFFTProperties
 {
 public:
     static QString ElementName() { return QStringLiteral("BundleFFTProperties"); }
@@ -17,7 +17,7 @@ public:
     // The element with every attribute, made in the document (not added).
     QDomElement Write(QDomDocument& document) const;
     // The settings the element holds.
-    static ZSpectrumProperties Read(const QDomElement& properties);
+    static ZFFTProperties Read(const QDomElement& properties);
 
     bool normalization = false;
     unsigned idealSampleRequired = 0;

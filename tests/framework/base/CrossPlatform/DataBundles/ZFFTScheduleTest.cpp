@@ -1,7 +1,7 @@
 // When a running spectrum transforms its next block: the required block
 // grows from the minimum to N, each update mode decides how eagerly, and a
 // change of N or a rewind starts the count again.
-#include "DataBundles/ZSpectrumSchedule.h"
+#include "DataBundles/ZFFTSchedule.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 // Feeds rows up to each of the positions (N = n), transforming each due
 // block; the positions at which a block was due.
-std::vector<unsigned> DuePositions(ZSpectrumSchedule& schedule, const std::vector<unsigned>& positions,
+std::vector<unsigned> DuePositions(ZFFTSchedule& schedule, const std::vector<unsigned>& positions,
                                    unsigned n)
 {
     std::vector<unsigned> due;
@@ -25,9 +25,9 @@ std::vector<unsigned> DuePositions(ZSpectrumSchedule& schedule, const std::vecto
     return due;
 }
 
-ZSpectrumSchedule InMode(int mode)
+ZFFTSchedule InMode(int mode)
 {
-    ZSpectrumSchedule schedule;
+    ZFFTSchedule schedule;
     while (schedule.GetUpdateMode() != mode)
         schedule.CycleUpdateMode();
     return schedule;
@@ -35,7 +35,7 @@ ZSpectrumSchedule InMode(int mode)
 
 TEST(SpectrumScheduleTest, UpdateModesCycleAndModeThreeTransformsAtEveryChange)
 {
-    ZSpectrumSchedule schedule;
+    ZFFTSchedule schedule;
     EXPECT_EQ(3, schedule.GetUpdateMode());
     std::vector<int> modes;
     for (int i = 0; i < 5; ++i) {
@@ -44,7 +44,7 @@ TEST(SpectrumScheduleTest, UpdateModesCycleAndModeThreeTransformsAtEveryChange)
     }
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 0}), modes);
 
-    ZSpectrumSchedule every = InMode(3);
+    ZFFTSchedule every = InMode(3);
     EXPECT_EQ((std::vector<unsigned>{1, 2, 3, 10}), DuePositions(every, {1, 2, 3, 10}, 64));
     // Mode 3 always takes the newest rows up to N.
     EXPECT_EQ(10u, every.GetPending());
@@ -52,7 +52,7 @@ TEST(SpectrumScheduleTest, UpdateModesCycleAndModeThreeTransformsAtEveryChange)
 
 TEST(SpectrumScheduleTest, TheRequiredBlockDoublesUpToNThenFillingEnds)
 {
-    ZSpectrumSchedule schedule = InMode(1);
+    ZFFTSchedule schedule = InMode(1);
     EXPECT_TRUE(schedule.IsFilling());
     EXPECT_EQ(16u, schedule.GetRequired());
     // Every 5 rows: due once more than 16, 32, 64 rows are pending since the
@@ -68,7 +68,7 @@ TEST(SpectrumScheduleTest, TheRequiredBlockDoublesUpToNThenFillingEnds)
 
 TEST(SpectrumScheduleTest, ANewSampleSizeMakesTheNextRowsDueAndFillsAgain)
 {
-    ZSpectrumSchedule schedule = InMode(1);
+    ZFFTSchedule schedule = InMode(1);
     DuePositions(schedule, {100, 200, 300, 400}, 64);
     ASSERT_FALSE(schedule.IsFilling());
     schedule.OnSampleSizeChanged(64, 128);
@@ -81,7 +81,7 @@ TEST(SpectrumScheduleTest, ANewSampleSizeMakesTheNextRowsDueAndFillsAgain)
     EXPECT_EQ(128u, schedule.GetRequired());
 
     // At mode 0 a larger N drops what was pending; a smaller one keeps it.
-    ZSpectrumSchedule manual = InMode(0);
+    ZFFTSchedule manual = InMode(0);
     manual.SetLastPosition(0);
     manual.TakeRows(10, 64);
     manual.SetLastPosition(10);
@@ -94,7 +94,7 @@ TEST(SpectrumScheduleTest, ANewSampleSizeMakesTheNextRowsDueAndFillsAgain)
 
 TEST(SpectrumScheduleTest, RowsThatWentBackDropThePendingCount)
 {
-    ZSpectrumSchedule schedule = InMode(1);
+    ZFFTSchedule schedule = InMode(1);
     schedule.TakeRows(10, 64);
     schedule.SetLastPosition(10);
     ASSERT_EQ(10u, schedule.GetPending());
@@ -109,7 +109,7 @@ TEST(SpectrumScheduleTest, RowsThatWentBackDropThePendingCount)
 
 TEST(SpectrumScheduleTest, ARecomputeTakesTheRequiredBlockOrEveryRowAndALoadIsBounded)
 {
-    ZSpectrumSchedule schedule = InMode(1);
+    ZFFTSchedule schedule = InMode(1);
     schedule.SetLastPosition(40);
     schedule.PrepareRecompute(16);
     EXPECT_EQ(16u, schedule.GetPending()) << "nothing pending counts as the required block";
@@ -126,7 +126,7 @@ TEST(SpectrumScheduleTest, ARecomputeTakesTheRequiredBlockOrEveryRowAndALoadIsBo
         unsigned bounded;
     } cases[] = {{100, 512, 64}, {0, 512, 16}, {4096, 512, 512}, {20000, 8192, 8192}};
     for (const Case& c : cases) {
-        ZSpectrumSchedule loaded;
+        ZFFTSchedule loaded;
         loaded.Load(c.required, 7, 9, c.n);
         EXPECT_EQ(c.bounded, loaded.GetRequired()) << c.required;
         EXPECT_EQ(7u, loaded.GetPending());
