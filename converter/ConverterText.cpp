@@ -27,11 +27,6 @@ QString ConverterText::FromEightBit(const QByteArray& bytes, int length) const
     return CutAtNul(m_codec->toUnicode(bytes.constData(), available));
 }
 
-QByteArray ConverterText::CodecName() const
-{
-    return m_codec->name();
-}
-
 QString CutAtNul(const QString& text)
 {
     const int zero = text.indexOf(QChar(0));

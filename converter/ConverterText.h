@@ -21,7 +21,6 @@ public:
     QByteArray ToEightBit(const QString& text) const;
     // The first length bytes of bytes, cut at the first zero byte.
     QString FromEightBit(const QByteArray& bytes, int length) const;
-    QByteArray CodecName() const;
 
 private:
     QTextCodec* m_codec;

@@ -18,11 +18,6 @@ PlimLibrary::PlimLibrary(const QString& fileName)
 // handed out may still point into it.
 PlimLibrary::~PlimLibrary() = default;
 
-QString PlimLibrary::FileName() const
-{
-    return m_library.fileName();
-}
-
 template <typename Function>
 Function PlimLibrary::Resolve(const char* name)
 {

@@ -20,8 +20,6 @@ public:
     PlimLibrary(const PlimLibrary&) = delete;
     PlimLibrary& operator=(const PlimLibrary&) = delete;
 
-    QString FileName() const;
-
     int PlimNewSession() override;
     int PlimEndSession(int session) override;
     int PlimConvertFile(int session, const char* inFile, const char* outFile, int xlateType) override;

@@ -271,8 +271,3 @@ int converter::LastDllError() const
 {
     return m_lastDllError;
 }
-
-const ConverterText& converter::Text() const
-{
-    return m_text;
-}

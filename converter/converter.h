@@ -98,7 +98,6 @@ public:
     int Session() const;
     // errno as the converter left it after the last call.
     int LastDllError() const;
-    const ConverterText& Text() const;
 
 private:
     void OpenSessionFirst();
