@@ -1,5 +1,6 @@
 #include "Startup/KinetraHardwareManager.h"
 
+#include "DataStore/Repository/ZDataRepository.h"
 #include "Hardware/NorvaHardware.h"
 #include "Transports/USBToSerialDriver.h"
 #include "Transports/UsbDriverMgrSet.h"
@@ -28,6 +29,12 @@ void KinetraHardwareManager::Create(const IMonotonicClock* clock,
     if (NorvaHardware* hardware = NorvaHardware::Instance()) {
         hardware->SetSerialBridgeCreator(
             []() -> std::unique_ptr<IUSBToSerialDriver> { return std::make_unique<USBToSerialDriver>(true); });
+        // A name is in use when a live column shows it; the repository comes
+        // after the manager and goes before it is asked again.
+        hardware->SetNameInUseQuery([](const QString& name) {
+            const ZDataRepository* repository = ZDataRepository::Instance();
+            return repository && repository->IsNameInUse(name, 0);
+        });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "emulators/BalanceEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include <QMutexLocker>
 #include <QThread>
 
@@ -171,7 +173,7 @@ void BalanceEmulator::DropBleConnection(int code)
 QVector<quint32> BalanceEmulator::GetNotifiedCharacteristics() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_notified;
+    return DetachedCopy(m_notified);
 }
 
 bool BalanceEmulator::IsBleInUse() const
@@ -213,7 +215,7 @@ void BalanceEmulator::SetClockSource(std::function<double()> clockMs)
 QVector<BalanceEmulator::Command> BalanceEmulator::GetCommands() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_commands;
+    return DetachedCopy(m_commands);
 }
 
 QVector<BalanceEmulator::Command> BalanceEmulator::GetCommands(const QString& text) const

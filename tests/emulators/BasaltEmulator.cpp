@@ -1,5 +1,7 @@
 #include "emulators/BasaltEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include <QMutexLocker>
 
 namespace {
@@ -89,13 +91,13 @@ void BasaltEmulator::CorruptEchoOfFrame(int index)
 QVector<BasaltEmulator::Frame> BasaltEmulator::GetFrames() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_frames;
+    return DetachedCopy(m_frames);
 }
 
 QVector<QByteArray> BasaltEmulator::GetCommands() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_commands;
+    return DetachedCopy(m_commands);
 }
 
 int BasaltEmulator::GetIdentifyCount() const

@@ -1,5 +1,7 @@
 #include "emulators/BgapiDongleEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "Transports/ISerialPort.h"
 
 #include <QMutexLocker>
@@ -225,7 +227,7 @@ BgapiDongleEmulator::~BgapiDongleEmulator()
 QString BgapiDongleEmulator::GetPortName() const
 {
     QMutexLocker lock(&m_link->mutex);
-    return m_link->name;
+    return DetachedCopy(m_link->name);
 }
 
 std::unique_ptr<ISerialPort> BgapiDongleEmulator::CreatePort()
@@ -360,7 +362,7 @@ void BgapiDongleEmulator::Unplug()
 QVector<BgapiDongleEmulator::Command> BgapiDongleEmulator::GetCommands() const
 {
     QMutexLocker lock(&m_link->mutex);
-    return m_link->commands;
+    return DetachedCopy(m_link->commands);
 }
 
 QVector<BgapiDongleEmulator::Command> BgapiDongleEmulator::GetCommands(int messageClass, int id) const

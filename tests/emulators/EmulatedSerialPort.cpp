@@ -1,5 +1,7 @@
 #include "emulators/EmulatedSerialPort.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "Transports/ISerialPortEvents.h"
 
 #include <QDeadlineTimer>
@@ -42,7 +44,7 @@ int EmulatedSerialPort::GetPendingToHost() const
 QByteArray EmulatedSerialPort::GetWrittenByHost() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_fromHost;
+    return DetachedCopy(m_fromHost);
 }
 
 void EmulatedSerialPort::ClearWrittenByHost()
@@ -54,7 +56,7 @@ void EmulatedSerialPort::ClearWrittenByHost()
 QVector<EmulatedSerialPort::LineSettings> EmulatedSerialPort::GetLineSettings() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_settings;
+    return DetachedCopy(m_settings);
 }
 
 EmulatedSerialPort::LineSettings EmulatedSerialPort::GetCurrentLine() const

@@ -1,8 +1,12 @@
 #include "emulators/FakeBridgeServer.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "BridgeProtocol/BridgeFrameExtractor.h"
 #include "BridgeProtocol/BridgeMessageReader.h"
 #include "BridgeProtocol/BridgeMessageWriter.h"
+
+#include "Foundation/Threads/ThreadHandOver.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -17,17 +21,31 @@ namespace {
 
 constexpr int kRecordIntervalMs = 1500;
 
-// Runs f on the object's thread and waits for it.
+// The server's sockets and timers live on its own thread. Calls reach it
+// through Qt's event queue, whose ordering a thread sanitizer does not see;
+// its annotations cover objects of a class of ours, not plain QObjects.
+class ServerContext : public QObject
+{
+};
+
+// Runs f on the object's thread and waits for it; the way back is marked here.
 template <class F> void RunOn(QObject* context, F f)
 {
-    QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        context,
+        [context, &f] {
+            f();
+            HandOverToThread(context + 1);
+        },
+        Qt::BlockingQueuedConnection);
+    TakeOverFromThread(context + 1);
 }
 
 } // namespace
 
 FakeBridgeServer::FakeBridgeServer(quint16 port)
 {
-    m_context = std::make_unique<QObject>();
+    m_context = std::make_unique<ServerContext>();
     m_context->moveToThread(&m_thread);
     m_thread.start();
     RunOn(m_context.get(), [this, port] {
@@ -50,11 +68,13 @@ FakeBridgeServer::~FakeBridgeServer()
         delete m_listener;
         m_commands = nullptr;
         m_replies = nullptr;
+        // The context goes on its own thread's last breath (connected from
+        // that thread, so that nothing of this call crosses threads unseen).
+        QObject* context = m_context.get();
+        QObject::connect(
+            &m_thread, &QThread::finished, context, [context] { delete context; }, Qt::DirectConnection);
     });
-    // The context goes on its own thread's last breath.
-    QObject* context = m_context.release();
-    QObject::connect(
-        &m_thread, &QThread::finished, context, [context] { delete context; }, Qt::DirectConnection);
+    m_context.release();
     m_thread.quit();
     m_thread.wait();
 }
@@ -261,7 +281,7 @@ void FakeBridgeServer::Handle(const QByteArray& frame)
 QVector<QByteArray> FakeBridgeServer::GetReceived() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_received;
+    return DetachedCopy(m_received);
 }
 
 QVector<int> FakeBridgeServer::GetReceivedTypes() const

@@ -1,5 +1,7 @@
 #include "emulators/GraniteEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -93,13 +95,13 @@ void GraniteEmulator::SendSamples(const QByteArray& bytes)
 QVector<QByteArray> GraniteEmulator::GetSerialBlocks() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_blocks;
+    return DetachedCopy(m_blocks);
 }
 
 QVector<QByteArray> GraniteEmulator::GetSerialData() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_serialData;
+    return DetachedCopy(m_serialData);
 }
 
 int GraniteEmulator::GetIdentifyCount() const
@@ -178,7 +180,7 @@ void GraniteEmulator::Unplug()
 QVector<GraniteEmulator::Request> GraniteEmulator::GetRequests() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_requests;
+    return DetachedCopy(m_requests);
 }
 
 int GraniteEmulator::GetStreamReadCount() const

@@ -1,5 +1,7 @@
 #include "emulators/IapLinkEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "Transports/ISerialPort.h"
 #include "emulators/TrellisEmulator.h"
 
@@ -170,7 +172,7 @@ IapLinkEmulator::~IapLinkEmulator()
 QString IapLinkEmulator::GetLinkName() const
 {
     QMutexLocker lock(&m_link->mutex);
-    return m_link->name;
+    return DetachedCopy(m_link->name);
 }
 
 std::unique_ptr<ISerialPort> IapLinkEmulator::CreatePort()
@@ -296,13 +298,13 @@ void IapLinkEmulator::Unplug()
 QVector<IapLinkEmulator::HostRequest> IapLinkEmulator::GetRequests() const
 {
     QMutexLocker lock(&m_link->mutex);
-    return m_link->requests;
+    return DetachedCopy(m_link->requests);
 }
 
 QVector<QByteArray> IapLinkEmulator::GetHostPackets() const
 {
     QMutexLocker lock(&m_link->mutex);
-    return m_link->packets;
+    return DetachedCopy(m_link->packets);
 }
 
 int IapLinkEmulator::GetPortOpenCount() const

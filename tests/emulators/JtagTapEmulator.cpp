@@ -1,5 +1,7 @@
 #include "emulators/JtagTapEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "emulators/TrellisEmulator.h"
 
 #include <QMutexLocker>
@@ -179,5 +181,5 @@ int JtagTapEmulator::GetRequestCount() const
 QVector<QPair<int, int>> JtagTapEmulator::GetLog() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_log;
+    return DetachedCopy(m_log);
 }

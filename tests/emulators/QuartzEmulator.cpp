@@ -1,5 +1,7 @@
 #include "emulators/QuartzEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "emulators/EmulatedBytes.h"
 
 #include <QMutexLocker>
@@ -60,7 +62,7 @@ quint32 QuartzEmulator::GetRegister(int subAddress, int reg) const
 QVector<QPair<int, quint32>> QuartzEmulator::GetRegisterWrites() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_registerWrites;
+    return DetachedCopy(m_registerWrites);
 }
 
 void QuartzEmulator::SetAdcCalibration(const QByteArray& block)
@@ -86,7 +88,7 @@ QByteArray QuartzEmulator::MakeConfigBlock(const QByteArray& payload)
 QByteArray QuartzEmulator::GetScanList() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_scanList;
+    return DetachedCopy(m_scanList);
 }
 
 int QuartzEmulator::GetResetCount() const
@@ -165,7 +167,7 @@ void QuartzEmulator::Unplug()
 QVector<QuartzEmulator::Request> QuartzEmulator::GetRequests() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_requests;
+    return DetachedCopy(m_requests);
 }
 
 QVector<QuartzEmulator::Request> QuartzEmulator::GetRequests(int request) const
@@ -407,13 +409,13 @@ void QuartzEmulator::SetCopyBusyReads(int busyReads)
 QVector<quint32> QuartzEmulator::GetRamAllocations() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_allocations;
+    return DetachedCopy(m_allocations);
 }
 
 QByteArray QuartzEmulator::GetConfigEeprom() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_configEeprom;
+    return DetachedCopy(m_configEeprom);
 }
 
 int QuartzEmulator::GetRejectedCopyCount() const

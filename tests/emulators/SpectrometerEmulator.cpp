@@ -1,5 +1,7 @@
 #include "emulators/SpectrometerEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "Transports/SpectrometerDriver.h"
 #include "Transports/UsbTransportConfig.h"
 
@@ -90,13 +92,13 @@ void SpectrometerEmulator::Unplug()
 QVector<SpectrometerEmulator::Command> SpectrometerEmulator::GetCommands() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_commands;
+    return DetachedCopy(m_commands);
 }
 
 QVector<QPair<int, int>> SpectrometerEmulator::GetBulkReads() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_bulkReads;
+    return DetachedCopy(m_bulkReads);
 }
 
 int SpectrometerEmulator::GetInterleavedCommandCount() const

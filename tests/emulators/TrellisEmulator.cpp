@@ -1,5 +1,7 @@
 #include "emulators/TrellisEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "Transports/TrellisTunnel.h"
 #include "Transports/UsbTransportConfig.h"
 
@@ -214,7 +216,7 @@ bool TrellisEmulator::IsStreaming() const
 QVector<qint16> TrellisEmulator::GetStartCodes() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_startCodes;
+    return DetachedCopy(m_startCodes);
 }
 
 bool TrellisEmulator::IsFramedStream() const
@@ -296,7 +298,7 @@ bool TrellisEmulator::IsHostAttached() const
 QVector<EmulatedRequest> TrellisEmulator::GetRequests() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_requests;
+    return DetachedCopy(m_requests);
 }
 
 QVector<EmulatedRequest> TrellisEmulator::GetRequests(int request) const
@@ -364,7 +366,7 @@ int TrellisEmulator::GetProductId() const
 QString TrellisEmulator::GetDeviceName() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_deviceName;
+    return DetachedCopy(m_deviceName);
 }
 
 qint32 TrellisEmulator::GetUsbFrameNumber()

@@ -1,5 +1,7 @@
 #include "emulators/TrellisFirmwareMemory.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "emulators/TrellisEmulator.h"
 
 #include <QMutexLocker>
@@ -286,25 +288,25 @@ QByteArray TrellisFirmwareMemory::GetProgrammed(int sub) const
 QVector<TrellisFirmwareMemory::CopyCommand> TrellisFirmwareMemory::GetCopyCommands() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_copies;
+    return DetachedCopy(m_copies);
 }
 
 QVector<QByteArray> TrellisFirmwareMemory::GetDisplayTexts() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_display;
+    return DetachedCopy(m_display);
 }
 
 QVector<quint32> TrellisFirmwareMemory::GetControlWordWrites() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_controlWrites;
+    return DetachedCopy(m_controlWrites);
 }
 
 QVector<int> TrellisFirmwareMemory::GetCpuResetWrites() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_cpuReset;
+    return DetachedCopy(m_cpuReset);
 }
 
 void TrellisFirmwareMemory::SetEraseReads(int reads)

@@ -1,5 +1,7 @@
 #include "emulators/UsbSerialBridgeEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "Transports/UsbTransportConfig.h"
 
 #include <QMutexLocker>
@@ -42,7 +44,7 @@ int UsbSerialBridgeEmulator::GetPendingToHost() const
 QByteArray UsbSerialBridgeEmulator::GetWrittenByHost() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_fromHost;
+    return DetachedCopy(m_fromHost);
 }
 
 void UsbSerialBridgeEmulator::FailRequests(int request, int count)
@@ -86,7 +88,7 @@ bool UsbSerialBridgeEmulator::IsPlugged() const
 QVector<UsbSerialBridgeEmulator::Request> UsbSerialBridgeEmulator::GetRequests() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_requests;
+    return DetachedCopy(m_requests);
 }
 
 void UsbSerialBridgeEmulator::ClearRequests()

@@ -1,5 +1,7 @@
 #include "emulators/WirelessSensorEmulator.h"
 
+#include "emulators/DetachedCopy.h"
+
 #include "Transports/IBLEDeviceEvents.h"
 
 #include <QMutexLocker>
@@ -73,7 +75,7 @@ void WirelessSensorEmulator::SetProbe(ProbeResponder probe)
 QByteArray WirelessSensorEmulator::GetProbeWritten() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_probeWritten;
+    return DetachedCopy(m_probeWritten);
 }
 
 QByteArray WirelessSensorEmulator::OdoReply(const QByteArray& registerBytes, int slave, int function)
@@ -104,13 +106,13 @@ void WirelessSensorEmulator::SetReply(int command, const Reply& reply)
 QVector<quint32> WirelessSensorEmulator::GetNotifyIds() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_notifyIds;
+    return DetachedCopy(m_notifyIds);
 }
 
 QVector<WirelessSensorEmulator::Sent> WirelessSensorEmulator::GetSent() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_sent;
+    return DetachedCopy(m_sent);
 }
 
 QVector<WirelessSensorEmulator::Sent> WirelessSensorEmulator::GetSentOn(quint32 id) const

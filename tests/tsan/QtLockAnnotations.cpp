@@ -18,9 +18,14 @@
 //   - QThread::start connects the thread's "finished" (emitted on the thread
 //     after its work) to a release to the QThread; a wait that saw the thread
 //     end, and isFinished() answering true, acquire from it: a join.
-//   - QCoreApplication::postEvent releases to the event; the receiver, called
-//     from inside Qt's event loop, acquires from it itself
-//     (Foundation/ThreadHandOver.h).
+//   - QCoreApplication::postEvent releases to the event, and a functor
+//     posted with QMetaObject::invokeMethod releases to its receiver, once
+//     the functor is built; QObject::event acquires from both. That covers
+//     every object of ours whose event() is QObject's or calls it (our
+//     tables of virtual functions bind to this definition); Qt's own classes
+//     and plain QObjects bind inside Qt and are not covered, and signals
+//     queued inside Qt neither: there the code marks the hand-over itself
+//     (Foundation/Threads/ThreadHandOver.h).
 // Built and used by scripts/tsan.sh only.
 
 #include <QCoreApplication>
@@ -339,4 +344,21 @@ void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)
         Real<void (*)(QObject*, QEvent*, int)>("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
     Release(event);
     real(receiver, event, priority);
+}
+
+bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
+                                   void* ret)
+{
+    static auto real = Real<bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*)>(
+        "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    Release(object);
+    return real(object, slot, type, ret);
+}
+
+bool QObject::event(QEvent* event)
+{
+    static auto real = Real<bool (*)(QObject*, QEvent*)>("_ZN7QObject5eventEP6QEvent");
+    Acquire(event);
+    Acquire(this);
+    return real(this, event);
 }

@@ -1,4 +1,5 @@
 #include "Startup/KinetraHardwareManager.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "Hardware/NorvaHardware.h"
 #include "Startup/KinetraCreators.h"
 #include "Transports/UsbDriverMgrSet.h"
@@ -31,6 +32,25 @@ TEST(KinetraHardwareManager, APluggedSerialBridgeGetsAPortWhoseDataThreadReadsIt
     hardware->Rescan();
     // Only a port made for the bridge reads its IN endpoint.
     EXPECT_TRUE(WaitUntil([&] { return bridge->GetBulkReadCount() > 0; }));
+    KinetraHardwareManager::Destroy();
+    KinetraCreators::Unregister();
+}
+
+TEST(KinetraHardwareManager, ANameIsInUseWhileALiveColumnOfTheRepositoryShowsIt)
+{
+    KinetraCreators::Register();
+    KinetraHardwareManager::CreateWithoutDevices();
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    ASSERT_NE(hardware, nullptr);
+    EXPECT_FALSE(hardware->IsNameInUse(QStringLiteral("Speed"))) << "no repository yet";
+    ZDataRepository::CreateInstance();
+    ZDataRepository* repository = ZDataRepository::Instance();
+    repository->AddDataSource(repository->CreateCalculation(QStringLiteral("Speed")));
+    EXPECT_TRUE(hardware->IsNameInUse(QStringLiteral("Speed")));
+    EXPECT_FALSE(hardware->IsNameInUse(QStringLiteral("speed")));
+    EXPECT_FALSE(hardware->IsNameInUse(QString()));
+    ZDataRepository::DestroyInstance();
+    EXPECT_FALSE(hardware->IsNameInUse(QStringLiteral("Speed")));
     KinetraHardwareManager::Destroy();
     KinetraCreators::Unregister();
 }

@@ -647,9 +647,9 @@ ZData::InterfaceType NorvaHardware::DetectNorvaSerialDevice(ISerialPort* port) c
     return ZData::InterfaceType(m_usbArrivals.DetectNorvaSerialDevice(port));
 }
 
-bool NorvaHardware::IsNameInUse(const QString&) const
+bool NorvaHardware::IsNameInUse(const QString& name) const
 {
-    return false;
+    return m_nameInUse && m_nameInUse(name);
 }
 
 void NorvaHardware::GetAvailableDevices(Zuzer::IInterface* hardwareInterface, QVector<Zuzer::DeviceEntry>& entries)

@@ -368,6 +368,9 @@ public:
     // Makes the serial side of a USB-to-serial bridge (empty: bridges get no
     // port).
     void SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator);
+    // Asks the data store whether a name has been handed out (empty: no name
+    // is in use).
+    void SetNameInUseQuery(std::function<bool(const QString&)> query) { m_nameInUse = std::move(query); }
     // Reads whether the wireless sensor behind a USB device is connected over
     // Bluetooth at the same time (empty: it never is).
     void SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check);
@@ -453,6 +456,7 @@ private:
     const IMonotonicClock& m_clock;
     const IUsbDriverTiming* m_usbTiming = nullptr;
     std::function<QString(const QString&)> m_interfaceStrings;
+    std::function<bool(const QString&)> m_nameInUse;
 
     NorvaInterfaceHost m_interfaceHost{*this};
     NorvaSensorHost m_sensorHost{*this};

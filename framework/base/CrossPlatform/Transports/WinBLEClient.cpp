@@ -1,6 +1,7 @@
 #include "Transports/WinBLEClient.h"
 
 #include "BridgeProtocol/BridgeMessageReader.h"
+#include "Foundation/Threads/ThreadHandOver.h"
 #include "Transports/BLESocketScanner.h"
 
 #include <QDeadlineTimer>
@@ -22,8 +23,29 @@ WinBLEClient::WinBLEClient(BLESocketScanner* scanner, quint16 bridgePort, quint1
     m_thread.start(QThread::InheritPriority);
     // Frames are written on the client's thread, whoever sends them.
     connect(this, &WinBLEClient::SendDataSignal, this, &WinBLEClient::SendDataSlot, Qt::QueuedConnection);
+    RunOnClientThread([this, listenPort] { Setup(listenPort); });
+}
+
+// Calls reach the client's thread through Qt's event queue, whose ordering a
+// thread sanitizer does not see: the sanitizer build's annotations mark the
+// way there for posted functors, the way back and queued signals are marked
+// here.
+template <class F> void WinBLEClient::RunOnClientThread(F f)
+{
     QMetaObject::invokeMethod(
-        this, [this, listenPort] { Setup(listenPort); }, Qt::BlockingQueuedConnection);
+        this,
+        [this, &f] {
+            f();
+            HandOverToThread(&m_thread);
+        },
+        Qt::BlockingQueuedConnection);
+    TakeOverFromThread(&m_thread);
+}
+
+bool WinBLEClient::event(QEvent* event)
+{
+    TakeOverFromThread(this);
+    return QObject::event(event);
 }
 
 WinBLEClient::~WinBLEClient()
@@ -34,8 +56,7 @@ WinBLEClient::~WinBLEClient()
         m_acknowledged = false;
         m_replyCondition.wakeAll();
     }
-    QMetaObject::invokeMethod(
-        this, [this] { CloseSockets(); }, Qt::BlockingQueuedConnection);
+    RunOnClientThread([this] { CloseSockets(); });
     m_thread.quit();
     m_thread.wait();
     {
@@ -230,6 +251,7 @@ bool WinBLEClient::SendData(const QByteArray& frame, bool wait, int timeoutMs)
             QMutexLocker lock(&m_waitMutex);
             ++m_owedReplies;
         }
+        HandOverToThread(this);
         emit SendDataSignal(frame);
         return true;
     }
@@ -240,6 +262,7 @@ bool WinBLEClient::SendData(const QByteArray& frame, bool wait, int timeoutMs)
     m_result = false;
     m_acknowledged = false;
     m_waiting = true;
+    HandOverToThread(this);
     emit SendDataSignal(frame);
     const QDeadlineTimer deadline(timeoutMs);
     while (!m_acknowledged && !m_closing) {

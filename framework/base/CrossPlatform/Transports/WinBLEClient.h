@@ -64,6 +64,11 @@ public:
 signals:
     void SendDataSignal(const QByteArray& frame);
 
+protected:
+    // Takes over what the calling thread handed to the client's thread with
+    // each posted call (see RunOnClientThread and SendData).
+    bool event(QEvent* event) override;
+
 private slots:
     void NewConnection();
     void ReadReady();
@@ -71,6 +76,8 @@ private slots:
     void CloseSockets();
 
 private:
+    // Runs f on the client's thread and waits for it.
+    template <class F> void RunOnClientThread(F f);
     void Setup(quint16 listenPort);
     void ConnectToBridge();
     void ScheduleReconnect();

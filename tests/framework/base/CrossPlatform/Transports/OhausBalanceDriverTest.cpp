@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 
 namespace {
@@ -33,12 +34,29 @@ private:
     std::atomic<qint64> m_us{1000000};
 };
 
-struct RecordingBalanceEvents : IOhausBalanceEvents
+// Events come on the driver's thread; the test reads them through the getters.
+class RecordingBalanceEvents : public IOhausBalanceEvents
 {
-    void OnError(int code) override { errors.append(code); }
-    void OnDeviceError(int a, int b) override { deviceErrors.append(a * 1000 + b); }
-    void OnInterfaceDisconnected(int code) override { disconnections.append(code); }
-    QVector<int> errors, deviceErrors, disconnections;
+public:
+    void OnError(int code) override { Record(m_errors, code); }
+    void OnDeviceError(int a, int b) override { Record(m_deviceErrors, a * 1000 + b); }
+    void OnInterfaceDisconnected(int code) override { Record(m_disconnections, code); }
+    QVector<int> Errors() const { return Read(m_errors); }
+    QVector<int> Disconnections() const { return Read(m_disconnections); }
+
+private:
+    void Record(QVector<int>& list, int value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        list.append(value);
+    }
+    QVector<int> Read(const QVector<int>& list) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return QVector<int>(list.cbegin(), list.cend());
+    }
+    mutable std::mutex m_mutex;
+    QVector<int> m_errors, m_deviceErrors, m_disconnections;
 };
 
 // A balance on an in-memory line whose frame the balance checks in full.
@@ -297,8 +315,8 @@ TEST(BalanceLifecycle, APortFailureReachesTheHandler)
     b.driver.SetEventHandler(&events);
     ASSERT_TRUE(b.driver.Connect(QStringLiteral("ttyUSB7")));
     b.port.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !events.errors.isEmpty(); }));
-    EXPECT_EQ(events.errors.first(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !events.Errors().isEmpty(); }));
+    EXPECT_EQ(events.Errors().first(), 1);
 }
 
 TEST(BalanceBle, ABalanceFoundByNameIsConnectedSubscribedAndReleased)
@@ -325,7 +343,7 @@ TEST(BalanceBle, ABalanceFoundByNameIsConnectedSubscribedAndReleased)
     EXPECT_EQ(balance.GetCommands().first().text, QStringLiteral("0P"));
 
     balance.DropBleConnection(19);
-    EXPECT_EQ(events.disconnections, QVector<int>{19});
+    EXPECT_EQ(events.Disconnections(), QVector<int>{19});
     EXPECT_FALSE(driver.IsConnected());
     EXPECT_FALSE(driver.ReadWeight(&grams));
     EXPECT_TRUE(driver.Disconnect());
