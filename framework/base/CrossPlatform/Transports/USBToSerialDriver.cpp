@@ -124,19 +124,20 @@ void USBToSerialDriver::PurgeTx()
 
 bool USBToSerialDriver::ReadData(void* buffer, int length, int* received, int timeoutMs)
 {
+    // A ring the data thread holds too long gives nothing this time.
+    if (received)
+        *received = 0;
     int held = 0;
-    {
-        QMutexLocker lock(&m_ringMutex);
-        held = m_ring.GetCount();
-        if (m_overflow && held == 0) {
-            m_overflow = false;
-            lock.unlock();
-            qDebug("ReadData failed due to overflow");
-            if (received)
-                *received = 0;
-            return false;
-        }
+    if (!m_ringMutex.tryLock(m_ringMutexWaitMs))
+        return true;
+    held = m_ring.GetCount();
+    if (m_overflow && held == 0) {
+        m_overflow = false;
+        m_ringMutex.unlock();
+        qDebug("ReadData failed due to overflow");
+        return false;
     }
+    m_ringMutex.unlock();
     if (held < length && timeoutMs != 0) {
         QMutexLocker lock(&m_readerMutex);
         m_wanted = length;
@@ -144,22 +145,20 @@ bool USBToSerialDriver::ReadData(void* buffer, int length, int* received, int ti
         // lost between the test above and the wait.
         QDeadlineTimer deadline(timeoutMs);
         for (;;) {
-            {
-                QMutexLocker ring(&m_ringMutex);
-                if (m_ring.GetCount() >= length || m_stop)
-                    break;
-            }
-            if (deadline.hasExpired() || !m_readerCondition.wait(&m_readerMutex, deadline))
+            if (!m_ringMutex.tryLock(m_ringMutexWaitMs))
+                break;
+            const bool enough = m_ring.GetCount() >= length || m_stop;
+            m_ringMutex.unlock();
+            if (enough || deadline.hasExpired() || !m_readerCondition.wait(&m_readerMutex, deadline))
                 break;
         }
         m_wanted = 0;
     }
     int moved = 0;
-    if (m_ringMutex.tryLock(kRingMutexWaitMs)) {
+    if (m_ringMutex.tryLock(m_ringMutexWaitMs)) {
         m_ring.Read(buffer, length, &moved);
         m_ringMutex.unlock();
     }
-    // A ring the data thread held too long gives nothing this time.
     if (received)
         *received = moved;
     return true;
@@ -192,7 +191,7 @@ void USBToSerialDriver::run()
         if (ok) {
             if (got > 0)
                 unproductive = 0;
-            if (m_ringMutex.tryLock(kRingMutexWaitMs)) {
+            if (m_ringMutex.tryLock(m_ringMutexWaitMs)) {
                 if (m_ring.GetCount() + got + kOverflowMargin >= kRingSize) {
                     qDebug("UsbToSerial Data thread overflow");
                     m_overflow = true;
@@ -207,9 +206,9 @@ void USBToSerialDriver::run()
         const int wanted = m_wanted;
         if (wanted > 0) {
             bool enough = false;
-            {
-                QMutexLocker ring(&m_ringMutex);
+            if (m_ringMutex.tryLock(m_ringMutexWaitMs)) {
                 enough = m_ring.GetCount() >= wanted;
+                m_ringMutex.unlock();
             }
             if (enough) {
                 QMutexLocker lock(&m_readerMutex);

@@ -61,7 +61,9 @@ public:
     void Flush() override;
     void PurgeRx() override;
     void PurgeTx() override;
-    // Fails once after an overflow, when the ring has been emptied.
+    // Fails once after an overflow, when the ring has been emptied. A ring
+    // the data thread holds longer than the ring wait gives nothing this time
+    // (true, 0 bytes received).
     bool ReadData(void* buffer, int length, int* received, int timeoutMs) override;
     bool WriteData(const void* buffer, int length) override;
 
@@ -72,6 +74,9 @@ public:
 
 protected:
     void run() override;
+    // For tests: hold the ring as the data thread would, and shorten the wait.
+    QMutex& GetRingMutex() { return m_ringMutex; }
+    void SetRingMutexWaitMs(int ms) { m_ringMutexWaitMs = ms; }
 
 private:
     void WakeDataThread();
@@ -86,6 +91,7 @@ private:
     QMutex m_idleMutex;
     QWaitCondition m_idleCondition;
     QMutex m_ringMutex;
+    std::atomic<int> m_ringMutexWaitMs{kRingMutexWaitMs};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_wanted{0};
     std::atomic<bool> m_readingEnabled{false};

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include <vector>
 
 namespace {
@@ -85,6 +88,14 @@ TEST(USBToSerialDriver, WithoutADeviceOrWithARefusedRequestSetParamsFails)
     EXPECT_EQ(port.GetUsbDriver(), nullptr);
 }
 
+// Lets a test hold the ring as a slow data thread would.
+class HeldRingPort : public USBToSerialDriver
+{
+public:
+    HeldRingPort() : USBToSerialDriver(true) { SetRingMutexWaitMs(30); }
+    QMutex& Ring() { return GetRingMutex(); }
+};
+
 class BridgeTest : public ::testing::Test
 {
 protected:
@@ -139,6 +150,49 @@ TEST_F(BridgeTest, ATimeOutOfZeroTakesWhatTheRingHoldsAndAWaitEndsAtItsTimeOut)
     EXPECT_EQ(received, 0);
     EXPECT_GE(clock.elapsed(), 100);
     EXPECT_LT(clock.elapsed(), ScaledMs(2000));
+}
+
+TEST(USBToSerialDriver, ARingHeldLongerThanTheRingWaitGivesNothingThisTime)
+{
+    UsbSerialBridgeEmulator bridge;
+    HeldRingPort port;
+    port.SetUsbDriver(&bridge);
+    bridge.SendToHost("xyz");
+    char buffer[16] = {};
+    int received = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        int got = 0;
+        port.ReadData(buffer, 16, &got, 0);
+        received += got;
+        return received == 3;
+    }));
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        QMutexLocker lock(&port.Ring());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    for (int timeoutMs : {0, 50}) {
+        received = -1;
+        EXPECT_TRUE(port.ReadData(buffer, 16, &received, timeoutMs)) << timeoutMs;
+        EXPECT_EQ(received, 0) << timeoutMs;
+    }
+    release.set_value();
+    holder.join();
+
+    // The port reads on once the ring is free again.
+    bridge.SendToHost("abc");
+    received = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        int got = 0;
+        port.ReadData(buffer + received, 16 - received, &got, 0);
+        received += got;
+        return received == 3;
+    }));
+    EXPECT_EQ(QByteArray(buffer, 3), QByteArray("abc"));
+    EXPECT_TRUE(port.StopDataThread());
 }
 
 TEST_F(BridgeTest, AFullRingOverflowsThenOneReadFailsAfterTheRingIsEmptied)
