@@ -11,6 +11,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -156,23 +157,37 @@ void BM_UnitTagHash(benchmark::State& state)
 }
 BENCHMARK(BM_UnitTagHash);
 
-// Every sensor of the shipped set named with a file, built into a folder.
-void BM_BuildShippedSdsFiles(benchmark::State& state)
+// Every sensor of a datasheet set named with a file, built into a folder.
+void BuildSdsFilesOfSet(benchmark::State& state, const QString& setFolder)
 {
     qInstallMessageHandler(&QuietSdsBench);
     QTemporaryDir folder;
-    QFile source(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR "/datasheets.xml"));
+    QFile source(QDir(setFolder).filePath(QStringLiteral("datasheets.xml")));
     if (!source.open(QIODevice::ReadOnly))
-        qFatal("no shipped datasheet set");
+        qFatal("no datasheet set in %s", qPrintable(setFolder));
     QString xml = QString::fromUtf8(source.readAll());
-    // The shipped set names no files or capacities: give each sensor both.
-    xml.replace(QStringLiteral("<Sensor ID=\""), QStringLiteral("<Sensor MaxDatasheet=\"8192\" FileName=\"s.sds\" ID=\""));
+    // Give every sensor that names no file one, with a capacity.
+    const QRegularExpression sensorTag(QStringLiteral("<Sensor\\b([^>]*)>"));
+    QString named;
+    int last = 0;
+    int files = 0;
+    for (auto it = sensorTag.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch tag = it.next();
+        named += xml.midRef(last, tag.capturedStart() - last);
+        named += tag.captured(1).contains(QStringLiteral("FileName="))
+                     ? tag.captured(0)
+                     : QStringLiteral("<Sensor MaxDatasheet=\"8192\" FileName=\"s%1.sds\"").arg(++files) +
+                           tag.captured(1) + QLatin1Char('>');
+        last = tag.capturedEnd();
+    }
+    named += xml.midRef(last);
+    xml = named;
     QFile target(QDir(folder.path()).filePath(QStringLiteral("datasheets.xml")));
     if (!target.open(QIODevice::WriteOnly))
         qFatal("no folder");
     target.write(xml.toUtf8());
     target.close();
-    QFile::copy(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR "/DatasheetStrings_enu.txt"),
+    QFile::copy(QDir(setFolder).filePath(QStringLiteral("DatasheetStrings_enu.txt")),
                 QDir(folder.path()).filePath(QStringLiteral("DatasheetStrings_enu.txt")));
     DatasheetManager manager;
     manager.SetDatasheetFolder(folder.path());
@@ -181,7 +196,21 @@ void BM_BuildShippedSdsFiles(benchmark::State& state)
     QDir().mkpath(output);
     for (auto _ : state)
         benchmark::DoNotOptimize(manager.BuildSdsFilesFromXmlFile(output));
+    state.counters["files"] = double(QDir(output).entryList(QDir::Files).size());
+}
+
+void BM_BuildShippedSdsFiles(benchmark::State& state)
+{
+    BuildSdsFilesOfSet(state, QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
 }
 BENCHMARK(BM_BuildShippedSdsFiles)->UseRealTime();
+
+// The test fixtures' set: sensors with several measurement kinds, calibrations
+// and equations the shipped set does not hold.
+void BM_BuildFixtureSdsFiles(benchmark::State& state)
+{
+    BuildSdsFilesOfSet(state, QStringLiteral(KINETRA_FIXTURES_DIR "/Datasheets"));
+}
+BENCHMARK(BM_BuildFixtureSdsFiles)->UseRealTime();
 
 } // namespace
