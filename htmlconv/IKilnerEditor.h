@@ -129,6 +129,8 @@ public:
 
     // Document values; 1 is the number of lines.
     virtual int KilnerGetDocValue(KilnerWnd wnd, int which) = 0;
+    // The character positions a tab at this line and column spans.
+    virtual int KilnerGetTabSpaces(KilnerWnd wnd, int line, int column) = 0;
 
     // The characters of a line and their font ids, one byte (LineChars) or
     // two (LineText) per id; either buffer may be null, each must hold the

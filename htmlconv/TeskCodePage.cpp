@@ -2,6 +2,10 @@
 
 #include <QTextCodec>
 
+#include <array>
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct CodePage
@@ -25,11 +29,19 @@ QTextCodec* TeskCodePage::Library()
 
 QTextCodec* TeskCodePage::ForCharSet(int charSet)
 {
-    for (const CodePage& page : CodePages) {
-        if (page.charSet == charSet) {
+    // Looking a codec up by name searches every codec Qt has: each is looked
+    // up once.
+    static const auto codecs = [] {
+        std::vector<std::pair<int, QTextCodec*>> found;
+        for (const CodePage& page : CodePages) {
             if (QTextCodec* codec = QTextCodec::codecForName(page.codec))
-                return codec;
+                found.emplace_back(page.charSet, codec);
         }
+        return found;
+    }();
+    for (const auto& entry : codecs) {
+        if (entry.first == charSet)
+            return entry.second;
     }
     return Library();
 }
@@ -42,4 +54,39 @@ QString TeskCodePage::ToUnicode(const QByteArray& text, int charSet)
 QByteArray TeskCodePage::FromUnicode(const QString& text, int charSet)
 {
     return ForCharSet(charSet)->fromUnicode(text);
+}
+
+char16_t TeskCodePage::ByteToUnicode(unsigned char byte, int charSet)
+{
+    // One table a code page, made once: a byte's character is asked for
+    // character by character while a document is written.
+    using Table = std::array<char16_t, 256>;
+    static const auto tables = [] {
+        std::vector<std::pair<QTextCodec*, Table>> made;
+        auto add = [&made](QTextCodec* codec) {
+            for (const auto& entry : made) {
+                if (entry.first == codec)
+                    return;
+            }
+            Table table;
+            for (int b = 0; b < 256; ++b) {
+                const QString text = codec->toUnicode(QByteArray(1, char(b)));
+                table[b] = text.size() == 1 && text.at(0) != QChar::ReplacementCharacter ? text.at(0).unicode()
+                                                                                        : char16_t(b);
+            }
+            made.emplace_back(codec, table);
+        };
+        add(Library());
+        for (const CodePage& page : CodePages) {
+            if (QTextCodec* codec = QTextCodec::codecForName(page.codec))
+                add(codec);
+        }
+        return made;
+    }();
+    QTextCodec* codec = ForCharSet(charSet);
+    for (const auto& entry : tables) {
+        if (entry.first == codec)
+            return entry.second[byte];
+    }
+    return byte;
 }

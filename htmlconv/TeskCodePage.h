@@ -16,4 +16,7 @@ public:
     static QString ToUnicode(const QByteArray& text, int charSet = 0);
     // Characters the code page lacks become '?'.
     static QByteArray FromUnicode(const QString& text, int charSet = 0);
+    // The character of one byte of the character set's code page (the byte
+    // itself where the code page leaves it undefined).
+    static char16_t ByteToUnicode(unsigned char byte, int charSet);
 };

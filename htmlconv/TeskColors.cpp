@@ -280,3 +280,18 @@ KilnerColor TeskColors::ParseColorEx(const char* text, int* found)
     }
     return KilnerColor(red | (green << 8) | (blue << 16));
 }
+
+char* TeskColors::ColorToHtml(KilnerColor color, char* buffer)
+{
+    if (color == 0xFEFEFE)
+        color = 0xFFFFFF;
+    static const char digits[] = "0123456789abcdef";
+    const unsigned channels[3] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF};
+    buffer[0] = '#';
+    for (int i = 0; i < 3; ++i) {
+        buffer[1 + 2 * i] = digits[channels[i] >> 4];
+        buffer[2 + 2 * i] = digits[channels[i] & 0xF];
+    }
+    buffer[7] = '\0';
+    return buffer;
+}

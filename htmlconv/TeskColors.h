@@ -22,4 +22,9 @@ public:
     // other words: 1 for a name, "transparent", "#..." or "rgb(...)".
     static KilnerColor ParseColorEx(const char* text, int* found);
     static KilnerColor ParseColor(const char* text) { return ParseColorEx(text, nullptr); }
+
+    // The HTML text of a colour, "#rrggbb" in lower case, into buffer (at
+    // least 8 bytes), which is answered. 0xFEFEFE, the reader's white, is
+    // white.
+    static char* ColorToHtml(KilnerColor color, char* buffer);
 };

@@ -499,6 +499,15 @@ int ZKilnerDocumentModel::KilnerGetDocValue(KilnerWnd wnd, int which)
     return which == 1 ? w->lines.size() : 0;
 }
 
+int ZKilnerDocumentModel::KilnerGetTabSpaces(KilnerWnd wnd, int line, int column)
+{
+    Record("KilnerGetTabSpaces", wnd, {line, column});
+    const Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size() || column < 0)
+        return 0;
+    return TabWidth - column % TabWidth;
+}
+
 int ZKilnerDocumentModel::KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts)
 {
     Record("KilnerGetLineChars", wnd, {line});

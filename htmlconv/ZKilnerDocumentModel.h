@@ -130,6 +130,9 @@ public:
     int KilnerSetFlags7(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 6, set, mask); }
     int KilnerSetFlags8(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 7, set, mask); }
     int KilnerGetDocValue(KilnerWnd wnd, int which) override;
+    // Tab stops every TabWidth positions.
+    int KilnerGetTabSpaces(KilnerWnd wnd, int line, int column) override;
+    static constexpr int TabWidth = 8;
     int KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts) override;
     int KilnerGetLineText(KilnerWnd wnd, int line, char* text, std::uint16_t* fonts) override;
     int KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId, int frameId,

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <utility>
+
 namespace {
 
 KilnerColor AsColorRef(const QColor& color)
@@ -72,6 +74,20 @@ TEST(TeskColorValues, ParseColorEx)
         EXPECT_EQ(found, c.found) << c.text;
     }
     EXPECT_EQ(TeskColors::ParseColor(nullptr), 0xFFFFFFu);
+}
+
+TEST(TeskColorValues, ColorToHtmlWritesRedGreenBlueAndTakesTheReadersWhiteAsWhite)
+{
+    const std::pair<KilnerColor, const char*> cases[] = {
+        {0x0000FF, "#ff0000"}, {0xFEFEFE, "#ffffff"}, {0x000000, "#000000"},
+        {0x123456, "#563412"}, {0xFFFFFF, "#ffffff"},
+    };
+    for (const auto& c : cases) {
+        char buffer[8] = "xxxxxxx";
+        EXPECT_STREQ(TeskColors::ColorToHtml(c.first, buffer), c.second) << std::hex << c.first;
+        // Written back, the text gives the colour again (white stays white).
+        EXPECT_EQ(TeskColors::ParseColor(buffer), c.first == 0xFEFEFE ? 0xFFFFFFu : c.first);
+    }
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "TeskGlobalMemory.h"
+
+class QIODevice;
+
+// The state of one write of a window's content as XHTML: where the output
+// goes and the line being built. Zero-filled at the start of a write.
+struct HtmlWriteState
+{
+    static constexpr int LineCapacity = 2000;
+
+    int toMemory;
+    // The open output file; null selects the memory block.
+    QIODevice* outFile;
+    TeskGlobalMemory::Handle memHandle;
+    char* memData;
+    // Usable bytes of the block; it is allocated one byte larger.
+    int memCapacity;
+    int memLength;
+    // At most LineCapacity bytes of output, then room for CR LF.
+    char lineBuf[LineCapacity + 3];
+    int lineLength;
+    // 1 while a tag is written: no soft line break, and a flush does not end the line.
+    int inTag;
+    // 1 from the start of an escaped character until its replacement's first byte is stored.
+    int escapeStart;
+    // 1 while a flush must not end the line.
+    int noLineEnd;
+    // 1 when the last flush did not end the line: the next one writes no indentation.
+    int lineContinues;
+    // Preformatted text: no soft line break, no line end on flush, no flush after a tag.
+    int noWrap;
+    // Four blanks a level at the start of a line.
+    int indentLevel;
+    // font elements opened through BeginHtmlTag or PutHtmlTag and not yet closed.
+    int fontDepth;
+    // Index into the library's character-set table, or -1 for UTF-8.
+    int outCharset;
+    // 1 while nothing but blanks has been written into the paragraph.
+    int spacesAsNbsp;
+    // 1 while a quoted value is written: blanks stay blanks.
+    int inQuotedValue;
+    // The editor's second flag word, read when the write starts.
+    int editorFlags;
+};
