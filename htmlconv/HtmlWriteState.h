@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IKilnerEditor.h"
 #include "TeskGlobalMemory.h"
 
 class QIODevice;
@@ -43,4 +44,25 @@ struct HtmlWriteState
     int inQuotedValue;
     // The editor's second flag word, read when the write starts.
     int editorFlags;
+
+    // The character walk's formatting. restartFormat: the next format
+    // change treats type and font as changed. Directions: 0 none, 1 ltr, 2 rtl.
+    int restartFormat;
+    int textDir;
+    int prevTextDir;
+    // The paragraph holds text of both directions.
+    int paraBidi;
+    // The paragraph's style element and the style bits it implies.
+    int paraStyle;
+    int paraStyleBits;
+    KilnerColor styleTextColor;
+    KilnerColor styleBkColor;
+    // The current list level, and per level whether its open li carries a
+    // font style of its own.
+    int listLevel;
+    int liStyled[10];
+    // The character being written.
+    int curChar;
+    // The character type whose element (code, var, ...) is open, 0 for none.
+    int openType;
 };

@@ -104,6 +104,12 @@ public:
                                    int style, KilnerColor text, KilnerColor background, int reserved,
                                    int auxiliaryId, int scalable, int reserved2, int passThrough,
                                    int charSet) = 0;
+    // A font's parameter: 2 its character set, 16 greater than 0 for the
+    // kind of characters a write may leave out.
+    virtual int KilnerGetFontParam(KilnerWnd wnd, int font, int item) = 0;
+    // text in the code page of charSet as UTF-16 into buffer (at most 99
+    // characters and a terminator); the count of characters.
+    virtual int KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer, int charSet) = 0;
     // Fetches a URL into a local file; non-zero when its content is there.
     virtual int KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag) = 0;
     // The editor's folder for temporary files, cut to `size` bytes; 1 when given.

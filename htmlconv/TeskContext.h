@@ -121,7 +121,14 @@ struct TeskContext
     int charMapOn;
     char* styleText;
     int styleTextLength;
-    int liOpen;
+    // An li is open at list level 0-9.
+    int liOpen[10];
+    // What the character formatting writer has open: a font element, a
+    // style span, a direction span (1 ltr, 2 rtl) and style elements (bits).
+    int fontOpen;
+    int spanOpen;
+    int dirSpan;
+    int openStyleBits;
     int dialogExchange[64];
 
     // The path separator last chosen for this window.

@@ -1,5 +1,7 @@
 #include "ZKilnerDocumentModel.h"
 
+#include "TeskCodePage.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -497,6 +499,28 @@ int ZKilnerDocumentModel::KilnerGetDocValue(KilnerWnd wnd, int which)
     if (!w)
         return 0;
     return which == 1 ? w->lines.size() : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontParam(KilnerWnd wnd, int font, int item)
+{
+    Record("KilnerGetFontParam", wnd, {font, item});
+    const Window* w = FindEditor(wnd);
+    const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
+    if (!f)
+        return 0;
+    // The model keeps no characters a write would leave out (item 16).
+    return item == 2 ? f->charSet : 0;
+}
+
+int ZKilnerDocumentModel::KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer, int charSet)
+{
+    Record("KilnerTextToUnicode", wnd, {charSet});
+    if (!FindEditor(wnd) || !text || !buffer)
+        return 0;
+    const QString unicode = TeskCodePage::ToUnicode(QByteArray(text), charSet).left(99);
+    std::memcpy(buffer, unicode.utf16(), size_t(unicode.size()) * sizeof(std::uint16_t));
+    buffer[unicode.size()] = 0;
+    return unicode.size();
 }
 
 int ZKilnerDocumentModel::KilnerGetTabSpaces(KilnerWnd wnd, int line, int column)

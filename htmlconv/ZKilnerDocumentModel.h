@@ -130,6 +130,8 @@ public:
     int KilnerSetFlags7(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 6, set, mask); }
     int KilnerSetFlags8(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 7, set, mask); }
     int KilnerGetDocValue(KilnerWnd wnd, int which) override;
+    int KilnerGetFontParam(KilnerWnd wnd, int font, int item) override;
+    int KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer, int charSet) override;
     // Tab stops every TabWidth positions.
     int KilnerGetTabSpaces(KilnerWnd wnd, int line, int column) override;
     static constexpr int TabWidth = 8;

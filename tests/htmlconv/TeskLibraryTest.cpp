@@ -47,7 +47,9 @@ TEST_F(TeskInit, AnInteractiveContextStartsWithTheLibraryDefaults)
     EXPECT_EQ(c->readState, nullptr);
     EXPECT_EQ(c->charMap, nullptr);
     EXPECT_EQ(c->styleText, nullptr);
-    EXPECT_EQ(c->liOpen, 0);
+    for (int open : c->liOpen)
+        EXPECT_EQ(open, 0);
+    EXPECT_EQ(c->fontOpen + c->spanOpen + c->dirSpan + c->openStyleBits, 0);
     EXPECT_EQ(c->lastErrorCode, 0);
     EXPECT_EQ(sizeof c->fileName, 301u) << "300 characters and the terminator";
 }
