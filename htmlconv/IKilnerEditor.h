@@ -135,6 +135,8 @@ public:
 
     // Document values; 1 is the number of lines.
     virtual int KilnerGetDocValue(KilnerWnd wnd, int which) = 0;
+    // The document's character set, 0 when none is recorded.
+    virtual int KilnerGetDocCharset(KilnerWnd wnd, int reserved, int reserved2) = 0;
     // The character positions a tab at this line and column spans.
     virtual int KilnerGetTabSpaces(KilnerWnd wnd, int line, int column) = 0;
 

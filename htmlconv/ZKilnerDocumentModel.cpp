@@ -58,6 +58,7 @@ struct ZKilnerDocumentModel::Window
     bool modified = false;
     int caretLine = 0;
     int caretColumn = 0;
+    int docCharset = 0;
     QList<unsigned> commands;
     ZKilnerDocumentStructure structure;
 
@@ -499,6 +500,19 @@ int ZKilnerDocumentModel::KilnerGetDocValue(KilnerWnd wnd, int which)
     if (!w)
         return 0;
     return which == 1 ? w->lines.size() : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetDocCharset(KilnerWnd wnd, int, int)
+{
+    Record("KilnerGetDocCharset", wnd, {});
+    const Window* w = FindEditor(wnd);
+    return w ? w->docCharset : 0;
+}
+
+void ZKilnerDocumentModel::SetDocCharset(KilnerWnd wnd, int charSet)
+{
+    if (Window* w = FindEditor(wnd))
+        w->docCharset = charSet;
 }
 
 int ZKilnerDocumentModel::KilnerGetFontParam(KilnerWnd wnd, int font, int item)

@@ -78,6 +78,8 @@ public:
 
     // Document content.
     int LineCount(KilnerWnd wnd) const;
+    // The character set the document records (KilnerGetDocCharset).
+    void SetDocCharset(KilnerWnd wnd, int charSet);
     QByteArray LineTextOf(KilnerWnd wnd, int line) const;
     // The UTF-16 values of a line (placeholders of wide characters resolved).
     QVector<quint16> LineUnicode(KilnerWnd wnd, int line) const;
@@ -131,6 +133,7 @@ public:
     int KilnerSetFlags8(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 7, set, mask); }
     int KilnerGetDocValue(KilnerWnd wnd, int which) override;
     int KilnerGetFontParam(KilnerWnd wnd, int font, int item) override;
+    int KilnerGetDocCharset(KilnerWnd wnd, int reserved, int reserved2) override;
     int KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer, int charSet) override;
     // Tab stops every TabWidth positions.
     int KilnerGetTabSpaces(KilnerWnd wnd, int line, int column) override;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "HtmlWriteState.h"
+
+struct TeskContext;
+
+// Block-level elements around the written text: headers and the head's
+// meta elements (the content type with the charset the document's text
+// needs, which also fixes the output charset of the escaping).
+class TeskBlockWriter
+{
+public:
+    // Closes the previous level's h1-h7 (open false) or opens the new level's
+    // (open true) with its alignment (bits 1 centre, 2 right, 0x800 justify).
+    // Equal levels write nothing. 0 when a write failed.
+    static int WriteHeaderTag(TeskContext* context, HtmlWriteState& state, int previousLevel, int newLevel,
+                              int alignment, bool open);
+    // With the context's flags2 bit 1: the content type and the style type
+    // meta elements, and state.outCharset for the text that follows.
+    static int WriteMetaTags(TeskContext* context, HtmlWriteState& state);
+    // The character set the document's text is in: the document's own, or
+    // that of the first character's font of the last line that starts with
+    // a visible character; 0 when neither is known.
+    static int FindDocumentCharset(TeskContext* context);
+};
