@@ -1,7 +1,7 @@
 #include "TeskBlockWriter.h"
 #include "TeskContext.h"
 #include "TeskHtmlSink.h"
-#include "TeskTestFixture.h"
+#include "TeskWriterFixture.h"
 #include "tesk.h"
 
 #include <QByteArray>
@@ -11,40 +11,15 @@
 
 namespace {
 
-class BlockOut : public TeskTest
+class BlockOut : public TeskWriterTest
 {
 protected:
-    void SetUp() override
-    {
-        TeskTest::SetUp();
-        wnd = NewWindow();
-        ASSERT_EQ(TeskInitialize(wnd, NewWindow()), 1);
-        model.KilnerSetFlags(wnd, 1, TeskLibrary::QuietErrorsFlag);
-        context = Context(wnd);
-        ASSERT_NE(context, nullptr);
-        state = std::make_unique<HtmlWriteState>();
-        std::memset(state.get(), 0, sizeof(HtmlWriteState));
-        state->outCharset = -1;
-        ASSERT_EQ(TeskHtmlSink::BeginMemoryOutput(context, *state), 1);
-    }
-
-    void TearDown() override
-    {
-        TeskGlobalMemory::Free(state->memHandle);
-        TeskTest::TearDown();
-    }
-
     QByteArray Output()
     {
-        EXPECT_EQ(TeskHtmlSink::FlushHtmlLine(context, *state), 1);
-        const QByteArray output(state->memData, state->memLength);
+        const QByteArray output = Written();
         state->memLength = 0;
         return output;
     }
-
-    KilnerWnd wnd = 0;
-    TeskContext* context = nullptr;
-    std::unique_ptr<HtmlWriteState> state;
 };
 
 TEST_F(BlockOut, HeaderLevelsCloseThenOpenWithTheirAlignment)

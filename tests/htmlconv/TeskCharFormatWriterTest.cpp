@@ -1,7 +1,7 @@
 #include "TeskCharFormatWriter.h"
 #include "TeskContext.h"
 #include "TeskHtmlSink.h"
-#include "TeskTestFixture.h"
+#include "TeskWriterFixture.h"
 #include "tesk.h"
 
 #include <QByteArray>
@@ -51,32 +51,17 @@ QStringList OpenElements(const QByteArray& html)
     return open;
 }
 
-class CharFormatOut : public TeskTest
+class CharFormatOut : public TeskWriterTest
 {
 protected:
     void SetUp() override
     {
-        TeskTest::SetUp();
-        wnd = NewWindow();
-        ASSERT_EQ(TeskInitialize(wnd, NewWindow()), 1);
-        model.KilnerSetFlags(wnd, 1, TeskLibrary::QuietErrorsFlag);
-        context = Context(wnd);
-        ASSERT_NE(context, nullptr);
+        TeskWriterTest::SetUp();
         context->baseFontSize = 3;
         qstrncpy(context->styleFonts[0].typeface, "Arial", sizeof context->styleFonts[0].typeface);
         context->styleFonts[0].points = 12;
-        state = std::make_unique<HtmlWriteState>();
-        std::memset(state.get(), 0, sizeof(HtmlWriteState));
-        state->outCharset = -1;
         state->noLineEnd = 1;
-        ASSERT_EQ(TeskHtmlSink::BeginMemoryOutput(context, *state), 1);
         previous = MakeRun();
-    }
-
-    void TearDown() override
-    {
-        TeskGlobalMemory::Free(state->memHandle);
-        TeskTest::TearDown();
     }
 
     // Writes the change to next and takes next as the previous run, as the
@@ -87,21 +72,9 @@ protected:
         previous = next;
     }
 
-    QByteArray Output()
-    {
-        EXPECT_EQ(TeskHtmlSink::FlushHtmlLine(context, *state), 1);
-        return QByteArray(state->memData, state->memLength);
-    }
+    QByteArray Output() { return Written(); }
+    void Clear() { ClearOutput(); }
 
-    void Clear()
-    {
-        TeskHtmlSink::FlushHtmlLine(context, *state);
-        state->memLength = 0;
-    }
-
-    KilnerWnd wnd = 0;
-    TeskContext* context = nullptr;
-    std::unique_ptr<HtmlWriteState> state;
     RunFormat previous{};
 };
 

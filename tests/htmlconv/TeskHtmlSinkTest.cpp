@@ -1,7 +1,7 @@
 #include "TeskHtmlSink.h"
 #include "TeskContext.h"
 #include "TeskTables.h"
-#include "TeskTestFixture.h"
+#include "TeskWriterFixture.h"
 #include "tesk.h"
 
 #include <QBuffer>
@@ -37,38 +37,10 @@ private:
     qint64 m_room;
 };
 
-// A write state on a real window's context, its output in a memory block.
-class HtmlSink : public TeskTest
+class HtmlSink : public TeskWriterTest
 {
 protected:
-    void SetUp() override
-    {
-        TeskTest::SetUp();
-        wnd = NewWindow();
-        ASSERT_EQ(TeskInitialize(wnd, NewWindow()), 1);
-        model.KilnerSetFlags(wnd, 1, TeskLibrary::QuietErrorsFlag);
-        context = Context(wnd);
-        ASSERT_NE(context, nullptr);
-        state = std::make_unique<HtmlWriteState>();
-        std::memset(state.get(), 0, sizeof(HtmlWriteState));
-        state->outCharset = -1;
-        ASSERT_EQ(TeskHtmlSink::BeginMemoryOutput(context, *state), 1);
-    }
-
-    void TearDown() override
-    {
-        TeskGlobalMemory::SetLimit(-1);
-        if (state->memHandle)
-            TeskGlobalMemory::Free(state->memHandle);
-        TeskTest::TearDown();
-    }
-
-    // Everything written so far, the pending line flushed.
-    QByteArray Output()
-    {
-        EXPECT_EQ(TeskHtmlSink::FlushHtmlLine(context, *state), 1);
-        return QByteArray(state->memData, state->memLength);
-    }
+    QByteArray Output() { return Written(); }
 
     // Document text, each byte knowing the next as the character walk passes it.
     void Text(const QByteArray& text, quint16 base = 0, int charSet = 0)
@@ -81,9 +53,6 @@ protected:
         }
     }
 
-    KilnerWnd wnd = 0;
-    TeskContext* context = nullptr;
-    std::unique_ptr<HtmlWriteState> state;
 };
 
 TEST_F(HtmlSink, TheMemoryBlockGrowsByAQuarterOrToWhatIsNeeded)
