@@ -1,5 +1,7 @@
 #include "Calculator/Evaluation/ZCalcBlockPlanner.h"
 
+#include "Calculator/Evaluation/ZCalcTransformCall.h"
+#include "Calculator/Transforms/ZCalcFunctionBaseTransform.h"
 #include "Calculator/Tree/CalcNode.h"
 
 using namespace CalcNodeType;
@@ -136,4 +138,22 @@ int ZCalcBlockPlanner::AllocateRegisters(int limit)
     if (m_result.IsRows())
         m_result.reg = physical[std::size_t(m_result.reg)];
     return arrays;
+}
+
+int ZCalcBlockPlanner::LeaderOf(const CalcBlockInstruction& instruction) const
+{
+    // Only calls of one argument computed per row, whose transforms keep x
+    // and do not read the independent values: then the follower's x moves
+    // exactly as the leader's did.
+    const ZCalcFunctionBaseTransform* transform = instruction.transform->GetTransform();
+    if (instruction.flag || !instruction.a.IsRows() || transform->UsesIndependentValue())
+        return -1;
+    for (std::size_t k = 0; k < m_instructions.size(); ++k) {
+        const CalcBlockInstruction& other = m_instructions[k];
+        if (other.op == CalcBlockOp::Transform && other.leader == nullptr && !other.flag &&
+            other.a.reg == instruction.a.reg && other.transform != instruction.transform &&
+            transform->SharesPointsWith(*other.transform->GetTransform()))
+            return int(k);
+    }
+    return -1;
 }

@@ -78,7 +78,7 @@ bool ZCalcBlockProgram::IsReady(const QUuid& run, int firstRow)
 }
 
 ZCalcBlockProgram::Operand ZCalcBlockProgram::ConstantOperand(ZCalcEvaluator& evaluator, CalcNode* node,
-                                                              const std::vector<std::pair<int, quint8>>& path)
+                                                              const ZCalcBranchConstants::Path& path)
 {
     ZDataValue value;
     if (path.empty()) {
@@ -87,30 +87,12 @@ ZCalcBlockProgram::Operand ZCalcBlockProgram::ConstantOperand(ZCalcEvaluator& ev
         value = evaluator.EvaluateCalcNode(node, context);
     } else {
         value = evaluator.PeekNode(node);
-        m_pending.push_back({node, path, false});
+        m_branchConstants.Add(node, path);
     }
     Operand operand;
     operand.value = value.GetRawValue();
     operand.flags = value.GetFlags() & kKeptFlags;
     return operand;
-}
-
-int ZCalcBlockProgram::LeaderOf(const Instruction& instruction) const
-{
-    // Only calls of one argument computed per row, whose transforms keep x
-    // and do not read the independent values: then the follower's x moves
-    // exactly as the leader's did.
-    const ZCalcFunctionBaseTransform* transform = instruction.transform->GetTransform();
-    if (instruction.flag || !instruction.a.IsRows() || transform->UsesIndependentValue())
-        return -1;
-    for (std::size_t k = 0; k < m_instructions.size(); ++k) {
-        const Instruction& other = m_instructions[k];
-        if (other.op == Op::Transform && other.leader == nullptr && !other.flag &&
-            other.a.reg == instruction.a.reg && other.transform != instruction.transform &&
-            transform->SharesPointsWith(*other.transform->GetTransform()))
-            return int(k);
-    }
-    return -1;
 }
 
 ZCalcBlockProgram::Operand ZCalcBlockProgram::Emit(const Instruction& instruction)
@@ -126,7 +108,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
 {
     m_instructions.clear();
     m_followers.clear();
-    m_pending.clear();
+    m_branchConstants.Clear();
     m_assigned = nullptr;
     m_branches = 0;
 
@@ -163,7 +145,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
     };
     std::vector<Frame> frames;
     std::vector<Operand> operands;
-    std::vector<std::pair<int, quint8>> path;
+    ZCalcBranchConstants::Path path;
 
     // A child's value: a constant, a variable, a column read, or a frame.
     const auto push = [&](CalcNode* parent, CalcNode* node) {
@@ -279,7 +261,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
             instruction.flag = done.children.count > 1;
             if (instruction.flag)
                 instruction.b = operand(1);
-            const int leader = LeaderOf(instruction);
+            const int leader = ZCalcBlockPlanner(m_instructions, m_result).LeaderOf(instruction);
             if (leader >= 0) {
                 // The same call again: computed once, its state taken over.
                 instruction.leader = m_instructions[std::size_t(leader)].transform;
@@ -581,26 +563,6 @@ void ZCalcBlockProgram::Compute(const Instruction& instruction, int count)
     m_plain[std::size_t(instruction.out)] = plain;
 }
 
-void ZCalcBlockProgram::StoreTakenConstants(ZCalcEvaluator& evaluator, int count)
-{
-    for (PendingConstant& pending : m_pending) {
-        if (pending.stored)
-            continue;
-        for (int i = 0; i < count && !pending.stored; ++i) {
-            bool reached = true;
-            for (const auto& step : pending.path)
-                reached =
-                    reached && m_taken[std::size_t(step.first) * kBlockRows + std::size_t(i)] == step.second;
-            if (reached) {
-                ZCalcEvalContext context;
-                evaluator.EvaluateCalcNode(pending.node, context);
-                pending.stored = true;
-                m_hasStored = true;
-            }
-        }
-    }
-}
-
 int ZCalcBlockProgram::Execute(const QUuid& run, int firstRow, int count, const double* xValues,
                                const uint32_t* xFlags, const CalcBindingList* bindings,
                                const ICalcRowSource* rowSource)
@@ -723,8 +685,9 @@ int ZCalcBlockProgram::Finish(ZCalcEvaluator& evaluator, int rows)
             }
         }
     }
-    if (!m_pending.empty())
-        StoreTakenConstants(evaluator, rows);
+    if (!m_branchConstants.IsEmpty() &&
+        m_branchConstants.StoreTaken(evaluator, m_taken.data(), kBlockRows, rows))
+        m_hasStored = true;
     return failed ? rows + 1 : rows;
 }
 

@@ -32,12 +32,14 @@
 // tree still is the one compiled. Used by one thread at a time; no locks.
 //
 // The program finds its nodes' shapes with ZCalcBlockShapes, keeps the tree it
-// compiled as a ZCalcTreeSnapshot, and plans its arrays with
-// ZCalcBlockPlanner; it emits the instructions and runs them.
+// compiled as a ZCalcTreeSnapshot, plans its arrays with ZCalcBlockPlanner and
+// leaves the constants inside branches to ZCalcBranchConstants; it emits the
+// instructions and runs them.
 
 #include "Calculator/Evaluation/CalcBlockInstruction.h"
 #include "Calculator/Evaluation/CalcBlockKernels.h"
 #include "Calculator/Evaluation/ZCalcBlockShapes.h"
+#include "Calculator/Evaluation/ZCalcBranchConstants.h"
 #include "Calculator/Evaluation/ZCalcEvalResult.h"
 #include "Calculator/Evaluation/ZCalcTreeSnapshot.h"
 #include "DataStore/Contracts/CalcBinding.h"
@@ -118,23 +120,13 @@ private:
     using Op = CalcBlockOp;
     using Operand = CalcBlockOperand;
     using Instruction = CalcBlockInstruction;
-    // A constant subtree inside branches, stored once a row takes every
-    // branch side on its way (pairs of branch index and side, 1 then, 2 else).
-    struct PendingConstant
-    {
-        CalcNode* node;
-        std::vector<std::pair<int, quint8>> path;
-        bool stored = false;
-    };
     struct Register;
 
     ZCalcBlockProgram() = default;
 
     Operand ConstantOperand(ZCalcEvaluator& evaluator, CalcNode* node,
-                            const std::vector<std::pair<int, quint8>>& path);
+                            const ZCalcBranchConstants::Path& path);
     Operand Emit(const Instruction& instruction);
-    // The earlier column function a call can follow, or -1.
-    int LeaderOf(const Instruction& instruction) const;
     // An operator and the step after it in one loop; false when they must
     // run apart for this block.
     bool ComputeFused(const Instruction& instruction, const Instruction& next, int count);
@@ -149,7 +141,6 @@ private:
     // A follower's rows: the leader's state taken over, x moved as the
     // leader's points moved it.
     void FollowRows(const Instruction& instruction, const QUuid& run, int count);
-    void StoreTakenConstants(ZCalcEvaluator& evaluator, int count);
     // Computes the rows of a block into the registers: the number of rows
     // before the one whose code ends them (m_failedRow, -1 when none).
     int Execute(const QUuid& run, int firstRow, int count, const double* xValues, const uint32_t* xFlags,
@@ -173,7 +164,7 @@ private:
     std::vector<Instruction> m_instructions;
     Operand m_result;
     CalcSymbol* m_assigned = nullptr; // the symbol a root assignment writes
-    std::vector<PendingConstant> m_pending;
+    ZCalcBranchConstants m_branchConstants;
     int m_branches = 0;
 
     // The arrays of the instructions' values, the independent values of the

@@ -1,5 +1,7 @@
 #include "Calculator/Evaluation/ZCalcBlockPlanner.h"
+#include "Calculator/Evaluation/ZCalcTransformCall.h"
 #include "Calculator/Tree/CalcNode.h"
+#include "framework/base/CrossPlatform/Calculator/CalcEvalFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -152,4 +154,37 @@ TEST(BlockPlanner, MoreArraysThanTheLimitAreRefused)
     EXPECT_EQ(result.reg, 8) << "the result keeps its value number";
     EXPECT_EQ(ZCalcBlockPlanner(copy, copyResult).AllocateRegisters(6), 6);
     EXPECT_EQ(copyResult.reg, copy[8].out);
+}
+
+// avg([A]) twice: the second call follows the first instead of computing the
+// same points again; not when it reads another value or a second argument.
+TEST(BlockPlanner, ACallFollowsAnEarlierCallOverTheSamePoints)
+{
+    calctest::EvalFixture fixture;
+    fixture.Column("A", {1, 2, 3});
+    ASSERT_TRUE(fixture.Prepare("avg([A])+avg([A])"));
+    const CalcNode* root = fixture.Tree();
+    ASSERT_EQ(root->type, CalcNodeType::Add);
+    ZCalcTransformCall* first = root->left.node->left.transform;
+    ZCalcTransformCall* second = root->right.node->left.transform;
+    ASSERT_TRUE(first && second && first != second);
+
+    const auto call = [](ZCalcTransformCall* record, int argument) {
+        CalcBlockInstruction instruction;
+        instruction.op = CalcBlockOp::Transform;
+        instruction.transform = record;
+        instruction.a = ValueOf(argument);
+        return instruction;
+    };
+    std::vector<CalcBlockInstruction> list = {ColumnRead(), ColumnRead(), call(first, 0)};
+    CalcBlockOperand result;
+    const ZCalcBlockPlanner planner(list, result);
+    EXPECT_EQ(planner.LeaderOf(call(second, 0)), 2);
+    EXPECT_EQ(planner.LeaderOf(call(first, 0)), -1) << "not itself";
+    EXPECT_EQ(planner.LeaderOf(call(second, 1)), -1) << "another column";
+    CalcBlockInstruction twoArguments = call(second, 0);
+    twoArguments.flag = true;
+    EXPECT_EQ(planner.LeaderOf(twoArguments), -1);
+    list[2].leader = second;
+    EXPECT_EQ(planner.LeaderOf(call(second, 0)), -1) << "a follower leads nothing";
 }
