@@ -1,5 +1,6 @@
 #include "Calculator/Texts/ZCalcTreeWriter.h"
 
+#include "Calculator/Evaluation/CalcNodeOperations.h"
 #include "Calculator/Texts/ICalcTextEnvironment.h"
 #include "Calculator/Texts/ZCalcExpressionFormatter.h"
 #include "Calculator/Texts/ZCalcTreeWriter_p.h"
@@ -88,7 +89,7 @@ QString ZCalcTreeWriter::DirectionMark() const
 
 QString ZCalcTreeWriter::OperatorText(qint32 type) const
 {
-    const qint32 id = OperatorId(type);
+    const qint32 id = CalcNodeOperations::OperatorId(type);
     if (m_form == Form::MathML) {
         const char* entity = ZCalcFunctionTable::Find(id) ? ZCalcFunctionTable::Find(id)->mathml : "";
         if (entity && *entity)

@@ -57,39 +57,6 @@ inline bool IsProductOrPower(qint32 type)
            type == SuperscriptPower;
 }
 
-// The function id of an operator node, -1 for other nodes.
-inline qint32 OperatorId(qint32 type)
-{
-    switch (type) {
-    case Add:
-        return 0;
-    case Subtract:
-        return 1;
-    case Multiply:
-    case ImplicitMultiply:
-        return 2;
-    case Divide:
-        return 3;
-    case Power:
-    case SuperscriptPower:
-        return 10;
-    case Less:
-        return 4;
-    case Greater:
-        return 5;
-    case LessEqual:
-        return 6;
-    case GreaterEqual:
-        return 7;
-    case Equal:
-        return 8;
-    case NotEqual:
-        return 9;
-    default:
-        return -1;
-    }
-}
-
 // Whether the two factors of a product need the operator between them.
 inline bool NeedsOperator(const CalcNode* node)
 {
