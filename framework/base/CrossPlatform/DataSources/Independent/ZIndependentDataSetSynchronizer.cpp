@@ -260,7 +260,8 @@ bool ZIndependentDataSetSynchronizer::IsWholeMultiple(double a, double b)
     const double smaller = std::min(a, b);
     if (!(smaller > 0.0) || !std::isfinite(larger))
         return false;
-    const double quotient = std::trunc(larger / smaller);
+    // The nearest whole quotient: 0.3 / 0.1 is 2.9999999999999996 in doubles.
+    const double quotient = std::round(larger / smaller);
     return ZIndependentMeasurement::NearlyEqual(quotient * smaller, larger,
                                                 ZIndependentMeasurement::IndependentTolerance);
 }

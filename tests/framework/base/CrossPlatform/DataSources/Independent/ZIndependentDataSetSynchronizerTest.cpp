@@ -10,13 +10,11 @@ TEST(IndependentDataSetSynchronizer, WholeMultiplesOfAPeriod)
         double a, b;
         bool whole;
     } cases[] = {
-        {0.1, 0.05, true},
-        {0.05, 0.1, true},
-        {0.1, 0.1, true},
-        {0.1, 0.03, false},
-        {0.1, 0.0, false},
-        {0.1, -0.05, false},
-        {std::numeric_limits<double>::infinity(), 0.1, false},
+        {0.1, 0.05, true},   {0.05, 0.1, true},
+        {0.1, 0.1, true},    {0.3, 0.1, true},
+        {0.7, 0.1, true},    {0.25, 0.1, false},
+        {0.1, 0.03, false},  {0.1, 0.0, false},
+        {0.1, -0.05, false}, {std::numeric_limits<double>::infinity(), 0.1, false},
         {0.0, 0.0, true},
     };
     for (const auto& c : cases)
