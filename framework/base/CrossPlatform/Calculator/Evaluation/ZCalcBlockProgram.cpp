@@ -5,6 +5,7 @@
 #include "Calculator/Evaluation/CalcMathFunctions.h"
 #include "Calculator/Evaluation/CalcNodeOperations.h"
 #include "Calculator/Evaluation/ICalcRowSource.h"
+#include "Calculator/Evaluation/ZCalcBlockPlanner.h"
 #include "Calculator/Evaluation/ZCalcEvalContext.h"
 #include "Calculator/Evaluation/ZCalcEvaluator.h"
 #include "Calculator/Evaluation/ZCalcTransformCall.h"
@@ -40,84 +41,6 @@ struct ZCalcBlockProgram::Register
 
 ZCalcBlockProgram::~ZCalcBlockProgram() = default;
 
-ZCalcBlockProgram::NodeRecord ZCalcBlockProgram::RecordOf(const CalcNode* node)
-{
-    NodeRecord record{node,
-                      node->type,
-                      node->valueState,
-                      CalcBlockNodes::Bits(node->storedValue),
-                      CalcBlockNodes::SlotBits(node->left),
-                      CalcBlockNodes::SlotBits(node->right),
-                      CalcBlockNodes::MeaningOf(node),
-                      {nullptr, nullptr, nullptr},
-                      0,
-                      false,
-                      false};
-    // The children the walk goes on to, as read through argument lists,
-    // branch pairs and call records.
-    CalcBlockNodes::ChildList children;
-    record.compiles = CalcBlockNodes::ChildrenOf(const_cast<CalcNode*>(node), children);
-    for (int i = 0; i < children.count; ++i)
-        record.children[i] = children.node[i];
-    record.childCount = children.count;
-    record.indirect = CalcBlockNodes::HasIndirectChildren(node);
-    return record;
-}
-
-bool ZCalcBlockProgram::IsAsRecorded(const NodeRecord& record)
-{
-    // Field by field from the node, without a record of it in between.
-    const CalcNode* node = record.node;
-    if (node->type != record.type || node->valueState != record.valueState ||
-        CalcBlockNodes::Bits(node->storedValue) != record.stored ||
-        CalcBlockNodes::SlotBits(node->left) != record.left ||
-        CalcBlockNodes::SlotBits(node->right) != record.right ||
-        CalcBlockNodes::MeaningOf(node) != record.meaning)
-        return false;
-    // Other nodes' children are their slots, compared above.
-    if (!record.indirect)
-        return true;
-    if (node->type == BuiltinCall) {
-        // The same function (its meaning): a function of one argument goes on
-        // to the argument slot; one of two reads them through a list.
-        if (record.childCount != 2)
-            return true;
-        const CalcNode* arguments = node->right.node;
-        const bool list = arguments && arguments->type == ArgumentList;
-        return (list ? arguments->left.node : arguments) == record.children[0] &&
-               (list ? arguments->right.node : nullptr) == record.children[1];
-    }
-    CalcBlockNodes::ChildList children;
-    if (CalcBlockNodes::ChildrenOf(const_cast<CalcNode*>(node), children) != record.compiles ||
-        children.count != record.childCount)
-        return false;
-    for (int i = 0; i < children.count; ++i) {
-        if (children.node[i] != record.children[i])
-            return false;
-    }
-    return true;
-}
-
-template <typename Visitor>
-void ZCalcBlockProgram::Walk(CalcNode* root, std::vector<CalcNode*>& pending, Visitor visit)
-{
-    pending.clear();
-    if (root)
-        pending.push_back(root);
-    CalcBlockNodes::ChildList children;
-    while (!pending.empty()) {
-        CalcNode* node = pending.back();
-        pending.pop_back();
-        if (!visit(node))
-            return;
-        CalcBlockNodes::ChildrenOf(node, children);
-        for (int i = children.count - 1; i >= 0; --i) {
-            if (children.node[i])
-                pending.push_back(children.node[i]);
-        }
-    }
-}
-
 std::unique_ptr<ZCalcBlockProgram> ZCalcBlockProgram::Analyze(CalcNode* root, bool degrees)
 {
     if (root == nullptr)
@@ -126,79 +49,9 @@ std::unique_ptr<ZCalcBlockProgram> ZCalcBlockProgram::Analyze(CalcNode* root, bo
     program->m_root = root;
     program->m_degrees = degrees;
 
-    // Children before parents, without recursion.
-    struct Frame
-    {
-        CalcNode* node;
-        CalcBlockNodes::ChildList children;
-        int next;
-    };
-    std::vector<Frame> frames;
-    const CalcSymbol* assigned = root->type == Assignment ? root->left.symbol : nullptr;
-    const auto enter = [&frames, root, assigned](CalcNode* node) {
-        Frame frame{node, CalcBlockNodes::ChildList(), 0};
-        // An assignment below the root, or a tree reading what its root
-        // assigns, would see the symbol change within a block.
-        if ((node->type == Assignment && node != root) ||
-            (assigned && node->type == Reference && node->left.symbol == assigned))
-            return false;
-        if (!CalcBlockNodes::ChildrenOf(node, frame.children))
-            return false;
-        frames.push_back(frame);
-        return true;
-    };
-    if (!enter(root))
+    if (!program->m_shapes.Analyze(root))
         return nullptr;
-    while (!frames.empty()) {
-        Frame& frame = frames.back();
-        if (frame.next < frame.children.count) {
-            CalcNode* child = frame.children.node[frame.next++];
-            if (child && !enter(child))
-                return nullptr;
-            continue;
-        }
-        CalcNode* node = frame.node;
-        NodeInfo info;
-        const CalcSymbol* symbol = node->left.symbol;
-        if (node->valueState == CalcValueState::Constant) {
-            info.shape = Shape::Constant;
-        } else if (node->type == Reference) {
-            // As the evaluator reads a reference: a constant's value, a
-            // variable's, a fit parameter (none in a row), a bound column.
-            if (symbol == nullptr || symbol->kind == CalcSymbolKind::Constant ||
-                symbol->kind == CalcSymbolKind::FitParameter)
-                info.shape = Shape::Constant;
-            else if (symbol->kind == CalcSymbolKind::Variable)
-                info.shape = Shape::Symbol;
-            else
-                info.shape = node->valueState == CalcValueState::Bound ? Shape::Rows : Shape::Constant;
-        } else if (node->type == BuiltinCall && symbol && symbol->functionId == kRandomId) {
-            info.shape = Shape::Rows;
-        } else if (node->type == Transform) {
-            info.shape = Shape::Rows;
-            info.transforms = true;
-            program->m_transforms.push_back(node->left.transform);
-        } else {
-            for (int i = 0; i < frame.children.count; ++i) {
-                const CalcNode* child = frame.children.node[i];
-                if (child == nullptr)
-                    continue;
-                const NodeInfo& below = program->m_info[child];
-                if (below.shape != Shape::Constant)
-                    info.shape = Shape::Rows;
-                info.transforms = info.transforms || below.transforms;
-                // A column function must see every row: none inside a branch.
-                if (i > 0 && CalcBlockNodes::IsBranch(node->type) && below.transforms)
-                    return nullptr;
-            }
-        }
-        program->m_info[node] = info;
-        frames.pop_back();
-    }
-    Walk(root, program->m_pendingNodes, [&program](CalcNode* node) {
-        program->m_records.push_back(RecordOf(node));
-        return true;
-    });
+    program->m_snapshot.Take(root);
     return program;
 }
 
@@ -206,20 +59,12 @@ bool ZCalcBlockProgram::Matches(const CalcNode* root, bool degrees) const
 {
     if (root != m_root || degrees != m_degrees)
         return false;
-    // The records in the order of the walk, parents before children: while
-    // every node so far is as recorded, the next recorded node is still the
-    // child its parent holds, and the walk would reach the same nodes (what
-    // decides a node's children is in its record).
-    for (const NodeRecord& record : m_records) {
-        if (!IsAsRecorded(record))
-            return false;
-    }
-    return true;
+    return m_snapshot.Matches();
 }
 
 bool ZCalcBlockProgram::IsReady(const QUuid& run, int firstRow)
 {
-    for (ZCalcTransformCall* record : m_transforms) {
+    for (ZCalcTransformCall* record : m_shapes.GetTransforms()) {
         if (!record->CanTransformRows(run, firstRow))
             return false;
     }
@@ -233,7 +78,7 @@ bool ZCalcBlockProgram::IsReady(const QUuid& run, int firstRow)
 }
 
 ZCalcBlockProgram::Operand ZCalcBlockProgram::ConstantOperand(ZCalcEvaluator& evaluator, CalcNode* node,
-                                                              const std::vector<std::pair<int, quint8>>& path)
+                                                              const ZCalcBranchConstants::Path& path)
 {
     ZDataValue value;
     if (path.empty()) {
@@ -242,30 +87,12 @@ ZCalcBlockProgram::Operand ZCalcBlockProgram::ConstantOperand(ZCalcEvaluator& ev
         value = evaluator.EvaluateCalcNode(node, context);
     } else {
         value = evaluator.PeekNode(node);
-        m_pending.push_back({node, path, false});
+        m_branchConstants.Add(node, path);
     }
     Operand operand;
     operand.value = value.GetRawValue();
     operand.flags = value.GetFlags() & kKeptFlags;
     return operand;
-}
-
-int ZCalcBlockProgram::LeaderOf(const Instruction& instruction) const
-{
-    // Only calls of one argument computed per row, whose transforms keep x
-    // and do not read the independent values: then the follower's x moves
-    // exactly as the leader's did.
-    const ZCalcFunctionBaseTransform* transform = instruction.transform->GetTransform();
-    if (instruction.flag || !instruction.a.IsRows() || transform->UsesIndependentValue())
-        return -1;
-    for (std::size_t k = 0; k < m_instructions.size(); ++k) {
-        const Instruction& other = m_instructions[k];
-        if (other.op == Op::Transform && other.leader == nullptr && !other.flag &&
-            other.a.reg == instruction.a.reg && other.transform != instruction.transform &&
-            transform->SharesPointsWith(*other.transform->GetTransform()))
-            return int(k);
-    }
-    return -1;
 }
 
 ZCalcBlockProgram::Operand ZCalcBlockProgram::Emit(const Instruction& instruction)
@@ -281,7 +108,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
 {
     m_instructions.clear();
     m_followers.clear();
-    m_pending.clear();
+    m_branchConstants.Clear();
     m_assigned = nullptr;
     m_branches = 0;
 
@@ -318,7 +145,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
     };
     std::vector<Frame> frames;
     std::vector<Operand> operands;
-    std::vector<std::pair<int, quint8>> path;
+    ZCalcBranchConstants::Path path;
 
     // A child's value: a constant, a variable, a column read, or a frame.
     const auto push = [&](CalcNode* parent, CalcNode* node) {
@@ -330,7 +157,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
             operands.push_back(operand);
             return;
         }
-        const NodeInfo& info = m_info[node];
+        const NodeInfo& info = m_shapes.InfoOf(node);
         if (info.shape == Shape::Constant) {
             operands.push_back(ConstantOperand(evaluator, node, path));
             return;
@@ -365,7 +192,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
     holder.type = Sequence;
     push(&holder, m_root);
     // A constant assignment that was not stored writes its symbol every row.
-    if (m_root->type == Assignment && m_info[m_root].shape == Shape::Constant &&
+    if (m_root->type == Assignment && m_shapes.InfoOf(m_root).shape == Shape::Constant &&
         m_root->valueState != CalcValueState::Constant)
         m_assigned = m_root->left.symbol;
     while (!frames.empty()) {
@@ -434,7 +261,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
             instruction.flag = done.children.count > 1;
             if (instruction.flag)
                 instruction.b = operand(1);
-            const int leader = LeaderOf(instruction);
+            const int leader = ZCalcBlockPlanner(m_instructions, m_result).LeaderOf(instruction);
             if (leader >= 0) {
                 // The same call again: computed once, its state taken over.
                 instruction.leader = m_instructions[std::size_t(leader)].transform;
@@ -474,11 +301,15 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
             path.pop_back();
     }
     m_result = operands.back();
-    FuseSteps();
-    if (!AllocateRegisters(m_result.reg)) {
+    ZCalcBlockPlanner planner(m_instructions, m_result);
+    planner.FuseSteps();
+    const int arrays = planner.AllocateRegisters(kRegisterLimit);
+    if (arrays < 0) {
         m_failed = true;
         return false;
     }
+    m_registers.resize(std::size_t(arrays));
+    m_plain.assign(std::size_t(arrays), 1);
 
     m_x = std::make_unique<Register>();
     for (auto& scratch : m_scratch)
@@ -486,82 +317,9 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
     m_codes.assign(kBlockRows, 0);
     m_hasInput.assign(kBlockRows, 0);
     m_taken.assign(std::size_t(std::max(m_branches, 1)) * kBlockRows, 0);
-    m_records.clear();
-    Walk(m_root, m_pendingNodes, [this](CalcNode* node) {
-        m_records.push_back(RecordOf(node));
-        return true;
-    });
+    m_snapshot.Take(m_root);
     m_built = true;
     return true;
-}
-
-bool ZCalcBlockProgram::StepOf(const Instruction& next, int value, CalcBlockKernels::Step& step) const
-{
-    using CalcBlockKernels::Then;
-    switch (next.op) {
-    case Op::Prefix:
-        if (next.a.reg != value)
-            return false;
-        step.then = next.code == UnaryMinus ? Then::Negate : Then::Absolute;
-        return next.code == UnaryMinus || next.code == AbsoluteValue;
-    case Op::CallOne:
-        step.then = Then::AbsoluteCall;
-        return next.code == 21 && next.a.reg == value;
-    case Op::Operator: {
-        // The value on one side only.
-        const bool first = next.b.reg == value && next.a.reg != value;
-        if (!first && !(next.a.reg == value && next.b.reg != value))
-            return false;
-        step.otherFirst = first;
-        switch (next.code) {
-        case Add:
-            step.then = Then::Add;
-            return true;
-        case Subtract:
-            step.then = Then::Subtract;
-            return true;
-        case Multiply:
-        case ImplicitMultiply:
-            step.then = Then::Multiply;
-            return true;
-        case Divide:
-            step.then = Then::Divide;
-            return true;
-        default:
-            return false;
-        }
-    }
-    default:
-        return false;
-    }
-}
-
-void ZCalcBlockProgram::FuseSteps()
-{
-    const int count = int(m_instructions.size());
-    std::vector<int> uses(std::size_t(count), 0);
-    for (const Instruction& instruction : m_instructions) {
-        for (const Operand* input : {&instruction.a, &instruction.b, &instruction.c}) {
-            if (input->IsRows())
-                ++uses[std::size_t(input->reg)];
-        }
-    }
-    if (m_result.IsRows())
-        ++uses[std::size_t(m_result.reg)];
-    const auto arithmetic = [](qint32 type) {
-        return type == Add || type == Subtract || type == Multiply || type == ImplicitMultiply ||
-               type == Divide;
-    };
-    // Pairs only: an instruction that is a step is not fused with the next.
-    for (int k = 0; k + 1 < count; ++k) {
-        Instruction& instruction = m_instructions[std::size_t(k)];
-        CalcBlockKernels::Step step;
-        if (instruction.op == Op::Operator && arithmetic(instruction.code) && uses[std::size_t(k)] == 1 &&
-            StepOf(m_instructions[std::size_t(k) + 1], k, step)) {
-            instruction.fuses = true;
-            ++k;
-        }
-    }
 }
 
 bool ZCalcBlockProgram::ComputeFused(const Instruction& instruction, const Instruction& next, int count)
@@ -571,7 +329,7 @@ bool ZCalcBlockProgram::ComputeFused(const Instruction& instruction, const Instr
     if (!a.plain || !b.plain)
         return false;
     CalcBlockKernels::Step step;
-    StepOf(next, instruction.out, step);
+    ZCalcBlockPlanner::StepOf(next, instruction.out, step);
     if (next.op == Op::Operator) {
         // The other side as computed or read for this block.
         const CalcBlockKernels::View other = ViewOf(step.otherFirst ? next.a : next.b);
@@ -584,71 +342,6 @@ bool ZCalcBlockProgram::ComputeFused(const Instruction& instruction, const Instr
     if (!CalcBlockKernels::OperatorThen(instruction.code, a, b, step, out.value, count))
         return false;
     m_plain[std::size_t(next.out)] = 1;
-    return true;
-}
-
-bool ZCalcBlockProgram::AllocateRegisters(int result)
-{
-    const int count = int(m_instructions.size());
-    std::vector<int> lastUse(std::size_t(count), -1);
-    for (int k = 0; k < count; ++k) {
-        for (const Operand* input : {&m_instructions[std::size_t(k)].a, &m_instructions[std::size_t(k)].b,
-                                     &m_instructions[std::size_t(k)].c}) {
-            if (input->IsRows())
-                lastUse[std::size_t(input->reg)] = k;
-        }
-    }
-    if (result >= 0)
-        lastUse[std::size_t(result)] = count;
-    // An operator fused with the next instruction reads its operands in that
-    // instruction's loop: they stay apart from what it writes.
-    for (int k = 0; k + 1 < count; ++k) {
-        const Instruction& instruction = m_instructions[std::size_t(k)];
-        if (!instruction.fuses)
-            continue;
-        for (const Operand* input : {&instruction.a, &instruction.b}) {
-            if (input->IsRows() && lastUse[std::size_t(input->reg)] == k)
-                lastUse[std::size_t(input->reg)] = k + 1;
-        }
-    }
-    // The values whose last use each instruction is.
-    std::vector<std::vector<int>> releases(static_cast<std::size_t>(count));
-    for (int value = 0; value < count; ++value) {
-        const int last = lastUse[std::size_t(value)];
-        if (last >= 0 && last < count)
-            releases[std::size_t(last)].push_back(value);
-    }
-    // Each value takes an array free at its instruction (never one of its own
-    // inputs) and gives it back after its last use.
-    std::vector<int> physical(std::size_t(count), -1);
-    std::vector<int> free;
-    int arrays = 0;
-    for (int k = 0; k < count; ++k) {
-        Instruction& instruction = m_instructions[std::size_t(k)];
-        int out;
-        if (free.empty()) {
-            out = arrays++;
-        } else {
-            out = free.back();
-            free.pop_back();
-        }
-        physical[std::size_t(k)] = out;
-        for (Operand* input : {&instruction.a, &instruction.b, &instruction.c}) {
-            if (input->IsRows())
-                input->reg = physical[std::size_t(input->reg)];
-        }
-        for (const int value : releases[std::size_t(k)])
-            free.push_back(physical[std::size_t(value)]);
-        instruction.out = out;
-        if (lastUse[std::size_t(k)] < 0)
-            free.push_back(out);
-    }
-    if (arrays > kRegisterLimit)
-        return false;
-    if (m_result.IsRows())
-        m_result.reg = physical[std::size_t(m_result.reg)];
-    m_registers.resize(std::size_t(arrays));
-    m_plain.assign(std::size_t(arrays), 1);
     return true;
 }
 
@@ -870,26 +563,6 @@ void ZCalcBlockProgram::Compute(const Instruction& instruction, int count)
     m_plain[std::size_t(instruction.out)] = plain;
 }
 
-void ZCalcBlockProgram::StoreTakenConstants(ZCalcEvaluator& evaluator, int count)
-{
-    for (PendingConstant& pending : m_pending) {
-        if (pending.stored)
-            continue;
-        for (int i = 0; i < count && !pending.stored; ++i) {
-            bool reached = true;
-            for (const auto& step : pending.path)
-                reached =
-                    reached && m_taken[std::size_t(step.first) * kBlockRows + std::size_t(i)] == step.second;
-            if (reached) {
-                ZCalcEvalContext context;
-                evaluator.EvaluateCalcNode(pending.node, context);
-                pending.stored = true;
-                m_hasStored = true;
-            }
-        }
-    }
-}
-
 int ZCalcBlockProgram::Execute(const QUuid& run, int firstRow, int count, const double* xValues,
                                const uint32_t* xFlags, const CalcBindingList* bindings,
                                const ICalcRowSource* rowSource)
@@ -1012,8 +685,9 @@ int ZCalcBlockProgram::Finish(ZCalcEvaluator& evaluator, int rows)
             }
         }
     }
-    if (!m_pending.empty())
-        StoreTakenConstants(evaluator, rows);
+    if (!m_branchConstants.IsEmpty() &&
+        m_branchConstants.StoreTaken(evaluator, m_taken.data(), kBlockRows, rows))
+        m_hasStored = true;
     return failed ? rows + 1 : rows;
 }
 

@@ -30,16 +30,24 @@
 //
 // A program belongs to one evaluator and one tree; Matches tells whether the
 // tree still is the one compiled. Used by one thread at a time; no locks.
+//
+// The program finds its nodes' shapes with ZCalcBlockShapes, keeps the tree it
+// compiled as a ZCalcTreeSnapshot, plans its arrays with ZCalcBlockPlanner and
+// leaves the constants inside branches to ZCalcBranchConstants; it emits the
+// instructions and runs them.
 
+#include "Calculator/Evaluation/CalcBlockInstruction.h"
 #include "Calculator/Evaluation/CalcBlockKernels.h"
+#include "Calculator/Evaluation/ZCalcBlockShapes.h"
+#include "Calculator/Evaluation/ZCalcBranchConstants.h"
 #include "Calculator/Evaluation/ZCalcEvalResult.h"
+#include "Calculator/Evaluation/ZCalcTreeSnapshot.h"
 #include "DataStore/Contracts/CalcBinding.h"
 #include "DataStore/Contracts/CalcRowValues.h"
 
 #include <QUuid>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 struct CalcNode;
@@ -107,111 +115,18 @@ public:
             const CalcRowValues& values);
 
 private:
-    // What a node computes over a block: the same value for every row of
-    // every block (a constant), a variable's value (read for each block), a
-    // value per row, or nothing the blocks can compute.
-    enum class Shape : quint8
-    {
-        Constant,
-        Symbol,
-        Rows,
-        Impossible
-    };
-    struct NodeInfo
-    {
-        Shape shape = Shape::Constant;
-        bool transforms = false; // a column function below or at the node
-    };
-    enum class Op : quint8
-    {
-        ReadColumn,
-        Operator,
-        Prefix,
-        CallOne,
-        CallTwo,
-        Pair,
-        Select,
-        Transform,
-        Random
-    };
-    // An input of an instruction: a value computed per row (its instruction,
-    // later its array), or one value for the whole block (a constant, or a
-    // variable's value read at the block's start).
-    struct Operand
-    {
-        int reg = -1;
-        const CalcSymbol* symbol = nullptr;
-        double value = 0.0;
-        uint32_t flags = 0;
-        bool IsRows() const { return reg >= 0; }
-    };
-    struct Instruction
-    {
-        Op op = Op::Operator;
-        qint32 code = 0;   // node type or function id
-        bool flag = false; // a call's second argument or switch argument; a transform's second argument
-        Operand a;
-        Operand b;
-        Operand c;
-        int out = -1;
-        CalcNode* node = nullptr;                // the column reference or branch
-        ZCalcTransformCall* transform = nullptr; // the call record of a column function
-        int branch = -1;                         // a branch's index into the taken-side masks
-        // A column function whose rows an earlier call computes (same
-        // function, settings and argument): that call's record. Its value is
-        // the leader's (operand c); it only takes over the leader's state.
-        ZCalcTransformCall* leader = nullptr;
-        // An arithmetic operator whose only use is the next instruction, a
-        // step on its values (CalcBlockKernels::OperatorThen): where its
-        // operands are plain both run as one loop, the next one skipped.
-        bool fuses = false;
-    };
-    // A constant subtree inside branches, stored once a row takes every
-    // branch side on its way (pairs of branch index and side, 1 then, 2 else).
-    struct PendingConstant
-    {
-        CalcNode* node;
-        std::vector<std::pair<int, quint8>> path;
-        bool stored = false;
-    };
-    // What Matches compares of each node the evaluation reaches: its kind,
-    // stored value and both slots, and what its symbol or call record stands
-    // for (the symbol's kind and function, the record's transform), and the
-    // children the evaluation goes on to.
-    struct NodeRecord
-    {
-        const CalcNode* node;
-        qint32 type;
-        qint32 valueState;
-        quint64 stored;
-        quint64 left;
-        quint64 right;
-        quint64 meaning;
-        const CalcNode* children[3];
-        int childCount;
-        bool compiles;
-        bool indirect; // children not read from the node's own slots
-    };
+    using Shape = ZCalcBlockShapes::Shape;
+    using NodeInfo = ZCalcBlockShapes::NodeInfo;
+    using Op = CalcBlockOp;
+    using Operand = CalcBlockOperand;
+    using Instruction = CalcBlockInstruction;
     struct Register;
 
     ZCalcBlockProgram() = default;
 
-    static NodeRecord RecordOf(const CalcNode* node);
-    static bool IsAsRecorded(const NodeRecord& record);
-    // Visits each node the evaluation reaches, parents before children.
-    template <typename Visitor>
-    static void Walk(CalcNode* root, std::vector<CalcNode*>& pending, Visitor visit);
-
     Operand ConstantOperand(ZCalcEvaluator& evaluator, CalcNode* node,
-                            const std::vector<std::pair<int, quint8>>& path);
+                            const ZCalcBranchConstants::Path& path);
     Operand Emit(const Instruction& instruction);
-    // The earlier column function a call can follow, or -1.
-    int LeaderOf(const Instruction& instruction) const;
-    bool AllocateRegisters(int result);
-    // Marks the operators that run in one loop with their use (fuses).
-    void FuseSteps();
-    // The step the instruction is on the operator before it, or false.
-    bool StepOf(const Instruction& next, int value, CalcBlockKernels::Step& step) const;
     // An operator and the step after it in one loop; false when they must
     // run apart for this block.
     bool ComputeFused(const Instruction& instruction, const Instruction& next, int count);
@@ -226,7 +141,6 @@ private:
     // A follower's rows: the leader's state taken over, x moved as the
     // leader's points moved it.
     void FollowRows(const Instruction& instruction, const QUuid& run, int count);
-    void StoreTakenConstants(ZCalcEvaluator& evaluator, int count);
     // Computes the rows of a block into the registers: the number of rows
     // before the one whose code ends them (m_failedRow, -1 when none).
     int Execute(const QUuid& run, int firstRow, int count, const double* xValues, const uint32_t* xFlags,
@@ -244,15 +158,13 @@ private:
     bool m_degrees = false;
     bool m_built = false;
     bool m_failed = false;
-    std::unordered_map<const CalcNode*, NodeInfo> m_info;
-    std::vector<NodeRecord> m_records;
-    std::vector<CalcNode*> m_pendingNodes; // the walks of Analyze and Build
+    ZCalcBlockShapes m_shapes;
+    ZCalcTreeSnapshot m_snapshot;
     bool m_hasStored = false;
-    std::vector<ZCalcTransformCall*> m_transforms;
     std::vector<Instruction> m_instructions;
     Operand m_result;
     CalcSymbol* m_assigned = nullptr; // the symbol a root assignment writes
-    std::vector<PendingConstant> m_pending;
+    ZCalcBranchConstants m_branchConstants;
     int m_branches = 0;
 
     // The arrays of the instructions' values, the independent values of the

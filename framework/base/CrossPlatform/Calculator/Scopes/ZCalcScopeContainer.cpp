@@ -1,6 +1,5 @@
 #include "Calculator/Scopes/ZCalcScopeContainer.h"
 
-#include "Calculator/Evaluation/ZCalcEvaluator.h"
 #include "Calculator/Expressions/CalcSourceLinks.h"
 #include "Calculator/Expressions/ZCalcDataSourceManager.h"
 #include "Calculator/Expressions/ZCalcExpression.h"
@@ -12,6 +11,8 @@
 #include "Calculator/Scopes/ZCalcDependencyTable.h"
 #include "Calculator/Scopes/ZCalcScopeCommit.h"
 #include "Calculator/Scopes/ZCalcScopeContainer_p.h"
+#include "Calculator/Scopes/ZCalcScopeDependents.h"
+#include "Calculator/Scopes/ZCalcScopePlacement.h"
 #include "Calculator/Scopes/ZCalcScopeSet.h"
 #include "Calculator/Scopes/ZCalcScopeSymbolNotices.h"
 #include "Calculator/Scopes/ZCalcScopedExpression.h"
@@ -305,7 +306,9 @@ int ZCalcScopeContainer::AssignExpression(int index, ZCalcExpression* expression
             return 1;
         MarkChanged(line, false);
         const bool empty = IsExpressionEmpty(line);
-        Place(empty ? Variant::Fill : Variant::Replace, line, -1, expression, euid, info);
+        ZCalcScopePlacement(*this).Place(empty ? ZCalcScopePlacement::Variant::Fill
+                                               : ZCalcScopePlacement::Variant::Replace,
+                                         line, -1, expression, euid, info);
         if (info)
             info->SetIndex(line);
         RaiseChanged();
@@ -316,7 +319,8 @@ int ZCalcScopeContainer::AssignExpression(int index, ZCalcExpression* expression
         outIndex = line;
         if (line < 0)
             return 1;
-        Place(Variant::Redefine, line, -1, expression, euid, info);
+        ZCalcScopePlacement(*this).Place(ZCalcScopePlacement::Variant::Redefine, line, -1, expression, euid,
+                                         info);
         if (info)
             info->SetIndex(line);
         MarkChanged(line, true);
@@ -332,7 +336,8 @@ int ZCalcScopeContainer::AssignExpression(int index, ZCalcExpression* expression
             return 1;
         MarkChanged(index, false);
         MarkChanged(defining, false);
-        Place(Variant::Move, index, defining, expression, euid, info);
+        ZCalcScopePlacement(*this).Place(ZCalcScopePlacement::Variant::Move, index, defining, expression,
+                                         euid, info);
         outIndex = index;
         if (info)
             info->SetIndex(index);
@@ -374,7 +379,9 @@ int ZCalcScopeContainer::InsertExpression(int index, ZCalcExpression* expression
     case 0:
     case 1:
     case 2:
-        Place(kind == 2 ? Variant::FillKeepIdentity : Variant::Fill, at, -1, expression, euid, info);
+        ZCalcScopePlacement(*this).Place(kind == 2 ? ZCalcScopePlacement::Variant::FillKeepIdentity
+                                                   : ZCalcScopePlacement::Variant::Fill,
+                                         at, -1, expression, euid, info);
         if (info)
             info->SetIndex(at);
         RaiseChanged();
@@ -386,7 +393,8 @@ int ZCalcScopeContainer::InsertExpression(int index, ZCalcExpression* expression
             return 1;
         }
         MarkChanged(from, false);
-        Place(Variant::Move, at, from, expression, euid, info);
+        ZCalcScopePlacement(*this).Place(ZCalcScopePlacement::Variant::Move, at, from, expression, euid,
+                                         info);
         if (info)
             info->SetIndex(at);
         RaiseChanged();
@@ -485,8 +493,8 @@ bool ZCalcScopeContainer::RemoveExpression(int index, bool release, ICalculation
         CalcSymbol* defined = line->GetResultSymbol(false);
         line->Remove(release, release);
         if (defined)
-            Undefine(defined, info);
-        SweepOrphans(referenced, info);
+            ZCalcScopeDependents(*this).Undefine(defined, info);
+        ZCalcScopeDependents(*this).SweepOrphans(referenced, info);
         ReleaseBindings(bindings);
     } else {
         qDebug() << "Unexpected state in RemoveExpression() where old scoped expression doesn't contain an "
@@ -599,61 +607,15 @@ void ZCalcScopeContainer::Clear(bool releaseSources)
         }
     }
     for (CalcSymbol* s = m_symbols.Next(nullptr); s; s = m_symbols.Next(s))
-        ForgetPartner(s);
+        ZCalcScopeDependents(*this).ForgetPartner(s);
     m_symbols.Clear();
-    m_morphs.clear();
+    m_identities.Clear();
     m_renames.clear();
     m_batchTable.reset();
     m_batchSymbol = nullptr;
 }
 
-// ---- placing an expression on a line ----
-
-int ZCalcScopeContainer::MorphKind(ZCalcExpression* expression, const QUuid& euid) const
-{
-    int kind = expression->ResultKindFor(false);
-    if (kind == 0) {
-        if (CheckHasSecondByte(expression->GetCheckResult().sourceFlags))
-            kind = 2;
-        else if (!euid.isNull())
-            kind = CalcSourceResultKind(euid, expression->AssignedSymbol() != nullptr);
-    }
-    return kind;
-}
-
-void ZCalcScopeContainer::RecordIdentity(int oldKind, const QUuid& oldEuid, int newKind, const QUuid& newEuid)
-{
-    Identity triple;
-    if (DataClass(newKind) > 0)
-        triple[std::size_t(DataClass(newKind) - 1)] = newEuid;
-    if (DataClass(oldKind) > 0)
-        triple[std::size_t(DataClass(oldKind) - 1)] = oldEuid;
-    for (Identity& record : m_morphs) {
-        bool match = false;
-        for (std::size_t i = 0; i < 3; ++i)
-            match = match || (!triple[i].isNull() && record[i] == triple[i]);
-        if (match) {
-            for (std::size_t i = 0; i < 3; ++i) {
-                if (!triple[i].isNull())
-                    record[i] = triple[i];
-            }
-            return;
-        }
-    }
-    m_morphs.push_back(triple);
-}
-
-QUuid ZCalcScopeContainer::LookupIdentity(int oldKind, int newKind, const QUuid& oldEuid) const
-{
-    const int from = DataClass(oldKind), to = DataClass(newKind);
-    if (from == 0 || to == 0 || oldEuid.isNull())
-        return QUuid();
-    for (const Identity& record : m_morphs) {
-        if (record[std::size_t(from - 1)] == oldEuid)
-            return record[std::size_t(to - 1)];
-    }
-    return QUuid();
-}
+// ---- the data sets the lines read ----
 
 void ZCalcScopeContainer::SubscribeBindings(const CalcBindingList& bindings)
 {
@@ -671,436 +633,9 @@ void ZCalcScopeContainer::ReleaseBindings(const CalcBindingList& bindings)
     }
 }
 
-void ZCalcScopeContainer::Place(Variant variant, int target, int from, ZCalcExpression* expression,
-                                const QUuid& euid, ICalculationTransactionInfo* info)
-{
-    ZCalcScopedExpression* line = GetLine(target);
-    ZCalcScopedExpression* identityLine = variant == Variant::Move ? GetLine(from) : line;
-    ZCalcExpression* old = identityLine ? identityLine->GetExpressionObject() : nullptr;
-    ZCalcExpression* targetOld = line->GetExpressionObject();
-    const bool fill = variant == Variant::Fill || variant == Variant::FillKeepIdentity;
-    const int recordKind = info ? info->GetKind() : 1;
-    // The parse checked the tree without computing it: the line's value and
-    // bindings are made here, with the names as they stand now.
-    if (expression->HasTree())
-        expression->Recheck(nullptr);
-
-    // What the old lines held, before they let go of it.
-    CalcPointerList<CalcSymbol> noted;
-    CalcPointerList<CalcSymbol> notedFrom;
-    CalcBindingList oldBindings;
-    CalcBindingList fromBindings;
-    CalcSymbol* oldDefined = nullptr;
-    CalcSymbol* targetDefined = nullptr;
-    if (!fill && targetOld) {
-        line->CopyDependencies(noted);
-        targetOld->CollectBoundEntries(oldBindings);
-        targetDefined = line->GetResultSymbol(false);
-    }
-    if (variant == Variant::Move && old) {
-        identityLine->CopyDependencies(notedFrom);
-        old->CollectBoundEntries(fromBindings);
-    }
-    oldDefined = variant == Variant::Move ? nullptr : targetDefined;
-    quint32 keptFlag = 0;
-    if ((variant == Variant::Redefine || variant == Variant::Move) && old)
-        keptFlag = old->GetCheckResult().flags & 0x1000000;
-    if (keptFlag)
-        expression->AddCheckFlags(keptFlag, 0);
-
-    // The identity of the new expression's result source.
-    bool morph = false;
-    bool prepared = false;
-    int oldKind = 0;
-    QUuid oldEuid;
-    int reason = variant == Variant::Redefine || variant == Variant::Move ? 2 : 3;
-    if (m_identityManagement && expression->HasTree()) {
-        const int newKind = MorphKind(expression, euid);
-        if (!euid.isNull()) {
-            if (fill) {
-                expression->SetResultEuid(euid, false);
-                if (ZCalcDataSourceManager* manager = SourceManager())
-                    if (CalcSymbol* symbol = expression->AssignedSymbol())
-                        manager->LinkSymbol(symbol);
-            } else {
-                if (old) {
-                    oldEuid = old->GetResultEuid();
-                    oldKind = old->ResultKindFor(true);
-                    CalcSourceCalculationChanged(oldEuid);
-                    old->Clear(true);
-                }
-                morph = DataClass(oldKind) != DataClass(newKind) && newKind != 0 && !oldEuid.isNull();
-                expression->SetResultEuid(euid, false);
-            }
-        } else if (!fill && old && !old->GetResultEuid().isNull()) {
-            oldEuid = old->GetResultEuid();
-            oldKind = old->ResultKindFor(true);
-            CalcSourceCalculationChanged(oldEuid);
-            old->Clear(true);
-            if (DataClass(oldKind) != DataClass(newKind) && newKind != 0) {
-                morph = true;
-                const QUuid reused = variant == Variant::Redefine || variant == Variant::Move
-                                         ? LookupIdentity(oldKind, newKind, oldEuid)
-                                         : QUuid();
-                if (!reused.isNull() && (CalcSourceFind(reused) || CalcSourceCanRestore(reused))) {
-                    expression->SetResultEuid(reused, true);
-                    if (info)
-                        info->SetIdentityReused(true);
-                } else {
-                    expression->CreateResultSource(false);
-                    prepared = true;
-                }
-            } else {
-                expression->SetResultEuid(oldEuid, false);
-            }
-        } else if (variant == Variant::FillKeepIdentity) {
-            // The name's earlier source becomes this line's.
-            const CalcSymbol* symbol = expression->AssignedSymbol();
-            oldEuid = symbol ? symbol->euid : QUuid();
-            oldKind = 1;
-            if (!oldEuid.isNull() && expression->ResultKindFor(false) != 1) {
-                expression->CreateResultSource(false);
-                prepared = true;
-                morph = true;
-            } else if (!oldEuid.isNull()) {
-                expression->SetResultEuid(oldEuid, false);
-            } else {
-                expression->CreateResultSource(false);
-                prepared = true;
-            }
-        } else {
-            expression->CreateResultSource(false);
-            prepared = true;
-        }
-    }
-
-    // Common steps.
-    expression->UpdateDependencies();
-    CalcBindingList newBindings;
-    if (variant == Variant::Move) {
-        // The defining line becomes empty; its identity went with the definition.
-        auto empty = std::make_unique<ZCalcExpression>();
-        empty->SetNameScopes(expression->GetNameScopes());
-        identityLine->ReplaceExpression(empty.release(), !(info && info->IsRestore()));
-        if (recordKind == 2 && targetOld)
-            targetOld->DropResultSource(false);
-    }
-    line->ReplaceExpression(expression, !(info && info->IsRestore()));
-    expression = line->GetExpressionObject();
-    // A tree whose source was not ready binds now.
-    const int newKind = expression->ResultKindFor(false);
-    if (morph) {
-        reason = 4;
-        CalcSourceRefreshExpression(expression->GetResultSource(), line);
-        if (prepared) {
-            prepared = !expression->RegisterResultSource() || expression->GetResultEuid().isNull();
-            if (!prepared)
-                expression->CopySourceSettings(oldEuid);
-        }
-        RecordIdentity(oldKind, oldEuid, newKind, expression->GetResultEuid());
-        expression->TransferResultSource(oldEuid, DataClass(oldKind), false,
-                                         info ? info->GetKeepNames() : false);
-        line->RaiseMorphed(oldEuid, recordKind);
-    } else {
-        expression->RefreshResultSource(line);
-    }
-    CalcSymbol* defined = line->GetResultSymbol(true);
-    if (IsAcceptable(line->GetStatus()) && defined && !CheckIsTyped(expression->GetCheckResult().sourceFlags))
-        defined->value = expression->GetCheckResult().value;
-    if (!IsAcceptable(line->GetStatus()) && defined) {
-        defined->kind = line->GetStatus() == CalcStatus::EmptyRightSide ? CalcSymbolKind::Undefined
-                                                                        : CalcSymbolKind::Parameter;
-        NotifyDependents(defined, info);
-    }
-    expression->CollectBoundEntries(newBindings);
-    SubscribeBindings(newBindings);
-    ReleaseBindings(oldBindings);
-    if (variant == Variant::Move)
-        ReleaseBindings(fromBindings);
-    if (prepared)
-        expression->RegisterResultSource();
-    if (fill && defined && !expression->GetResultEuid().isNull())
-        defined->euid = expression->GetResultEuid();
-
-    if (variant == Variant::Replace && oldDefined && oldDefined != defined) {
-        // The line names another symbol now.
-        bool renamed = false;
-        if (info && info->GetRenameMode() == 1 && defined) {
-            if (RenameSymbol(oldDefined, defined, false, true) > 0)
-                info->SetDependentsChanged(true);
-            renamed = true;
-        }
-        const bool keptSource = !morph && !oldEuid.isNull() && expression->GetResultEuid() == oldEuid;
-        if (keptSource && defined) {
-            expression->RenameResultSource();
-            PropagateChange(defined, 2, info);
-            reason = 0;
-        } else if (!renamed || oldDefined->definition == nullptr) {
-            Undefine(oldDefined, nullptr);
-        }
-    }
-    if (variant == Variant::Move && targetDefined && targetDefined != defined)
-        Undefine(targetDefined, nullptr);
-    if (defined && reason != 0)
-        PropagateChange(defined, reason, info);
-    if (variant == Variant::Replace)
-        SweepOrphans(noted, info);
-    if (variant == Variant::Move) {
-        SweepOrphans(noted, info);
-        SweepOrphans(notedFrom, info);
-    }
-    if (morph && variant != Variant::Fill)
-        ZCalcExpression::DeleteSourceOfKind(oldEuid, DataClass(oldKind));
-}
-
-// ---- symbols and dependents ----
-
-void ZCalcScopeContainer::ForgetPartner(CalcSymbol* symbol)
-{
-    // No source symbol keeps pointing at a scope symbol that goes.
-    if (symbol->twin && symbol->twin->twin == symbol)
-        symbol->twin->twin = nullptr;
-    symbol->twin = nullptr;
-    if (ZCalcDataSourceManager* manager = SourceManager()) {
-        CalcSymbol* source = symbol->euid.isNull() ? nullptr : manager->FindSymbolByEUID(symbol->euid);
-        if (source && source->twin == symbol)
-            source->twin = nullptr;
-        source = manager->FindSymbol('[' + symbol->name + ']');
-        if (source && source->twin == symbol)
-            source->twin = nullptr;
-    }
-}
-
-void ZCalcScopeContainer::Undefine(CalcSymbol* symbol, ICalculationTransactionInfo* info)
-{
-    if (symbol == nullptr)
-        return;
-    symbol->kind = CalcSymbolKind::Undefined;
-    NotifyDependents(symbol, info);
-    FreeChain(symbol->dependencies);
-    symbol->dependencies = nullptr;
-}
-
-void ZCalcScopeContainer::NotifyDependents(CalcSymbol* symbol, ICalculationTransactionInfo* info)
-{
-    ZCalcDependencyTable table(m_symbols, SingleSymbol(symbol), false);
-    CalcPointerList<CalcSymbol> dependents;
-    int ready = 0;
-    table.CollectDependents(symbol, dependents, ready);
-    LineRoots roots;
-    for (CalcSymbol* d : dependents) {
-        const int index = FindDefiningLine(d, roots);
-        if (ZCalcScopedExpression* line = GetLine(index)) {
-            line->MarkSymbolReferences(symbol, false, !(info && info->IsRestore()), true);
-            MarkChanged(index, false);
-            if (info) {
-                info->SetDependentsChanged(true);
-                if (!d->euid.isNull())
-                    info->AddSymbolEuid(d, d->euid);
-            }
-        }
-        d->kind = CalcSymbolKind::Parameter;
-    }
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        ZCalcScopedExpression* line = m_lines[i].get();
-        if (line == nullptr)
-            continue; // a placeholder
-        if (IsAssignmentRoot(line->GetRoot()) || !line->IsUnnamedWithDependencies() ||
-            !line->DependsOn(symbol))
-            continue;
-        line->MarkSymbolReferences(symbol, false, info && info->IsRestore(), false);
-        MarkChanged(int(i), false);
-    }
-    RaiseChanged();
-}
-
-int ZCalcScopeContainer::FindDefiningLine(const CalcSymbol* symbol, LineRoots& roots) const
-{
-    if (symbol == nullptr || symbol->definition == nullptr)
-        return -1;
-    if (!roots.made) {
-        roots.roots.clear();
-        roots.roots.reserve(m_lines.size());
-        for (std::size_t i = 0; i < m_lines.size(); ++i) {
-            if (const CalcNode* root = m_lines[i] ? m_lines[i]->GetRoot() : nullptr)
-                roots.roots.emplace_back(root, int(i));
-        }
-        std::stable_sort(roots.roots.begin(), roots.roots.end(), [](const auto& a, const auto& b) {
-            return std::less<const CalcNode*>()(a.first, b.first);
-        });
-        roots.made = true;
-    }
-    const auto it = std::lower_bound(roots.roots.begin(), roots.roots.end(), symbol->definition,
-                                     [](const auto& entry, const CalcNode* node) {
-                                         return std::less<const CalcNode*>()(entry.first, node);
-                                     });
-    // A root holds one line at a time; anything else means the lines changed.
-    if (it != roots.roots.end() && it->first == symbol->definition) {
-        const ZCalcScopedExpression* line = GetLine(it->second);
-        if (line && line->GetRoot() == symbol->definition)
-            return it->second;
-    }
-    bool isAssignment = false;
-    return FindDefiningExpression(symbol, false, isAssignment);
-}
-
-void ZCalcScopeContainer::UpdateDependent(CalcSymbol* dependent, CalcSymbol* source, int reason,
-                                          ICalculationTransactionInfo* info, LineRoots& roots)
-{
-    const int index = FindDefiningLine(dependent, roots);
-    ZCalcScopedExpression* line = GetLine(index);
-    if (line == nullptr)
-        return;
-    ZCalcExpression* expression = line->GetExpressionObject();
-    const CalcCheckResult before = expression->GetCheckResult();
-    // Values the tree kept from the last evaluation are stale now.
-    ZCalcEvaluator::ClearNodeValues(expression->GetRoot());
-    const bool constantSource = source->kind == CalcSymbolKind::Constant && (reason == 1 || reason == 2);
-    if (constantSource && IsAcceptable(before.status) && !CheckIsTyped(before.sourceFlags)) {
-        // A constant result computes again from the new value.
-        line->ValueChanged(false);
-        dependent->value = expression->GetCheckResult().value;
-        MarkChanged(index, false);
-        return;
-    }
-    expression->Recheck(line);
-    MarkChanged(index, false);
-    const bool valid = IsAcceptable(expression->GetCheckResult().status);
-    dependent->kind = valid ? CalcSymbolKind::Parameter : CalcSymbolKind::Undefined;
-    if (valid) {
-        if (!expression->GetResultEuid().isNull())
-            expression->RefreshResultSource(line);
-        if (CheckIsTyped(expression->GetCheckResult().sourceFlags)) {
-            line->ValueChanged(true);
-        } else {
-            line->ValueChanged(false);
-            dependent->value = expression->GetCheckResult().value;
-        }
-    }
-    if (info && info->IsRestore() && (reason == 2 || reason == 3) &&
-        info->FindSymbolEuid(dependent) == line->GetEUID() && !line->GetEUID().isNull())
-        line->NotifyChanged(false);
-    if (info && before.status != 0 && expression->GetCheckResult().status == 0)
-        info->SetDependentsChanged(true);
-}
-
 void ZCalcScopeContainer::PropagateChange(CalcSymbol* symbol, int reason, ICalculationTransactionInfo* info)
 {
-    if (symbol == nullptr)
-        return;
-    if (!IsSourceSymbol(symbol) && IsSourceSymbol(symbol->twin))
-        PropagateChange(symbol->twin, reason, info);
-    ZCalcDependencyTable table(m_symbols, SingleSymbol(symbol), false);
-    LineRoots roots;
-    // Dependents in an order where every one comes after what it reads,
-    // as far as cycles allow.
-    CalcPointerList<CalcSymbol> done;
-    done.Append(symbol);
-    CalcPointerList<CalcSymbol> list;
-    int ready = 0;
-    table.CollectDependents(symbol, list, ready);
-    while (!list.IsEmpty()) {
-        if (ready == list.Count()) {
-            for (CalcSymbol* d : list)
-                UpdateDependent(d, symbol, reason, info, roots);
-            break;
-        }
-        CalcPointerList<CalcSymbol> rest;
-        if (ready == 0) {
-            UpdateDependent(list.At(0), symbol, reason, info, roots);
-            done.Append(list.At(0));
-            for (int i = 1; i < list.Count(); ++i)
-                rest.Append(list.At(i));
-        } else {
-            for (int i = 0; i < list.Count(); ++i) {
-                if (i < ready) {
-                    UpdateDependent(list.At(i), symbol, reason, info, roots);
-                    done.Append(list.At(i));
-                } else {
-                    rest.Append(list.At(i));
-                }
-            }
-        }
-        if (rest.IsEmpty())
-            break;
-        if (rest.Count() == 1) {
-            UpdateDependent(rest.At(0), symbol, reason, info, roots);
-            break;
-        }
-        list.Clear();
-        ready = 0;
-        table.CollectDependentsOf(done, rest, list, ready);
-        // Keys no longer reached still need their update.
-        for (CalcSymbol* key : rest) {
-            if (!list.Contains(key))
-                list.Append(key);
-        }
-    }
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        ZCalcScopedExpression* line = m_lines[i].get();
-        if (line == nullptr)
-            continue; // a placeholder
-        if (IsAssignmentRoot(line->GetRoot()) || !line->DependsOn(symbol))
-            continue;
-        ZCalcExpression* expression = line->GetExpressionObject();
-        const CalcCheckResult before = expression->GetCheckResult();
-        expression->Recheck(line);
-        const CalcCheckResult& after = expression->GetCheckResult();
-        if (after.resultKind != before.resultKind || after.status != before.status ||
-            after.value != before.value) {
-            MarkChanged(int(i), false);
-            if (info)
-                info->SetDependentsChanged(true);
-        }
-    }
-    RaiseChanged();
-}
-
-void ZCalcScopeContainer::SweepOrphans(const CalcPointerList<CalcSymbol>& symbols,
-                                       ICalculationTransactionInfo* info)
-{
-    if (symbols.IsEmpty())
-        return;
-    ZCalcDependencyTable table(m_symbols, symbols, true);
-    int lowest = -1;
-    for (CalcSymbol* symbol : symbols) {
-        if (symbol->scope != m_scope || m_symbols.Find(symbol->name) != symbol)
-            continue;
-        if (symbol->kind != CalcSymbolKind::Undefined)
-            continue;
-        if (info && !info->IsDiscardableEuid(symbol->euid))
-            continue;
-        if (table.HasDependents(symbol))
-            continue;
-        bool used = false;
-        for (const auto& line : m_lines) {
-            if (!line)
-                continue; // a placeholder
-            if (!IsAssignmentRoot(line->GetRoot()) && line->GetExpressionObject() &&
-                line->GetExpressionObject()->GetDependencyList() &&
-                line->GetExpressionObject()->GetDependencyList()->Contains(symbol)) {
-                used = true;
-                break;
-            }
-        }
-        if (used)
-            continue;
-        const int pending = FindPendingAssignment(symbol, false);
-        if (pending >= 0) {
-            m_lines.erase(m_lines.begin() + pending);
-            if (lowest < 0 || pending < lowest)
-                lowest = pending;
-        }
-        ForgetPartner(symbol);
-        m_symbols.RemoveAndRelease(symbol, true);
-    }
-    if (lowest >= 0) {
-        m_changed.Clear();
-        if (lowest < int(m_lines.size()))
-            MarkRangeChanged(lowest, int(m_lines.size()) - 1);
-        else
-            MarkChanged(int(m_lines.size()) - 1, false);
-    }
+    ZCalcScopeDependents(*this).PropagateChange(symbol, reason, info);
 }
 
 void ZCalcScopeContainer::CollectReaders(const CalcSymbol* symbol,

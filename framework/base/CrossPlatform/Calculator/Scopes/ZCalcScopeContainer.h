@@ -13,12 +13,21 @@
 // A scope finds names in its own table only; the scope set resolves across
 // scopes.
 //
+// The container holds the lines and their structural edits; collaborators
+// take them in hand for one kind of work each: ZCalcScopePlacement puts an
+// expression on a line, ZCalcScopeDependents brings the readers of a changed
+// symbol up to date, ZCalcScopeIdentities remembers a line's sources by class
+// of result, ZCalcScopeSymbolNotices answers changes of the symbols read,
+// ZCalcScopeCommit copies and commits transactions, ZCalcScopePersistence
+// saves and loads.
+//
 // GUI thread, no locks. Events are raised synchronously; a receiver of the
 // changed event may edit the scope again (the changed list it reads is taken
 // before the raise, and a nested raise reports only the newer changes).
 
 #include "Calculator/Scopes/CalcChangedLines.h"
 #include "Calculator/Scopes/ICalculationScopeContainer.h"
+#include "Calculator/Scopes/ZCalcScopeIdentities.h"
 #include "Calculator/Tree/CalcPointerList.h"
 #include "Calculator/Tree/CalcSymbolTable.h"
 #include "DataStore/Contracts/CalcBinding.h"
@@ -26,7 +35,6 @@
 #include <QHash>
 #include <QMap>
 #include <QString>
-#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -145,7 +153,7 @@ public:
 
     // The morph identities: the EUIDs one expression had as an immediate
     // calculation, a calculated column and a model range.
-    int GetMorphIdentityCount() const { return int(m_morphs.size()); }
+    int GetMorphIdentityCount() const { return m_identities.GetCount(); }
 
     // Persistence as a "Container" element.
     void Save(QDomElement& element);
@@ -155,17 +163,11 @@ public:
 private:
     // The classes that take the scope's lines in hand for one kind of work.
     friend class ZCalcScopeCommit;
+    friend class ZCalcScopeDependents;
     friend class ZCalcScopePersistence;
+    friend class ZCalcScopePlacement;
     friend class ZCalcScopeSymbolNotices;
 
-    enum class Variant
-    {
-        Fill,
-        FillKeepIdentity,
-        Replace,
-        Redefine,
-        Move
-    };
     struct RenameRecord
     {
         int kind = 0;
@@ -176,35 +178,11 @@ private:
         QMap<int, QString> texts;
         QMap<int, QUuid> euids;
     };
-    using Identity = std::array<QUuid, 3>;
 
     int EnsureLine(int index, bool allowAppend);
     std::unique_ptr<ZCalcScopedExpression> NewLine(ZCalcExpression* expression);
     int ClassifyAssignment(int target, ZCalcExpression* expression, bool allowMove, bool keepIdentity,
                            int& definingIndex);
-    void Place(Variant variant, int target, int from, ZCalcExpression* expression, const QUuid& euid,
-               ZCalcParserLib::ICalculationTransactionInfo* info);
-    static int DataClass(int kind) { return kind <= 0 ? 0 : (kind - 1) % 3 + 1; }
-    int MorphKind(ZCalcExpression* expression, const QUuid& euid) const;
-    void RecordIdentity(int oldKind, const QUuid& oldEuid, int newKind, const QUuid& newEuid);
-    QUuid LookupIdentity(int oldKind, int newKind, const QUuid& oldEuid) const;
-    void ForgetPartner(CalcSymbol* symbol);
-    void Undefine(CalcSymbol* symbol, ZCalcParserLib::ICalculationTransactionInfo* info);
-    void NotifyDependents(CalcSymbol* symbol, ZCalcParserLib::ICalculationTransactionInfo* info);
-    // Line indices by root node, made once for an operation that looks up the
-    // defining lines of many symbols.
-    struct LineRoots
-    {
-        std::vector<std::pair<const CalcNode*, int>> roots; // sorted by node
-        bool made = false;
-    };
-    // FindDefiningExpression for assignments, through the roots when they
-    // still hold (a line may have changed since they were made).
-    int FindDefiningLine(const CalcSymbol* symbol, LineRoots& roots) const;
-    void UpdateDependent(CalcSymbol* dependent, CalcSymbol* source, int reason,
-                         ZCalcParserLib::ICalculationTransactionInfo* info, LineRoots& roots);
-    void SweepOrphans(const CalcPointerList<CalcSymbol>& symbols,
-                      ZCalcParserLib::ICalculationTransactionInfo* info);
     void DeleteLine(int index);
     bool RemoveLineIfEmpty(int index);
     ZCalcDataSourceManager* SourceManager() const;
@@ -218,7 +196,7 @@ private:
     mutable std::vector<std::unique_ptr<ZCalcScopedExpression>> m_lines;
     CalcChangedLines m_changed;
     std::unique_ptr<ZCalcSaveOpenHelper> m_helper;
-    std::vector<Identity> m_morphs;
+    ZCalcScopeIdentities m_identities;
     CalcSymbol* m_batchSymbol = nullptr;
     std::unique_ptr<ZCalcDependencyTable> m_batchTable;
     std::vector<RenameRecord> m_renames;

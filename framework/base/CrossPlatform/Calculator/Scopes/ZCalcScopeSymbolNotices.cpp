@@ -9,6 +9,7 @@
 #include "Calculator/Scopes/ICalculationTransactionInfo.h"
 #include "Calculator/Scopes/ZCalcDependencyTable.h"
 #include "Calculator/Scopes/ZCalcScopeContainer_p.h"
+#include "Calculator/Scopes/ZCalcScopeDependents.h"
 #include "Calculator/Scopes/ZCalcScopeSet.h"
 #include "Calculator/Scopes/ZCalcScopedExpression.h"
 #include "Calculator/Scopes/ZCalcTransactionInfo.h"
@@ -85,9 +86,9 @@ void ZCalcScopeSymbolNotices::SymbolChanged(CalcSymbol* symbol, int code)
     CalcPointerList<CalcSymbol> dependents;
     int ready = 0;
     table.CollectDependents(symbol, dependents, ready);
-    ZCalcScopeContainer::LineRoots roots;
+    ZCalcScopeDependents::LineRoots roots;
     for (CalcSymbol* d : dependents) {
-        const int index = m_container.FindDefiningLine(d, roots);
+        const int index = ZCalcScopeDependents(m_container).FindDefiningLine(d, roots);
         if (ZCalcScopedExpression* line = m_container.GetLine(index)) {
             line->MarkSymbolReferences(symbol, code != 0, false, true);
             m_container.MarkChanged(index, false);
@@ -303,9 +304,10 @@ bool ZCalcScopeSymbolNotices::ReplayRenameRecord(CalcSymbol* oldSymbol, CalcSymb
             continue;
         }
         // The line keeps its source while its kind of result stays.
-        const QUuid target = m_container.DataClass(line->GetKind()) == m_container.DataClass(before)
-                                 ? it.value()
-                                 : m_container.LookupIdentity(before, line->GetKind(), it.value());
+        const QUuid target =
+            ZCalcScopeIdentities::DataClass(line->GetKind()) == ZCalcScopeIdentities::DataClass(before)
+                ? it.value()
+                : m_container.m_identities.Lookup(before, line->GetKind(), it.value());
         if (!target.isNull()) {
             if (CalcSourceFind(target) || CalcSourceCanRestore(target))
                 line->GetExpressionObject()->SetResultEuid(target, true);

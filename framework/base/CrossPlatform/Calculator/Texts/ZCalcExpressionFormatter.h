@@ -10,6 +10,9 @@
 // escaped ("&", "<", ">" and the double quote), so the output is always
 // well-formed whatever the names hold. Trees of any depth are written without
 // deep recursion. Any thread, as long as nobody edits the tree meanwhile.
+// Each form has a writer of its own (ZCalcDisplayWriter, ZCalcPostfixWriter,
+// ZCalcMathMLWriter over ZCalcTreeWriter); the formatter holds the settings
+// and frames the MathML with its value.
 
 #include "Calculator/Checks/CalcCheckResult.h"
 #include "Calculator/Parsing/CalcExpressionOptions.h"
@@ -59,7 +62,8 @@ public:
     static QString Escape(const QString& text);
 
 private:
-    class Writer;
+    // The writer of each form reads the settings below.
+    friend class ZCalcTreeWriter;
 
     CalcExpressionOptions m_options;
     const CalcNode* m_root;

@@ -3,6 +3,7 @@
 #include "DataSources/Bases/ZDataAssociation.h"
 #include "DataSources/Independent/DataSetCache.h"
 #include "DataSources/Independent/ZIndependentDataSetFiller.h"
+#include "DataSources/Independent/ZIndependentDataSetSynchronizer.h"
 #include "DataSources/Independent/ZPendingCreateAndFillDataSetAction.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
@@ -29,20 +30,6 @@
 #include <cmath>
 
 using ZData::DataError;
-
-namespace {
-
-int32_t RunOf(const ZDataSet& dataSet)
-{
-    return int32_t(dataSet.GetDataGroupNumber());
-}
-
-bool IsSnapshotGroup(int32_t group)
-{
-    return group == 8 || group == 9 || group == 11;
-}
-
-} // namespace
 
 ZIndependentMeasurement::ZIndependentMeasurement(const QUuid& euid, int32_t independentKind,
                                                  bool forwardEveryChange, ZIndependentMeasurement* parent,
@@ -247,254 +234,29 @@ QList<ZDataSet*> ZIndependentMeasurement::TargetsOf(const ZDataAssociation& asso
 
 void ZIndependentMeasurement::SynchronizeDataSets()
 {
-    if (m_associationUpdateHeld || IsTearingDown() || m_associations.empty())
-        return;
-    QMap<int32_t, QMap<int32_t, QUuid>> wanted;
-    QMap<QUuid, QString> names;
-    if (!m_inactive) {
-        for (const auto& association : m_associations) {
-            const QList<QUuid> ids = association->GetDataSetId().isNull()
-                                         ? association->GetDataSetIds(5)
-                                         : QList<QUuid>{association->GetDataSetId()};
-            for (const QUuid& id : ids) {
-                ZDataSet* dataSet = association->GetDataSetById(id);
-                if (!dataSet)
-                    continue;
-                QMap<int32_t, QUuid>& runs = wanted[dataSet->GetDataGroup()];
-                if (!runs.contains(RunOf(*dataSet)))
-                    runs.insert(RunOf(*dataSet), id);
-                if (IsSnapshotGroup(dataSet->GetDataGroup()))
-                    names.insert(id, dataSet->GetName());
-            }
-        }
-        if (m_parent && !m_standingDataSetId.isNull() && !wanted[1].contains(m_standingRunNumber))
-            wanted[1].insert(m_standingRunNumber, m_standingDataSetId);
-    }
-    for (const QUuid& id : ListDataSetIDs(13)) {
-        ZDataSet* dataSet = GetDataSet(id);
-        if (!dataSet)
-            continue;
-        if (RunOf(*dataSet) == m_standingRunNumber && !m_inactive)
-            continue;
-        if (wanted.value(dataSet->GetDataGroup()).value(RunOf(*dataSet)) == id)
-            continue;
-        DropWorkBuffer(id);
-        DeleteDataSet(id, IsPrimary());
-    }
-    for (auto group = wanted.cbegin(); group != wanted.cend(); ++group) {
-        for (auto run = group->cbegin(); run != group->cend(); ++run)
-            CreateOrUpdateDataSet(run.value(), group.key(), run.key(), names.value(run.value()), false);
-    }
-    m_valueTolerance = GetFinestSamplePeriod() / 10.0;
-    for (const QUuid& id : ListDataSetIDs(13))
-        RefillDataSet(id);
+    ZIndependentDataSetSynchronizer(*this).Synchronize();
 }
 
 void ZIndependentMeasurement::CreateOrUpdateDataSet(const QUuid& id, int32_t dataGroup, int32_t runNumber,
                                                     const QString& name, bool restart)
 {
-    if (m_associations.empty())
-        return;
-    enum class Storage
-    {
-        None,
-        Uniform,
-        Explicit
-    } decision = Storage::None;
-    double period = 0.0;
-    bool modeReplay = false;
-    QDateTime earliest;
-    bool decided = false;
-    for (const auto& association : m_associations) {
-        association->SetForwardEveryChange(m_forwardEveryChange);
-        if (decided)
-            continue;
-        for (const QUuid& candidate : CandidateIds(*association, id)) {
-            ZDataSet* dataSet = association->GetDataSetById(candidate);
-            if (!dataSet || dataSet->GetIndependentVariableType() != GetValueType())
-                continue;
-            bool explicitByKind = false;
-            if (dataSet->GetSamplingMode() == ZIndependentMeasurement::ReplayMode) {
-                modeReplay = true;
-                explicitByKind = true;
-            } else if (dataSet->HasUniformIndependentSpacing()) {
-                if (id == m_standingDataSetId && dataSet->GetStartTime().isValid() &&
-                    (!earliest.isValid() || dataSet->GetStartTime() < earliest))
-                    earliest = dataSet->GetStartTime();
-                const double p = dataSet->GetIndependentSpacing();
-                IDataSetContainer* owner = dataSet->GetOwner();
-                const bool hardwareTimed = owner && owner->GetContainerHardwareFlag(candidate);
-                if (!hardwareTimed || (decision == Storage::Uniform && !IsWholeMultiple(p, period))) {
-                    decision = Storage::Explicit;
-                    period = 0.0;
-                    decided = true;
-                    break;
-                }
-                if (period == 0.0 || period > p) {
-                    decision = Storage::Uniform;
-                    period = p;
-                }
-            } else {
-                explicitByKind = true;
-            }
-            if (!explicitByKind)
-                continue;
-            decision = Storage::Explicit;
-            decided = true;
-            ZData::IDataMeasurement* firstSource = m_associations.front()->GetSource();
-            const bool firstIsParent = m_parent && firstSource == m_parent->GetIDataMeasurement();
-            if (modeReplay && !firstIsParent) {
-                // The run's data set with the smallest run value alone forwards every change.
-                for (const auto& each : m_associations)
-                    each->SetForwardEveryChange(false);
-                double smallest = DBL_MAX;
-                ZDataAssociation* chosen = nullptr;
-                for (const auto& each : m_associations) {
-                    for (const QUuid& eachId : CandidateIds(*each, id)) {
-                        ZDataSet* run = each->GetDataSetById(eachId);
-                        if (!run || run->GetSamplingMode() != ZIndependentMeasurement::ReplayMode)
-                            continue;
-                        const double value =
-                            run->GetOwner() ? run->GetOwner()->GetContainerRunParameter(eachId) : 0.0;
-                        if (value < smallest) {
-                            if (chosen)
-                                chosen->SetForwardEveryChange(false);
-                            each->SetForwardEveryChange(true);
-                            chosen = each.get();
-                            smallest = value;
-                            break;
-                        }
-                    }
-                }
-            }
-            break;
-        }
-    }
-    if (decision == Storage::None)
-        return;
-
-    ZDataSet* existing = GetDataSet(id);
-    std::unique_ptr<IDataStorage> independent;
-    std::unique_ptr<IDataStorage> dependent;
-    if (decision == Storage::Uniform) {
-        m_samplePeriod = period;
-        if (!existing || !existing->HasUniformDependentSpacing() ||
-            !ZIndependentMeasurement::NearlyEqual(existing->GetDependentSpacing(), period,
-                                                  ZIndependentMeasurement::IndependentTolerance)) {
-            independent = ZDataStorageFactory::CreateIntervalCache(period);
-            dependent = ZDataStorageFactory::CreateIntervalCache(period);
-        }
-    } else {
-        m_samplePeriod = 0.0;
-        if (!existing || !restart) {
-            uint32_t capacity = 0;
-            double smallestPeriod = 0.0;
-            for (const auto& association : m_associations) {
-                for (const QUuid& candidate : CandidateIds(*association, id)) {
-                    ZDataSet* dataSet = association->GetDataSetById(candidate);
-                    if (!dataSet)
-                        continue;
-                    capacity = std::max(capacity, dataSet->GetFullDataCount());
-                    if (dataSet->HasUniformIndependentSpacing() && dataSet->GetIndependentSpacing() > 0.0 &&
-                        (smallestPeriod == 0.0 || dataSet->GetIndependentSpacing() < smallestPeriod))
-                        smallestPeriod = dataSet->GetIndependentSpacing();
-                }
-            }
-            // Two seconds of samples, never more than the cap (a tiny period
-            // would overflow the count).
-            if (capacity == 0 && smallestPeriod > 0.0)
-                capacity = uint32_t(std::min(2.0 / smallestPeriod, double(MaximumInitialCapacity)));
-            const int kind = ZDataStorageFactory::NumericKind;
-            independent = ZDataStorageFactory::CreateDataCache(kind, capacity, 1e-8 / 10, false, false);
-            dependent = ZDataStorageFactory::CreateDataCache(kind, capacity, 1e-8 / 10, false, false);
-        }
-    }
-    if (independent && !dependent)
-        independent.reset();
-
-    std::unique_ptr<ZDataSet> created;
-    ZDataSet* dataSet = existing;
-    if (!existing) {
-        if (!independent) {
-            qWarning() << "ZIndependentMeasurement: no storage for the data set" << id << "of" << GetEUID();
-            return;
-        }
-        created =
-            std::make_unique<ZDataSet>(id, uint32_t(runNumber), dataGroup, true,
-                                       ZData::IIndependentMeasurement::ValueTypeOfKind(m_independentKind),
-                                       std::move(independent), std::move(dependent), this);
-        dataSet = created.get();
-        DataSetCreated(dataSet, runNumber);
-        if (!name.isEmpty())
-            dataSet->SetName(name);
-    } else {
-        if (independent)
-            existing->ReplaceReceivingStores(std::move(dependent), std::move(independent));
-        auto buffer = m_workBuffers.find(id);
-        if (buffer != m_workBuffers.end())
-            buffer->second->Reset();
-    }
-    if (m_parent) {
-        ZDataSet* parentSet = m_parent->GetDataSet(id);
-        if (parentSet && parentSet->GetSymbol())
-            dataSet->SetSymbol(*parentSet->GetSymbol());
-    }
-    if (id == m_standingDataSetId && earliest.isValid())
-        dataSet->SetStartTime(earliest);
-    if (m_parent) {
-        ZDataRepository* repository = ZDataRepository::Instance();
-        if (repository && repository->IsCollecting()) {
-            dataSet->SetLive(true);
-            if (repository->GetCollectionState().runId == id)
-                SetRecordingDataSetPointer(dataSet);
-        }
-    }
-    if (created)
-        AddDataSet(std::move(created));
+    ZIndependentDataSetSynchronizer(*this).CreateOrUpdate(id, dataGroup, runNumber, name, restart);
 }
 
 void ZIndependentMeasurement::RefillDataSet(const QUuid& id)
 {
-    ZDataSet* dataSet = GetDataSet(id);
-    if (!dataSet)
-        return;
-    // The rebuild replaces whatever the work buffer held.
-    auto buffer = m_workBuffers.find(id);
-    if (buffer != m_workBuffers.end())
-        buffer->second->Discard();
-    dataSet->ClearAllData(true);
-    UpdateDataSet(dataSet, ZDataValue());
+    ZIndependentDataSetSynchronizer(*this).Refill(id);
 }
 
 bool ZIndependentMeasurement::IsWholeMultiple(double a, double b)
 {
-    if (a == b)
-        return true;
-    const double larger = std::max(a, b);
-    const double smaller = std::min(a, b);
-    if (!(smaller > 0.0) || !std::isfinite(larger))
-        return false;
-    const double quotient = std::trunc(larger / smaller);
-    return ZIndependentMeasurement::NearlyEqual(quotient * smaller, larger,
-                                                ZIndependentMeasurement::IndependentTolerance);
+    return ZIndependentDataSetSynchronizer::IsWholeMultiple(a, b);
 }
 
 double ZIndependentMeasurement::GetFinestSamplePeriod() const
 {
-    double finest = 1e-8;
-    for (const QUuid& id : ListDataSetIDs(13)) {
-        if (!m_parent && id == m_standingDataSetId)
-            continue;
-        ZDataSet* dataSet = GetDataSet(id);
-        if (!dataSet)
-            continue;
-        if (!dataSet->HasUniformIndependentSpacing())
-            return 1e-8;
-        const double period = dataSet->GetIndependentSpacing();
-        if (period < finest && !ZIndependentMeasurement::NearlyEqual(period, finest, 2.220446049250313e-16))
-            finest = period;
-    }
-    return finest;
+    return ZIndependentDataSetSynchronizer(const_cast<ZIndependentMeasurement&>(*this))
+        .GetFinestSamplePeriod();
 }
 
 // ---- filling ----------------------------------------------------------------------------------
@@ -813,7 +575,7 @@ void ZIndependentMeasurement::UndeleteDataSet(const QUuid& dataSetId)
     int32_t run = -1;
     if (ZDataSet* deleted = GetDeletedDataSet(dataSetId)) {
         group = deleted->GetDataGroup();
-        run = RunOf(*deleted);
+        run = ZIndependentDataSetSynchronizer::RunOf(*deleted);
         ZDataMeasurement::UndeleteDataSet(dataSetId);
         if (!AreDataSetEventsDeferred()) {
             CreateOrUpdateDataSet(dataSetId, group, run, QString(), false);
@@ -824,7 +586,7 @@ void ZIndependentMeasurement::UndeleteDataSet(const QUuid& dataSetId)
     for (const auto& association : m_associations) {
         if (ZDataSet* source = association->GetDataSetById(dataSetId)) {
             group = source->GetDataGroup();
-            run = RunOf(*source);
+            run = ZIndependentDataSetSynchronizer::RunOf(*source);
             break;
         }
     }
@@ -892,7 +654,8 @@ void ZIndependentMeasurement::OnAssociatedDataSetAdded(ZDataAssociation&, ZData:
                                                        ZData::ZDataSetAddedEventArgs& args)
 {
     const int32_t group = args.GetDataGroup();
-    if (!IsSnapshotGroup(group) && group != ZDataMeasurement::CreatedDataGroup)
+    if (!ZIndependentDataSetSynchronizer::IsSnapshotGroup(group) &&
+        group != ZDataMeasurement::CreatedDataGroup)
         return;
     const QString name = args.GetDataSet() ? args.GetDataSet()->GetName() : QString();
     CreateOrUpdateDataSet(args.GetDataSetID(), group, args.GetDataGroupNumber(), name, false);
@@ -935,7 +698,8 @@ void ZIndependentMeasurement::OnAssociatedDataChanged(ZDataAssociation& associat
     for (ZDataSet* target : TargetsOf(association, source)) {
         const QUuid targetId = target->GetDataSetID();
         if (m_previewFlag) {
-            CreateOrUpdateDataSet(targetId, target->GetDataGroup(), RunOf(*target), QString(), false);
+            CreateOrUpdateDataSet(targetId, target->GetDataGroup(),
+                                  ZIndependentDataSetSynchronizer::RunOf(*target), QString(), false);
             RefillDataSet(targetId);
             target = GetDataSet(targetId);
             if (!target)
@@ -1000,8 +764,8 @@ void ZIndependentMeasurement::OnAssociatedCollectionStarted(ZDataAssociation& as
     for (ZDataSet* target : TargetsOf(association, source)) {
         if (!target->IsCollecting())
             target->BeginDataCollection();
-        CreateOrUpdateDataSet(target->GetDataSetID(), target->GetDataGroup(), RunOf(*target), QString(),
-                              true);
+        CreateOrUpdateDataSet(target->GetDataSetID(), target->GetDataGroup(),
+                              ZIndependentDataSetSynchronizer::RunOf(*target), QString(), true);
     }
 }
 

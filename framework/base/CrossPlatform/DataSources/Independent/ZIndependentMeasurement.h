@@ -181,6 +181,8 @@ protected:
 private:
     // Fills the data sets from the followed ones with the fields below.
     friend class ZIndependentDataSetFiller;
+    // Makes, drops and refills the data sets with the fields below.
+    friend class ZIndependentDataSetSynchronizer;
 
     // The data sets an association stands for in the run of an own data set.
     QList<ZDataSet*> SourceDataSetsOf(const ZDataSet& own) const;

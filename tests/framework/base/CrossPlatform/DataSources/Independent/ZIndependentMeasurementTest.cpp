@@ -15,7 +15,6 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-
 std::vector<double> Range(int from, int to, int step)
 {
     std::vector<double> out;
@@ -45,7 +44,7 @@ TEST_F(IndependentMeasurementTest, SamplePeriodsDecideBetweenIntervalAndExplicit
         double period;
     } cases[] = {
         {0.1, 0.05, true, true, 0.05}, {0.1, 0.03, true, false, 0.0},  {0.05, 0.1, true, true, 0.05},
-        {0.1, 0.1, true, true, 0.1},   {0.1, 0.05, false, false, 0.0},
+        {0.1, 0.1, true, true, 0.1},   {0.1, 0.05, false, false, 0.0}, {0.3, 0.1, true, true, 0.1},
     };
     for (const Case& c : cases) {
         const QUuid runId = QUuid::createUuid();
