@@ -2,7 +2,7 @@
 
 #include "Calculator/Evaluation/ZCalcTransformCall.h"
 #include "Calculator/Texts/ZCalcExpressionFormatter.h"
-#include "Calculator/Texts/ZCalcTreeWriter_p.h"
+#include "Calculator/Texts/CalcTextMarkup.h"
 #include "Calculator/Tree/CalcNode.h"
 #include "Calculator/Tree/CalcSymbol.h"
 

@@ -4,7 +4,7 @@
 #include "Calculator/Texts/ZCalcDisplayWriter.h"
 #include "Calculator/Texts/ZCalcMathMLWriter.h"
 #include "Calculator/Texts/ZCalcPostfixWriter.h"
-#include "Calculator/Texts/ZCalcTreeWriter_p.h"
+#include "Calculator/Texts/CalcTextMarkup.h"
 #include "Calculator/Tree/CalcNode.h"
 
 #include <cmath>

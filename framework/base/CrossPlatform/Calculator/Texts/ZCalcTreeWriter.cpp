@@ -3,7 +3,7 @@
 #include "Calculator/Evaluation/CalcNodeOperations.h"
 #include "Calculator/Texts/ICalcTextEnvironment.h"
 #include "Calculator/Texts/ZCalcExpressionFormatter.h"
-#include "Calculator/Texts/ZCalcTreeWriter_p.h"
+#include "Calculator/Texts/CalcTextMarkup.h"
 #include "Calculator/Tree/CalcNode.h"
 #include "Calculator/Tree/CalcSymbol.h"
 #include "Calculator/Tree/ZCalcFunctionTable.h"
