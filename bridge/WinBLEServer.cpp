@@ -186,6 +186,11 @@ void WinBLEServer::SetFrameObserver(std::function<void(const QByteArray&)> obser
     m_observer = std::move(observer);
 }
 
+void WinBLEServer::SetCommandObserver(std::function<void(const QByteArray&)> observer)
+{
+    m_commandObserver = std::move(observer);
+}
+
 bool WinBLEServer::IsPeerOfThisUser(const QTcpSocket& socket) const
 {
     const qint64 uid = m_settings.peerUid ? m_settings.peerUid(socket.peerPort(), socket.localPort())
@@ -274,6 +279,8 @@ void WinBLEServer::StopScanTimer()
 
 void WinBLEServer::DispatchMessage(const QByteArray& frame)
 {
+    if (m_commandObserver)
+        m_commandObserver(frame);
     bool result = false;
     bool replyWanted = true;
     BridgeMessageType type;
@@ -445,6 +452,8 @@ void WinBLEServer::CloseSockets()
     if (QTcpSocket* reply = m_replySocket) {
         m_replySocket = nullptr;
         reply->disconnect(this);
+        // What is already written (a last disconnection event) goes out first.
+        reply->flush();
         reply->abort();
         delete reply;
     }

@@ -138,6 +138,8 @@ public:
     // Every frame the server writes also goes here, on the server thread,
     // also when no client is connected (tests and the fuzz target).
     void SetFrameObserver(std::function<void(const QByteArray&)> observer);
+    // Every command frame goes here before it runs, on the server thread.
+    void SetCommandObserver(std::function<void(const QByteArray&)> observer);
 
 signals:
     void SendDataSignal(const QByteArray& frame);
@@ -179,4 +181,5 @@ private:
     // still hold an earlier one.
     std::vector<std::unique_ptr<WinBLEServerDriver>> m_drivers;
     std::function<void(const QByteArray&)> m_observer;
+    std::function<void(const QByteArray&)> m_commandObserver;
 };
