@@ -190,6 +190,7 @@ protected:
         environment.insert(QStringLiteral("KINETRA_BRIDGE_LISTEN_PORT"), QString::number(bridgePort));
         environment.insert(QStringLiteral("KINETRA_BRIDGE_COMMAND_PORT"), QString::number(commandPort));
         environment.insert(QStringLiteral("KINETRA_BRIDGE_FAKE_DEVICE"), AdvertisedSensorName());
+        environment.insert(QStringLiteral("KINETRA_BRIDGE_SCAN_INTERVAL_MS"), QStringLiteral("100"));
         bridge.setProcessEnvironment(environment);
         bridge.setProcessChannelMode(QProcess::MergedChannels);
         bridge.start(QStringLiteral(KINETRA_BRIDGE_PROGRAM), arguments);
@@ -217,7 +218,6 @@ TEST_F(BridgeProgramTest, ServesTheClientAndEndsCleanlyOnSigterm)
     client = std::make_unique<BLESocketScanner>(ClientSettings(bridgePort, commandPort));
     ASSERT_TRUE(WaitUntil([this] { return client->GetClient()->IsLinkUp(); }, 10000));
     ASSERT_TRUE(client->StartScan());
-    // Records come every 1500 ms.
     ASSERT_TRUE(WaitUntil([this] { return Lists(*client, SensorName()); }, 6000));
 
     IBLEDevice* device = client->FindDevice(SensorName());
@@ -243,6 +243,39 @@ TEST_F(BridgeProgramTest, ServesTheClientAndEndsCleanlyOnSigterm)
     EXPECT_EQ(bridge.exitCode(), 0) << bridge.readAll().toStdString();
     EXPECT_TRUE(WaitUntil([&] { return sink.Disconnections().contains(0); }, 3000));
     device->SetEventHandler(nullptr);
+}
+
+TEST_F(BridgeProgramTest, TheSocketScannerStartsTheBridgeAndLeavesNoneBehind)
+{
+    const QString program = QStringLiteral(KINETRA_BRIDGE_PROGRAM);
+    bridgePort = PickFreePort();
+    commandPort = PickFreePort();
+    // The scanner's bridge inherits this process's environment.
+    struct ScopedEnvironment
+    {
+        ScopedEnvironment(const char* name, const QByteArray& value) : name(name) { qputenv(name, value); }
+        ~ScopedEnvironment() { qunsetenv(name); }
+        const char* name;
+    };
+    ScopedEnvironment listen("KINETRA_BRIDGE_LISTEN_PORT", QByteArray::number(bridgePort));
+    ScopedEnvironment command("KINETRA_BRIDGE_COMMAND_PORT", QByteArray::number(commandPort));
+    ScopedEnvironment device("KINETRA_BRIDGE_FAKE_DEVICE", AdvertisedSensorName().toUtf8());
+    ScopedEnvironment interval("KINETRA_BRIDGE_SCAN_INTERVAL_MS", "100");
+
+    BLESocketScanner::Settings settings = ClientSettings(bridgePort, commandPort);
+    settings.startProgram = true;
+    settings.programPath = program;
+    client = std::make_unique<BLESocketScanner>(settings);
+    ASSERT_TRUE(client->IsBridgeRunning());
+    ASSERT_TRUE(WaitUntil([this] { return client->GetClient()->IsLinkUp(); }, 10000));
+    ASSERT_TRUE(client->StartScan());
+    ASSERT_TRUE(WaitUntil([this] { return Lists(*client, SensorName()); }, 6000));
+    IBLEDevice* sensor = client->FindDevice(SensorName());
+    ASSERT_NE(sensor, nullptr);
+    ASSERT_TRUE(sensor->Connect(5000));
+
+    client.reset();
+    EXPECT_EQ(BLESocketScanner::EndStaleCopies(program), 0) << "no bridge process is left";
 }
 
 TEST_F(BridgeProgramTest, ATakenPortEndsTheProgramWithAnError)

@@ -24,6 +24,9 @@ void BridgeProgramTestHooks::Apply(WinBLEServer::Settings& settings)
     const int commandPort = qEnvironmentVariableIntValue("KINETRA_BRIDGE_COMMAND_PORT", &ok);
     if (ok)
         settings.commandPort = quint16(commandPort);
+    const int interval = qEnvironmentVariableIntValue("KINETRA_BRIDGE_SCAN_INTERVAL_MS", &ok);
+    if (ok && interval > 0)
+        settings.scanIntervalMs = interval;
 
     const QString advertised = qEnvironmentVariable("KINETRA_BRIDGE_FAKE_DEVICE");
     if (advertised.isEmpty())
