@@ -12,6 +12,7 @@
 #include "support/TestTimeScale.h"
 #include "support/WaitUntil.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QTcpServer>
@@ -276,6 +277,47 @@ TEST_F(BridgeProgramTest, TheSocketScannerStartsTheBridgeAndLeavesNoneBehind)
 
     client.reset();
     EXPECT_EQ(BLESocketScanner::EndStaleCopies(program), 0) << "no bridge process is left";
+}
+
+// Running, or not yet reaped by whoever inherited it.
+bool IsAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end > 0 && line.size() > end + 2 && line[end + 2] != 'Z' && line[end + 2] != 'X';
+}
+
+TEST_F(BridgeProgramTest, EndsWhenTheProgramThatStartedItDies)
+{
+    bridgePort = PickFreePort();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KINETRA_BRIDGE_LISTEN_PORT"), QString::number(bridgePort));
+    environment.insert(QStringLiteral("KINETRA_BRIDGE_COMMAND_PORT"), QString::number(PickFreePort()));
+    // A parent that starts the bridge, names it and waits: killed, it cannot end its child.
+    QProcess parent;
+    parent.setProcessEnvironment(environment);
+    parent.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("\"$0\" & echo $!; wait"), QStringLiteral(KINETRA_BRIDGE_PROGRAM)});
+    ASSERT_TRUE(parent.waitForReadyRead(ScaledMs(5000)));
+    const qint64 pid = parent.readLine().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    // Listening: it has passed its start-up.
+    QTcpSocket probe;
+    ASSERT_TRUE(WaitUntil([&] {
+        probe.connectToHost(QHostAddress::LocalHost, bridgePort);
+        const bool up = probe.waitForConnected(100);
+        probe.abort();
+        return up;
+    }, 5000));
+
+    parent.kill();
+    parent.waitForFinished(ScaledMs(5000));
+    EXPECT_TRUE(WaitUntil([pid] { return !IsAlive(pid); }, 5000));
+    if (IsAlive(pid))
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 TEST_F(BridgeProgramTest, ATakenPortEndsTheProgramWithAnError)
