@@ -51,31 +51,36 @@ WinBLEServer::WinBLEServerDriver::~WinBLEServerDriver() = default;
 
 void WinBLEServer::WinBLEServerDriver::Detach()
 {
+    QMutexLocker lock(&m_mutex);
     m_server = nullptr;
 }
 
 void WinBLEServer::WinBLEServerDriver::OnRecvData(int characteristicId, const quint8* bytes, int length)
 {
-    if (WinBLEServer* server = m_server)
-        server->SendDataReceived(m_name, characteristicId, bytes, length);
+    QMutexLocker lock(&m_mutex);
+    if (m_server)
+        m_server->SendDataReceived(m_name, characteristicId, bytes, length);
 }
 
 void WinBLEServer::WinBLEServerDriver::OnRequestFailed(int code)
 {
-    if (WinBLEServer* server = m_server)
-        server->SendRequestFailed(m_name, code);
+    QMutexLocker lock(&m_mutex);
+    if (m_server)
+        m_server->SendRequestFailed(m_name, code);
 }
 
 void WinBLEServer::WinBLEServerDriver::OnError(int a, int b)
 {
-    if (WinBLEServer* server = m_server)
-        server->SendDeviceError(m_name, a, b);
+    QMutexLocker lock(&m_mutex);
+    if (m_server)
+        m_server->SendDeviceError(m_name, a, b);
 }
 
 void WinBLEServer::WinBLEServerDriver::OnDisconnected(int code)
 {
-    if (WinBLEServer* server = m_server)
-        server->SendDisconnected(m_name, code);
+    QMutexLocker lock(&m_mutex);
+    if (m_server)
+        m_server->SendDisconnected(m_name, code);
 }
 
 // --- the server ---

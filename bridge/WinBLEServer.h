@@ -4,6 +4,7 @@
 #include "Transports/IBLEDeviceEvents.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -40,7 +41,8 @@ class QTimerEvent;
 // (its own, started at construction, unless the settings say otherwise).
 // Device events arrive on backend threads; their frames are handed to the
 // server thread through SendDataSignal, so every write to the reply socket
-// happens there and frames never interleave.
+// happens there and frames never interleave. Locks: a device's own delivery
+// locks, then the driver's lock, then the scanner's list lock.
 class WinBLEServer : public QObject
 {
     Q_OBJECT
@@ -84,12 +86,14 @@ public:
         void OnError(int a, int b) override;
         void OnDisconnected(int code) override;
 
-        // The server is going away: later events are dropped.
+        // The server is going away: once this returns no event is being
+        // forwarded, and later ones are dropped.
         void Detach();
 
     private:
         QString m_name;
-        std::atomic<WinBLEServer*> m_server;
+        QMutex m_mutex;
+        WinBLEServer* m_server;
     };
 
     explicit WinBLEServer(QObject* parent = nullptr);
