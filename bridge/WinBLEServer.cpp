@@ -143,7 +143,8 @@ void WinBLEServer::Construct()
 WinBLEServer::~WinBLEServer()
 {
     if (m_thread && m_thread->isRunning()) {
-        QMetaObject::invokeMethod(this, [this] { ShutDown(); }, Qt::BlockingQueuedConnection);
+        // By name: the call travels as Qt's own event, with no functor of ours in it.
+        QMetaObject::invokeMethod(this, "ShutDown", Qt::BlockingQueuedConnection);
         m_thread->quit();
         m_thread->wait();
     } else {

@@ -153,6 +153,8 @@ private slots:
     void ReadReady();
     void SendDataSlot(const QByteArray& frame);
     void CloseSockets();
+    // Lets the devices go and closes the sockets (server thread).
+    void ShutDown();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -164,7 +166,6 @@ private:
     // Drops both connections of the client and empties the receive buffer.
     void DropClient(const char* why);
     void OnClientGone();
-    void ShutDown();
     bool IsPeerOfThisUser(const QTcpSocket& socket) const;
 
     Settings m_settings;
