@@ -24,8 +24,10 @@ qint64 WinBLEServer::GetLoopbackPeerUid(quint16 clientPort, quint16 serverPort)
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray local = "0100007F:" + QByteArray::number(clientPort, 16).toUpper().rightJustified(4, '0');
-    const QByteArray remote = "0100007F:" + QByteArray::number(serverPort, 16).toUpper().rightJustified(4, '0');
+    const QByteArray local =
+        "0100007F:" + QByteArray::number(clientPort, 16).toUpper().rightJustified(4, '0');
+    const QByteArray remote =
+        "0100007F:" + QByteArray::number(serverPort, 16).toUpper().rightJustified(4, '0');
     // The kernel reports a size of 0: read to the end instead of by size.
     const QList<QByteArray> lines = table.readAll().split('\n');
     for (const QByteArray& line : lines) {
@@ -116,20 +118,23 @@ void WinBLEServer::Construct()
             m_listening = true;
             m_boundPort = m_listener->serverPort();
         } else {
-            qWarning().noquote() << "WinBLEServer: cannot listen on 127.0.0.1 port" << m_settings.listenPort << ":"
-                                 << m_listener->errorString();
+            qWarning().noquote() << "WinBLEServer: cannot listen on 127.0.0.1 port" << m_settings.listenPort
+                                 << ":" << m_listener->errorString();
         }
         connect(m_listener, &QTcpServer::newConnection, this, &WinBLEServer::NewConnection);
     }
 
     m_commandSocket = new QTcpSocket(this);
     connect(m_commandSocket, &QTcpSocket::readyRead, this, &WinBLEServer::ReadReady, Qt::UniqueConnection);
-    connect(m_commandSocket, &QTcpSocket::disconnected, this, &WinBLEServer::OnClientGone, Qt::UniqueConnection);
-    connect(m_commandSocket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (m_commandSocket->state() != QAbstractSocket::ConnectedState && m_hasClient)
-            DropClient(error == QAbstractSocket::ConnectionRefusedError ? "the command port refused the connection"
-                                                                         : "the command connection failed");
-    });
+    connect(m_commandSocket, &QTcpSocket::disconnected, this, &WinBLEServer::OnClientGone,
+            Qt::UniqueConnection);
+    connect(m_commandSocket, &QAbstractSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) {
+                if (m_commandSocket->state() != QAbstractSocket::ConnectedState && m_hasClient)
+                    DropClient(error == QAbstractSocket::ConnectionRefusedError
+                                   ? "the command port refused the connection"
+                                   : "the command connection failed");
+            });
 
     connect(this, &WinBLEServer::SendDataSignal, this, &WinBLEServer::SendDataSlot);
 
@@ -220,7 +225,8 @@ void WinBLEServer::NewConnection()
             continue;
         }
         m_replySocket = incoming;
-        connect(m_replySocket, &QTcpSocket::disconnected, this, &WinBLEServer::OnClientGone, Qt::UniqueConnection);
+        connect(m_replySocket, &QTcpSocket::disconnected, this, &WinBLEServer::OnClientGone,
+                Qt::UniqueConnection);
         m_extractor = BridgeFrameExtractor();
         m_commandSocket->abort();
         m_hasClient = true;
@@ -387,7 +393,8 @@ void WinBLEServer::SendReply(bool result)
     WriteFrame(BridgeMessageWriter::Reply(result));
 }
 
-void WinBLEServer::SendDataReceived(const QString& name, int characteristicId, const quint8* bytes, int length)
+void WinBLEServer::SendDataReceived(const QString& name, int characteristicId, const quint8* bytes,
+                                    int length)
 {
     if (!m_scanner->FindDevice(name))
         return;

@@ -128,7 +128,8 @@ public:
     // The device commands (server thread).
     bool ConnectDevice(const QString& name);
     bool DisconnectDevice(const QString& name);
-    bool SendDeviceData(const QString& name, quint32 characteristicId, const QByteArray& data, bool replyWanted);
+    bool SendDeviceData(const QString& name, quint32 characteristicId, const QByteArray& data,
+                        bool replyWanted);
     // Writes message 3 to the reply socket when there is one. Server thread.
     void SendReply(bool result);
 

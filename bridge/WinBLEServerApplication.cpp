@@ -21,7 +21,8 @@ WinBLEServerApplication::~WinBLEServerApplication()
     m_server.reset();
 }
 
-void WinBLEServerApplication::ApplyIdentity(const ICommonResourceRegistry& registry, const QString& programFolder)
+void WinBLEServerApplication::ApplyIdentity(const ICommonResourceRegistry& registry,
+                                            const QString& programFolder)
 {
     QCoreApplication::setOrganizationDomain(QLatin1String(kOrganisationDomain));
     QCoreApplication::setOrganizationName(QLatin1String(kOrganisationName));

@@ -54,8 +54,8 @@ public:
         const Clock::time_point now = Clock::now();
         if (length < 4)
             return;
-        const quint32 sequence = quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |
-                                 quint32(bytes[3]) << 24;
+        const quint32 sequence =
+            quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24;
         if (sequence < m_arrivals.size()) {
             m_arrivals[sequence] = now;
             ++received;
@@ -75,7 +75,8 @@ void ReportPercentiles(benchmark::State& state, std::vector<double> microseconds
     }
     std::sort(microseconds.begin(), microseconds.end());
     state.counters["p50_us"] = microseconds[microseconds.size() / 2];
-    state.counters["p99_us"] = microseconds[std::min(microseconds.size() - 1, microseconds.size() * 99 / 100)];
+    state.counters["p99_us"] =
+        microseconds[std::min(microseconds.size() - 1, microseconds.size() * 99 / 100)];
 }
 
 QString SensorAdvertisedName(int i)
@@ -180,12 +181,18 @@ void BM_NotificationToClient(benchmark::State& state)
     for (IBLEDevice* device : driven)
         device->SetEventHandler(nullptr);
 }
-BENCHMARK(BM_NotificationToClient)->Arg(1)->Arg(8)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotificationToClient)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Two threads, each with a blocking socket: the one echoes what the other sends.
 void BM_BareSocketPingPong(benchmark::State& state)
 {
-    const QByteArray frame = BridgeMessageWriter::DataEvent(SensorDisplayName(0), 0x372A, QByteArray(20, '\0'));
+    const QByteArray frame =
+        BridgeMessageWriter::DataEvent(SensorDisplayName(0), 0x372A, QByteArray(20, '\0'));
     QTcpServer listener;
     listener.listen(QHostAddress::LocalHost, 0);
     const quint16 port = listener.serverPort();

@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Bench bench;
     // Each input starts with the sensor listed and nothing connected.
     bench.scanner.StartScan();
-    bench.backend.Advertise(
-        BridgeServerKit::SensorAdvert(BridgeServerKit::kSensorAddress, BridgeServerKit::AdvertisedSensorName()));
+    bench.backend.Advertise(BridgeServerKit::SensorAdvert(BridgeServerKit::kSensorAddress,
+                                                          BridgeServerKit::AdvertisedSensorName()));
 
     int commands = 0;
     int replies = 0;
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         });
 
-        const QByteArray bytes = size > 0 ? QByteArray(reinterpret_cast<const char*>(data) + 1, int(size) - 1)
-                                          : QByteArray();
+        const QByteArray bytes =
+            size > 0 ? QByteArray(reinterpret_cast<const char*>(data) + 1, int(size) - 1) : QByteArray();
         const int step = size > 0 && data[0] != 0 ? data[0] : qMax(1, bytes.size());
         for (int at = 0; at < bytes.size(); at += step)
             server.ReceiveBytes(bytes.mid(at, step));

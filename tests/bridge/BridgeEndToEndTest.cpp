@@ -166,8 +166,8 @@ TEST_F(BridgeEndToEndTest, ADeviceIsScannedConnectedNotifiedWrittenAndDropped)
     EXPECT_EQ(quint32(sink.Ids().first()), NotifyId());
 
     const QByteArray command("\x10\x00\x20", 3);
-    ASSERT_TRUE(device->SendData(WriteId(), reinterpret_cast<const quint8*>(command.constData()), command.size(),
-                                 false));
+    ASSERT_TRUE(device->SendData(WriteId(), reinterpret_cast<const quint8*>(command.constData()),
+                                 command.size(), false));
     EXPECT_TRUE(WaitUntil([&] { return backend.Writes().contains(command); }, 3000));
 
     backend.Drop(kSensorAddress);
@@ -299,19 +299,21 @@ TEST_F(BridgeProgramTest, EndsWhenTheProgramThatStartedItDies)
     // A parent that starts the bridge, names it and waits: killed, it cannot end its child.
     QProcess parent;
     parent.setProcessEnvironment(environment);
-    parent.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), QStringLiteral("\"$0\" & echo $!; wait"), QStringLiteral(KINETRA_BRIDGE_PROGRAM)});
+    parent.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" & echo $!; wait"),
+                                             QStringLiteral(KINETRA_BRIDGE_PROGRAM)});
     ASSERT_TRUE(parent.waitForReadyRead(ScaledMs(5000)));
     const qint64 pid = parent.readLine().trimmed().toLongLong();
     ASSERT_GT(pid, 0);
     // Listening: it has passed its start-up.
     QTcpSocket probe;
-    ASSERT_TRUE(WaitUntil([&] {
-        probe.connectToHost(QHostAddress::LocalHost, bridgePort);
-        const bool up = probe.waitForConnected(100);
-        probe.abort();
-        return up;
-    }, 5000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            probe.connectToHost(QHostAddress::LocalHost, bridgePort);
+            const bool up = probe.waitForConnected(100);
+            probe.abort();
+            return up;
+        },
+        5000));
 
     parent.kill();
     parent.waitForFinished(ScaledMs(5000));

@@ -1,7 +1,7 @@
+#include "WinBLEServer.h"
 #include "BridgeServerHarness.h"
 #include "FakeBleBackend.h"
 #include "WinBLEScanner.h"
-#include "WinBLEServer.h"
 
 #include "BridgeProtocol/BridgeMessageWriter.h"
 #include "Datasheets/ZHWResourceInfo.h"
@@ -164,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         FalseCase{"disconnect unknown", BridgeMessageWriter::Disconnect(kNobody)},
         FalseCase{"notify unknown", BridgeMessageWriter::SetNotify(kNobody, 0x372A, true)},
         FalseCase{"send to unknown", BridgeMessageWriter::SendData(kNobody, 0x392A, "ab", true)},
-        FalseCase{"send to a device not connected", BridgeMessageWriter::SendData(SensorName(), 0x392A, "ab", true)},
+        FalseCase{"send to a device not connected",
+                  BridgeMessageWriter::SendData(SensorName(), 0x392A, "ab", true)},
         FalseCase{"reply type", BridgeMessageWriter::Reply(true)},
         FalseCase{"record type", BridgeMessageWriter::DeviceRecord(BridgeDeviceRecord())},
         FalseCase{"disconnected event", BridgeMessageWriter::DisconnectedEvent(SensorName(), 0)},
@@ -173,16 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         FalseCase{"request failed event", BridgeMessageWriter::RequestFailedEvent(SensorName(), 1)},
         FalseCase{"unknown type", HandMadeFrame(99, [](QDataStream&) {})},
         FalseCase{"connect of only the type", HandMadeFrame(5, [](QDataStream&) {})},
-        FalseCase{"string count past the frame",
-                  HandMadeFrame(5, [](QDataStream& s) { s << quint32(0x7FFFFFFF) << quint64(0) << quint16(0); })},
+        FalseCase{
+            "string count past the frame",
+            HandMadeFrame(5, [](QDataStream& s) { s << quint32(0x7FFFFFFF) << quint64(0) << quint16(0); })},
         FalseCase{"notify cut after the name",
                   HandMadeFrame(8, [](QDataStream& s) { s << SensorName() << quint16(0); })},
-        FalseCase{"send data length over its data",
-                  HandMadeFrame(9, [](QDataStream& s) {
-                      s << SensorName() << quint32(0x392A) << QByteArray("ab") << qint32(40) << true;
-                  })},
-        FalseCase{"send data cut before reply wanted",
-                  HandMadeFrame(9, [](QDataStream& s) { s << SensorName() << quint32(0x392A) << QByteArray("ab"); })}));
+        FalseCase{"send data length over its data", HandMadeFrame(9,
+                                                                  [](QDataStream& s) {
+                                                                      s << SensorName() << quint32(0x392A)
+                                                                        << QByteArray("ab") << qint32(40)
+                                                                        << true;
+                                                                  })},
+        FalseCase{"send data cut before reply wanted", HandMadeFrame(9, [](QDataStream& s) {
+                      s << SensorName() << quint32(0x392A) << QByteArray("ab");
+                  })}));
 
 TEST_F(WinBLEServerDispatchTest, ConnectTwiceKeepsTheFirstSink)
 {
@@ -215,7 +220,8 @@ TEST_F(WinBLEServerDispatchTest, SendDataRepliesOnlyWhenAskedAndReachesTheDevice
 {
     ListSensor();
     ASSERT_EQ(Run(BridgeMessageWriter::Connect(SensorName())), 1);
-    EXPECT_EQ(Run(BridgeMessageWriter::SendData(SensorName(), WriteId(), QByteArray("\x01\x02", 2), false)), -1);
+    EXPECT_EQ(Run(BridgeMessageWriter::SendData(SensorName(), WriteId(), QByteArray("\x01\x02", 2), false)),
+              -1);
     EXPECT_EQ(Run(BridgeMessageWriter::SendData(SensorName(), WriteId(), QByteArray("\x03", 1), true)), 1);
     EXPECT_EQ(backend.Writes(), (QVector<QByteArray>{QByteArray("\x01\x02", 2), QByteArray("\x03", 1)}));
 
@@ -240,7 +246,8 @@ TEST_F(WinBLEServerDispatchTest, NotifyAnswersTheDevicesOutcomeAndForwardsNotifi
     QString name;
     quint32 id = 0;
     QByteArray data;
-    ASSERT_TRUE(BridgeMessageReader::ReadDataEvent(OfType(BridgeMessageType::DataEvent).first(), name, id, data));
+    ASSERT_TRUE(
+        BridgeMessageReader::ReadDataEvent(OfType(BridgeMessageType::DataEvent).first(), name, id, data));
     EXPECT_EQ(name, SensorName());
     EXPECT_EQ(id, NotifyId());
     EXPECT_EQ(data, value);
@@ -249,8 +256,8 @@ TEST_F(WinBLEServerDispatchTest, NotifyAnswersTheDevicesOutcomeAndForwardsNotifi
     backend.Drop(kSensorAddress);
     ASSERT_TRUE(WaitUntil([this] { return !OfType(BridgeMessageType::DisconnectedEvent).isEmpty(); }, 2000));
     qint32 code = 0;
-    ASSERT_TRUE(BridgeMessageReader::ReadDisconnectedEvent(OfType(BridgeMessageType::DisconnectedEvent).first(),
-                                                           name, code));
+    ASSERT_TRUE(BridgeMessageReader::ReadDisconnectedEvent(
+        OfType(BridgeMessageType::DisconnectedEvent).first(), name, code));
     EXPECT_EQ(code, -1);
 }
 
@@ -265,7 +272,8 @@ TEST_F(WinBLEServerDispatchTest, EventsOfADeviceNoLongerListedAreDropped)
     QString name;
     qint32 a = 0;
     qint32 b = 0;
-    ASSERT_TRUE(BridgeMessageReader::ReadErrorEvent(OfType(BridgeMessageType::ErrorEvent).first(), name, a, b));
+    ASSERT_TRUE(
+        BridgeMessageReader::ReadErrorEvent(OfType(BridgeMessageType::ErrorEvent).first(), name, a, b));
     EXPECT_EQ(name, SensorName());
     EXPECT_EQ(a * 10 + b, 34);
 }
@@ -287,7 +295,8 @@ TEST_F(WinBLEServerDispatchTest, RecordsGoOutWhileScanningOnly)
     ListSensor();
     ASSERT_TRUE(WaitUntil([this] { return OfType(BridgeMessageType::DeviceRecord).size() >= 2; }, 2000));
     BridgeDeviceRecord record;
-    ASSERT_TRUE(BridgeMessageReader::ReadDeviceRecord(OfType(BridgeMessageType::DeviceRecord).first(), record));
+    ASSERT_TRUE(
+        BridgeMessageReader::ReadDeviceRecord(OfType(BridgeMessageType::DeviceRecord).first(), record));
     EXPECT_EQ(record.name, SensorName());
     EXPECT_EQ(record.deviceTypeId, 1025);
 
@@ -471,6 +480,7 @@ TEST_F(WinBLEServerSocketTest, TheKernelNamesTheOwnerOfALoopbackPeer)
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
     ASSERT_TRUE(client.waitForConnected(ScaledMs(2000)));
-    EXPECT_EQ(WinBLEServer::GetLoopbackPeerUid(client.localPort(), listener.serverPort()), qint64(::getuid()));
+    EXPECT_EQ(WinBLEServer::GetLoopbackPeerUid(client.localPort(), listener.serverPort()),
+              qint64(::getuid()));
     EXPECT_EQ(WinBLEServer::GetLoopbackPeerUid(client.localPort(), quint16(listener.serverPort() + 1)), -1);
 }
