@@ -3,14 +3,19 @@
 
 #include "WinBLEServerApplication.h"
 
-#include "Program/KinetraSignalPipe.h"
-
 #ifdef KINETRA_BRIDGE_TEST_HOOKS
 #include "BridgeProgramTestHooks.h"
 #endif
 
+#include <QDebug>
+#include <QSocketNotifier>
+
 #include <csignal>
+#include <memory>
+#include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -18,10 +23,29 @@ int main(int argc, char** argv)
     // the port the next one needs.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 
+    // SIGTERM and SIGINT are taken as readable events on the main thread:
+    // blocked here, before any thread exists, so no thread takes them.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+    const int signalFd = ::signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+
     WinBLEServerApplication app(argc, argv);
-    KinetraSignalPipe signalPipe;
-    QObject::connect(&signalPipe, &KinetraSignalPipe::SignalReceived, &app, [] { QCoreApplication::quit(); });
-    signalPipe.Install();
+    std::unique_ptr<QSocketNotifier> endNotifier;
+    if (signalFd >= 0) {
+        endNotifier = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
+        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, &app, [signalFd] {
+            signalfd_siginfo info{};
+            while (::read(signalFd, &info, sizeof info) == ssize_t(sizeof info))
+                qDebug() << "OrreryWinBLEServer: signal" << info.ssi_signo << "received; ending";
+            QCoreApplication::quit();
+        });
+    } else {
+        qWarning() << "OrreryWinBLEServer: no signal descriptor; SIGTERM ends the program at once";
+        pthread_sigmask(SIG_UNBLOCK, &endSignals, nullptr);
+    }
 
     WinBLEServer::Settings settings;
 #ifdef KINETRA_BRIDGE_TEST_HOOKS
@@ -34,5 +58,8 @@ int main(int argc, char** argv)
     const int code = app.exec();
     // The devices are let go while everything they use is still there.
     app.StopServer();
+    endNotifier.reset();
+    if (signalFd >= 0)
+        ::close(signalFd);
     return code;
 }

@@ -13,13 +13,16 @@
 #include "support/WaitUntil.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace BridgeServerKit;
 
@@ -194,7 +197,7 @@ protected:
         environment.insert(QStringLiteral("KINETRA_BRIDGE_SCAN_INTERVAL_MS"), QStringLiteral("100"));
         bridge.setProcessEnvironment(environment);
         bridge.setProcessChannelMode(QProcess::MergedChannels);
-        bridge.start(QStringLiteral(KINETRA_BRIDGE_PROGRAM), arguments);
+        bridge.start(PrivateProgram(), arguments);
         ASSERT_TRUE(bridge.waitForStarted(ScaledMs(5000)));
     }
     ~BridgeProgramTest() override
@@ -206,6 +209,23 @@ protected:
         }
     }
 
+    // The built program under a name of this test's own (a hard link beside
+    // it): a socket scanner ends every copy running at its program's path,
+    // and suites running at the same time must not end each other's.
+    QString PrivateProgram()
+    {
+        const QString built = QStringLiteral(KINETRA_BRIDGE_PROGRAM);
+        if (!folder)
+            folder = std::make_unique<QTemporaryDir>(QFileInfo(built).absolutePath() +
+                                                     QStringLiteral("/bridge-XXXXXX"));
+        const QString path = folder->path() + QStringLiteral("/OrreryWinBLEServer");
+        if (!QFileInfo::exists(path) &&
+            ::link(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) != 0)
+            QFile::copy(built, path);
+        return path;
+    }
+
+    std::unique_ptr<QTemporaryDir> folder;
     QProcess bridge;
     quint16 bridgePort = 0;
     quint16 commandPort = 0;
@@ -248,7 +268,7 @@ TEST_F(BridgeProgramTest, ServesTheClientAndEndsCleanlyOnSigterm)
 
 TEST_F(BridgeProgramTest, TheSocketScannerStartsTheBridgeAndLeavesNoneBehind)
 {
-    const QString program = QStringLiteral(KINETRA_BRIDGE_PROGRAM);
+    const QString program = PrivateProgram();
     bridgePort = PickFreePort();
     commandPort = PickFreePort();
     // The scanner's bridge inherits this process's environment.
@@ -299,8 +319,8 @@ TEST_F(BridgeProgramTest, EndsWhenTheProgramThatStartedItDies)
     // A parent that starts the bridge, names it and waits: killed, it cannot end its child.
     QProcess parent;
     parent.setProcessEnvironment(environment);
-    parent.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" & echo $!; wait"),
-                                             QStringLiteral(KINETRA_BRIDGE_PROGRAM)});
+    parent.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("\"$0\" & echo $!; wait"), PrivateProgram()});
     ASSERT_TRUE(parent.waitForReadyRead(ScaledMs(5000)));
     const qint64 pid = parent.readLine().trimmed().toLongLong();
     ASSERT_GT(pid, 0);
@@ -330,7 +350,7 @@ TEST_F(BridgeProgramTest, ATakenPortEndsTheProgramWithAnError)
     environment.insert(QStringLiteral("KINETRA_BRIDGE_LISTEN_PORT"), QString::number(holder.serverPort()));
     bridge.setProcessEnvironment(environment);
     bridge.setProcessChannelMode(QProcess::MergedChannels);
-    bridge.start(QStringLiteral(KINETRA_BRIDGE_PROGRAM), QStringList());
+    bridge.start(PrivateProgram(), QStringList());
     ASSERT_TRUE(bridge.waitForFinished(ScaledMs(10000)));
     EXPECT_NE(bridge.exitCode(), 0);
     EXPECT_TRUE(bridge.readAll().contains("cannot listen"));
