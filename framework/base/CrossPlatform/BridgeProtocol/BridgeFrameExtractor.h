@@ -20,9 +20,12 @@ public:
     // complete yet or the stream went bad.
     bool TakeFrame(QByteArray& frame);
     bool IsBad() const { return m_bad; }
-    int GetBufferedSize() const { return m_buffer.size(); }
+    int GetBufferedSize() const { return m_buffer.size() - m_offset; }
 
 private:
     QByteArray m_buffer;
+    // Where the next frame starts in the buffer: frames are taken by moving
+    // it, and the taken bytes are dropped once per Append.
+    int m_offset = 0;
     bool m_bad = false;
 };

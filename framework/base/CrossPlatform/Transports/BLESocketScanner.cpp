@@ -65,8 +65,13 @@ BLESocketScanner::~BLESocketScanner()
     }
     m_client.reset();
     if (m_process) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
+        // SIGTERM lets the bridge disconnect its devices; SIGKILL only when
+        // it does not end.
+        m_process->terminate();
+        if (!m_process->waitForFinished(3000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
         m_process.reset();
     }
 }

@@ -40,7 +40,7 @@ public:
 
     explicit BLESocketScanner(const Settings& settings);
     // Disconnects the connected devices, deletes every device, closes the
-    // link and ends the bridge process.
+    // link and ends the bridge process (SIGTERM, SIGKILL after 3 s).
     ~BLESocketScanner() override;
 
     // The process-wide scanner, made on the first call with the settings

@@ -161,6 +161,8 @@ TEST(BridgeFrameExtractor, FramesComeOutWholeAndInOrderHoweverTheBytesArrive)
         {"split inside the count", {2}},
         {"split inside the first frame", {10, 30}},
         {"the second and third merged", {first.size()}},
+        // Two frames taken, a piece of the third left over for the next read.
+        {"split inside the third frame", {first.size() + second.size() + 3}},
     };
     for (const ExtractionCase& c : cases) {
         BridgeFrameExtractor extractor;
