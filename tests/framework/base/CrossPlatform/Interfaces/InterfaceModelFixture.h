@@ -81,6 +81,13 @@ struct StreamPairs : ZEventHandlerHost
             values.push_back(args.GetRecords()[2 * i + 1]);
         }
     }
+    void Clear()
+    {
+        times.clear();
+        values.clear();
+        blocksStarted = 0;
+        blocksFinished = 0;
+    }
     void OnStarting(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&) { ++blocksStarted; }
     void OnFinished(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&) { ++blocksFinished; }
     std::vector<double> times;
