@@ -252,13 +252,11 @@ void OOInterface::AcquisitionLoop()
 {
     QMutexLocker lock(&m_waitMutex);
     while (!m_stop.load()) {
-        const double period = SamplePeriod();
-        const double due = std::min(period * 1000.0 + double(m_nextDue), double(LLONG_MAX / 2));
-        m_nextDue = qint64(due);
-        const qint64 elapsed = m_runClock.elapsed();
+        m_nextDue = NextDueMs(m_nextDue, SamplePeriod());
+        const double elapsed = double(m_runClock.elapsed());
         if (elapsed < m_nextDue) {
             if (m_sampling.load())
-                m_wake.wait(&m_waitMutex, static_cast<unsigned long>(m_nextDue - elapsed));
+                m_wake.wait(&m_waitMutex, static_cast<unsigned long>(std::ceil(m_nextDue - elapsed)));
             else
                 m_wake.wait(&m_waitMutex);
         }
@@ -268,6 +266,11 @@ void OOInterface::AcquisitionLoop()
             continue;
         AcquireOnce();
     }
+}
+
+double OOInterface::NextDueMs(double previousDueMs, double periodSeconds)
+{
+    return previousDueMs + std::max(periodSeconds, 0.0) * 1000.0;
 }
 
 bool OOInterface::ReadSpectrumLocked(QVector<double>& spectrum)

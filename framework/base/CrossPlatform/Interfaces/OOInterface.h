@@ -124,6 +124,10 @@ public:
     // Runs until destruction: sleeps while not sampling, else one scan per
     // sample period of the sensor, from the start of the run.
     void AcquisitionLoop();
+    // The due time of the next scan on the run clock: one period after the
+    // previous one, kept in fractions of a millisecond so that a period that
+    // is not a whole number of milliseconds does not drift.
+    static double NextDueMs(double previousDueMs, double periodSeconds);
     // One scan: read, smooth, average, correct, queue the single values and
     // mark the results ready. Tests call it directly in place of the thread.
     void AcquireOnce();
@@ -175,7 +179,7 @@ private:
     std::atomic<bool> m_sampling{false};
     std::atomic<bool> m_error{false};
     std::atomic<bool> m_dataReady{false};
-    qint64 m_nextDue = 0;
+    double m_nextDue = 0.0;
     int m_sampleCounter = 0;
     QString m_calibrationFileName;
     double m_lastKeepAlive = 0.0;

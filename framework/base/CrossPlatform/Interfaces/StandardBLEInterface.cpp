@@ -22,6 +22,7 @@
 #include <QDomElement>
 
 #include <climits>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -332,11 +333,15 @@ void StandardBLEInterface::SampleLoop()
         }
         if (m_stop.load())
             break;
-        if (m_sampling.load() && period != 0) {
-            QMutexLocker lock(&m_queueMutex);
-            m_queue.push_back(m_latestValue.load());
-        }
+        if (m_sampling.load() && period != 0)
+            QueueHeldValue();
     }
+}
+
+void StandardBLEInterface::QueueHeldValue()
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_queue.push_back(m_latestValue.load());
 }
 
 void StandardBLEInterface::DeliverQueued(NorvaSensor& sensor, bool keepNewest)

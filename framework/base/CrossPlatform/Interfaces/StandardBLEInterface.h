@@ -101,6 +101,8 @@ public:
     // while sampling, none (waiting to be woken) otherwise.
     void SampleLoop();
 
+    // One tick of the sample thread: the held value joins the queue.
+    void QueueHeldValue();
     // The newest heart rate received (0 before any); the values the sample
     // thread queued and the poll has not taken yet.
     double GetLatestValue() const { return m_latestValue.load(); }

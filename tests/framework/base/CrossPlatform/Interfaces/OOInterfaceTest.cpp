@@ -371,3 +371,19 @@ TEST_F(OOInterfaceTest, ARunOnTheDataThreadDeliversScansUntilStopped)
 }
 
 } // namespace
+
+namespace {
+
+// Thirty scans a second for a minute end at 60 s: the due time keeps the
+// third of a millisecond that whole-millisecond steps would drop each time
+// (which ended the minute 600 ms early).
+TEST(OOInterfaceScheduleTest, DueTimesDoNotDriftOnAFractionalMillisecondPeriod)
+{
+    double due = 0.0;
+    for (int scan = 0; scan < 1800; ++scan)
+        due = OOInterface::NextDueMs(due, 1.0 / 30.0);
+    EXPECT_NEAR(due, 60000.0, 1e-6);
+    EXPECT_EQ(OOInterface::NextDueMs(5.0, -1.0), 5.0);
+}
+
+} // namespace
