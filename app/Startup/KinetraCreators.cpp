@@ -31,6 +31,7 @@
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
 #include "Interfaces/NorvaDigitalInterface.h"
+#include "Interfaces/OOInterface.h"
 #include "Interfaces/OnBoardSensorInterface.h"
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/StandardBLEInterface.h"
@@ -90,6 +91,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     TrellisDigitalInterface::RegisterCreator(datasheets);
     NorvaDigitalInterface::RegisterCreator();
     StandardBLEInterface::RegisterCreator(datasheets);
+    OOInterface::RegisterCreator(datasheets);
     // Made only when the support query for the computer's own sensors is
     // answered yes, which nothing in the program does yet.
     OnBoardSensorInterface::RegisterCreator(datasheets);

@@ -159,8 +159,8 @@ struct PollSetUp
         datasheets.SummarizeSensors();
         StandardBLEInterface::Scanners scanners;
         scanners.bridge = [this] { return static_cast<IBLEScanner*>(&scanner); };
-        strap = std::make_unique<StandardBLEInterface>(ZData::WirelessHeartRate, &datasheets, nullptr, &scanners,
-                                                      clock);
+        strap = std::make_unique<StandardBLEInterface>(ZData::WirelessHeartRate, &datasheets, nullptr,
+                                                       &scanners, clock);
         strap->ConnectToHardware(QStringLiteral("Polar"));
         strap->PollForConnections();
         sensor = dynamic_cast<NorvaSensor*>(strap->GetChannel(0)->GetSensor());

@@ -21,7 +21,8 @@ void Check(bool condition)
 
 bool SameBits(const QVector<double>& a, const QVector<double>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), sizeof(double) * size_t(a.size())) == 0;
+    return a.size() == b.size() &&
+           std::memcmp(a.constData(), b.constData(), sizeof(double) * size_t(a.size())) == 0;
 }
 
 } // namespace

@@ -238,7 +238,8 @@ bool SpectrometerEmulator::VendorRequestIn(int request, int value, int index, vo
     } else if (request == 0x22 || request == 0x25) {
         answer = QByteArray(1, char(m_settings.value((request << 16) | index)));
     } else if (request == 5 && index == 0xA500) {
-        answer = m_calibrationBlock.isNull() ? QByteArray(length, char(0x5A)) : m_calibrationBlock.mid(value, length);
+        answer = m_calibrationBlock.isNull() ? QByteArray(length, char(0x5A))
+                                             : m_calibrationBlock.mid(value, length);
     } else {
         answer = ReplyLocked(QByteArray(1, char(request)), true, value);
         if (answer.isEmpty())

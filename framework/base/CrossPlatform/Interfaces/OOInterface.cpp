@@ -82,7 +82,8 @@ OOInterface::~OOInterface()
     // A scan under way ends with its spectrum read (the driver's transfers
     // time out on a device that went away).
     if (!m_thread->wait(kThreadEndWaitMs)) {
-        qDebug().noquote() << QStringLiteral("OOInterface: the data thread did not end in time; it is stopped");
+        qDebug().noquote() << QStringLiteral(
+            "OOInterface: the data thread did not end in time; it is stopped");
         m_thread->terminate();
         m_thread->wait();
     }
@@ -136,8 +137,8 @@ bool OOInterface::SetDriver(UsbDriver* device)
     QString serial;
     m_driver.QueryInformation(0, &serial);
     const int pixels = m_driver.GetPixelCount();
-    if ((!m_dark.isEmpty() && m_dark.size() != pixels) || (!m_reference.isEmpty() && m_reference.size() != pixels) ||
-        serial != m_serialNumber) {
+    if ((!m_dark.isEmpty() && m_dark.size() != pixels) ||
+        (!m_reference.isEmpty() && m_reference.size() != pixels) || serial != m_serialNumber) {
         m_dark.clear();
         m_reference.clear();
     }
@@ -161,15 +162,17 @@ bool OOInterface::BuildWavelengthTable()
         int got = 0;
         if (!m_driver.ReadCalibrationBlock(0, block, SpectrometerCalBlock::kBlockSize, &got) ||
             got != SpectrometerCalBlock::kBlockSize) {
-            qDebug().noquote() << QStringLiteral("Failed to read back pixel-to-wavelength calibration coefficients: "
-                                                 "actual=%1")
+            qDebug().noquote() << QStringLiteral(
+                                      "Failed to read back pixel-to-wavelength calibration coefficients: "
+                                      "actual=%1")
                                       .arg(got);
             return false;
         }
         QVector<double> coefficients;
         SpectrometerCalBlock::Header header;
         if (!SpectrometerCalBlock::Parse(block, got, coefficients, &header)) {
-            qDebug().noquote() << QStringLiteral("Invalid calibration coefficient data: sig=%1, type=%2, cnt=%3")
+            qDebug().noquote() << QStringLiteral(
+                                      "Invalid calibration coefficient data: sig=%1, type=%2, cnt=%3")
                                       .arg(header.signature, 0, 16)
                                       .arg(header.type)
                                       .arg(header.byteCount);
@@ -667,11 +670,12 @@ bool OOInterface::Save(QDomElement& element)
     if (HasExperimentStagingPath()) {
         if (m_calibrationFileName.isEmpty())
             m_calibrationFileName = MakeCalibrationFileName();
-        if (!reference.isEmpty() && reference.size() == dark.size() && reference.size() == wavelengths.size()) {
+        if (!reference.isEmpty() && reference.size() == dark.size() &&
+            reference.size() == wavelengths.size()) {
             QDir staging(GetExperimentStagingPath());
             staging.mkpath(GetStagingSubfolderName(kDataStagingFolder));
-            const qint64 written =
-                SpectrometerCalFile::Write(staging.filePath(m_calibrationFileName), reference, dark, wavelengths);
+            const qint64 written = SpectrometerCalFile::Write(staging.filePath(m_calibrationFileName),
+                                                              reference, dark, wavelengths);
             if (written == SpectrometerCalFile::SizeFor(reference.size())) {
                 QDomElement cal = element.ownerDocument().createElement(QStringLiteral("SpectrometerCal"));
                 cal.setAttribute(QStringLiteral("FileName"), m_calibrationFileName);
@@ -691,8 +695,8 @@ bool OOInterface::Load(const QDomElement& element)
     QVector<double> reference;
     QVector<double> dark;
     const bool read = !m_calibrationFileName.isEmpty() && HasExperimentStagingPath() &&
-                      SpectrometerCalFile::Read(QDir(GetExperimentStagingPath()).filePath(m_calibrationFileName),
-                                                reference, dark);
+                      SpectrometerCalFile::Read(
+                          QDir(GetExperimentStagingPath()).filePath(m_calibrationFileName), reference, dark);
     {
         QMutexLocker lock(&m_spectrumMutex);
         m_serialNumber = serial;

@@ -2,13 +2,13 @@
 
 #include "Datasheets/DatasheetManager.h"
 #include "Hardware/INorvaInterfaceHost.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaTriggerState.h"
-#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "HardwareInterfaces/MeasurementEventArgs.h"
@@ -50,7 +50,8 @@ OnBoardSensorInterface::OnBoardSensorInterface(DatasheetManager* datasheets, INo
     SetNameTag(QStringLiteral("OnBoardSensors"));
     ReadInterfaceDatasheet(ZData::OnBoard);
     if (host)
-        host->SensorTurnedOffEvent().AddHandler(MakeDelegate(this, &OnBoardSensorInterface::OnSensorTurnedOff));
+        host->SensorTurnedOffEvent().AddHandler(
+            MakeDelegate(this, &OnBoardSensorInterface::OnSensorTurnedOff));
 }
 
 OnBoardSensorInterface::~OnBoardSensorInterface()
@@ -59,13 +60,15 @@ OnBoardSensorInterface::~OnBoardSensorInterface()
         ReleaseSource(m_sources[size_t(channel)], channel == kSoundChannel);
     m_sharedBuffer.reset();
     if (INorvaInterfaceHost* host = GetHost())
-        host->SensorTurnedOffEvent().RemoveHandler(MakeDelegate(this, &OnBoardSensorInterface::OnSensorTurnedOff));
+        host->SensorTurnedOffEvent().RemoveHandler(
+            MakeDelegate(this, &OnBoardSensorInterface::OnSensorTurnedOff));
 }
 
 void OnBoardSensorInterface::RegisterCreator(DatasheetManager* datasheets)
 {
     NorvaInterfaceFactory::Register(
-        ZData::OnBoard, [datasheets](int, int, INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
+        ZData::OnBoard,
+        [datasheets](int, int, INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
             return std::make_unique<OnBoardSensorInterface>(datasheets, host);
         });
 }
@@ -194,7 +197,8 @@ void OnBoardSensorInterface::PollForData(NorvaPollContext& poll)
         if (channel == kSoundChannel && trigger && trigger->GetTriggerMeasurement())
             RaiseSoundFrame(poll, *sensor, records);
         else
-            sensor->ProcessSampleData(reinterpret_cast<const uchar*>(records.constData()), records.size(), false);
+            sensor->ProcessSampleData(reinterpret_cast<const uchar*>(records.constData()), records.size(),
+                                      false);
     }
     // The position sensor that cannot deliver is a read error while its
     // channel is connected.
@@ -206,7 +210,8 @@ void OnBoardSensorInterface::PollForData(NorvaPollContext& poll)
         poll.ReportError(Zuzer::ZuzerError::DataReadError);
 }
 
-void OnBoardSensorInterface::RaiseSoundFrame(NorvaPollContext& poll, NorvaSensor& sensor, const QByteArray& records)
+void OnBoardSensorInterface::RaiseSoundFrame(NorvaPollContext& poll, NorvaSensor& sensor,
+                                             const QByteArray& records)
 {
     const int size = RecordSizeOfChannel(kSoundChannel);
     const int count = records.size() / size;
@@ -282,8 +287,8 @@ double OnBoardSensorInterface::ReadInstantValue(Zuzer::IMeasurement* measurement
 bool OnBoardSensorInterface::ListSelectableSensors(int channelType, QVector<QPair<QString, int>>& sensors)
 {
     const int sensorId = SensorIdOfChannel(channelType);
-    const SensorSummaryEntry* entry = sensorId != 0 && GetDatasheets() ? GetDatasheets()->FindSensorEntry(sensorId)
-                                                                       : nullptr;
+    const SensorSummaryEntry* entry =
+        sensorId != 0 && GetDatasheets() ? GetDatasheets()->FindSensorEntry(sensorId) : nullptr;
     if (!entry)
         return false;
     sensors.append(qMakePair(entry->name, entry->id));
@@ -306,7 +311,8 @@ void OnBoardSensorInterface::OnSensorTurnedOn(Zuzer::IZuzer& hardware, Zuzer::Se
     if (!args.GetSensor() || args.GetSensor()->GetSensorId() != kSoundSensorId || !sound ||
         !sound->IsSourceConnected())
         return;
-    qDebug().noquote() << QStringLiteral("OnBoardSensorInterface:: OnSensorTurnedOn(): reconnect to sound sensor");
+    qDebug().noquote() << QStringLiteral(
+        "OnBoardSensorInterface:: OnSensorTurnedOn(): reconnect to sound sensor");
     sound->Connect();
 }
 
@@ -315,6 +321,7 @@ void OnBoardSensorInterface::OnSensorTurnedOff(Zuzer::IZuzer&, Zuzer::SensorEven
     OnBoardSensorSource* sound = GetSource(kSoundChannel);
     if (!args.GetSensor() || args.GetSensor()->GetSensorId() != kSoundSensorId || !sound)
         return;
-    qDebug().noquote() << QStringLiteral("OnBoardSensorInterface:: OnSensorTurnedOff(): reconnect to sound sensor");
+    qDebug().noquote() << QStringLiteral(
+        "OnBoardSensorInterface:: OnSensorTurnedOff(): reconnect to sound sensor");
     sound->Disconnect();
 }

@@ -35,7 +35,8 @@ public:
         int counters[2] = {0, 0};
     };
 
-    explicit OnBoardSensorInterface(DatasheetManager* datasheets = nullptr, INorvaInterfaceHost* host = nullptr);
+    explicit OnBoardSensorInterface(DatasheetManager* datasheets = nullptr,
+                                    INorvaInterfaceHost* host = nullptr);
     ~OnBoardSensorInterface() override;
 
     // Lets the hardware manager make this interface for type 23.

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-bool SpectrometerCalBlock::Parse(const uchar* bytes, int length, QVector<double>& coefficients, Header* header)
+bool SpectrometerCalBlock::Parse(const uchar* bytes, int length, QVector<double>& coefficients,
+                                 Header* header)
 {
     Header read;
     if (bytes && length >= 8) {

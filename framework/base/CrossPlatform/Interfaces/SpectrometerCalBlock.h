@@ -27,7 +27,8 @@ public:
 
     // The coefficients of a whole, valid block; false (with the header read
     // as far as the bytes go) for anything else.
-    static bool Parse(const uchar* bytes, int length, QVector<double>& coefficients, Header* header = nullptr);
+    static bool Parse(const uchar* bytes, int length, QVector<double>& coefficients,
+                      Header* header = nullptr);
     // The polynomial at pixels 0..count-1.
     static QVector<double> Wavelengths(const QVector<double>& coefficients, int count);
 };

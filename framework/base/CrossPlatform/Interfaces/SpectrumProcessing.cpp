@@ -30,13 +30,11 @@ double SpectrumProcessing::BandAverage(const QVector<double>& values, int pixel,
     return sum / (2 * halfWidth + 1);
 }
 
-SpectrumProcessing::Corrections SpectrumProcessing::Correct(const QVector<double>& raw, const QVector<double>& dark,
-                                                            const QVector<double>& reference,
-                                                            const QVector<double>& lamp,
-                                                            QVector<double>& darkCorrected,
-                                                            QVector<double>& transmittance,
-                                                            QVector<double>& absorbance,
-                                                            QVector<double>& lampWeighted)
+SpectrumProcessing::Corrections
+SpectrumProcessing::Correct(const QVector<double>& raw, const QVector<double>& dark,
+                            const QVector<double>& reference, const QVector<double>& lamp,
+                            QVector<double>& darkCorrected, QVector<double>& transmittance,
+                            QVector<double>& absorbance, QVector<double>& lampWeighted)
 {
     Corrections done;
     const int n = raw.size();

@@ -45,7 +45,8 @@ public:
     // The valid pixels between the model's wavelength limits (nm): the
     // outermost pixels just beyond them, searched from the middle; with no
     // limits (or none beyond the upper one) the last pixel is the table's.
-    static void ValidRange(const QVector<double>& wavelengths, double low, double high, int& first, int& last);
+    static void ValidRange(const QVector<double>& wavelengths, double low, double high, int& first,
+                           int& last);
     // The first pixel from first up to last whose wavelength reaches x; -1
     // when the range is not in the table or x lies outside it.
     static int AnalysisPixel(const QVector<double>& wavelengths, int first, int last, double x);

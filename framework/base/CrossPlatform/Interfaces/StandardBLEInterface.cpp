@@ -3,12 +3,12 @@
 #include "Datasheets/DatasheetManager.h"
 #include "Foundation/Xml/ZXmlHelpers.h"
 #include "Hardware/INorvaInterfaceHost.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
-#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Interfaces/BleIfaceSampleThread.h"
@@ -21,8 +21,8 @@
 #include <QDebug>
 #include <QDomElement>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -75,19 +75,19 @@ StandardBLEInterface::~StandardBLEInterface()
     m_keep = false;
     ResetInterface();
     EndSampleThread();
+    // A device that reported its disconnection let go of this sink then and
+    // may be gone; only the connected one is released here.
     if (IBLEDevice* device = m_device.exchange(nullptr))
         Release(device);
-    if (IBLEDevice* device = m_deviceToRelease.exchange(nullptr))
-        device->SetEventHandler(nullptr);
 }
 
 void StandardBLEInterface::RegisterCreator(DatasheetManager* datasheets)
 {
-    NorvaInterfaceFactory::Register(ZData::WirelessHeartRate,
-                                    [datasheets](int type, int, INorvaInterfaceHost* host)
-                                        -> std::unique_ptr<INorvaInterface> {
-                                        return std::make_unique<StandardBLEInterface>(type, datasheets, host);
-                                    });
+    NorvaInterfaceFactory::Register(
+        ZData::WirelessHeartRate,
+        [datasheets](int type, int, INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
+            return std::make_unique<StandardBLEInterface>(type, datasheets, host);
+        });
 }
 
 void StandardBLEInterface::SetWaiter(Waiter waiter)
@@ -148,11 +148,13 @@ bool StandardBLEInterface::ConnectToHardware(const QString& deviceName)
             device = dongle->FindDevice(deviceName);
     }
     if (!device) {
-        qDebug().noquote() << QStringLiteral("StandardBLEInterface failed to find BLE device for ") + deviceName;
+        qDebug().noquote() << QStringLiteral("StandardBLEInterface failed to find BLE device for ") +
+                                  deviceName;
         return false;
     }
     if (!device->Connect(kConnectTimeoutMs)) {
-        qDebug().noquote() << QStringLiteral("StandardBLEInterface failed to connect to BLE device ") + deviceName;
+        qDebug().noquote() << QStringLiteral("StandardBLEInterface failed to connect to BLE device ") +
+                                  deviceName;
         // The scanner keeps it; the next attempt finds it again.
         device->SetInUse(false);
         return false;

@@ -56,8 +56,9 @@ public:
     // scanners: null for the process-wide ones. clock: the sample schedule's
     // and the reconnection's time base (null: the system's monotonic clock);
     // it must outlive the interface.
-    StandardBLEInterface(int type, DatasheetManager* datasheets = nullptr, INorvaInterfaceHost* host = nullptr,
-                         const Scanners* scanners = nullptr, const IMonotonicClock* clock = nullptr);
+    StandardBLEInterface(int type, DatasheetManager* datasheets = nullptr,
+                         INorvaInterfaceHost* host = nullptr, const Scanners* scanners = nullptr,
+                         const IMonotonicClock* clock = nullptr);
     ~StandardBLEInterface() override;
 
     // Lets the hardware manager make interfaces of this class for type 24.
@@ -85,8 +86,7 @@ public:
     double RoundSamplePeriod(const Zuzer::ISensor* sensor, double period, bool burst) const override;
     void ResetInterface() override;
 
-    int GetBatteryPercent() const { return 0; }
-    bool GetBatteryFlag() const { return false; }
+    // The strap reports no battery and no error code of its own.
     int GetErrorCode() const { return 0; }
 
     // ---- IBLEDeviceEvents (the device's transport thread) ----

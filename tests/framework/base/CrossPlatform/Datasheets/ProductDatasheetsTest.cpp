@@ -197,9 +197,9 @@ TEST_P(ProductDatasheetsTest, MeasurementsNameKnownQuantitiesAndFormAnOrderedMac
         // The adapters' 7-byte records, the edge-timed motion sensor's none,
         // the heart-rate strap's 2-byte rate, the motion sensors' echo times.
         const int expected = sensor.key() == 1128 || sensor.key() == 1129 ? 7
-                             : sensor.key() == 1130                     ? 0
-                             : sensor.key() == 2029                     ? 2
-                                                                        : 4;
+                             : sensor.key() == 1130                       ? 0
+                             : sensor.key() == 2029                       ? 2
+                                                                          : 4;
         EXPECT_EQ(expected, recordSize) << sensor.key();
     }
 

@@ -59,7 +59,10 @@ struct ManagerNotices : ZEventHandlerHost
     void OnConnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs&) { names.push_back("connected"); }
     void OnDisconnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs&) { names.push_back("disconnected"); }
     void OnSensorConnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { names.push_back("sensor connected"); }
-    void OnSensorDisconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { names.push_back("sensor disconnected"); }
+    void OnSensorDisconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&)
+    {
+        names.push_back("sensor disconnected");
+    }
     std::vector<int> errors;
     std::vector<std::string> names;
 };

@@ -293,13 +293,16 @@ TEST_F(OOInterfaceTest, DarkAndReferenceTravelWithTheDocumentInOneFilePerInterfa
     QDomDocument document;
     QDomElement first = document.createElement(QStringLiteral("Interface"));
     ASSERT_TRUE(spectrometer->Save(first));
-    const QString name = first.firstChildElement(QStringLiteral("SpectrometerCal")).attribute(QStringLiteral("FileName"));
+    const QString name =
+        first.firstChildElement(QStringLiteral("SpectrometerCal")).attribute(QStringLiteral("FileName"));
     ASSERT_TRUE(name.startsWith(QStringLiteral("data/SpecCal_"))) << name.toStdString();
     EXPECT_EQ(QFile(staging.PathOf(name)).size(), SpectrometerCalFile::SizeFor(kPixels));
     EXPECT_EQ(first.attribute(QStringLiteral("SerialNumber")), QStringLiteral("SER-A"));
     QDomElement again = document.createElement(QStringLiteral("Interface"));
     ASSERT_TRUE(spectrometer->Save(again));
-    EXPECT_EQ(again.firstChildElement(QStringLiteral("SpectrometerCal")).attribute(QStringLiteral("FileName")), name);
+    EXPECT_EQ(
+        again.firstChildElement(QStringLiteral("SpectrometerCal")).attribute(QStringLiteral("FileName")),
+        name);
 
     auto other = std::make_unique<OOInterface>(ZData::OceanOptics, &datasheets, Host());
     ASSERT_TRUE(other->Load(first));
@@ -334,7 +337,8 @@ TEST_F(OOInterfaceTest, ACalibrationFileNameOutsideTheDataFolderIsNotFollowed)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(OOInterface::SafeCalibrationFileName(QString::fromLatin1(c.stored)), QString::fromLatin1(c.kept))
+        EXPECT_EQ(OOInterface::SafeCalibrationFileName(QString::fromLatin1(c.stored)),
+                  QString::fromLatin1(c.kept))
             << c.stored;
 }
 

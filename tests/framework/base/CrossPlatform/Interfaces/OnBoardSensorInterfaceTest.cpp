@@ -90,8 +90,8 @@ protected:
     {
         auto made = std::make_unique<OnBoardSensorInterface>(&datasheets, Host());
         for (int channel = 0; channel < OnBoardSensorInterface::kChannelCount; ++channel)
-            made->AddSensorToChannel(made->GetChannel(channel), OnBoardSensorInterface::SensorIdOfChannel(channel),
-                                     false);
+            made->AddSensorToChannel(made->GetChannel(channel),
+                                     OnBoardSensorInterface::SensorIdOfChannel(channel), false);
         return made;
     }
     ScriptedOnBoardSource* Source(OnBoardSensorInterface& onBoard, int channel)
@@ -119,7 +119,8 @@ TEST_F(OnBoardSensorInterfaceTest, WithoutSourcesEveryOperationIsNeutral)
     ASSERT_EQ(onBoard->GetChannelCount(), 5);
     for (int channel = 0; channel < 5; ++channel) {
         ASSERT_NE(SensorOf(*onBoard, channel), nullptr) << channel;
-        EXPECT_EQ(SensorOf(*onBoard, channel)->GetSensorId(), OnBoardSensorInterface::SensorIdOfChannel(channel));
+        EXPECT_EQ(SensorOf(*onBoard, channel)->GetSensorId(),
+                  OnBoardSensorInterface::SensorIdOfChannel(channel));
     }
     EXPECT_TRUE(onBoard->IsConnected());
     EXPECT_TRUE(onBoard->PrepareSampling());

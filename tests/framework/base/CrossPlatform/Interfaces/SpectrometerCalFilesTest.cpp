@@ -56,15 +56,11 @@ TEST(SpectrometerCalFileTest, BadMagicCountsOutOfRangeAndShortFilesAreRefused)
         qint64 size;
         bool accepted;
     } cases[] = {
-        {0x469AC327u, 1001, 24 * 1001 + 8, true},
-        {0x469AC327u, 4999, 24 * 4999 + 8, true},
+        {0x469AC327u, 1001, 24 * 1001 + 8, true},  {0x469AC327u, 4999, 24 * 4999 + 8, true},
         {0x469AC327u, 1001, 24 * 1001 + 1, true}, // the unread wavelength table cut short
-        {0x469AC327u, 1001, 24 * 1001, false},
-        {0x469AC327u, 1000, 24 * 1000 + 8, false},
-        {0x469AC327u, 5000, 24 * 5000 + 8, false},
-        {0x469AC327u, 0xFFFFFFFFu, 64, false},
-        {0x469AC328u, 1001, 24 * 1001 + 8, false},
-        {0x469AC327u, 1001, 7, false},
+        {0x469AC327u, 1001, 24 * 1001, false},     {0x469AC327u, 1000, 24 * 1000 + 8, false},
+        {0x469AC327u, 5000, 24 * 5000 + 8, false}, {0x469AC327u, 0xFFFFFFFFu, 64, false},
+        {0x469AC328u, 1001, 24 * 1001 + 8, false}, {0x469AC327u, 1001, 7, false},
     };
     for (const auto& c : cases) {
         QVector<double> reference = {1.0};
@@ -80,7 +76,8 @@ TEST(SpectrometerCalFileTest, BadMagicCountsOutOfRangeAndShortFilesAreRefused)
     EXPECT_FALSE(SpectrometerCalFile::Read(QStringLiteral("/nonexistent/SpecCal_1.tmp"), reference, dark));
 }
 
-QByteArray Block(quint32 signature, int type, int byteCount, const QVector<double>& coefficients, int size = 256)
+QByteArray Block(quint32 signature, int type, int byteCount, const QVector<double>& coefficients,
+                 int size = 256)
 {
     QByteArray bytes(size, '\0');
     auto* data = reinterpret_cast<uchar*>(bytes.data());
@@ -117,23 +114,18 @@ TEST(SpectrometerCalBlockTest, AWrongSignatureTypeCountOrLengthIsRefused)
         QByteArray block;
         bool valid;
     } cases[] = {
-        {Block(0x0CA1DA4A, 3, 16, {1, 2}), true},
-        {Block(0x0CA1DA4A, 3, 160, twenty), true},
+        {Block(0x0CA1DA4A, 3, 16, {1, 2}), true},       {Block(0x0CA1DA4A, 3, 160, twenty), true},
         {Block(0x0CA1DA4A, 3, 167, twenty), true}, // 20 whole coefficients
-        {Block(0x0CA1DA4B, 3, 16, {1, 2}), false},
-        {Block(0x0CA1DA4A, 2, 16, {1, 2}), false},
-        {Block(0x0CA1DA4A, 3, 8, {1}), false},
-        {Block(0x0CA1DA4A, 3, 15, {1, 2}), false},
-        {Block(0x0CA1DA4A, 3, 168, twenty), false},
-        {Block(0x0CA1DA4A, 3, 0xFFFF, twenty), false},
-        {Block(0x0CA1DA4A, 3, 16, {1, 2}, 255), false},
-        {Block(0x0CA1DA4A, 3, 16, {1, 2}, 4), false},
+        {Block(0x0CA1DA4B, 3, 16, {1, 2}), false},      {Block(0x0CA1DA4A, 2, 16, {1, 2}), false},
+        {Block(0x0CA1DA4A, 3, 8, {1}), false},          {Block(0x0CA1DA4A, 3, 15, {1, 2}), false},
+        {Block(0x0CA1DA4A, 3, 168, twenty), false},     {Block(0x0CA1DA4A, 3, 0xFFFF, twenty), false},
+        {Block(0x0CA1DA4A, 3, 16, {1, 2}, 255), false}, {Block(0x0CA1DA4A, 3, 16, {1, 2}, 4), false},
     };
     for (const auto& c : cases) {
         QVector<double> coefficients = {7.0};
         SpectrometerCalBlock::Header header;
-        EXPECT_EQ(SpectrometerCalBlock::Parse(reinterpret_cast<const uchar*>(c.block.constData()), c.block.size(),
-                                              coefficients, &header),
+        EXPECT_EQ(SpectrometerCalBlock::Parse(reinterpret_cast<const uchar*>(c.block.constData()),
+                                              c.block.size(), coefficients, &header),
                   c.valid)
             << c.block.toHex().left(16).constData();
         if (!c.valid)

@@ -56,11 +56,13 @@ TEST(SpectrumProcessingTest, CorrectionsRunOnlyWithMatchingDarkAndReference)
     const QVector<double> lamp = {1.0, 0.5, 0.25, 2.0};
     QVector<double> corrected, transmittance, absorbance, weighted;
 
-    auto done = SpectrumProcessing::Correct(raw, {}, {}, lamp, corrected, transmittance, absorbance, weighted);
+    auto done =
+        SpectrumProcessing::Correct(raw, {}, {}, lamp, corrected, transmittance, absorbance, weighted);
     EXPECT_FALSE(done.dark);
     EXPECT_TRUE(corrected.isEmpty());
 
-    done = SpectrumProcessing::Correct(raw, dark, {1, 2}, lamp, corrected, transmittance, absorbance, weighted);
+    done =
+        SpectrumProcessing::Correct(raw, dark, {1, 2}, lamp, corrected, transmittance, absorbance, weighted);
     EXPECT_TRUE(done.dark);
     EXPECT_FALSE(done.reference);
     EXPECT_EQ(corrected, (QVector<double>{40, 20, -5, 60}));
@@ -70,7 +72,8 @@ TEST(SpectrumProcessingTest, CorrectionsRunOnlyWithMatchingDarkAndReference)
     // clamped to 100 %; pixel 2: darker than dark, 0.1 % and absorbance 3;
     // pixel 3: T = 60 / 40, clamped.
     const QVector<double> reference = {90, 10, 60, 60};
-    done = SpectrumProcessing::Correct(raw, dark, reference, lamp, corrected, transmittance, absorbance, weighted);
+    done = SpectrumProcessing::Correct(raw, dark, reference, lamp, corrected, transmittance, absorbance,
+                                       weighted);
     ASSERT_TRUE(done.reference);
     EXPECT_DOUBLE_EQ(transmittance[0], 50.0);
     EXPECT_NEAR(absorbance[0], -std::log10(0.5), 1e-12);
@@ -109,8 +112,8 @@ TEST(SpectrumProcessingTest, ValidRangeAnalysisPixelAndBandFollowTheTable)
     int first = -1;
     int last = -1;
     SpectrumProcessing::ValidRange(wavelengths, 380, 950, first, last);
-    EXPECT_EQ(first, 1);  // 350 nm, just below 380
-    EXPECT_EQ(last, 14);  // 1000 nm, just above 950
+    EXPECT_EQ(first, 1); // 350 nm, just below 380
+    EXPECT_EQ(last, 14); // 1000 nm, just above 950
     SpectrumProcessing::ValidRange(wavelengths, 0, 0, first, last);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 19);

@@ -102,7 +102,7 @@ protected:
         scanners.bridge = [this] { return static_cast<IBLEScanner*>(&bridge); };
         scanners.dongle = [this] { return static_cast<IBLEScanner*>(&dongle); };
         auto made = std::make_unique<StandardBLEInterface>(ZData::WirelessHeartRate, &datasheets, Host(),
-                                                            &scanners, &msClock);
+                                                           &scanners, &msClock);
         // The schedule runs on the test's clock: a timed wait moves the clock
         // instead of sleeping, up to the run's end; then the thread sleeps
         // until it is woken.
@@ -129,7 +129,8 @@ protected:
     }
     void Notify(StandardBLEInterface& strapInterface, std::vector<quint8> bytes)
     {
-        strapInterface.OnRecvData(StandardBLEInterface::kHeartRateCharacteristic, bytes.data(), int(bytes.size()));
+        strapInterface.OnRecvData(StandardBLEInterface::kHeartRateCharacteristic, bytes.data(),
+                                  int(bytes.size()));
     }
 
     SharedMsClock msClock;
@@ -150,9 +151,9 @@ TEST_F(StandardBLEInterfaceTest, FlagsBitZeroSelectsAnEightOrSixteenBitRate)
     };
     const Case cases[] = {
         {{0x00, 72}, 72},
-        {{0x06, 150, 99}, 150},       // 8-bit rate; the bytes after it are other fields
-        {{0x01, 0x2C, 0x01}, 300},    // 16-bit, little-endian
-        {{0x01, 72}, 0},              // a 16-bit rate cut short carries none
+        {{0x06, 150, 99}, 150},    // 8-bit rate; the bytes after it are other fields
+        {{0x01, 0x2C, 0x01}, 300}, // 16-bit, little-endian
+        {{0x01, 72}, 0},           // a 16-bit rate cut short carries none
         {{0x00}, 0},
         {{}, 0},
     };
