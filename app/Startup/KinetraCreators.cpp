@@ -31,7 +31,10 @@
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
 #include "Interfaces/NorvaDigitalInterface.h"
+#include "Interfaces/OOInterface.h"
+#include "Interfaces/OnBoardSensorInterface.h"
 #include "Interfaces/PelicaInterface.h"
+#include "Interfaces/StandardBLEInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
 
@@ -87,6 +90,11 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     PelicaInterface::RegisterCreator(datasheets);
     TrellisDigitalInterface::RegisterCreator(datasheets);
     NorvaDigitalInterface::RegisterCreator();
+    StandardBLEInterface::RegisterCreator(datasheets);
+    OOInterface::RegisterCreator(datasheets);
+    // Made only when the support query for the computer's own sensors is
+    // answered yes, which nothing in the program does yet.
+    OnBoardSensorInterface::RegisterCreator(datasheets);
 }
 
 void KinetraCreators::Unregister()

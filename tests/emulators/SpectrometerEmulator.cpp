@@ -240,7 +240,8 @@ bool SpectrometerEmulator::VendorRequestIn(int request, int value, int index, vo
     } else if (request == 0x22 || request == 0x25) {
         answer = QByteArray(1, char(m_settings.value((request << 16) | index)));
     } else if (request == 5 && index == 0xA500) {
-        answer = QByteArray(length, char(0x5A));
+        answer = m_calibrationBlock.isNull() ? QByteArray(length, char(0x5A))
+                                             : m_calibrationBlock.mid(value, length);
     } else {
         answer = ReplyLocked(QByteArray(1, char(request)), true, value);
         if (answer.isEmpty())
@@ -311,4 +312,10 @@ bool SpectrometerEmulator::BulkReadRequest(int endpoint, void* buffer, int lengt
     Deliver(waiting, buffer, length, transferred);
     waiting.remove(0, std::min(length, int(waiting.size())));
     return true;
+}
+
+void SpectrometerEmulator::SetCalibrationBlock(const QByteArray& block)
+{
+    QMutexLocker lock(&m_mutex);
+    m_calibrationBlock = block;
 }

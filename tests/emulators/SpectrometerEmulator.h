@@ -44,6 +44,9 @@ public:
     void SetIdentityText(const QByteArray& text);
     void SetInformation(int slot, const QByteArray& text);
     void SetSetting(int request, int index, int value);
+    // What reads of the calibration memory answer, from their offset (a
+    // null array: 0x5A bytes, an erased memory).
+    void SetCalibrationBlock(const QByteArray& block);
     void FailRequests(int request, int count = 1);
     void FailBulk(int endpoint, int count = 1);
     void Unplug();
@@ -81,6 +84,7 @@ private:
     QByteArray m_prefix;
     QByteArray m_identity = "Emulated spectrometer";
     QMap<int, QByteArray> m_information;
+    QByteArray m_calibrationBlock;
     QMap<int, int> m_settings;         // (request << 16 | index) -> value
     QMap<int, QByteArray> m_endpoints; // bytes waiting per IN endpoint
     QMap<int, int> m_requestFailures;

@@ -13,7 +13,10 @@
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
 #include "Interfaces/NorvaDigitalInterface.h"
+#include "Interfaces/OOInterface.h"
+#include "Interfaces/OnBoardSensorInterface.h"
 #include "Interfaces/PelicaInterface.h"
+#include "Interfaces/StandardBLEInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
 #include "Render/CurveFits/ZCurveFitDisplayItemFactory.h"
@@ -63,6 +66,14 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
     EXPECT_NE(dynamic_cast<NorvaDigitalInterface*>(NorvaInterfaceFactory::CreateDigitalEvents().get()),
               nullptr);
     EXPECT_EQ(NorvaInterfaceFactory::Create(9, 0), nullptr) << "no Granite interface yet";
+    EXPECT_NE(dynamic_cast<StandardBLEInterface*>(NorvaInterfaceFactory::Create(24, 0).get()), nullptr);
+    EXPECT_NE(dynamic_cast<OnBoardSensorInterface*>(NorvaInterfaceFactory::Create(23, 0).get()), nullptr);
+    for (int spectrometerType : {12, 20}) {
+        std::unique_ptr<INorvaInterface> spectrometer = NorvaInterfaceFactory::Create(spectrometerType, 0);
+        ASSERT_NE(dynamic_cast<OOInterface*>(spectrometer.get()), nullptr) << spectrometerType;
+        EXPECT_EQ(spectrometer->GetInterfaceType(), spectrometerType);
+        EXPECT_NE(spectrometer->GetSpectrometerSettings(), nullptr);
+    }
     std::unique_ptr<INorvaSensor> sensor = NorvaSensorFactory::Create();
     EXPECT_NE(dynamic_cast<NorvaSensor*>(sensor.get()), nullptr);
     sensor.reset();

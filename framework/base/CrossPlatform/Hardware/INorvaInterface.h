@@ -16,6 +16,7 @@ class QDomElement;
 namespace Zuzer {
 class IMeasurement;
 class ISensor;
+class ISpectrometerSettings;
 } // namespace Zuzer
 
 // What the hardware manager asks of every interface object it owns, besides
@@ -171,6 +172,11 @@ public:
     virtual bool IsChannelInRange(int /*channelId*/) { return false; }
     virtual int ReadChannelWord(int /*channelId*/) { return 0; }
     virtual bool WriteChannelWord(int /*channelId*/, int /*value*/) { return false; }
+    // The settings of a spectrometer interface; null for every other model.
+    virtual Zuzer::ISpectrometerSettings* GetSpectrometerSettings() { return nullptr; }
+    // A line of device facts (a spectrometer's serial number); empty when
+    // the model has none.
+    virtual QString GetExtraInfoText() const { return {}; }
     // The colour its sensors' measurements take; false while it has none.
     virtual bool GetPreferredColor(int* /*argb*/) const { return false; }
     // The interface orders its sensors by the channels' display positions.

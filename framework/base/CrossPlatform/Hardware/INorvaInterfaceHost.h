@@ -27,6 +27,7 @@ class IOutput;
 class ISensor;
 class ChannelEventArgs;
 class IZuzer;
+class InterfaceEventArgs;
 class MeasurementEventArgs;
 class SensorEventArgs;
 class StartLoggedDataRunArgs;
@@ -52,6 +53,7 @@ public:
     using SensorEvent = ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&> Zuzer::IZuzer::*;
     using MeasurementEvent = ZEvent<Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&> Zuzer::IZuzer::*;
     using ChannelEvent = ZEvent<Zuzer::IZuzer&, Zuzer::ChannelEventArgs&> Zuzer::IZuzer::*;
+    using InterfaceEvent = ZEvent<Zuzer::IZuzer&, Zuzer::InterfaceEventArgs&> Zuzer::IZuzer::*;
 
     virtual ~INorvaInterfaceHost() = default;
 
@@ -115,6 +117,9 @@ public:
     virtual void ReportSensorEvent(SensorEvent event, Zuzer::ISensor* sensor) = 0;
     virtual void ReportMeasurementEvent(MeasurementEvent event, Zuzer::IMeasurement* measurement) = 0;
     virtual void ReportChannelEvent(ChannelEvent event, Zuzer::IInterfaceChannel* channel) = 0;
+    // Its device connected or went away (InterfaceConnected,
+    // InterfaceDisconnected).
+    virtual void ReportInterfaceEvent(InterfaceEvent event, Zuzer::IInterface* hardwareInterface) = 0;
     // Its channels changed (InterfaceAdded: listeners take them again).
     virtual void ReportChannelsChanged(Zuzer::IInterface* hardwareInterface) = 0;
     // An output channel was restored from a document (OutputAttached).
@@ -132,4 +137,7 @@ public:
     // The manager's SensorTurnedOn event, for an interface that switches its
     // other sensors off.
     virtual ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& SensorTurnedOnEvent() = 0;
+    // Its SensorTurnedOff event, for an interface that lets a source go with
+    // the sensor it feeds.
+    virtual ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& SensorTurnedOffEvent() = 0;
 };

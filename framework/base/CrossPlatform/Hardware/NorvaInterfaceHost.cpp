@@ -167,6 +167,17 @@ void NorvaInterfaceHost::ReportChannelEvent(ChannelEvent event, Zuzer::IInterfac
     });
 }
 
+void NorvaInterfaceHost::ReportInterfaceEvent(InterfaceEvent event, Zuzer::IInterface* hardwareInterface)
+{
+    if (!event)
+        return;
+    NorvaHardware& hardware = m_hardware;
+    NorvaPollContext::RaiseOrHold([&hardware, event, hardwareInterface] {
+        Zuzer::InterfaceEventArgs args(hardwareInterface);
+        (hardware.*event).Raise(hardware, args);
+    });
+}
+
 void NorvaInterfaceHost::ReportChannelsChanged(Zuzer::IInterface* hardwareInterface)
 {
     NorvaHardware& hardware = m_hardware;
@@ -224,4 +235,9 @@ bool NorvaInterfaceHost::QuerySensorReplace(Zuzer::ISensor* sensor)
 ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& NorvaInterfaceHost::SensorTurnedOnEvent()
 {
     return m_hardware.SensorTurnedOn;
+}
+
+ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& NorvaInterfaceHost::SensorTurnedOffEvent()
+{
+    return m_hardware.SensorTurnedOff;
 }

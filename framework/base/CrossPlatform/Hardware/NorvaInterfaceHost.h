@@ -46,6 +46,7 @@ public:
     void ReportSensorEvent(SensorEvent event, Zuzer::ISensor* sensor) override;
     void ReportMeasurementEvent(MeasurementEvent event, Zuzer::IMeasurement* measurement) override;
     void ReportChannelEvent(ChannelEvent event, Zuzer::IInterfaceChannel* channel) override;
+    void ReportInterfaceEvent(InterfaceEvent event, Zuzer::IInterface* hardwareInterface) override;
     void ReportChannelsChanged(Zuzer::IInterface* hardwareInterface) override;
     void ReportOutputAttached(Zuzer::IOutput* output, Zuzer::IInterface* hardwareInterface) override;
     void ReportError(Zuzer::ZuzerError::Enum code) override;
@@ -54,6 +55,7 @@ public:
     void QueryDownloadLoggedData(Zuzer::DownloadLoggedDataQueryArgs& args) override;
     bool QuerySensorReplace(Zuzer::ISensor* sensor) override;
     ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& SensorTurnedOnEvent() override;
+    ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& SensorTurnedOffEvent() override;
 
 private:
     NorvaHardware& m_hardware;

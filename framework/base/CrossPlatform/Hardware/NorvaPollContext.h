@@ -52,6 +52,8 @@ public:
     NorvaTriggerState* GetTriggerState() const { return m_trigger; }
     INorvaDigitalAdapter* GetDigitalAdapter() const { return m_adapter; }
     INorvaDigitalInterface* GetDigitalEvents() const { return m_digitalEvents; }
+    // The sender of the poll's events (null: none).
+    Zuzer::IZuzer* GetManager() const { return m_manager; }
 
     // The interface met a device fault: HardwareError with the code.
     void ReportError(Zuzer::ZuzerError::Enum code);

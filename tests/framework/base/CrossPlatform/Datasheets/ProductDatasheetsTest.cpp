@@ -20,7 +20,7 @@ protected:
     {
         m_manager.SetDatasheetFolder(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
         m_manager.GetResourceInfo().SetLanguageAbbreviation(QString::fromLatin1(GetParam()));
-        ASSERT_EQ(6, m_manager.SummarizeSensors());
+        ASSERT_EQ(7, m_manager.SummarizeSensors());
     }
     ZHWResourceInfo& Resources() { return m_manager.GetResourceInfo(); }
     QDomElement Root() const { return m_manager.GetDocument().documentElement(); }
@@ -67,7 +67,7 @@ TEST_P(ProductDatasheetsTest, ListsTheMotionSensorsInTheMotionGroup)
 
 TEST_P(ProductDatasheetsTest, EveryTagHasAText)
 {
-    for (const int id : {21130, 1130, 2048, 2027, 1128, 1129}) {
+    for (const int id : {21130, 1130, 2048, 2027, 2029, 1128, 1129}) {
         EXPECT_FALSE(Resources().GetSensorName(id).startsWith(QLatin1Char('?'))) << id;
         EXPECT_FALSE(Resources().GetSensorListName(id).startsWith(QLatin1Char('?'))) << id;
         EXPECT_FALSE(m_manager.FindSensorEntry(id)->name.startsWith(QLatin1Char('?'))) << id;
@@ -194,7 +194,12 @@ TEST_P(ProductDatasheetsTest, MeasurementsNameKnownQuantitiesAndFormAnOrderedMac
                 }
             }
         }
-        const int expected = sensor.key() == 1128 || sensor.key() == 1129 ? 7 : sensor.key() == 1130 ? 0 : 4;
+        // The adapters' 7-byte records, the edge-timed motion sensor's none,
+        // the heart-rate strap's 2-byte rate, the motion sensors' echo times.
+        const int expected = sensor.key() == 1128 || sensor.key() == 1129 ? 7
+                             : sensor.key() == 1130                       ? 0
+                             : sensor.key() == 2029                       ? 2
+                                                                          : 4;
         EXPECT_EQ(expected, recordSize) << sensor.key();
     }
 

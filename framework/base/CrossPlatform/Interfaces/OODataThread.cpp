@@ -1,0 +1,8 @@
+#include "Interfaces/OODataThread.h"
+
+#include "Interfaces/OOInterface.h"
+
+void OODataThread::run()
+{
+    m_owner.AcquisitionLoop();
+}
