@@ -157,7 +157,8 @@ ZAxisUsage ZPlotAreaAxes::FindUsage(ZLinearAxis* axis) const
 
 ZLinearAxis* ZPlotAreaAxes::GetDependent(int role, int index) const
 {
-    const QList<ZLinearAxis*>& list = role == ZAxisUsage::RightDependent ? m_plot.m_rightAxes : m_plot.m_leftAxes;
+    const QList<ZLinearAxis*>& list =
+        role == ZAxisUsage::RightDependent ? m_plot.m_rightAxes : m_plot.m_leftAxes;
     return index >= 0 && index < list.size() ? list.at(index) : nullptr;
 }
 

@@ -54,8 +54,8 @@ QRectF ZPlotAreaLayout::ComputeDataAreaRect() const
     d.setBottom(top + height);
     ZLinearAxis* independent = m_plot.m_independentAxis;
     if (independent && m_plot.GetShowIndependentAxis())
-        d.setBottom(widget.bottom() -
-                    (independent->GetThickness() + ZPlotArea::kAxisToDataAreaGap + ZPlotArea::kAxisToEdgeGap));
+        d.setBottom(widget.bottom() - (independent->GetThickness() + ZPlotArea::kAxisToDataAreaGap +
+                                       ZPlotArea::kAxisToEdgeGap));
     return d;
 }
 

@@ -39,7 +39,8 @@ TEST(PlotAreaIndependentMeasurementCollaborator, AnAdapterOrUnitChangeOfThePlotI
     EXPECT_EQ(undo.Steps(), before + 2);
 }
 
-TEST(PlotAreaIndependentMeasurementCollaborator, WithoutABundleTheTokenIsTheDefaultAndAnUnknownSourceHasNoName)
+TEST(PlotAreaIndependentMeasurementCollaborator,
+     WithoutABundleTheTokenIsTheDefaultAndAnUnknownSourceHasNoName)
 {
     RecordingPlotAreaOwner owner;
     TestPlotArea plot(&owner);
