@@ -45,7 +45,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 int ZDataSelectorGraphicsItem::CurrentUnit(const ZData::IDataSource* source)
 {
     return source ? source->GetDataToken().GetUnitType() : -1;

@@ -131,8 +131,8 @@ void ZDataSelectorGraphicsItemLayout::FitToText()
     const QSizeF preferred = m_label.sizeHint(Qt::PreferredSize);
     UpdateEditorGeometry();
     const int orientation = m_label.m_orientation;
-    if (!m_label.m_wrapText &&
-        (orientation == ZDataSelectorGraphicsItem::Horizontal || orientation == ZDataSelectorGraphicsItem::Vertical)) {
+    if (!m_label.m_wrapText && (orientation == ZDataSelectorGraphicsItem::Horizontal ||
+                                orientation == ZDataSelectorGraphicsItem::Vertical)) {
         // Whole pixels: the owners lay out around the label without
         // half-pixel seams.
         m_label.resize(std::ceil(preferred.width()), std::ceil(preferred.height()));
@@ -141,10 +141,11 @@ void ZDataSelectorGraphicsItemLayout::FitToText()
         if (m_label.SensorUnavailable())
             available -= m_label.m_iconSize.width() + kIconGap;
         const QFontMetricsF metrics(m_label.font());
-        const QRectF bounds = metrics
-                                  .boundingRect(QRectF(0, 0, std::max<qreal>(available, 1.0), 1e6),
-                                                m_label.m_alignment | m_label.m_textFlags, m_label.GetLabelText())
-                                  .adjusted(-4, -4, 4, 4);
+        const QRectF bounds =
+            metrics
+                .boundingRect(QRectF(0, 0, std::max<qreal>(available, 1.0), 1e6),
+                              m_label.m_alignment | m_label.m_textFlags, m_label.GetLabelText())
+                .adjusted(-4, -4, 4, 4);
         m_label.resize(std::ceil(preferred.width()), std::ceil(bounds.height()));
     }
     m_label.update();

@@ -71,7 +71,7 @@ void ZDataSelectorGraphicsItemPainter::Paint(QPainter& painter) const
         QLinearGradient gradient;
         if (appearance)
             gradient = item.m_zone == ZDataSelectorGraphicsItem::NoZone ? appearance->GetNormalGradient()
-                                                                       : appearance->GetHoverGradient();
+                                                                        : appearance->GetHoverGradient();
         gradient.setStart(item.rect().topLeft());
         gradient.setFinalStop(item.rect().bottomLeft());
         painter.setPen(appearance ? appearance->GetHighlightPen() : QPen(Qt::black));
@@ -95,7 +95,8 @@ void ZDataSelectorGraphicsItemPainter::Paint(QPainter& painter) const
     painter.restore();
 }
 
-void ZDataSelectorGraphicsItemPainter::PaintIcon(QPainter& painter, const QRectF& label, bool sensorIcon) const
+void ZDataSelectorGraphicsItemPainter::PaintIcon(QPainter& painter, const QRectF& label,
+                                                 bool sensorIcon) const
 {
     const ZDataSelectorGraphicsItem& item = m_label;
     const QSize iconSize = item.m_iconSize;

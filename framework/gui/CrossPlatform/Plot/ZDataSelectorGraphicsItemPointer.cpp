@@ -95,8 +95,8 @@ void ZDataSelectorGraphicsItemPointer::Press(QGraphicsSceneMouseEvent* event)
         const int left = int(r.left());
         const int right = int(r.right());
         r.setLeft(std::max(0, std::min(left, right)));
-        const QPointF anchor = label.m_orientation == ZDataSelectorGraphicsItem::Vertical ? r.topLeft()
-                                                                                          : r.bottomLeft();
+        const QPointF anchor =
+            label.m_orientation == ZDataSelectorGraphicsItem::Vertical ? r.topLeft() : r.bottomLeft();
         if (label.scene() && label.scene()->mouseGrabberItem() == &label)
             label.ungrabMouse();
         ZViewSceneTransformer* transformer = ZViewSceneTransformer::Instance();

@@ -15,11 +15,13 @@
 
 #include <algorithm>
 
-ZDataSelectorGraphicsItemText::ZDataSelectorGraphicsItemText(ZDataSelectorGraphicsItem& owner) : m_label(owner)
+ZDataSelectorGraphicsItemText::ZDataSelectorGraphicsItemText(ZDataSelectorGraphicsItem& owner)
+    : m_label(owner)
 {
 }
 
-QString ZDataSelectorGraphicsItemText::Compose(ZData::IDataSource* source, bool withUnit, bool forceUnit) const
+QString ZDataSelectorGraphicsItemText::Compose(ZData::IDataSource* source, bool withUnit,
+                                               bool forceUnit) const
 {
     const ZDataSelectorGraphicsItem& label = m_label;
     IDataSelectorBundle* reader = label.Reader();
@@ -30,8 +32,9 @@ QString ZDataSelectorGraphicsItemText::Compose(ZData::IDataSource* source, bool 
     if (label.m_runSelectionEnabled && convention != IDataSelector::CustomText) {
         // A run's label names the run its channel shows, never the column:
         // before any run it stays empty.
-        ZData::IDataInfo* dataSet =
-            label.m_showDataSetName && label.ChannelHasDataSetSource() ? reader->GetDataSet(channel) : nullptr;
+        ZData::IDataInfo* dataSet = label.m_showDataSetName && label.ChannelHasDataSetSource()
+                                        ? reader->GetDataSet(channel)
+                                        : nullptr;
         return dataSet ? dataSet->GetName() : QString();
     }
     int flags = 4;

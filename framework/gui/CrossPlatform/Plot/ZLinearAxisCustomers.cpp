@@ -88,11 +88,8 @@ void ZLinearAxisCustomers::Tell(ZLinearAxisCustomer* customer, int type)
     }
 }
 
-void ZLinearAxisCustomers::Notify(int type, bool force)
+bool ZLinearAxisCustomers::TellEach(int type, bool peersToo)
 {
-    if (m_notifying || m_quiet)
-        return;
-    m_notifying = true;
     // A customer may delete the axis, and with it this list: nothing of
     // either is touched once that happened.
     QPointer<ZLinearAxis> alive(&m_axis);
@@ -102,11 +99,21 @@ void ZLinearAxisCustomers::Notify(int type, bool force)
         if (!m_customers.contains(customer))
             continue;
         const bool peer = dynamic_cast<ZLinearAxis*>(customer) || dynamic_cast<IAxisPlotArea*>(customer);
-        if (force || m_axis.IsHorizontal() || !peer)
+        if (peersToo || !peer)
             Tell(customer, type);
         if (!alive)
-            return;
+            return false;
     }
+    return true;
+}
+
+void ZLinearAxisCustomers::Notify(int type, bool force)
+{
+    if (m_notifying || m_quiet)
+        return;
+    m_notifying = true;
+    if (!TellEach(type, force || m_axis.IsHorizontal()))
+        return;
     if (type != ZLinearAxis::AxisDestroyedType) {
         if (type != ZLinearAxis::HoverChangedType)
             m_axis.ReportSizeToContainer();
@@ -120,14 +127,8 @@ void ZLinearAxisCustomers::NotifyAll(int type)
     if (m_notifying || m_quiet)
         return;
     m_notifying = true;
-    QPointer<ZLinearAxis> alive(&m_axis);
-    for (ZLinearAxisCustomer* customer : QList<ZLinearAxisCustomer*>(m_customers)) {
-        if (!m_customers.contains(customer))
-            continue;
-        Tell(customer, type);
-        if (!alive)
-            return;
-    }
+    if (!TellEach(type, true))
+        return;
     if (type != ZLinearAxis::HoverChangedType)
         m_axis.ReportSizeToContainer();
     m_axis.update();

@@ -45,6 +45,9 @@ public:
 
 private:
     void Tell(ZLinearAxisCustomer* customer, int type);
+    // Tells each customer in turn (peers only when peersToo); false when a
+    // customer deleted the axis.
+    bool TellEach(int type, bool peersToo);
 
     ZLinearAxis& m_axis;
     QList<ZLinearAxisCustomer*> m_customers;

@@ -54,7 +54,8 @@ TEST_F(SelectorLayoutTest, OnlyThePreferredSizeFollowsTheText)
     EXPECT_GT(longText.width(), shortText.width());
     EXPECT_EQ(longText.height(), shortText.height());
     const QFontMetricsF metrics(m_label->font());
-    EXPECT_GE(longText.width(), metrics.horizontalAdvance(QStringLiteral("A much longer measurement name (m)")));
+    EXPECT_GE(longText.width(),
+              metrics.horizontalAdvance(QStringLiteral("A much longer measurement name (m)")));
 }
 
 TEST_F(SelectorLayoutTest, WrappedTextFramesOnlyItsOwnWidthCentredInTheLabel)

@@ -10,7 +10,8 @@ struct ConventionCase
     const char* expected;
 };
 
-class SelectorTextConventionTest : public SelectorFixture, public ::testing::WithParamInterface<ConventionCase>
+class SelectorTextConventionTest : public SelectorFixture,
+                                   public ::testing::WithParamInterface<ConventionCase>
 {
 };
 

@@ -59,19 +59,18 @@ TEST_P(CustomerKindTest, EachKindReachesItsOwnOperation)
     EXPECT_EQ(customer.log, QStringList{QString::fromLatin1(GetParam().reached)});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, CustomerKindTest,
-    ::testing::Values(CustomerKindCase{ZLinearAxis::DivisionsChangedType, "divisions"},
-                      CustomerKindCase{ZLinearAxis::RangeChangedType, "range"},
-                      CustomerKindCase{ZLinearAxis::GeometryChangedType, "geometry"},
-                      CustomerKindCase{ZLinearAxis::TranslatedType, "translated"},
-                      CustomerKindCase{ZLinearAxis::RemovedFromPlotType, "removed"},
-                      CustomerKindCase{ZLinearAxis::AddedToPlotType, "added"},
-                      CustomerKindCase{ZLinearAxis::AxisDestroyedType, "destroyed"},
-                      CustomerKindCase{ZLinearAxis::OwnerChangedType, "owner"},
-                      CustomerKindCase{ZLinearAxis::UnitChangedType, "unit"},
-                      CustomerKindCase{ZLinearAxis::FocusChangedType, "focus"},
-                      CustomerKindCase{ZLinearAxis::HoverChangedType, "hover"}));
+INSTANTIATE_TEST_SUITE_P(Kinds, CustomerKindTest,
+                         ::testing::Values(CustomerKindCase{ZLinearAxis::DivisionsChangedType, "divisions"},
+                                           CustomerKindCase{ZLinearAxis::RangeChangedType, "range"},
+                                           CustomerKindCase{ZLinearAxis::GeometryChangedType, "geometry"},
+                                           CustomerKindCase{ZLinearAxis::TranslatedType, "translated"},
+                                           CustomerKindCase{ZLinearAxis::RemovedFromPlotType, "removed"},
+                                           CustomerKindCase{ZLinearAxis::AddedToPlotType, "added"},
+                                           CustomerKindCase{ZLinearAxis::AxisDestroyedType, "destroyed"},
+                                           CustomerKindCase{ZLinearAxis::OwnerChangedType, "owner"},
+                                           CustomerKindCase{ZLinearAxis::UnitChangedType, "unit"},
+                                           CustomerKindCase{ZLinearAxis::FocusChangedType, "focus"},
+                                           CustomerKindCase{ZLinearAxis::HoverChangedType, "hover"}));
 
 TEST(ZLinearAxisCustomersTest, QuietListTellsNobodyAndEachCustomerIsListedOnce)
 {
