@@ -59,7 +59,7 @@ bool ZAxisPointerHandler::DragScale(ZLinearAxis& axis, const QPointF& position, 
     if (moved == 0.0)
         return false;
     if (axis.GetManualScaleControl()) {
-        if (!axis.StepDivisionsByPixels(moved))
+        if (!axis.m_range.StepDivisionsByPixels(moved))
             return false;
         drag.lastPosition = position;
         return true;
@@ -107,8 +107,8 @@ bool ZAxisPointerHandler::DragScale(ZLinearAxis& axis, const QPointF& position, 
     // A pointer on the zero line or a grab at zero gives no usable range.
     if (!std::isfinite(minimum) || !std::isfinite(maximum) || !(minimum < maximum))
         return false;
-    if (!axis.MinimumCheckFails(minimum) || !axis.MaximumCheckFails(maximum)) {
-        axis.ApplyAllowableLimits(minimum, maximum);
+    if (!axis.m_range.MinimumCheckFails(minimum) || !axis.m_range.MaximumCheckFails(maximum)) {
+        axis.m_range.ApplyAllowableLimits(minimum, maximum);
         axis.m_scaleValues.SetUnitRange(minimum, maximum);
     }
     axis.ChooseDivisionsForLabels();

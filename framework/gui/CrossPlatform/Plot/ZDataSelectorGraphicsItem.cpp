@@ -1,7 +1,11 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 
 #include "Plot/ZDataSelectorGraphicsItemEvents.h"
+#include "Plot/ZDataSelectorGraphicsItemLayout.h"
 #include "Plot/ZDataSelectorGraphicsItemMenus.h"
+#include "Plot/ZDataSelectorGraphicsItemPainter.h"
+#include "Plot/ZDataSelectorGraphicsItemPointer.h"
+#include "Plot/ZDataSelectorGraphicsItemText.h"
 #include "Plot/ZTextItemWidget.h"
 
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
@@ -19,13 +23,8 @@
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "DataStore/Values/ZUnitRegistry.h"
-#include "Foundation/Numbers/NameUnitLabels.h"
 #include "Plot/IDataSelectorBundle.h"
-#include "Plot/IGUIAppearance.h"
 #include "Plot/ZDataSelectorBundleReader.h"
-#include "Plot/ZDataSymbolRenderer.h"
-#include "Plot/ZViewSceneTransformer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -34,53 +33,17 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
-#include <QGraphicsView>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
-#include <QScreen>
 #include <QSignalMapper>
 #include <QStyle>
-#include <QSvgRenderer>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextLayout>
 #include <QWidgetAction>
 #include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr int kIconGap = 6;
-constexpr int kTextInset = 4;
-constexpr const char* kTokenFormat = "ZDataToken";
-
-bool IsVideoType(int type)
-{
-    return type >= 200 && type <= 202;
-}
-
-// The widest natural line and the summed line heights of a document.
-void MeasureDocument(const QTextDocument* document, qreal& widest, qreal& height)
-{
-    widest = 0.0;
-    height = 0.0;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        if (!layout)
-            continue;
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
-            height += layout->lineAt(i).height();
-        }
-    }
-}
-
-} // namespace
 
 int ZDataSelectorGraphicsItem::CurrentUnit(const ZData::IDataSource* source)
 {
@@ -94,7 +57,11 @@ void ZDataSelectorGraphicsItem::Warn(int line, const char* text)
 
 ZDataSelectorGraphicsItem::ZDataSelectorGraphicsItem(QGraphicsItem* parent, int flags, bool queuedSizeSignal)
     : QGraphicsWidget(parent), m_events(std::make_unique<ZDataSelectorGraphicsItemEvents>(*this)),
-      m_menus(std::make_unique<ZDataSelectorGraphicsItemMenus>(*this))
+      m_menus(std::make_unique<ZDataSelectorGraphicsItemMenus>(*this)),
+      m_layout(std::make_unique<ZDataSelectorGraphicsItemLayout>(*this)),
+      m_painter(std::make_unique<ZDataSelectorGraphicsItemPainter>(*this)),
+      m_pointer(std::make_unique<ZDataSelectorGraphicsItemPointer>(*this)),
+      m_text(std::make_unique<ZDataSelectorGraphicsItemText>(*this))
 {
     setObjectName(QStringLiteral("ZDataSelectorGraphicsItem"));
     qRegisterMetaType<ZDataSelectorGraphicsItem*>("ZDataSelectorGraphicsItem*");
@@ -226,75 +193,17 @@ QString ZDataSelectorGraphicsItem::ComposeLabelText(ZData::IDataSource* source) 
 QString ZDataSelectorGraphicsItem::ComposeLabelText(ZData::IDataSource* source, bool withUnit,
                                                     bool forceUnit) const
 {
-    IDataSelectorBundle* reader = Reader();
-    if (!source || !reader)
-        return m_customText;
-    if (m_runSelectionEnabled && m_namingConvention != CustomText) {
-        // A run's label names the run its channel shows, never the column:
-        // before any run it stays empty.
-        ZData::IDataInfo* dataSet =
-            m_showDataSetName && ChannelHasDataSetSource() ? reader->GetDataSet(m_channel) : nullptr;
-        return dataSet ? dataSet->GetName() : QString();
-    }
-    int flags = 4;
-    if (m_showChannelIDName && m_namingConvention != GenericName)
-        flags |= 1;
-    if (m_showMeasurementSymbol)
-        flags |= 8;
-    QString name = m_namingConvention == CustomText
-                       ? reader->GetInputNameWithText(m_channel, m_customText, flags)
-                       : reader->GetInputName(m_channel, m_namingConvention, flags);
-    if (m_namingConvention == GenericName && ZUnitRegistry::IsSpecialUnit(CurrentUnit(source)))
-        name = m_customText;
-    if (!withUnit)
-        return name;
-    const QString unit = reader->GetInputUnitText(m_channel, flags);
-    if (source->GetGenericType() == 2 && unit.isEmpty())
-        return name;
-    const bool multiLine = m_wrapText && m_namingConvention != SymbolName;
-    return JoinNameAndUnit(name, unit, multiLine, forceUnit);
+    return m_text->Compose(source, withUnit, forceUnit);
 }
 
 QString ZDataSelectorGraphicsItem::GetNameByConvention(ZData::IDataSource* source, int convention) const
 {
-    if (!source)
-        return QString();
-    switch (convention) {
-    case GenericName:
-        return ZUnitRegistry::IsSpecialUnit(CurrentUnit(source)) ? m_customText
-                                                                 : source->GetGenericTypeName();
-    case ShortName:
-        return source->GetShortName();
-    case LongName:
-        return source->GetLongName();
-    case SymbolName:
-        return source->GetSymbolName();
-    case MeasurementName:
-        return source->GetMeasurementName();
-    default:
-        return m_customText;
-    }
+    return m_text->NameByConvention(source, convention);
 }
 
 void ZDataSelectorGraphicsItem::SetNameByConvention(ZData::IDataSource* source, const QString& text)
 {
-    if (!source)
-        return;
-    switch (m_namingConvention) {
-    case GenericName:
-        return;
-    case ShortName:
-        source->SetShortName(text);
-        return;
-    case LongName:
-        source->SetLongName(text);
-        return;
-    case SymbolName:
-        source->SetSymbolName(text);
-        return;
-    default:
-        m_customText = text;
-    }
+    m_text->Rename(source, text);
 }
 
 QString ZDataSelectorGraphicsItem::GetLabelText() const
@@ -313,42 +222,13 @@ void ZDataSelectorGraphicsItem::SetLabelFont(const QFont& labelFont)
 
 QString ZDataSelectorGraphicsItem::GetShownText() const
 {
-    const QString text = GetLabelText();
-    if (!m_elideText || m_wrapText)
-        return text;
-    // The text is drawn inside the editor's rectangle less the inset on both
-    // sides: that is its room, not the whole label.
-    const qreal room = std::max<qreal>(0.0, m_editorRect.width() - 2 * kTextInset);
-    return ElideKeepingEnd(text, QFontMetricsF(font()), room);
+    return m_text->Shown();
 }
 
 QString ZDataSelectorGraphicsItem::ElideKeepingEnd(const QString& text, const QFontMetricsF& metrics,
                                                    qreal width)
 {
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
-    int split = text.lastIndexOf(QLatin1String(" - "));
-    if (split <= 0)
-        split = text.lastIndexOf(QLatin1Char(' '));
-    if (split > 0) {
-        const QString head = text.left(split);
-        const QString tail = text.mid(split);
-        const QString ellipsis(QChar(0x2026));
-        if (metrics.horizontalAdvance(ellipsis + tail) <= width) {
-            // The pieces are measured apart; a pixel less each turn keeps the
-            // joined text inside the width whatever the shaping does.
-            for (qreal room = width - metrics.horizontalAdvance(tail); room >= 0; room -= 1) {
-                QString shown = metrics.elidedText(head, Qt::ElideRight, room);
-                if (shown.isEmpty())
-                    shown = ellipsis;
-                shown += tail;
-                if (metrics.horizontalAdvance(shown) <= width)
-                    return shown;
-            }
-            return ellipsis + tail;
-        }
-    }
-    return metrics.elidedText(text, Qt::ElideLeft, width);
+    return ZDataSelectorGraphicsItemText::ElideKeepingEnd(text, metrics, width);
 }
 
 void ZDataSelectorGraphicsItem::SetLabelText(const QString& text)
@@ -583,40 +463,16 @@ void ZDataSelectorGraphicsItem::EditorSizeChanged(const QSizeF& size)
     emit SizeChanged(this, size);
 }
 
-// ---- geometry ----
+// ---- geometry, painting and pointer: the collaborators ----
 
 int ZDataSelectorGraphicsItem::IconSpace() const
 {
-    if (m_icon.isNull())
-        return 0;
-    if (ChannelHasDataSetSource() && m_runSelectionEnabled && m_orientation != Vertical) {
-        if (m_showDataSetName && m_showDataSetSymbol)
-            return m_iconSize.width() + kIconGap;
-        if (m_showDataSetSymbol)
-            return m_iconSize.width();
-        return 0;
-    }
-    if (SensorUnavailable() && m_measurementSelectionEnabled)
-        return m_iconSize.width() + kIconGap;
-    return 0;
+    return m_layout->IconSpace();
 }
 
 QRectF ZDataSelectorGraphicsItem::LabelRect() const
 {
-    const QRectF whole = rect();
-    if (!m_wrapText || !m_editor)
-        return whole;
-    const QTextDocument* document = m_editor->document();
-    const qreal margin = document->documentMargin();
-    qreal halfWidth = margin + IconSpace() / 2.0;
-    if (!m_runSelectionEnabled || m_showDataSetName) {
-        qreal widest = 0.0;
-        qreal height = 0.0;
-        MeasureDocument(document, widest, height);
-        halfWidth += widest / 2.0;
-    }
-    const qreal centre = whole.center().x();
-    return QRectF(QPointF(centre - halfWidth, whole.top()), QPointF(centre + halfWidth, whole.bottom()));
+    return m_layout->LabelRect();
 }
 
 QPainterPath ZDataSelectorGraphicsItem::shape() const
@@ -631,60 +487,13 @@ QSizeF ZDataSelectorGraphicsItem::sizeHint(Qt::SizeHint which, const QSizeF& con
     if (!m_editor)
         return QGraphicsWidget::sizeHint(which, constraint);
     FollowFont();
-    const QTextDocument* document = m_editor->document();
-    const qreal margin = document->documentMargin();
-    // Only the preferred size follows the text: the label never grows or
-    // shrinks by itself (FitToText and the owners size it).
-    if (which == Qt::MinimumSize)
-        return QSizeF(0, 0);
-    if (which == Qt::MaximumSize)
-        return QSizeF((1 << 24) - 1, (1 << 24) - 1);
-    if (m_wrapText) {
-        qreal widest = 0.0;
-        qreal height = 0.0;
-        MeasureDocument(document, widest, height);
-        return QSizeF(2 * margin + widest + IconSpace(), 2 * margin + height);
-    }
-    qreal lineWidth = 0.0;
-    qreal lineHeight = QFontMetricsF(m_editor->font()).height();
-    // The document lays itself out again on demand: its lines may still be
-    // those of the font before.
-    document->size();
-    const QTextBlock first = document->begin();
-    if (first.isValid() && first.layout() && first.layout()->lineCount() > 0) {
-        lineWidth = first.layout()->lineAt(0).naturalTextWidth();
-        lineHeight = first.layout()->lineAt(0).height();
-    }
-    if (m_runSelectionEnabled && !m_showDataSetName && ChannelHasDataSetSource())
-        return QSizeF(IconSpace() + 2 * margin, lineHeight + 2 * margin);
-    return QSizeF(IconSpace() + lineWidth + 2 * margin, lineHeight + 2 * margin);
+    return m_layout->SizeHint(which, constraint);
 }
 
 void ZDataSelectorGraphicsItem::setGeometry(const QRectF& rect)
 {
     QGraphicsWidget::setGeometry(rect);
-    UpdateEditorGeometry();
-}
-
-void ZDataSelectorGraphicsItem::UpdateEditorGeometry()
-{
-    qreal left = 0.0;
-    qreal top = 0.0;
-    if (const QGraphicsLayoutItem* parent = parentLayoutItem()) {
-        qreal right = 0.0;
-        qreal bottom = 0.0;
-        parent->getContentsMargins(&left, &top, &right, &bottom);
-    }
-    const QSizeF size = geometry().size();
-    const int icon = IconSpace();
-    m_editorRect = QRectF(left + icon, top, size.width() - icon, size.height());
-    if (m_editor) {
-        m_editor->setPos(m_editorRect.topLeft());
-        if (!m_wrapText)
-            m_editor->document()->setPageSize(QSizeF(-1, -1));
-        else
-            m_editor->setTextWidth(std::max<qreal>(0.0, m_editorRect.width()));
-    }
+    m_layout->UpdateEditorGeometry();
 }
 
 void ZDataSelectorGraphicsItem::FollowFont() const
@@ -697,32 +506,13 @@ void ZDataSelectorGraphicsItem::FollowFont() const
 
 void ZDataSelectorGraphicsItem::FitToText()
 {
-    if (!m_editor || m_icon.isNull())
-        return;
-    const QSizeF preferred = sizeHint(Qt::PreferredSize);
-    UpdateEditorGeometry();
-    if (!m_wrapText && (m_orientation == Horizontal || m_orientation == Vertical)) {
-        // Whole pixels: the owners lay out around the label without
-        // half-pixel seams.
-        resize(std::ceil(preferred.width()), std::ceil(preferred.height()));
-    } else {
-        qreal available = rect().width() - 8;
-        if (SensorUnavailable())
-            available -= m_iconSize.width() + kIconGap;
-        const QFontMetricsF metrics(font());
-        const QRectF bounds = metrics
-                                  .boundingRect(QRectF(0, 0, std::max<qreal>(available, 1.0), 1e6),
-                                                m_alignment | m_textFlags, GetLabelText())
-                                  .adjusted(-4, -4, 4, 4);
-        resize(std::ceil(preferred.width()), std::ceil(bounds.height()));
-    }
-    update();
+    m_layout->FitToText();
 }
 
 void ZDataSelectorGraphicsItem::resizeEvent(QGraphicsSceneResizeEvent* event)
 {
     QGraphicsWidget::resizeEvent(event);
-    UpdateEditorGeometry();
+    m_layout->UpdateEditorGeometry();
     emit SizeChanged(this, size());
 }
 
@@ -745,165 +535,31 @@ bool ZDataSelectorGraphicsItem::eventFilter(QObject* watched, QEvent* event)
     return QGraphicsWidget::eventFilter(watched, event);
 }
 
-// ---- painting ----
-
-bool ZDataSelectorGraphicsItem::DrawsLeftIcon() const
-{
-    return (ChannelHasDataSetSource() && m_showDataSetSymbol) ||
-           (SensorUnavailable() && m_measurementSelectionEnabled);
-}
-
 void ZDataSelectorGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    painter->save();
-    painter->setFont(font());
-    painter->setClipRect(painter->clipBoundingRect().adjusted(-1, -1, 1, 1), Qt::IntersectClip);
-
-    const bool hasSource = HasDataSource(m_channel) || ChannelHasDataSetSource();
-    // The pointer's presence comes from the hover events: asking the view
-    // (isUnderMouse) reads the cursor from the window system on every paint.
-    const bool frame = m_alwaysShowFrame || ((m_hovered || m_menuOpen) && !m_customTextDisplay) ||
-                       (!hasSource && !m_runSelectionEnabled && !m_customTextDisplay);
-    const QRectF label = LabelRect();
-    if (frame) {
-        const IGUIAppearance* appearance = IGUIAppearance::Instance();
-        QLinearGradient gradient;
-        if (appearance)
-            gradient = m_zone == NoZone ? appearance->GetNormalGradient() : appearance->GetHoverGradient();
-        gradient.setStart(rect().topLeft());
-        gradient.setFinalStop(rect().bottomLeft());
-        painter->setPen(appearance ? appearance->GetHighlightPen() : QPen(Qt::black));
-        painter->setBrush(gradient);
-        painter->drawRoundedRect(label, 5, 5, Qt::AbsoluteSize);
-    }
-
-    const bool sensorIcon = SensorUnavailable() && m_measurementSelectionEnabled;
-    QRectF textRect;
-    if (m_wrapText) {
-        QRectF inset = rect().adjusted(kTextInset, kTextInset, -kTextInset, -kTextInset);
-        const QFontMetricsF metrics(font());
-        if (DrawsLeftIcon()) {
-            inset.setLeft(inset.left() + m_iconSize.width() + kIconGap);
-            textRect = metrics.boundingRect(inset, m_alignment | m_textFlags, GetLabelText());
-            textRect.moveCenter(inset.center());
-        } else if (ChannelHasDataSetSource() && !m_showDataSetSymbol) {
-            textRect = metrics.boundingRect(inset, m_alignment | m_textFlags, GetLabelText());
-            textRect.moveCenter(inset.center());
-        } else {
-            textRect = inset;
-        }
-    } else {
-        textRect = m_editorRect.adjusted(kTextInset, kTextInset, -kTextInset, -kTextInset);
-    }
-
-    if (m_showDataSetName || m_measurementSelectionEnabled || m_unitSelectionEnabled ||
-        (m_runSelectionEnabled && !ChannelHasDataSetSource())) {
-        painter->setPen(m_textColor);
-        painter->drawText(textRect, m_alignment | m_textFlags | Qt::TextIncludeTrailingSpaces,
-                          GetShownText());
-    }
-
-    // The run's symbol goes only where the label keeps space for it: without
-    // an icon the name starts at the left edge and the symbol would cover it.
-    if ((m_showDataSetSymbol && m_runSelectionEnabled && IconSpace() > 0) || sensorIcon) {
-        const QPointF centre = label.center();
-        QRectF iconRect;
-        if (!m_showDataSetName && !m_measurementSelectionEnabled) {
-            const qreal lineHeight = QFontMetricsF(font()).height();
-            const qreal margin = m_editor ? m_editor->document()->documentMargin() : 0.0;
-            const qreal d = (lineHeight + 2 * margin - m_iconSize.height()) / 2.0;
-            iconRect = label.adjusted(4, d, -4, -d);
-        } else {
-            iconRect = QRectF(QPointF(label.left() + 4, centre.y() - m_iconSize.height() / 2.0), m_iconSize);
-        }
-        ZData::IDataInfo* dataSet = Reader() ? Reader()->GetDataSet(m_channel) : nullptr;
-        if (m_runSelectionEnabled && dataSet) {
-            ZDataSymbol* symbol = dataSet->GetSymbol();
-            ZDataSymbolRenderer renderer(symbol ? *symbol : ZDataSymbol());
-            if (QSvgRenderer* svg = renderer.GetRenderer())
-                svg->render(painter, iconRect);
-        } else if (sensorIcon && !m_icon.isNull()) {
-            const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
-            painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-            m_icon.paint(painter, iconRect.toRect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
-            painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        }
-    }
-    painter->restore();
+    m_painter->Paint(*painter);
 }
-
-// ---- pointer ----
 
 void ZDataSelectorGraphicsItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
-    if (m_customTextDisplay) {
-        event->ignore();
-        return;
-    }
-    m_zone = NoZone;
-    m_hovered = true;
-    QGraphicsWidget::hoverEnterEvent(event);
+    if (m_pointer->HoverEnter(event))
+        QGraphicsWidget::hoverEnterEvent(event);
 }
 
 void ZDataSelectorGraphicsItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
-    if (m_customTextDisplay) {
-        event->ignore();
-        return;
-    }
-    const bool unitShown = (HasDataSource(m_channel) || !m_customUnitList.isEmpty()) && m_showUnits;
-    const bool inside = LabelRect().contains(event->pos());
-    if (inside && !unitShown && m_measurementSelectionEnabled)
-        m_zone = MeasurementZone;
-    else if (inside && m_runSelectionEnabled && (m_showDataSetName || m_showDataSetSymbol))
-        m_zone = RunZone;
-    else
-        m_zone = NoZone;
-    if (m_zone != NoZone) {
-        setCursor(Qt::PointingHandCursor);
-    } else {
-        const QGraphicsWidget* parent = parentWidget();
-        setCursor(parent ? parent->cursor().shape() : Qt::ArrowCursor);
-    }
-    update();
+    m_pointer->HoverMove(event);
 }
 
 void ZDataSelectorGraphicsItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
-    m_hovered = false;
-    if (!m_menuOpen) {
-        m_zone = NoZone;
-        update();
-    }
+    m_pointer->HoverLeave();
     QGraphicsWidget::hoverLeaveEvent(event);
 }
 
 void ZDataSelectorGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (!m_bundle || !m_mainMenu || m_mainMenu->isVisible() || event->button() != Qt::LeftButton ||
-        m_zone == NoZone || m_customTextDisplay) {
-        event->ignore();
-        return;
-    }
-    m_menuOpen = true;
-    PopulateMenu();
-    emit AboutToShowMenu(this, m_mainMenu);
-    if (!m_mainMenu->actions().isEmpty()) {
-        QRectF r = LabelRect();
-        const int left = int(r.left());
-        const int right = int(r.right());
-        r.setLeft(std::max(0, std::min(left, right)));
-        const QPointF anchor = m_orientation == Vertical ? r.topLeft() : r.bottomLeft();
-        if (scene() && scene()->mouseGrabberItem() == this)
-            ungrabMouse();
-        ZViewSceneTransformer* transformer = ZViewSceneTransformer::Instance();
-        if (!transformer || !transformer->ShowMenuAtItemPoint(this, m_mainMenu, anchor))
-            ExecMenu();
-    }
-    m_menuOpen = false;
-    m_zone = NoZone;
-    event->accept();
-    update();
+    m_pointer->Press(event);
 }
 
 void ZDataSelectorGraphicsItem::ExecMenu()
@@ -917,44 +573,7 @@ void ZDataSelectorGraphicsItem::ExecMenu()
 
 QPoint ZDataSelectorGraphicsItem::MenuPosition() const
 {
-    const QRectF local = LabelRect();
-    const QSize menuSize = m_mainMenu ? m_mainMenu->sizeHint() : QSize();
-    QRectF screenRect;
-    ZViewSceneTransformer* transformer = ZViewSceneTransformer::Instance();
-    if (transformer) {
-        screenRect = transformer->MapItemRectOut(const_cast<ZDataSelectorGraphicsItem*>(this), local, true);
-    } else if (scene() && !scene()->views().isEmpty()) {
-        // Without a transformer: the first view that shows the label maps it.
-        const QGraphicsView* view = scene()->views().first();
-        const QRect viewRect = view->mapFromScene(mapToScene(local)).boundingRect();
-        screenRect = QRectF(view->viewport()->mapToGlobal(viewRect.topLeft()), viewRect.size());
-    } else {
-        screenRect = local;
-    }
-    const QPoint topLeft = screenRect.topLeft().toPoint();
-    int x = topLeft.x();
-    int y = topLeft.y();
-    const QScreen* screen = QGuiApplication::screenAt(topLeft);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
-    const int height = int(std::lround(screenRect.height()));
-    if (y + height + menuSize.height() <= available.bottom() + 1)
-        y += height;
-    else
-        y -= menuSize.height();
-    if (layoutDirection() == Qt::RightToLeft)
-        x = x + int(std::lround(screenRect.width())) - menuSize.width();
-    return QPoint(x, y);
-}
-
-// ---- drag and drop ----
-
-bool ZDataSelectorGraphicsItem::DecodeDragToken(const QMimeData* mime, ZDataToken& token) const
-{
-    if (!mime || !mime->hasFormat(QString::fromLatin1(kTokenFormat)))
-        return false;
-    return token.ReadFromMimeData(mime);
+    return m_pointer->MenuPosition();
 }
 
 bool ZDataSelectorGraphicsItem::AcceptsToken(const ZDataToken& token)
@@ -968,44 +587,23 @@ bool ZDataSelectorGraphicsItem::AcceptsToken(const ZDataToken& token)
 
 void ZDataSelectorGraphicsItem::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
 {
-    ZDataToken token;
-    if (DecodeDragToken(event->mimeData(), token) && AcceptsToken(token) &&
-        !IsVideoType(token.GetSourceType()))
-        event->accept();
-    else
-        event->ignore();
+    m_pointer->DragEnter(event);
 }
 
 void ZDataSelectorGraphicsItem::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
 {
-    ZDataToken token;
-    if (DecodeDragToken(event->mimeData(), token) && AcceptsToken(token) &&
-        !IsVideoType(token.GetSourceType())) {
-        m_zone = MeasurementZone;
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    m_pointer->DragMove(event);
 }
 
 void ZDataSelectorGraphicsItem::dragLeaveEvent(QGraphicsSceneDragDropEvent* event)
 {
-    m_zone = NoZone;
+    m_pointer->DragLeave();
     QGraphicsWidget::dragLeaveEvent(event);
 }
 
 void ZDataSelectorGraphicsItem::dropEvent(QGraphicsSceneDragDropEvent* event)
 {
-    // The drop applies the checks of enter and move: a video token or data
-    // that do not decode are refused here too.
-    ZDataToken token;
-    if (!DecodeDragToken(event->mimeData(), token) || !AcceptsToken(token) ||
-        IsVideoType(token.GetSourceType())) {
-        event->ignore();
-        return;
-    }
-    emit UserRequestMeasurementChange(this, token);
-    event->accept();
+    m_pointer->Drop(event);
 }
 
 void ZDataSelectorGraphicsItem::SetDataChannel(int channel, ZData::IDataBundle* bundle)

@@ -40,7 +40,11 @@ class ZUnitChangedEventArgs;
 } // namespace ZData
 
 class ZDataSelectorGraphicsItemEvents;
+class ZDataSelectorGraphicsItemLayout;
 class ZDataSelectorGraphicsItemMenus;
+class ZDataSelectorGraphicsItemPainter;
+class ZDataSelectorGraphicsItemPointer;
+class ZDataSelectorGraphicsItemText;
 
 // The label that names what an axis or a meter shows: one input (channel) of
 // a data bundle. It shows the channel's measurement name and unit, or the
@@ -306,17 +310,14 @@ private:
     ZData::IDataSource* ChannelSource() const;
     bool ChannelHasDataSetSource() const;
     bool SensorUnavailable() const;
-    bool DrawsLeftIcon() const;
     void SetSourceSubscriptions(ZData::IDataSource* source, bool subscribe);
     void SetDataSetSubscriptions(ZData::IDataInfo* dataSet, bool subscribe);
-    bool DecodeDragToken(const QMimeData* mime, ZDataToken& token) const;
     // The summary the menus list; false (summary untouched) without a definition.
     bool BuildSummary(ZDataSummary& summary) const;
     void AddMeasurementMenuItem(ZData::IDataSource* current, ZData::IDataSource* candidate,
                                 const ZDataToken& token, bool allowUnitNameMatch);
     QAction* CreateMeasurementAction(ZData::IDataSource* measurement, const ZDataToken& token,
                                      bool withChannelIDName, bool isSensor, QWidget* parent);
-    void UpdateEditorGeometry();
 
     int m_namingConvention = LongName;
     bool m_measurementSelectionEnabled = true;
@@ -378,9 +379,17 @@ private:
 
     // The collaborators that do the work, each over this object.
     friend class ZDataSelectorGraphicsItemEvents;
+    friend class ZDataSelectorGraphicsItemLayout;
     friend class ZDataSelectorGraphicsItemMenus;
+    friend class ZDataSelectorGraphicsItemPainter;
+    friend class ZDataSelectorGraphicsItemPointer;
+    friend class ZDataSelectorGraphicsItemText;
     std::unique_ptr<ZDataSelectorGraphicsItemEvents> m_events;
     std::unique_ptr<ZDataSelectorGraphicsItemMenus> m_menus;
+    std::unique_ptr<ZDataSelectorGraphicsItemLayout> m_layout;
+    std::unique_ptr<ZDataSelectorGraphicsItemPainter> m_painter;
+    std::unique_ptr<ZDataSelectorGraphicsItemPointer> m_pointer;
+    std::unique_ptr<ZDataSelectorGraphicsItemText> m_text;
 };
 
 Q_DECLARE_METATYPE(ZDataSelectorGraphicsItem*)

@@ -27,7 +27,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -89,10 +88,7 @@ ZLinearAxis::~ZLinearAxis()
     m_dataSelector = nullptr;
     // Every customer hears of the end, also when the axis goes while it is
     // telling them something: none may keep a pointer to it.
-    const QList<ZLinearAxisCustomer*> customers = m_customers;
-    m_customers.clear();
-    for (ZLinearAxisCustomer* customer : customers)
-        customer->AxisDestroyed(this);
+    m_customers.TellDestroyed();
 }
 
 void ZLinearAxis::SetOwner(ILinearAxisOwner* owner)
@@ -107,318 +103,59 @@ void ZLinearAxis::SetOwner(ILinearAxisOwner* owner)
 
 void ZLinearAxis::AddCustomer(ZLinearAxisCustomer* customer)
 {
-    if (customer && !m_customers.contains(customer))
-        m_customers.append(customer);
+    m_customers.Add(customer);
 }
 
 void ZLinearAxis::RemoveCustomer(ZLinearAxisCustomer* customer)
 {
-    m_customers.removeAll(customer);
+    m_customers.Remove(customer);
 }
 
 bool ZLinearAxis::GetCustomersDataRange(double& minimum, double& maximum)
 {
-    bool any = false;
-    for (ZLinearAxisCustomer* customer : QList<ZLinearAxisCustomer*>(m_customers)) {
-        double low = 0.0;
-        double high = 0.0;
-        if (!customer->GetDataRange(this, low, high))
-            continue;
-        minimum = any ? std::min(minimum, low) : low;
-        maximum = any ? std::max(maximum, high) : high;
-        any = true;
-    }
-    return any;
-}
-
-void ZLinearAxis::TellCustomer(ZLinearAxisCustomer* customer, int type)
-{
-    switch (type) {
-    case DivisionsChangedType:
-        customer->DivisionsChanged(this);
-        break;
-    case RangeChangedType:
-        customer->RangeChanged(this);
-        break;
-    case GeometryChangedType:
-        customer->GeometryChanged(this);
-        break;
-    case TranslatedType:
-        customer->Translated(this);
-        break;
-    case RemovedFromPlotType:
-        customer->RemovedFromPlot(this);
-        break;
-    case AddedToPlotType:
-        customer->AddedToPlot(this);
-        break;
-    case AxisDestroyedType:
-        customer->AxisDestroyed(this);
-        break;
-    case OwnerChangedType:
-        customer->OwnerChanged(this);
-        break;
-    case MeasurementChangingType:
-        if (m_bundle)
-            customer->MeasurementChanging(this, m_bundle->GetInputToken(GetChannel()));
-        break;
-    case MeasurementChangedType:
-        if (m_bundle)
-            customer->MeasurementChanged(this, m_bundle->GetInputToken(GetChannel()));
-        break;
-    case UnitChangedType:
-        customer->UnitChanged(this, m_unitType, GetUnitType());
-        break;
-    case FocusChangedType:
-        customer->FocusChanged(this, hasFocus());
-        break;
-    case HoverChangedType:
-        customer->HoverChanged(this, m_hovered);
-        break;
-    default:
-        break;
-    }
+    return m_customers.GetDataRange(minimum, maximum);
 }
 
 void ZLinearAxis::NotifyCustomers(int type, bool force)
 {
-    if (m_notifying || m_notificationsSuppressed)
-        return;
-    m_notifying = true;
-    QPointer<ZLinearAxis> self(this);
-    for (ZLinearAxisCustomer* customer : QList<ZLinearAxisCustomer*>(m_customers)) {
-        // A customer that left (or was taken out) while others were told is
-        // not told any more.
-        if (!m_customers.contains(customer))
-            continue;
-        const bool peer = dynamic_cast<ZLinearAxis*>(customer) || dynamic_cast<IAxisPlotArea*>(customer);
-        if (force || m_horizontal || !peer)
-            TellCustomer(customer, type);
-        if (!self)
-            return;
-    }
-    if (type != AxisDestroyedType) {
-        if (type != HoverChangedType)
-            ReportSizeToContainer();
-        update();
-    }
-    m_notifying = false;
+    m_customers.Notify(type, force);
 }
 
 void ZLinearAxis::NotifyAll(int type)
 {
-    if (m_notifying || m_notificationsSuppressed)
-        return;
-    m_notifying = true;
-    QPointer<ZLinearAxis> self(this);
-    for (ZLinearAxisCustomer* customer : QList<ZLinearAxisCustomer*>(m_customers)) {
-        if (!m_customers.contains(customer))
-            continue;
-        TellCustomer(customer, type);
-        if (!self)
-            return;
-    }
-    if (type != HoverChangedType)
-        ReportSizeToContainer();
-    update();
-    m_notifying = false;
+    m_customers.NotifyAll(type);
 }
 
 // --- Range ---------------------------------------------------------------
 
-bool ZLinearAxis::ApplyAllowableLimits(double& minimum, double& maximum) const
-{
-    bool changed = false;
-    if (m_enforceMinimum && minimum < m_minimumAllowable) {
-        minimum = m_minimumAllowable;
-        changed = true;
-    }
-    if (m_enforceMaximum && maximum > m_maximumAllowable) {
-        maximum = m_maximumAllowable;
-        changed = true;
-    }
-    return changed;
-}
-
-bool ZLinearAxis::MinimumCheckFails(double candidate) const
-{
-    return m_enforceMinimum && !(GetMinimum() > m_maximumAllowable) && candidate < m_minimumAllowable;
-}
-
-bool ZLinearAxis::MaximumCheckFails(double candidate) const
-{
-    return m_enforceMaximum && GetMaximum() >= m_maximumAllowable && candidate > m_maximumAllowable;
-}
-
-bool ZLinearAxis::AcceptRange(double minimum, double maximum)
-{
-    if (!BothFinite(minimum, maximum))
-        return false;
-    ApplyAllowableLimits(minimum, maximum);
-    return m_scaleValues.SetUnitRange(minimum, maximum);
-}
-
 bool ZLinearAxis::SetUnitRange(double a, double b)
 {
-    if (!AcceptRange(a, b))
-        return false;
-    ChooseDivisionsForLabels();
-    UpdateScaleFactor();
-    UpdateLabelDecimals();
-    NotifyCustomers(RangeChangedType, true);
-    return true;
+    return m_range.Set(a, b);
 }
 
 bool ZLinearAxis::SetUnitRangeQuietly(double a, double b)
 {
-    if (!AcceptRange(a, b))
-        return false;
-    // Quiet means quiet: not even the new divisions are told.
-    const bool suppressed = m_notificationsSuppressed;
-    m_notificationsSuppressed = true;
-    ChooseDivisionsForLabels();
-    m_notificationsSuppressed = suppressed;
-    UpdateScaleFactor();
-    UpdateLabelDecimals();
-    if (m_plotArea)
-        m_plotArea->FollowAxis(this);
-    return true;
+    return m_range.SetQuietly(a, b);
 }
 
 bool ZLinearAxis::SetUnitRangeKeepingDivisions(double a, double b, bool rechoose)
 {
-    if (!BothFinite(a, b) || !m_scaleValues.SetUnitRange(a, b))
-        return false;
-    if (rechoose)
-        ChooseDivisionsForLabels();
-    UpdateScaleFactor();
-    UpdateLabelDecimals();
-    return true;
-}
-
-void ZLinearAxis::RefreshDragState()
-{
-    m_drag.state = GetScaleState();
-    if (m_pendingChange)
-        m_pendingChange->SetBeforeState(GetScaleState());
+    return m_range.SetKeepingDivisions(a, b, rechoose);
 }
 
 bool ZLinearAxis::AutoScaleToIncludeRange(double low, double high)
 {
-    if (!m_owner || m_mechanism == NoAutomaticScaling || !m_owner->IsAutoScalingAllowed(this))
-        return false;
-    if (!BothFinite(low, high) || (low >= GetMinimum() && high <= GetMaximum()))
-        return false;
-    const int mechanism = m_scalingLocked ? PageOrSlide : m_mechanism;
-    const double range = m_scaleValues.GetUnitRange();
-    double minimum = GetMinimum();
-    double maximum = GetMaximum();
-    const bool page = mechanism == PageOrSlide && m_horizontal;
-    if (low < GetMinimum()) {
-        switch (mechanism) {
-        case ExtendWithMargin:
-            minimum = low - range / 7.0;
-            break;
-        case ExtendWithPixelMargin:
-            minimum = low - PixelsToUnits(5);
-            break;
-        case ExtendExactly:
-            minimum = low;
-            break;
-        default:
-            minimum = page ? low - range : low;
-            maximum = page ? low : low + range;
-            break;
-        }
-    }
-    if (high > GetMaximum()) {
-        switch (mechanism) {
-        case ExtendWithMargin:
-            maximum = high + range / 7.0;
-            break;
-        case ExtendWithPixelMargin:
-            maximum = high + PixelsToUnits(5);
-            break;
-        case ExtendExactly:
-            maximum = high;
-            break;
-        default:
-            minimum = page ? high : high - range;
-            maximum = page ? high + range : high;
-            break;
-        }
-    }
-    ApplyAllowableLimits(minimum, maximum);
-    // A loaded minor count of 0 must not make the threshold infinite.
-    const double minor = std::max(1.0, m_scaleValues.GetMinorDivisionCount());
-    const double threshold = m_scaleValues.GetMajorDivisionSize() / minor / 10.0;
-    if (!(GetMinimum() - minimum > threshold) && !(maximum - GetMaximum() > threshold))
-        return false;
-    if (!m_scaleValues.SetUnitRange(minimum, maximum))
-        return false;
-    UpdateScaleFactor();
-    ChooseDivisionsForLabels();
-    NotifyCustomers(RangeChangedType, true);
-    RefreshDragState();
-    return true;
+    return m_range.AutoScaleToInclude(low, high);
 }
 
 bool ZLinearAxis::Translate(double units, bool notify)
 {
-    return TranslateRange(units, notify, false);
+    return m_range.Translate(units, notify, false);
 }
 
 bool ZLinearAxis::TranslateKeepingDivisions(double units, bool notify)
 {
-    return TranslateRange(units, notify, true);
-}
-
-bool ZLinearAxis::TranslateRange(double units, bool notify, bool keepDivisions)
-{
-    if (m_translationLocked || !std::isfinite(units))
-        return false;
-    const double shift = m_horizontal ? units : -units;
-    double minimum = GetMinimum() - shift;
-    double maximum = GetMaximum() - shift;
-    if (!keepDivisions && m_stopAtZero &&
-        ((GetMinimum() >= -m_zeroTolerance && shift < 0) || (GetMaximum() <= m_zeroTolerance && shift > 0)))
-        return false;
-    if (MinimumCheckFails(minimum) || MaximumCheckFails(maximum))
-        return false;
-    if (m_snapToZero && m_pixelsPerUnit > 0.0) {
-        // An end that sits on zero stays there until a move goes further
-        // than the snap distance in one step.
-        const double distance = m_snapDistance / m_pixelsPerUnit;
-        const double range = m_scaleValues.GetUnitRange();
-        bool maximumSnapped = false;
-        bool minimumSnapped = false;
-        if (distance > std::fabs(maximum)) {
-            minimum = -range;
-            maximum = 0.0;
-            maximumSnapped = true;
-        }
-        if (distance > std::fabs(minimum)) {
-            minimum = 0.0;
-            maximum = range;
-            minimumSnapped = true;
-        }
-        if (keepDivisions) {
-            if ((maximumSnapped || minimumSnapped) && (GetMinimum() == 0.0 || GetMaximum() == 0.0))
-                return false;
-        } else if ((minimumSnapped && GetMinimum() == 0.0) || (maximumSnapped && GetMaximum() == 0.0)) {
-            return false;
-        }
-    }
-    ApplyAllowableLimits(minimum, maximum);
-    if (!m_scaleValues.SetUnitRange(minimum, maximum))
-        return false;
-    if (!keepDivisions)
-        ChooseDivisionsForLabels();
-    UpdateScaleFactor();
-    UpdateLabelDecimals();
-    if (notify)
-        NotifyCustomers(TranslatedType, true);
-    return true;
+    return m_range.Translate(units, notify, true);
 }
 
 bool ZLinearAxis::TranslateByPixels(double pixels, bool notify)
@@ -428,177 +165,44 @@ bool ZLinearAxis::TranslateByPixels(double pixels, bool notify)
     return Translate(pixels / m_pixelsPerUnit, notify);
 }
 
-bool ZLinearAxis::StepDivisionsByPixels(double pixels)
-{
-    const double units = (m_horizontal ? pixels : -pixels) / m_pixelsPerUnit;
-    const double size = m_scaleValues.GetMajorDivisionSize();
-    bool stepped = false;
-    if (units >= 0.3 * size) {
-        m_scaleValues.SelectSmallerDivision();
-        stepped = true;
-    } else if (units <= -0.3 * size) {
-        m_scaleValues.SelectLargerDivision();
-        stepped = true;
-    }
-    if (stepped) {
-        UpdateScaleFactor();
-        UpdateLabelDecimals();
-    }
-    return stepped;
-}
-
-bool ZLinearAxis::ScaleCore(double lo, double hi, double amount)
-{
-    Q_UNUSED(amount);
-    const QRectF r = m_axisRect;
-    const double z = ValueToPosition(0.0);
-    m_drag.zeroPosition = z;
-    const double t = m_horizontal ? r.right() - z : z - r.top();
-    const double d = m_horizontal ? r.left() - z : z - r.bottom();
-    int mode = m_drag.anchorMode;
-    if (!m_horizontal && mode != 1 && mode != 2)
-        mode = std::fabs(hi) > std::fabs(lo) ? 3 : 4;
-    double minimum = GetMinimum();
-    double maximum = GetMaximum();
-    switch (mode) {
-    case 1:
-        maximum = hi;
-        break;
-    case 2:
-        minimum = lo;
-        break;
-    case 3: {
-        double s = t / hi;
-        minimum = d / s;
-        maximum = t / s;
-        if (d / s > lo) {
-            s = d / lo;
-            minimum = d / s;
-            maximum = t / s;
-        }
-        break;
-    }
-    case 4: {
-        double s = d / lo;
-        minimum = d / s;
-        maximum = t / s;
-        if (hi > t / s) {
-            s = t / hi;
-            minimum = d / s;
-            maximum = t / s;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    // Division by an edge on zero gives no usable range: keep the old one.
-    if (!BothFinite(minimum, maximum))
-        return false;
-    if (!MinimumCheckFails(minimum) || !MaximumCheckFails(maximum)) {
-        ApplyAllowableLimits(minimum, maximum);
-        m_scaleValues.SetUnitRange(minimum, maximum);
-    }
-    return true;
-}
-
 bool ZLinearAxis::Scale(const QRectF& window, double amount, bool notify)
 {
-    if (m_scalingLocked || amount == 0.0)
-        return false;
-    if (m_scaleValues.GetManualScaleControl())
-        return StepDivisionsByPixels(amount);
-    const double lo = m_horizontal ? window.left() : window.top();
-    const double hi = m_horizontal ? window.right() : window.bottom();
-    if (!ScaleCore(lo, hi, amount))
-        return false;
-    ChooseDivisionsForLabels();
-    UpdateScaleFactor();
-    UpdateLabelDecimals();
-    if (notify)
-        NotifyCustomers(RangeChangedType, true);
-    return true;
+    return m_range.Scale(window, amount, notify);
 }
 
 void ZLinearAxis::ZoomAbout(double factor, double value, bool notify)
 {
-    if (m_scalingLocked || m_translationLocked)
-        return;
-    if (!std::isnan(GetMaximum())) {
-        double minimum = value - (value - GetMinimum()) * factor;
-        double maximum = minimum + m_scaleValues.GetUnitRange() * factor;
-        if (AcceptRange(minimum, maximum)) {
-            ChooseDivisionsForLabels();
-            UpdateScaleFactor();
-            UpdateLabelDecimals();
-        }
-    }
-    NotifyCustomers(RangeChangedType, notify);
+    m_range.ZoomAbout(factor, value, notify);
 }
 
 void ZLinearAxis::StartAtZero()
 {
-    if (m_scalingLocked || GetMinimum() == 0.0)
-        return;
-    if (!AcceptRange(0.0, m_scaleValues.GetUnitRange()))
-        return;
-    UpdateScaleFactor();
-    UpdateLabelDecimals();
-    NotifyCustomers(TranslatedType, true);
+    m_range.StartAtZero();
 }
 
 void ZLinearAxis::CenterOnZero()
 {
-    if (m_scalingLocked)
-        return;
-    const double half = m_scaleValues.GetUnitRange() / 2.0;
-    if (!AcceptRange(-half, half))
-        return;
-    ChooseDivisionsForLabels();
-    UpdateScaleFactor();
-    UpdateLabelDecimals();
-    NotifyCustomers(RangeChangedType, true);
+    m_range.CenterOnZero();
 }
 
 void ZLinearAxis::SetDataExtents(double a, double b)
 {
-    if (a == b)
-        return;
-    m_scaleValues.SetLastCommandedRange(std::min(a, b), std::max(a, b));
+    m_range.SetDataExtents(a, b);
 }
 
 void ZLinearAxis::ScaleToDataExtents()
 {
-    const ZScaleState& state = GetScaleState();
-    if (!AcceptRange(state.lastCommandedMinimum, state.lastCommandedMaximum))
-        return;
-    ChooseDivisionsForLabels();
-    UpdateScaleFactor();
-    UpdateLabelDecimals();
-    NotifyCustomers(RangeChangedType, false);
+    m_range.ScaleToDataExtents();
 }
 
 int ZLinearAxis::ClassifyDataExtents() const
 {
-    const ZScaleState& state = GetScaleState();
-    return ZLinearScaleValues::ViewClass(state.lastCommandedMinimum, state.lastCommandedMaximum, GetMinimum(),
-                                         GetMaximum());
+    return m_range.ClassifyDataExtents();
 }
 
 void ZLinearAxis::ApplyDivisionPattern(double count, double minorCount, double firstIndex, int zeroClass)
 {
-    m_scaleValues.AlignToDivisionPattern(count, minorCount, firstIndex, zeroClass);
-    const double span = m_majorTicksShown ? count * m_scaleValues.GetMajorDivisionSize() : 0.0;
-    const double first = m_scaleValues.GetFirstMajorDivisionValue();
-    const double end = first + span;
-    const bool beyond =
-        (m_enforceMaximum && end > m_maximumAllowable) || (m_enforceMinimum && first < m_minimumAllowable);
-    if (!beyond && span > 0.0 && BothFinite(first, end)) {
-        m_scaleValues.SetRangeDirectly(first, end);
-        UpdateLabelDecimals();
-    }
-    UpdateScaleFactor();
-    ReportSizeToContainer();
+    m_range.ApplyDivisionPattern(count, minorCount, firstIndex, zeroClass);
 }
 
 int ZLinearAxis::PadRange(double& minimum, double& maximum) const
@@ -795,152 +399,54 @@ bool ZLinearAxis::GetManualScaleControl() const
 
 void ZLinearAxis::LinkToAxis(ZLinearAxis* master, int mode)
 {
-    if (m_master) {
-        m_master->RemoveCustomer(this);
-        RemoveCustomer(m_master);
-        m_master = nullptr;
-    }
-    m_master = master;
-    m_linkMode = mode;
-    if (master) {
-        master->AddCustomer(this);
-        AddCustomer(master);
-        SyncWithAxis(RangeChangedType, master);
-    }
+    m_link.LinkTo(master, mode);
 }
 
 void ZLinearAxis::SyncWithAxis(int type, ZLinearAxis* master)
 {
-    SyncWithAxis(type, master, false);
+    m_link.SyncWith(type, master, false);
 }
 
 void ZLinearAxis::SyncWithAxisCopyingScale(int type, ZLinearAxis* master)
 {
-    SyncWithAxis(type, master, true);
-}
-
-void ZLinearAxis::SyncWithAxis(int type, ZLinearAxis* master, bool copyScale)
-{
-    if (!master || master == this)
-        return;
-    int mode = m_linkMode;
-    if (copyScale && mode == ZeroLineLink)
-        mode = CopyLink;
-    if (mode == CopyLink) {
-        master->ComputeTickLines(m_majorTickLines, m_minorTickLines);
-        m_scaleValues.SetState(master->GetScaleState());
-        m_formatter.CopyFormat(master->m_formatter);
-        if (m_horizontal)
-            m_axisRect.setSize(master->m_axisRect.size());
-        UpdateScaleFactor();
-        NotifyCustomers(type, false);
-    } else if (mode == ZeroLineLink) {
-        MoveZeroTo(int(std::clamp(master->ValueToPosition(0.0), -2.0e9, 2.0e9)));
-        NotifyCustomers(type, false);
-    } else if (mode == AlignedGridLink) {
-        if (type == DivisionsChangedType)
-            return;
-        const double m = master->ValueToPosition(0.0);
-        if (type == TranslatedType) {
-            master->ComputeTickLines(m_majorTickLines, m_minorTickLines);
-            MoveZeroTo(int(std::clamp(m, -2.0e9, 2.0e9)));
-            NotifyCustomers(type, false);
-            return;
-        }
-        if (m_horizontal)
-            m_axisRect.setWidth(master->m_axisRect.width());
-        else
-            m_axisRect.setHeight(master->m_axisRect.height());
-        master->ComputeTickLines(m_majorTickLines, m_minorTickLines);
-        const double masterSize = master->m_scaleValues.GetMajorDivisionSize();
-        const double masterMinor =
-            master->m_minorTicksShown ? master->m_scaleValues.GetMinorDivisionCount() : 0.0;
-        const int zeroClass = ZLinearScaleValues::ZeroClass(master->GetMinimum(), master->GetMaximum());
-        m_scaleValues.AlignToDivisionPattern(m_majorTickLines.size(), masterMinor,
-                                             master->m_scaleValues.GetFirstMajorDivisionValue() / masterSize,
-                                             zeroClass);
-        const int lines = int(m_majorTickLines.size());
-        if (lines >= 2) {
-            const QLineF& firstLine = m_majorTickLines.first();
-            const QLineF& lastLine = m_majorTickLines.last();
-            const double span =
-                m_horizontal ? lastLine.x1() - firstLine.x1() : firstLine.y1() - lastLine.y1();
-            double ppu = std::fabs(span / ((lines - 1) * m_scaleValues.GetMajorDivisionSize()));
-            if (!(std::isfinite(ppu) && ppu > 0.0))
-                ppu = 1.0;
-            const QRectF r = m_axisRect;
-            const double low = m_horizontal ? (r.left() - m) / ppu : (m - r.bottom()) / ppu;
-            const double high = m_horizontal ? (r.right() - m) / ppu : (m - r.top()) / ppu;
-            const bool beyond = (m_enforceMinimum && low < m_minimumAllowable) ||
-                                (m_enforceMaximum && high > m_maximumAllowable);
-            if (!beyond && BothFinite(low, high) && low != high) {
-                m_scaleValues.SetRangeDirectly(low, high);
-                m_pixelsPerUnit = ppu;
-                UpdateLabelDecimals();
-            }
-            if (std::floor(ValueToPosition(0.0)) != std::floor(m))
-                MoveZeroTo(int(std::clamp(m, -2.0e9, 2.0e9)));
-        }
-        NotifyCustomers(type, false);
-    }
+    m_link.SyncWith(type, master, true);
 }
 
 void ZLinearAxis::DivisionsChanged(ZLinearAxis* axis)
 {
-    if (axis == m_master)
-        update();
+    m_link.MasterDivisionsChanged(axis);
 }
 
 // A linked axis follows its master's range, geometry and translation alike.
-void ZLinearAxis::FollowMaster(int type, ZLinearAxis* axis)
-{
-    if (axis != m_master || m_notifying)
-        return;
-    if (m_horizontal)
-        SyncWithAxis(type, axis);
-    update();
-}
-
 void ZLinearAxis::RangeChanged(ZLinearAxis* axis)
 {
-    FollowMaster(RangeChangedType, axis);
+    m_link.MasterMoved(RangeChangedType, axis);
 }
+
 void ZLinearAxis::GeometryChanged(ZLinearAxis* axis)
 {
-    FollowMaster(GeometryChangedType, axis);
+    m_link.MasterMoved(GeometryChangedType, axis);
 }
+
 void ZLinearAxis::Translated(ZLinearAxis* axis)
 {
-    FollowMaster(TranslatedType, axis);
+    m_link.MasterMoved(TranslatedType, axis);
 }
 
 void ZLinearAxis::AxisDestroyed(ZLinearAxis* axis)
 {
-    RemoveCustomer(axis);
-    if (axis == m_master)
-        m_master = nullptr;
+    m_link.AxisDestroyed(axis);
 }
 
 void ZLinearAxis::MeasurementChanged(ZLinearAxis* axis, const ZDataToken& token)
 {
-    if (axis != m_master)
-        return;
-    NotifyAll(MeasurementChangingType);
-    if (m_owner)
-        m_owner->OnAxisTokenAssigned(this, token);
-    else
-        SetMeasurement(token);
+    m_link.MasterMeasurementChanged(axis, token);
 }
 
 void ZLinearAxis::UnitChanged(ZLinearAxis* axis, int oldUnit, int newUnit)
 {
     Q_UNUSED(oldUnit);
-    if (axis != m_master)
-        return;
-    if (m_owner)
-        m_owner->OnAxisUnitTypeChanged(this, newUnit);
-    else
-        SetUnitType(newUnit);
+    m_link.MasterUnitChanged(axis, newUnit);
 }
 
 // --- Data channel --------------------------------------------------------
@@ -978,15 +484,15 @@ void ZLinearAxis::SetUnitType(int unitType)
     conversion.SetTargetUnit(unitType);
     const double minimum = conversion.Convert(GetMinimum());
     const double maximum = conversion.Convert(GetMaximum());
-    const bool suppressed = m_notificationsSuppressed;
-    m_notificationsSuppressed = true;
+    const bool quiet = m_customers.IsQuiet();
+    m_customers.SetQuiet(true);
     // A conversion without a real result leaves the range as it was.
-    if (AcceptRange(minimum, maximum)) {
+    if (m_range.Accept(minimum, maximum)) {
         ChooseDivisionsForLabels();
         UpdateScaleFactor();
         UpdateLabelDecimals();
     }
-    m_notificationsSuppressed = suppressed;
+    m_customers.SetQuiet(quiet);
     if (m_bundle) {
         m_bundle->SetInputUnitType(GetChannel(), unitType);
         NotifyAll(UnitChangedType);

@@ -8,6 +8,9 @@
 #include "Plot/IScaleValueControllerOwner.h"
 #include "Plot/ZAxisAppearanceControl.h"
 #include "Plot/ZLinearAxisCustomer.h"
+#include "Plot/ZLinearAxisCustomers.h"
+#include "Plot/ZLinearAxisLink.h"
+#include "Plot/ZLinearAxisRange.h"
 #include "Plot/ZLinearScaleValues.h"
 
 #include <QGraphicsWidget>
@@ -144,10 +147,10 @@ public:
 
     // Linking to a master axis (modes 1 copy, 2 zero line, 4 aligned grid).
     void LinkToAxis(ZLinearAxis* master, int mode);
-    ZLinearAxis* GetMasterAxis() const { return m_master; }
-    int GetLinkMode() const { return m_linkMode; }
+    ZLinearAxis* GetMasterAxis() const { return m_link.GetMaster(); }
+    int GetLinkMode() const { return m_link.GetMode(); }
     // Changes how the axis follows its master without changing the master.
-    void SetLinkMode(int mode) { m_linkMode = mode; }
+    void SetLinkMode(int mode) { m_link.SetMode(mode); }
     void SyncWithAxis(int type, ZLinearAxis* master);
     void SyncWithAxisCopyingScale(int type, ZLinearAxis* master);
 
@@ -214,7 +217,7 @@ public:
     void SetMajorTicksShown(bool shown) { m_majorTicksShown = shown; }
     QGraphicsWidget* GetDataSelector() const { return m_dataSelector; }
     void SetLabelRectangles(const QList<QRectF>& rectangles) { m_labelRects = rectangles; }
-    const QList<QLineF>& GetLinkedMajorTickLines() const { return m_majorTickLines; }
+    const QList<QLineF>& GetLinkedMajorTickLines() const { return m_link.GetMajorTickLines(); }
     bool IsDragging() const { return m_dragging; }
     bool GetShowCustomName() const { return m_showCustomName; }
     void SetShowCustomName(bool show) { m_showCustomName = show; }
@@ -278,17 +281,6 @@ private:
         ZScaleState state;
     };
 
-    bool ApplyAllowableLimits(double& minimum, double& maximum) const;
-    bool MinimumCheckFails(double candidate) const;
-    bool MaximumCheckFails(double candidate) const;
-    bool AcceptRange(double minimum, double maximum);
-    bool TranslateRange(double units, bool notify, bool keepDivisions);
-    bool ScaleCore(double lo, double hi, double amount);
-    bool StepDivisionsByPixels(double pixels);
-    void TellCustomer(ZLinearAxisCustomer* customer, int type);
-    void SyncWithAxis(int type, ZLinearAxis* master, bool copyScale);
-    void FollowMaster(int type, ZLinearAxis* axis);
-    void RefreshDragState();
     bool IsInteractive() const;
     QSizeF LabelSize();
     bool IsClockTimeChannel() const;
@@ -299,10 +291,6 @@ private:
     UndoLinearAxisChange* m_pendingChange = nullptr;
     IAxisPlotArea* m_plotArea = nullptr;
     QGraphicsWidget* m_dataSelector = nullptr;
-    QList<ZLinearAxisCustomer*> m_customers;
-    bool m_notifying = false;
-    ZLinearAxis* m_master = nullptr;
-    int m_linkMode = NoLink;
     bool m_minorTicksShown = true;
     bool m_majorTicksShown = true;
     double m_pixelsPerUnit = 1.0;
@@ -322,12 +310,9 @@ private:
     double m_defaultThickness = 25.0;
     double m_thickness = 30.0;
     int m_unitType = -1;
-    bool m_notificationsSuppressed = true;
     ZLinearScaleValues m_scaleValues;
     QList<QRectF> m_labelRects;
     ZNumberFormatter m_formatter;
-    QList<QLineF> m_majorTickLines;
-    QList<QLineF> m_minorTickLines;
     double m_positionLimitLow = -3.4028234663852886e38;
     double m_positionLimitHigh = 3.4028234663852886e38;
     double m_labelGapToSelector = 3.0;
@@ -336,6 +321,12 @@ private:
     int m_wheelRemainder = 0;
 
     // The collaborators that do the work, each over this object.
+    friend class ZLinearAxisCustomers;
     friend class ZLinearAxisDataSelector;
+    friend class ZLinearAxisLink;
+    friend class ZLinearAxisRange;
+    ZLinearAxisCustomers m_customers{*this};
+    ZLinearAxisRange m_range{*this};
+    ZLinearAxisLink m_link{*this};
     std::unique_ptr<ZLinearAxisDataSelector> m_measurementLabel;
 };

@@ -51,7 +51,7 @@ void ZLinearAxisDataSelector::InitializeDataSelector()
         m_axis.m_dataSelector->show();
         PlaceDataSelector();
     }
-    m_axis.m_notificationsSuppressed = false;
+    m_axis.m_customers.SetQuiet(false);
     m_axis.ReportSizeToContainer();
     m_axis.update();
 }

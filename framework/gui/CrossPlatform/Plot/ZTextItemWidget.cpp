@@ -6,6 +6,8 @@
 #include "Plot/IGUIAppearance.h"
 #include "Plot/ZClipboardManager.h"
 #include "Plot/ZMmlFormulaDocument.h"
+#include "Plot/ZTextItemClipboard.h"
+#include "Plot/ZTextItemFontSizes.h"
 #include "Plot/ZTextMimeCodec.h"
 #include "Plot/ZUndoStack.h"
 #include "Plot/ZUndoTextEditGraphicsItemCommand.h"
@@ -40,8 +42,6 @@ QString ZTextItemWidget::s_undoText = QStringLiteral("!Text Edit!");
 
 namespace {
 
-const QString kPlainTextFormat = QStringLiteral("text/plain");
-const QString kHtmlFormat = QStringLiteral("text/html");
 const int kSizeLimit = 16777215;
 
 bool FuzzyEqual(qreal a, qreal b)
@@ -55,38 +55,19 @@ bool SameRect(const QRectF& a, const QRectF& b)
            FuzzyEqual(a.height(), b.height());
 }
 
-QClipboard* Clipboard()
-{
-    return QGuiApplication::clipboard();
-}
-
-const QMimeData* ClipboardData()
-{
-    QClipboard* clipboard = Clipboard();
-    return clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-}
-
 QString EntryLabel(const char* label, QKeySequence::StandardKey key)
 {
     return ZTextItemWidget::tr(label) + QLatin1Char('\t') +
            QKeySequence(key).toString(QKeySequence::NativeText);
 }
 
-// A run of characters whose font ConvertFonts changes: a fragment, or an
-// empty block through its block character format.
-struct FontRun
-{
-    int position;
-    int length;
-    bool emptyBlock;
-    QTextCharFormat format;
-};
-
 } // namespace
 
 ZTextItemWidget::ZTextItemWidget(QGraphicsItem* parent, bool usesEditStack)
     : QGraphicsTextItem(parent), QGraphicsLayoutItem(nullptr, false), m_usesEditStack(usesEditStack),
-      m_formulaFactory([] { return QSharedPointer<IFormulaDocument>(new ZMmlFormulaDocument); })
+      m_formulaFactory([] { return QSharedPointer<IFormulaDocument>(new ZMmlFormulaDocument); }),
+      m_clipboard(std::make_unique<ZTextItemClipboard>(*this)),
+      m_fontSizes(std::make_unique<ZTextItemFontSizes>(*this))
 {
     setGraphicsItem(this);
     setCursor(Qt::IBeamCursor);
@@ -94,8 +75,7 @@ ZTextItemWidget::ZTextItemWidget(QGraphicsItem* parent, bool usesEditStack)
     m_contextMenu = new QMenu;
     m_characterMapper = new QSignalMapper;
     connect(document(), &QTextDocument::undoCommandAdded, this, &ZTextItemWidget::SlotUndoCommandAdded);
-    connect(m_characterMapper, &QSignalMapper::mappedInt, this,
-            &ZTextItemWidget::SlotInsertUnicodeChar);
+    connect(m_characterMapper, &QSignalMapper::mappedInt, this, &ZTextItemWidget::SlotInsertUnicodeChar);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &ZTextItemWidget::DocumentPageSizeChanged);
 }
@@ -294,34 +274,22 @@ void ZTextItemWidget::SetFormulaDocumentFactory(FormulaDocumentFactory factory)
 
 bool ZTextItemWidget::CanPaste() const
 {
-    return CanInsertFromMimeData(ClipboardData());
+    return m_clipboard->CanPaste();
 }
 
 void ZTextItemWidget::cut()
 {
-    QTextCursor cursor = textCursor();
-    if (IsReadOnly() || !cursor.hasSelection())
-        return;
-    if (QClipboard* clipboard = Clipboard())
-        clipboard->setMimeData(CreateMimeDataFromSelection(), QClipboard::Clipboard);
-    cursor.removeSelectedText();
-    setTextCursor(cursor);
-    emit copyAvailable(false);
+    m_clipboard->Cut();
 }
 
 void ZTextItemWidget::copy()
 {
-    if (!textCursor().hasSelection())
-        return;
-    if (QClipboard* clipboard = Clipboard())
-        clipboard->setMimeData(CreateMimeDataFromSelection(), QClipboard::Clipboard);
+    m_clipboard->Copy();
 }
 
 void ZTextItemWidget::paste()
 {
-    const QMimeData* data = ClipboardData();
-    if (CanInsertFromMimeData(data))
-        InsertFromMimeData(data);
+    m_clipboard->Paste();
 }
 
 void ZTextItemWidget::selectAll()
@@ -335,131 +303,22 @@ void ZTextItemWidget::selectAll()
 
 QSharedPointer<IFormulaDocument> ZTextItemWidget::SelectedFormula() const
 {
-    // Any selection of exactly the one object character counts, whichever
-    // way it was made: the format is read from a cursor just behind it.
-    const QTextCursor cursor = textCursor();
-    if (cursor.selectionEnd() - cursor.selectionStart() != 1 ||
-        cursor.selectedText() != QString(QChar::ObjectReplacementCharacter))
-        return {};
-    QTextCursor probe(document());
-    probe.setPosition(cursor.selectionStart() + 1);
-    const QTextCharFormat format = probe.charFormat();
-    if (format.objectType() != kFormulaObjectType)
-        return {};
-    return format.property(kFormulaProperty).value<QSharedPointer<IFormulaDocument>>();
+    return m_clipboard->SelectedFormula();
 }
 
 QMimeData* ZTextItemWidget::CreateMimeDataFromSelection() const
 {
-    auto* data = new QMimeData;
-    if (const QSharedPointer<IFormulaDocument> formula = SelectedFormula()) {
-        const QByteArray bytes = ZTextMimeCodec::EncodeMathML(formula->MathMLText());
-        QStringList formats = ZTextMimeCodec::MathMLFormats();
-        formats.insert(2, kPlainTextFormat);
-        formats.insert(3, kHtmlFormat);
-        for (const QString& format : formats)
-            data->setData(format, bytes);
-        return data;
-    }
-    const QTextDocumentFragment fragment(textCursor());
-    data->setText(fragment.toPlainText());
-    data->setData(kHtmlFormat, fragment.toHtml("utf-8").toUtf8());
-    return data;
-}
-
-QString ZTextItemWidget::FormulaTextOf(const QMimeData* source) const
-{
-    for (const QString& format : ZTextMimeCodec::MathMLFormats()) {
-        if (source->hasFormat(format))
-            return ZTextMimeCodec::DecodeMathML(source->data(format));
-    }
-    return QString();
-}
-
-QTextDocumentFragment ZTextItemWidget::FragmentFromMimeData(const QMimeData* source) const
-{
-    if (source->hasHtml()) {
-        QString html = source->html();
-        const IGUIAppearance* appearance = IGUIAppearance::Instance();
-        if (appearance && !appearance->IsUsingLegacyFonts())
-            ConvertHtmlFontSizesToPixels(html, PasteResolution());
-        return QTextDocumentFragment::fromHtml(html, document());
-    }
-    const QString text = source->text();
-    if (!text.isNull())
-        return QTextDocumentFragment::fromPlainText(text);
-    return QTextDocumentFragment();
-}
-
-bool ZTextItemWidget::HasFormulaFormat(const QMimeData* source)
-{
-    for (const QString& format : ZTextMimeCodec::MathMLFormats()) {
-        if (source->hasFormat(format))
-            return true;
-    }
-    return false;
-}
-
-bool ZTextItemWidget::PassesValidator(const QString& text) const
-{
-    if (!m_validator)
-        return true;
-    QString copy = text;
-    int position = 0;
-    return m_validator->validate(copy, position) != QValidator::Invalid;
+    return m_clipboard->CreateMimeDataFromSelection();
 }
 
 bool ZTextItemWidget::CanInsertFromMimeData(const QMimeData* source) const
 {
-    if (!source)
-        return false;
-    // The validator sees the text that a paste would insert: the object
-    // character of a formula, or the text of the HTML fragment, which may
-    // differ from the data's plain text.
-    if (HasFormulaFormat(source))
-        return !FormulaTextOf(source).isEmpty() &&
-               PassesValidator(QString(QChar::ObjectReplacementCharacter));
-    if (!source->hasHtml() && source->text().isEmpty())
-        return false;
-    const QString inserted = FragmentFromMimeData(source).toPlainText();
-    if (inserted.isEmpty())
-        return source->hasHtml();
-    return PassesValidator(inserted);
+    return m_clipboard->CanInsert(source);
 }
 
 void ZTextItemWidget::InsertFromMimeData(const QMimeData* source)
 {
-    if (!source || IsReadOnly())
-        return;
-    if (!HasFormulaFormat(source)) {
-        const QTextDocumentFragment fragment = FragmentFromMimeData(source);
-        if (!fragment.isEmpty()) {
-            QTextCursor cursor = textCursor();
-            cursor.insertFragment(fragment);
-            setTextCursor(cursor);
-        }
-        EmitSizeAndCursorVisible();
-        return;
-    }
-    const QString text = FormulaTextOf(source);
-    if (text.isEmpty())
-        return;
-    InsertFormula(text);
-    EmitSizeAndCursorVisible();
-}
-
-void ZTextItemWidget::InsertFormula(const QString& mathML)
-{
-    const QSharedPointer<IFormulaDocument> formula = m_formulaFactory ? m_formulaFactory() : nullptr;
-    if (!formula)
-        return;
-    formula->SetContent(ZTextMimeCodec::PrepareMathML(mathML));
-    QTextCharFormat format;
-    format.setObjectType(kFormulaObjectType);
-    format.setProperty(kFormulaProperty, QVariant::fromValue(formula));
-    QTextCursor cursor = textCursor();
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
-    setTextCursor(cursor);
+    m_clipboard->Insert(source);
 }
 
 int ZTextItemWidget::PasteResolution() const
@@ -534,61 +393,12 @@ void ZTextItemWidget::SlotUndoCommandAdded()
 
 void ZTextItemWidget::UpdateLegacyFonts(bool isUsingLegacyFonts, bool isRecoverable)
 {
-    if (isRecoverable) {
-        ConvertFonts(isUsingLegacyFonts);
-        return;
-    }
-    const IWorkspace* workspace = GetProgressSink();
-    if (!workspace || !workspace->IsOpeningDocument() || !isUsingLegacyFonts)
-        return;
-    document()->setUndoRedoEnabled(false);
-    ConvertFonts(true);
-    document()->setUndoRedoEnabled(true);
+    m_fontSizes->FollowLegacyFonts(isUsingLegacyFonts, isRecoverable);
 }
 
 void ZTextItemWidget::ConvertFonts(bool toLegacy)
 {
-    // The runs are gathered first: changing a format merges fragments under
-    // a live iterator.
-    QVector<FontRun> runs;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block.length() <= 1) {
-            runs.append({block.position(), 0, true, block.charFormat()});
-            continue;
-        }
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid() && fragment.charFormat().objectType() != kFormulaObjectType)
-                runs.append({fragment.position(), fragment.length(), false, fragment.charFormat()});
-        }
-    }
-
-    QTextCursor edit(document());
-    edit.beginEditBlock();
-    for (FontRun& run : runs) {
-        if (toLegacy) {
-            const auto recorded = m_legacyPointSizes.constFind(run.position);
-            if (recorded == m_legacyPointSizes.constEnd())
-                continue;
-            run.format.setFontPointSize(recorded.value());
-            run.format.clearProperty(QTextFormat::FontPixelSize);
-        } else {
-            QFont resolved = run.format.font().resolve(document()->defaultFont());
-            const QFontInfo info(resolved);
-            m_legacyPointSizes.insert(run.position, info.pointSize());
-            run.format.setProperty(QTextFormat::FontPixelSize, info.pixelSize());
-            run.format.clearProperty(QTextFormat::FontPointSize);
-        }
-        QTextCursor cursor(document());
-        cursor.setPosition(run.position);
-        if (run.emptyBlock) {
-            cursor.setBlockCharFormat(run.format);
-        } else {
-            cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
-            cursor.setCharFormat(run.format);
-        }
-    }
-    edit.endEditBlock();
+    m_fontSizes->Convert(toLegacy);
 }
 
 // ---------------------------------------------------------------- layout item
@@ -788,7 +598,7 @@ void ZTextItemWidget::keyPressEvent(QKeyEvent* event)
     } else if (event->matches(QKeySequence::Copy)) {
         copy();
     } else {
-        if (!PassesValidator(event->text()))
+        if (!m_clipboard->PassesValidator(event->text()))
             return;
         QGraphicsTextItem::keyPressEvent(event);
     }
@@ -862,7 +672,7 @@ void ZTextItemWidget::dropEvent(QGraphicsSceneDragDropEvent* event)
         event->ignore();
         return;
     }
-    if (!HasFormulaFormat(event->mimeData())) {
+    if (!ZTextItemClipboard::HasFormulaFormat(event->mimeData())) {
         QGraphicsTextItem::dropEvent(event);
         EmitSizeAndCursorVisible();
         return;
@@ -878,8 +688,7 @@ void ZTextItemWidget::dropEvent(QGraphicsSceneDragDropEvent* event)
 void ZTextItemWidget::focusInEvent(QFocusEvent* event)
 {
     QGraphicsTextItem::focusInEvent(event);
-    QStringList formats{kPlainTextFormat, kHtmlFormat};
-    formats += ZTextMimeCodec::MathMLFormats();
+    const QStringList formats = ZTextItemClipboard::Formats();
     const bool editable = !IsReadOnly();
     ZClipboardManager::Instance()->SetTarget(this, formats, SIGNAL(copyAvailable(bool)),
                                              editable ? SLOT(cut()) : nullptr, SLOT(copy()),
@@ -959,7 +768,7 @@ void ZTextItemWidget::BuildContextMenu()
             ->setEnabled(hasSelection);
     if (editable)
         m_contextMenu->addAction(EntryLabel("&Paste", QKeySequence::Paste), this, &ZTextItemWidget::paste)
-            ->setEnabled(CanInsertFromMimeData(ClipboardData()));
+            ->setEnabled(CanPaste());
     m_contextMenu->addSeparator();
     m_contextMenu
         ->addAction(EntryLabel("Select All", QKeySequence::SelectAll), this, &ZTextItemWidget::selectAll)

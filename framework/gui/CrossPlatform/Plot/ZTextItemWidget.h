@@ -11,11 +11,14 @@
 #include <QTextDocumentFragment>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QMimeData;
 class QSignalMapper;
 class QValidator;
+class ZTextItemClipboard;
+class ZTextItemFontSizes;
 
 // The plot library's editable rich-text item: a graphics text item that
 // layouts can place, with a single-line mode that scrolls to keep the cursor
@@ -152,13 +155,6 @@ private:
     void PlaceAtOffsets();
     void EmitSizeAndCursorVisible();
     bool AcceptsDrop(const QGraphicsSceneDragDropEvent* event) const;
-    static bool HasFormulaFormat(const QMimeData* source);
-    // Whether the validator (if any) leaves the text acceptable.
-    bool PassesValidator(const QString& text) const;
-    // The fragment a paste of the data would insert; empty when nothing would be.
-    QTextDocumentFragment FragmentFromMimeData(const QMimeData* source) const;
-    QString FormulaTextOf(const QMimeData* source) const;
-    void InsertFormula(const QString& mathML);
     // Handles touch events as left-button mouse events.
     bool HandleTouch(QEvent* event);
 
@@ -176,8 +172,13 @@ private:
     int m_verticalOffset = 0;
     int m_pressPosition = 0;
     QValidator* m_validator = nullptr;
-    QMap<int, int> m_legacyPointSizes;
     FormulaDocumentFactory m_formulaFactory;
+
+    // The collaborators that do the work, each over this object.
+    friend class ZTextItemClipboard;
+    friend class ZTextItemFontSizes;
+    std::unique_ptr<ZTextItemClipboard> m_clipboard;
+    std::unique_ptr<ZTextItemFontSizes> m_fontSizes;
 
     static QString s_undoText;
 };

@@ -1,7 +1,11 @@
 #include "Render/PlotArea/ZPlotArea.h"
 
+#include "Render/PlotArea/ZPlotAreaAxes.h"
+#include "Render/PlotArea/ZPlotAreaAxisMoves.h"
 #include "Render/PlotArea/ZPlotAreaBehavior.h"
 #include "Render/PlotArea/ZPlotAreaDataRange.h"
+#include "Render/PlotArea/ZPlotAreaIndependentMeasurement.h"
+#include "Render/PlotArea/ZPlotAreaLayout.h"
 #include "Render/PlotArea/ZPlotAreaPersistence.h"
 #include "Render/PlotArea/ZPlotAreaPointer.h"
 #include "Render/PlotArea/ZPlotAreaUndoableControls.h"
@@ -34,17 +38,6 @@ namespace {
 
 int s_plotAreaCounter = 0;
 
-// An axis thickness as the layout adds it: a whole number of pixels, with a
-// thickness that is not a number or negative counted as 0 and one beyond any
-// screen capped, so the sums stay in range.
-unsigned WholeThickness(double thickness)
-{
-    constexpr double kLargest = 1.0e6;
-    if (!(thickness > 0.0))
-        return 0;
-    return unsigned(std::min(thickness, kLargest));
-}
-
 } // namespace
 
 ZPlotArea::ZPlotArea(QGraphicsItem* parent, IPlotAreaOwner* owner)
@@ -54,7 +47,10 @@ ZPlotArea::ZPlotArea(QGraphicsItem* parent, IPlotAreaOwner* owner)
       m_dataRange(std::make_unique<ZPlotAreaDataRange>(*this)),
       m_persistence(std::make_unique<ZPlotAreaPersistence>(*this)),
       m_pointer(std::make_unique<ZPlotAreaPointer>(*this)),
-      m_undoableControls(std::make_unique<ZPlotAreaUndoableControls>(*this))
+      m_undoableControls(std::make_unique<ZPlotAreaUndoableControls>(*this)),
+      m_layout(std::make_unique<ZPlotAreaLayout>(*this)), m_axes(std::make_unique<ZPlotAreaAxes>(*this)),
+      m_axisMoves(std::make_unique<ZPlotAreaAxisMoves>(*this)),
+      m_independentMeasurement(std::make_unique<ZPlotAreaIndependentMeasurement>(*this))
 {
     m_instanceNumber = s_plotAreaCounter++;
     // Made before any render set, so every set's renderer aggregator
@@ -141,104 +137,37 @@ double ZPlotArea::GetIndependentAxisHeight()
 
 int ZPlotArea::SumOfAxisThicknesses(const QList<ZLinearAxis*>& axes) const
 {
-    unsigned sum = 0;
-    for (ZLinearAxis* axis : axes)
-        sum = WholeThickness(double(sum) + double(WholeThickness(axis->GetThickness())));
-    return int(sum);
+    return ZPlotAreaLayout::SumOfAxisThicknesses(axes);
 }
 
 int ZPlotArea::GetLeftAxesWidth()
 {
-    if (m_leftAxes.isEmpty())
-        return kAxisToEdgeGap;
-    return kAxisToEdgeGap + SumOfAxisThicknesses(m_leftAxes) + kAxisToDataAreaGap +
-           (m_leftAxes.size() - 1) * kAxisToAxisGap;
+    return ZPlotAreaLayout::SideWidth(m_leftAxes);
 }
 
 int ZPlotArea::GetRightAxesWidth()
 {
-    if (m_rightAxes.isEmpty())
-        return kAxisToEdgeGap;
-    return kAxisToEdgeGap + SumOfAxisThicknesses(m_rightAxes) + kAxisToDataAreaGap +
-           (m_rightAxes.size() - 1) * kAxisToAxisGap;
+    return ZPlotAreaLayout::SideWidth(m_rightAxes);
 }
 
 QRectF ZPlotArea::ComputeDataAreaRect()
 {
-    const QRectF widget = rect();
-    QRectF r = widget.adjusted(kTopBottomInset, kTopBottomInset, -kTopBottomInset, -kTopBottomInset);
-    const double height = r.height() > 0.0 ? std::floor(r.height()) : 0.0;
-    const double top = r.top();
-    QRectF d;
-    d.setLeft(r.left() + GetLeftAxesWidth());
-    d.setRight(r.right() - GetRightAxesWidth());
-    d.setTop(top);
-    d.setBottom(top + height);
-    if (m_independentAxis && GetShowIndependentAxis())
-        d.setBottom(widget.bottom() -
-                    (m_independentAxis->GetThickness() + kAxisToDataAreaGap + kAxisToEdgeGap));
-    return d;
+    return m_layout->ComputeDataAreaRect();
 }
 
 void ZPlotArea::UpdateDataAreaGeometry()
 {
-    QRectF d = ComputeDataAreaRect();
-    if (m_owner && !GetSelfLayout()) {
-        double left = 0.0;
-        double right = 0.0;
-        m_owner->GetDataAreaMargins(left, right);
-        d.setLeft(rect().left() + left);
-        d.setRight(rect().right() - right);
-    }
-    // A plot smaller than its axes gets an empty data area, not an inverted one.
-    if (d.width() < 0.0)
-        d.setWidth(0.0);
-    if (d.height() < 0.0)
-        d.setHeight(0.0);
-    m_dataArea.setGeometry(d);
-    LayoutAxes(d);
-    OnDataAreaGeometryChanged();
+    m_layout->UpdateDataAreaGeometry();
 }
 
-void ZPlotArea::LayoutAxes(const QRectF& d)
+void ZPlotArea::LayoutAxes(const QRectF& dataArea)
 {
-    QRectF slot = d;
-    slot.setRight(d.left() - kAxisToDataAreaGap);
-    for (ZLinearAxis* axis : m_leftAxes) {
-        slot.setLeft(slot.right() - axis->GetThickness());
-        axis->setGeometry(slot);
-        axis->ChooseDivisionsForLabels();
-        const double nextRight = slot.left() - kAxisToAxisGap;
-        slot.setLeft(nextRight);
-        slot.setRight(nextRight);
-    }
-    slot = d;
-    slot.setLeft(d.right() + kAxisToDataAreaGap);
-    for (ZLinearAxis* axis : m_rightAxes) {
-        slot.setRight(slot.left() + axis->GetThickness());
-        axis->setGeometry(slot);
-        axis->ChooseDivisionsForLabels();
-        const double nextLeft = slot.right() + kAxisToAxisGap;
-        slot.setRight(nextLeft);
-        slot.setLeft(nextLeft);
-    }
-    if (GetShowIndependentAxis() && m_independentAxis) {
-        QRectF r = d;
-        r.setTop(d.bottom() + kAxisToDataAreaGap);
-        r.setBottom(r.top() + m_independentAxis->GetThickness());
-        m_independentAxis->setGeometry(r);
-        m_independentAxis->ChooseDivisionsForLabels();
-    }
-    for (ZRenderSet* set : m_renderSets)
-        set->UpdateGeometryFromDataArea();
+    m_layout->LayoutAxes(dataArea);
 }
 
 void ZPlotArea::RelayoutOrNotify()
 {
-    if (GetSelfLayout())
-        UpdateDataAreaGeometry();
-    else if (m_owner)
-        m_owner->OnLayoutChanged(this);
+    m_layout->RelayoutOrNotify();
 }
 
 void ZPlotArea::resizeEvent(QGraphicsSceneResizeEvent* event)
@@ -252,227 +181,73 @@ void ZPlotArea::resizeEvent(QGraphicsSceneResizeEvent* event)
 
 void ZPlotArea::AddDependentAxis(ZLinearAxis* axis, const ZAxisUsage& usage)
 {
-    if (!axis)
-        return;
-    axis->setParentItem(this);
-    axis->show();
-    axis->AddCustomer(this);
-    if (ZLinearAxis* master = GetMasterDependentAxis()) {
-        axis->SetAutomaticScalingMechanism(master->GetAutomaticScalingMechanism());
-        axis->SetSnapToZero(false);
-        SetDependentAxesSnapToZero(false);
-    }
-    auto insert = [&](QList<ZLinearAxis*>& list) {
-        const int index = usage.GetIndex();
-        if (index < 0 || index >= list.size())
-            list.append(axis);
-        else
-            list.insert(index, axis);
-    };
-    if (usage.GetRole() == ZAxisUsage::LeftDependent) {
-        axis->SetOppositeSide(false);
-        insert(m_leftAxes);
-    } else if (usage.GetRole() == ZAxisUsage::RightDependent) {
-        axis->SetOppositeSide(true);
-        insert(m_rightAxes);
-    }
-    ResynchronizeDependentAxes();
-    // The owner may delete this plot area (and with it the axis) when asked
-    // to lay it out.
-    const QPointer<ZLinearAxis> guard(axis);
-    if (GetSelfLayout()) {
-        UpdateDataAreaGeometry();
-    } else if (m_owner) {
-        const QPointer<ZPlotArea> self(this);
-        m_owner->OnDependentAxisAdded(this, usage);
-        if (self)
-            m_owner->OnLayoutChanged(this);
-        if (!self)
-            return;
-    }
-    if (guard)
-        guard->NotifyCustomers(ZLinearAxis::AddedToPlotType, true);
+    m_axes->AddDependent(axis, usage);
 }
 
 ZLinearAxis* ZPlotArea::RemoveDependentAxis(const ZAxisUsage& usage)
 {
-    QList<ZLinearAxis*>* list = nullptr;
-    if (usage.GetRole() == ZAxisUsage::LeftDependent)
-        list = &m_leftAxes;
-    else if (usage.GetRole() == ZAxisUsage::RightDependent)
-        list = &m_rightAxes;
-    if (!list || usage.GetIndex() < 0 || usage.GetIndex() >= list->size())
-        return nullptr;
-    // The axis leaves its list here, so a hidden axis is never laid out or
-    // followed; the command that removed it owns it from now on.
-    ZLinearAxis* axis = list->takeAt(usage.GetIndex());
-    if (axis == m_masterDependentAxis)
-        ResynchronizeDependentAxes();
-    if (axis == m_primaryDependentAxis)
-        m_primaryDependentAxis = nullptr;
-    axis->hide();
-    axis->RemoveCustomer(this);
-    axis->NotifyCustomers(ZLinearAxis::RemovedFromPlotType, true);
-    // The axis stays a (hidden) child item, so an owner that deletes this
-    // plot area while it is told deletes the axis too.
-    const QPointer<ZLinearAxis> guard(axis);
-    if (GetSelfLayout()) {
-        UpdateDataAreaGeometry();
-    } else if (m_owner) {
-        const QPointer<ZPlotArea> self(this);
-        m_owner->OnDependentAxisRemoved(this, usage);
-        if (self)
-            m_owner->OnLayoutChanged(this);
-        if (!self)
-            return guard.data();
-    }
-    if (m_leftAxes.size() + m_rightAxes.size() == 1 && GetMasterDependentAxis())
-        GetMasterDependentAxis()->SetSnapToZero(true);
-    return guard.data();
+    return m_axes->RemoveDependent(usage);
 }
 
 void ZPlotArea::AddDependentAxisOnEmptierSide()
 {
-    ZLinearAxis* axis = CreateLinearAxis(0);
-    if (!axis)
-        return;
-    const ZAxisUsage usage = GetAxisUsageForSide(2);
-    ZUndoStack* stack = ZUndoStack::Instance();
-    stack->BeginMacro(GetUIText(CreateDependentAxisWithData));
-    stack->Push(new UndoLinearAxisCreation(this, axis, usage));
-    if (ZRenderSet* set = CreateRenderSet()) {
-        axis->SetOwner(set);
-        set->SetDependentAxis(axis);
-        stack->Push(new UndoRenderSetCreation(this, ZDataToken::DefaultToken(), set));
-    }
-    stack->EndMacro();
-    if (ZLinearAxis* master = GetMasterDependentAxis(); master && master != axis)
-        axis->SyncWithAxis(ZLinearAxis::RangeChangedType, master);
-    axis->ReportSizeToContainer();
-    axis->update();
-    axis->SetFont(GetFont());
-    UpdateDataAreaGeometry();
+    m_axes->AddDependentOnEmptierSide();
 }
 
 bool ZPlotArea::DeleteDependentAxis(ZLinearAxis* axis)
 {
-    if (m_leftAxes.size() + m_rightAxes.size() < 2)
-        return false;
-    const ZAxisUsage usage = FindAxisUsage(axis);
-    if (usage.GetRole() != ZAxisUsage::LeftDependent && usage.GetRole() != ZAxisUsage::RightDependent)
-        return false;
-    ZRenderSet* set = FindRenderSetOfAxis(axis);
-    const QString text = set ? set->GetDeletionText() : GetUIText(LinearAxisDeletion);
-    ZUndoStack* stack = ZUndoStack::Instance();
-    stack->BeginMacro(text);
-    stack->Push(new UndoLinearAxisDelete(this, usage));
-    if (set)
-        stack->Push(new UndoRenderSetDeletion(this, set));
-    stack->EndMacro();
-    return true;
+    return m_axes->DeleteDependent(axis);
 }
 
 ZAxisUsage ZPlotArea::FindAxisUsage(ZLinearAxis* axis)
 {
-    if (axis) {
-        if (const int left = m_leftAxes.indexOf(axis); left >= 0)
-            return ZAxisUsage(this, ZAxisUsage::LeftDependent, left);
-        if (const int right = m_rightAxes.indexOf(axis); right >= 0)
-            return ZAxisUsage(this, ZAxisUsage::RightDependent, right);
-        if (axis == m_independentAxis)
-            return ZAxisUsage(this, ZAxisUsage::Independent, -1);
-    }
-    return ZAxisUsage(nullptr, ZAxisUsage::NoRole, -1);
+    return m_axes->FindUsage(axis);
 }
 
 ZLinearAxis* ZPlotArea::GetDependentAxis(int role, int index) const
 {
-    const QList<ZLinearAxis*>& list = role == ZAxisUsage::RightDependent ? m_rightAxes : m_leftAxes;
-    return index >= 0 && index < list.size() ? list.at(index) : nullptr;
+    return m_axes->GetDependent(role, index);
 }
 
 void ZPlotArea::SetIndependentAxis(ZLinearAxis* axis)
 {
-    if (axis) {
-        m_independentAxis = axis;
-        m_dataArea.SetIndependentAxis(axis);
-        axis->setVisible(GetShowIndependentAxis());
-    }
-    RelayoutOrNotify();
+    m_axes->SetIndependent(axis);
 }
 
 void ZPlotArea::DeleteIndependentAxis()
 {
-    ZLinearAxis* axis = m_independentAxis;
-    m_dataArea.SetIndependentAxis(nullptr);
-    m_independentAxis = nullptr;
-    delete axis;
-    RelayoutOrNotify();
+    m_axes->DeleteIndependent();
 }
 
 void ZPlotArea::SetIndependentMeasurement(const ZDataToken& token)
 {
-    QString name;
-    if (ZDataRepository* repository = ZDataRepository::Instance()) {
-        if (ZData::IDataSource* source = repository->FindDataSource(token.GetEUID()))
-            name = source->GetMeasurementName();
-    }
-    m_independentMeasurementName = name;
-    if (m_independentAxis)
-        m_independentAxis->SetMeasurement(token);
-    if (m_owner)
-        m_owner->OnIndependentMeasurementChanged(this, token);
+    m_independentMeasurement->Set(token);
 }
 
 void ZPlotArea::UserRequestMeasurementChange(ZLinearAxis* axis, const ZDataToken& newToken,
                                              const ZDataToken& replaced)
 {
-    if (!axis || !axis->IsHorizontal())
-        return;
-    QString newName;
-    if (ZDataRepository* repository = ZDataRepository::Instance()) {
-        if (ZData::IDataSource* source = repository->FindDataSource(newToken.GetEUID()))
-            newName = source->GetMeasurementName();
-    }
-    ZUndoStack* stack = ZUndoStack::Instance();
-    stack->BeginMacro(GetUIText(ChangeIndependentAxis).arg(m_independentMeasurementName, newName));
-    for (ZRenderSet* set : m_renderSets)
-        set->UserRequestIndependentMeasurementChange(newToken, replaced);
-    stack->Push(new ZRedoUndoIndependentMeasurementChange(this, newToken, replaced));
-    stack->EndMacro();
+    m_independentMeasurement->RequestChange(axis, newToken, replaced);
 }
 
 void ZPlotArea::UserRequestAdapterChange(ZLinearAxis* axis, const ZDataAdapterDescriptor& descriptor)
 {
-    if (!axis)
-        return;
-    if (axis->IsHorizontal()) {
-        ZUndoStack::Instance()->Push(new ZRedoUndoPlotAreaAdapterChange(this, descriptor));
-        return;
-    }
-    if (ZRenderSet* set = FindRenderSetOfAxis(axis))
-        set->UserRequestAdapterChange(descriptor);
+    m_independentMeasurement->RequestAdapterChange(axis, descriptor);
 }
 
 void ZPlotArea::UserRequestUnitChange(ZLinearAxis*, int unitType)
 {
-    ZUndoStack::Instance()->Push(new ZRedoUndoPlotAreaUnitOfMeasureChange(
-        this, unitType, ZHWResourceInfo::Instance()->GetUnitName(unitType)));
+    m_independentMeasurement->RequestUnitChange(unitType);
 }
 
 QString ZPlotArea::GetIndependentUnitName() const
 {
-    int unitType = 0;
-    if (m_independentAxis && m_independentAxis->GetDataBundle())
-        unitType = m_independentAxis->GetDataBundle()->GetInputUnitType(0);
-    return ZHWResourceInfo::Instance()->GetUnitName(unitType);
+    return m_independentMeasurement->GetUnitName();
 }
 
 ZDataToken ZPlotArea::GetIndependentDataToken() const
 {
-    if (!m_independentAxis || !m_independentAxis->GetDataBundle())
-        return ZDataToken::DefaultToken();
-    return m_independentAxis->GetDataBundle()->GetInputToken(0);
+    return m_independentMeasurement->GetToken();
 }
 
 void ZPlotArea::GetDependentAxes(QList<ZLinearAxis*>& axes) const
@@ -483,48 +258,32 @@ void ZPlotArea::GetDependentAxes(QList<ZLinearAxis*>& axes) const
 
 ZAxisUsage ZPlotArea::GetAxisUsageForSide(int side) const
 {
-    bool right = side == 1;
-    if (side != 0 && side != 1)
-        right = m_rightAxes.size() < m_leftAxes.size();
-    return right ? ZAxisUsage(const_cast<ZPlotArea*>(this), ZAxisUsage::RightDependent, m_rightAxes.size())
-                 : ZAxisUsage(const_cast<ZPlotArea*>(this), ZAxisUsage::LeftDependent, m_leftAxes.size());
+    return m_axes->UsageForSide(side);
 }
 
 void ZPlotArea::SetDependentAxesSnapToZero(bool snap)
 {
-    for (ZLinearAxis* axis : m_leftAxes)
-        axis->SetSnapToZero(snap);
-    for (ZLinearAxis* axis : m_rightAxes)
-        axis->SetSnapToZero(snap);
+    m_axes->SetDependentSnapToZero(snap);
 }
 
 bool ZPlotArea::AnyDependentAxisHasFocus() const
 {
-    QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
-    return std::any_of(axes.begin(), axes.end(), [](ZLinearAxis* axis) { return axis->hasFocus(); });
+    return m_axes->AnyDependent([](const ZLinearAxis& axis) { return axis.hasFocus(); });
 }
 
 bool ZPlotArea::AnyDependentAxisHighlighted() const
 {
-    QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
-    return std::any_of(axes.begin(), axes.end(), [](ZLinearAxis* axis) { return axis->IsHovered(); });
+    return m_axes->AnyDependent([](const ZLinearAxis& axis) { return axis.IsHovered(); });
 }
 
 bool ZPlotArea::AnyDependentAxisScalingLocked() const
 {
-    QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
-    return std::any_of(axes.begin(), axes.end(), [](ZLinearAxis* axis) { return axis->GetScalingLocked(); });
+    return m_axes->AnyDependent([](const ZLinearAxis& axis) { return axis.GetScalingLocked(); });
 }
 
 void ZPlotArea::ForgetAxis(ZLinearAxis* axis)
 {
-    m_leftAxes.removeAll(axis);
-    m_rightAxes.removeAll(axis);
-    if (m_independentAxis == axis)
-        m_independentAxis = nullptr;
+    m_axes->Forget(axis);
 }
 
 // --- Render sets ------------------------------------------------------------
@@ -601,22 +360,12 @@ int ZPlotArea::NotifyOwnerDataSetAdded(const ZDataToken& token)
 
 void ZPlotArea::OnDataAreaDragEnded(int)
 {
-    for (ZLinearAxis* axis : m_leftAxes)
-        axis->PushPendingChange();
-    for (ZLinearAxis* axis : m_rightAxes)
-        axis->PushPendingChange();
-    if (m_independentAxis)
-        m_independentAxis->PushPendingChange();
+    m_axisMoves->PushPendingChanges();
 }
 
 void ZPlotArea::OnDataAreaClicked(int)
 {
-    for (ZLinearAxis* axis : m_leftAxes)
-        axis->DiscardPendingChange();
-    for (ZLinearAxis* axis : m_rightAxes)
-        axis->DiscardPendingChange();
-    if (m_independentAxis)
-        m_independentAxis->DiscardPendingChange();
+    m_axisMoves->DiscardPendingChanges();
 }
 
 void ZPlotArea::PushUndoCommand(QUndoCommand* command)
@@ -653,26 +402,7 @@ void ZPlotArea::OnDataAreaFocusOut(QFocusEvent*)
 
 bool ZPlotArea::TranslateAxesByPixels(double pixels, bool, bool independent)
 {
-    // The pending change records the state after the move, so the step a
-    // drag pushes ends where the drag ended.
-    if (independent) {
-        if (!m_independentAxis || m_independentAxis->GetTranslationLocked())
-            return false;
-        const bool moved = m_independentAxis->TranslateByPixels(pixels, true);
-        m_independentAxis->UpdatePendingAfterState();
-        return moved;
-    }
-    bool moved = false;
-    QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
-    for (ZLinearAxis* axis : axes) {
-        if (axis->GetTranslationLocked())
-            continue;
-        if (axis->TranslateByPixels(pixels, true))
-            moved = true;
-        axis->UpdatePendingAfterState();
-    }
-    return moved;
+    return m_axisMoves->TranslateByPixels(pixels, independent);
 }
 
 void ZPlotArea::focusInEvent(QFocusEvent* event)
@@ -745,24 +475,12 @@ void ZPlotArea::DivisionsChanged(ZLinearAxis*)
 
 void ZPlotArea::RangeChanged(ZLinearAxis* axis)
 {
-    QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
-    for (ZLinearAxis* other : axes) {
-        if (other != axis)
-            other->SyncWithAxis(ZLinearAxis::RangeChangedType, axis);
-    }
-    m_dataArea.RecomputeGridlines();
+    m_axisMoves->FollowDependent(ZLinearAxis::RangeChangedType, axis);
 }
 
 void ZPlotArea::Translated(ZLinearAxis* axis)
 {
-    QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
-    for (ZLinearAxis* other : axes) {
-        if (other != axis && !other->GetTranslationLocked())
-            other->SyncWithAxis(ZLinearAxis::TranslatedType, axis);
-    }
-    m_dataArea.RecomputeGridlines();
+    m_axisMoves->FollowDependent(ZLinearAxis::TranslatedType, axis);
 }
 
 void ZPlotArea::AxisDestroyed(ZLinearAxis* axis)
@@ -786,29 +504,17 @@ void ZPlotArea::HoverChanged(ZLinearAxis*, bool)
 
 void ZPlotArea::FollowAxis(ZLinearAxis* axis)
 {
-    QList<ZLinearAxis*> axes;
-    GetDependentAxes(axes);
-    for (ZLinearAxis* other : axes) {
-        if (other != axis)
-            other->SyncWithAxisCopyingScale(ZLinearAxis::RangeChangedType, axis);
-    }
-    m_dataArea.RecomputeGridlines();
+    m_axisMoves->CopyScaleOf(axis);
 }
 
 void ZPlotArea::OnHorizontalObjectSizeChanged(QGraphicsItem*, double)
 {
-    if (GetSelfLayout())
-        UpdateDataAreaGeometry();
-    else if (m_owner)
-        m_owner->OnHorizontalAxisSizeChanged(this);
+    m_layout->AxisSizeChanged(true);
 }
 
 void ZPlotArea::OnVerticalObjectSizeChanged(QGraphicsItem*, double)
 {
-    if (GetSelfLayout())
-        UpdateDataAreaGeometry();
-    else if (m_owner)
-        m_owner->OnVerticalAxisSizeChanged(this);
+    m_layout->AxisSizeChanged(false);
 }
 
 bool ZPlotArea::AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const

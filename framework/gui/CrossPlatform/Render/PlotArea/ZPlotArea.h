@@ -35,8 +35,12 @@ class ZRenderSet;
 class ZRenderSetAggregator;
 struct ZDataAdapterDescriptor;
 
+class ZPlotAreaAxes;
+class ZPlotAreaAxisMoves;
 class ZPlotAreaBehavior;
 class ZPlotAreaDataRange;
+class ZPlotAreaIndependentMeasurement;
+class ZPlotAreaLayout;
 class ZPlotAreaPersistence;
 class ZPlotAreaPointer;
 class ZPlotAreaUndoableControls;
@@ -457,8 +461,12 @@ private:
     bool m_hovered = false;
 
     // The collaborators that do the work, each over this object.
+    friend class ZPlotAreaAxes;
+    friend class ZPlotAreaAxisMoves;
     friend class ZPlotAreaBehavior;
     friend class ZPlotAreaDataRange;
+    friend class ZPlotAreaIndependentMeasurement;
+    friend class ZPlotAreaLayout;
     friend class ZPlotAreaPersistence;
     friend class ZPlotAreaPointer;
     friend class ZPlotAreaUndoableControls;
@@ -467,4 +475,8 @@ private:
     std::unique_ptr<ZPlotAreaPersistence> m_persistence;
     std::unique_ptr<ZPlotAreaPointer> m_pointer;
     std::unique_ptr<ZPlotAreaUndoableControls> m_undoableControls;
+    std::unique_ptr<ZPlotAreaLayout> m_layout;
+    std::unique_ptr<ZPlotAreaAxes> m_axes;
+    std::unique_ptr<ZPlotAreaAxisMoves> m_axisMoves;
+    std::unique_ptr<ZPlotAreaIndependentMeasurement> m_independentMeasurement;
 };

@@ -1,7 +1,9 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
+#include "Render/TwoDimension/ZTwoDimensionDataRenderBundleEvents.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderData.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderDrawing.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRenderHoverMarker.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderLayers.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderQueries.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderStatistics.h"
@@ -34,9 +36,6 @@
 #include <cmath>
 
 namespace {
-
-// Half the side of the hover marker, in pixels.
-constexpr double kMarkerRadius = 5.0;
 
 // The colours and line styles new renderers take in turn.
 struct PaletteEntry
@@ -76,7 +75,9 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
       m_data(std::make_unique<ZTwoDimensionDataRenderData>(*this)),
       m_queries(std::make_unique<ZTwoDimensionDataRenderQueries>(*this)),
       m_drawing(std::make_unique<ZTwoDimensionDataRenderDrawing>(*this)),
-      m_layers(std::make_unique<ZTwoDimensionDataRenderLayers>(*this))
+      m_layers(std::make_unique<ZTwoDimensionDataRenderLayers>(*this)),
+      m_bundleEvents(std::make_unique<ZTwoDimensionDataRenderBundleEvents>(*this)),
+      m_hoverMarker(std::make_unique<ZTwoDimensionDataRenderHoverMarker>(*this))
 {
     setFocusPolicy(Qt::NoFocus);
     setAcceptHoverEvents(false);
@@ -146,11 +147,7 @@ ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
         m_aggregator->RemoveRenderer(this);
     m_aggregator = nullptr;
     // The items still follow the bundle: they go while it is there.
-    const QVector<ZCurveFitDisplayItem*> fits = m_curveFits + m_curveFitsSetAside;
-    m_curveFits.clear();
-    m_curveFitsSetAside.clear();
-    m_curveFitsSetAsideShown.clear();
-    qDeleteAll(fits);
+    m_curveFits.DeleteAll();
     UnsubscribeFromBundleEvents();
     m_bundle = nullptr;
     delete singleValueRenderer;
@@ -164,68 +161,12 @@ ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
 
 void ZTwoDimensionDataRender::SubscribeToBundleEvents()
 {
-    if (!m_bundle)
-        return;
-    ZData::IDataBundle& events = m_bundle->GetBundleEvents();
-    events.BundleDeleted.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDeleted));
-    events.BundleDataChanged.AddHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDataChangedEvent));
-    events.ErrorOptionsChanged.AddHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnErrorOptionsChanged));
-    events.InputStatisticsChanged.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnStatisticsReady));
-    events.InputDataSourceDeleted.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceDeleted));
-    events.InputDataSourceChanged.AddHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnInputSourceChanged));
-    events.InputDataSetChanged.AddHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnInputDataSetChanged));
-    events.InputNumberFormatterChanged.AddHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnNumberFormatterChanged));
-    events.InputUnitChanged.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnInputUnitChanged));
-    events.InputDataSourceRestored.AddHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceUndeleted));
-    events.InputDataSetDeleted.AddHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnDataSetDeletedEvent));
-    events.InputDataSetRestored.AddHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnDataSetRestoredEvent));
-    events.SelectionAdded.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionArming));
-    events.SelectionUpdated.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionUpdated));
-    events.SelectionChanged.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionArming));
-    events.SelectionDeactivated.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionQuiet));
-    events.SelectionRemoved.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionQuiet));
+    m_bundleEvents->Subscribe();
 }
 
 void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
 {
-    if (!m_bundle)
-        return;
-    ZData::IDataBundle& events = m_bundle->GetBundleEvents();
-    events.BundleDeleted.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDeleted));
-    events.BundleDataChanged.RemoveHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDataChangedEvent));
-    events.ErrorOptionsChanged.RemoveHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnErrorOptionsChanged));
-    events.InputStatisticsChanged.RemoveHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnStatisticsReady));
-    events.InputDataSourceDeleted.RemoveHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceDeleted));
-    events.InputDataSourceChanged.RemoveHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnInputSourceChanged));
-    events.InputDataSetChanged.RemoveHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnInputDataSetChanged));
-    events.InputNumberFormatterChanged.RemoveHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnNumberFormatterChanged));
-    events.InputUnitChanged.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnInputUnitChanged));
-    events.InputDataSourceRestored.RemoveHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceUndeleted));
-    events.InputDataSetDeleted.RemoveHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnDataSetDeletedEvent));
-    events.InputDataSetRestored.RemoveHandler(
-        MakeDelegate(this, &ZTwoDimensionDataRender::OnDataSetRestoredEvent));
-    events.SelectionAdded.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionArming));
-    events.SelectionUpdated.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionUpdated));
-    events.SelectionChanged.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionArming));
-    events.SelectionDeactivated.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionQuiet));
-    events.SelectionRemoved.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionQuiet));
+    m_bundleEvents->Unsubscribe();
 }
 
 ZDataToken ZTwoDimensionDataRender::GetToken() const
@@ -367,8 +308,7 @@ void ZTwoDimensionDataRender::ApplyActive()
         singleValueRenderer->active = shownActive;
         singleValueRenderer->ApplyActive();
     }
-    for (ZCurveFitDisplayItem* item : m_curveFits)
-        item->SetRendererActive(shownActive);
+    m_curveFits.SetRendererActive(shownActive);
     if (m_owner)
         m_owner->RendererActiveChanged(this, active);
     StartIncrementalDrawing();
@@ -418,51 +358,22 @@ bool ZTwoDimensionDataRender::GetUncertaintyExtents(QPointF& minimum, QPointF& m
 
 void ZTwoDimensionDataRender::SetHoverMarker(int state, const QPointF& itemPosition, const QPointF& dataPoint)
 {
-    if (state == markerState && std::abs(dataPoint.x() - markerDataPoint.x()) <= 1e-12 &&
-        std::abs(dataPoint.y() - markerDataPoint.y()) <= 1e-12)
-        return;
-    prepareGeometryChange();
-    markerState = state;
-    markerPosition = itemPosition;
-    markerDataPoint = dataPoint;
-    update();
+    m_hoverMarker->Set(state, itemPosition, dataPoint);
 }
 
 QRectF ZTwoDimensionDataRender::MarkerRect(const QPointF& position)
 {
-    return QRectF(position.x() - kMarkerRadius, position.y() - kMarkerRadius, 2 * kMarkerRadius,
-                  2 * kMarkerRadius);
+    return ZTwoDimensionDataRenderHoverMarker::RingRect(position);
 }
 
 QRectF ZTwoDimensionDataRender::boundingRect() const
 {
-    QRectF area = rect();
-    if (markerState != 0) {
-        // The pen reaches one pixel beyond the marker; on a segment the line
-        // runs from the pointer to the marked point.
-        area = area.united(MarkerRect(markerDataPoint).adjusted(-1, -1, 1, 1));
-        if (markerState == 2 || markerState == 3)
-            area = area.united(QRectF(markerPosition, markerDataPoint).normalized().adjusted(-1, -1, 1, 1));
-    }
-    return area;
+    return m_hoverMarker->BoundingRect(rect());
 }
 
 void ZTwoDimensionDataRender::DrawNearestPointHighlight(QPainter* painter)
 {
-    if (markerState == 0)
-        return;
-    painter->save();
-    painter->setOpacity(1.0);
-    painter->setRenderHint(QPainter::Antialiasing, antialiasedDrawing);
-    QColor color = baseColor.isValid() ? baseColor : QColor(Qt::black);
-    color.setAlpha(255);
-    painter->setPen(QPen(color, 2.0));
-    painter->setBrush(Qt::NoBrush);
-    // The marked point itself; on a segment also the line from the pointer.
-    if (markerState == 2 || markerState == 3)
-        painter->drawLine(markerPosition, markerDataPoint);
-    painter->drawEllipse(MarkerRect(markerDataPoint));
-    painter->restore();
+    m_hoverMarker->Draw(*painter);
 }
 
 void ZTwoDimensionDataRender::RangeChanged(ZLinearAxis*)
@@ -482,11 +393,7 @@ void ZTwoDimensionDataRender::Translated(ZLinearAxis*)
 
 void ZTwoDimensionDataRender::OnAxisRangeNotice()
 {
-    if (markerState != 0) {
-        prepareGeometryChange();
-        markerState = 0;
-        update();
-    }
+    m_hoverMarker->Clear();
     StartIncrementalDrawing();
 }
 
@@ -525,60 +432,33 @@ void ZTwoDimensionDataRender::OnBundleDataChangedEvent(ZData::IDataBundle& bundl
 
 ZCurveFitDisplayItem* ZTwoDimensionDataRender::AddCurveFit(int fitType, bool, bool loading)
 {
-    // The program's own display of a fit, when it registered one.
-    ZCurveFitDisplayItem* item = ZCurveFitDisplayItemFactory::Create(*this, fitType, loading);
-    if (item)
-        AdoptCurveFit(item);
-    if (m_owner)
-        m_owner->RendererCurveFitsChanged(this, item, false);
-    return item;
+    return m_curveFits.Add(fitType, loading);
 }
 
 void ZTwoDimensionDataRender::RemoveCurveFit(int fitType)
 {
-    const QVector<ZCurveFitDisplayItem*> doomed = GetCurveFitsOfType(fitType);
-    for (ZCurveFitDisplayItem* item : doomed) {
-        m_curveFits.removeAll(item);
-        delete item;
-    }
-    if (m_owner)
-        m_owner->RendererCurveFitsChanged(this, nullptr, true);
+    m_curveFits.Remove(fitType);
 }
 
 void ZTwoDimensionDataRender::AdoptCurveFit(ZCurveFitDisplayItem* item)
 {
-    if (item && !m_curveFits.contains(item) && !m_curveFitsSetAside.contains(item)) {
-        m_curveFits.append(item);
-        item->SetOwner(m_curveFitOwner);
-    }
+    m_curveFits.Adopt(item);
 }
 
 void ZTwoDimensionDataRender::OnInputUnitChanged(ZData::IDataBundle&, ZData::ZInputUnitChangedEventArgs& args)
 {
     // Each fit shows its data in the unit the renderer's input now has.
-    for (ZCurveFitDisplayItem* item : m_curveFits)
-        item->SetSourceInputUnit(args.GetInputIndex(), args.GetNewUnit());
-    for (ZCurveFitDisplayItem* item : m_curveFitsSetAside)
-        item->SetSourceInputUnit(args.GetInputIndex(), args.GetNewUnit());
+    m_curveFits.FollowInputUnit(args.GetInputIndex(), args.GetNewUnit());
 }
 
 void ZTwoDimensionDataRender::SetCurveFitOwner(ICurveFitDisplayItemOwner* owner)
 {
-    m_curveFitOwner = owner;
-    for (ZCurveFitDisplayItem* item : m_curveFits)
-        item->SetOwner(owner);
-    for (ZCurveFitDisplayItem* item : m_curveFitsSetAside)
-        item->SetOwner(owner);
+    m_curveFits.SetOwner(owner);
 }
 
 QVector<ZCurveFitDisplayItem*> ZTwoDimensionDataRender::GetCurveFitsOfType(int fitType) const
 {
-    QVector<ZCurveFitDisplayItem*> items;
-    for (ZCurveFitDisplayItem* item : m_curveFits) {
-        if (item->GetCurveFitType() == fitType)
-            items.append(item);
-    }
-    return items;
+    return m_curveFits.OfType(fitType);
 }
 
 void ZTwoDimensionDataRender::ApplyCurveFitsVisibility()
@@ -588,48 +468,22 @@ void ZTwoDimensionDataRender::ApplyCurveFitsVisibility()
 
 void ZTwoDimensionDataRender::SetCurveFitsVisible(bool visible)
 {
-    for (ZCurveFitDisplayItem* item : m_curveFits)
-        item->SetVisible(visible);
+    m_curveFits.SetVisible(visible);
 }
 
 void ZTwoDimensionDataRender::SetCurveFitAside(ZCurveFitDisplayItem* item)
 {
-    if (!m_curveFits.removeOne(item))
-        return;
-    m_curveFitsSetAside.append(item);
-    m_curveFitsSetAsideShown.append(item->IsVisible());
-    item->SetVisible(false);
-    if (m_owner)
-        m_owner->RendererCurveFitsChanged(this, item, true);
+    m_curveFits.PutAside(item);
 }
 
 void ZTwoDimensionDataRender::RestoreCurveFit(ZCurveFitDisplayItem* item)
 {
-    bool shown = false;
-    if (!TakeCurveFitSetAside(item, shown))
-        return;
-    m_curveFits.append(item);
-    item->SetVisible(shown);
-    if (m_owner)
-        m_owner->RendererCurveFitsChanged(this, item, false);
+    m_curveFits.Restore(item);
 }
 
 void ZTwoDimensionDataRender::DeleteCurveFitSetAside(ZCurveFitDisplayItem* item)
 {
-    bool shown = false;
-    if (TakeCurveFitSetAside(item, shown))
-        delete item;
-}
-
-bool ZTwoDimensionDataRender::TakeCurveFitSetAside(ZCurveFitDisplayItem* item, bool& shown)
-{
-    const int index = m_curveFitsSetAside.indexOf(item);
-    if (index < 0)
-        return false;
-    shown = m_curveFitsSetAsideShown.at(index);
-    m_curveFitsSetAside.remove(index);
-    m_curveFitsSetAsideShown.remove(index);
-    return true;
+    m_curveFits.DeleteSetAside(item);
 }
 
 void ZTwoDimensionDataRender::SetDependentAccuracyType(int type)

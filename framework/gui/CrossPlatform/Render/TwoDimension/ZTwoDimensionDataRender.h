@@ -6,6 +6,7 @@
 #include "Plot/ZLinearAxisCustomer.h"
 #include "Render/TwoDimension/ZCurveGeometry.h"
 #include "Render/TwoDimension/ZDataRenderBasicProperties.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRenderCurveFits.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRendererUITextProvider.h"
 
 #include <QColor>
@@ -58,6 +59,8 @@ class ZTwoDimensionDataRenderData;
 class ZTwoDimensionDataRenderQueries;
 class ZTwoDimensionDataRenderDrawing;
 class ZTwoDimensionDataRenderLayers;
+class ZTwoDimensionDataRenderBundleEvents;
+class ZTwoDimensionDataRenderHoverMarker;
 
 // Draws one run of a render set: the independent data of its bundle's input 0
 // against the dependent data of input 1, through its two axes, with the
@@ -114,7 +117,7 @@ public:
     // renderer); handed to every item, kept aside ones included. Null
     // detaches.
     void SetCurveFitOwner(ICurveFitDisplayItemOwner* owner);
-    ICurveFitDisplayItemOwner* GetCurveFitOwner() const { return m_curveFitOwner; }
+    ICurveFitDisplayItemOwner* GetCurveFitOwner() const { return m_curveFits.GetOwner(); }
     ZTwoDimensionDataRenderAggregator* GetAggregator() const { return m_aggregator; }
     // The aggregator's destructor clears the link with null.
     void SetAggregator(ZTwoDimensionDataRenderAggregator* aggregator) { m_aggregator = aggregator; }
@@ -422,7 +425,7 @@ public:
     virtual void RemoveCurveFit(int fitType);
     // Appends an item the renderer now owns (once).
     void AdoptCurveFit(ZCurveFitDisplayItem* item);
-    const QVector<ZCurveFitDisplayItem*>& GetCurveFitItems() const { return m_curveFits; }
+    const QVector<ZCurveFitDisplayItem*>& GetCurveFitItems() const { return m_curveFits.Items(); }
     // The items of the fit type, oldest first.
     QVector<ZCurveFitDisplayItem*> GetCurveFitsOfType(int fitType) const;
     // Shows or hides every item.
@@ -435,7 +438,7 @@ public:
     void RestoreCurveFit(ZCurveFitDisplayItem* item);
     // Deletes an item set aside.
     void DeleteCurveFitSetAside(ZCurveFitDisplayItem* item);
-    const QVector<ZCurveFitDisplayItem*>& GetCurveFitsSetAside() const { return m_curveFitsSetAside; }
+    const QVector<ZCurveFitDisplayItem*>& GetCurveFitsSetAside() const { return m_curveFits.SetAside(); }
 
     // ---- ZLinearAxisCustomer ----
     void RangeChanged(ZLinearAxis* axis) override;
@@ -563,13 +566,9 @@ private:
     void ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
                            const ChunkSettings& settings);
     void MakeImage();
-    // Takes an item off the set-aside list with its remembered shown state;
-    // false when it is not there.
-    bool TakeCurveFitSetAside(ZCurveFitDisplayItem* item, bool& shown);
 
     IRendererDataBundle* m_bundle;
     ITwoDimensionDataRendererOwner* m_owner;
-    ICurveFitDisplayItemOwner* m_curveFitOwner = nullptr;
     ZLinearAxis* m_independentAxis;
     ZLinearAxis* m_dependentAxis;
     ZTwoDimensionDataRenderAggregator* m_aggregator;
@@ -593,10 +592,9 @@ private:
     };
     mutable ImageState m_imageState = ImageState::Undefined;
     ZCurveGeometry m_geometry;
-    QVector<ZCurveFitDisplayItem*> m_curveFits;
-    QVector<ZCurveFitDisplayItem*> m_curveFitsSetAside;
-    // Whether each item set aside was shown, in the same order.
-    QVector<bool> m_curveFitsSetAsideShown;
+    // The curve-fit items, with their own state.
+    friend class ZTwoDimensionDataRenderCurveFits;
+    ZTwoDimensionDataRenderCurveFits m_curveFits{*this};
     // The bundle's points of the block being drawn; kept to reuse their memory.
     QVector<ZDataValue> m_readIndependent;
     QVector<ZDataValue> m_readDependent;
@@ -622,10 +620,14 @@ private:
     friend class ZTwoDimensionDataRenderQueries;
     friend class ZTwoDimensionDataRenderDrawing;
     friend class ZTwoDimensionDataRenderLayers;
+    friend class ZTwoDimensionDataRenderBundleEvents;
+    friend class ZTwoDimensionDataRenderHoverMarker;
     std::unique_ptr<ZTwoDimensionDataRenderUncertainty> m_uncertainty;
     std::unique_ptr<ZTwoDimensionDataRenderStatistics> m_statisticsLines;
     std::unique_ptr<ZTwoDimensionDataRenderData> m_data;
     std::unique_ptr<ZTwoDimensionDataRenderQueries> m_queries;
     std::unique_ptr<ZTwoDimensionDataRenderDrawing> m_drawing;
     std::unique_ptr<ZTwoDimensionDataRenderLayers> m_layers;
+    std::unique_ptr<ZTwoDimensionDataRenderBundleEvents> m_bundleEvents;
+    std::unique_ptr<ZTwoDimensionDataRenderHoverMarker> m_hoverMarker;
 };

@@ -539,7 +539,7 @@ void ZTwoDimensionDataRenderDrawing::LayoutOverlayItems()
     if (m_render.singleValueRenderer)
         m_render.singleValueRenderer->UpdateGeometry();
     // The fitted curves cover what this curve covers.
-    for (ZCurveFitDisplayItem* item : m_render.m_curveFits)
+    for (ZCurveFitDisplayItem* item : m_render.m_curveFits.Items())
         item->setGeometry(m_render.geometry());
 }
 

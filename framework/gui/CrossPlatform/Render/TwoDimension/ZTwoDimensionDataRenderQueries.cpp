@@ -46,7 +46,7 @@ void ZTwoDimensionDataRenderQueries::Save(QDomElement& element) const
     element.setAttribute(kUniqueIdAttribute, m_render.m_uniqueId.toString());
     // One child per active curve-fit item, oldest first.
     QDomDocument document = element.ownerDocument();
-    for (ZCurveFitDisplayItem* item : m_render.m_curveFits) {
+    for (ZCurveFitDisplayItem* item : m_render.m_curveFits.Items()) {
         if (!item->IsActive())
             continue;
         QDomElement child = document.createElement(kCurveFitElement);

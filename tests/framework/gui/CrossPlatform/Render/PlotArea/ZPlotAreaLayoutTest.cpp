@@ -1,5 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include "Render/PlotArea/ZPlotAreaLayout.h"
+
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -333,6 +335,51 @@ TEST(PlotAreaRenderSets, RemovingAForeignSetFailsAndLeavesItAttached)
     EXPECT_EQ(set->GetPlotArea(), &other);
     plot.AddRenderSet(nullptr);
     EXPECT_TRUE(plot.GetRenderSets().isEmpty());
+}
+
+TEST(PlotAreaLayoutCollaborator, SideWidthsAreTheEdgeGapAloneOrGapsAndWholeThicknesses)
+{
+    TestPlotArea plot(nullptr);
+    EXPECT_EQ(ZPlotAreaLayout::SideWidth({}), ZPlotArea::kAxisToEdgeGap);
+    QList<ZLinearAxis*> axes{new SizedAxis(&plot, false, 40.7), new SizedAxis(&plot, false, 30.6)};
+    EXPECT_EQ(ZPlotAreaLayout::SumOfAxisThicknesses(axes), 70);
+    EXPECT_EQ(ZPlotAreaLayout::SideWidth(axes), 3 + 70 + 2 + 1);
+    axes.append(new SizedAxis(&plot, false, 1.0e300));
+    EXPECT_EQ(ZPlotAreaLayout::SumOfAxisThicknesses(axes), 1000000) << "capped, not overflowed";
+    qDeleteAll(axes);
+}
+
+TEST(PlotAreaLayoutCollaborator, AnAxisSizeChangeLaysOutOrTellsTheOwnerWhichDirectionChanged)
+{
+    RecordingPlotAreaOwner owner;
+    TestPlotArea plot(&owner);
+    plot.resize(400, 300);
+    ZPlotAreaLayout layout(plot);
+    owner.operations.clear();
+    layout.AxisSizeChanged(true);
+    EXPECT_TRUE(owner.operations.isEmpty()) << "a plot that lays itself out asks nobody";
+    EXPECT_EQ(plot.GetDataArea()->geometry(), layout.ComputeDataAreaRect());
+
+    plot.SetSelfLayout(false);
+    owner.operations.clear();
+    layout.AxisSizeChanged(true);
+    layout.AxisSizeChanged(false);
+    EXPECT_EQ(owner.operations, (QList<int>{4, 3}));
+    layout.RelayoutOrNotify();
+    EXPECT_EQ(owner.operations.last(), 5);
+}
+
+TEST(PlotAreaLayoutCollaborator, ATooSmallPlotGetsAnEmptyDataAreaNotAnInvertedOne)
+{
+    TestPlotArea plot(nullptr);
+    plot.AddAxis(ZAxisUsage::LeftDependent, 80);
+    plot.AddAxis(ZAxisUsage::RightDependent, 80);
+    plot.resize(100, 20);
+    ZPlotAreaLayout layout(plot);
+    ASSERT_LT(layout.ComputeDataAreaRect().width(), 0.0);
+    layout.UpdateDataAreaGeometry();
+    EXPECT_EQ(plot.GetDataArea()->geometry().width(), 0.0);
+    EXPECT_GE(plot.GetDataArea()->geometry().height(), 0.0);
 }
 
 } // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QVector>
+
+class ICurveFitDisplayItemOwner;
+class ZCurveFitDisplayItem;
+class ZTwoDimensionDataRender;
+
+// The curve-fit items of a renderer: it owns them, oldest first, and the
+// ones undo steps set aside (hidden, no longer listed, still owned, with
+// whether each was shown); it gives each item the renderer's fit owner and
+// the unit its input has, shows or hides them together, and tells the
+// renderer's owner when the list changes. GUI thread only.
+class ZTwoDimensionDataRenderCurveFits
+{
+public:
+    explicit ZTwoDimensionDataRenderCurveFits(ZTwoDimensionDataRender& renderer);
+    ZTwoDimensionDataRenderCurveFits(const ZTwoDimensionDataRenderCurveFits&) = delete;
+    ZTwoDimensionDataRenderCurveFits& operator=(const ZTwoDimensionDataRenderCurveFits&) = delete;
+
+    // The item the program registered for the fit type, adopted; null
+    // without a registered display. The owner is told either way.
+    ZCurveFitDisplayItem* Add(int fitType, bool loading);
+    // Deletes every listed item of the fit type, then tells the owner.
+    void Remove(int fitType);
+    // Lists an item the renderer now owns (once; not when set aside).
+    void Adopt(ZCurveFitDisplayItem* item);
+    const QVector<ZCurveFitDisplayItem*>& Items() const { return m_items; }
+    const QVector<ZCurveFitDisplayItem*>& SetAside() const { return m_setAside; }
+    QVector<ZCurveFitDisplayItem*> OfType(int fitType) const;
+
+    void SetOwner(ICurveFitDisplayItemOwner* owner);
+    ICurveFitDisplayItemOwner* GetOwner() const { return m_owner; }
+    // Every item, listed or set aside, shows its input in the new unit.
+    void FollowInputUnit(int input, int unit);
+    void SetVisible(bool visible);
+    void SetRendererActive(bool active);
+
+    void PutAside(ZCurveFitDisplayItem* item);
+    void Restore(ZCurveFitDisplayItem* item);
+    void DeleteSetAside(ZCurveFitDisplayItem* item);
+    // Deletes every item, listed or set aside.
+    void DeleteAll();
+
+private:
+    // Takes an item off the set-aside list with its remembered shown state;
+    // false when it is not there.
+    bool TakeSetAside(ZCurveFitDisplayItem* item, bool& shown);
+    void TellOwner(ZCurveFitDisplayItem* item, bool removed);
+
+    ZTwoDimensionDataRender& m_renderer;
+    ICurveFitDisplayItemOwner* m_owner = nullptr;
+    QVector<ZCurveFitDisplayItem*> m_items;
+    QVector<ZCurveFitDisplayItem*> m_setAside;
+    // Whether each item set aside was shown, in the same order.
+    QVector<bool> m_setAsideShown;
+};
