@@ -30,6 +30,7 @@
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
+#include "Interfaces/BasaltInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
@@ -87,6 +88,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     PelicaInterface::RegisterCreator(datasheets);
     TrellisDigitalInterface::RegisterCreator(datasheets);
     NorvaDigitalInterface::RegisterCreator();
+    BasaltInterface::RegisterCreator(datasheets);
 }
 
 void KinetraCreators::Unregister()
