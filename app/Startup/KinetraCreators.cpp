@@ -31,6 +31,7 @@
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
 #include "Interfaces/BasaltInterface.h"
+#include "Interfaces/DFGInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
@@ -89,6 +90,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     TrellisDigitalInterface::RegisterCreator(datasheets);
     NorvaDigitalInterface::RegisterCreator();
     BasaltInterface::RegisterCreator(datasheets);
+    DFGInterface::RegisterCreator(datasheets);
 }
 
 void KinetraCreators::Unregister()

@@ -14,6 +14,7 @@
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
 #include "Interfaces/BasaltInterface.h"
+#include "Interfaces/DFGInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
@@ -88,7 +89,7 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
     EXPECT_EQ(ZDatasheetLookup::Get(), nullptr);
 }
 
-TEST(KinetraCreatorsTest, TheBasaltIsMadeWithTheChannelsOfItsInstalledDatasheet)
+TEST(KinetraCreatorsTest, TheSerialAndUsbModelsAreMade)
 {
     ScopedStagingFolder staging;
     ScopedDatasheetSet products(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
@@ -102,6 +103,7 @@ TEST(KinetraCreatorsTest, TheBasaltIsMadeWithTheChannelsOfItsInstalledDatasheet)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(basalt->GetChannel(i)->GetChannelType(), i < 3 ? 2 : 1) << i;
     made.reset();
+    EXPECT_NE(dynamic_cast<DFGInterface*>(NorvaInterfaceFactory::Create(11, 0).get()), nullptr);
     KinetraCreators::Unregister();
     EXPECT_EQ(NorvaInterfaceFactory::Create(10, 0), nullptr);
 }
