@@ -33,6 +33,7 @@
 #include "Interfaces/BasaltInterface.h"
 #include "Interfaces/DFGInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
+#include "Interfaces/OhausInterface.h"
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
@@ -91,6 +92,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     NorvaDigitalInterface::RegisterCreator();
     BasaltInterface::RegisterCreator(datasheets);
     DFGInterface::RegisterCreator(datasheets);
+    OhausInterface::RegisterCreator(datasheets);
 }
 
 void KinetraCreators::Unregister()

@@ -16,6 +16,7 @@
 #include "Interfaces/BasaltInterface.h"
 #include "Interfaces/DFGInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
+#include "Interfaces/OhausInterface.h"
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
@@ -104,6 +105,7 @@ TEST(KinetraCreatorsTest, TheSerialAndUsbModelsAreMade)
         EXPECT_EQ(basalt->GetChannel(i)->GetChannelType(), i < 3 ? 2 : 1) << i;
     made.reset();
     EXPECT_NE(dynamic_cast<DFGInterface*>(NorvaInterfaceFactory::Create(11, 0).get()), nullptr);
+    EXPECT_NE(dynamic_cast<OhausInterface*>(NorvaInterfaceFactory::Create(18, 0).get()), nullptr);
     KinetraCreators::Unregister();
     EXPECT_EQ(NorvaInterfaceFactory::Create(10, 0), nullptr);
 }
