@@ -10,6 +10,7 @@
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
+#include "Hardware/NorvaTriggerState.h"
 #include "HardwareInterfaces/ErrorEventArgs.h"
 #include "Interfaces/BasaltInterface.h"
 #include "Interfaces/BasaltPackets.h"
@@ -325,6 +326,37 @@ TEST_F(BasaltTest, GarbageIsSkippedAndOverflowStopsTheRun)
     EXPECT_NEAR(Value(sensor), 3277 / 3276.8, 1e-9);
     Poll();
     EXPECT_NEAR(Value(sensor), 3277 / 3276.8, 1e-9) << "the dropped packet never arrives";
+}
+
+TEST_F(BasaltTest, ATriggerOnAFastDigitalSensorIsArmedInTheDeviceAndEndsFramesThere)
+{
+    NorvaSensor* voltage = Place(kVoltageA, {0});
+    NorvaSensor* counter = Place(kDropCounter, {3});
+    counter->SetSamplePeriod(0.001);
+    voltage->SetSamplePeriod(0.001);
+    NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
+    trigger.SetTrigger(3, counter->FindMeasurementById(1), true, 10.0, 0.0, 1.0);
+    ASSERT_TRUE(basalt.PrepareSampling());
+    // Falling through 10 counts, watched in the counter's slot after the
+    // analog one: the level in the device's counts of 1/204.7 V.
+    EXPECT_TRUE(Written().endsWith(QStringLiteral("13010007ff"))) << Written().toStdString();
+    EXPECT_TRUE(trigger.IsInhibited()) << "the device, not the sample buffers, watches the level";
+
+    ASSERT_TRUE(basalt.StartSampling(INorvaInterface::kNoStartCode));
+    port.SendToHost(DataPacket({100, 5}) + Hex("62") + DataPacket({1, 1}));
+    Poll();
+    EXPECT_TRUE(trigger.IsFired());
+    EXPECT_TRUE(voltage->IsFrameComplete());
+    EXPECT_TRUE(errors.codes.empty()) << "a complete frame is no overflow";
+
+    // A trigger the device cannot take (a slow sensor) leaves the buffers
+    // to watch.
+    counter->SetSamplePeriod(0.1);
+    port.ClearWrittenByHost();
+    ASSERT_TRUE(basalt.ConfigureSampling());
+    EXPECT_FALSE(Written().contains(QStringLiteral("1301"))) << Written().toStdString();
+    EXPECT_FALSE(trigger.IsInhibited());
+    trigger.Reset();
 }
 
 TEST_F(BasaltTest, AFailedReadReportsOverflowAndStops)
