@@ -30,9 +30,12 @@
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
+#include "Interfaces/BasaltInterface.h"
+#include "Interfaces/DFGInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/OOInterface.h"
 #include "Interfaces/OnBoardSensorInterface.h"
+#include "Interfaces/OhausInterface.h"
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/StandardBLEInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
@@ -95,6 +98,9 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     // Made only when the support query for the computer's own sensors is
     // answered yes, which nothing in the program does yet.
     OnBoardSensorInterface::RegisterCreator(datasheets);
+    BasaltInterface::RegisterCreator(datasheets);
+    DFGInterface::RegisterCreator(datasheets);
+    OhausInterface::RegisterCreator(datasheets);
 }
 
 void KinetraCreators::Unregister()

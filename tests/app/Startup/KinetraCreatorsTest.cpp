@@ -9,12 +9,16 @@
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Repository/ZDataTransportFactory.h"
 #include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
+#include "Interfaces/BasaltInterface.h"
+#include "Interfaces/DFGInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/OOInterface.h"
 #include "Interfaces/OnBoardSensorInterface.h"
+#include "Interfaces/OhausInterface.h"
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/StandardBLEInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
@@ -95,4 +99,24 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
     EXPECT_EQ(NorvaSensorFactory::Create(), nullptr);
     EXPECT_EQ(ZDataBundleFactory::Create(ZDataBundleFactory::BundleCurveFit, nullptr), nullptr);
     EXPECT_EQ(ZDatasheetLookup::Get(), nullptr);
+}
+
+TEST(KinetraCreatorsTest, TheSerialAndUsbModelsAreMade)
+{
+    ScopedStagingFolder staging;
+    ScopedDatasheetSet products(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
+    KinetraCreators::Register();
+    std::unique_ptr<INorvaInterface> made = NorvaInterfaceFactory::Create(10, 0);
+    auto* basalt = dynamic_cast<BasaltInterface*>(made.get());
+    ASSERT_NE(basalt, nullptr);
+    // Three analog inputs, then the two digital ones the game's motion
+    // sensor looks for.
+    ASSERT_EQ(basalt->GetChannelCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(basalt->GetChannel(i)->GetChannelType(), i < 3 ? 2 : 1) << i;
+    made.reset();
+    EXPECT_NE(dynamic_cast<DFGInterface*>(NorvaInterfaceFactory::Create(11, 0).get()), nullptr);
+    EXPECT_NE(dynamic_cast<OhausInterface*>(NorvaInterfaceFactory::Create(18, 0).get()), nullptr);
+    KinetraCreators::Unregister();
+    EXPECT_EQ(NorvaInterfaceFactory::Create(10, 0), nullptr);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Foundation/Events/ZEvent.h"
+#include "HardwareInterfaces/OvercurrentChangedEventArgs.h"
+#include "HardwareInterfaces/RMSChangedEventArgs.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -24,6 +28,12 @@ public:
     virtual void SetName(const QString& name) = 0;
     // The interface that owns the output, or null.
     virtual IInterface* GetInterface() const = 0;
+
+    // Readings the owning interface takes of the output, raised with the
+    // output as sender when they change (a function generator's RMS value
+    // and overcurrent state).
+    ZEvent<IOutput&, RMSChangedEventArgs&> RMSChanged;
+    ZEvent<IOutput&, OvercurrentChangedEventArgs&> OvercurrentChanged;
 };
 
 } // namespace Zuzer

@@ -250,14 +250,14 @@ bool BasaltDriver::StopSampling()
     return SendByte(0x22);
 }
 
-bool BasaltDriver::TakeSample()
+bool BasaltDriver::RequestSample()
 {
     return SendByte(0x27);
 }
 
-bool BasaltDriver::SetChannels(int a, int b)
+bool BasaltDriver::SetChannelConfig(int gain, int flags)
 {
-    const char frame[3] = {0x11, char(a), char(b)};
+    const char frame[3] = {0x11, char(gain), char(flags)};
     return WriteData(frame, 3);
 }
 
@@ -280,9 +280,9 @@ bool BasaltDriver::SetTrigger(int a, int b, quint16 level)
     return WriteData(frame.constData(), frame.size());
 }
 
-bool BasaltDriver::SetOption(int a)
+bool BasaltDriver::SetRotaryResolution(int code)
 {
-    const char frame[2] = {0x14, char(a)};
+    const char frame[2] = {0x14, char(code)};
     return WriteData(frame, 2);
 }
 

@@ -72,11 +72,11 @@ public:
     bool Execute();
     bool StartSampling();
     bool StopSampling();
-    bool TakeSample();
-    bool SetChannels(int a, int b);
+    bool RequestSample();
+    bool SetChannelConfig(int gain, int flags);
     bool SetTiming(quint32 a, quint32 b, quint16 c, quint8 d);
     bool SetTrigger(int a, int b, quint16 level);
-    bool SetOption(int a);
+    bool SetRotaryResolution(int code);
     bool ReadData(void* buffer, int length, int* transferred, int timeoutMs);
     bool WriteData(const void* data, int length);
     bool SendByte(quint8 byte);

@@ -304,12 +304,12 @@ TEST(BasaltCommands, MeasurementCommandsTravelAsTheirFrames)
     EmulatedSerialPort port;
     port.SetPeer([&](const QByteArray& written) { device.ReceiveSerial(written); });
     BasaltDriver driver(&port);
-    EXPECT_TRUE(driver.SetChannels(1, 2));
+    EXPECT_TRUE(driver.SetChannelConfig(1, 2));
     EXPECT_TRUE(driver.SetTiming(0x01020304, 0x05060708, 0x090A, 0x0B));
     EXPECT_TRUE(driver.SetTrigger(3, 4, 0x1234));
-    EXPECT_TRUE(driver.SetOption(5));
+    EXPECT_TRUE(driver.SetRotaryResolution(5));
     EXPECT_TRUE(driver.StartSampling());
-    EXPECT_TRUE(driver.TakeSample());
+    EXPECT_TRUE(driver.RequestSample());
     EXPECT_TRUE(driver.StopSampling());
     QStringList sent;
     for (const QByteArray& command : device.GetCommands())
