@@ -32,6 +32,7 @@
 #include "Hardware/NorvaSensorFactory.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/PelicaInterface.h"
+#include "Interfaces/QuartzInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
 
@@ -85,6 +86,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
     PelicaInterface::RegisterCreator(datasheets);
+    QuartzInterface::RegisterCreators(datasheets);
     TrellisDigitalInterface::RegisterCreator(datasheets);
     NorvaDigitalInterface::RegisterCreator();
 }

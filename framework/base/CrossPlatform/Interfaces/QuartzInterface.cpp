@@ -1,0 +1,897 @@
+#include "Interfaces/QuartzInterface.h"
+
+#include "Datasheets/DatasheetManager.h"
+#include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/INorvaInterfaceHost.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
+#include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaInterfaceFactory.h"
+#include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaOutput.h"
+#include "Hardware/NorvaPollContext.h"
+#include "Hardware/NorvaSensor.h"
+#include "Hardware/NorvaTriggerState.h"
+#include "HardwareInterfaces/IZuzer.h"
+#include "Interfaces/IQuartzDevice.h"
+#include "Interfaces/NorvaDigitalInterface.h"
+#include "Interfaces/QuartzBlockDecoder.h"
+#include "Interfaces/QuartzSampleTiming.h"
+#include "Interfaces/QuartzSensorMemory.h"
+#include "Interfaces/TrellisInterface.h"
+#include "Platform/ZMonotonicClock.h"
+#include "Transports/QuartzDriver.h"
+#include "Transports/UsbDriver.h"
+
+#include <QDebug>
+#include <QDomElement>
+#include <QThread>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Device parameters of a run.
+enum QuartzParameter
+{
+    kParamSampleSize = 5,
+    kParamGain = 6,
+    kParamTriggerMode = 7,
+    kParamTriggerLevel = 8,
+    kParamPreTrigger = 9,
+    kParamPostTrigger = 10,
+    kParamAveragingA = 11,
+    kParamAveragingB = 12,
+    kParamSendReset = 13,
+    kParamTriggerChannel = 15,
+    kParamConversionStep = 16,
+    kParamBuiltInOnly = 18,
+    kParamOutputVoltageOffset = 19,
+    kParamDigitalMode = 201,
+    kParamEventWindow = 205,
+    kParamMotionOffset = 206,
+    kParamMotionOffsetLate = 207,
+    kParamRotaryCounts = 208,
+};
+
+constexpr int kQuartzMotionIds[] = {1130, 2048, 21130, 23012};
+constexpr int kQuartzRotaryIds[] = {1131, 2047, 21131, 23013};
+constexpr int kQuartzMotionSensorId = 21130;
+constexpr int kQuartzFactorySingleDoubleSensor = 266;
+constexpr int kQuartzStateFromSampleSensor = 1128;
+constexpr int kQuartzStateInHighBitsSensor = 1129;
+constexpr uchar kQuartzSpiSelect = 65;
+constexpr uchar kQuartzSpiTriggerRecord = 10;
+constexpr uchar kQuartzSpiSensorState = 64;
+constexpr uchar kQuartzSpiRegister = 9;
+constexpr uchar kQuartzSpiControl = 14;
+constexpr int kQuartzMaxSingleRead = 255;
+constexpr int kQuartzMaxDiscardRead = 64;
+constexpr int kQuartzEchoLatencyUs = 329;
+constexpr int kQuartzMaxConverterTriggerCount = 4080;
+constexpr double kQuartzFastestTriggerPeriod = 0.001;
+constexpr double kQuartzTriggerStatusPeriod = 0.01;
+
+bool IsOneOfQuartzIds(int id, const int (&ids)[4])
+{
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+int QuartzGainOfSetting(int setting)
+{
+    switch (setting) {
+    case 1:
+        return 10;
+    case 2:
+        return 100;
+    case 3:
+        return 1000;
+    default:
+        return 1;
+    }
+}
+
+QByteArray QuartzLittleEndian32(quint32 value)
+{
+    uchar bytes[4];
+    qToLittleEndian<quint32>(value, bytes);
+    return QByteArray(reinterpret_cast<const char*>(bytes), 4);
+}
+
+} // namespace
+
+// The decoder's view of the driver.
+class QuartzInterface::DriverDevice : public IQuartzDevice
+{
+public:
+    explicit DriverDevice(QuartzDriver& driver) : m_driver(driver) {}
+    int AvailableSampleBytes() const override { return m_driver.AvailableSampleBytes(); }
+    int ReadSampleData(void* buffer, int length) override
+    {
+        int moved = 0;
+        m_driver.ReadData(buffer, length, &moved);
+        return moved;
+    }
+    bool HasOverflowed() const override { return m_driver.HasOverflowed(); }
+    bool HasReadError() const override { return m_driver.HasReadError(); }
+    bool StopSampling() override { return m_driver.StopSampling(); }
+    bool WriteSpiData(int channel, const void* data, int length) override
+    {
+        return m_driver.WriteSpiData(channel, data, length);
+    }
+    bool ReadSpiData(int channel, void* buffer, int length, int* transferred) override
+    {
+        return m_driver.ReadSpiData(channel, buffer, length, transferred);
+    }
+
+private:
+    QuartzDriver& m_driver;
+};
+
+QuartzInterface::QuartzInterface(int type, DatasheetManager* datasheets, INorvaInterfaceHost* host,
+                                 std::unique_ptr<QuartzDriver> driver)
+    : NorvaInterface(datasheets, host), m_driver(driver ? std::move(driver) : std::make_unique<QuartzDriver>(true)),
+      m_driverDevice(std::make_unique<DriverDevice>(*m_driver)), m_state(type == kQuartzType)
+{
+    m_memory = std::make_unique<QuartzSensorMemory>(*m_driver);
+    m_decoder = std::make_unique<QuartzBlockDecoder>(*this, m_state);
+    SetInterfaceType(type);
+    SetModelFlags(false, true, false);
+    ReadInterfaceDatasheet(type);
+    // Outputs on the digital inputs drive 5 V at most.
+    for (int c = m_state.layout.firstDigital; c <= m_state.layout.lastDigital; ++c) {
+        NorvaInterfaceChannel* channel = GetChannel(c);
+        if (channel && channel->GetNorvaOutput())
+            channel->GetNorvaOutput()->SetDCLimit(5.0);
+    }
+}
+
+QuartzInterface::~QuartzInterface()
+{
+    // The outputs go off while this class's part still stands.
+    Shutdown();
+    m_driver->SetUsbDriver(nullptr);
+}
+
+void QuartzInterface::RegisterCreators(DatasheetManager* datasheets)
+{
+    auto create = [datasheets](int type, int, INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
+        return std::make_unique<QuartzInterface>(type, datasheets, host);
+    };
+    NorvaInterfaceFactory::Register(kQuartzType, create);
+    NorvaInterfaceFactory::Register(kShaleType, create);
+}
+
+NorvaSensor* QuartzInterface::SensorAt(int position) const
+{
+    NorvaInterfaceChannel* channel = GetChannel(position);
+    return channel ? channel->GetNorvaSensor() : nullptr;
+}
+
+void QuartzInterface::SetSampleDevice(IQuartzDevice* device)
+{
+    m_device = device;
+}
+
+void QuartzInterface::SetClock(IMonotonicClock* clock)
+{
+    m_clock = clock;
+}
+
+void QuartzInterface::SetSleep(std::function<void(int)> sleep)
+{
+    m_memory->SetSleep(std::move(sleep));
+}
+
+// ---- identity and connection ----
+
+QVector<Zuzer::IOutput*> QuartzInterface::GetOutputs() const
+{
+    QVector<Zuzer::IOutput*> outputs;
+    const QuartzChannelLayout& layout = m_state.layout;
+    auto collect = [&](int first, int last) {
+        for (int c = first; c <= last; ++c) {
+            NorvaInterfaceChannel* channel = GetChannel(c);
+            if (channel && channel->GetOutput())
+                outputs.append(channel->GetOutput());
+        }
+    };
+    collect(layout.firstOutput, layout.lastOutput);
+    if (layout.quartz)
+        collect(27, 34);
+    return outputs;
+}
+
+UsbDriver* QuartzInterface::GetUsbDriver() const
+{
+    UsbDriver* driver = m_driver->GetUsbDriver();
+    // The driver's placeholder for no device is not a device.
+    return driver && driver->GetProductId() != 0 ? driver : nullptr;
+}
+
+void QuartzInterface::SetExpansionPortActive(bool active)
+{
+    m_expansionPortActive = active;
+    if (INorvaInterfaceHost* host = GetHost())
+        host->ReportExpansionPort(this, active, false);
+}
+
+QString QuartzInterface::GetConnectionName() const
+{
+    INorvaInterfaceHost* host = GetHost();
+    UsbDriver* driver = GetUsbDriver();
+    if (!driver)
+        return host ? host->GetNoConnectionLabel() : QString();
+    if (driver->GetTransportKind() == 1 && host)
+        return host->GetLocalUsbLabel();
+    return driver->GetDeviceName();
+}
+
+bool QuartzInterface::SetDriver(UsbDriver* driver)
+{
+    m_driver->SetUsbDriver(driver);
+    if (!driver)
+        return true;
+    m_deviceId = quint32(driver->GetProductId());
+    int id = 0;
+    int revision = 0;
+    int third = 0;
+    m_driver->ReadInterfaceInfo(&id, &revision, &third);
+    m_driver->StopSampling();
+    m_driver->ResetConfiguration();
+    CalibrateClassicAnalogChannels(true);
+    const QuartzChannelLayout& layout = m_state.layout;
+    auto apply = [this](int first, int last) {
+        for (int c = first; c <= last; ++c) {
+            NorvaInterfaceChannel* channel = GetChannel(c);
+            if (channel && channel->GetOutput())
+                ApplyOutputEnabled(channel->GetOutput());
+        }
+    };
+    apply(layout.firstOutput, layout.lastOutput);
+    apply(layout.firstDigital, layout.lastDigital);
+    return true;
+}
+
+bool QuartzInterface::CalibrateClassicAnalogChannels(bool calibrate)
+{
+    m_state.converterOffsets = {{0.0, 0.0}};
+    if (!calibrate)
+        return true;
+    if (m_state.layout.quartz) {
+        QByteArray block;
+        if (!m_driver->ReadAdcCalibration(&block) || block.size() < 8) {
+            qDebug("Quartz Calibration failed");
+            return false;
+        }
+        for (int k = 0; k < 2; ++k) {
+            const quint32 word = qFromLittleEndian<quint32>(block.constData() + 4 * k);
+            m_state.converterOffsets[size_t(k)] = 10.0 - double(word) / 16384000.0 * 20.0;
+            qDebug("ADC%d Calibration: %.3f mv", k, m_state.converterOffsets[size_t(k)] * 1000.0);
+        }
+        return true;
+    }
+    QByteArray block;
+    if (!m_driver->ReadConfigBlock(&block) || block.size() < QuartzDriver::kConfigBlockSize) {
+        qDebug("Shale calibration data was not read");
+        return false;
+    }
+    double values[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&values[k], block.constData() + 16 + 8 * k, sizeof(double));
+    qDebug("Shale calibration: %.6f %.6f %.6f %.6f V", values[0], values[1], values[2], values[3]);
+    for (double value : values) {
+        if (!std::isfinite(value) || std::fabs(value) > kShaleOffsetLimit) {
+            qDebug("Shale calibration data is invalid");
+            return false;
+        }
+    }
+    m_state.converterOffsets = {{values[0], values[1]}};
+    if (!m_driver->WriteRegister(8, kParamOutputVoltageOffset, quint32(qint32(values[2] * 1000000.0))))
+        qDebug("Shale output voltage offset not written");
+    m_state.outputCurrentOffset = values[3];
+    return true;
+}
+
+bool QuartzInterface::Load(const QDomElement& element)
+{
+    const QString text = element.attribute(QStringLiteral("ExpansionPortIsActive"));
+    const bool active = text == QLatin1String("TRUE") || text == QLatin1String("1");
+    SetExpansionPortActive(active);
+    if (INorvaInterfaceHost* host = GetHost()) {
+        host->ReportExpansionPort(this, active, true);
+        if (active)
+            host->ReportExpansionPort(this, active, false);
+    }
+    return NorvaInterface::Load(element);
+}
+
+bool QuartzInterface::Save(QDomElement& element)
+{
+    element.setAttribute(QStringLiteral("ExpansionPortIsActive"),
+                         m_expansionPortActive ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    return NorvaInterface::Save(element);
+}
+
+// ---- connections ----
+
+void QuartzInterface::PollForConnections()
+{
+    if (!GetUsbDriver())
+        return;
+    const QuartzChannelLayout& layout = m_state.layout;
+    const quint32 mask = m_driver->ReadConnectionMask() & 0xFFF;
+    const quint32 changed = mask ^ m_lastConnectionMask;
+    m_lastConnectionMask = mask;
+    INorvaInterfaceHost* host = GetHost();
+    // Only the bits that changed are visited, also after a sensor was added
+    // on an earlier one.
+    for (int bit = 0; bit < 12 && changed; ++bit) {
+        if (!(changed & (1u << bit)))
+            continue;
+        int position = -1;
+        if (bit < 4)
+            position = layout.firstPort + bit <= layout.lastPort ? layout.firstPort + bit : -1;
+        else if (bit < 8)
+            position = layout.firstGainInput + bit - 4 <= layout.lastGainInput ? layout.firstGainInput + bit - 4 : -1;
+        else
+            position = layout.firstEventDigital + bit - 8 <= layout.lastEventDigital
+                           ? layout.firstEventDigital + bit - 8
+                           : -1;
+        NorvaInterfaceChannel* channel = GetChannel(position);
+        if (!channel)
+            continue;
+        const bool connected = mask & (1u << bit);
+        if (channel->HasPlugDetection())
+            channel->SetManualChoice(connected);
+        if (host) {
+            if (auto* events = dynamic_cast<INorvaDigitalInterface*>(host->GetDigitalEventInterface()))
+                events->UpdateCustomTimerAvailability();
+        }
+        NorvaSensor* sensor = channel->GetNorvaSensor();
+        if (sensor && channel->GetChannelType() == NorvaInterfaceChannel::ClassicDigital)
+            sensor->UpdateMeasurementAvailability();
+        if (host) {
+            if (connected) {
+                if (sensor)
+                    host->ReportSensorEvent(&Zuzer::IZuzer::SensorConnected, sensor);
+                host->ReportChannelEvent(&Zuzer::IZuzer::ChannelConnected, channel);
+            } else {
+                if (sensor)
+                    host->ReportSensorEvent(&Zuzer::IZuzer::SensorDisconnected, sensor);
+                host->ReportChannelEvent(&Zuzer::IZuzer::ChannelDisconnected, channel);
+            }
+        }
+        if (bit >= 8)
+            continue;
+        if (connected) {
+            // A sensor being plugged in may answer half-seated: only an id
+            // read alike four times counts.
+            const int sensorId = m_driver->ReadStableSensorId(position);
+            if (sensorId != 0) {
+                bool asked = false;
+                OnAutoDetectSensorAdded(position, sensorId, asked, false);
+                channel->SetDetectedSensorId(sensorId);
+            }
+        } else {
+            OnSensorUnplugged(position);
+        }
+    }
+    for (int c = layout.firstPort; c <= layout.lastPort; ++c) {
+        if (NorvaSensor* sensor = SensorAt(c))
+            sensor->UpdateMeasurementSet();
+    }
+}
+
+// ---- the stream ----
+
+void QuartzInterface::PollForData(NorvaPollContext& poll)
+{
+    if (!m_sampling)
+        return;
+    IQuartzDevice& device = m_device ? *m_device : *m_driverDevice;
+    IMonotonicClock& clock = m_clock ? *m_clock : ZMonotonicClock::Instance();
+    const Zuzer::ZuzerError::Enum outcome = m_decoder->Poll(device, poll, clock);
+    if (outcome == Zuzer::ZuzerError::Ok)
+        return;
+    StopSampling();
+    poll.ReportError(outcome);
+}
+
+bool QuartzInterface::StartSampling(int startCode)
+{
+    m_sampling = m_driver->StartSampling(startCode);
+    m_decoder->ClearPendingHeader();
+    return m_sampling;
+}
+
+bool QuartzInterface::StopSampling()
+{
+    m_driver->StopSampling();
+    m_sampling = false;
+    UpdateRunOutputs(m_state.layout.firstOutput, m_state.layout.lastOutput, false);
+    return NorvaInterface::StopSampling();
+}
+
+// ---- run preparation ----
+
+void QuartzInterface::WriteParameter(int channel, int parameter, qint64 value)
+{
+    m_driver->WriteRegister(channel, parameter, quint32(value));
+}
+
+void QuartzInterface::SendSpiCommand(int channel, uchar command, const QByteArray& argument)
+{
+    QByteArray bytes(1, char(command));
+    bytes += argument;
+    m_driver->WriteSpiData(channel, bytes.constData(), bytes.size());
+}
+
+bool QuartzInterface::HasCustomTimers() const
+{
+    INorvaInterfaceHost* host = GetHost();
+    auto* events = host ? dynamic_cast<NorvaDigitalInterface*>(host->GetDigitalEventInterface()) : nullptr;
+    return events && !events->ListCustomTimers().isEmpty();
+}
+
+void QuartzInterface::RebuildScanList() const
+{
+    m_state.scanList = QuartzSampleTiming::BuildScanList(m_state.layout.quartz, [this](int c) {
+        NorvaInterfaceChannel* channel = GetChannel(c);
+        return channel && channel->GetSensor();
+    });
+}
+
+void QuartzInterface::OnSensorsChanged()
+{
+    RebuildScanList();
+}
+
+bool QuartzInterface::PrepareSampling()
+{
+    const QuartzChannelLayout& layout = m_state.layout;
+    UpdateRunOutputs(layout.firstOutput, layout.lastOutput, true);
+    m_driver->ResetConfiguration();
+    NorvaSensor* previous = nullptr;
+    for (int c = 0; c < GetChannelCount(); ++c) {
+        NorvaInterfaceChannel* channel = GetChannel(c);
+        NorvaSensor* sensor = channel->GetNorvaSensor();
+        // A sensor on two channels is prepared once.
+        if (!sensor || sensor == previous) {
+            previous = sensor;
+            continue;
+        }
+        previous = sensor;
+        if (sensor->GetZeroOnStart() && channel->IsManualChoice()) {
+            if (channel->GetChannelType() == NorvaInterfaceChannel::TrellisChannel && sensor->HasMeasurementSelect())
+                SendSpiCommand(c, kQuartzSpiSelect, QuartzLittleEndian32(5));
+            sensor->PrepareStart();
+        }
+        sensor->ResetMeasurements();
+    }
+    m_state.minuteCounter = 0;
+    m_driver->SetBatchMode(true);
+    PrepareDigitalInputs();
+    RebuildScanList();
+    PrepareConverters();
+    const NorvaTriggerState* trigger = GetHost() ? &GetHost()->GetNorvaTriggerState() : nullptr;
+    const bool triggered = trigger && trigger->GetEdgeKind() != 0 && trigger->GetTriggerMeasurement();
+    m_driver->SetPollInterval(triggered ? 1 : 10);
+    PreparePorts();
+    const bool armed = PrepareHardwareTrigger();
+    m_driver->FlushBatch();
+    m_driver->SetBatchMode(false);
+    if (!armed)
+        return false;
+    m_state.firstBlock = true;
+    for (int c = layout.firstConverter; c <= layout.lastConverter; ++c) {
+        if (NorvaSensor* sensor = SensorAt(c))
+            sensor->SetStartTime(0.0);
+    }
+    return true;
+}
+
+void QuartzInterface::PrepareDigitalInputs()
+{
+    const QuartzChannelLayout& layout = m_state.layout;
+    const bool timers = HasCustomTimers();
+    int rotaryChannels = 0;
+    for (int c = layout.firstDigital; c <= layout.lastDigital; ++c) {
+        NorvaSensor* sensor = SensorAt(c);
+        if (sensor && IsOneOfQuartzIds(sensor->GetSensorId(), kQuartzMotionIds)) {
+            const double period = sensor->GetSamplePeriod(true);
+            const qint64 offsetUs = std::llround(sensor->GetStartTime() * 1000000.0);
+            m_driver->SetSamplePeriod(c, period);
+            WriteParameter(c, kParamDigitalMode, 10);
+            WriteParameter(c, kParamMotionOffset, offsetUs);
+            WriteParameter(c, kParamMotionOffsetLate, offsetUs + 200);
+            if (c + 1 <= layout.lastDigital) {
+                m_driver->SetSamplePeriod(c + 1, period);
+                WriteParameter(c + 1, kParamDigitalMode, 5);
+            }
+            ++c;
+        } else if (sensor && sensor->IsDigitalCounter()) {
+            if (IsOneOfQuartzIds(sensor->GetSensorId(), kQuartzRotaryIds) && rotaryChannels++ % 2 == 0)
+                WriteParameter(c, kParamRotaryCounts, sensor->GetResolution() == 360 ? 360 : 1440);
+            m_driver->SetSamplePeriod(c, sensor->GetSamplePeriod(true));
+            WriteParameter(c, kParamDigitalMode, 1);
+        } else if (sensor || (layout.IsEventDigital(c) && timers)) {
+            WriteParameter(c, kParamDigitalMode, 4);
+            WriteParameter(c, kParamEventWindow, 100);
+        }
+    }
+}
+
+void QuartzInterface::PrepareConverters()
+{
+    const QuartzChannelLayout& layout = m_state.layout;
+    m_state.analogPeriod = 0.0;
+    m_state.gains = {{1.0, 1.0, 1.0, 1.0}};
+    auto converterSensor = [this, &layout](int c) {
+        NorvaSensor* sensor = SensorAt(c);
+        return sensor ? sensor : SensorAt(c + layout.alias);
+    };
+    for (int c = layout.firstConverter; c <= layout.lastConverter; ++c) {
+        NorvaSensor* sensor = converterSensor(c);
+        if (!sensor)
+            continue;
+        const double period = sensor->GetSamplePeriod(true);
+        const int decimation = QuartzSampleTiming::DecimationFor(period);
+        m_driver->SetSamplePeriod(c, decimation > 0 ? 1.0 : period);
+        sensor->SetDecimation(decimation);
+        m_state.analogPeriod = period;
+        if (layout.IsGainInput(c)) {
+            const int gain = QuartzGainOfSetting(sensor->GetGainIndex());
+            WriteParameter(c, kParamGain, gain);
+            m_state.gains[size_t(c - layout.firstGainInput)] = gain;
+        }
+    }
+    for (int c = layout.firstBuiltIn; c <= layout.lastBuiltIn; ++c) {
+        if (NorvaSensor* sensor = SensorAt(c))
+            m_driver->SetSamplePeriod(c, sensor->GetSamplePeriod(true));
+    }
+    if (m_state.scanList.isEmpty())
+        return;
+    m_driver->WriteScanList(m_state.scanList);
+    if (m_state.analogPeriod == 0.0 && GetChannel(layout.firstAliasGroup)) {
+        WriteParameter(layout.firstConverter, kParamBuiltInOnly, 1);
+        m_state.analogPeriod = layout.quartz ? 1e-6 : 2e-6;
+        m_driver->SetSamplePeriod(layout.firstConverter, m_state.analogPeriod);
+    }
+    const QuartzSampleTiming::Rate rate =
+        QuartzSampleTiming::ComputeRate(layout.quartz, m_state.analogPeriod, m_state.scanList, false);
+    m_state.conversionTime = double(rate.stepNs) * 1e-9;
+    if (layout.quartz)
+        WriteParameter(0, kParamConversionStep, rate.stepNs * 1000);
+    WriteParameter(4, kParamAveragingA, rate.averaging);
+    WriteParameter(4, kParamAveragingB, rate.averaging);
+}
+
+void QuartzInterface::PreparePorts()
+{
+    const QuartzChannelLayout& layout = m_state.layout;
+    for (int c = layout.firstPort; c <= layout.lastPort; ++c) {
+        NorvaInterfaceChannel* channel = GetChannel(c);
+        NorvaSensor* sensor = SensorAt(c);
+        if (!sensor || !channel->IsManualChoice())
+            continue;
+        const double period = sensor->GetSamplePeriod(true);
+        const int decimation = QuartzSampleTiming::DecimationFor(period);
+        m_driver->SetSamplePeriod(c, decimation > 0 ? 1.0 : period);
+        sensor->SetDecimation(decimation);
+        WriteParameter(c, kParamSampleSize, sensor->GetRecordSize());
+        WriteParameter(c, kParamSendReset, sensor->GetSendResetCmd() ? 1 : 0);
+        m_driver->WriteMicroseconds(c, sensor->GetStartTime());
+        if (sensor->IsZeroOnRead() && sensor->GetZeroOnStart()) {
+            uchar discard[kQuartzMaxDiscardRead];
+            int received = 0;
+            m_driver->ReadChannelSample(c, discard, std::min(std::max(sensor->GetRecordSize(), 0), kQuartzMaxDiscardRead),
+                                        &received);
+        }
+        if (sensor->HasMeasurementSelect() && period > 0.0)
+            SendSpiCommand(c, kQuartzSpiSelect, QuartzLittleEndian32(quint32(std::min(1.0 / period, 4294967295.0))));
+        if (sensor->SupportsTrigger())
+            SendSpiCommand(c, kQuartzSpiTriggerRecord, TrellisInterface::TriggerRecord().Encode());
+    }
+}
+
+bool QuartzInterface::PrepareHardwareTrigger()
+{
+    INorvaInterfaceHost* host = GetHost();
+    if (!host) {
+        WriteParameter(0, kParamTriggerMode, 0);
+        return true;
+    }
+    NorvaTriggerState& trigger = host->GetNorvaTriggerState();
+    auto* measurement = dynamic_cast<NorvaMeasurement*>(trigger.GetTriggerMeasurement());
+    auto* sensor = measurement ? dynamic_cast<NorvaSensor*>(measurement->GetSensor()) : nullptr;
+    const int position = sensor ? PositionOf(FindChannelEntry(sensor)) : -1;
+    double scale = 0.0;
+    double offset = 0.0;
+    INorvaMacroOwner* rawOwner = measurement && measurement->GetMacro()
+                                ? measurement->GetMacro()->ComputeLinearTransform(&scale, &offset)
+                                : nullptr;
+    if (trigger.GetEdgeKind() == 0 || !rawOwner || position < 0 ||
+        sensor->GetSamplePeriod(true) > kQuartzFastestTriggerPeriod) {
+        WriteParameter(0, kParamTriggerMode, 0);
+        return true;
+    }
+    const QuartzChannelLayout& layout = m_state.layout;
+    int mode = trigger.GetEdgeKind();
+    if (scale < 0.0 && (mode == 2 || mode == 3))
+        mode = mode == 2 ? 3 : 2;
+    if (layout.IsPort(position) && sensor->SupportsTrigger()) {
+        const int index = sensor->GetTriggerMeasurementIndex(measurement);
+        if (index < 0) {
+            SendSpiCommand(position, kQuartzSpiTriggerRecord, TrellisInterface::TriggerRecord().Encode());
+            return true;
+        }
+        const double period = sensor->GetSamplePeriod(true);
+        const QByteArray record =
+            TrellisInterface::MakeTriggerRecord(trigger.GetLevel() * scale + offset, mode, index,
+                                                trigger.GetPreTriggerTime(), trigger.GetPostTriggerTime(), period)
+                .Encode();
+        WriteParameter(position, kParamSampleSize, 1);
+        m_driver->SetSamplePeriod(position, kQuartzTriggerStatusPeriod);
+        WriteParameter(position, kParamSendReset, 1);
+        trigger.SetInhibited(true);
+        QByteArray bytes(1, char(kQuartzSpiTriggerRecord));
+        bytes += record;
+        // The batch goes first: the record arms a sensor already configured.
+        m_driver->FlushBatch();
+        return m_driver->WriteSpiData(position, bytes.constData(), bytes.size());
+    }
+    if (!layout.IsConverter(position) && !layout.IsAliasGroup(position)) {
+        WriteParameter(0, kParamTriggerMode, 0);
+        return true;
+    }
+    int channel = layout.IsAliasGroup(position) ? position - layout.alias : position;
+    const int ownChannel = channel;
+    trigger.SetInhibited(true);
+    const double analogPeriod = m_state.analogPeriod;
+    auto count = [analogPeriod](double seconds) {
+        if (!(analogPeriod > 0.0))
+            return qint64(kQuartzMaxConverterTriggerCount);
+        const double samples = seconds / analogPeriod + 1.0;
+        return qint64(std::min(samples, double(kQuartzMaxConverterTriggerCount)));
+    };
+    const qint64 pre = count(trigger.GetPreTriggerTime());
+    const qint64 post = count(trigger.GetPostTriggerTime());
+    double level = trigger.GetLevel();
+    double raw = 0.0;
+    if (layout.quartz) {
+        if (channel == 11 && rawOwner->GetID() == 1)
+            channel = 14;
+        if (layout.IsGainInput(channel))
+            level = (m_state.gains[size_t(channel - layout.firstGainInput)] * level * scale + offset) * 0.5;
+        else if (channel == 11)
+            level = level * 2.0 / 3.0;
+        else if (channel == 14)
+            level = level * 3.413;
+        const int slot = m_state.scanList.indexOf(qint8(ownChannel));
+        if (slot >= 0)
+            level += m_state.converterOffsets[size_t(slot % 2)];
+        raw = (2.0 - level / 5.0) * 4096.0;
+    } else {
+        if (layout.IsGainInput(channel))
+            level = level * m_state.gains[size_t(channel - layout.firstGainInput)] * scale + offset;
+        else if (channel == 5)
+            level = level * 25.0;
+        raw = (10.0 - level) * 16384.0 / 20.0;
+    }
+    raw = std::isfinite(raw) ? std::max(0.0, std::min(16383.0, raw)) : 0.0;
+    WriteParameter(channel, kParamTriggerChannel, 0);
+    WriteParameter(0, kParamTriggerLevel, qint64(raw));
+    WriteParameter(0, kParamPreTrigger, pre);
+    WriteParameter(0, kParamPostTrigger, post);
+    WriteParameter(0, kParamTriggerMode, mode >= 1 && mode <= 3 ? mode : 0);
+    return true;
+}
+
+// ---- period rounding ----
+
+double QuartzInterface::RoundSamplePeriod(const Zuzer::ISensor* sensor, double period, bool burst) const
+{
+    const int position = PositionOf(FindChannelEntry(sensor));
+    const QuartzChannelLayout& layout = m_state.layout;
+    auto* own = dynamic_cast<const NorvaSensor*>(sensor);
+    if (position < 0 || !own)
+        return period;
+    const double current = own->GetSamplePeriod(true);
+    if (layout.IsAnalogRate(position) || layout.IsAliasGroup(position)) {
+        RebuildScanList();
+        const double last = m_state.lastRequestedAnalogPeriod;
+        const bool roundUp = period > last || (period == last && period > current);
+        if (period > 1e-6 && period < 10.0 && period != current)
+            m_state.lastRequestedAnalogPeriod = period;
+        const double achieved =
+            QuartzSampleTiming::ComputeRate(layout.quartz, period, m_state.scanList, roundUp).seconds;
+        return QuartzSampleTiming::WholeSecondsFromAMinute(achieved);
+    }
+    if (layout.IsPort(position)) {
+        if (burst && period <= kQuartzFastestTriggerPeriod && own->SupportsTrigger())
+            return QuartzSampleTiming::FastTriggerPeriod(std::max(own->GetMaxRatePeriod(false, true), period));
+        return QuartzSampleTiming::RoundDevicePeriod(std::max(own->GetMaxRatePeriod(false, false), period));
+    }
+    if (layout.IsDigital(position))
+        return QuartzSampleTiming::RoundDevicePeriod(std::max(own->GetMaxRatePeriod(false, false), period));
+    return period;
+}
+
+bool QuartzInterface::CanAcceptSensor(int position, int) const
+{
+    const QuartzChannelLayout& layout = m_state.layout;
+    if (!layout.IsGainInput(position))
+        return true;
+    for (int c = layout.firstAliasGroup; c <= layout.lastAliasGroup; ++c) {
+        NorvaInterfaceChannel* channel = GetChannel(c);
+        if (channel && channel->GetSensor())
+            return false;
+    }
+    return true;
+}
+
+// ---- single reads ----
+
+double QuartzInterface::ReadInstantValue(Zuzer::IMeasurement* measurement)
+{
+    auto* own = dynamic_cast<NorvaMeasurement*>(measurement);
+    auto* sensor = own ? dynamic_cast<NorvaSensor*>(own->GetSensor()) : nullptr;
+    const int position = sensor ? PositionOf(FindChannelEntry(sensor)) : -1;
+    if (position < 0 || !GetUsbDriver())
+        return 0.0;
+    const QuartzChannelLayout& layout = m_state.layout;
+    int size = 0;
+    if (layout.IsPort(position)) {
+        size = sensor->GetRecordSize();
+        if (size < 1 || size > kQuartzMaxSingleRead)
+            return 0.0;
+        WriteParameter(position, kParamSampleSize, size);
+    } else if (layout.IsGainInput(position)) {
+        const int gain = QuartzGainOfSetting(sensor->GetGainIndex());
+        WriteParameter(position, kParamGain, gain);
+        m_state.gains[size_t(position - layout.firstGainInput)] = gain;
+        if (layout.quartz) {
+            size = 2;
+        } else {
+            m_driver->SetSamplePeriod(position, 0.01);
+            WriteParameter(position, kParamAveragingA, 1000);
+            WriteParameter(position, kParamAveragingB, 1000);
+            size = 4;
+        }
+    } else if (layout.IsEventDigital(position)) {
+        size = 4;
+    } else {
+        return 0.0;
+    }
+    uchar buffer[kQuartzMaxSingleRead] = {};
+    int received = 0;
+    if (!m_driver->ReadChannelSample(position, buffer, size, &received) || received != size)
+        return 0.0;
+    if (sensor->GetSensorId() == kQuartzMotionSensorId && size == 4) {
+        const qint64 echo = qint64(qFromLittleEndian<quint32>(buffer)) - kQuartzEchoLatencyUs;
+        qToLittleEndian<quint32>(quint32(std::max<qint64>(echo, 0)), buffer);
+    }
+    if (layout.IsGainInput(position)) {
+        const double rawValue = layout.quartz ? double(qFromLittleEndian<quint16>(buffer))
+                                              : double(qFromLittleEndian<quint32>(buffer)) / 1000.0;
+        const int slot = m_state.scanList.indexOf(qint8(position));
+        const double offset = slot >= 0 ? m_state.converterOffsets[size_t(slot % 2)] : 0.0;
+        const double gain = m_state.gains[size_t(position - layout.firstGainInput)];
+        const double volts = (10.0 - rawValue / 16384.0 * 20.0 - offset) * (layout.quartz ? 2.0 : 1.0) / gain;
+        std::memcpy(buffer, &volts, sizeof volts);
+        size = int(sizeof volts);
+    }
+    sensor->ProcessSampleData(buffer, size, true);
+    return own->GetMacro() ? own->GetMacro()->GetY() : 0.0;
+}
+
+int QuartzInterface::GetSensorHardwareState(const Zuzer::ISensor* sensor)
+{
+    auto* own = dynamic_cast<const NorvaSensor*>(sensor);
+    const int position = own ? PositionOf(FindChannelEntry(own)) : -1;
+    if (position < 0 || !GetUsbDriver())
+        return -1;
+    if (own->GetSensorId() == kQuartzStateFromSampleSensor) {
+        uchar sample[7] = {};
+        int received = 0;
+        if (!m_driver->ReadChannelSample(position, sample, int(sizeof sample), &received) || received <= 6)
+            return -1;
+        return (sample[4] >> 4) & 3;
+    }
+    const int size = own->GetMeasurementMaskSize();
+    if (size <= 0 || size > 4)
+        return -1;
+    uchar word[4] = {};
+    int received = 0;
+    if (!m_driver->WriteSpiData(position, &kQuartzSpiSensorState, 1) ||
+        !m_driver->ReadSpiData(position, word, size, &received) || received < size)
+        return -1;
+    const quint32 state = qFromLittleEndian<quint32>(word);
+    return own->GetSensorId() == kQuartzStateInHighBitsSensor ? int((state >> 4) & 3) : int(state);
+}
+
+// ---- sensor memory ----
+
+bool QuartzInterface::ReadSensorDatasheet(int position, QDomElement& element)
+{
+    return GetUsbDriver() && GetChannel(position) && m_memory->ReadDatasheet(position, element);
+}
+
+bool QuartzInterface::ReadSensorFactoryCalData(int position, int count, QVector<double>& values)
+{
+    NorvaSensor* sensor = SensorAt(position);
+    if (!GetUsbDriver() || !GetChannel(position))
+        return false;
+    return m_memory->ReadFactoryCalibrations(position, sensor ? sensor->GetSensorId() : 0, count, values);
+}
+
+bool QuartzInterface::ReadRawUserCalDataFromSensor(int channelId, int length, QByteArray& data)
+{
+    return GetUsbDriver() && GetChannel(channelId) && m_memory->ReadUserCalibration(channelId, length, data);
+}
+
+bool QuartzInterface::WriteRawUserCalDataToSensor(int channelId, const QByteArray& data)
+{
+    return GetUsbDriver() && GetChannel(channelId) && m_memory->WriteUserCalibration(channelId, data);
+}
+
+bool QuartzInterface::IsChannelInRange(int channelId)
+{
+    return m_state.layout.IsGainInput(channelId);
+}
+
+int QuartzInterface::ReadChannelWord(int channelId)
+{
+    return GetUsbDriver() && GetChannel(channelId) ? m_driver->ReadStableSensorId(channelId) : 0;
+}
+
+bool QuartzInterface::WriteChannelWord(int channelId, int value)
+{
+    if (!GetUsbDriver() || !IsChannelInRange(channelId))
+        return false;
+    uchar bytes[2];
+    qToLittleEndian<quint16>(quint16(value), bytes);
+    return m_driver->WriteChannelData(channelId, bytes, int(sizeof bytes));
+}
+
+bool QuartzInterface::SendSensorControlByte(int channelId)
+{
+    return GetUsbDriver() && GetChannel(channelId) && m_driver->WriteSpiData(channelId, &kQuartzSpiControl, 1);
+}
+
+bool QuartzInterface::ReadSensorMemory(int channelId, int length, QByteArray& data)
+{
+    if (!GetUsbDriver() || length <= 0 || length > QuartzDriver::kMaxControlLength)
+        return false;
+    data.fill('\0', length);
+    int received = 0;
+    if (!m_driver->ReadSpiData(channelId, data.data(), length, &received))
+        return false;
+    data.truncate(std::max(0, std::min(received, length)));
+    return true;
+}
+
+bool QuartzInterface::WriteSensorMemory(int channelId, const QByteArray& data)
+{
+    return GetUsbDriver() && m_driver->WriteSpiData(channelId, data.constData(), data.size());
+}
+
+bool QuartzInterface::ReadSensorMemoryCommand(int channelId, int length, void* buffer)
+{
+    if (!GetUsbDriver() || length <= 0 || !buffer)
+        return false;
+    int received = 0;
+    return m_driver->ReadChannelSample(channelId, buffer, length, &received) && received == length;
+}
+
+bool QuartzInterface::WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count)
+{
+    const int position = PositionOf(FindChannelEntry(sensor));
+    if (position < 0 || !GetUsbDriver())
+        return false;
+    const uchar bytes[3] = {kQuartzSpiRegister, uchar(value & 0xFF), uchar((value >> 8) & 0xFF)};
+    return m_driver->WriteSpiData(position, bytes, std::max(1, std::min(count + 1, 3)));
+}
