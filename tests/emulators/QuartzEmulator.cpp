@@ -45,6 +45,18 @@ void QuartzEmulator::SetSensorIdSequence(int channel, const QVector<int>& ids)
     m_idSequences[channel] = ids;
 }
 
+void QuartzEmulator::QueueSpiReply(int channel, const QByteArray& reply)
+{
+    QMutexLocker lock(&m_mutex);
+    m_spiReplies[channel].append(reply);
+}
+
+void QuartzEmulator::SetChannelSample(int channel, const QByteArray& sample)
+{
+    QMutexLocker lock(&m_mutex);
+    m_channelSamples[channel] = sample;
+}
+
 void QuartzEmulator::SetRegister(int subAddress, int reg, quint32 value)
 {
     QMutexLocker lock(&m_mutex);
@@ -241,6 +253,20 @@ bool QuartzEmulator::VendorRequestIn(int request, int value, int index, void* bu
         break;
     case 0x66:
         answer = m_adcCalibration;
+        break;
+    case 0xC6: {
+        QVector<QByteArray>& replies = m_spiReplies[value];
+        if (replies.isEmpty())
+            return false;
+        answer = replies.first();
+        if (replies.size() > 1)
+            replies.removeFirst();
+        break;
+    }
+    case 0x21:
+        if (!m_channelSamples.contains(value))
+            return false;
+        answer = m_channelSamples.value(value);
         break;
     case 0xA1:
         if (value != 0xF000 || index != 0xD41F)

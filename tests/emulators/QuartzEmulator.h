@@ -42,6 +42,10 @@ public:
     void SetSensorMemory(int channel, const QByteArray& memory);
     void SetSensorIdSequence(int channel, const QVector<int>& ids);
     void SetRegister(int subAddress, int reg, quint32 value);
+    // What a sensor answers on the channel: requests 0xC6 IN (its SPI reads,
+    // one reply a read, the last repeating) and 0x21 (a single sample).
+    void QueueSpiReply(int channel, const QByteArray& reply);
+    void SetChannelSample(int channel, const QByteArray& sample);
     quint32 GetRegister(int subAddress, int reg) const;
     // Every register write in the order the device applied them.
     QVector<QPair<int, quint32>> GetRegisterWrites() const; // ((reg << 16) | sub, value)
@@ -111,6 +115,8 @@ private:
     int m_third = 0;
     QMap<int, QByteArray> m_memories;
     QMap<int, QVector<int>> m_idSequences;
+    QMap<int, QVector<QByteArray>> m_spiReplies;
+    QMap<int, QByteArray> m_channelSamples;
     QMap<quint32, quint32> m_registers;
     QVector<QPair<int, quint32>> m_registerWrites;
     QByteArray m_adcCalibration;

@@ -400,6 +400,11 @@ void QuartzInterface::PollForData(NorvaPollContext& poll)
     poll.ReportError(outcome);
 }
 
+quint32 QuartzInterface::GetPendingBlockHeader() const
+{
+    return m_decoder->GetPendingHeader();
+}
+
 bool QuartzInterface::StartSampling(int startCode)
 {
     m_sampling = m_driver->StartSampling(startCode);

@@ -106,6 +106,8 @@ public:
     QuartzRunState& RunState() { return m_state; }
     bool IsQuartzModel() const { return m_state.layout.quartz; }
     bool IsSampling() const { return m_sampling; }
+    // A block header read before its payload came, or 0.
+    quint32 GetPendingBlockHeader() const;
     void RebuildScanList() const;
 
     static constexpr double kShaleOffsetLimit = 0.1;
