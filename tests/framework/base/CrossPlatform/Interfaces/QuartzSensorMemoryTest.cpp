@@ -1,6 +1,6 @@
-// The universal interface's sensor memory and saved state: datasheet reads
-// with their retries, factory and user calibrations, the sensor's
-// measurement mask, and the expansion port's flag.
+// The universal interface's sensors and saved state: plug detection from the
+// connection mask, datasheet reads with their retries, factory and user
+// calibrations, single reads, and the expansion port's flag.
 #include "QuartzFixture.h"
 
 #include "HardwareInterfaces/ExpansionPortActivatedEventArgs.h"
@@ -155,6 +155,33 @@ TEST_F(QuartzMemoryTest, ExpansionPortFlagRoundTripsWithItsEvents)
     quartz->Load(element);
     EXPECT_FALSE(quartz->IsExpansionPortActive());
     EXPECT_EQ(events.log, (QStringList{QStringLiteral("Activated 0"), QStringLiteral("Loaded 0")}));
+}
+
+TEST_F(QuartzMemoryTest, ConnectionChangesRaiseSensorAndChannelEventsInOrder)
+{
+    Make(QuartzInterface::kQuartzType);
+    NorvaSensor* stamp = Place(24, kCount32);
+    ASSERT_NE(stamp, nullptr);
+    QStringList log;
+    EventLog events(*hardware, log);
+    // Digital input 24 (bit 9) is plugged, then a sensor on port 0 (bit 0):
+    // only what changed is reported again.
+    emulator.SetRegister(0, 2, 1u << 9);
+    quartz->PollForConnections();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("SensorConnected 7003"), QStringLiteral("ChannelConnected 24")}));
+    log.clear();
+    emulator.SetSensorMemory(0, QuartzWords16({kCount16}));
+    emulator.SetRegister(0, 2, (1u << 9) | 1u);
+    quartz->PollForConnections();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.first(), QStringLiteral("ChannelConnected 0"));
+    EXPECT_EQ(log.filter(QStringLiteral("ChannelConnected")).size(), 1) << log.join('|').toStdString();
+    ASSERT_NE(quartz->GetChannel(0)->GetSensor(), nullptr);
+    EXPECT_EQ(quartz->GetChannel(0)->GetSensor()->GetSensorId(), kCount16);
+    log.clear();
+    emulator.SetRegister(0, 2, 1u);
+    quartz->PollForConnections();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("SensorDisconnected 7003"), QStringLiteral("ChannelDisconnected 24")}));
 }
 
 } // namespace
