@@ -57,6 +57,13 @@ void QuartzEmulator::SetChannelSample(int channel, const QByteArray& sample)
     m_channelSamples[channel] = sample;
 }
 
+void QuartzEmulator::SetStreamSource(StreamSource source, std::function<double()> clock)
+{
+    QMutexLocker lock(&m_mutex);
+    m_source = std::move(source);
+    m_sourceClock = std::move(clock);
+}
+
 void QuartzEmulator::SetRegister(int subAddress, int reg, quint32 value)
 {
     QMutexLocker lock(&m_mutex);
@@ -331,6 +338,7 @@ bool QuartzEmulator::VendorRequestOut(int request, int value, int index, const v
     case 0x82:
         m_streaming = true;
         m_startCode = value;
+        m_startSeconds = m_sourceClock ? m_sourceClock() : 0.0;
         return true;
     case 0x83:
         if (!m_ignoresStop)
@@ -394,6 +402,10 @@ bool QuartzEmulator::BulkReadRequest(int endpoint, void* buffer, int length, int
     if (m_streaming && m_endless > 0 && m_stream.size() < m_endless) {
         for (int i = 0; i < m_endless; ++i)
             m_stream.append(char(m_pattern++));
+    }
+    if (m_streaming && m_source && m_sourceClock) {
+        const auto reg = [this](int sub, int number) { return m_registers.value(QuartzRegisterKey(sub, number)); };
+        m_stream += m_source(m_sourceClock() - m_startSeconds, reg);
     }
     const int n = std::min({length, m_maxReadSize, int(m_stream.size())});
     if (n > 0)

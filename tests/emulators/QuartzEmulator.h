@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QVector>
 
+#include <functional>
+
 // The maker's Quartz interface from the device's side, at the UsbDriver seam:
 // registers written one at a time (0x61) or in batches (0x62, one write per
 // two words), register reads, the interface information, sensor ids and
@@ -63,6 +65,12 @@ public:
     // (0: only what is queued).
     void SetEndlessStream(int bytesPerRead);
     void SetMaxReadSize(int bytes);
+    // While running, each read first appends what the source makes of the
+    // seconds since the start and the device's registers (read as
+    // register(sub-address, register)); the clock is the caller's.
+    using StreamSource =
+        std::function<QByteArray(double streamSeconds, const std::function<quint32(int, int)>& reg)>;
+    void SetStreamSource(StreamSource source, std::function<double()> clock);
     // The device ignores request 0x83 and goes on streaming.
     void SetIgnoresStop(bool ignores);
     bool IsStreaming() const;
@@ -129,6 +137,9 @@ private:
     quint8 m_pattern = 0;
     int m_maxReadSize = 16384;
     bool m_ignoresStop = false;
+    StreamSource m_source;
+    std::function<double()> m_sourceClock;
+    double m_startSeconds = 0.0;
     bool m_streaming = false;
     int m_startCode = -1;
     int m_streamReads = 0;

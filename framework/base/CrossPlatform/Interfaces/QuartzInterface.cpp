@@ -725,6 +725,14 @@ double QuartzInterface::RoundSamplePeriod(const Zuzer::ISensor* sensor, double p
     return period;
 }
 
+int QuartzInterface::ChannelsTakenBy(int position, int sensorId, int inputs) const
+{
+    const QuartzChannelLayout& layout = m_state.layout;
+    if (layout.IsDigital(position) && position + 1 <= layout.lastDigital && IsOneOfQuartzIds(sensorId, kQuartzMotionIds))
+        return std::max(inputs, 2);
+    return inputs;
+}
+
 bool QuartzInterface::CanAcceptSensor(int position, int) const
 {
     const QuartzChannelLayout& layout = m_state.layout;

@@ -68,6 +68,9 @@ public:
     void OnSensorsChanged() override;
     double RoundSamplePeriod(const Zuzer::ISensor* sensor, double period, bool burst) const override;
     bool CanAcceptSensor(int position, int sensorId) const override;
+    // A motion sensor on a digital input takes the next one too: it pings on
+    // the first and hears its echo on the second.
+    int ChannelsTakenBy(int position, int sensorId, int inputs) const override;
 
     // ---- single reads and sensor memory ----
     double ReadInstantValue(Zuzer::IMeasurement* measurement) override;

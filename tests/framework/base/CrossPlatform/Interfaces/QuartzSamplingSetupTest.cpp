@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"ShaleMixedParity", false, 1.5e-6, {2, 3}, false, 1e-6, 1, 0},
                       RateCase{"ShaleSameParity", false, 1.5e-6, {3, 5}, false, 2e-6, 1, 0},
                       RateCase{"QuartzOnePairMillisecond", true, 0.001, {4, 22}, false, 0.001, 200, 5000},
-                      RateCase{"QuartzThreePairsStepByFour", true, 1e-5, {11, 14, 4, 22, 5, 22}, false, 1e-5, 1,
-                               2500},
+                      RateCase{"QuartzThreePairsStepByFour", true, 1e-5, {11, 14, 4, 22, 5, 22}, false, 1e-5, 10,
+                               250},
                       RateCase{"QuartzFastPairsLimited", true, 2e-7, {11, 14, 4, 22}, false, 1e-6, 1, 500},
                       // No pairs: timed as one, not divided by zero.
                       RateCase{"QuartzEmptyScan", true, 0.001, {}, false, 0.001, 200, 5000},
@@ -138,6 +138,7 @@ TEST_F(QuartzSetupTest, MotionSensorTakesTwoDigitalChannels)
     Make(QuartzInterface::kQuartzType);
     NorvaSensor* motion = Place(23, kMotion);
     ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(quartz->GetChannel(24)->GetSensor(), motion) << "it hears its echo on the next input";
     motion->SetSamplePeriod(0.05);
     motion->SetStartTime(0.0012);
     NorvaSensor* stamp = Place(25, kCount32);
