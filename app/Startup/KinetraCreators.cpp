@@ -31,6 +31,7 @@
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
 #include "Interfaces/NorvaDigitalInterface.h"
+#include "Interfaces/GraniteInterface.h"
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/QuartzInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
@@ -87,6 +88,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     TrellisInterface::RegisterCreators(datasheets);
     PelicaInterface::RegisterCreator(datasheets);
     QuartzInterface::RegisterCreators(datasheets);
+    GraniteInterface::RegisterCreator(datasheets);
     TrellisDigitalInterface::RegisterCreator(datasheets);
     NorvaDigitalInterface::RegisterCreator();
 }
