@@ -15,6 +15,8 @@
 #include "Interfaces/IQuartzDevice.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/QuartzBlockDecoder.h"
+#include "Interfaces/QuartzDeviceCodes.h"
+#include "Interfaces/QuartzRunPreparation.h"
 #include "Interfaces/QuartzSampleTiming.h"
 #include "Interfaces/QuartzSensorMemory.h"
 #include "Interfaces/TrellisInterface.h"
@@ -31,76 +33,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-// Device parameters of a run.
-enum QuartzParameter
-{
-    kParamSampleSize = 5,
-    kParamGain = 6,
-    kParamTriggerMode = 7,
-    kParamTriggerLevel = 8,
-    kParamPreTrigger = 9,
-    kParamPostTrigger = 10,
-    kParamAveragingA = 11,
-    kParamAveragingB = 12,
-    kParamSendReset = 13,
-    kParamTriggerChannel = 15,
-    kParamConversionStep = 16,
-    kParamBuiltInOnly = 18,
-    kParamOutputVoltageOffset = 19,
-    kParamDigitalMode = 201,
-    kParamEventWindow = 205,
-    kParamMotionOffset = 206,
-    kParamMotionOffsetLate = 207,
-    kParamRotaryCounts = 208,
-};
-
-constexpr int kQuartzMotionIds[] = {1130, 2048, 21130, 23012};
-constexpr int kQuartzRotaryIds[] = {1131, 2047, 21131, 23013};
-constexpr int kQuartzMotionSensorId = 21130;
-constexpr int kQuartzFactorySingleDoubleSensor = 266;
-constexpr int kQuartzStateFromSampleSensor = 1128;
-constexpr int kQuartzStateInHighBitsSensor = 1129;
-constexpr uchar kQuartzSpiSelect = 65;
-constexpr uchar kQuartzSpiTriggerRecord = 10;
-constexpr uchar kQuartzSpiSensorState = 64;
-constexpr uchar kQuartzSpiRegister = 9;
-constexpr uchar kQuartzSpiControl = 14;
-constexpr int kQuartzMaxSingleRead = 255;
-constexpr int kQuartzMaxDiscardRead = 64;
-constexpr int kQuartzEchoLatencyUs = 329;
-constexpr int kQuartzMaxConverterTriggerCount = 4080;
-constexpr double kQuartzFastestTriggerPeriod = 0.001;
-constexpr double kQuartzTriggerStatusPeriod = 0.01;
-
-bool IsOneOfQuartzIds(int id, const int (&ids)[4])
-{
-    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
-}
-
-int QuartzGainOfSetting(int setting)
-{
-    switch (setting) {
-    case 1:
-        return 10;
-    case 2:
-        return 100;
-    case 3:
-        return 1000;
-    default:
-        return 1;
-    }
-}
-
-QByteArray QuartzLittleEndian32(quint32 value)
-{
-    uchar bytes[4];
-    qToLittleEndian<quint32>(value, bytes);
-    return QByteArray(reinterpret_cast<const char*>(bytes), 4);
-}
-
-} // namespace
+using namespace QuartzDeviceCodes;
 
 // The decoder's view of the driver.
 class QuartzInterface::DriverDevice : public IQuartzDevice
@@ -136,6 +69,7 @@ QuartzInterface::QuartzInterface(int type, DatasheetManager* datasheets, INorvaI
       m_driverDevice(std::make_unique<DriverDevice>(*m_driver)), m_state(type == kQuartzType)
 {
     m_memory = std::make_unique<QuartzSensorMemory>(*m_driver);
+    m_preparation = std::make_unique<QuartzRunPreparation>(*this, *m_driver, m_state);
     m_decoder = std::make_unique<QuartzBlockDecoder>(*this, m_state);
     SetInterfaceType(type);
     SetModelFlags(false, true, false);
@@ -422,25 +356,6 @@ bool QuartzInterface::StopSampling()
 
 // ---- run preparation ----
 
-void QuartzInterface::WriteParameter(int channel, int parameter, qint64 value)
-{
-    m_driver->WriteRegister(channel, parameter, quint32(value));
-}
-
-void QuartzInterface::SendSpiCommand(int channel, uchar command, const QByteArray& argument)
-{
-    QByteArray bytes(1, char(command));
-    bytes += argument;
-    m_driver->WriteSpiData(channel, bytes.constData(), bytes.size());
-}
-
-bool QuartzInterface::HasCustomTimers() const
-{
-    INorvaInterfaceHost* host = GetHost();
-    auto* events = host ? dynamic_cast<NorvaDigitalInterface*>(host->GetDigitalEventInterface()) : nullptr;
-    return events && !events->ListCustomTimers().isEmpty();
-}
-
 void QuartzInterface::RebuildScanList() const
 {
     m_state.scanList = QuartzSampleTiming::BuildScanList(m_state.layout.quartz, [this](int c) {
@@ -454,245 +369,14 @@ void QuartzInterface::OnSensorsChanged()
     RebuildScanList();
 }
 
+void QuartzInterface::WriteParameter(int channel, int parameter, qint64 value)
+{
+    m_driver->WriteRegister(channel, parameter, quint32(value));
+}
+
 bool QuartzInterface::PrepareSampling()
 {
-    const QuartzChannelLayout& layout = m_state.layout;
-    UpdateRunOutputs(layout.firstOutput, layout.lastOutput, true);
-    m_driver->ResetConfiguration();
-    NorvaSensor* previous = nullptr;
-    for (int c = 0; c < GetChannelCount(); ++c) {
-        NorvaInterfaceChannel* channel = GetChannel(c);
-        NorvaSensor* sensor = channel->GetNorvaSensor();
-        // A sensor on two channels is prepared once.
-        if (!sensor || sensor == previous) {
-            previous = sensor;
-            continue;
-        }
-        previous = sensor;
-        if (sensor->GetZeroOnStart() && channel->IsManualChoice()) {
-            if (channel->GetChannelType() == NorvaInterfaceChannel::TrellisChannel && sensor->HasMeasurementSelect())
-                SendSpiCommand(c, kQuartzSpiSelect, QuartzLittleEndian32(5));
-            sensor->PrepareStart();
-        }
-        sensor->ResetMeasurements();
-    }
-    m_state.minuteCounter = 0;
-    m_driver->SetBatchMode(true);
-    PrepareDigitalInputs();
-    RebuildScanList();
-    PrepareConverters();
-    const NorvaTriggerState* trigger = GetHost() ? &GetHost()->GetNorvaTriggerState() : nullptr;
-    const bool triggered = trigger && trigger->GetEdgeKind() != 0 && trigger->GetTriggerMeasurement();
-    m_driver->SetPollInterval(triggered ? 1 : 10);
-    PreparePorts();
-    const bool armed = PrepareHardwareTrigger();
-    m_driver->FlushBatch();
-    m_driver->SetBatchMode(false);
-    if (!armed)
-        return false;
-    m_state.firstBlock = true;
-    for (int c = layout.firstConverter; c <= layout.lastConverter; ++c) {
-        if (NorvaSensor* sensor = SensorAt(c))
-            sensor->SetStartTime(0.0);
-    }
-    return true;
-}
-
-void QuartzInterface::PrepareDigitalInputs()
-{
-    const QuartzChannelLayout& layout = m_state.layout;
-    const bool timers = HasCustomTimers();
-    int rotaryChannels = 0;
-    for (int c = layout.firstDigital; c <= layout.lastDigital; ++c) {
-        NorvaSensor* sensor = SensorAt(c);
-        if (sensor && IsOneOfQuartzIds(sensor->GetSensorId(), kQuartzMotionIds)) {
-            const double period = sensor->GetSamplePeriod(true);
-            const qint64 offsetUs = std::llround(sensor->GetStartTime() * 1000000.0);
-            m_driver->SetSamplePeriod(c, period);
-            WriteParameter(c, kParamDigitalMode, 10);
-            WriteParameter(c, kParamMotionOffset, offsetUs);
-            WriteParameter(c, kParamMotionOffsetLate, offsetUs + 200);
-            if (c + 1 <= layout.lastDigital) {
-                m_driver->SetSamplePeriod(c + 1, period);
-                WriteParameter(c + 1, kParamDigitalMode, 5);
-            }
-            ++c;
-        } else if (sensor && sensor->IsDigitalCounter()) {
-            if (IsOneOfQuartzIds(sensor->GetSensorId(), kQuartzRotaryIds) && rotaryChannels++ % 2 == 0)
-                WriteParameter(c, kParamRotaryCounts, sensor->GetResolution() == 360 ? 360 : 1440);
-            m_driver->SetSamplePeriod(c, sensor->GetSamplePeriod(true));
-            WriteParameter(c, kParamDigitalMode, 1);
-        } else if (sensor || (layout.IsEventDigital(c) && timers)) {
-            WriteParameter(c, kParamDigitalMode, 4);
-            WriteParameter(c, kParamEventWindow, 100);
-        }
-    }
-}
-
-void QuartzInterface::PrepareConverters()
-{
-    const QuartzChannelLayout& layout = m_state.layout;
-    m_state.analogPeriod = 0.0;
-    m_state.gains = {{1.0, 1.0, 1.0, 1.0}};
-    auto converterSensor = [this, &layout](int c) {
-        NorvaSensor* sensor = SensorAt(c);
-        return sensor ? sensor : SensorAt(c + layout.alias);
-    };
-    for (int c = layout.firstConverter; c <= layout.lastConverter; ++c) {
-        NorvaSensor* sensor = converterSensor(c);
-        if (!sensor)
-            continue;
-        const double period = sensor->GetSamplePeriod(true);
-        const int decimation = QuartzSampleTiming::DecimationFor(period);
-        m_driver->SetSamplePeriod(c, decimation > 0 ? 1.0 : period);
-        sensor->SetDecimation(decimation);
-        m_state.analogPeriod = period;
-        if (layout.IsGainInput(c)) {
-            const int gain = QuartzGainOfSetting(sensor->GetGainIndex());
-            WriteParameter(c, kParamGain, gain);
-            m_state.gains[size_t(c - layout.firstGainInput)] = gain;
-        }
-    }
-    for (int c = layout.firstBuiltIn; c <= layout.lastBuiltIn; ++c) {
-        if (NorvaSensor* sensor = SensorAt(c))
-            m_driver->SetSamplePeriod(c, sensor->GetSamplePeriod(true));
-    }
-    if (m_state.scanList.isEmpty())
-        return;
-    m_driver->WriteScanList(m_state.scanList);
-    if (m_state.analogPeriod == 0.0 && GetChannel(layout.firstAliasGroup)) {
-        WriteParameter(layout.firstConverter, kParamBuiltInOnly, 1);
-        m_state.analogPeriod = layout.quartz ? 1e-6 : 2e-6;
-        m_driver->SetSamplePeriod(layout.firstConverter, m_state.analogPeriod);
-    }
-    const QuartzSampleTiming::Rate rate =
-        QuartzSampleTiming::ComputeRate(layout.quartz, m_state.analogPeriod, m_state.scanList, false);
-    m_state.conversionTime = double(rate.stepNs) * 1e-9;
-    if (layout.quartz)
-        WriteParameter(0, kParamConversionStep, rate.stepNs * 1000);
-    WriteParameter(4, kParamAveragingA, rate.averaging);
-    WriteParameter(4, kParamAveragingB, rate.averaging);
-}
-
-void QuartzInterface::PreparePorts()
-{
-    const QuartzChannelLayout& layout = m_state.layout;
-    for (int c = layout.firstPort; c <= layout.lastPort; ++c) {
-        NorvaInterfaceChannel* channel = GetChannel(c);
-        NorvaSensor* sensor = SensorAt(c);
-        if (!sensor || !channel->IsManualChoice())
-            continue;
-        const double period = sensor->GetSamplePeriod(true);
-        const int decimation = QuartzSampleTiming::DecimationFor(period);
-        m_driver->SetSamplePeriod(c, decimation > 0 ? 1.0 : period);
-        sensor->SetDecimation(decimation);
-        WriteParameter(c, kParamSampleSize, sensor->GetRecordSize());
-        WriteParameter(c, kParamSendReset, sensor->GetSendResetCmd() ? 1 : 0);
-        m_driver->WriteMicroseconds(c, sensor->GetStartTime());
-        if (sensor->IsZeroOnRead() && sensor->GetZeroOnStart()) {
-            uchar discard[kQuartzMaxDiscardRead];
-            int received = 0;
-            m_driver->ReadChannelSample(c, discard, std::min(std::max(sensor->GetRecordSize(), 0), kQuartzMaxDiscardRead),
-                                        &received);
-        }
-        if (sensor->HasMeasurementSelect() && period > 0.0)
-            SendSpiCommand(c, kQuartzSpiSelect, QuartzLittleEndian32(quint32(std::min(1.0 / period, 4294967295.0))));
-        if (sensor->SupportsTrigger())
-            SendSpiCommand(c, kQuartzSpiTriggerRecord, TrellisInterface::TriggerRecord().Encode());
-    }
-}
-
-bool QuartzInterface::PrepareHardwareTrigger()
-{
-    INorvaInterfaceHost* host = GetHost();
-    if (!host) {
-        WriteParameter(0, kParamTriggerMode, 0);
-        return true;
-    }
-    NorvaTriggerState& trigger = host->GetNorvaTriggerState();
-    auto* measurement = dynamic_cast<NorvaMeasurement*>(trigger.GetTriggerMeasurement());
-    auto* sensor = measurement ? dynamic_cast<NorvaSensor*>(measurement->GetSensor()) : nullptr;
-    const int position = sensor ? PositionOf(FindChannelEntry(sensor)) : -1;
-    double scale = 0.0;
-    double offset = 0.0;
-    INorvaMacroOwner* rawOwner = measurement && measurement->GetMacro()
-                                ? measurement->GetMacro()->ComputeLinearTransform(&scale, &offset)
-                                : nullptr;
-    if (trigger.GetEdgeKind() == 0 || !rawOwner || position < 0 ||
-        sensor->GetSamplePeriod(true) > kQuartzFastestTriggerPeriod) {
-        WriteParameter(0, kParamTriggerMode, 0);
-        return true;
-    }
-    const QuartzChannelLayout& layout = m_state.layout;
-    int mode = trigger.GetEdgeKind();
-    if (scale < 0.0 && (mode == 2 || mode == 3))
-        mode = mode == 2 ? 3 : 2;
-    if (layout.IsPort(position) && sensor->SupportsTrigger()) {
-        const int index = sensor->GetTriggerMeasurementIndex(measurement);
-        if (index < 0) {
-            SendSpiCommand(position, kQuartzSpiTriggerRecord, TrellisInterface::TriggerRecord().Encode());
-            return true;
-        }
-        const double period = sensor->GetSamplePeriod(true);
-        const QByteArray record =
-            TrellisInterface::MakeTriggerRecord(trigger.GetLevel() * scale + offset, mode, index,
-                                                trigger.GetPreTriggerTime(), trigger.GetPostTriggerTime(), period)
-                .Encode();
-        WriteParameter(position, kParamSampleSize, 1);
-        m_driver->SetSamplePeriod(position, kQuartzTriggerStatusPeriod);
-        WriteParameter(position, kParamSendReset, 1);
-        trigger.SetInhibited(true);
-        QByteArray bytes(1, char(kQuartzSpiTriggerRecord));
-        bytes += record;
-        // The batch goes first: the record arms a sensor already configured.
-        m_driver->FlushBatch();
-        return m_driver->WriteSpiData(position, bytes.constData(), bytes.size());
-    }
-    if (!layout.IsConverter(position) && !layout.IsAliasGroup(position)) {
-        WriteParameter(0, kParamTriggerMode, 0);
-        return true;
-    }
-    int channel = layout.IsAliasGroup(position) ? position - layout.alias : position;
-    const int ownChannel = channel;
-    trigger.SetInhibited(true);
-    const double analogPeriod = m_state.analogPeriod;
-    auto count = [analogPeriod](double seconds) {
-        if (!(analogPeriod > 0.0))
-            return qint64(kQuartzMaxConverterTriggerCount);
-        const double samples = seconds / analogPeriod + 1.0;
-        return qint64(std::min(samples, double(kQuartzMaxConverterTriggerCount)));
-    };
-    const qint64 pre = count(trigger.GetPreTriggerTime());
-    const qint64 post = count(trigger.GetPostTriggerTime());
-    double level = trigger.GetLevel();
-    double raw = 0.0;
-    if (layout.quartz) {
-        if (channel == 11 && rawOwner->GetID() == 1)
-            channel = 14;
-        if (layout.IsGainInput(channel))
-            level = (m_state.gains[size_t(channel - layout.firstGainInput)] * level * scale + offset) * 0.5;
-        else if (channel == 11)
-            level = level * 2.0 / 3.0;
-        else if (channel == 14)
-            level = level * 3.413;
-        const int slot = m_state.scanList.indexOf(qint8(ownChannel));
-        if (slot >= 0)
-            level += m_state.converterOffsets[size_t(slot % 2)];
-        raw = (2.0 - level / 5.0) * 4096.0;
-    } else {
-        if (layout.IsGainInput(channel))
-            level = level * m_state.gains[size_t(channel - layout.firstGainInput)] * scale + offset;
-        else if (channel == 5)
-            level = level * 25.0;
-        raw = (10.0 - level) * 16384.0 / 20.0;
-    }
-    raw = std::isfinite(raw) ? std::max(0.0, std::min(16383.0, raw)) : 0.0;
-    WriteParameter(channel, kParamTriggerChannel, 0);
-    WriteParameter(0, kParamTriggerLevel, qint64(raw));
-    WriteParameter(0, kParamPreTrigger, pre);
-    WriteParameter(0, kParamPostTrigger, post);
-    WriteParameter(0, kParamTriggerMode, mode >= 1 && mode <= 3 ? mode : 0);
-    return true;
+    return m_preparation->Prepare();
 }
 
 // ---- period rounding ----

@@ -14,6 +14,7 @@
 class IMonotonicClock;
 class IQuartzDevice;
 class QuartzBlockDecoder;
+class QuartzRunPreparation;
 class QuartzDriver;
 class QuartzSensorMemory;
 
@@ -118,15 +119,8 @@ public:
 private:
     class DriverDevice;
 
-    // Run preparation steps.
-    void PrepareDigitalInputs();
-    void PrepareConverters();
-    void PreparePorts();
-    bool PrepareHardwareTrigger();
-    void WriteParameter(int channel, int parameter, qint64 value);
     NorvaSensor* SensorAt(int position) const;
-    bool HasCustomTimers() const;
-    void SendSpiCommand(int channel, uchar command, const QByteArray& argument);
+    void WriteParameter(int channel, int parameter, qint64 value);
 
     std::unique_ptr<QuartzDriver> m_driver;
     std::unique_ptr<DriverDevice> m_driverDevice;
@@ -135,6 +129,7 @@ private:
     IQuartzDevice* m_device = nullptr;
     IMonotonicClock* m_clock = nullptr;
     std::unique_ptr<QuartzSensorMemory> m_memory;
+    std::unique_ptr<QuartzRunPreparation> m_preparation;
     quint32 m_lastConnectionMask = 0;
     bool m_sampling = false;
     bool m_expansionPortActive = false;
