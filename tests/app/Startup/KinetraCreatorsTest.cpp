@@ -13,7 +13,9 @@
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
 #include "Interfaces/NorvaDigitalInterface.h"
+#include "Interfaces/GraniteInterface.h"
 #include "Interfaces/PelicaInterface.h"
+#include "Interfaces/QuartzInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
 #include "Render/CurveFits/ZCurveFitDisplayItemFactory.h"
@@ -62,7 +64,14 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
     EXPECT_NE(dynamic_cast<TrellisDigitalInterface*>(NorvaInterfaceFactory::Create(1, 0).get()), nullptr);
     EXPECT_NE(dynamic_cast<NorvaDigitalInterface*>(NorvaInterfaceFactory::CreateDigitalEvents().get()),
               nullptr);
-    EXPECT_EQ(NorvaInterfaceFactory::Create(9, 0), nullptr) << "no Granite interface yet";
+    EXPECT_NE(dynamic_cast<GraniteInterface*>(NorvaInterfaceFactory::Create(9, 0).get()), nullptr);
+    for (int type : {13, 22}) {
+        std::unique_ptr<INorvaInterface> made = NorvaInterfaceFactory::Create(type, 0);
+        auto* quartz = dynamic_cast<QuartzInterface*>(made.get());
+        ASSERT_NE(quartz, nullptr) << type;
+        EXPECT_EQ(quartz->IsQuartzModel(), type == 13);
+        EXPECT_GT(quartz->GetChannelCount(), 0) << "its channels come from the product's datasheets";
+    }
     std::unique_ptr<INorvaSensor> sensor = NorvaSensorFactory::Create();
     EXPECT_NE(dynamic_cast<NorvaSensor*>(sensor.get()), nullptr);
     sensor.reset();

@@ -582,12 +582,8 @@ bool GraniteInterface::ApplyOutputEnabled(Zuzer::IOutput* output)
     if (!own->IsEnabled())
         return m_driver->SetOutputOff();
     bool ok = ApplyOutputDCVoltage(output);
-    double wave = 0.0;
-    own->GetSettingValue(NorvaOutput::Waveform, &wave);
-    if (int(wave) != NorvaOutput::kDCWave) {
-        double hertz = 0.0;
-        own->GetSettingValue(NorvaOutput::Frequency, &hertz);
-        ok = m_driver->SetOutputFrequency(hertz) && ok;
+    if (own->GetWaveType() != NorvaOutput::kDCWave) {
+        ok = m_driver->SetOutputFrequency(own->GetFrequency()) && ok;
         ok = ApplyOutputWaveType(output) && ok;
     }
     return ok;
@@ -598,13 +594,10 @@ bool GraniteInterface::ApplyOutputDCVoltage(Zuzer::IOutput* output)
     auto* own = dynamic_cast<NorvaOutput*>(output);
     if (!m_driver || !own || !IsOutputHere(output) || !own->IsEnabled())
         return false;
-    double volts = 0.0;
-    own->GetSettingValue(NorvaOutput::DCVoltage, &volts);
+    double volts = own->GetDCVoltage();
     if (AnySensorOnInputs(kDoubledInputSensor))
         volts /= 2.0;
-    double wave = 0.0;
-    own->GetSettingValue(NorvaOutput::Waveform, &wave);
-    return int(wave) == NorvaOutput::kDCWave ? m_driver->SetOutputDCLevel(volts) : m_driver->SetOutputAmplitude(volts);
+    return own->GetWaveType() == NorvaOutput::kDCWave ? m_driver->SetOutputDCLevel(volts) : m_driver->SetOutputAmplitude(volts);
 }
 
 bool GraniteInterface::ApplyOutputFrequency(Zuzer::IOutput* output)
@@ -612,9 +605,7 @@ bool GraniteInterface::ApplyOutputFrequency(Zuzer::IOutput* output)
     auto* own = dynamic_cast<NorvaOutput*>(output);
     if (!m_driver || !own || !IsOutputHere(output) || !own->IsEnabled())
         return false;
-    double hertz = 0.0;
-    own->GetSettingValue(NorvaOutput::Frequency, &hertz);
-    return m_driver->SetOutputFrequency(hertz) && ApplyOutputWaveType(output);
+    return m_driver->SetOutputFrequency(own->GetFrequency()) && ApplyOutputWaveType(output);
 }
 
 bool GraniteInterface::ApplyOutputWaveType(Zuzer::IOutput* output)
@@ -622,9 +613,7 @@ bool GraniteInterface::ApplyOutputWaveType(Zuzer::IOutput* output)
     auto* own = dynamic_cast<NorvaOutput*>(output);
     if (!m_driver || !own || !IsOutputHere(output) || !own->IsEnabled())
         return false;
-    double wave = 0.0;
-    own->GetSettingValue(NorvaOutput::Waveform, &wave);
-    const int type = int(wave);
+    const int type = own->GetWaveType();
     if (type < 1 || type > 8)
         return false;
     return m_driver->SetOutputWaveform(type - 1);

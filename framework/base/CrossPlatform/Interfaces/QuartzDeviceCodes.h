@@ -28,6 +28,19 @@ enum QuartzParameter
     kParamConversionStep = 16,
     kParamBuiltInOnly = 18,
     kParamOutputVoltageOffset = 19,
+    kParamFrequency = 101,
+    kParamWaveform = 106,
+    kParamDCVoltage = 107,
+    kParamDCOffset = 108,
+    kParamOutputEnabled = 110,
+    kParamCurrentLimit = 111,
+    kParamSweepType = 112,
+    kParamSweepDuration = 113,
+    kParamSweepInit = 114,
+    kParamSweepFinal = 115,
+    kParamSweepStep = 116,
+    kParamOutputReading = 117,
+    kParamOutputMode = 119,
     kParamDigitalMode = 201,
     kParamEventWindow = 205,
     kParamMotionOffset = 206,
@@ -35,6 +48,8 @@ enum QuartzParameter
     kParamRotaryCounts = 208,
 };
 
+// The one output that limits its current and reports its state.
+inline constexpr int kQuartzCurrentOutputChannel = 35;
 inline constexpr int kQuartzMotionIds[] = {1130, 2048, 21130, 23012};
 inline constexpr int kQuartzRotaryIds[] = {1131, 2047, 21131, 23013};
 inline constexpr int kQuartzMotionSensorId = 21130;

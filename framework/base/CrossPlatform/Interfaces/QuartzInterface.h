@@ -92,6 +92,26 @@ public:
     bool ReadSensorMemoryCommand(int channelId, int length, void* buffer) override;
     bool WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count) override;
 
+    // ---- the signal-generator outputs ----
+    // True when any channel's output is enabled.
+    bool HasActiveChannelDevice() const;
+    bool GetOutputReading(Zuzer::IOutput* output, int kind, double* value) override;
+    bool ApplyOutputEnabled(Zuzer::IOutput* output) override;
+    bool ApplyOutputMode(Zuzer::IOutput* output);
+    bool ApplyOutputWaveType(Zuzer::IOutput* output) override;
+    bool ApplyOutputFrequency(Zuzer::IOutput* output) override;
+    bool ApplyOutputPhase(Zuzer::IOutput* output) override;
+    bool ApplyOutputDCVoltage(Zuzer::IOutput* output) override;
+    bool ApplyOutputDCOffset(Zuzer::IOutput* output) override;
+    bool ApplyOutputCurrentLimitType(Zuzer::IOutput* output) override;
+    bool ApplyOutputSweepType(Zuzer::IOutput* output) override;
+    bool ApplyOutputSweepInitFrequency(Zuzer::IOutput* output) override;
+    bool ApplyOutputSweepFinalFrequency(Zuzer::IOutput* output) override;
+    bool ApplyOutputSweepStepFrequency(Zuzer::IOutput* output) override;
+    bool ApplyOutputSweepDuration(Zuzer::IOutput* output) override;
+    // Every output's DC voltage back to 0 V, on the device too.
+    bool ZeroOutputs() override;
+
     // Reads the converters' zero offsets (Quartz) or the configuration
     // block's offsets (Shale); with calibrate false the offsets are only
     // cleared. False when the block cannot be read or is refused.
@@ -121,6 +141,12 @@ private:
 
     NorvaSensor* SensorAt(int position) const;
     void WriteParameter(int channel, int parameter, qint64 value);
+    // The output's channel among this interface's, or -1.
+    int OutputPosition(Zuzer::IOutput* output) const;
+    static double OutputSetting(Zuzer::IOutput* output, int kind);
+    // The setting times scale, truncated, as the parameter; output channels
+    // only unless anyChannel.
+    bool WriteScaledOutput(Zuzer::IOutput* output, int kind, int parameter, double scale, bool anyChannel);
 
     std::unique_ptr<QuartzDriver> m_driver;
     std::unique_ptr<DriverDevice> m_driverDevice;

@@ -3,6 +3,7 @@
 // run, and the poll's time budget.
 #include "QuartzFixture.h"
 
+#include "Hardware/NorvaTriggerState.h"
 #include "HardwareInterfaces/DigitalEventArgs.h"
 
 #include <cmath>
@@ -318,6 +319,34 @@ TEST_F(QuartzStreamTest, ShaleScalesItsInputsAndCurrentChannel)
     Poll();
     EXPECT_EQ(inputValues.values, std::vector<double>{RawVolts(4096) / 10.0});
     EXPECT_EQ(currentValues.values, std::vector<double>{(RawVolts(8192) + 0.05) / 25.0});
+}
+
+TEST_F(QuartzStreamTest, SensorSideTriggerReadsTheFrameAroundIt)
+{
+    Make(QuartzInterface::kQuartzType);
+    NorvaSensor* fast = Place(2, kFast);
+    ASSERT_NE(fast, nullptr);
+    ASSERT_EQ(fast->SetSamplePeriod(0.5), 0);
+    NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
+    ASSERT_TRUE(trigger.SetTrigger(2, First(fast), true, 0.0, 1.0, 1.5));
+    trigger.SetInhibited(true);
+    QuartzValues values(First(fast));
+    // The report's index at byte 6, then the five 2-byte records around it.
+    device.spiReplies = {QByteArray(6, '\0') + QuartzWords32({100}) + QByteArray(2, '\0'),
+                         QuartzWords16({1, 2, 3, 4, 5})};
+    Start();
+    device.Queue(QuartzBlock(2, QByteArray("\x00\x00\x01\x00", 4)));
+    Poll();
+    EXPECT_TRUE(trigger.IsFired());
+    EXPECT_EQ(device.stops, 1);
+    ASSERT_EQ(device.spiWrites.size(), 2);
+    EXPECT_EQ(device.spiWrites[0].second, QByteArray(1, '\x0b'));
+    EXPECT_EQ(device.spiWrites[1].second, QByteArray("\x0c\xf6\xff\x0a\x00", 5)) << "-10 and 10 bytes";
+    EXPECT_DOUBLE_EQ(trigger.GetTriggerTime(), (100 - 3) * 0.5);
+    EXPECT_EQ(values.values, (std::vector<double>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(fast->IsFrameComplete());
+    trigger.Reset();
+    trigger.SetInhibited(false);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // calibrations, single reads, and the expansion port's flag.
 #include "QuartzFixture.h"
 
+#include "Hardware/NorvaOutput.h"
 #include "HardwareInterfaces/ExpansionPortActivatedEventArgs.h"
 #include "Interfaces/QuartzSensorMemory.h"
 
@@ -182,6 +183,34 @@ TEST_F(QuartzMemoryTest, ConnectionChangesRaiseSensorAndChannelEventsInOrder)
     emulator.SetRegister(0, 2, 1u);
     quartz->PollForConnections();
     EXPECT_EQ(log, (QStringList{QStringLiteral("SensorDisconnected 7003"), QStringLiteral("ChannelDisconnected 24")}));
+}
+
+TEST_F(QuartzMemoryTest, OutputSettingsWriteTheirParameters)
+{
+    Make(QuartzInterface::kQuartzType);
+    auto* first = quartz->GetChannel(35)->GetNorvaOutput();
+    auto* second = quartz->GetChannel(36)->GetNorvaOutput();
+    ASSERT_TRUE(first && second);
+    for (NorvaOutput* output : {first, second}) {
+        output->SetCurrentLimitType(1);
+        output->SetFrequency(2.5);
+        output->SetWaveType(6);
+    }
+    EXPECT_FALSE(quartz->HasActiveChannelDevice());
+    ASSERT_TRUE(first->SetEnabled(true));
+    ASSERT_TRUE(second->SetEnabled(true));
+    EXPECT_EQ(emulator.GetRegister(35, 111), 1100u);
+    EXPECT_EQ(emulator.GetRegister(36, 111), 0u) << "only the first output limits its current";
+    EXPECT_EQ(emulator.GetRegister(35, 101), 2500u);
+    EXPECT_EQ(emulator.GetRegister(35, 106), 7u);
+    EXPECT_EQ(emulator.GetRegister(35, 110), 1u);
+    EXPECT_TRUE(quartz->HasActiveChannelDevice());
+    first->SetDCVoltage(-1.25);
+    EXPECT_EQ(qint32(emulator.GetRegister(35, 107)), -1250000);
+    ASSERT_TRUE(quartz->ZeroOutputs());
+    EXPECT_EQ(emulator.GetRegister(35, 107), 0u);
+    ASSERT_TRUE(first->SetEnabled(false));
+    EXPECT_EQ(emulator.GetRegister(35, 110), 0u);
 }
 
 } // namespace
