@@ -1,6 +1,7 @@
 #include "Interfaces/QuartzInterface.h"
 
 #include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
@@ -415,6 +416,46 @@ int QuartzInterface::ChannelsTakenBy(int position, int sensorId, int inputs) con
     if (layout.IsDigital(position) && position + 1 <= layout.lastDigital && IsOneOfQuartzIds(sensorId, kQuartzMotionIds))
         return std::max(inputs, 2);
     return inputs;
+}
+
+bool QuartzInterface::ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors)
+{
+    DatasheetManager* datasheets = GetDatasheets();
+    NorvaInterfaceChannel* channel = GetChannel(channelId);
+    if (!datasheets || !channel)
+        return true;
+    auto listGroup = [&](int group) {
+        QVector<DatasheetManager::SensorListItem> items;
+        datasheets->ListSensors(group, items);
+        for (const auto& item : items)
+            sensors.append(item);
+    };
+    auto addSensor = [&](int id) {
+        const QString name = datasheets->GetResourceInfo().GetSensorName(id);
+        if (!name.isEmpty())
+            sensors.append(qMakePair(name, id));
+    };
+    const QuartzChannelLayout& layout = m_state.layout;
+    const int c = channelId;
+    if (NorvaSensor* held = channel->GetNorvaSensor(); held && held->CheckGroup6Channel())
+        listGroup(6);
+    else if (layout.IsPort(c))
+        listGroup(1);
+    else if (layout.IsGainInput(c))
+        listGroup(6);
+    else if (!layout.quartz && (c == 4 || c == 5))
+        addSensor(c == 4 ? 20300 : 20305);
+    else if (layout.quartz && c >= 8 && c <= 13)
+        addSensor(c <= 10 ? 20128 : c == 11 ? 20302 : 20300);
+    else if (layout.IsEventDigital(c))
+        listGroup(8);
+    else if (layout.quartz && c >= 27 && c <= 34)
+        addSensor(21022);
+    else if (layout.IsBuiltIn(c))
+        addSensor(20303);
+    else if (layout.IsAliasGroup(c))
+        addSensor(!layout.quartz && c == layout.lastAliasGroup ? 20306 : 20304);
+    return true;
 }
 
 bool QuartzInterface::CanAcceptSensor(int position, int) const

@@ -69,6 +69,9 @@ public:
     void OnSensorsChanged() override;
     double RoundSamplePeriod(const Zuzer::ISensor* sensor, double period, bool burst) const override;
     bool CanAcceptSensor(int position, int sensorId) const override;
+    // The sensors the user may put on the channel: groups of the datasheet
+    // set, or the one built-in sensor of the channel.
+    bool ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors) override;
     // A motion sensor on a digital input takes the next one too: it pings on
     // the first and hears its echo on the second.
     int ChannelsTakenBy(int position, int sensorId, int inputs) const override;

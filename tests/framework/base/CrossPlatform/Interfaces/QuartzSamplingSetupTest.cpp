@@ -6,6 +6,7 @@
 #include "Hardware/NorvaTriggerState.h"
 #include "Interfaces/QuartzSampleTiming.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -209,6 +210,37 @@ TEST_F(QuartzSetupTest, ConverterZeroWordsGiveTheirOffsets)
     emulator.SetAdcCalibration(block);
     ASSERT_TRUE(quartz->CalibrateClassicAnalogChannels(true));
     EXPECT_DOUBLE_EQ(quartz->GetRunState().converterOffsets[0], 0.0);
+}
+
+} // namespace
+
+namespace {
+
+QVector<int> SelectableIds(QuartzInterface& quartz, int channel)
+{
+    QVector<QPair<QString, int>> sensors;
+    EXPECT_TRUE(quartz.ListSelectableSensors(channel, sensors));
+    QVector<int> ids;
+    for (const auto& entry : sensors)
+        ids.append(entry.second);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST_F(QuartzSetupTest, ChannelsOfferTheirGroupsOrTheirBuiltInSensor)
+{
+    Make(QuartzInterface::kQuartzType);
+    EXPECT_EQ(SelectableIds(*quartz, 0), (QVector<int>{7002, 7004}));
+    EXPECT_EQ(SelectableIds(*quartz, 5), QVector<int>{7001});
+    EXPECT_EQ(SelectableIds(*quartz, 23), QVector<int>{21130});
+    EXPECT_EQ(SelectableIds(*quartz, 39), QVector<int>{20303});
+    EXPECT_TRUE(SelectableIds(*quartz, 35).isEmpty());
+    quartz.reset();
+    Make(QuartzInterface::kShaleType);
+    EXPECT_EQ(SelectableIds(*quartz, 1), (QVector<int>{7002, 7004}));
+    EXPECT_EQ(SelectableIds(*quartz, 9), QVector<int>{20303});
+    EXPECT_EQ(SelectableIds(*quartz, 13), QVector<int>{20306}) << "the Shale's last alias is its output current";
+    EXPECT_EQ(SelectableIds(*quartz, 7), QVector<int>{21130});
 }
 
 } // namespace
