@@ -33,10 +33,12 @@
 #include "Interfaces/BasaltInterface.h"
 #include "Interfaces/DFGInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
+#include "Interfaces/GraniteInterface.h"
 #include "Interfaces/OOInterface.h"
-#include "Interfaces/OnBoardSensorInterface.h"
 #include "Interfaces/OhausInterface.h"
+#include "Interfaces/OnBoardSensorInterface.h"
 #include "Interfaces/PelicaInterface.h"
+#include "Interfaces/QuartzInterface.h"
 #include "Interfaces/StandardBLEInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
@@ -91,6 +93,8 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
     PelicaInterface::RegisterCreator(datasheets);
+    QuartzInterface::RegisterCreators(datasheets);
+    GraniteInterface::RegisterCreator(datasheets);
     TrellisDigitalInterface::RegisterCreator(datasheets);
     NorvaDigitalInterface::RegisterCreator();
     StandardBLEInterface::RegisterCreator(datasheets);

@@ -47,6 +47,25 @@ void QuartzEmulator::SetSensorIdSequence(int channel, const QVector<int>& ids)
     m_idSequences[channel] = ids;
 }
 
+void QuartzEmulator::QueueSpiReply(int channel, const QByteArray& reply)
+{
+    QMutexLocker lock(&m_mutex);
+    m_spiReplies[channel].append(reply);
+}
+
+void QuartzEmulator::SetChannelSample(int channel, const QByteArray& sample)
+{
+    QMutexLocker lock(&m_mutex);
+    m_channelSamples[channel] = sample;
+}
+
+void QuartzEmulator::SetStreamSource(StreamSource source, std::function<double()> clock)
+{
+    QMutexLocker lock(&m_mutex);
+    m_source = std::move(source);
+    m_sourceClock = std::move(clock);
+}
+
 void QuartzEmulator::SetRegister(int subAddress, int reg, quint32 value)
 {
     QMutexLocker lock(&m_mutex);
@@ -244,6 +263,20 @@ bool QuartzEmulator::VendorRequestIn(int request, int value, int index, void* bu
     case 0x66:
         answer = m_adcCalibration;
         break;
+    case 0xC6: {
+        QVector<QByteArray>& replies = m_spiReplies[value];
+        if (replies.isEmpty())
+            return false;
+        answer = replies.first();
+        if (replies.size() > 1)
+            replies.removeFirst();
+        break;
+    }
+    case 0x21:
+        if (!m_channelSamples.contains(value))
+            return false;
+        answer = m_channelSamples.value(value);
+        break;
     case 0xA1:
         if (value != 0xF000 || index != 0xD41F)
             return false;
@@ -307,6 +340,7 @@ bool QuartzEmulator::VendorRequestOut(int request, int value, int index, const v
     case 0x82:
         m_streaming = true;
         m_startCode = value;
+        m_startSeconds = m_sourceClock ? m_sourceClock() : 0.0;
         return true;
     case 0x83:
         if (!m_ignoresStop)
@@ -370,6 +404,10 @@ bool QuartzEmulator::BulkReadRequest(int endpoint, void* buffer, int length, int
     if (m_streaming && m_endless > 0 && m_stream.size() < m_endless) {
         for (int i = 0; i < m_endless; ++i)
             m_stream.append(char(m_pattern++));
+    }
+    if (m_streaming && m_source && m_sourceClock) {
+        const auto reg = [this](int sub, int number) { return m_registers.value(QuartzRegisterKey(sub, number)); };
+        m_stream += m_source(m_sourceClock() - m_startSeconds, reg);
     }
     const int n = std::min({length, m_maxReadSize, int(m_stream.size())});
     if (n > 0)

@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QVector>
 
+#include <functional>
+
 // The maker's Quartz interface from the device's side, at the UsbDriver seam:
 // registers written one at a time (0x61) or in batches (0x62, one write per
 // two words), register reads, the interface information, sensor ids and
@@ -42,6 +44,10 @@ public:
     void SetSensorMemory(int channel, const QByteArray& memory);
     void SetSensorIdSequence(int channel, const QVector<int>& ids);
     void SetRegister(int subAddress, int reg, quint32 value);
+    // What a sensor answers on the channel: requests 0xC6 IN (its SPI reads,
+    // one reply a read, the last repeating) and 0x21 (a single sample).
+    void QueueSpiReply(int channel, const QByteArray& reply);
+    void SetChannelSample(int channel, const QByteArray& sample);
     quint32 GetRegister(int subAddress, int reg) const;
     // Every register write in the order the device applied them.
     QVector<QPair<int, quint32>> GetRegisterWrites() const; // ((reg << 16) | sub, value)
@@ -59,6 +65,12 @@ public:
     // (0: only what is queued).
     void SetEndlessStream(int bytesPerRead);
     void SetMaxReadSize(int bytes);
+    // While running, each read first appends what the source makes of the
+    // seconds since the start and the device's registers (read as
+    // register(sub-address, register)); the clock is the caller's.
+    using StreamSource =
+        std::function<QByteArray(double streamSeconds, const std::function<quint32(int, int)>& reg)>;
+    void SetStreamSource(StreamSource source, std::function<double()> clock);
     // The device ignores request 0x83 and goes on streaming.
     void SetIgnoresStop(bool ignores);
     bool IsStreaming() const;
@@ -111,6 +123,8 @@ private:
     int m_third = 0;
     QMap<int, QByteArray> m_memories;
     QMap<int, QVector<int>> m_idSequences;
+    QMap<int, QVector<QByteArray>> m_spiReplies;
+    QMap<int, QByteArray> m_channelSamples;
     QMap<quint32, quint32> m_registers;
     QVector<QPair<int, quint32>> m_registerWrites;
     QByteArray m_adcCalibration;
@@ -123,6 +137,9 @@ private:
     quint8 m_pattern = 0;
     int m_maxReadSize = 16384;
     bool m_ignoresStop = false;
+    StreamSource m_source;
+    std::function<double()> m_sourceClock;
+    double m_startSeconds = 0.0;
     bool m_streaming = false;
     int m_startCode = -1;
     int m_streamReads = 0;

@@ -3,13 +3,29 @@
 #include "Hardware/NorvaHardware.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/EmulatedUsbDriverMgr.h"
+#include "emulators/QuartzEmulator.h"
 #include "emulators/TrellisEmulator.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
+
+#include <memory>
 
 namespace {
 
 constexpr int kChannels = 2;
+constexpr int kQuartzProduct = 12;
+// The Quartz's first digital input, where the game places its motion sensor.
+constexpr int kQuartzMotionChannel = 23;
+constexpr int kQuartzEchoLatencyUs = 329;
+constexpr int kQuartzMaxEchoesPerRead = 1000;
+
+QByteArray QuartzEventBlock(const QByteArray& words)
+{
+    uchar header[4];
+    qToLittleEndian<quint32>(quint32(0xC3 | (5 << 8) | (words.size() << 16)), header);
+    return QByteArray(reinterpret_cast<const char*>(header), 4) + words;
+}
 
 } // namespace
 
@@ -29,6 +45,8 @@ UsbDriverMgrCreators EmulatedMotionRig::MakeCreators()
         manager->SetKeepsReleasedDevices(true);
         m_manager = manager.get();
         m_device = nullptr;
+        m_quartz = nullptr;
+        m_plugged = nullptr;
         return manager;
     };
     return creators;
@@ -38,8 +56,45 @@ bool EmulatedMotionRig::Plug()
 {
     EmulatedUsbDriverMgr* manager = m_manager;
     NorvaHardware* hardware = NorvaHardware::Instance();
-    if (m_device || !manager || !hardware)
+    if (m_plugged || !manager || !hardware)
         return false;
+    if (m_productId == kQuartzProduct) {
+        auto quartz = std::make_unique<QuartzEmulator>();
+        // The device's echo times of the motion sensor on its first digital
+        // input, one each period the interface set, as digital event words.
+        auto next = std::make_shared<qint64>(0);
+        auto last = std::make_shared<double>(-1.0);
+        QuartzEmulator::StreamSource source = [this, next, last](double seconds,
+                                                                  const std::function<quint32(int, int)>& reg) {
+            if (seconds < *last)
+                *next = 0;
+            *last = seconds;
+            const quint32 ns = reg(kQuartzMotionChannel, 4);
+            const quint32 ms = reg(kQuartzMotionChannel, 3);
+            const double period = ns != 0 ? ns * 1e-9 : ms * 1e-3;
+            if (!(period > 0.0) || reg(kQuartzMotionChannel, 201) != 10)
+                return QByteArray();
+            const double latency = kQuartzEchoLatencyUs + double(reg(kQuartzMotionChannel, 206));
+            QByteArray words;
+            for (int i = 0; i < kQuartzMaxEchoesPerRead && double(*next) * period <= seconds; ++i, ++*next) {
+                const double t = double(*next) * period;
+                const double echo = EmulatedMotionCart::EchoMicrosecondsOver(
+                    [this](double at) { return m_script.DistanceAtStream(at); }, t);
+                uchar word[4];
+                qToLittleEndian<quint32>((3u << 30) | (quint32(echo + latency + 0.5) & 0x03FFFFFF), word);
+                words.append(reinterpret_cast<const char*>(word), 4);
+            }
+            return words.isEmpty() ? QByteArray() : QuartzEventBlock(words);
+        };
+        auto sincePlug = std::make_shared<QElapsedTimer>();
+        sincePlug->start();
+        quartz->SetStreamSource(std::move(source), [sincePlug] { return double(sincePlug->nsecsElapsed()) / 1e9; });
+        m_quartz = quartz.get();
+        m_plugged = m_quartz;
+        manager->Plug(std::move(quartz));
+        hardware->Rescan();
+        return true;
+    }
     auto device = std::make_unique<TrellisEmulator>(m_productId, kChannels);
     device->AttachSensor(0, EmulatedMotionCart::SensorOver(
                                 m_sensorId, [this](double t) { return m_script.DistanceAtStream(t); }));
@@ -47,6 +102,7 @@ bool EmulatedMotionRig::Plug()
     sincePlug.start();
     device->FollowClock([sincePlug] { return double(sincePlug.nsecsElapsed()) / 1e9; });
     m_device = device.get();
+    m_plugged = m_device;
     manager->Plug(std::move(device));
     hardware->Rescan();
     return true;
@@ -56,11 +112,16 @@ bool EmulatedMotionRig::Unplug()
 {
     EmulatedUsbDriverMgr* manager = m_manager;
     NorvaHardware* hardware = NorvaHardware::Instance();
-    if (!m_device || !manager || !hardware)
+    if (!m_plugged || !manager || !hardware)
         return false;
-    m_device->Unplug();
-    manager->Unplug(m_device);
+    if (m_device)
+        m_device->Unplug();
+    if (m_quartz)
+        m_quartz->Unplug();
+    manager->Unplug(m_plugged);
     m_device = nullptr;
+    m_quartz = nullptr;
+    m_plugged = nullptr;
     hardware->Rescan();
     return true;
 }

@@ -8,11 +8,14 @@
 #include <atomic>
 
 class EmulatedUsbDriverMgr;
+class QuartzEmulator;
 class TrellisEmulator;
+class UsbDriver;
 
 // The emulated hardware of the test program: a USB manager whose one device
-// is a power interface with a motion sensor on its first port, plugged and
-// unplugged on request. The device's clock follows the wall clock from its
+// is a power interface with a motion sensor on its first port (or, for the
+// Quartz's product id, a Quartz whose first digital input echoes the motion
+// sensor the game places there), plugged and unplugged on request. The device's clock follows the wall clock from its
 // plug (read whenever the program asks the device, as nothing ticks a real
 // device on the program's threads), so its echoes arrive in step with the
 // program's data timer, and they follow the script: the game's target plus
@@ -34,7 +37,7 @@ public:
     bool Plug();
     // The device stops answering and the next rescan reports it gone.
     bool Unplug();
-    bool IsPlugged() const { return m_device != nullptr; }
+    bool IsPlugged() const { return m_plugged != nullptr; }
     TrellisEmulator* GetDevice() const { return m_device; }
     EmulatedMotionScript& GetScript() { return m_script; }
     int GetSensorId() const { return m_sensorId; }
@@ -43,5 +46,7 @@ private:
     int m_sensorId;
     std::atomic<EmulatedUsbDriverMgr*> m_manager{nullptr};
     TrellisEmulator* m_device = nullptr;
+    QuartzEmulator* m_quartz = nullptr;
+    UsbDriver* m_plugged = nullptr;
     EmulatedMotionScript m_script;
 };

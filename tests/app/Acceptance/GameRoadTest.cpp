@@ -103,6 +103,30 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
     EXPECT_FALSE(log.contains(QStringLiteral("Experiment control error"))) << log.right(20000).toStdString();
 }
 
+// The game on a Quartz interface: its digital inputs cannot detect the
+// digital-plug motion sensor, so the game places one on the first of them and
+// takes it; Ann's run of profile 3, 0.10 m behind the target, is scored from
+// the interface's echo times as on the cart's own sensor.
+TEST_F(GameRoadTest, AQuartzInterfaceRunsTheMotionSensorTheGamePlaces)
+{
+    auto road = MakeRoad(QStringLiteral("quartz"));
+    road->SetEnvironment(QStringLiteral("KINETRA_EMULATED_PRODUCT"), QStringLiteral("12"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
+    const QVector<QPair<QString, double>> table = IniScores(*road, profile);
+    ASSERT_EQ(table.size(), 1);
+    EXPECT_EQ(table[0].first.toStdString(), "Ann");
+    EXPECT_NEAR(table[0].second, 90.0, 0.5);
+    const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("times")).toArray().size(), 201);
+    road->Shot(QStringLiteral("quartz-scored"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
 // A played game kept in a file: Ann's run and a snapshot, Save As through
 // the documents menu and the file dialog, a new game, and the file opened
 // again holds the run, the player and the snapshot; the high score stays.

@@ -16,10 +16,12 @@
 #include "Interfaces/BasaltInterface.h"
 #include "Interfaces/DFGInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
+#include "Interfaces/GraniteInterface.h"
 #include "Interfaces/OOInterface.h"
-#include "Interfaces/OnBoardSensorInterface.h"
 #include "Interfaces/OhausInterface.h"
+#include "Interfaces/OnBoardSensorInterface.h"
 #include "Interfaces/PelicaInterface.h"
+#include "Interfaces/QuartzInterface.h"
 #include "Interfaces/StandardBLEInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
@@ -69,7 +71,6 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
     EXPECT_NE(dynamic_cast<TrellisDigitalInterface*>(NorvaInterfaceFactory::Create(1, 0).get()), nullptr);
     EXPECT_NE(dynamic_cast<NorvaDigitalInterface*>(NorvaInterfaceFactory::CreateDigitalEvents().get()),
               nullptr);
-    EXPECT_EQ(NorvaInterfaceFactory::Create(9, 0), nullptr) << "no Granite interface yet";
     EXPECT_NE(dynamic_cast<StandardBLEInterface*>(NorvaInterfaceFactory::Create(24, 0).get()), nullptr);
     EXPECT_NE(dynamic_cast<OnBoardSensorInterface*>(NorvaInterfaceFactory::Create(23, 0).get()), nullptr);
     for (int spectrometerType : {12, 20}) {
@@ -77,6 +78,14 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
         ASSERT_NE(dynamic_cast<OOInterface*>(spectrometer.get()), nullptr) << spectrometerType;
         EXPECT_EQ(spectrometer->GetInterfaceType(), spectrometerType);
         EXPECT_NE(spectrometer->GetSpectrometerSettings(), nullptr);
+    }
+    EXPECT_NE(dynamic_cast<GraniteInterface*>(NorvaInterfaceFactory::Create(9, 0).get()), nullptr);
+    for (int type : {13, 22}) {
+        std::unique_ptr<INorvaInterface> made = NorvaInterfaceFactory::Create(type, 0);
+        auto* quartz = dynamic_cast<QuartzInterface*>(made.get());
+        ASSERT_NE(quartz, nullptr) << type;
+        EXPECT_EQ(quartz->IsQuartzModel(), type == 13);
+        EXPECT_GT(quartz->GetChannelCount(), 0) << "its channels come from the product's datasheets";
     }
     std::unique_ptr<INorvaSensor> sensor = NorvaSensorFactory::Create();
     EXPECT_NE(dynamic_cast<NorvaSensor*>(sensor.get()), nullptr);

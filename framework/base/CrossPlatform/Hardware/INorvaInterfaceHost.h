@@ -124,6 +124,11 @@ public:
     virtual void ReportChannelsChanged(Zuzer::IInterface* hardwareInterface) = 0;
     // An output channel was restored from a document (OutputAttached).
     virtual void ReportOutputAttached(Zuzer::IOutput* output, Zuzer::IInterface* hardwareInterface) = 0;
+    // A digital input of the interface saw an edge (DigitalInput).
+    virtual void ReportDigitalInput(Zuzer::IInterface* hardwareInterface, int inputIndex, int value) = 0;
+    // The interface's expansion port was switched (ExpansionPortActivated)
+    // or restored from a document (ExpansionPortLoaded).
+    virtual void ReportExpansionPort(Zuzer::IInterface* hardwareInterface, bool active, bool restored) = 0;
     // A device fault met outside a poll (HardwareError).
     virtual void ReportError(Zuzer::ZuzerError::Enum code) = 0;
     // A logged run read back from the device begins and ends.

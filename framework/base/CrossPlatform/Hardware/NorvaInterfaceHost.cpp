@@ -198,6 +198,24 @@ void NorvaInterfaceHost::ReportOutputAttached(Zuzer::IOutput* output, Zuzer::IIn
     });
 }
 
+void NorvaInterfaceHost::ReportDigitalInput(Zuzer::IInterface* hardwareInterface, int inputIndex, int value)
+{
+    NorvaHardware& hardware = m_hardware;
+    NorvaPollContext::RaiseOrHold([&hardware, hardwareInterface, inputIndex, value] {
+        Zuzer::DigitalEventArgs args(hardwareInterface, inputIndex, value);
+        hardware.DigitalInput.Raise(hardware, args);
+    });
+}
+
+void NorvaInterfaceHost::ReportExpansionPort(Zuzer::IInterface* hardwareInterface, bool active, bool restored)
+{
+    NorvaHardware& hardware = m_hardware;
+    NorvaPollContext::RaiseOrHold([&hardware, hardwareInterface, active, restored] {
+        Zuzer::ExpansionPortActivatedEventArgs args(hardwareInterface, active);
+        (restored ? hardware.ExpansionPortLoaded : hardware.ExpansionPortActivated).Raise(hardware, args);
+    });
+}
+
 void NorvaInterfaceHost::ReportError(Zuzer::ZuzerError::Enum code)
 {
     NorvaHardware& hardware = m_hardware;

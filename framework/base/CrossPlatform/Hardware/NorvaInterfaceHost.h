@@ -49,6 +49,8 @@ public:
     void ReportInterfaceEvent(InterfaceEvent event, Zuzer::IInterface* hardwareInterface) override;
     void ReportChannelsChanged(Zuzer::IInterface* hardwareInterface) override;
     void ReportOutputAttached(Zuzer::IOutput* output, Zuzer::IInterface* hardwareInterface) override;
+    void ReportDigitalInput(Zuzer::IInterface* hardwareInterface, int inputIndex, int value) override;
+    void ReportExpansionPort(Zuzer::IInterface* hardwareInterface, bool active, bool restored) override;
     void ReportError(Zuzer::ZuzerError::Enum code) override;
     void ReportLoggedRunStart(Zuzer::StartLoggedDataRunArgs& args) override;
     void ReportLoggedRunEnd(Zuzer::EndLoggedDataRunArgs& args) override;

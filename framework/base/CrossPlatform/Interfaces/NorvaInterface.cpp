@@ -824,9 +824,10 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
     // channels, or on the digital adapter the other channel of the pair. A
     // partner that does not exist fails the placement.
     bool inputsRead = false;
-    const int inputs =
-        std::max(1, datasheet.attribute(QStringLiteral("NumInputs"), QStringLiteral("1")).toInt(&inputsRead));
     const int first = PositionOf(working.first());
+    const int inputs = std::max(
+        1, ChannelsTakenBy(first, sensorId,
+                           datasheet.attribute(QStringLiteral("NumInputs"), QStringLiteral("1")).toInt(&inputsRead)));
     if (GetInterfaceType() == ZData::DigitalAdapter) {
         if (int(working.size()) < inputs) {
             const int partner = first % 2 == 0 ? first + 1 : first - 1;

@@ -154,6 +154,9 @@ public:
     // whether the channel takes a sensor of the id, the datasheet stored in
     // the sensor, and count factory calibrations of four values each.
     virtual bool CanAcceptSensor(int /*position*/, int /*sensorId*/) const { return true; }
+    // How many channels from the position a sensor of the id takes: its
+    // datasheet's inputs, unless the model wires the sensor otherwise.
+    virtual int ChannelsTakenBy(int /*position*/, int /*sensorId*/, int inputs) const { return inputs; }
     virtual bool CanRestoreOutputChannels() const { return false; }
     virtual bool ReadSensorDatasheet(int /*position*/, QDomElement& /*element*/) { return false; }
     virtual bool ReadSensorFactoryCalData(int /*position*/, int /*count*/, QVector<double>& /*values*/)

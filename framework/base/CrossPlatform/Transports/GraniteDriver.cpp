@@ -39,17 +39,17 @@ void GraniteDriver::FrequencyBlock(double hertz, uchar block[kBlockSize])
     block[4] = uchar(v);
 }
 
-void GraniteDriver::LevelBlock(double volts, uchar block[kBlockSize])
-{
-    std::memset(block, 0, kBlockSize);
-    block[0] = kCommandLevel;
-    GraniteWord16(int(GraniteClamped(volts / 5.0 * 4095.0, 0.0, 4095.0)), block);
-}
-
 void GraniteDriver::AmplitudeBlock(double volts, uchar block[kBlockSize])
 {
     std::memset(block, 0, kBlockSize);
     block[0] = kCommandAmplitude;
+    GraniteWord16(int(GraniteClamped(volts / 5.0 * 4095.0, 0.0, 4095.0)), block);
+}
+
+void GraniteDriver::DCLevelBlock(double volts, uchar block[kBlockSize])
+{
+    std::memset(block, 0, kBlockSize);
+    block[0] = kCommandDCLevel;
     const double v = std::isnan(volts) ? 0.0 : GraniteClamped(volts * -32767.0 / 5.0, -32767.0, 32767.0);
     GraniteWord16(int(v) & 0xFFFF, block);
 }
@@ -90,17 +90,17 @@ bool GraniteDriver::SetOutputFrequency(double hertz)
     return SendCommandBlock(block);
 }
 
-bool GraniteDriver::SetOutputLevel(double volts)
-{
-    uchar block[kBlockSize];
-    LevelBlock(volts, block);
-    return SendCommandBlock(block);
-}
-
 bool GraniteDriver::SetOutputAmplitude(double volts)
 {
     uchar block[kBlockSize];
     AmplitudeBlock(volts, block);
+    return SendCommandBlock(block);
+}
+
+bool GraniteDriver::SetOutputDCLevel(double volts)
+{
+    uchar block[kBlockSize];
+    DCLevelBlock(volts, block);
     return SendCommandBlock(block);
 }
 

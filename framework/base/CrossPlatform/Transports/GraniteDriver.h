@@ -32,10 +32,10 @@ public:
         kCommandStreamData = 0x08,
         kCommandConfigure = 0x0A,
         kCommandFrequency = 0x0D,
-        kCommandLevel = 0x0E,
+        kCommandAmplitude = 0x0E,
         kCommandWaveform = 0x0F,
         kCommandOutputOff = 0x10,
-        kCommandAmplitude = 0x11,
+        kCommandDCLevel = 0x11,
         kCommandIdentify = 0x12,
     };
 
@@ -58,20 +58,20 @@ public:
     // Waveform codes 0 to 7.
     bool SetOutputWaveform(int waveform);
     bool SetOutputFrequency(double hertz);
-    bool SetOutputLevel(double volts);
     bool SetOutputAmplitude(double volts);
+    bool SetOutputDCLevel(double volts);
     bool SendCommandBlock(const uchar command[kBlockSize]);
     bool ReadRequest(const uchar command[kBlockSize], void* data, int length, int* transferred,
                      int timeoutMs);
     bool WriteRequest(const uchar command[kBlockSize], const void* data, int length, int timeoutMs);
 
     // The blocks themselves. Frequency: the millihertz as an unsigned 32-bit
-    // big-endian value, clamped to its range. Level: volts / 5 x 4095 clamped
-    // to 0..4095, big-endian 16-bit. Amplitude: volts x -32767 / 5 clamped to
-    // -32767..32767, big-endian 16-bit.
+    // big-endian value, clamped to its range. Amplitude (0x0E): volts / 5 x
+    // 4095 clamped to 0..4095, big-endian 16-bit. DC level (0x11): volts x
+    // -32767 / 5 clamped to -32767..32767, big-endian 16-bit.
     static void FrequencyBlock(double hertz, uchar block[kBlockSize]);
-    static void LevelBlock(double volts, uchar block[kBlockSize]);
     static void AmplitudeBlock(double volts, uchar block[kBlockSize]);
+    static void DCLevelBlock(double volts, uchar block[kBlockSize]);
     // Reads the three texts (trimmed) of an identify reply; false unless the
     // reply is whole and its byte 24 is 'U' or 'D'.
     static bool ParseIdentity(const uchar* reply, int length, GraniteIdentity* identity);

@@ -102,9 +102,9 @@ TEST_P(GraniteOutputTest, TheBlockOnTheLineCarriesTheConvertedValue)
     GraniteOnPort g;
     bool ok = false;
     if (c.kind == 0)
-        ok = g.driver.SetOutputLevel(c.argument);
-    else if (c.kind == 1)
         ok = g.driver.SetOutputAmplitude(c.argument);
+    else if (c.kind == 1)
+        ok = g.driver.SetOutputDCLevel(c.argument);
     else
         ok = g.driver.SetOutputFrequency(c.argument);
     EXPECT_TRUE(ok);
@@ -116,12 +116,12 @@ TEST_P(GraniteOutputTest, TheBlockOnTheLineCarriesTheConvertedValue)
 INSTANTIATE_TEST_SUITE_P(
     Blocks, GraniteOutputTest,
     ::testing::Values(
-        GraniteOutputCase{"LevelSixVoltsIsFullScale", 0, 6.0, GraniteBlock({0x0E, 0x0F, 0xFF, 0, 0, 0})},
-        GraniteOutputCase{"LevelHalf", 0, 2.5, GraniteBlock({0x0E, 0x07, 0xFF, 0, 0, 0})},
-        GraniteOutputCase{"NegativeLevelIsZeroNotFullScale", 0, -1.0, GraniteBlock({0x0E, 0, 0, 0, 0, 0})},
-        GraniteOutputCase{"AmplitudeMinusFive", 1, -5.0, GraniteBlock({0x11, 0x7F, 0xFF, 0, 0, 0})},
-        GraniteOutputCase{"AmplitudePlusFive", 1, 5.0, GraniteBlock({0x11, 0x80, 0x01, 0, 0, 0})},
-        GraniteOutputCase{"AmplitudeClamped", 1, 12.0, GraniteBlock({0x11, 0x80, 0x01, 0, 0, 0})},
+        GraniteOutputCase{"AmplitudeSixVoltsIsFullScale", 0, 6.0, GraniteBlock({0x0E, 0x0F, 0xFF, 0, 0, 0})},
+        GraniteOutputCase{"AmplitudeHalf", 0, 2.5, GraniteBlock({0x0E, 0x07, 0xFF, 0, 0, 0})},
+        GraniteOutputCase{"NegativeAmplitudeIsZeroNotFullScale", 0, -1.0, GraniteBlock({0x0E, 0, 0, 0, 0, 0})},
+        GraniteOutputCase{"DCLevelMinusFive", 1, -5.0, GraniteBlock({0x11, 0x7F, 0xFF, 0, 0, 0})},
+        GraniteOutputCase{"DCLevelPlusFive", 1, 5.0, GraniteBlock({0x11, 0x80, 0x01, 0, 0, 0})},
+        GraniteOutputCase{"DCLevelClamped", 1, 12.0, GraniteBlock({0x11, 0x80, 0x01, 0, 0, 0})},
         GraniteOutputCase{"FrequencyTwoAndAHalfHertz", 2, 2.5, GraniteBlock({0x0D, 0, 0, 0x09, 0xC4, 0})},
         GraniteOutputCase{"NegativeFrequencyIsZero", 2, -3.0, GraniteBlock({0x0D, 0, 0, 0, 0, 0})},
         GraniteOutputCase{"FrequencyBeyondTheWordIsClamped", 2, 5e6,
@@ -206,7 +206,7 @@ TEST(GraniteSerial, OpensBehindTheUsbToSerialBridge)
     EXPECT_TRUE(driver.Open());
     EXPECT_EQ(bridge.GetBaudRate(), 19200);
     EXPECT_EQ(bridge.GetWrittenByHost(), QByteArray(1, '\x01'));
-    EXPECT_TRUE(driver.SetOutputLevel(6.0));
+    EXPECT_TRUE(driver.SetOutputAmplitude(6.0));
     EXPECT_EQ(device.GetSerialBlocks().last().toHex(), QByteArray("0e0fff000000"));
     EXPECT_TRUE(port.StopDataThread());
 }

@@ -1,0 +1,134 @@
+// The universal interface's block stream from arbitrary bytes, on either
+// model, with sensors on a port, two gain-selectable inputs, channel 11 (with
+// its follower 14) and a digital input, over a fake device. The first byte
+// picks the model and which sensors are placed, the next two the conversion
+// time and the analog period in microseconds; the rest is the stream, polled
+// a few times. Whatever the stream says (bad headers, payloads over 64 KiB,
+// divisors of 0, channel indexes past the list, partial records), nothing
+// reads past a buffer (the sanitizers watch), no division traps, a run that
+// stops has reported why, and the interface goes cleanly.
+#include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
+#include "Hardware/INorvaDigitalAdapter.h"
+#include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaPollContext.h"
+#include "Hardware/NorvaSensor.h"
+#include "HardwareInterfaces/ErrorEventArgs.h"
+#include "Interfaces/QuartzInterface.h"
+#include "Transports/QuartzDriver.h"
+#include "Transports/UsbDriverMgrSet.h"
+#include "emulators/QuartzEmulator.h"
+#include "fakes/FakeKeyboardState.h"
+#include "fakes/FakeMonotonicClock.h"
+#include "fakes/FakeQuartzDevice.h"
+#include "support/ByteScript.h"
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void QuietQuartzLog(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+void CheckQuartz(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+FakeMonotonicClock& QuartzClock()
+{
+    static FakeMonotonicClock clock;
+    return clock;
+}
+
+DatasheetManager& QuartzDatasheets()
+{
+    static DatasheetManager* manager = [] {
+        static int argc = 1;
+        static char name[] = "fuzz";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+        qInstallMessageHandler(&QuietQuartzLog);
+        auto* created = new DatasheetManager;
+        created->SetKeyboardState(std::make_unique<FakeKeyboardState>());
+        created->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR "/Quartz"));
+        created->GetResourceInfo().SetLanguageAbbreviation(QStringLiteral("enu"));
+        if (created->SummarizeSensors() == 0)
+            std::abort();
+        NorvaSensor::RegisterCreator(created);
+        static UsbDriverMgrSet noUsb{UsbDriverMgrCreators{}};
+        NorvaHardware::CreateInstance(true, &QuartzClock(), &noUsb);
+        return created;
+    }();
+    return *manager;
+}
+
+struct QuartzErrorCount : ZEventHandlerHost
+{
+    void On(Zuzer::IZuzer&, Zuzer::ErrorEventArgs&) { ++count; }
+    int count = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    DatasheetManager& datasheets = QuartzDatasheets();
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    FuzzSupport::ByteScript script{data, size};
+    const int setup = std::max(0, script.Byte());
+    const bool quartzModel = (setup & 1) == 0;
+    const int conversionUs = std::max(0, script.Byte());
+    const int periodUs = std::max(0, script.Byte());
+    const QByteArray stream = script.Take(int(size));
+
+    QuartzEmulator emulator;
+    FakeQuartzDevice device;
+    device.Queue(stream);
+    // A triggered readout's answers come from the stream's tail.
+    device.spiReplies = {stream.right(12), stream.right(64)};
+    QuartzErrorCount errors;
+    hardware->HardwareError.AddHandler(MakeDelegate(&errors, &QuartzErrorCount::On));
+    {
+        QuartzInterface quartz(quartzModel ? QuartzInterface::kQuartzType : QuartzInterface::kShaleType, &datasheets,
+                               &hardware->GetInterfaceHost(), std::make_unique<QuartzDriver>(false));
+        quartz.SetDriver(&emulator);
+        quartz.SetSampleDevice(&device);
+        quartz.SetClock(&QuartzClock());
+        const QuartzChannelLayout& layout = quartz.GetRunState().layout;
+        const int placed[][2] = {{layout.firstPort, 7002},
+                                 {layout.firstGainInput, 7001},
+                                 {layout.lastGainInput, 7001},
+                                 {quartzModel ? 11 : 5, 7001},
+                                 {layout.firstDigital, (setup & 32) ? 21131 : 21130}};
+        for (int i = 0; i < 5; ++i) {
+            if (setup & (2 << i))
+                quartz.AddSensorToChannel(quartz.GetChannel(placed[i][0]), placed[i][1], false);
+        }
+        quartz.OnSensorsChanged();
+        quartz.RunState().conversionTime = conversionUs * 1e-6;
+        quartz.RunState().analogPeriod = periodUs * 1e-6;
+        if (quartz.StartSampling(0)) {
+            for (int i = 0; i < 4 && quartz.IsSampling(); ++i) {
+                NorvaPollContext poll(
+                    &hardware->GetNorvaTriggerState(), hardware,
+                    dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
+                    dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
+                quartz.PollForData(poll);
+                QuartzClock().AdvanceMs(50);
+            }
+            // A run that ended on its own said why.
+            CheckQuartz(quartz.IsSampling() || errors.count > 0);
+            quartz.StopSampling();
+        }
+        quartz.SetDriver(nullptr);
+    }
+    hardware->HardwareError.RemoveHandler(MakeDelegate(&errors, &QuartzErrorCount::On));
+    hardware->RemoveAllInterfaces();
+    return 0;
+}
