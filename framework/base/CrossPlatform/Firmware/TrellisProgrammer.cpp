@@ -1,5 +1,7 @@
 #include "Firmware/TrellisProgrammer.h"
 
+#include "Firmware/CC26xxBootloader.h"
+
 #include "FirmwareFiles/FirmwareImage.h"
 #include "Foundation/Timers/SleepMilliseconds.h"
 #include "Transports/QuartzDriver.h"
@@ -611,5 +613,92 @@ bool TrellisProgrammer::WriteFirmwareToUsbControllerEeprom()
     if (!m_trellis->ReadConfigEeprom(readBack, 0, kEepromChunk, &received) || received != kEepromChunk ||
         std::memcmp(readBack, image.constData(), size_t(std::min(kEepromChunk, total))) != 0)
         return SetLastError(kVerifyFailed);
+    return true;
+}
+
+// ---- CC26xx ROM bootloader ------------------------------------------------------------------
+
+bool TrellisProgrammer::WriteFirmwareToBleModuleViaBootloader(bool blank)
+{
+    if (!m_trellis || m_data.isEmpty())
+        return false;
+    CC26xxBootloader bootloader;
+    if (m_bootloaderPort)
+        bootloader.SetSerialPort(m_bootloaderPort, m_bootloaderTimeoutMs);
+    else
+        bootloader.SetDriver(m_trellis->GetUsbDriver());
+    ReportProgress(0);
+
+    if (!m_trellis->ResetModule(blank ? 1 : 2)) {
+        qDebug().noquote() << "Failed to reset BLE module";
+        return false;
+    }
+    Sleep(500);
+    if (!bootloader.AutoBaud()) {
+        qDebug().noquote() << "Warning: could not auto-set baud rate after blank device reset";
+        if (!m_trellis->RestartModule()) {
+            qDebug().noquote() << "Failed to reset BLE module";
+            return false;
+        }
+        Sleep(500);
+        if (!bootloader.AutoBaud()) {
+            qDebug().noquote() << "Failed to auto-set baud rate";
+            return false;
+        }
+    }
+    if (!bootloader.Ping()) {
+        qDebug().noquote() << "Warning: Failed to ping device after force boot mode";
+        return false;
+    }
+    if (!bootloader.BankErase()) {
+        qDebug().noquote() << "Failed to erase device flash";
+        return false;
+    }
+    const int size = int(m_data.size());
+    if (!bootloader.Download(0, quint32(size))) {
+        qDebug().noquote() << "Failed to prep for download";
+        return false;
+    }
+    int status = bootloader.GetStatus();
+    if (status != CC26xxBootloader::kStatusSuccess) {
+        qDebug().noquote() << QStringLiteral("Status 0x%1 from prep for download").arg(status & 0xFF, 2, 16, QLatin1Char('0'));
+        return false;
+    }
+    for (int position = 0; position < size; position += kBootloaderChunk) {
+        const int count = std::min(kBootloaderChunk, size - position);
+        if (!bootloader.SendData(m_data.constData() + position, count)) {
+            qDebug().noquote() << QStringLiteral("Failed to send %1 bytes of data to addr 0x%2").arg(count).arg(Hex8(quint32(position)));
+            return false;
+        }
+        // A chunk the chip refused (a flash fault, a download it lost) is only
+        // told by its status: the transfer itself went through.
+        status = bootloader.GetStatus();
+        if (status != CC26xxBootloader::kStatusSuccess) {
+            qDebug().noquote() << QStringLiteral("Status 0x%1 after %2 bytes of data to addr 0x%3")
+                                      .arg(status & 0xFF, 2, 16, QLatin1Char('0'))
+                                      .arg(count)
+                                      .arg(Hex8(quint32(position)));
+            return false;
+        }
+        ReportProgress(int(qint64(position) * 100 / size));
+    }
+    // The chip runs what its flash holds, so the flash must hold the image.
+    QByteArray readBack(CC26xxBootloader::kMaxDataSize, '\0');
+    for (int position = 0; position < size; position += CC26xxBootloader::kMaxDataSize) {
+        const int count = std::min(int(CC26xxBootloader::kMaxDataSize), size - position);
+        if (!bootloader.MemoryRead(quint32(position), readBack.data(), count)) {
+            qDebug().noquote() << QStringLiteral("Failed to read back %1 bytes at addr 0x%2").arg(count).arg(Hex8(quint32(position)));
+            return false;
+        }
+        if (std::memcmp(readBack.constData(), m_data.constData() + position, size_t(count)) != 0) {
+            qDebug().noquote() << QStringLiteral("Verify failed near addr 0x%1").arg(Hex8(quint32(position)));
+            return false;
+        }
+    }
+    if (!m_trellis->RestartModule()) {
+        qDebug().noquote() << "Failed to reset the BLE module";
+        return false;
+    }
+    ReportProgress(100);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class FirmwareImage;
+class ISerialPort;
 class NorvaBLEDriver;
 class QuartzDriver;
 class TrellisDriver;
@@ -89,6 +90,20 @@ public:
     bool WriteFirmwareToQuartzConfigEeprom();
     bool WriteFirmwareToUsbControllerEeprom();
 
+    // The CC26xx of a Bluetooth LE sensor through its ROM bootloader (blank:
+    // the chip holds no firmware yet). The bootloader's packets go through
+    // the Trellis driver's USB relay, or the serial line when one is set.
+    // Every chunk's status is checked and the flash is read back against
+    // the image before the chip is restarted. The last error is left alone.
+    bool WriteFirmwareToBleModuleViaBootloader(bool blank);
+    // A serial line wired to the CC26xx's UART, not owned (null: the relay).
+    void SetBootloaderPort(ISerialPort* port, int answerTimeoutMs = 1000)
+    {
+        m_bootloaderPort = port;
+        m_bootloaderTimeoutMs = answerTimeoutMs;
+    }
+    static constexpr int kBootloaderChunk = 128;
+
     // Four 4 KB blocks of zeros at 0x1C000 to 0x1F000 of the staging area;
     // a failed block is error 4.
     bool ClearStagingMemory();
@@ -137,5 +152,7 @@ private:
     TrellisDriver* m_trellis = nullptr;
     QuartzDriver* m_quartz = nullptr;
     NorvaBLEDriver* m_ble = nullptr;
+    ISerialPort* m_bootloaderPort = nullptr;
+    int m_bootloaderTimeoutMs = 1000;
     SleepFunction m_sleep;
 };
