@@ -1,5 +1,6 @@
 #include "emulators/CC26xxRomEmulator.h"
 
+#include "Transports/TrellisDriver.h"
 #include "emulators/TrellisEmulator.h"
 
 #include <QMutexLocker>
@@ -14,15 +15,11 @@
 
 namespace {
 
-constexpr int kRelaySub = 0x32;
-constexpr int kResetSub = 0x21;
-constexpr int kRestartSub = 0x12;
-
-constexpr int kSuccess = 0x40;
-constexpr int kUnknownCommand = 0x41;
-constexpr int kInvalidCommand = 0x42;
-constexpr int kInvalidAddress = 0x43;
-constexpr int kFlashFault = 0x44;
+constexpr int kRomSuccess = 0x40;
+constexpr int kRomUnknownCommand = 0x41;
+constexpr int kRomInvalidCommand = 0x42;
+constexpr int kRomInvalidAddress = 0x43;
+constexpr int kRomFlashFault = 0x44;
 
 quint32 BigEndian32(const QByteArray& bytes, int at)
 {
@@ -129,7 +126,7 @@ void CC26xxRomEmulator::ResetLocked(bool bootloader)
     m_running = !bootloader;
     m_baudLocked = false;
     m_downloadLeft = 0;
-    m_status = kSuccess;
+    m_status = kRomSuccess;
     m_relayAnswer.clear();
     m_uartIn.clear();
     m_awaitHostAck = false;
@@ -148,12 +145,12 @@ bool CC26xxRomEmulator::HandleRequest(const EmulatedRequest& r, bool* ok, QByteA
 {
     const int sub = (r.index >> 8) & 0xFF;
     QMutexLocker lock(&m_mutex);
-    if (sub == kResetSub && !r.in) {
+    if (sub == TrellisDriver::kModuleReset && !r.in) {
         ResetLocked(true);
         *ok = r.value == 1 || r.value == 2;
         return true;
     }
-    if (sub == kRestartSub && !r.in) {
+    if (sub == TrellisDriver::kModuleRestart && !r.in) {
         ++m_restarts;
         const bool blank =
             std::all_of(m_flash.begin(), m_flash.begin() + 4, [](uchar b) { return b == 0xFF; });
@@ -161,7 +158,7 @@ bool CC26xxRomEmulator::HandleRequest(const EmulatedRequest& r, bool* ok, QByteA
         *ok = true;
         return true;
     }
-    if (sub != kRelaySub)
+    if (sub != TrellisDriver::kModuleBootloader)
         return false;
     if (r.in) {
         *answer = m_replace ? m_replacement : m_relayAnswer;
@@ -197,24 +194,24 @@ bool CC26xxRomEmulator::TakePacketLocked(const QByteArray& packet, QByteArray* a
     m_packets.append(packet);
     switch (uchar(packet[2])) {
     case 0x20:
-        m_status = kSuccess;
+        m_status = kRomSuccess;
         break;
     case 0x21: {
         if (size != 11) {
-            m_status = kInvalidCommand;
+            m_status = kRomInvalidCommand;
             break;
         }
         const quint32 address = BigEndian32(packet, 3);
         const quint32 count = BigEndian32(packet, 7);
         if (quint64(address) + count > quint64(m_flash.size())) {
-            m_status = kInvalidAddress;
+            m_status = kRomInvalidAddress;
             m_downloadLeft = 0;
             break;
         }
         m_downloadAddress = address;
         m_downloadLeft = count;
         m_dataPackets = 0;
-        m_status = kSuccess;
+        m_status = kRomSuccess;
         break;
     }
     case 0x23:
@@ -223,11 +220,11 @@ bool CC26xxRomEmulator::TakePacketLocked(const QByteArray& packet, QByteArray* a
     case 0x24: {
         const QByteArray data = packet.mid(3);
         if (m_downloadLeft == 0 || quint32(data.size()) > m_downloadLeft) {
-            m_status = kInvalidCommand;
+            m_status = kRomInvalidCommand;
             break;
         }
         if (m_dataPackets++ == m_rejectedPacket) {
-            m_status = kFlashFault;
+            m_status = kRomFlashFault;
             break;
         }
         for (int i = 0; i < data.size(); ++i) {
@@ -238,27 +235,27 @@ bool CC26xxRomEmulator::TakePacketLocked(const QByteArray& packet, QByteArray* a
         }
         m_downloadAddress += quint32(data.size());
         m_downloadLeft -= quint32(data.size());
-        m_status = kSuccess;
+        m_status = kRomSuccess;
         break;
     }
     case 0x2A: {
         const int count = size == 9 ? uchar(packet[8]) : 0;
         const quint32 address = size == 9 ? BigEndian32(packet, 3) : 0;
         if (count == 0 || quint64(address) + quint64(count) > quint64(m_flash.size())) {
-            m_status = size == 9 ? kInvalidAddress : kInvalidCommand;
+            m_status = size == 9 ? kRomInvalidAddress : kRomInvalidCommand;
             break;
         }
         *answer = MakeAnswer(QByteArray(reinterpret_cast<const char*>(m_flash.data() + address), count));
-        m_status = kSuccess;
+        m_status = kRomSuccess;
         break;
     }
     case 0x2C:
         std::fill(m_flash.begin(), m_flash.end(), uchar(0xFF));
         m_downloadLeft = 0;
-        m_status = kSuccess;
+        m_status = kRomSuccess;
         break;
     default:
-        m_status = kUnknownCommand;
+        m_status = kRomUnknownCommand;
         break;
     }
     return true;

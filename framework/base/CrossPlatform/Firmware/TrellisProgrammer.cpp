@@ -187,14 +187,16 @@ bool TrellisProgrammer::WriteFirmwareToRoamerFlash()
         const int count = ChunkAt(size, position);
         m_trellis->DisplayText(16, PercentText(qint64(position) * 100 / size).constData());
         int received = 0;
-        if (!m_trellis->ReadExtMemory(quint32(position), readBack.data(), count, &received) || received != count)
+        if (!m_trellis->ReadExtMemory(quint32(position), readBack.data(), count, &received) ||
+            received != count)
             return SetLastError(kReadBackFailed);
         if (!std::all_of(readBack.constBegin(), readBack.constBegin() + count,
                          [](char byte) { return uchar(byte) == 0xFF; }))
             return SetLastError(kNotBlank);
         if (!m_trellis->WriteExtMemory(quint32(position), m_data.constData() + position, count))
             return SetLastError(kFlashWriteFailed);
-        if (!m_trellis->ReadExtMemory(quint32(position), readBack.data(), count, &received) || received != count)
+        if (!m_trellis->ReadExtMemory(quint32(position), readBack.data(), count, &received) ||
+            received != count)
             return SetLastError(kReadBackFailed);
         if (std::memcmp(readBack.constData(), m_data.constData() + position, size_t(count)) != 0)
             return SetLastError(kVerifyFailed);
@@ -228,7 +230,8 @@ bool TrellisProgrammer::WriteFirmwareToDynamoConfigEeprom()
             return SetLastError(kReadBackFailed);
         if (std::memcmp(readBack.constData(), m_data.constData() + position, size_t(count)) != 0)
             return SetLastError(kVerifyFailed);
-        ReportProgress(int(qint64(position - int(kDynamoStagingBase)) * 95 / (size - int(kDynamoStagingBase))));
+        ReportProgress(
+            int(qint64(position - int(kDynamoStagingBase)) * 95 / (size - int(kDynamoStagingBase))));
     }
     if (!m_trellis->ProgramFlashFromRam(kDynamoFlashBase, kDynamoStagingBase, 0x18000))
         return SetLastError(kCommandFailed);
@@ -366,8 +369,9 @@ bool TrellisProgrammer::WritePelicaProgrammable(bool fpga)
     ReportProgress(0);
     if (!WritePelicaRamStaging(W, kMemoryWriteFailed) || !VerifyPelicaMemory(kPelicaStagingBase, W, W))
         return false;
-    const bool copying = fpga ? m_trellis->ProgramFpgaFromRam(0, kPelicaStagingBase, quint32(size + 4))
-                              : m_trellis->ProgramMsp430FromRam(0x8000, kPelicaStagingBase, quint32(size + 4));
+    const bool copying = fpga
+                             ? m_trellis->ProgramFpgaFromRam(0, kPelicaStagingBase, quint32(size + 4))
+                             : m_trellis->ProgramMsp430FromRam(0x8000, kPelicaStagingBase, quint32(size + 4));
     if (!copying)
         return SetLastError(kCommandFailed);
     CopyPhases phases;
@@ -411,7 +415,8 @@ bool TrellisProgrammer::WriteFirmwareToArmDevice()
 
     ReportProgress(0);
     const int rounded = (size + kSectorSize - 1) / kSectorSize * kSectorSize;
-    for (quint32 address = kArmFlashBase; address < kArmFlashBase + quint32(rounded); address += kSectorSize) {
+    for (quint32 address = kArmFlashBase; address < kArmFlashBase + quint32(rounded);
+         address += kSectorSize) {
         if (!m_trellis->EraseExtMemorySector(address))
             return SetLastError(kCommandFailed);
         ReportProgress(int(qint64(address - kArmFlashBase) * 25 / rounded));
@@ -458,7 +463,8 @@ bool TrellisProgrammer::WriteFirmwareToUsbBridge()
     for (quint32 address = kUsbBridgeFlashBase; address < kUsbBridgeFlashBase + quint32(rounded);
          address += kSectorSize) {
         if (!m_trellis->EraseExtMemorySector(address)) {
-            qDebug().noquote() << QStringLiteral("WriteFirmwareToUsbBridge: Erase failed at addr=%1").arg(Hex8(address));
+            qDebug().noquote()
+                << QStringLiteral("WriteFirmwareToUsbBridge: Erase failed at addr=%1").arg(Hex8(address));
             return SetLastError(kCommandFailed);
         }
         ReportProgress(int(qint64(address - kUsbBridgeFlashBase) * 25 / rounded));
@@ -474,7 +480,8 @@ bool TrellisProgrammer::WriteFirmwareToUsbBridge()
         readBack.fill(char(0xFF));
         int received = 0;
         if (!m_trellis->ReadMemory(address, readBack.data(), kPageSize, &received)) {
-            qDebug().noquote() << QStringLiteral("WriteFirmwareToUsbBridge: Read failed at addr=%1").arg(Hex8(address));
+            qDebug().noquote()
+                << QStringLiteral("WriteFirmwareToUsbBridge: Read failed at addr=%1").arg(Hex8(address));
             return SetLastError(kReadBackFailed);
         }
         if (std::memcmp(readBack.constData(), m_data.constData() + offset, kPageSize) != 0) {
@@ -532,7 +539,8 @@ bool TrellisProgrammer::WriteFirmwareToQuartzConfigEeprom()
         const int count = ChunkAt(size, position);
         bool written = false;
         for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
-            written = m_quartz->WriteMemory(false, address + quint32(position), m_data.constData() + position, count);
+            written = m_quartz->WriteMemory(false, address + quint32(position), m_data.constData() + position,
+                                            count);
         if (!written)
             return SetLastError(kWriteFailed);
         ReportProgress(int(qint64(position) * 80 / size));
@@ -592,7 +600,8 @@ bool TrellisProgrammer::WriteFirmwareToUsbControllerEeprom()
 
     const int total = int(image.size());
     for (int offset = 0; offset < total; offset += kEepromChunk) {
-        if (!m_trellis->WriteConfigEeprom(image.constData() + offset, offset, std::min(kEepromChunk, total - offset)))
+        if (!m_trellis->WriteConfigEeprom(image.constData() + offset, offset,
+                                          std::min(kEepromChunk, total - offset)))
             return SetLastError(kWriteFailed);
     }
     Sleep(100);
@@ -661,13 +670,16 @@ bool TrellisProgrammer::WriteFirmwareToBleModuleViaBootloader(bool blank)
     }
     int status = bootloader.GetStatus();
     if (status != CC26xxBootloader::kStatusSuccess) {
-        qDebug().noquote() << QStringLiteral("Status 0x%1 from prep for download").arg(status & 0xFF, 2, 16, QLatin1Char('0'));
+        qDebug().noquote() << QStringLiteral("Status 0x%1 from prep for download")
+                                  .arg(status & 0xFF, 2, 16, QLatin1Char('0'));
         return false;
     }
     for (int position = 0; position < size; position += kBootloaderChunk) {
         const int count = std::min(kBootloaderChunk, size - position);
         if (!bootloader.SendData(m_data.constData() + position, count)) {
-            qDebug().noquote() << QStringLiteral("Failed to send %1 bytes of data to addr 0x%2").arg(count).arg(Hex8(quint32(position)));
+            qDebug().noquote() << QStringLiteral("Failed to send %1 bytes of data to addr 0x%2")
+                                      .arg(count)
+                                      .arg(Hex8(quint32(position)));
             return false;
         }
         // A chunk the chip refused (a flash fault, a download it lost) is only
@@ -687,7 +699,9 @@ bool TrellisProgrammer::WriteFirmwareToBleModuleViaBootloader(bool blank)
     for (int position = 0; position < size; position += CC26xxBootloader::kMaxDataSize) {
         const int count = std::min(int(CC26xxBootloader::kMaxDataSize), size - position);
         if (!bootloader.MemoryRead(quint32(position), readBack.data(), count)) {
-            qDebug().noquote() << QStringLiteral("Failed to read back %1 bytes at addr 0x%2").arg(count).arg(Hex8(quint32(position)));
+            qDebug().noquote() << QStringLiteral("Failed to read back %1 bytes at addr 0x%2")
+                                      .arg(count)
+                                      .arg(Hex8(quint32(position)));
             return false;
         }
         if (std::memcmp(readBack.constData(), m_data.constData() + position, size_t(count)) != 0) {
