@@ -118,7 +118,8 @@ bool BcspReceiver::Take(uchar byte, BcspPacket& packet)
         m_inside = true;
         m_crc = 0xFFFF;
         m_headerSum = 0;
-        packet.length = 0;
+        // The packet itself is left alone: the one just delivered stays
+        // whole until the next header overwrites it.
         return false;
     }
     if (!m_inside) {
