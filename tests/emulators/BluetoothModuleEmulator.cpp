@@ -1,6 +1,7 @@
 #include "emulators/BluetoothModuleEmulator.h"
 
 #include "Transports/TrellisDriver.h"
+#include "emulators/EmulatedBytes.h"
 #include "emulators/TrellisEmulator.h"
 
 #include <QMutexLocker>
@@ -208,9 +209,74 @@ bool BluetoothModuleEmulator::HandleRequest(const EmulatedRequest& r, bool* ok, 
         }
         m_controllerBaud = int(qFromLittleEndian<quint32>(r.data.constData()));
         return true;
+    case 0x30:
+    case 0x31:
+        *ok = HandleLocalTableLocked(r, answer);
+        return true;
     default:
         return false;
     }
+}
+
+void BluetoothModuleEmulator::SetLocalTable(int slotCount, quint16 signature)
+{
+    QMutexLocker lock(&m_mutex);
+    m_localSlots = QVector<QByteArray>(slotCount, QByteArray(32, '\xFF'));
+    m_localSignature = signature;
+}
+
+QByteArray BluetoothModuleEmulator::GetLocalSlot(int slot) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_localSlots.value(slot);
+}
+
+int BluetoothModuleEmulator::GetLocalSlotsInUse() const
+{
+    QMutexLocker lock(&m_mutex);
+    int used = 0;
+    for (const QByteArray& slot : m_localSlots)
+        used += qFromLittleEndian<quint16>(slot.constData()) == m_localSignature ? 1 : 0;
+    return used;
+}
+
+bool BluetoothModuleEmulator::HandleLocalTableLocked(const EmulatedRequest& r, QByteArray* answer)
+{
+    if (m_localSlots.isEmpty())
+        return false;
+    int used = 0;
+    int nextFree = m_localSlots.size();
+    for (int i = 0; i < m_localSlots.size(); ++i) {
+        const bool inUse = qFromLittleEndian<quint16>(m_localSlots[i].constData()) == m_localSignature;
+        used += inUse ? 1 : 0;
+        if (!inUse && nextFree == m_localSlots.size())
+            nextFree = i;
+    }
+    if (r.index == 0x3100) {
+        if (!r.in)
+            return false;
+        *answer = EmulatedBytes::Word16(m_localSignature) + EmulatedBytes::Word16(m_localSlots.size()) +
+                  EmulatedBytes::Word16(used) + EmulatedBytes::Word16(m_localSequence) +
+                  EmulatedBytes::Word16(nextFree) + QByteArray(6, '\0');
+        return true;
+    }
+    const int slot = r.index - 0x3000;
+    if (slot < 0 || slot >= m_localSlots.size())
+        return false;
+    if (r.in) {
+        *answer = m_localSlots[slot];
+        return true;
+    }
+    if (r.value == 0xA7F3 && r.data.size() == 32) {
+        m_localSlots[slot] = r.data;
+        ++m_localSequence;
+        return true;
+    }
+    if (r.value == 0x580C && r.data.isEmpty()) {
+        m_localSlots[slot] = QByteArray(32, '\xFF');
+        return true;
+    }
+    return false;
 }
 
 // ---- Text mode ---------------------------------------------------------------------------------

@@ -52,6 +52,11 @@ public:
     int GetControllerBaud() const;
     bool IsIapOn() const;
 
+    // ---- The interface's local pairing table (requests 0xFB 0x30 and 0x31)
+    void SetLocalTable(int slotCount, quint16 signature);
+    QByteArray GetLocalSlot(int slot) const;
+    int GetLocalSlotsInUse() const;
+
     // ---- Boot mode
     bool IsInBootMode() const;
     int GetDfuState() const;
@@ -104,6 +109,11 @@ private:
     bool m_iap = true;
     int m_parity = 0;
     bool m_bootPending = false;
+
+    bool HandleLocalTableLocked(const EmulatedRequest& request, QByteArray* answer);
+    QVector<QByteArray> m_localSlots;
+    quint16 m_localSignature = 0;
+    quint16 m_localSequence = 0;
 
     bool m_boot = false;
     BcspReceiver m_receiver;

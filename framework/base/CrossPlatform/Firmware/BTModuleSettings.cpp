@@ -379,3 +379,199 @@ bool BTModuleSettings::ReadPairingTableFromModule(QList<PairingTableEntry>& entr
     }
     return true;
 }
+
+// ---- The interface's local pairing table --------------------------------------------------------
+
+namespace {
+
+constexpr int kLocalSlotIndex = 0x3000;
+constexpr int kLocalStatusIndex = 0x3100;
+constexpr int kWriteSlotValue = 0xA7F3;
+constexpr int kClearSlotValue = 0x580C;
+
+} // namespace
+
+QByteArray BTModuleSettings::EncodeEntry(const PairingTableEntry& entry)
+{
+    QByteArray bytes(32, '\0');
+    auto* out = reinterpret_cast<uchar*>(bytes.data());
+    qToLittleEndian<quint16>(entry.signature, out);
+    qToLittleEndian<quint16>(entry.sequence, out + 2);
+    out[4] = entry.keyType;
+    out[5] = entry.slot;
+    std::memcpy(out + 6, entry.address, 6);
+    std::memcpy(out + 12, entry.linkKey, 16);
+    return bytes;
+}
+
+PairingTableEntry BTModuleSettings::DecodeEntry(const uchar* bytes)
+{
+    PairingTableEntry entry;
+    entry.signature = qFromLittleEndian<quint16>(bytes);
+    entry.sequence = qFromLittleEndian<quint16>(bytes + 2);
+    entry.keyType = bytes[4];
+    entry.slot = bytes[5];
+    std::memcpy(entry.address, bytes + 6, 6);
+    std::memcpy(entry.linkKey, bytes + 12, 16);
+    return entry;
+}
+
+void BTModuleSettings::DumpPairingTableEntry(const PairingTableEntry& entry) const
+{
+    QString line = QStringLiteral("%1: %2 ").arg(entry.slot, 2).arg(entry.sequence, 4, 16, QLatin1Char('0'));
+    for (int i = 0; i < 6; ++i)
+        line += QStringLiteral("%1%2").arg(entry.address[i], 2, 16, QLatin1Char('0')).arg(i < 5 ? ":" : " ");
+    for (const quint8 byte : entry.linkKey)
+        line += QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+    line += QStringLiteral(" %1").arg(entry.keyType);
+    Say(line);
+}
+
+bool BTModuleSettings::ReadLocalStatus(LocalStatus* status)
+{
+    uchar bytes[16] = {};
+    int received = 0;
+    if (!m_driver || !m_driver->VendorRequestIn(0xFB, 0, kLocalStatusIndex, bytes, 16, &received) ||
+        received != 16)
+        return false;
+    status->signature = qFromLittleEndian<quint16>(bytes);
+    status->slotCount = qFromLittleEndian<quint16>(bytes + 2);
+    status->inUse = qFromLittleEndian<quint16>(bytes + 4);
+    status->sequence = qFromLittleEndian<quint16>(bytes + 6);
+    status->nextFree = qFromLittleEndian<quint16>(bytes + 8);
+    return true;
+}
+
+bool BTModuleSettings::ReadLocalPairingTable(QList<PairingTableEntry>& entries)
+{
+    LocalStatus status;
+    if (!ReadLocalStatus(&status)) {
+        Say("Local pairing table not supported on this device");
+        return false;
+    }
+    Say(QStringLiteral("Local pairing table: %1/%2 entries, seq=%3, sig=0x%4")
+            .arg(status.inUse)
+            .arg(status.slotCount)
+            .arg(status.sequence)
+            .arg(status.signature, 4, 16, QLatin1Char('0')));
+    const int slotLimit = qMin(int(status.slotCount), int(kMaxLocalSlots));
+    for (int slot = 0; slot < slotLimit; ++slot) {
+        uchar bytes[32] = {};
+        int received = 0;
+        if (!m_driver->VendorRequestIn(0xFB, 0, kLocalSlotIndex + slot, bytes, 32, &received) ||
+            received != 32) {
+            Say("Failed to read local pairing table entry");
+            return false;
+        }
+        const PairingTableEntry entry = DecodeEntry(bytes);
+        if (entry.signature == status.signature)
+            entries.append(entry);
+    }
+    return true;
+}
+
+bool BTModuleSettings::LocalTableSupported()
+{
+    const int version = GetPackedVersion();
+    if (version == PackVersion(5, 0, 2, 901))
+        return true;
+    Say(QStringLiteral("Local pairing table not supported on Bluetooth module ver %1.%2.%3.%4")
+            .arg(m_version[0])
+            .arg(m_version[1])
+            .arg(m_version[2])
+            .arg(m_version[3]));
+    return false;
+}
+
+bool BTModuleSettings::TransferPairingTable()
+{
+    Say("Transferring Bluetooth module's pairing table to the local pairing table");
+    if (!m_driver || !LoadSettings())
+        return false;
+    Say(QStringLiteral("Found Bluetooth module ver %1.%2.%3.%4")
+            .arg(m_version[0])
+            .arg(m_version[1])
+            .arg(m_version[2])
+            .arg(m_version[3]));
+    if (!LocalTableSupported())
+        return false;
+    QList<PairingTableEntry> moduleEntries;
+    QList<PairingTableEntry> localEntries;
+    if (!ReadPairingTableFromModule(moduleEntries) || !ReadLocalPairingTable(localEntries))
+        return false;
+    for (PairingTableEntry entry : moduleEntries) {
+        LocalStatus status;
+        if (!ReadLocalStatus(&status)) {
+            Say("Failed to read pairing table stats");
+            return false;
+        }
+        entry.signature = status.signature;
+        entry.sequence = status.sequence;
+        entry.slot = quint8(status.nextFree);
+        DumpPairingTableEntry(entry);
+        int found = -1;
+        for (const PairingTableEntry& local : localEntries)
+            if (std::memcmp(local.address, entry.address, 6) == 0)
+                found = local.slot;
+        if (found >= 0) {
+            Say(QStringLiteral("Entry is already in the local table at index %1").arg(found));
+            continue;
+        }
+        const QByteArray bytes = EncodeEntry(entry);
+        if (status.nextFree >= kMaxLocalSlots ||
+            !m_driver->VendorRequestOut(0xFB, kWriteSlotValue, kLocalSlotIndex + status.nextFree,
+                                        bytes.constData(), 32)) {
+            Say(QStringLiteral("Failed to write pairing table entry to index %1").arg(status.nextFree));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BTModuleSettings::DumpPairingTable()
+{
+    Say("Dumping Bluetooth module's pairing table");
+    LoadSettings();
+    Say(QStringLiteral("Found Bluetooth module ver %1.%2.%3.%4")
+            .arg(m_version[0])
+            .arg(m_version[1])
+            .arg(m_version[2])
+            .arg(m_version[3]));
+    QList<PairingTableEntry> moduleEntries;
+    ReadPairingTableFromModule(moduleEntries);
+    Say(QStringLiteral("Found %1 entries in the module's pairing table:").arg(moduleEntries.size()));
+    for (const PairingTableEntry& entry : moduleEntries)
+        DumpPairingTableEntry(entry);
+    if (!LocalTableSupported())
+        return false;
+    QList<PairingTableEntry> localEntries;
+    ReadLocalPairingTable(localEntries);
+    Say(QStringLiteral("Found %1 entries in the local pairing table:").arg(localEntries.size()));
+    for (const PairingTableEntry& entry : localEntries)
+        DumpPairingTableEntry(entry);
+    return true;
+}
+
+bool BTModuleSettings::ClearPairingTable()
+{
+    Say("Clearing local pairing table");
+    LoadSettings();
+    Say(QStringLiteral("Found Bluetooth module ver %1.%2.%3.%4")
+            .arg(m_version[0])
+            .arg(m_version[1])
+            .arg(m_version[2])
+            .arg(m_version[3]));
+    if (!LocalTableSupported())
+        return false;
+    LocalStatus status;
+    if (!ReadLocalStatus(&status)) {
+        Say("Failed to read pairing table stats");
+        return false;
+    }
+    const int slotLimit = qMin(int(status.slotCount), int(kMaxLocalSlots));
+    for (int slot = 0; slot < slotLimit; ++slot) {
+        if (!m_driver->VendorRequestOut(0xFB, kClearSlotValue, kLocalSlotIndex + slot, nullptr, 0))
+            Say(QStringLiteral("Failed to clear pairing table entry %1").arg(slot));
+    }
+    return true;
+}

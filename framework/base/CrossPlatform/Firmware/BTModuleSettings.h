@@ -46,6 +46,19 @@ public:
     // only when the module reports the new rate afterwards.
     bool SetBaudRate(int baud);
     bool ReadPairingTableFromModule(QList<PairingTableEntry>& entries);
+    // The interface's own pairing table (module version 5.0.2 build 901 only
+    // for the three operations that read the module first). Slots past 255
+    // cannot be addressed (their requests would be the table's status
+    // request) and are not read.
+    bool ReadLocalPairingTable(QList<PairingTableEntry>& entries);
+    bool TransferPairingTable();
+    bool DumpPairingTable();
+    bool ClearPairingTable();
+    void DumpPairingTableEntry(const PairingTableEntry& entry) const;
+    // The 32 bytes of an entry, and back.
+    static QByteArray EncodeEntry(const PairingTableEntry& entry);
+    static PairingTableEntry DecodeEntry(const uchar* bytes);
+    static constexpr int kMaxLocalSlots = 256;
     void StopIap();
     void StartIap();
 
@@ -71,6 +84,16 @@ public:
     static const int kScriptLines;
 
 private:
+    struct LocalStatus
+    {
+        quint16 signature = 0;
+        quint16 slotCount = 0;
+        quint16 inUse = 0;
+        quint16 sequence = 0;
+        quint16 nextFree = 0;
+    };
+    bool ReadLocalStatus(LocalStatus* status);
+    bool LocalTableSupported();
     bool SendText(const QByteArray& text);
     QByteArray ReceiveText();
     bool ReadInto(QByteArray& text, int maximum);

@@ -179,4 +179,64 @@ TEST_F(BTModuleSettingsTest, TheModuleVersionChoosesThePairingCommand)
     }
 }
 
+TEST_F(BTModuleSettingsTest, TheModulesPairingsMoveIntoTheLocalTableOnce)
+{
+    const QString other = QStringLiteral("00:07:80:dd:ee:0f");
+    m_module.SetPairingLines({"SET BT PAIR " + kPairedAddress + " " + kLinkKey + " 4",
+                              "SET BT PAIR " + other + " " + kLinkKey + " 5"});
+    m_module.SetLocalTable(8, 0xBEEF);
+    MessageCapture log;
+    ASSERT_TRUE(m_settings.TransferPairingTable());
+    EXPECT_EQ(m_module.GetLocalSlotsInUse(), 2);
+    const PairingTableEntry first =
+        BTModuleSettings::DecodeEntry(reinterpret_cast<const uchar*>(m_module.GetLocalSlot(0).constData()));
+    EXPECT_EQ(first.signature, 0xBEEF);
+    EXPECT_EQ(first.keyType, 4);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(first.address), 6).toHex(), "000780aabbcc");
+    EXPECT_EQ(m_module.GetLocalSlot(0).mid(28), QByteArray(4, '\0'));
+    EXPECT_EQ(m_module.GetLocalSlot(1).mid(6, 6).toHex(), "000780ddee0f");
+    EXPECT_TRUE(log.GetLines().contains(" 0: 0000 00:07:80:aa:bb:cc " + kLinkKey + " 4"));
+
+    // A second transfer finds both already there.
+    ASSERT_TRUE(m_settings.TransferPairingTable());
+    EXPECT_EQ(m_module.GetLocalSlotsInUse(), 2);
+    EXPECT_EQ(log.GetLines().filter("Entry is already in the local table at index").size(), 2);
+
+    QList<PairingTableEntry> local;
+    ASSERT_TRUE(m_settings.ReadLocalPairingTable(local));
+    EXPECT_EQ(local.size(), 2);
+    ASSERT_TRUE(m_settings.DumpPairingTable());
+    EXPECT_TRUE(log.GetLines().contains("Found 2 entries in the local pairing table:"));
+    ASSERT_TRUE(m_settings.ClearPairingTable());
+    EXPECT_EQ(m_module.GetLocalSlotsInUse(), 0);
+}
+
+TEST_F(BTModuleSettingsTest, TheLocalTableNeedsItsModuleVersionAndAnInterfaceThatHasOne)
+{
+    MessageCapture log;
+    QList<PairingTableEntry> local;
+    EXPECT_FALSE(m_settings.ReadLocalPairingTable(local)); // no table on this interface
+    EXPECT_TRUE(log.GetLines().contains("Local pairing table not supported on this device"));
+
+    m_module.SetLocalTable(4, 0xBEEF);
+    m_module.SetVersionLine("WRAP THOR AI (5.0.1 build 900)");
+    EXPECT_FALSE(m_settings.TransferPairingTable());
+    EXPECT_FALSE(m_settings.ClearPairingTable());
+    EXPECT_TRUE(
+        log.GetLines().contains("Local pairing table not supported on Bluetooth module ver 5.0.1.900"));
+}
+
+TEST_F(BTModuleSettingsTest, SlotsPastTheAddressableOnesAreNotRead)
+{
+    m_module.SetLocalTable(300, 0xBEEF);
+    QList<PairingTableEntry> local;
+    m_device.ClearRequests();
+    ASSERT_TRUE(m_settings.ReadLocalPairingTable(local));
+    int slotReads = 0;
+    for (const EmulatedRequest& r : m_device.GetRequests(0xFB))
+        slotReads += r.in && r.index >= 0x3000 && r.index < 0x3100 ? 1 : 0;
+    EXPECT_EQ(slotReads, 256);
+    EXPECT_EQ(m_device.GetRequests(0xFB).size(), 257); // and one status read, never a slot at 0x3100
+}
+
 } // namespace
