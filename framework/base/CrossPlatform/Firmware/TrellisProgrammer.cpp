@@ -1,6 +1,7 @@
 #include "Firmware/TrellisProgrammer.h"
 
 #include "Firmware/CC26xxBootloader.h"
+#include "Firmware/SpiSensorWriter.h"
 
 #include "FirmwareFiles/FirmwareImage.h"
 #include "Foundation/Timers/SleepMilliseconds.h"
@@ -715,4 +716,30 @@ bool TrellisProgrammer::WriteFirmwareToBleModuleViaBootloader(bool blank)
     }
     ReportProgress(100);
     return true;
+}
+
+// ---- Sensors --------------------------------------------------------------------------------------
+
+bool TrellisProgrammer::SpiWrite(int channel, const void* bytes, int count)
+{
+    if (m_trellis)
+        return m_trellis->WriteSpiData(channel, 0, 0, 0, bytes, count);
+    if (m_quartz)
+        return m_quartz->WriteSpiData(channel, bytes, count);
+    return false;
+}
+
+bool TrellisProgrammer::SpiRead(int channel, void* buffer, int count)
+{
+    int received = 0;
+    if (m_trellis)
+        return m_trellis->ReadSpiData(channel, 0, 0, 0, buffer, count, &received) && received == count;
+    if (m_quartz)
+        return m_quartz->ReadSpiData(channel, buffer, count, &received) && received == count;
+    return false;
+}
+
+bool TrellisProgrammer::WriteFirmwareToSpiPicDevice(int channel)
+{
+    return SpiSensorWriter(*this).WriteFirmwareToSpiPicDevice(channel);
 }

@@ -64,12 +64,18 @@ public:
     void SetTrellisDriver(TrellisDriver* driver) { m_trellis = driver; }
     void SetQuartzDriver(QuartzDriver* driver) { m_quartz = driver; }
     void SetBleDriver(NorvaBLEDriver* driver) { m_ble = driver; }
+    TrellisDriver* GetTrellisDriver() const { return m_trellis; }
+    QuartzDriver* GetQuartzDriver() const { return m_quartz; }
+    NorvaBLEDriver* GetBleDriver() const { return m_ble; }
     // Copies the image's bytes and bank mask.
     void SetFirmware(const FirmwareImage& image);
     void SetFirmwareData(const QByteArray& data, uint8_t bankMask = 0xFF);
     const QByteArray& GetFirmwareData() const { return m_data; }
     // Null restores the blocking sleep.
     void SetSleepFunction(SleepFunction sleep);
+
+    // Blocks for the time through the sleep function.
+    void Sleep(int milliseconds);
 
     int GetLastError() const { return m_lastError; }
     // Stores the code, logging a failure; true exactly when it is 0.
@@ -103,6 +109,18 @@ public:
         m_bootloaderTimeoutMs = answerTimeoutMs;
     }
     static constexpr int kBootloaderChunk = 128;
+
+    // The sensors' writers (see SpiSensorWriter and BleSensorWriter).
+    bool WriteFirmwareToSpiPicDevice(int channel);
+    bool WriteFirmwareToBleModule();
+    bool WriteFirmwareToFanCart();
+    bool WriteFirmwareToWinsenProbe();
+    bool WriteFirmwareToAS7262();
+    bool DoesAS7262HaveFirmware();
+    // An SPI sensor's bytes through the Trellis driver, else the Quartz
+    // driver; false with neither.
+    bool SpiWrite(int channel, const void* bytes, int count);
+    bool SpiRead(int channel, void* buffer, int count);
 
     // Four 4 KB blocks of zeros at 0x1C000 to 0x1F000 of the staging area;
     // a failed block is error 4.
@@ -144,7 +162,6 @@ private:
     bool WaitForPelicaCopy(const CopyPhases& phases);
     bool WritePelicaProgrammable(bool fpga);
     bool CheckSize(bool haveDriver, int minimum, int maximum);
-    void Sleep(int milliseconds);
 
     int m_lastError = 0;
     QByteArray m_data;
