@@ -42,7 +42,8 @@ void AppendDelta(QByteArray& out, qint32 delta)
 
 } // namespace
 
-WirelessSensorEmulator::WirelessSensorEmulator(const QString& name, int deviceTypeId) : IBLEDevice(name, deviceTypeId)
+WirelessSensorEmulator::WirelessSensorEmulator(const QString& name, int deviceTypeId)
+    : IBLEDevice(name, deviceTypeId)
 {
 }
 
@@ -128,7 +129,8 @@ QVector<std::pair<quint32, int>> WirelessSensorEmulator::GetAcks(int channel) co
     for (const Sent& sent : GetSentOn(IdOf(channel, 5))) {
         const auto* b = reinterpret_cast<const quint8*>(sent.bytes.constData());
         if (sent.bytes.size() == 5)
-            acks.append({quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24, b[4]});
+            acks.append(
+                {quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24, b[4]});
     }
     return acks;
 }
@@ -169,7 +171,8 @@ void WirelessSensorEmulator::SendPacket(int channel, const QByteArray& packet)
     Deliver(IdOf(channel, 4), packet);
 }
 
-void WirelessSensorEmulator::StreamPayloads(int channel, const QVector<QByteArray>& payloads, const QVector<int>& drop)
+void WirelessSensorEmulator::StreamPayloads(int channel, const QVector<QByteArray>& payloads,
+                                            const QVector<int>& drop)
 {
     for (int i = 0; i < payloads.size(); ++i) {
         QByteArray packet;
@@ -292,7 +295,8 @@ bool WirelessSensorEmulator::SetNotify(quint32 characteristicId, bool on)
     return true;
 }
 
-bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* bytes, int length, bool responseWanted)
+bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* bytes, int length,
+                                      bool responseWanted)
 {
     Q_UNUSED(responseWanted);
     const QByteArray data(reinterpret_cast<const char*>(bytes), length);
@@ -313,6 +317,21 @@ bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* by
         if (role != 2 || length < 1)
             return true;
         Reply reply = m_replies.value(bytes[0]);
+        QVector<QByteArray> after;
+        if (m_commandHandler && m_commandHandler(channel, data, &reply, &after)) {
+            if (!reply.silent) {
+                response.append(char(192));
+                response.append(char(reply.error));
+                response.append(char(bytes[0]));
+                response.append(reply.payload);
+            }
+            lock.unlock();
+            if (!response.isEmpty())
+                Respond(channel, response);
+            for (const QByteArray& frame : after)
+                Respond(channel, frame);
+            return true;
+        }
         if (bytes[0] == 53 && length >= 2 && !m_replies.contains(53)) {
             // The probe line: writes reach the probe, reads take its answer.
             if (bytes[1] == 0) {
@@ -343,7 +362,14 @@ bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* by
     return true;
 }
 
-bool WirelessSensorEmulator::DeliverData(quint32 characteristicId, const quint8* bytes, int length, int unused)
+void WirelessSensorEmulator::SetCommandHandler(CommandHandler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_commandHandler = std::move(handler);
+}
+
+bool WirelessSensorEmulator::DeliverData(quint32 characteristicId, const quint8* bytes, int length,
+                                         int unused)
 {
     Q_UNUSED(unused);
     IBLEDeviceEvents* sink = GetEventHandler();

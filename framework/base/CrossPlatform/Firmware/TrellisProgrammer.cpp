@@ -1,5 +1,6 @@
 #include "Firmware/TrellisProgrammer.h"
 
+#include "Firmware/BleSensorWriter.h"
 #include "Firmware/CC26xxBootloader.h"
 #include "Firmware/SpiSensorWriter.h"
 
@@ -742,4 +743,29 @@ bool TrellisProgrammer::SpiRead(int channel, void* buffer, int count)
 bool TrellisProgrammer::WriteFirmwareToSpiPicDevice(int channel)
 {
     return SpiSensorWriter(*this).WriteFirmwareToSpiPicDevice(channel);
+}
+
+bool TrellisProgrammer::WriteFirmwareToBleModule()
+{
+    return BleSensorWriter(*this).WriteFirmwareToBleModule();
+}
+
+bool TrellisProgrammer::WriteFirmwareToFanCart()
+{
+    return BleSensorWriter(*this).WriteFirmwareToFanCart();
+}
+
+bool TrellisProgrammer::WriteFirmwareToWinsenProbe()
+{
+    return BleSensorWriter(*this).WriteFirmwareToWinsenProbe();
+}
+
+bool TrellisProgrammer::WriteFirmwareToAS7262()
+{
+    return BleSensorWriter(*this).WriteFirmwareToAS7262();
+}
+
+bool TrellisProgrammer::DoesAS7262HaveFirmware()
+{
+    return BleSensorWriter(*this).DoesAS7262HaveFirmware();
 }
