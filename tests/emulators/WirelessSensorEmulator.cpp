@@ -42,8 +42,7 @@ void AppendDelta(QByteArray& out, qint32 delta)
 
 } // namespace
 
-WirelessSensorEmulator::WirelessSensorEmulator(const QString& name, int deviceTypeId)
-    : IBLEDevice(name, deviceTypeId)
+WirelessSensorEmulator::WirelessSensorEmulator(const QString& name, int deviceTypeId) : IBLEDevice(name, deviceTypeId)
 {
 }
 
@@ -129,8 +128,7 @@ QVector<std::pair<quint32, int>> WirelessSensorEmulator::GetAcks(int channel) co
     for (const Sent& sent : GetSentOn(IdOf(channel, 5))) {
         const auto* b = reinterpret_cast<const quint8*>(sent.bytes.constData());
         if (sent.bytes.size() == 5)
-            acks.append(
-                {quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24, b[4]});
+            acks.append({quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24, b[4]});
     }
     return acks;
 }
@@ -171,8 +169,7 @@ void WirelessSensorEmulator::SendPacket(int channel, const QByteArray& packet)
     Deliver(IdOf(channel, 4), packet);
 }
 
-void WirelessSensorEmulator::StreamPayloads(int channel, const QVector<QByteArray>& payloads,
-                                            const QVector<int>& drop)
+void WirelessSensorEmulator::StreamPayloads(int channel, const QVector<QByteArray>& payloads, const QVector<int>& drop)
 {
     for (int i = 0; i < payloads.size(); ++i) {
         QByteArray packet;
@@ -295,8 +292,7 @@ bool WirelessSensorEmulator::SetNotify(quint32 characteristicId, bool on)
     return true;
 }
 
-bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* bytes, int length,
-                                      bool responseWanted)
+bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* bytes, int length, bool responseWanted)
 {
     Q_UNUSED(responseWanted);
     const QByteArray data(reinterpret_cast<const char*>(bytes), length);
@@ -368,8 +364,7 @@ void WirelessSensorEmulator::SetCommandHandler(CommandHandler handler)
     m_commandHandler = std::move(handler);
 }
 
-bool WirelessSensorEmulator::DeliverData(quint32 characteristicId, const quint8* bytes, int length,
-                                         int unused)
+bool WirelessSensorEmulator::DeliverData(quint32 characteristicId, const quint8* bytes, int length, int unused)
 {
     Q_UNUSED(unused);
     IBLEDeviceEvents* sink = GetEventHandler();

@@ -89,8 +89,7 @@ public:
     // Compressed payloads of 16-bit samples, each packet at most
     // packetPayload bytes; a delta may run across a packet boundary when
     // split is true. The first sample is taken relative to previous.
-    static QVector<QByteArray> Compress(const QVector<qint32>& samples, qint32 previous, int packetPayload,
-                                        bool split);
+    static QVector<QByteArray> Compress(const QVector<qint32>& samples, qint32 previous, int packetPayload, bool split);
 
     // IBLEDevice.
     bool Connect(int timeoutMs) override;

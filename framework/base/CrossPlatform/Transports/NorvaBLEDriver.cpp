@@ -20,8 +20,7 @@
 
 namespace {
 
-enum Command : int
-{
+enum Command : int {
     kNoOp = 0,
     kSetSamplePeriod = 1,
     kSetSampleSize = 2,
@@ -50,8 +49,7 @@ enum Command : int
     kSetCompression = 58,
 };
 
-enum Response : int
-{
+enum Response : int {
     kBurstData = 10,
     kBurstDone = 11,
     kSync = 129,
@@ -210,9 +208,8 @@ void NorvaBLEDriver::ReadConnectionInfo(const char* what)
         m_maxRecvPacket = kDefaultPacket;
         m_extendedPackets = false;
     }
-    qDebug("%s: maxSendPkt=%d maxRecvPkt=%d ConnInterval=%dms heap=%d ExtdPkts=%d", what,
-           int(m_maxSendPacket), int(m_maxRecvPacket), info.connectionIntervalMs, info.heap,
-           int(info.extendedPackets));
+    qDebug("%s: maxSendPkt=%d maxRecvPkt=%d ConnInterval=%dms heap=%d ExtdPkts=%d", what, int(m_maxSendPacket),
+           int(m_maxRecvPacket), info.connectionIntervalMs, info.heap, int(info.extendedPackets));
 }
 
 void NorvaBLEDriver::SetEventHandler(INorvaBLEDriverEvents* handler)
@@ -257,8 +254,7 @@ bool NorvaBLEDriver::SendData(int channel, int role, const quint8* bytes, int si
     if (!device)
         return false;
     if (!device->SendData(CharacteristicId(channel, role), bytes, size, false)) {
-        qDebug("Failed to send data: ch=%d, cmd=%d, size=%d, needResp=%d", channel, role, size,
-               int(responseWanted));
+        qDebug("Failed to send data: ch=%d, cmd=%d, size=%d, needResp=%d", channel, role, size, int(responseWanted));
         return false;
     }
     return true;
@@ -290,8 +286,8 @@ bool NorvaBLEDriver::SendGenericData(int channel, int command, const quint8* pay
         m_responseLength = 0;
     }
     if (!device->SendData(CharacteristicId(channel, kRoleCommand), packet, length + 1, false)) {
-        qDebug("Failed to send generic data: ch=%d, gcmd=%d, size=%d, needResp=%d", channel, command,
-               length + 1, int(responseWanted));
+        qDebug("Failed to send generic data: ch=%d, gcmd=%d, size=%d, needResp=%d", channel, command, length + 1,
+               int(responseWanted));
         return false;
     }
     if (waitMs <= 0)
@@ -631,8 +627,7 @@ bool NorvaBLEDriver::XferSingleTrellisSpiData(int index, const quint8* write, in
     return true;
 }
 
-bool NorvaBLEDriver::XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read,
-                                        int readCount)
+bool NorvaBLEDriver::XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount)
 {
     if (writeCount > kSpiPiece && readCount > 0) {
         qDebug("XferTrellisSpiData: Write count %d is too long", writeCount);
@@ -644,13 +639,11 @@ bool NorvaBLEDriver::XferTrellisSpiData(int index, const quint8* write, int writ
     if (!XferSingleTrellisSpiData(index, write, written, read, readSoFar))
         return false;
     for (; written < writeCount; written += kSpiPiece) {
-        if (!XferSingleTrellisSpiData(index, write + written, qMin(kSpiPiece, writeCount - written), nullptr,
-                                      0))
+        if (!XferSingleTrellisSpiData(index, write + written, qMin(kSpiPiece, writeCount - written), nullptr, 0))
             return false;
     }
     for (; readSoFar < readCount; readSoFar += kSpiPiece) {
-        if (!XferSingleTrellisSpiData(index, nullptr, 0, read + readSoFar,
-                                      qMin(kSpiPiece, readCount - readSoFar)))
+        if (!XferSingleTrellisSpiData(index, nullptr, 0, read + readSoFar, qMin(kSpiPiece, readCount - readSoFar)))
             return false;
     }
     return true;
@@ -819,8 +812,7 @@ void NorvaBLEDriver::OnDisconnected(int code)
 
 namespace {
 
-enum ProbeCommandCode : int
-{
+enum ProbeCommandCode : int {
     kProbeLine = 53,
     kCommand54 = 54,
     kDeviceSpecific = 55,
@@ -829,8 +821,7 @@ enum ProbeCommandCode : int
     kCommand59 = 59,
 };
 
-enum ProbeSub : int
-{
+enum ProbeSub : int {
     kProbeWriteSub = 0,
     kProbeReadSub = 1,
     kProbePrepare = 2,

@@ -72,10 +72,7 @@ public:
     // scanner (either may be null).
     static IBLEDevice* FindOnScanners(IBLEScanner* bridge, IBLEScanner* dongle, const QString& name);
 
-    static quint32 CharacteristicId(int channel, int role)
-    {
-        return 0x4A000000u | quint32(channel) << 8 | quint32(role);
-    }
+    static quint32 CharacteristicId(int channel, int role) { return 0x4A000000u | quint32(channel) << 8 | quint32(role); }
 
     bool Connect(const QString& name);
     // Takes a connected device (not owned), becomes its sink and reads its
@@ -130,8 +127,7 @@ public:
     bool SyncReadSysTimestamp(quint32& a, quint32& b);
     bool SyncReadScanTimestamps(bool second, QVector<quint32>& list);
     bool SetCompression(int index, bool on, int shift);
-    bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read,
-                                  int readCount);
+    bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
     bool XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
 
     // Burst memory and flash. A transfer moves 1 to 1024 bytes between the
