@@ -137,7 +137,9 @@ public:
             m_answer = QByteArray("\x03\x40\x40", 3);
         } else if (bytes[2] == 0x2A) {
             const int count = bytes[8];
-            m_answer = QByteArray(2, '\0') + image.mid(int(bytes[5]) << 16 | int(bytes[6]) << 8 | bytes[7], count);
+            m_answer =
+                QByteArray(2, '\0') +
+                image.mid(int(bytes[3]) << 24 | int(bytes[4]) << 16 | int(bytes[5]) << 8 | bytes[6], count);
             m_answer[0] = char(count + 2);
             uint sum = 0;
             for (int i = 2; i < m_answer.size(); ++i)

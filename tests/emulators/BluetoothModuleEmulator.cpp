@@ -140,6 +140,12 @@ void BluetoothModuleEmulator::SetStatusLength(int length)
     m_statusLength = length;
 }
 
+void BluetoothModuleEmulator::SetAnnouncedStatusLength(int length)
+{
+    QMutexLocker lock(&m_mutex);
+    m_announcedLength = length;
+}
+
 void BluetoothModuleEmulator::SetSilent(bool silent)
 {
     QMutexLocker lock(&m_mutex);
@@ -471,8 +477,9 @@ void BluetoothModuleEmulator::HandleDfuLocked(const BcspPacket& packet)
     answer.acknowledge = m_expectedSequence;
     answer.payload[0] = uchar(type);
     answer.payload[1] = uchar(request);
-    answer.payload[2] = uchar(answerData.size());
-    answer.payload[3] = uchar(answerData.size() >> 8);
+    const int announced = type == 0xA1 && m_announcedLength >= 0 ? m_announcedLength : int(answerData.size());
+    answer.payload[2] = uchar(announced);
+    answer.payload[3] = uchar(announced >> 8);
     for (int i = 0; i < answerData.size(); ++i)
         answer.payload[4 + i] = uchar(answerData[i]);
     answer.length = 4 + int(answerData.size());

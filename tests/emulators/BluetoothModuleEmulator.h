@@ -73,6 +73,9 @@ public:
     void RepeatNextAnswer();
     // Status answers carry this many data bytes (6 is right).
     void SetStatusLength(int length);
+    // Status answers announce this many data bytes whatever they carry (-1:
+    // what they carry).
+    void SetAnnouncedStatusLength(int length);
     // The boot mode never sends a link message.
     void SetSilent(bool silent);
     // Bytes sent before every frame.
@@ -135,6 +138,7 @@ private:
 
     bool m_repeatNext = false;
     int m_statusLength = 6;
+    int m_announcedLength = -1;
     bool m_silent = false;
     QByteArray m_noise;
     bool m_corruptNext = false;

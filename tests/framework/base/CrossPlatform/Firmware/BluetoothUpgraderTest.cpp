@@ -292,6 +292,44 @@ TEST_F(BluetoothUpgraderTest, AStatusAnswerLongerThanAskedIsNotTakenAndTheReques
     EXPECT_TRUE(m_module.GetStoredImage().isEmpty());
 }
 
+TEST_F(BluetoothUpgraderTest, AStatusAnswerThatIsNotExactlyAskedForTimesOutAfterTwoSeconds)
+{
+    BluetoothUpgrader upgrader;
+    Prepare(upgrader);
+    ASSERT_TRUE(upgrader.OpenFile(WriteFile(DfuFileSuffix::Append(ModulePayload(10), 0x0A12, 1, 1))));
+    // Up to the established link with the module in DFU idle.
+    while (upgrader.GetState() < 2 && m_nowMs < 10000)
+        ASSERT_TRUE(upgrader.ProcessPackets());
+    ASSERT_EQ(upgrader.GetState(), 2);
+
+    struct
+    {
+        const char* name;
+        int carried;
+        int announced;
+    } cases[] = {
+        {"longer than asked", 8, -1},
+        {"announcing more than it carries", 2, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_module.SetStatusLength(c.carried);
+        m_module.SetAnnouncedStatusLength(c.announced);
+        MessageCapture log;
+        const qint64 start = m_nowMs;
+        BluetoothUpgrader::DfuStatus status;
+        EXPECT_FALSE(upgrader.DfuGetStatus(&status));
+        EXPECT_GE(m_nowMs - start, 2000);
+        EXPECT_LE(m_nowMs - start, 2020);
+        EXPECT_TRUE(log.GetLines().contains("!!! Error: Packet response timeout"));
+    }
+    m_module.SetStatusLength(6);
+    m_module.SetAnnouncedStatusLength(-1);
+    BluetoothUpgrader::DfuStatus status;
+    ASSERT_TRUE(upgrader.DfuGetStatus(&status));
+    EXPECT_EQ(status.state, 2);
+}
+
 TEST_F(BluetoothUpgraderTest, AModuleThatNeverAnswersFailsTheInitAfterTenSeconds)
 {
     m_module.SetSilent(true);
