@@ -87,6 +87,7 @@ void BluetoothUpgrader::Init(TrellisDriver* driver)
     m_state = 0;
     m_block = 0;
     m_file.clear();
+    m_fileOpen = false;
     m_fileSize = 0;
     m_filePosition = 0;
     m_lastProgress = -1;
@@ -96,6 +97,10 @@ void BluetoothUpgrader::Init(TrellisDriver* driver)
 
 bool BluetoothUpgrader::OpenFile(const QString& path)
 {
+    m_fileOpen = false;
+    m_file.clear();
+    m_fileSize = 0;
+    m_filePosition = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Log(QStringLiteral("Can't open firmware file %1").arg(path));
@@ -110,6 +115,7 @@ bool BluetoothUpgrader::OpenFile(const QString& path)
         return false;
     }
     m_file = bytes.left(bytes.size() - DfuFileSuffix::kSize);
+    m_fileOpen = true;
     m_fileSize = m_file.size();
     m_filePosition = 0;
     return true;
@@ -442,7 +448,7 @@ bool BluetoothUpgrader::ProcessPackets()
 
 bool BluetoothUpgrader::DoUpgrade()
 {
-    if (!m_driver || m_file.isNull()) {
+    if (!m_driver || !m_fileOpen) {
         Log(QStringLiteral("Error!!!: No module or no firmware file"));
         return false;
     }

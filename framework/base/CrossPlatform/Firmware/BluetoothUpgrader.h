@@ -117,7 +117,8 @@ private:
     int m_lastReceivedSequence = 7;
     int m_state = 0;
     int m_block = 0;
-    QByteArray m_file;
+    QByteArray m_file; // the file without its suffix
+    bool m_fileOpen = false;
     qint64 m_fileSize = 0;
     qint64 m_filePosition = 0;
     int m_lastProgress = -1;

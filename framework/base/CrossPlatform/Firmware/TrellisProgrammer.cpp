@@ -631,8 +631,10 @@ bool TrellisProgrammer::WriteFirmwareToUsbControllerEeprom()
 
 bool TrellisProgrammer::WriteFirmwareToBleModuleViaBootloader(bool blank)
 {
-    if (!m_trellis || m_data.isEmpty())
+    if (!m_trellis || m_data.isEmpty()) {
+        qDebug().noquote() << (m_trellis ? "No firmware to write to the BLE module" : "No driver for the BLE module");
         return false;
+    }
     CC26xxBootloader bootloader;
     if (m_bootloaderPort)
         bootloader.SetSerialPort(m_bootloaderPort, m_bootloaderTimeoutMs);

@@ -73,10 +73,12 @@ TEST_F(BTModuleSettingsTest, AFaultyListingFailsWhileTheOtherFieldsAreStillRead)
         settings.SetSleepFunction([](int) {});
         MessageCapture log;
         EXPECT_EQ(settings.LoadSettings(), c.line.isEmpty());
-        if (!c.line.isEmpty())
+        if (!c.line.isEmpty()) {
             EXPECT_TRUE(log.GetLines().contains(c.line)) << log.GetLines().join('|').toStdString();
-        if (c.packed >= 0)
+        }
+        if (c.packed >= 0) {
             EXPECT_EQ(settings.GetPackedVersion(), c.packed);
+        }
         EXPECT_EQ(settings.GetAddressText(), c.addressText);
         EXPECT_EQ(settings.GetName(), c.name_);
     }

@@ -125,8 +125,9 @@ TEST(BcspCodecTest, DamagedAndUnframedInputIsDroppedAndTheNextPacketStillComes)
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(packets[0].payload), packets[0].length), "ok");
         const QStringList lines = log.GetLines();
         EXPECT_EQ(lines.size(), c.logsCrc ? 1 : 0) << lines.join('|').toStdString();
-        if (c.logsCrc)
+        if (c.logsCrc) {
             EXPECT_TRUE(lines.first().startsWith("Pkt Failed CRC: "));
+        }
     }
 }
 

@@ -156,8 +156,9 @@ TEST_F(CC26xxBootloaderTest, AnswersAreCheckedByTheirChecksumOnlyPastTwoBytes)
         m_chip.ReplaceNextAnswer(c.answer);
         MessageCapture log;
         EXPECT_EQ(m_bootloader.GetStatus(), c.status);
-        if (c.answer == Hex("032524"))
+        if (c.answer == Hex("032524")) {
             EXPECT_TRUE(LogHas(log, "CC26xxBootloader::DoCmd: Checksum failed: 0024/0025"));
+        }
     }
     // A status read asks for the answer (wValue 1) and reads it at wValue 0.
     const QVector<EmulatedRequest> requests = m_device.GetRequests(0xFB);
