@@ -791,6 +791,7 @@ bool TrellisEmulator::ExtendedLocked(const EmulatedRequest& r, QByteArray* answe
     case 0x17:
     case 0x1B:
     case 0x21:
+    case 0x27:
     case 0x28:
         return !r.in;
     case 0x04:

@@ -315,6 +315,21 @@ bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* by
         if (role != 2 || length < 1)
             return true;
         Reply reply = m_replies.value(bytes[0]);
+        QVector<QByteArray> after;
+        if (m_commandHandler && m_commandHandler(channel, data, &reply, &after)) {
+            if (!reply.silent) {
+                response.append(char(192));
+                response.append(char(reply.error));
+                response.append(char(bytes[0]));
+                response.append(reply.payload);
+            }
+            lock.unlock();
+            if (!response.isEmpty())
+                Respond(channel, response);
+            for (const QByteArray& frame : after)
+                Respond(channel, frame);
+            return true;
+        }
         if (bytes[0] == 53 && length >= 2 && !m_replies.contains(53)) {
             // The probe line: writes reach the probe, reads take its answer.
             if (bytes[1] == 0) {
@@ -343,6 +358,12 @@ bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* by
     }
     Respond(channel, response);
     return true;
+}
+
+void WirelessSensorEmulator::SetCommandHandler(CommandHandler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_commandHandler = std::move(handler);
 }
 
 bool WirelessSensorEmulator::DeliverData(quint32 characteristicId, const quint8* bytes, int length, int unused)

@@ -41,7 +41,15 @@ public:
     // probe last answered, the probe's answer (empty: not yet).
     using ProbeResponder = std::function<QByteArray(const QByteArray& written)>;
 
+    // Answers a generic command before the scripted replies: true when it
+    // took the command (its reply in *reply), with frames to deliver after
+    // the reply on the channel's response characteristic in *after. Runs
+    // under the emulator's lock.
+    using CommandHandler =
+        std::function<bool(int channel, const QByteArray& command, Reply* reply, QVector<QByteArray>* after)>;
+
     explicit WirelessSensorEmulator(const QString& name = QStringLiteral("WSN 123"), int deviceTypeId = 1024);
+    void SetCommandHandler(CommandHandler handler);
 
     // Scripting.
     void SetConnectResult(bool ok);
@@ -104,6 +112,7 @@ private:
     bool m_notifyFailing = false;
     bool m_sendFails = false;
     QMap<int, Reply> m_replies;
+    CommandHandler m_commandHandler;
     QVector<quint32> m_notifyIds;
     QVector<Sent> m_sent;
     std::deque<std::pair<int, QByteArray>> m_held;

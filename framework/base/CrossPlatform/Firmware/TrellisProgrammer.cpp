@@ -1,5 +1,9 @@
 #include "Firmware/TrellisProgrammer.h"
 
+#include "Firmware/BleSensorWriter.h"
+#include "Firmware/CC26xxBootloader.h"
+#include "Firmware/SpiSensorWriter.h"
+
 #include "FirmwareFiles/FirmwareImage.h"
 #include "Foundation/Timers/SleepMilliseconds.h"
 #include "Transports/QuartzDriver.h"
@@ -185,14 +189,16 @@ bool TrellisProgrammer::WriteFirmwareToRoamerFlash()
         const int count = ChunkAt(size, position);
         m_trellis->DisplayText(16, PercentText(qint64(position) * 100 / size).constData());
         int received = 0;
-        if (!m_trellis->ReadExtMemory(quint32(position), readBack.data(), count, &received) || received != count)
+        if (!m_trellis->ReadExtMemory(quint32(position), readBack.data(), count, &received) ||
+            received != count)
             return SetLastError(kReadBackFailed);
         if (!std::all_of(readBack.constBegin(), readBack.constBegin() + count,
                          [](char byte) { return uchar(byte) == 0xFF; }))
             return SetLastError(kNotBlank);
         if (!m_trellis->WriteExtMemory(quint32(position), m_data.constData() + position, count))
             return SetLastError(kFlashWriteFailed);
-        if (!m_trellis->ReadExtMemory(quint32(position), readBack.data(), count, &received) || received != count)
+        if (!m_trellis->ReadExtMemory(quint32(position), readBack.data(), count, &received) ||
+            received != count)
             return SetLastError(kReadBackFailed);
         if (std::memcmp(readBack.constData(), m_data.constData() + position, size_t(count)) != 0)
             return SetLastError(kVerifyFailed);
@@ -226,7 +232,8 @@ bool TrellisProgrammer::WriteFirmwareToDynamoConfigEeprom()
             return SetLastError(kReadBackFailed);
         if (std::memcmp(readBack.constData(), m_data.constData() + position, size_t(count)) != 0)
             return SetLastError(kVerifyFailed);
-        ReportProgress(int(qint64(position - int(kDynamoStagingBase)) * 95 / (size - int(kDynamoStagingBase))));
+        ReportProgress(
+            int(qint64(position - int(kDynamoStagingBase)) * 95 / (size - int(kDynamoStagingBase))));
     }
     if (!m_trellis->ProgramFlashFromRam(kDynamoFlashBase, kDynamoStagingBase, 0x18000))
         return SetLastError(kCommandFailed);
@@ -364,8 +371,9 @@ bool TrellisProgrammer::WritePelicaProgrammable(bool fpga)
     ReportProgress(0);
     if (!WritePelicaRamStaging(W, kMemoryWriteFailed) || !VerifyPelicaMemory(kPelicaStagingBase, W, W))
         return false;
-    const bool copying = fpga ? m_trellis->ProgramFpgaFromRam(0, kPelicaStagingBase, quint32(size + 4))
-                              : m_trellis->ProgramMsp430FromRam(0x8000, kPelicaStagingBase, quint32(size + 4));
+    const bool copying = fpga
+                             ? m_trellis->ProgramFpgaFromRam(0, kPelicaStagingBase, quint32(size + 4))
+                             : m_trellis->ProgramMsp430FromRam(0x8000, kPelicaStagingBase, quint32(size + 4));
     if (!copying)
         return SetLastError(kCommandFailed);
     CopyPhases phases;
@@ -409,7 +417,8 @@ bool TrellisProgrammer::WriteFirmwareToArmDevice()
 
     ReportProgress(0);
     const int rounded = (size + kSectorSize - 1) / kSectorSize * kSectorSize;
-    for (quint32 address = kArmFlashBase; address < kArmFlashBase + quint32(rounded); address += kSectorSize) {
+    for (quint32 address = kArmFlashBase; address < kArmFlashBase + quint32(rounded);
+         address += kSectorSize) {
         if (!m_trellis->EraseExtMemorySector(address))
             return SetLastError(kCommandFailed);
         ReportProgress(int(qint64(address - kArmFlashBase) * 25 / rounded));
@@ -456,7 +465,8 @@ bool TrellisProgrammer::WriteFirmwareToUsbBridge()
     for (quint32 address = kUsbBridgeFlashBase; address < kUsbBridgeFlashBase + quint32(rounded);
          address += kSectorSize) {
         if (!m_trellis->EraseExtMemorySector(address)) {
-            qDebug().noquote() << QStringLiteral("WriteFirmwareToUsbBridge: Erase failed at addr=%1").arg(Hex8(address));
+            qDebug().noquote()
+                << QStringLiteral("WriteFirmwareToUsbBridge: Erase failed at addr=%1").arg(Hex8(address));
             return SetLastError(kCommandFailed);
         }
         ReportProgress(int(qint64(address - kUsbBridgeFlashBase) * 25 / rounded));
@@ -472,7 +482,8 @@ bool TrellisProgrammer::WriteFirmwareToUsbBridge()
         readBack.fill(char(0xFF));
         int received = 0;
         if (!m_trellis->ReadMemory(address, readBack.data(), kPageSize, &received)) {
-            qDebug().noquote() << QStringLiteral("WriteFirmwareToUsbBridge: Read failed at addr=%1").arg(Hex8(address));
+            qDebug().noquote()
+                << QStringLiteral("WriteFirmwareToUsbBridge: Read failed at addr=%1").arg(Hex8(address));
             return SetLastError(kReadBackFailed);
         }
         if (std::memcmp(readBack.constData(), m_data.constData() + offset, kPageSize) != 0) {
@@ -530,7 +541,8 @@ bool TrellisProgrammer::WriteFirmwareToQuartzConfigEeprom()
         const int count = ChunkAt(size, position);
         bool written = false;
         for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
-            written = m_quartz->WriteMemory(false, address + quint32(position), m_data.constData() + position, count);
+            written = m_quartz->WriteMemory(false, address + quint32(position), m_data.constData() + position,
+                                            count);
         if (!written)
             return SetLastError(kWriteFailed);
         ReportProgress(int(qint64(position) * 80 / size));
@@ -590,7 +602,8 @@ bool TrellisProgrammer::WriteFirmwareToUsbControllerEeprom()
 
     const int total = int(image.size());
     for (int offset = 0; offset < total; offset += kEepromChunk) {
-        if (!m_trellis->WriteConfigEeprom(image.constData() + offset, offset, std::min(kEepromChunk, total - offset)))
+        if (!m_trellis->WriteConfigEeprom(image.constData() + offset, offset,
+                                          std::min(kEepromChunk, total - offset)))
             return SetLastError(kWriteFailed);
     }
     Sleep(100);
@@ -612,4 +625,149 @@ bool TrellisProgrammer::WriteFirmwareToUsbControllerEeprom()
         std::memcmp(readBack, image.constData(), size_t(std::min(kEepromChunk, total))) != 0)
         return SetLastError(kVerifyFailed);
     return true;
+}
+
+// ---- CC26xx ROM bootloader ------------------------------------------------------------------
+
+bool TrellisProgrammer::WriteFirmwareToBleModuleViaBootloader(bool blank)
+{
+    if (!m_trellis || m_data.isEmpty()) {
+        qDebug().noquote() << (m_trellis ? "No firmware to write to the BLE module" : "No driver for the BLE module");
+        return false;
+    }
+    CC26xxBootloader bootloader;
+    if (m_bootloaderPort)
+        bootloader.SetSerialPort(m_bootloaderPort, m_bootloaderTimeoutMs);
+    else
+        bootloader.SetDriver(m_trellis->GetUsbDriver());
+    ReportProgress(0);
+
+    if (!m_trellis->ResetModule(blank ? 1 : 2)) {
+        qDebug().noquote() << "Failed to reset BLE module";
+        return false;
+    }
+    Sleep(500);
+    if (!bootloader.AutoBaud()) {
+        qDebug().noquote() << "Warning: could not auto-set baud rate after blank device reset";
+        if (!m_trellis->RestartModule()) {
+            qDebug().noquote() << "Failed to reset BLE module";
+            return false;
+        }
+        Sleep(500);
+        if (!bootloader.AutoBaud()) {
+            qDebug().noquote() << "Failed to auto-set baud rate";
+            return false;
+        }
+    }
+    if (!bootloader.Ping()) {
+        qDebug().noquote() << "Warning: Failed to ping device after force boot mode";
+        return false;
+    }
+    if (!bootloader.BankErase()) {
+        qDebug().noquote() << "Failed to erase device flash";
+        return false;
+    }
+    const int size = int(m_data.size());
+    if (!bootloader.Download(0, quint32(size))) {
+        qDebug().noquote() << "Failed to prep for download";
+        return false;
+    }
+    int status = bootloader.GetStatus();
+    if (status != CC26xxBootloader::kStatusSuccess) {
+        qDebug().noquote() << QStringLiteral("Status 0x%1 from prep for download")
+                                  .arg(status & 0xFF, 2, 16, QLatin1Char('0'));
+        return false;
+    }
+    for (int position = 0; position < size; position += kBootloaderChunk) {
+        const int count = std::min(kBootloaderChunk, size - position);
+        if (!bootloader.SendData(m_data.constData() + position, count)) {
+            qDebug().noquote() << QStringLiteral("Failed to send %1 bytes of data to addr 0x%2")
+                                      .arg(count)
+                                      .arg(Hex8(quint32(position)));
+            return false;
+        }
+        // A chunk the chip refused (a flash fault, a download it lost) is only
+        // told by its status: the transfer itself went through.
+        status = bootloader.GetStatus();
+        if (status != CC26xxBootloader::kStatusSuccess) {
+            qDebug().noquote() << QStringLiteral("Status 0x%1 after %2 bytes of data to addr 0x%3")
+                                      .arg(status & 0xFF, 2, 16, QLatin1Char('0'))
+                                      .arg(count)
+                                      .arg(Hex8(quint32(position)));
+            return false;
+        }
+        ReportProgress(int(qint64(position) * 100 / size));
+    }
+    // The chip runs what its flash holds, so the flash must hold the image.
+    QByteArray readBack(CC26xxBootloader::kMaxDataSize, '\0');
+    for (int position = 0; position < size; position += CC26xxBootloader::kMaxDataSize) {
+        const int count = std::min(int(CC26xxBootloader::kMaxDataSize), size - position);
+        if (!bootloader.MemoryRead(quint32(position), readBack.data(), count)) {
+            qDebug().noquote() << QStringLiteral("Failed to read back %1 bytes at addr 0x%2")
+                                      .arg(count)
+                                      .arg(Hex8(quint32(position)));
+            return false;
+        }
+        if (std::memcmp(readBack.constData(), m_data.constData() + position, size_t(count)) != 0) {
+            qDebug().noquote() << QStringLiteral("Verify failed near addr 0x%1").arg(Hex8(quint32(position)));
+            return false;
+        }
+    }
+    if (!m_trellis->RestartModule()) {
+        qDebug().noquote() << "Failed to reset the BLE module";
+        return false;
+    }
+    ReportProgress(100);
+    return true;
+}
+
+// ---- Sensors --------------------------------------------------------------------------------------
+
+bool TrellisProgrammer::SpiWrite(int channel, const void* bytes, int count)
+{
+    if (m_trellis)
+        return m_trellis->WriteSpiData(channel, 0, 0, 0, bytes, count);
+    if (m_quartz)
+        return m_quartz->WriteSpiData(channel, bytes, count);
+    return false;
+}
+
+bool TrellisProgrammer::SpiRead(int channel, void* buffer, int count)
+{
+    int received = 0;
+    if (m_trellis)
+        return m_trellis->ReadSpiData(channel, 0, 0, 0, buffer, count, &received) && received == count;
+    if (m_quartz)
+        return m_quartz->ReadSpiData(channel, buffer, count, &received) && received == count;
+    return false;
+}
+
+bool TrellisProgrammer::WriteFirmwareToSpiPicDevice(int channel)
+{
+    return SpiSensorWriter(*this).WriteFirmwareToSpiPicDevice(channel);
+}
+
+bool TrellisProgrammer::WriteFirmwareToBleModule()
+{
+    return BleSensorWriter(*this).WriteFirmwareToBleModule();
+}
+
+bool TrellisProgrammer::WriteFirmwareToFanCart()
+{
+    return BleSensorWriter(*this).WriteFirmwareToFanCart();
+}
+
+bool TrellisProgrammer::WriteFirmwareToWinsenProbe()
+{
+    return BleSensorWriter(*this).WriteFirmwareToWinsenProbe();
+}
+
+bool TrellisProgrammer::WriteFirmwareToAS7262()
+{
+    return BleSensorWriter(*this).WriteFirmwareToAS7262();
+}
+
+bool TrellisProgrammer::DoesAS7262HaveFirmware()
+{
+    return BleSensorWriter(*this).DoesAS7262HaveFirmware();
 }

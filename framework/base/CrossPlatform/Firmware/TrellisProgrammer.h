@@ -8,6 +8,7 @@
 #include <functional>
 
 class FirmwareImage;
+class ISerialPort;
 class NorvaBLEDriver;
 class QuartzDriver;
 class TrellisDriver;
@@ -63,12 +64,18 @@ public:
     void SetTrellisDriver(TrellisDriver* driver) { m_trellis = driver; }
     void SetQuartzDriver(QuartzDriver* driver) { m_quartz = driver; }
     void SetBleDriver(NorvaBLEDriver* driver) { m_ble = driver; }
+    TrellisDriver* GetTrellisDriver() const { return m_trellis; }
+    QuartzDriver* GetQuartzDriver() const { return m_quartz; }
+    NorvaBLEDriver* GetBleDriver() const { return m_ble; }
     // Copies the image's bytes and bank mask.
     void SetFirmware(const FirmwareImage& image);
     void SetFirmwareData(const QByteArray& data, uint8_t bankMask = 0xFF);
     const QByteArray& GetFirmwareData() const { return m_data; }
     // Null restores the blocking sleep.
     void SetSleepFunction(SleepFunction sleep);
+
+    // Blocks for the time through the sleep function.
+    void Sleep(int milliseconds);
 
     int GetLastError() const { return m_lastError; }
     // Stores the code, logging a failure; true exactly when it is 0.
@@ -88,6 +95,32 @@ public:
     bool WriteFirmwareToPsocDevice();
     bool WriteFirmwareToQuartzConfigEeprom();
     bool WriteFirmwareToUsbControllerEeprom();
+
+    // The CC26xx of a Bluetooth LE sensor through its ROM bootloader (blank:
+    // the chip holds no firmware yet). The bootloader's packets go through
+    // the Trellis driver's USB relay, or the serial line when one is set.
+    // Every chunk's status is checked and the flash is read back against
+    // the image before the chip is restarted. The last error is left alone.
+    bool WriteFirmwareToBleModuleViaBootloader(bool blank);
+    // A serial line wired to the CC26xx's UART, not owned (null: the relay).
+    void SetBootloaderPort(ISerialPort* port, int answerTimeoutMs = 1000)
+    {
+        m_bootloaderPort = port;
+        m_bootloaderTimeoutMs = answerTimeoutMs;
+    }
+    static constexpr int kBootloaderChunk = 128;
+
+    // The sensors' writers (see SpiSensorWriter and BleSensorWriter).
+    bool WriteFirmwareToSpiPicDevice(int channel);
+    bool WriteFirmwareToBleModule();
+    bool WriteFirmwareToFanCart();
+    bool WriteFirmwareToWinsenProbe();
+    bool WriteFirmwareToAS7262();
+    bool DoesAS7262HaveFirmware();
+    // An SPI sensor's bytes through the Trellis driver, else the Quartz
+    // driver; false with neither.
+    bool SpiWrite(int channel, const void* bytes, int count);
+    bool SpiRead(int channel, void* buffer, int count);
 
     // Four 4 KB blocks of zeros at 0x1C000 to 0x1F000 of the staging area;
     // a failed block is error 4.
@@ -129,7 +162,6 @@ private:
     bool WaitForPelicaCopy(const CopyPhases& phases);
     bool WritePelicaProgrammable(bool fpga);
     bool CheckSize(bool haveDriver, int minimum, int maximum);
-    void Sleep(int milliseconds);
 
     int m_lastError = 0;
     QByteArray m_data;
@@ -137,5 +169,7 @@ private:
     TrellisDriver* m_trellis = nullptr;
     QuartzDriver* m_quartz = nullptr;
     NorvaBLEDriver* m_ble = nullptr;
+    ISerialPort* m_bootloaderPort = nullptr;
+    int m_bootloaderTimeoutMs = 1000;
     SleepFunction m_sleep;
 };

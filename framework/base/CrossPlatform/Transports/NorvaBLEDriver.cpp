@@ -1,5 +1,8 @@
 #include "Transports/NorvaBLEDriver.h"
 
+#include "Transports/NorvaBLEBurstTransfer.h"
+
+#include "Foundation/Timers/SleepMilliseconds.h"
 #include "Foundation/Timers/ZStopwatch.h"
 #include "Transports/BLEDScanner.h"
 #include "Transports/BLESocketScanner.h"
@@ -109,6 +112,12 @@ IBLEDevice* NorvaBLEDriver::FindOnScanners(IBLEScanner* bridge, IBLEScanner* don
 NorvaBLEDriver::NorvaBLEDriver(DeviceFinder finder, const IMonotonicClock* clock)
     : m_finder(finder ? std::move(finder) : DeviceFinder(&FindOnProcessScanners)), m_clock(clock)
 {
+    m_burst = std::make_unique<NorvaBLEBurstTransfer>(*this, [this](int ms) {
+        if (m_pause)
+            m_pause(ms);
+        else
+            SleepMilliseconds(ms);
+    });
     for (int i = 0; i < kChannelCount; ++i)
         m_decoders.push_back(std::make_unique<NorvaBLESensorInfo>());
 }
@@ -691,8 +700,14 @@ void NorvaBLEDriver::OnRecvData(int characteristicId, const quint8* bytes, int l
     const int channel = int((id >> 8) & 0xFF);
     const int code = bytes[0];
 
-    if (role == kRoleResponse && (code == kBurstData || code == kBurstDone))
-        return; // Burst transfers are not spoken yet.
+    if (role == kRoleResponse && code == kBurstData) {
+        m_burst->OnBurstData(bytes, length);
+        return;
+    }
+    if (role == kRoleResponse && code == kBurstDone) {
+        m_burst->OnBurstDone(bytes, length);
+        return;
+    }
     if (role == kRoleResponse && code == kGenericResponse) {
         if (length < 3)
             return;
@@ -1102,4 +1117,102 @@ bool NorvaBLEDriver::IsCommand59Set()
         return false;
     const QByteArray response = GetResponsePayload();
     return !response.isEmpty() && response[0] != 0;
+}
+
+// ---- Burst memory and flash ---------------------------------------------------------------------
+
+namespace {
+
+enum FlashCommand : int
+{
+    kEraseFlash = 13,
+    kXferBurstRam = 14,
+    kDoFirmwareUpgrade = 16,
+};
+
+constexpr int kEraseWaitMs = 5000;
+constexpr int kProbeOffSub = 5;
+constexpr int kProbeOnSub = 6;
+constexpr int kSetControlCommand = 55;
+
+} // namespace
+
+bool NorvaBLEDriver::DoBurstWriteTransfer(const quint8* data, int length)
+{
+    QMutexLocker lock(&m_driverMutex);
+    return m_burst->Write(data, length);
+}
+
+bool NorvaBLEDriver::DoBurstReadTransfer(quint8* destination, int length)
+{
+    QMutexLocker lock(&m_driverMutex);
+    return m_burst->Read(destination, length);
+}
+
+int NorvaBLEDriver::GetMaxTransferSize(bool read) const
+{
+    if (!m_extendedPackets)
+        return 256;
+    const int packet = read ? m_maxRecvPacket : m_maxSendPacket;
+    return packet > 65 ? 1024 : packet > 33 ? 512 : 256;
+}
+
+bool NorvaBLEDriver::EraseFlash(quint32 address, int count, int selector)
+{
+    QByteArray payload;
+    WsPutLe32(payload, address);
+    WsPutLe16(payload, quint32(count));
+    payload.append(char(selector));
+    QMutexLocker lock(&m_driverMutex);
+    if (!SendGenericData(0, kEraseFlash, WsBytesOf(payload), payload.size(), true, kEraseWaitMs)) {
+        qDebug("Error %d erasing flash", GetResponseError());
+        return false;
+    }
+    return true;
+}
+
+bool NorvaBLEDriver::XferBurstRam(bool read, int location, quint32 address, int count, quint16* value)
+{
+    QByteArray payload(1, char((location & 0x0F) | (read ? 0x80 : 0)));
+    WsPutLe32(payload, address);
+    WsPutLe16(payload, quint32(count));
+    if (value)
+        *value = 0;
+    QMutexLocker lock(&m_driverMutex);
+    if (!SendGenericData(0, kXferBurstRam, WsBytesOf(payload), payload.size(), true, kWaitMs)) {
+        qDebug("Error %d reading flash into RAM", GetResponseError());
+        return false;
+    }
+    const QByteArray response = GetResponsePayload();
+    if (value && response.size() >= 2)
+        *value = quint16(quint8(response[0]) | quint8(response[1]) << 8);
+    return true;
+}
+
+bool NorvaBLEDriver::RestartDevice(quint32 argument)
+{
+    QByteArray payload;
+    WsPutLe32(payload, argument);
+    return Command(0, kDoFirmwareUpgrade, WsBytesOf(payload), payload.size(), 0);
+}
+
+bool NorvaBLEDriver::SetControl(int control, int value)
+{
+    const quint8 payload[] = {quint8(control), quint8(value)};
+    return Command(0, kSetControlCommand, payload, 2, kWaitMs);
+}
+
+bool NorvaBLEDriver::ProbeSerialFlush()
+{
+    return ProbeCommand(kProbePrepare, nullptr, 0);
+}
+
+bool NorvaBLEDriver::ProbeOff()
+{
+    return ProbeCommand(kProbeOffSub, nullptr, 0);
+}
+
+bool NorvaBLEDriver::ProbeOn()
+{
+    return ProbeCommand(kProbeOnSub, nullptr, 0);
 }

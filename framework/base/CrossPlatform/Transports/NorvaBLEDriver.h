@@ -17,6 +17,7 @@ class IBLEDevice;
 class IBLEScanner;
 class IMonotonicClock;
 class INorvaBLEDriverEvents;
+class NorvaBLEBurstTransfer;
 class NorvaBLESensorInfo;
 
 // What a wireless sensor says of its link (command 39).
@@ -129,6 +130,30 @@ public:
     bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
     bool XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
 
+    // Burst memory and flash. A transfer moves 1 to 1024 bytes between the
+    // computer and the sensor's burst memory (see NorvaBLEBurstTransfer),
+    // holding the driver mutex throughout.
+    bool DoBurstWriteTransfer(const quint8* data, int length);
+    bool DoBurstReadTransfer(quint8* destination, int length);
+    // The largest transfer: 256 without extended packets, else by the
+    // maximum receive (read) or send packet: above 65 1024, above 33 512.
+    int GetMaxTransferSize(bool read = false) const;
+    // Command 13 (5000 ms): count bytes at the address of the sensor's own
+    // flash (selector 0) or of an attached chip (1).
+    bool EraseFlash(quint32 address, int count, int selector);
+    // Command 14 (1000 ms): burst memory to a location's flash at the address,
+    // or (read) the flash into burst memory; value gets the answer's 16-bit
+    // start when there is one, else 0.
+    bool XferBurstRam(bool read, int location, quint32 address, int count, quint16* value = nullptr);
+    // Command 16: the sensor restarts into what its flash holds.
+    bool RestartDevice(quint32 argument);
+    // Command 55 with a control id and value (1000 ms).
+    bool SetControl(int control, int value);
+    // Command 53, sub-commands 2, 5 and 6 (1000 ms each).
+    bool ProbeSerialFlush();
+    bool ProbeOff();
+    bool ProbeOn();
+
     // Probe and accessory commands.
     using Pause = std::function<void(int ms)>;
     // The pauses between a probe request and the read of its reply (null:
@@ -195,6 +220,7 @@ private:
 
     DeviceFinder m_finder;
     Pause m_pause;
+    std::unique_ptr<NorvaBLEBurstTransfer> m_burst;
     const IMonotonicClock* m_clock;
     std::atomic<IBLEDevice*> m_device{nullptr};
     std::atomic<INorvaBLEDriverEvents*> m_handler{nullptr};

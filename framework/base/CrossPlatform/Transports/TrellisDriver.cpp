@@ -819,17 +819,27 @@ bool TrellisDriver::WriteProgrammingParameters(int sub, quint32 a, quint32 b, qu
 
 bool TrellisDriver::PrepareModuleDownload()
 {
-    return ExtendedRequestOut(0x12, 0, 0, nullptr, 0);
+    return ExtendedRequestOut(kModuleRestart, 0, 0, nullptr, 0);
+}
+
+bool TrellisDriver::RestartModule()
+{
+    return ExtendedRequestOut(kModuleRestart, 0, 0, nullptr, 0);
 }
 
 bool TrellisDriver::WriteModuleSerial(const void* data, int length)
 {
-    return ExtendedRequestOut(0x14, 0, 0, data, length);
+    return ExtendedRequestOut(kModuleSerial, 0, 0, data, length);
 }
 
 bool TrellisDriver::ReadModuleSerial(void* buffer, int length, int* transferred)
 {
-    return ExtendedRequestIn(0x14, 0, 0, buffer, length, transferred);
+    return ExtendedRequestIn(kModuleSerial, 0, 0, buffer, length, transferred);
+}
+
+bool TrellisDriver::SetModuleIapState(int state)
+{
+    return ExtendedRequestOut(kModuleIapState, state, 0, nullptr, 0);
 }
 
 bool TrellisDriver::WriteControlWord(quint32 word)
@@ -865,7 +875,7 @@ bool TrellisDriver::ReadModuleVersions(int* versions)
 
 bool TrellisDriver::ResetModule(int mode)
 {
-    return ExtendedRequestOut(0x21, mode, 0, nullptr, 0);
+    return ExtendedRequestOut(kModuleReset, mode, 0, nullptr, 0);
 }
 
 bool TrellisDriver::ReadModuleVersion(int value, int* version)
@@ -897,7 +907,7 @@ bool TrellisDriver::ReadBatteryStatus(quint32* value, bool* flag0, bool* flag1)
 
 bool TrellisDriver::SetModuleSerialParity(int parity)
 {
-    return ExtendedRequestOut(0x28, parity & 0xFF, 0, nullptr, 0);
+    return ExtendedRequestOut(kModuleSerialParity, parity & 0xFF, 0, nullptr, 0);
 }
 
 bool TrellisDriver::ReadInterfaceIdStorage(quint16* idSlots, int* received)

@@ -231,9 +231,27 @@ public:
     bool ReadSpiBusChip(int value, void* buffer, int length, int* transferred);
     // 0x11, 0x17 or 0x1B: the parameters of a chip-programming step.
     bool WriteProgrammingParameters(int sub, quint32 a, quint32 b, quint32 c);
+    // The Bluetooth module's sub-commands, the one table the driver and the
+    // emulated modules share. Parity sits at 0x28 and the iAP switch at 0x27
+    // ("a module setting" of the request table); 0x12 both prepares the
+    // module for a download and restarts it into its firmware.
+    enum ModuleRequest
+    {
+        kModuleRestart = 0x12,
+        kModuleSerial = 0x14,
+        kModuleReset = 0x21,
+        kModuleIapState = 0x27,
+        kModuleSerialParity = 0x28,
+        kModuleUartBaud = 0x2F,
+        kModuleBootloader = 0x32,
+    };
     bool PrepareModuleDownload();                         // 0x12
+    // A plain restart of the module into its firmware (0x12, no data).
+    bool RestartModule();
     bool WriteModuleSerial(const void* data, int length); // 0x14
     bool ReadModuleSerial(void* buffer, int length, int* transferred);
+    // 0x27: the interface's iAP engine on the module link off (0) or on (1).
+    bool SetModuleIapState(int state);
     bool WriteControlWord(quint32 word); // 0x18
     bool ReadControlWord(quint32* word); // 0x19
     // 0x1E: three versions, each (high byte) × 65536 + (low byte).

@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"ModuleVersion", [](D& d) { int v; return d.ReadModuleVersion(3, &v); }, true, 0xFB, 3, 0x2200, 2, ""},
         RequestCase{"Battery", [](D& d) { quint32 v; return d.ReadBatteryStatus(&v, nullptr, nullptr); }, true, 0xFB, 0, 0x2500, 10, ""},
         RequestCase{"Parity", [](D& d) { return d.SetModuleSerialParity(0x1FF); }, false, 0xFB, 0xFF, 0x2800, 0, ""},
+        RequestCase{"ModuleRestart", [](D& d) { return d.RestartModule(); }, false, 0xFB, 0, 0x1200, 0, ""},
+        RequestCase{"IapState", [](D& d) { return d.SetModuleIapState(1); }, false, 0xFB, 1, 0x2700, 0, ""},
         RequestCase{"IdStorageRead", [](D& d) { quint16 s[4]; return d.ReadInterfaceIdStorage(s, nullptr); }, true, 0xFB, 0, 0x3400, 8, ""},
         RequestCase{"IdStorageWrite", [](D& d) { return d.WriteInterfaceIdStorage(kIdSlots); }, false, 0xFB, 0, 0x3400, 8, "05000700ffffffff"},
         RequestCase{"CpuResetHold", [](D& d) { return d.SetUsbCpuReset(true); }, false, 0xA0, 0x7F92, 0, 1, "01"},

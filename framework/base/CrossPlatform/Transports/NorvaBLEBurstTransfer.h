@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMutex>
+#include <QWaitCondition>
+#include <QtGlobal>
+
+#include <functional>
+
+class NorvaBLEDriver;
+
+// The burst transfers of a wireless sensor: up to 1024 bytes between the
+// computer and the sensor's burst memory, announced with command 9, carried
+// as numbered packets (command 10 from the computer, response 10 from the
+// sensor) and closed by a done exchange (command 11, response 11) that
+// reports the packets still missing and a 16-bit checksum; missing packets
+// go again, five times at most.
+//
+// The driver owns one and calls a transfer under its own mutex; responses 10
+// and 11 arrive on the transport's thread through OnBurstData and
+// OnBurstDone, which take only this object's mutex.
+class NorvaBLEBurstTransfer
+{
+public:
+    using Pause = std::function<void(int ms)>;
+
+    static constexpr int kMaxTransfer = 1024;
+    static constexpr int kMaxPackets = 32;
+    static constexpr int kRetries = 5;
+
+    NorvaBLEBurstTransfer(NorvaBLEDriver& driver, Pause pause);
+
+    bool Write(const quint8* data, int length);
+    bool Read(quint8* destination, int length);
+
+    // Response 10 and response 11 (the transport's thread).
+    void OnBurstData(const quint8* bytes, int length);
+    void OnBurstDone(const quint8* bytes, int length);
+
+    // The packet payload for a maximum packet size of the link.
+    static int PacketPayload(int maxPacket);
+    // The complement of the sum of the bytes, 16 bits.
+    static quint16 Checksum(const quint8* bytes, int length);
+
+private:
+    bool StartTransfer(int direction, int length, int payload);
+    bool SendDone();
+    bool WaitForDone(int ms);
+
+    NorvaBLEDriver& m_driver;
+    Pause m_pause;
+
+    QMutex m_mutex;
+    QWaitCondition m_doneChanged;
+    quint32 m_missing = 0;
+    quint8* m_destination = nullptr;
+    int m_readTotal = 0;
+    int m_payload = 16;
+    bool m_done = false;
+    quint16 m_deviceChecksum = 0;
+};
