@@ -30,6 +30,7 @@
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
+#include "Interfaces/BLEInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/PelicaInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
@@ -84,6 +85,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
 
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
+    BLEInterface::RegisterCreator(datasheets);
     PelicaInterface::RegisterCreator(datasheets);
     TrellisDigitalInterface::RegisterCreator(datasheets);
     NorvaDigitalInterface::RegisterCreator();

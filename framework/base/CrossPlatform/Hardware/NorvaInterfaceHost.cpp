@@ -225,3 +225,8 @@ ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& NorvaInterfaceHost::SensorTurne
 {
     return m_hardware.SensorTurnedOn;
 }
+
+Zuzer::IZuzer& NorvaInterfaceHost::GetManager()
+{
+    return m_hardware;
+}

@@ -126,6 +126,34 @@ public:
     bool SyncReadSysTimestamp(quint32& a, quint32& b);
     bool SyncReadScanTimestamps(bool second, QVector<quint32>& list);
     bool SetCompression(int index, bool on, int shift);
+    // Any generic command with its payload; with a wait, true only when its
+    // response arrives in time with error 0, its payload then in response.
+    bool SendCommand(int channel, int command, const QByteArray& payload, int waitMs,
+                     QByteArray* response = nullptr);
+
+    // Non-volatile records of up to 16 bytes, addressed by tag.
+    static constexpr int kMaxNvrBytes = 16;
+    // got: the bytes copied, at most count and what the device sent.
+    bool ReadNVR(int tag, quint8* buffer, int count, int& got);
+    bool WriteNVR(int tag, const quint8* bytes, int count);
+    bool DeleteNVR(int tag);
+
+    // The device's log memory.
+    struct LogStatus
+    {
+        bool logging = false;
+        // The device was told to keep what it logged for a download.
+        bool offerDownload = false;
+        int count = 0;
+        int memory = 0;
+    };
+    static constexpr int kNewLoggedDataTag = 31;
+    static constexpr int kDefaultLogMemory = 131072;
+    // False (status untouched but for offerDownload) when the device does
+    // not answer with at least four bytes.
+    bool GetLogStatus(LogStatus& status);
+    bool StartLogging(qint64 startMs, bool flag);
+    bool StopLogging();
     bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
     bool XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
 

@@ -1,0 +1,1096 @@
+#include "Interfaces/BLEInterface.h"
+
+#include "Datasheets/DatasheetManager.h"
+#include "Hardware/INorvaInterfaceHost.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
+#include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaInterfaceFactory.h"
+#include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaPollContext.h"
+#include "Hardware/NorvaSensor.h"
+#include "Hardware/NorvaTriggerState.h"
+#include "Hardware/INorvaDigitalAdapter.h"
+#include "HardwareInterfaces/BatteryStatusChangedEventArgs.h"
+#include "HardwareInterfaces/ErrorEventArgs.h"
+#include "HardwareInterfaces/InterfaceSubtypeChangedEventArgs.h"
+#include "HardwareInterfaces/ConnectAndHarvestDataQueryEventArgs.h"
+#include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/InterfaceEventArgs.h"
+#include "HardwareInterfaces/InterfaceType.h"
+#include "HardwareInterfaces/SensorEventArgs.h"
+#include "Interfaces/TrellisInterface.h"
+#include "Platform/IKeyboardState.h"
+#include "Platform/ZMonotonicClock.h"
+#include "Transports/IBLEDevice.h"
+#include "Transports/NorvaBLEDriver.h"
+
+#include <QDebug>
+#include <QDomElement>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kPortType = 1024;
+constexpr int kStoredMeasurementType = 1026;
+constexpr int kAccessoryType = 1029;
+constexpr int kZeroFlagType = 1041;
+constexpr int kRangeCodeTypes[] = {1032, 1035};
+constexpr int kRegisterCommandType = 1048;
+constexpr int kCommandSetup = 24;
+constexpr int kCommandProbe = 53;
+constexpr int kCommandDevice = 55;
+constexpr int kCommandAccessoryPort = 43;
+constexpr int kConnectTimeoutMs = 5000;
+constexpr int kWaitMs = 1000;
+constexpr int kSubtypeTag = 10;
+constexpr int kStoredMeasurementTag = 29;
+constexpr int kUserCalTagBase = 12;
+constexpr int kMaxSingleRead = 64;
+constexpr int kMaxTriggerSamples = 512;
+constexpr int kMaxDeviceTrigger = 768;
+constexpr quint16 kImmediateStart = 0xFFFE;
+
+// The periods the device's trigger path can produce, in seconds.
+constexpr double kTriggerPeriods[] = {0.000001, 0.000002, 0.0000025, 0.000004, 0.000005, 0.00001, 0.00002,
+                                      0.000025, 0.00004,  0.00005,  0.0001,    0.0002,   0.00025,  0.0004,
+                                      0.0005,   0.001,    0.002,    0.0025,    0.004,    0.005,    0.01,
+                                      0.02,     0.025,    0.04,     0.05,      0.1};
+
+qint64 HundredNanoseconds(double seconds)
+{
+    return qint64(seconds * 10000000.0 + 0.001);
+}
+
+// Whole periods in a time, bounded so that a huge window cannot overflow.
+int PeriodsIn(double seconds, double period)
+{
+    if (!(period > 0.0) || !(seconds > 0.0))
+        return 0;
+    return int(std::min(seconds / period, 1e9));
+}
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (int value : values)
+        bytes.append(char(value));
+    return bytes;
+}
+
+} // namespace
+
+BLEInterface::BLEInterface(int type, int subtype, DatasheetManager* datasheets, INorvaInterfaceHost* host)
+    : NorvaInterface(datasheets, host), m_sampleBuffer(kSampleBufferSize)
+{
+    SetInterfaceType(type);
+    SetSubType(subtype);
+    ReadInterfaceDatasheet(type);
+    QVector<int> ids;
+    QDomElement datasheet;
+    if (GetDatasheets() && GetDatasheets()->GetInterfaceDatasheet(type, datasheet)) {
+        m_supportsLogging = datasheet.attribute(QStringLiteral("SupportsLogging")).toInt() != 0;
+        for (QDomElement channel = datasheet.firstChildElement(QStringLiteral("Channel")); !channel.isNull();
+             channel = channel.nextSiblingElement(QStringLiteral("Channel")))
+            ids.append(channel.attribute(QStringLiteral("SensorID")).toInt());
+    }
+    m_sensorIdCount = ids.size();
+    m_sensorIds = std::make_unique<std::atomic<int>[]>(size_t(std::max(m_sensorIdCount, 1)));
+    for (int i = 0; i < m_sensorIdCount; ++i)
+        m_sensorIds[size_t(i)] = ids[i];
+}
+
+BLEInterface::~BLEInterface()
+{
+    qDebug("BLE Interface destroyed");
+    m_keepOnRemoval = false;
+    Shutdown();
+    DropDriver();
+}
+
+void BLEInterface::RegisterCreator(DatasheetManager* datasheets, DriverFactory drivers)
+{
+    NorvaInterfaceFactory::RegisterRange(
+        ZData::FirstWirelessSensor, ZData::LastWirelessSensor,
+        [datasheets, drivers](int type, int subtype, INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
+            auto created = std::make_unique<BLEInterface>(type, subtype, datasheets, host);
+            created->SetDriverFactory(drivers);
+            return created;
+        });
+}
+
+// ---- small answers ----
+
+bool BLEInterface::OverBluetooth() const
+{
+    return m_driver && m_driver->GetDevice();
+}
+
+NorvaSensor* BLEInterface::SensorOn(int position) const
+{
+    NorvaInterfaceChannel* channel = GetChannel(position);
+    return channel ? channel->GetNorvaSensor() : nullptr;
+}
+
+QVector<Zuzer::IOutput*> BLEInterface::GetOutputs() const
+{
+    QVector<Zuzer::IOutput*> outputs;
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        if (Zuzer::IOutput* output = GetChannel(i)->GetOutput())
+            outputs.append(output);
+    }
+    return outputs;
+}
+
+bool BLEInterface::IsConnected() const
+{
+    return m_driver != nullptr;
+}
+
+UsbDriver* BLEInterface::GetUsbDriver() const
+{
+    // The USB cable's tunnel is not spoken yet: every driver runs over
+    // Bluetooth LE.
+    return nullptr;
+}
+
+QString BLEInterface::GetConnectionName() const
+{
+    IBLEDevice* device = m_driver ? m_driver->GetDevice() : nullptr;
+    return device ? device->GetName() : QString();
+}
+
+QString BLEInterface::GetDiagnosticText() const
+{
+    BleConnectionInfo info;
+    if (!m_driver || !m_driver->GetBleConnectionInfo(info))
+        return QString();
+    return QString::asprintf("tx/rx=%d/%d interval=%dms heap=%d", info.maxSendPacket, info.maxRecvPacket,
+                             info.connectionIntervalMs, info.heap);
+}
+
+int BLEInterface::GetBatteryPercent(bool* charging, bool* full) const
+{
+    if (charging)
+        qDebug("Charging has not been defined in the firmware yet.");
+    if (full)
+        qDebug("Full has not been defined in the firmware yet.");
+    return m_batteryPercent;
+}
+
+bool BLEInterface::SendDeviceSetup()
+{
+    if (!m_driver)
+        return false;
+    return m_driver->SendCommand(0, kCommandProbe, Bytes({0x00, 0xFF, 0x01, 0x87, 0, 0, 0, 0, 0, 0x78, 0}), 0);
+}
+
+bool BLEInterface::ServiceDriver()
+{
+    return m_driver && m_connected && m_driver->SendNoOp();
+}
+
+void BLEInterface::OnInterfaceRestored()
+{
+    qDebug("BLE Interface Restored");
+    m_keepOnRemoval = true;
+}
+
+bool BLEInterface::IsChannelReady(const Zuzer::IInterfaceChannel* channel) const
+{
+    return NorvaInterface::IsChannelReady(channel);
+}
+
+qint64 BLEInterface::NowMs() const
+{
+    const IMonotonicClock& clock = m_clock ? *m_clock : ZMonotonicClock::Instance();
+    const qint64 frequency = std::max<qint64>(clock.GetFrequency(), 1);
+    return qint64(double(clock.GetCounter()) * 1000.0 / double(frequency));
+}
+
+void BLEInterface::RaiseOnManager(std::function<void(Zuzer::IZuzer&)> raise)
+{
+    INorvaInterfaceHost* host = GetHost();
+    if (!host)
+        return;
+    Zuzer::IZuzer* manager = &host->GetManager();
+    NorvaPollContext::RaiseOrHold([manager, raise] { raise(*manager); });
+}
+
+// ---- the driver ----
+
+std::unique_ptr<NorvaBLEDriver> BLEInterface::MakeDriver() const
+{
+    return m_driverFactory ? m_driverFactory() : std::make_unique<NorvaBLEDriver>();
+}
+
+void BLEInterface::DropDriver()
+{
+    if (!m_driver)
+        return;
+    // Our own deletion of the driver is no removal of the device.
+    m_driver->SetEventHandler(nullptr);
+    m_driver.reset();
+}
+
+void BLEInterface::ResetInterface()
+{
+    qDebug("BLEInterface::ResetInterface");
+    m_connected = false;
+    if (m_driver) {
+        m_accessoryDetected = false;
+        DropDriver();
+        for (int i = 0; i < GetChannelCount(); ++i)
+            OnSensorUnplugged(i);
+    }
+}
+
+bool BLEInterface::ConnectToHardware(const QString& deviceName)
+{
+    if (m_driver) {
+        m_keepOnRemoval = false;
+        qDebug("BLEInterface disconnecting via ConnectTo Hardware");
+        if (IBLEDevice* device = m_driver->GetDevice())
+            device->Disconnect();
+        ResetInterface();
+    }
+    if (deviceName.isEmpty()) {
+        m_accessoryDetected = false;
+        m_keepOnRemoval = false;
+        return false;
+    }
+    std::unique_ptr<NorvaBLEDriver> driver = MakeDriver();
+    if (!driver) {
+        m_accessoryDetected = false;
+        m_keepOnRemoval = false;
+        return false;
+    }
+    driver->SetEventHandler(this);
+    if (!driver->Connect(deviceName)) {
+        driver->SetEventHandler(nullptr);
+        m_accessoryDetected = false;
+        m_keepOnRemoval = false;
+        return false;
+    }
+    m_driver = std::move(driver);
+    m_connected = false;
+    m_pendingError = 0;
+    m_removed = false;
+    m_syncOffset = -1;
+    m_driver->SendCommand(0, kCommandSetup, QByteArray(), kWaitMs);
+    m_driver->GetDeviceName(0);
+    bool logging = false;
+    bool newData = false;
+    int length = 0;
+    ReadLogStatus(logging, newData, length);
+    for (int i = 0; i < GetChannelCount(); ++i)
+        UpdateFactoryCalData(i);
+    CheckSubtype();
+    ReadStoredConstant();
+    if (GetInterfaceType() == kAccessoryType)
+        ReadAccessoryPort();
+    if (GetInterfaceType() != kPortType)
+        ResendRange(0);
+    qDebug().noquote() << QStringLiteral("BLEInterface successfully connected to ") + deviceName;
+    // Long enough ago that the manager's next scan synchronises the clock.
+    m_lastTimeSync = std::numeric_limits<qint64>::min() / 2;
+    m_deviceName = m_driver ? m_driver->GetDeviceName(1) : QString();
+    return true;
+}
+
+bool BLEInterface::SetDriver(UsbDriver* driver)
+{
+    if (m_driver) {
+        m_keepOnRemoval = false;
+        DropDriver();
+    }
+    m_accessoryDetected = false;
+    if (!driver)
+        return true;
+    // A sensor on its USB cable needs the protocol's USB tunnel, which the
+    // driver does not speak yet: the cable is refused.
+    qDebug("BLEInterface: the USB connection of a wireless sensor is not supported yet");
+    return false;
+}
+
+bool BLEInterface::ReadLogStatus(bool& logging, bool& newData, int& length)
+{
+    m_holdingLoggedData = false;
+    if (!OverBluetooth())
+        return false;
+    NorvaBLEDriver::LogStatus status;
+    if (!m_driver->GetLogStatus(status))
+        return false;
+    logging = status.logging;
+    newData = status.offerDownload;
+    length = status.count;
+    m_logMemorySize = status.memory;
+    m_holdingLoggedData = logging || (newData && length > 0);
+    return true;
+}
+
+void BLEInterface::CheckSubtype()
+{
+    if (!m_driver || GetInterfaceType() != kAccessoryType)
+        return;
+    quint8 byte = 0;
+    int got = 0;
+    if (!m_driver->ReadNVR(kSubtypeTag, &byte, 1, got) || got < 1 || byte == 0)
+        return;
+    const int subtype = byte == 1 ? 1 : 2;
+    const int old = GetSubType();
+    if (subtype == old)
+        return;
+    SetSubType(subtype);
+    SetDisplayName(QStringLiteral("?"));
+    RaiseOnManager([this, old, subtype](Zuzer::IZuzer& manager) {
+        if (manager.InterfaceSubtypeChanged.GetHandlerCount() == 0)
+            return;
+        Zuzer::InterfaceSubtypeChangedEventArgs args(this, old, subtype);
+        manager.InterfaceSubtypeChanged.Raise(manager, args);
+    });
+}
+
+void BLEInterface::ReadAccessoryPort()
+{
+    QByteArray reply;
+    int result = 0;
+    if (m_driver->SendCommand(0, kCommandAccessoryPort, Bytes({0}), kWaitMs, &reply))
+        result = reply.isEmpty() ? 0 : quint8(reply[0]);
+    else if (m_driver->GetResponseError() > 0)
+        result = -1;
+    m_accessoryDetected = (result & 0x80) == 0;
+}
+
+void BLEInterface::ReadStoredConstant()
+{
+    // The stored constant of sensor 2033 lives in the device's burst memory,
+    // which this driver does not reach yet.
+}
+
+// ---- the connection poll ----
+
+bool BLEInterface::HasUserConfiguredSensors() const
+{
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        auto* sensor = dynamic_cast<NorvaSensor*>(GetChannel(i)->GetSensor());
+        if (sensor && !sensor->QueryUse())
+            return true;
+    }
+    return m_keepOnRemoval;
+}
+
+void BLEInterface::PollForConnections()
+{
+    if (m_removed.exchange(false)) {
+        qDebug("BLEInterface OnInterfaceRemoved");
+        RaiseOnManager([this](Zuzer::IZuzer& manager) {
+            Zuzer::InterfaceEventArgs args(this);
+            manager.InterfaceDisconnected.Raise(manager, args);
+        });
+        if (!HasUserConfiguredSensors()) {
+            RaiseOnManager([this](Zuzer::IZuzer& manager) { manager.RemoveInterface(this, true, false); });
+            return;
+        }
+    }
+    if (const int code = m_pendingError.exchange(0)) {
+        m_errorCode = code;
+        RaiseOnManager([code](Zuzer::IZuzer& manager) {
+            Zuzer::ErrorEventArgs args{Zuzer::ZuzerError::Enum(code)};
+            manager.HardwareError.Raise(manager, args);
+        });
+        if (code != Zuzer::ZuzerError::DataOverflowError) {
+            qDebug("BLEInterface::PollForConnections deleting driver due to error");
+            m_keepOnRemoval = false;
+            ResetInterface();
+        }
+        return;
+    }
+    if (!m_connected && m_driver) {
+        IBLEDevice* device = m_driver->GetDevice();
+        m_connected = device && device->Connect(kConnectTimeoutMs);
+        qDebug("NorvaBLEInterface: Connection %s", m_connected ? "succeeded" : "failed");
+        if (!m_connected) {
+            m_accessoryDetected = false;
+            DropDriver();
+            return;
+        }
+        bool logging = false;
+        bool newData = false;
+        int length = 0;
+        if (ReadLogStatus(logging, newData, length) && m_keyboard && m_keyboard->IsShiftDown())
+            newData = true;
+        if (OverBluetooth() && (logging || (newData && length > 0))) {
+            UpdateSensors();
+            auto args = std::make_shared<Zuzer::ConnectAndHarvestDataQueryEventArgs>(this);
+            if (INorvaInterfaceHost* host = GetHost()) {
+                Zuzer::IZuzer& manager = host->GetManager();
+                manager.ConnectAndHarvestDataQuery.Raise(manager, *args);
+            }
+            if (args->GetConnect()) {
+                Announce();
+            } else {
+                Decline();
+                return;
+            }
+        } else {
+            UpdateSensors();
+            Announce();
+        }
+        if (GetInterfaceType() == kPortType)
+            RequestSensorIds();
+    }
+    if (!m_driver)
+        return;
+    if (m_connected) {
+        const bool low = m_batteryLow;
+        RaiseOnManager([this, low](Zuzer::IZuzer& manager) {
+            Zuzer::BatteryStatusChangedEventArgs args(this, low ? 1 : 0);
+            manager.BatteryStatusChanged.Raise(manager, args);
+        });
+    }
+    UpdateSensors();
+}
+
+void BLEInterface::Announce()
+{
+    RaiseOnManager([this](Zuzer::IZuzer& manager) {
+        Zuzer::InterfaceEventArgs args(this);
+        manager.InterfaceConnected.Raise(manager, args);
+    });
+    if (INorvaInterfaceHost* host = GetHost()) {
+        for (int i = 0; i < GetChannelCount(); ++i) {
+            if (NorvaSensor* sensor = SensorOn(i))
+                host->ReportSensorEvent(&Zuzer::IZuzer::SensorConnected, sensor);
+        }
+    }
+    if (GetInterfaceType() == kStoredMeasurementType && SensorOn(0) && m_driver) {
+        quint8 id = 0;
+        int got = 0;
+        if (!m_driver->ReadNVR(kStoredMeasurementTag, &id, 1, got) || got < 1)
+            qDebug("The stored measurement of the sensor could not be read");
+    }
+}
+
+void BLEInterface::Decline()
+{
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        NorvaInterfaceChannel* channel = GetChannel(i);
+        NorvaSensor* sensor = channel->GetNorvaSensor();
+        if (sensor && sensor->QueryUse())
+            NorvaInterface::RemoveSensor(channel, false, false, nullptr);
+    }
+    ConnectToHardware(QString());
+}
+
+void BLEInterface::RequestSensorIds()
+{
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        if (!m_driver->RequestSensorID(i)) {
+            qDebug(" BLEInterface could not request sensor IDs!");
+            return;
+        }
+    }
+}
+
+void BLEInterface::UpdateSensors()
+{
+    DatasheetManager* datasheets = GetDatasheets();
+    bool added = false;
+    const int count = std::min(GetChannelCount(), m_sensorIdCount);
+    for (int i = 0; i < count; ++i) {
+        NorvaSensor* sensor = SensorOn(i);
+        const int current = sensor ? sensor->GetSensorId() : 0;
+        int wanted = m_sensorIds[size_t(i)];
+        if (wanted == kAnyGroup4Sensor && current != 0 && datasheets && datasheets->IsSensorInGroup(current, 4))
+            wanted = current;
+        bool asked = false;
+        if (wanted == current) {
+            if (sensor && wanted != 0 && sensor->IsDetached()) {
+                sensor->SetDetached(false);
+                OnAutoDetectSensorAdded(i, wanted, asked, false);
+                ResendRange(0);
+            }
+        } else {
+            if ((wanted == 0 || current != 0) && sensor && !sensor->IsDetached()) {
+                OnSensorUnplugged(i);
+                if (NorvaSensor* stayed = SensorOn(i))
+                    stayed->SetDetached(true);
+            }
+            if (wanted != 0) {
+                if (NorvaSensor* stayed = SensorOn(i))
+                    stayed->SetDetached(false);
+                OnAutoDetectSensorAdded(i, wanted, asked, GetInterfaceType() != kPortType);
+                if (NorvaSensor* placed = SensorOn(i)) {
+                    added = true;
+                    if (placed->IsDigitalAdapterSensor())
+                        placed->SetSamplePeriod(placed->GetSamplePeriod(true));
+                    ResendRange(0);
+                    ReadStoredConstant();
+                } else {
+                    m_sensorIds[size_t(i)] = 0;
+                }
+            }
+        }
+        if (GetInterfaceType() == kPortType && sensor && sensor == SensorOn(i) && wanted != 0)
+            sensor->RefreshMeasurementSet();
+    }
+    if (added && IsMutuallyExclusive()) {
+        for (int i = 0; i < GetChannelCount(); ++i) {
+            if (NorvaSensor* sensor = SensorOn(i))
+                sensor->SetUserTurnedOn(i == 0);
+        }
+    }
+}
+
+bool BLEInterface::AddSensor(const Zuzer::InterfaceChannelCollection& channels, int sensorId, bool unused,
+                             bool restoring)
+{
+    NorvaSensor* sensor = NorvaInterface::AddSensor(channels, sensorId, unused, restoring);
+    if (!restoring) {
+        for (const Zuzer::IInterfaceChannel* channel : channels) {
+            const int position = PositionOf(channel);
+            if (position >= 0 && position < m_sensorIdCount)
+                m_sensorIds[size_t(position)] = sensorId;
+        }
+    }
+    return sensor != nullptr;
+}
+
+bool BLEInterface::RemoveSensor(Zuzer::IInterfaceChannel* channel, bool keep, bool returnToList,
+                                Zuzer::IInterfaceChannel* clearedChannel)
+{
+    const int position = PositionOf(channel);
+    if (position >= 0 && position < m_sensorIdCount)
+        m_sensorIds[size_t(position)] = 0;
+    return NorvaInterface::RemoveSensor(channel, keep, returnToList, clearedChannel);
+}
+
+// ---- ranges ----
+
+int BLEInterface::ReadRange(int position) const
+{
+    NorvaSensor* sensor = SensorOn(position);
+    NorvaMeasurement* range = sensor ? sensor->FindRangeMeasurement() : nullptr;
+    if (!range)
+        return -1;
+    QVector<double> values;
+    QStringList labels;
+    bool custom = false;
+    if (!range->GetValues(values, labels, custom))
+        return -1;
+    return values.indexOf(range->GetValue());
+}
+
+bool BLEInterface::SetRange(int position, int range)
+{
+    NorvaSensor* sensor = SensorOn(position);
+    if (!m_driver || range < 0 || !sensor || !sensor->FindRangeMeasurement())
+        return false;
+    sensor->SelectInput(range);
+    int code = range + 1;
+    const int type = GetInterfaceType();
+    if (std::find(std::begin(kRangeCodeTypes), std::end(kRangeCodeTypes), type) != std::end(kRangeCodeTypes))
+        code = range == 0 ? 3 : 4;
+    return m_driver->SetRange(position, code);
+}
+
+// ---- runs ----
+
+BLEInterface::PeriodSetting BLEInterface::PeriodSettingFor(double seconds)
+{
+    PeriodSetting setting;
+    if (!(seconds > 0.0))
+        return setting;
+    if (seconds >= kLongPeriod) {
+        // The device samples every 10 s and the sensor keeps one record in
+        // so many: the period must be a whole number of those steps, else the
+        // records' stamps drift from the device's samples.
+        setting.microseconds = quint32(kLongPeriodStep * 1000000.0);
+        setting.decimation = int(std::min(seconds / kLongPeriodStep + 0.5, 1e9));
+        return setting;
+    }
+    setting.microseconds = quint32(seconds * 1000000.0);
+    setting.fast = seconds < 0.1;
+    return setting;
+}
+
+int BLEInterface::StartValueFor(int startCode, bool overBluetooth, int syncOffset, double startOffset)
+{
+    if (overBluetooth && syncOffset < 0)
+        return kImmediateStart;
+    int value = startCode;
+    if (value == kImmediateStart)
+        return value;
+    value = (value - int(startOffset * -1000.0)) & 0x7FF;
+    if (overBluetooth)
+        value = (value + syncOffset) & 0x7FF;
+    return value;
+}
+
+double BLEInterface::RoundSamplePeriod(const Zuzer::ISensor* sensor, double period, bool burst) const
+{
+    const auto* own = dynamic_cast<const NorvaSensor*>(sensor);
+    if (!own || PositionOf(FindChannelEntry(own)) < 0)
+        return 0.0;
+    if (burst && own->SupportsTrigger() && GetUsbDriver()) {
+        const double p = std::max(own->GetMaxRatePeriod(false, true), period);
+        const qint64 wanted = HundredNanoseconds(p);
+        for (double entry : kTriggerPeriods) {
+            if (HundredNanoseconds(entry) >= wanted)
+                return entry;
+        }
+        return 0.1;
+    }
+    if (period == 0.0)
+        return 0.0;
+    if (period >= kLongPeriod) {
+        // Whole 10 s steps, as the device samples them.
+        return kLongPeriodStep * double(PeriodSettingFor(period).decimation);
+    }
+    if (GetInterfaceType() == kPortType)
+        return std::max(std::floor(period * 1000.0 + 0.001) / 1000.0, 0.001);
+    return std::max(std::floor(period * 10000.0 + 0.001) / 10000.0, 0.0001);
+}
+
+bool BLEInterface::PrepareSampling()
+{
+    if (!m_driver)
+        return false;
+    if (m_accessoryChannel > 0)
+        UpdateRunOutputs(m_accessoryChannel, m_accessoryChannel, true);
+    m_anyChannelSampling = false;
+    const int type = GetInterfaceType();
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        NorvaSensor* sensor = SensorOn(i);
+        if (!sensor)
+            continue;
+        if (!sensor->IsActive()) {
+            if (!m_driver->SetSamplePeriod(i, 0, 2, false))
+                return false;
+            continue;
+        }
+        if (sensor->IsDigitalAdapterSensor())
+            sensor->SetSamplePeriod(sensor->GetSamplePeriod(true));
+        m_anyChannelSampling = true;
+        const int recordSize = sensor->GetRecordSize();
+        const double period = sensor->GetSamplePeriod(true);
+        if (sensor->GetZeroOnStart())
+            sensor->PrepareStart();
+        sensor->ResetMeasurements();
+        sensor->SetDecimation(0);
+        if (type == kPortType && !m_driver->SetSampleSize(i, recordSize))
+            return false;
+        const PeriodSetting setting = PeriodSettingFor(period);
+        if (setting.decimation > 0) {
+            if (!m_driver->SetSamplePeriod(i, setting.microseconds, recordSize, false))
+                return false;
+            sensor->SetDecimation(setting.decimation);
+        } else {
+            if (!m_driver->SetSamplePeriod(i, setting.microseconds, recordSize, sensor->GetSendResetCmd()))
+                return false;
+            if (!m_driver->SetCompression(i, setting.fast, 0))
+                return false;
+        }
+        if (type == kZeroFlagType || type == kAccessoryType) {
+            if (!m_driver->SendCommand(0, kCommandDevice, Bytes({0x01, sensor->GetZeroOnStart() ? 1 : 0}), kWaitMs))
+                return false;
+        }
+        if (sensor->IsZeroOnRead() && sensor->GetZeroOnStart()) {
+            quint8 discard[kMaxSingleRead];
+            if (type == kPortType)
+                ReadSensorMemoryCommand(i, std::min(recordSize, kMaxSingleRead), discard);
+            else
+                m_driver->ReadOneSample(i, discard, 16);
+        }
+        if (!PrepareTrigger(i, sensor, period))
+            return false;
+        if (type != kPortType)
+            ResendRange(i);
+    }
+    m_syncOffset = m_driver->GetTimeSyncOffset();
+    return true;
+}
+
+bool BLEInterface::PrepareTrigger(int position, NorvaSensor* sensor, double period)
+{
+    INorvaInterfaceHost* host = GetHost();
+    if (!host)
+        return true;
+    NorvaTriggerState& trigger = host->GetNorvaTriggerState();
+    trigger.SetInhibited(false);
+    const QByteArray defaultBlock = TrellisInterface::TriggerRecord().Encode();
+    const bool portType = GetInterfaceType() == kPortType;
+    auto* measurement = dynamic_cast<NorvaMeasurement*>(trigger.GetTriggerMeasurement());
+    // Only the trigger measurement's own sensor is armed.
+    if (measurement && measurement->GetSensor() != sensor)
+        return true;
+    if (trigger.GetEdgeKind() == 0 || !measurement) {
+        if (!portType)
+            return m_driver->SetTriggerMode(position, 0, 0, 0, 100);
+        return PortWrite(position, Bytes({0x0A}) + defaultBlock);
+    }
+    double gain = 0.0;
+    double offset = 0.0;
+    if (!measurement->GetMacro() || !measurement->GetMacro()->ComputeLinearTransform(&gain, &offset))
+        return false;
+    const double rawLevel = trigger.GetLevel() * gain + offset;
+    int edgeKind = trigger.GetEdgeKind();
+    if (gain < 0.0 && (edgeKind == 2 || edgeKind == 3))
+        edgeKind = edgeKind == 2 ? 3 : 2;
+    if (!portType) {
+        const bool inhibited = period <= 0.001 && GetUsbDriver();
+        trigger.SetInhibited(inhibited);
+        const int mode = !inhibited ? 0 : edgeKind == 2 ? 2 : edgeKind == 3 ? 3 : 1;
+        const int pre = std::min(kMaxDeviceTrigger, PeriodsIn(trigger.GetPreTriggerTime(), period));
+        const int post = std::min(kMaxDeviceTrigger, PeriodsIn(trigger.GetPostTriggerTime(), period));
+        const double level = std::isfinite(rawLevel) ? std::max(-32768.0, std::min(32767.0, rawLevel)) : 0.0;
+        return m_driver->SetTriggerMode(position, mode, int(level), pre, post);
+    }
+    const int index = sensor->GetTriggerMeasurementIndex(measurement);
+    if (index < 0) {
+        const QByteArray write = Bytes({0x0A}) + defaultBlock;
+        return PortWrite(position, write) && PortWrite(position, write);
+    }
+    const QByteArray block = TrellisInterface::MakeTriggerRecord(rawLevel, edgeKind, index, trigger.GetPreTriggerTime(),
+                                                                 trigger.GetPostTriggerTime(), period)
+                                 .Encode();
+    if (!m_driver->SetSamplePeriod(position, 1000, 1, true))
+        return false;
+    trigger.SetInhibited(true);
+    return PortWrite(position, Bytes({0x0A}) + block);
+}
+
+bool BLEInterface::StartSampling(int startCode)
+{
+    if (!m_driver || GetChannelCount() == 0 || !SensorOn(0))
+        return false;
+    const int value =
+        StartValueFor(startCode, OverBluetooth(), m_syncOffset, SensorOn(0)->GetStartTime());
+    m_timeSyncPending = false;
+    m_lastKeepAlive = NowMs();
+    if (!m_anyChannelSampling)
+        return true;
+    const quint16 word = quint16(value);
+    return m_driver->StartSampling(&word, 1);
+}
+
+bool BLEInterface::StopSampling()
+{
+    if (!m_driver)
+        return false;
+    const bool stopped = m_driver->StopSampling();
+    if (m_accessoryChannel > 0)
+        UpdateRunOutputs(m_accessoryChannel, m_accessoryChannel, false);
+    NorvaInterface::StopSampling();
+    return stopped;
+}
+
+void BLEInterface::PollForData(NorvaPollContext& poll)
+{
+    if (!m_driver)
+        return;
+    if (const int code = m_pendingError.exchange(0)) {
+        m_errorCode = code;
+        poll.ReportError(Zuzer::ZuzerError::Enum(code));
+        if (code != Zuzer::ZuzerError::DataReadError && code != Zuzer::ZuzerError::DataOverflowError) {
+            qDebug("BLEInterface PollForData deleting driver due to error");
+            ResetInterface();
+        }
+        return;
+    }
+    // Differences of the tick count survive its wrapping.
+    const qint64 now = NowMs();
+    if (now - m_lastKeepAlive >= kKeepAliveMs) {
+        m_lastKeepAlive = now;
+        m_driver->SendNoOp();
+    }
+    const NorvaTriggerState* trigger = poll.GetTriggerState();
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        NorvaSensor* sensor = SensorOn(i);
+        if (!sensor)
+            continue;
+        const int recordSize = sensor->GetRecordSize();
+        if (recordSize <= 0)
+            continue;
+        const int received = m_driver->ReadSampleData(i, m_sampleBuffer.data(), kSampleBufferSize, recordSize);
+        if (received <= 0)
+            continue;
+        const INorvaMeasurement* triggerMeasurement = trigger ? trigger->GetTriggerMeasurement() : nullptr;
+        if (trigger && trigger->IsInhibited() && triggerMeasurement && triggerMeasurement->GetSensor() == sensor) {
+            CaptureTrigger(i, sensor, received, poll);
+            continue;
+        }
+        if (sensor->IsDigitalAdapterSensor()) {
+            if (INorvaDigitalAdapter* adapter = poll.GetDigitalAdapter())
+                adapter->ProcessAdapterData(sensor, m_sampleBuffer.data(), received, poll);
+            continue;
+        }
+        sensor->ProcessSampleData(m_sampleBuffer.data(), received, false);
+    }
+}
+
+void BLEInterface::CaptureTrigger(int position, NorvaSensor* sensor, int received, NorvaPollContext& poll)
+{
+    NorvaTriggerState& trigger = *poll.GetTriggerState();
+    if (GetInterfaceType() != kPortType) {
+        poll.ReportSampleDataReceived();
+        trigger.SetFired(true);
+        trigger.SetTriggerTime(trigger.GetPreTriggerTime());
+        sensor->ProcessSampleData(m_sampleBuffer.data(), received, false);
+        sensor->SetFrameComplete();
+        return;
+    }
+    const auto first = std::find_if(m_sampleBuffer.begin(), m_sampleBuffer.begin() + received,
+                                    [](quint8 status) { return status & 1; });
+    if (first == m_sampleBuffer.begin() + received)
+        return;
+    trigger.SetFired(true);
+    m_driver->StopSampling();
+    QByteArray status;
+    if (!PortWrite(position, Bytes({0x0B}), 12, &status) || status.size() < 10)
+        return;
+    const auto* s = reinterpret_cast<const uchar*>(status.constData());
+    const qint64 count = qint64(qFromLittleEndian<quint32>(s + 6));
+    const double period = sensor->GetSamplePeriod(true);
+    const int post = PeriodsIn(trigger.GetPostTriggerTime(), period);
+    const int pre = PeriodsIn(trigger.GetPreTriggerTime(), period);
+    trigger.SetTriggerTime(period * double(count - post));
+    const qint64 first64 = count - PeriodsIn(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period);
+    sensor->SetSampleIndex(int(std::max<qint64>(std::min<qint64>(first64, std::numeric_limits<int>::max()),
+                                                std::numeric_limits<int>::min())));
+    const int n = std::min(kMaxTriggerSamples, post + pre);
+    const int bytes = std::min(n * std::max(sensor->GetRecordSize(), 0), kSampleBufferSize);
+    QByteArray frame;
+    if (!PortWrite(position, Bytes({0x0C}), 4, &frame))
+        return;
+    int length = bytes;
+    if (frame.size() >= 4)
+        length = qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(frame.constData()) + 2);
+    poll.ReportSampleDataReceived();
+    sensor->ProcessSampleData(m_sampleBuffer.data(), std::min(length, received), false);
+    sensor->SetFrameComplete();
+}
+
+// ---- single reads and the sensor port ----
+
+bool BLEInterface::PortWrite(int position, const QByteArray& bytes, int readCount, QByteArray* reply)
+{
+    if (!m_driver)
+        return false;
+    QByteArray read(std::max(readCount, 0), '\0');
+    const bool ok = m_driver->XferTrellisSpiData(position, reinterpret_cast<const quint8*>(bytes.constData()),
+                                                 bytes.size(),
+                                                 reinterpret_cast<quint8*>(read.data()), read.size());
+    if (ok && reply)
+        *reply = read;
+    return ok;
+}
+
+double BLEInterface::ReadInstantValue(Zuzer::IMeasurement* measurement)
+{
+    auto* own = dynamic_cast<NorvaMeasurement*>(measurement);
+    auto* sensor = own ? dynamic_cast<NorvaSensor*>(own->GetSensor()) : nullptr;
+    const int position = sensor ? PositionOf(FindChannelEntry(sensor)) : -1;
+    if (!m_driver || position < 0)
+        return 0.0;
+    const int length = std::min(sensor->GetRecordSize(), kMaxSingleRead);
+    if (length <= 0)
+        return 0.0;
+    quint8 buffer[kMaxSingleRead] = {};
+    int read = length;
+    if (GetInterfaceType() == kPortType) {
+        if (!ReadSensorMemoryCommand(position, length, buffer))
+            return 0.0;
+    } else {
+        read = std::min(length, 16);
+        if (!m_driver->ReadOneSample(position, buffer, read))
+            return 0.0;
+    }
+    sensor->ProcessSampleData(buffer, read, true);
+    return own->GetMacro() ? own->GetMacro()->GetY() : 0.0;
+}
+
+int BLEInterface::GetSensorHardwareState(const Zuzer::ISensor* sensor)
+{
+    auto* own = dynamic_cast<const NorvaSensor*>(sensor);
+    const int position = own ? PositionOf(FindChannelEntry(own)) : -1;
+    if (!m_driver || position < 0)
+        return -1;
+    if (own->GetSensorId() == 2055) {
+        QByteArray reply;
+        if (!m_driver->SendCommand(0, kCommandDevice, Bytes({0x01}), kWaitMs, &reply))
+            return -1;
+        const int value = reply.size() >= 2 ? qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(reply.constData()))
+                                            : reply.isEmpty() ? 0 : quint8(reply[0]);
+        return value & 0x10 ? 15 : 11;
+    }
+    if (own->GetSensorId() == 1128) {
+        quint8 sample[7] = {};
+        if (!m_driver->ReadOneSample(position, sample, 7))
+            return -1;
+        return (sample[4] >> 4) & 0x3;
+    }
+    DatasheetManager* datasheets = GetDatasheets();
+    QDomElement element;
+    if (datasheets)
+        datasheets->GetSensorDatasheet(own->GetSensorId(), element);
+    int size = 0;
+    for (QDomElement command = element.firstChildElement(QStringLiteral("SupportedCmd")); !command.isNull();
+         command = command.nextSiblingElement(QStringLiteral("SupportedCmd"))) {
+        if (command.attribute(QStringLiteral("ID")).toInt() == 64)
+            size = command.attribute(QStringLiteral("Size")).toInt();
+    }
+    if (size <= 0 || size > 4)
+        return -1;
+    QByteArray reply;
+    if (!PortWrite(position, Bytes({0x40}), size, &reply))
+        return -1;
+    quint32 value = 0;
+    for (int i = 0; i < reply.size(); ++i)
+        value |= quint32(quint8(reply[i])) << (8 * i);
+    return own->GetSensorId() == 1129 ? int((value >> 4) & 0x3) : int(value);
+}
+
+bool BLEInterface::ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors)
+{
+    DatasheetManager* datasheets = GetDatasheets();
+    if (GetInterfaceType() == kPortType && datasheets && channelId >= 0 && channelId < GetChannelCount()) {
+        NorvaSensor* held = SensorOn(channelId);
+        QVector<DatasheetManager::SensorListItem> items;
+        datasheets->ListSensors(held && held->CheckGroup6Channel() ? 6 : 1, items);
+        for (const auto& item : items)
+            sensors.append(item);
+    }
+    return true;
+}
+
+bool BLEInterface::ApplyOutputEnabled(Zuzer::IOutput* output)
+{
+    return m_driver && ApplyOutputDCVoltage(output);
+}
+
+bool BLEInterface::ApplyOutputDCVoltage(Zuzer::IOutput* output)
+{
+    // The accessory's output is not driven by this interface yet.
+    Q_UNUSED(output);
+    return false;
+}
+
+bool BLEInterface::SendSensorControlByte(int channel)
+{
+    return PortWrite(channel, Bytes({0x0E}));
+}
+
+bool BLEInterface::ReadSensorMemory(int channel, int length, QByteArray& data)
+{
+    return length >= 0 && PortWrite(channel, QByteArray(), length, &data);
+}
+
+bool BLEInterface::WriteSensorMemory(int channel, const QByteArray& data)
+{
+    return PortWrite(channel, data);
+}
+
+bool BLEInterface::ReadSensorMemoryCommand(int channel, int length, void* buffer)
+{
+    QByteArray reply;
+    if (length < 0 || !buffer || !PortWrite(channel, Bytes({0x21}), length, &reply))
+        return false;
+    memcpy(buffer, reply.constData(), size_t(std::min(length, int(reply.size()))));
+    return true;
+}
+
+bool BLEInterface::SendChannelCommand(int channel)
+{
+    if (!m_driver || channel < 0 || channel >= GetChannelCount())
+        return false;
+    return m_driver->DeleteNVR(kUserCalTagBase + channel);
+}
+
+bool BLEInterface::WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count)
+{
+    if (!m_driver)
+        return false;
+    if (GetInterfaceType() == kRegisterCommandType)
+        return m_driver->SendCommand(0, kCommandDevice, Bytes({0x02, value & 0xFF, (value >> 8) & 0xFF}), kWaitMs);
+    if (GetInterfaceType() != kPortType)
+        return false;
+    const int position = PositionOf(FindChannelEntry(sensor));
+    if (position < 0)
+        return false;
+    const QByteArray bytes = Bytes({0x09, value & 0xFF, (value >> 8) & 0xFF});
+    return PortWrite(position, bytes.left(std::max(1, std::min(count + 1, int(bytes.size())))));
+}
+
+// ---- time synchronisation ----
+
+void BLEInterface::StartTimeSync(qint64 nowMs)
+{
+    m_lastTimeSync = nowMs;
+    if (!m_driver)
+        return;
+    m_timeSyncPending = true;
+    m_driver->SyncEvents(200, 31000, 0);
+}
+
+// ---- the driver's events ----
+
+void BLEInterface::OnBatteryInfo(int voltageMv, int percent, bool low, bool charging, bool full)
+{
+    Q_UNUSED(charging);
+    Q_UNUSED(full);
+    m_batteryMillivolts = voltageMv;
+    m_batteryPercent = percent;
+    m_batteryLow = low;
+}
+
+void BLEInterface::OnRecvSensorID(int channelIndex, int sensorId)
+{
+    if (channelIndex < 0 || channelIndex >= m_sensorIdCount)
+        return;
+    m_sensorIds[size_t(channelIndex)] = sensorId;
+    qDebug("Sensor ID: %d", sensorId);
+}
+
+void BLEInterface::OnTimeSync()
+{
+    m_timeSyncPending = false;
+}
+
+void BLEInterface::OnInterfaceConnected()
+{
+    qDebug("BLE OnInterfaceConnected");
+}
+
+void BLEInterface::OnInterfaceDisconnected(int code)
+{
+    qDebug("BLE OnInterfaceDisconnected with code %d", code);
+    if (code != 0)
+        m_pendingError = Zuzer::ZuzerError::GeneralError;
+}
+
+void BLEInterface::OnInterfaceRemoved()
+{
+    m_removed = true;
+}
+
+void BLEInterface::OnAccessoryDetect(bool attached)
+{
+    m_accessoryDetected = attached;
+}
+
+void BLEInterface::OnError(int code)
+{
+    qDebug("NorvaBLE Interface Error %d", code);
+    m_pendingError = code == kLinkLostCode ? kLinkLostError : int(Zuzer::ZuzerError::DataReadError);
+}
+
+void BLEInterface::OnDeviceError(int a, int b)
+{
+    Q_UNUSED(a);
+    m_pendingError = b == 3 ? int(Zuzer::ZuzerError::DataOverflowError) : int(Zuzer::ZuzerError::DataReadError);
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "Hardware/IBLEInterface.h"
+#include "Interfaces/NorvaInterface.h"
+#include "Transports/INorvaBLEDriverEvents.h"
+
+#include <QByteArray>
+#include <QPair>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IKeyboardState;
+class IMonotonicClock;
+class NorvaBLEDriver;
+class NorvaSensor;
+
+// One of the maker's wireless sensors (interface types 1024-1279): a battery
+// device with one or more sensor channels that talks the wireless-sensor
+// protocol over Bluetooth LE, or over USB when plugged in by its cable. It
+// owns one NorvaBLEDriver and does everything from the hardware manager's two
+// polls: PollForConnections completes the connection, reconciles the sensors
+// with the ids the device reports and raises the battery status;
+// PollForData hands each channel's decoded records to its sensor.
+//
+// Threads: everything runs on the thread that drives the hardware manager.
+// The driver's events arrive on the transport's threads and only store
+// values (atomics) that the next poll acts on; a removal the driver reports
+// is acted on by the next PollForConnections, never from the driver's own
+// call.
+class BLEInterface : public NorvaInterface, public INorvaBLEDriverEvents, public IBLEInterface
+{
+public:
+    // Makes the driver a connection or a cable attach uses (null: a driver
+    // that looks devices up on the process's scanners).
+    using DriverFactory = std::function<std::unique_ptr<NorvaBLEDriver>()>;
+
+    BLEInterface(int type, int subtype, DatasheetManager* datasheets = nullptr,
+                 INorvaInterfaceHost* host = nullptr);
+    ~BLEInterface() override;
+
+    // Lets the hardware manager make interfaces of this class for every
+    // wireless type.
+    static void RegisterCreator(DatasheetManager* datasheets = nullptr, DriverFactory drivers = nullptr);
+
+    // Seams: the driver factory, the clock of the keep-alive (null: the
+    // system's monotonic clock) and the keyboard (null: Shift never held).
+    void SetDriverFactory(DriverFactory drivers) { m_driverFactory = std::move(drivers); }
+    void SetClock(const IMonotonicClock* clock) { m_clock = clock; }
+    void SetKeyboardState(const IKeyboardState* keyboard) { m_keyboard = keyboard; }
+
+    // ---- Zuzer::IInterface ----
+    QVector<Zuzer::IOutput*> GetOutputs() const override;
+    bool IsConnected() const override;
+    UsbDriver* GetUsbDriver() const override;
+    NorvaBLEDriver* GetBLEDriver() const override { return m_driver.get(); }
+
+    // ---- identity and connection ----
+    QString GetDeviceName() const { return m_deviceName; }
+    // The name of the Bluetooth LE device the driver holds (empty without).
+    QString GetConnectionName() const override;
+    bool ConnectToHardware(const QString& deviceName) override;
+    bool SetDriver(UsbDriver* driver) override;
+    bool HasUserConfiguredSensors() const override;
+    void OnInterfaceRestored() override;
+    QString GetDiagnosticText() const;
+    int GetBatteryPercent(bool* charging, bool* full) const;
+    bool GetBatteryFlag() const { return m_batteryLow; }
+    int GetErrorCode() const { return m_errorCode; }
+    bool SupportsLogging() const { return m_supportsLogging; }
+    bool SendDeviceSetup();
+
+    // ---- polls and runs ----
+    bool ServiceDriver() override;
+    void PollForConnections() override;
+    void PollForData(NorvaPollContext& poll) override;
+    bool PrepareSampling() override;
+    bool StartSampling(int startCode) override;
+    bool StopSampling() override;
+    void ResetInterface() override;
+
+    // ---- sensors ----
+    bool AddSensor(const Zuzer::InterfaceChannelCollection& channels, int sensorId, bool unused, bool restoring);
+    bool RemoveSensor(Zuzer::IInterfaceChannel* channel, bool keep, bool returnToList,
+                      Zuzer::IInterfaceChannel* clearedChannel) override;
+    double ReadInstantValue(Zuzer::IMeasurement* measurement) override;
+    int GetSensorHardwareState(const Zuzer::ISensor* sensor) override;
+    double RoundSamplePeriod(const Zuzer::ISensor* sensor, double period, bool burst) const override;
+    bool ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors) override;
+    bool IsChannelReady(const Zuzer::IInterfaceChannel* channel) const override;
+    bool CanRestoreOutputChannels() const override { return true; }
+    bool ApplyOutputEnabled(Zuzer::IOutput* output) override;
+    bool ApplyOutputDCVoltage(Zuzer::IOutput* output) override;
+
+    // ---- sensor-port and record operations ----
+    bool SendSensorControlByte(int channel) override;
+    bool ReadSensorMemory(int channel, int length, QByteArray& data) override;
+    bool WriteSensorMemory(int channel, const QByteArray& data) override;
+    bool ReadSensorMemoryCommand(int channel, int length, void* buffer);
+    bool SendChannelCommand(int channel) override;
+    bool WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count);
+
+    // ---- IBLEInterface ----
+    qint64 GetLastTimeSync() const override { return m_lastTimeSync; }
+    bool IsTimeSyncing() const override { return m_timeSyncPending; }
+    void StartTimeSync(qint64 nowMs) override;
+    bool IsHoldingLoggedData() const override { return m_holdingLoggedData; }
+
+    // ---- INorvaBLEDriverEvents (the driver's threads) ----
+    void OnBatteryInfo(int voltageMv, int percent, bool low, bool charging, bool full) override;
+    void OnRecvSensorID(int channelIndex, int sensorId) override;
+    void OnTimeSync() override;
+    void OnInterfaceConnected() override;
+    void OnInterfaceDisconnected(int code) override;
+    void OnInterfaceRemoved() override;
+    void OnAccessoryDetect(bool attached) override;
+    void OnError(int code) override;
+    void OnDeviceError(int a, int b) override;
+
+    // What the device is sent for a period of a sensor: the microseconds of
+    // the period, or 10 s with a decimation for periods of a minute and more.
+    struct PeriodSetting
+    {
+        quint32 microseconds = 0;
+        int decimation = 0;
+        // Command 58's first byte: fast periods use the short packets.
+        bool fast = false;
+    };
+    static PeriodSetting PeriodSettingFor(double seconds);
+    // The start value sent with Start Sampling.
+    static int StartValueFor(int startCode, bool overBluetooth, int syncOffset, double startOffset);
+
+    // Error codes beyond Zuzer::ZuzerError's: the device reported it lost
+    // its link (OnError's code 123456).
+    static constexpr int kLinkLostError = 6;
+    static constexpr int kLinkLostCode = 123456;
+    static constexpr int kSampleBufferSize = 4096;
+    static constexpr qint64 kKeepAliveMs = 15000;
+    static constexpr double kLongPeriod = 60.0;
+    static constexpr double kLongPeriodStep = 10.0;
+    static constexpr int kAnyGroup4Sensor = 221;
+
+private:
+    bool OverBluetooth() const;
+    NorvaSensor* SensorOn(int position) const;
+    std::unique_ptr<NorvaBLEDriver> MakeDriver() const;
+    void DropDriver();
+    // Raises a manager event after the poll's held events (or at once).
+    void RaiseOnManager(std::function<void(Zuzer::IZuzer&)> raise);
+    void Announce();
+    void Decline();
+    void UpdateSensors();
+    void RequestSensorIds();
+    void CheckSubtype();
+    void ReadAccessoryPort();
+    void ReadStoredConstant();
+    bool ReadLogStatus(bool& logging, bool& newData, int& length);
+    int ReadRange(int position) const;
+    bool SetRange(int position, int range);
+    bool ResendRange(int position) { return SetRange(position, ReadRange(position)); }
+    bool PrepareTrigger(int position, NorvaSensor* sensor, double period);
+    bool PortWrite(int position, const QByteArray& bytes, int readCount = 0, QByteArray* reply = nullptr);
+    void CaptureTrigger(int position, NorvaSensor* sensor, int received, NorvaPollContext& poll);
+    qint64 NowMs() const;
+
+    std::unique_ptr<NorvaBLEDriver> m_driver;
+    DriverFactory m_driverFactory;
+    const IMonotonicClock* m_clock = nullptr;
+    const IKeyboardState* m_keyboard = nullptr;
+    QString m_deviceName;
+    bool m_connected = false;
+    // 0: none; else the pending error's code.
+    std::atomic<int> m_pendingError{0};
+    int m_errorCode = 0;
+    bool m_keepOnRemoval = true;
+    std::atomic<int> m_batteryMillivolts{0};
+    std::atomic<int> m_batteryPercent{0};
+    std::atomic<bool> m_batteryLow{false};
+    bool m_supportsLogging = false;
+    int m_logMemorySize = 0;
+    bool m_holdingLoggedData = false;
+    qint64 m_lastKeepAlive = 0;
+    bool m_anyChannelSampling = false;
+    std::vector<quint8> m_sampleBuffer;
+    std::unique_ptr<std::atomic<int>[]> m_sensorIds;
+    int m_sensorIdCount = 0;
+    int m_syncOffset = -1;
+    int m_accessoryChannel = -1;
+    std::atomic<bool> m_accessoryDetected{false};
+    std::atomic<bool> m_timeSyncPending{false};
+    std::atomic<bool> m_removed{false};
+    qint64 m_lastTimeSync = 0;
+    bool m_declinationPending = false;
+};
