@@ -631,20 +631,23 @@ int BLEInterface::StartValueFor(int startCode, bool overBluetooth, int syncOffse
     return value;
 }
 
+double BLEInterface::TriggerPeriodFor(double seconds)
+{
+    const qint64 wanted = HundredNanoseconds(seconds);
+    for (double entry : kTriggerPeriods) {
+        if (HundredNanoseconds(entry) >= wanted)
+            return entry;
+    }
+    return 0.1;
+}
+
 double BLEInterface::RoundSamplePeriod(const Zuzer::ISensor* sensor, double period, bool burst) const
 {
     const auto* own = dynamic_cast<const NorvaSensor*>(sensor);
     if (!own || PositionOf(FindChannelEntry(own)) < 0)
         return 0.0;
-    if (burst && own->SupportsTrigger() && GetUsbDriver()) {
-        const double p = std::max(own->GetMaxRatePeriod(false, true), period);
-        const qint64 wanted = HundredNanoseconds(p);
-        for (double entry : kTriggerPeriods) {
-            if (HundredNanoseconds(entry) >= wanted)
-                return entry;
-        }
-        return 0.1;
-    }
+    if (burst && own->SupportsTrigger() && GetUsbDriver())
+        return TriggerPeriodFor(std::max(own->GetMaxRatePeriod(false, true), period));
     if (period == 0.0)
         return 0.0;
     if (period >= kLongPeriod) {

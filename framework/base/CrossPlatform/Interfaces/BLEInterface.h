@@ -130,6 +130,9 @@ public:
         bool fast = false;
     };
     static PeriodSetting PeriodSettingFor(double seconds);
+    // The first period of the device's trigger path not below the one asked
+    // (0.1 s beyond its table).
+    static double TriggerPeriodFor(double seconds);
     // The start value sent with Start Sampling.
     static int StartValueFor(int startCode, bool overBluetooth, int syncOffset, double startOffset);
 
