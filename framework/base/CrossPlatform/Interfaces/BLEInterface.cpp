@@ -18,13 +18,19 @@
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
+#include "Interfaces/BLELoggedData.h"
+#include "Interfaces/BLESensorPort.h"
+#include "Interfaces/BLEStoredCalibrations.h"
+#include "Interfaces/BLEWireless.h"
 #include "Interfaces/TrellisInterface.h"
 #include "Platform/IKeyboardState.h"
 #include "Platform/ZMonotonicClock.h"
 #include "Transports/IBLEDevice.h"
 #include "Transports/NorvaBLEDriver.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QDomElement>
 #include <QtEndian>
 
@@ -32,27 +38,9 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+using namespace BLEWireless;
 
-constexpr int kPortType = 1024;
-constexpr int kStoredMeasurementType = 1026;
-constexpr int kAccessoryType = 1029;
-constexpr int kZeroFlagType = 1041;
-constexpr int kRangeCodeTypes[] = {1032, 1035};
-constexpr int kRegisterCommandType = 1048;
-constexpr int kCommandSetup = 24;
-constexpr int kCommandProbe = 53;
-constexpr int kCommandDevice = 55;
-constexpr int kCommandAccessoryPort = 43;
-constexpr int kConnectTimeoutMs = 5000;
-constexpr int kWaitMs = 1000;
-constexpr int kSubtypeTag = 10;
-constexpr int kStoredMeasurementTag = 29;
-constexpr int kUserCalTagBase = 12;
-constexpr int kMaxSingleRead = 64;
-constexpr int kMaxTriggerSamples = 512;
-constexpr int kMaxDeviceTrigger = 768;
-constexpr quint16 kImmediateStart = 0xFFFE;
+namespace {
 
 // The periods the device's trigger path can produce, in seconds.
 constexpr double kTriggerPeriods[] = {0.000001, 0.000002, 0.0000025, 0.000004, 0.000005, 0.00001, 0.00002,
@@ -63,22 +51,6 @@ constexpr double kTriggerPeriods[] = {0.000001, 0.000002, 0.0000025, 0.000004, 0
 qint64 HundredNanoseconds(double seconds)
 {
     return qint64(seconds * 10000000.0 + 0.001);
-}
-
-// Whole periods in a time, bounded so that a huge window cannot overflow.
-int PeriodsIn(double seconds, double period)
-{
-    if (!(period > 0.0) || !(seconds > 0.0))
-        return 0;
-    return int(std::min(seconds / period, 1e9));
-}
-
-QByteArray Bytes(std::initializer_list<int> values)
-{
-    QByteArray bytes;
-    for (int value : values)
-        bytes.append(char(value));
-    return bytes;
 }
 
 } // namespace
@@ -365,12 +337,6 @@ void BLEInterface::ReadAccessoryPort()
     m_accessoryDetected = (result & 0x80) == 0;
 }
 
-void BLEInterface::ReadStoredConstant()
-{
-    // The stored constant of sensor 2033 lives in the device's burst memory,
-    // which this driver does not reach yet.
-}
-
 // ---- the connection poll ----
 
 bool BLEInterface::HasUserConfiguredSensors() const
@@ -471,8 +437,9 @@ void BLEInterface::Announce()
         quint8 id = 0;
         int got = 0;
         if (!m_driver->ReadNVR(kStoredMeasurementTag, &id, 1, got) || got < 1)
-            qDebug("The stored measurement of the sensor could not be read");
+            UpdateStoredSensorProperties();
     }
+    RestoreUserCalsFromDevice();
 }
 
 void BLEInterface::Decline()
@@ -529,6 +496,7 @@ void BLEInterface::UpdateSensors()
                     if (placed->IsDigitalAdapterSensor())
                         placed->SetSamplePeriod(placed->GetSamplePeriod(true));
                     ResendRange(0);
+                    RestoreUserCalsFromDevice();
                     ReadStoredConstant();
                 } else {
                     m_sensorIds[size_t(i)] = 0;
@@ -709,62 +677,13 @@ bool BLEInterface::PrepareSampling()
             else
                 m_driver->ReadOneSample(i, discard, 16);
         }
-        if (!PrepareTrigger(i, sensor, period))
+        if (!BLESensorPort(*this).PrepareTrigger(i, sensor, period))
             return false;
         if (type != kPortType)
             ResendRange(i);
     }
     m_syncOffset = m_driver->GetTimeSyncOffset();
     return true;
-}
-
-bool BLEInterface::PrepareTrigger(int position, NorvaSensor* sensor, double period)
-{
-    INorvaInterfaceHost* host = GetHost();
-    if (!host)
-        return true;
-    NorvaTriggerState& trigger = host->GetNorvaTriggerState();
-    trigger.SetInhibited(false);
-    const QByteArray defaultBlock = TrellisInterface::TriggerRecord().Encode();
-    const bool portType = GetInterfaceType() == kPortType;
-    auto* measurement = dynamic_cast<NorvaMeasurement*>(trigger.GetTriggerMeasurement());
-    // Only the trigger measurement's own sensor is armed.
-    if (measurement && measurement->GetSensor() != sensor)
-        return true;
-    if (trigger.GetEdgeKind() == 0 || !measurement) {
-        if (!portType)
-            return m_driver->SetTriggerMode(position, 0, 0, 0, 100);
-        return PortWrite(position, Bytes({0x0A}) + defaultBlock);
-    }
-    double gain = 0.0;
-    double offset = 0.0;
-    if (!measurement->GetMacro() || !measurement->GetMacro()->ComputeLinearTransform(&gain, &offset))
-        return false;
-    const double rawLevel = trigger.GetLevel() * gain + offset;
-    int edgeKind = trigger.GetEdgeKind();
-    if (gain < 0.0 && (edgeKind == 2 || edgeKind == 3))
-        edgeKind = edgeKind == 2 ? 3 : 2;
-    if (!portType) {
-        const bool inhibited = period <= 0.001 && GetUsbDriver();
-        trigger.SetInhibited(inhibited);
-        const int mode = !inhibited ? 0 : edgeKind == 2 ? 2 : edgeKind == 3 ? 3 : 1;
-        const int pre = std::min(kMaxDeviceTrigger, PeriodsIn(trigger.GetPreTriggerTime(), period));
-        const int post = std::min(kMaxDeviceTrigger, PeriodsIn(trigger.GetPostTriggerTime(), period));
-        const double level = std::isfinite(rawLevel) ? std::max(-32768.0, std::min(32767.0, rawLevel)) : 0.0;
-        return m_driver->SetTriggerMode(position, mode, int(level), pre, post);
-    }
-    const int index = sensor->GetTriggerMeasurementIndex(measurement);
-    if (index < 0) {
-        const QByteArray write = Bytes({0x0A}) + defaultBlock;
-        return PortWrite(position, write) && PortWrite(position, write);
-    }
-    const QByteArray block = TrellisInterface::MakeTriggerRecord(rawLevel, edgeKind, index, trigger.GetPreTriggerTime(),
-                                                                 trigger.GetPostTriggerTime(), period)
-                                 .Encode();
-    if (!m_driver->SetSamplePeriod(position, 1000, 1, true))
-        return false;
-    trigger.SetInhibited(true);
-    return PortWrite(position, Bytes({0x0A}) + block);
 }
 
 bool BLEInterface::StartSampling(int startCode)
@@ -824,7 +743,7 @@ void BLEInterface::PollForData(NorvaPollContext& poll)
             continue;
         const INorvaMeasurement* triggerMeasurement = trigger ? trigger->GetTriggerMeasurement() : nullptr;
         if (trigger && trigger->IsInhibited() && triggerMeasurement && triggerMeasurement->GetSensor() == sensor) {
-            CaptureTrigger(i, sensor, received, poll);
+            BLESensorPort(*this).CaptureTrigger(i, sensor, received, poll);
             continue;
         }
         if (sensor->IsDigitalAdapterSensor()) {
@@ -836,127 +755,7 @@ void BLEInterface::PollForData(NorvaPollContext& poll)
     }
 }
 
-void BLEInterface::CaptureTrigger(int position, NorvaSensor* sensor, int received, NorvaPollContext& poll)
-{
-    NorvaTriggerState& trigger = *poll.GetTriggerState();
-    if (GetInterfaceType() != kPortType) {
-        poll.ReportSampleDataReceived();
-        trigger.SetFired(true);
-        trigger.SetTriggerTime(trigger.GetPreTriggerTime());
-        sensor->ProcessSampleData(m_sampleBuffer.data(), received, false);
-        sensor->SetFrameComplete();
-        return;
-    }
-    const auto first = std::find_if(m_sampleBuffer.begin(), m_sampleBuffer.begin() + received,
-                                    [](quint8 status) { return status & 1; });
-    if (first == m_sampleBuffer.begin() + received)
-        return;
-    trigger.SetFired(true);
-    m_driver->StopSampling();
-    QByteArray status;
-    if (!PortWrite(position, Bytes({0x0B}), 12, &status) || status.size() < 10)
-        return;
-    const auto* s = reinterpret_cast<const uchar*>(status.constData());
-    const qint64 count = qint64(qFromLittleEndian<quint32>(s + 6));
-    const double period = sensor->GetSamplePeriod(true);
-    const int post = PeriodsIn(trigger.GetPostTriggerTime(), period);
-    const int pre = PeriodsIn(trigger.GetPreTriggerTime(), period);
-    trigger.SetTriggerTime(period * double(count - post));
-    const qint64 first64 = count - PeriodsIn(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period);
-    sensor->SetSampleIndex(int(std::max<qint64>(std::min<qint64>(first64, std::numeric_limits<int>::max()),
-                                                std::numeric_limits<int>::min())));
-    const int n = std::min(kMaxTriggerSamples, post + pre);
-    const int bytes = std::min(n * std::max(sensor->GetRecordSize(), 0), kSampleBufferSize);
-    QByteArray frame;
-    if (!PortWrite(position, Bytes({0x0C}), 4, &frame))
-        return;
-    int length = bytes;
-    if (frame.size() >= 4)
-        length = qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(frame.constData()) + 2);
-    poll.ReportSampleDataReceived();
-    sensor->ProcessSampleData(m_sampleBuffer.data(), std::min(length, received), false);
-    sensor->SetFrameComplete();
-}
-
 // ---- single reads and the sensor port ----
-
-bool BLEInterface::PortWrite(int position, const QByteArray& bytes, int readCount, QByteArray* reply)
-{
-    if (!m_driver)
-        return false;
-    QByteArray read(std::max(readCount, 0), '\0');
-    const bool ok = m_driver->XferTrellisSpiData(position, reinterpret_cast<const quint8*>(bytes.constData()),
-                                                 bytes.size(),
-                                                 reinterpret_cast<quint8*>(read.data()), read.size());
-    if (ok && reply)
-        *reply = read;
-    return ok;
-}
-
-double BLEInterface::ReadInstantValue(Zuzer::IMeasurement* measurement)
-{
-    auto* own = dynamic_cast<NorvaMeasurement*>(measurement);
-    auto* sensor = own ? dynamic_cast<NorvaSensor*>(own->GetSensor()) : nullptr;
-    const int position = sensor ? PositionOf(FindChannelEntry(sensor)) : -1;
-    if (!m_driver || position < 0)
-        return 0.0;
-    const int length = std::min(sensor->GetRecordSize(), kMaxSingleRead);
-    if (length <= 0)
-        return 0.0;
-    quint8 buffer[kMaxSingleRead] = {};
-    int read = length;
-    if (GetInterfaceType() == kPortType) {
-        if (!ReadSensorMemoryCommand(position, length, buffer))
-            return 0.0;
-    } else {
-        read = std::min(length, 16);
-        if (!m_driver->ReadOneSample(position, buffer, read))
-            return 0.0;
-    }
-    sensor->ProcessSampleData(buffer, read, true);
-    return own->GetMacro() ? own->GetMacro()->GetY() : 0.0;
-}
-
-int BLEInterface::GetSensorHardwareState(const Zuzer::ISensor* sensor)
-{
-    auto* own = dynamic_cast<const NorvaSensor*>(sensor);
-    const int position = own ? PositionOf(FindChannelEntry(own)) : -1;
-    if (!m_driver || position < 0)
-        return -1;
-    if (own->GetSensorId() == 2055) {
-        QByteArray reply;
-        if (!m_driver->SendCommand(0, kCommandDevice, Bytes({0x01}), kWaitMs, &reply))
-            return -1;
-        const int value = reply.size() >= 2 ? qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(reply.constData()))
-                                            : reply.isEmpty() ? 0 : quint8(reply[0]);
-        return value & 0x10 ? 15 : 11;
-    }
-    if (own->GetSensorId() == 1128) {
-        quint8 sample[7] = {};
-        if (!m_driver->ReadOneSample(position, sample, 7))
-            return -1;
-        return (sample[4] >> 4) & 0x3;
-    }
-    DatasheetManager* datasheets = GetDatasheets();
-    QDomElement element;
-    if (datasheets)
-        datasheets->GetSensorDatasheet(own->GetSensorId(), element);
-    int size = 0;
-    for (QDomElement command = element.firstChildElement(QStringLiteral("SupportedCmd")); !command.isNull();
-         command = command.nextSiblingElement(QStringLiteral("SupportedCmd"))) {
-        if (command.attribute(QStringLiteral("ID")).toInt() == 64)
-            size = command.attribute(QStringLiteral("Size")).toInt();
-    }
-    if (size <= 0 || size > 4)
-        return -1;
-    QByteArray reply;
-    if (!PortWrite(position, Bytes({0x40}), size, &reply))
-        return -1;
-    quint32 value = 0;
-    for (int i = 0; i < reply.size(); ++i)
-        value |= quint32(quint8(reply[i])) << (8 * i);
-    return own->GetSensorId() == 1129 ? int((value >> 4) & 0x3) : int(value);
-}
 
 bool BLEInterface::ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors)
 {
@@ -983,50 +782,131 @@ bool BLEInterface::ApplyOutputDCVoltage(Zuzer::IOutput* output)
     return false;
 }
 
+// ---- what the collaborators do ----
+
+double BLEInterface::ReadInstantValue(Zuzer::IMeasurement* measurement)
+{
+    return BLESensorPort(*this).ReadInstantValue(measurement);
+}
+
+int BLEInterface::GetSensorHardwareState(const Zuzer::ISensor* sensor)
+{
+    return BLESensorPort(*this).GetSensorHardwareState(sensor);
+}
+
 bool BLEInterface::SendSensorControlByte(int channel)
 {
-    return PortWrite(channel, Bytes({0x0E}));
+    return BLESensorPort(*this).SendSensorControlByte(channel);
 }
 
 bool BLEInterface::ReadSensorMemory(int channel, int length, QByteArray& data)
 {
-    return length >= 0 && PortWrite(channel, QByteArray(), length, &data);
+    return BLESensorPort(*this).ReadSensorMemory(channel, length, data);
 }
 
 bool BLEInterface::WriteSensorMemory(int channel, const QByteArray& data)
 {
-    return PortWrite(channel, data);
+    return BLESensorPort(*this).WriteSensorMemory(channel, data);
 }
 
 bool BLEInterface::ReadSensorMemoryCommand(int channel, int length, void* buffer)
 {
-    QByteArray reply;
-    if (length < 0 || !buffer || !PortWrite(channel, Bytes({0x21}), length, &reply))
-        return false;
-    memcpy(buffer, reply.constData(), size_t(std::min(length, int(reply.size()))));
-    return true;
+    return BLESensorPort(*this).ReadSensorMemoryCommand(channel, length, buffer);
 }
 
 bool BLEInterface::SendChannelCommand(int channel)
 {
-    if (!m_driver || channel < 0 || channel >= GetChannelCount())
-        return false;
-    return m_driver->DeleteNVR(kUserCalTagBase + channel);
+    return BLESensorPort(*this).SendChannelCommand(channel);
 }
 
 bool BLEInterface::WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count)
 {
-    if (!m_driver)
-        return false;
-    if (GetInterfaceType() == kRegisterCommandType)
-        return m_driver->SendCommand(0, kCommandDevice, Bytes({0x02, value & 0xFF, (value >> 8) & 0xFF}), kWaitMs);
-    if (GetInterfaceType() != kPortType)
-        return false;
-    const int position = PositionOf(FindChannelEntry(sensor));
-    if (position < 0)
-        return false;
-    const QByteArray bytes = Bytes({0x09, value & 0xFF, (value >> 8) & 0xFF});
-    return PortWrite(position, bytes.left(std::max(1, std::min(count + 1, int(bytes.size())))));
+    return BLESensorPort(*this).WriteSensorRegister(sensor, value, count);
+}
+
+qint64 BLEInterface::LoggingCapacity(qint64 memory, const QVector<QPair<int, double>>& recordsAndPeriods)
+{
+    return BLELoggedData::LoggingCapacity(memory, recordsAndPeriods);
+}
+
+qint64 BLEInterface::EstimateLoggingCapacity(const QVector<double>& periods) const
+{
+    return BLELoggedData(const_cast<BLEInterface&>(*this)).EstimateLoggingCapacity(periods);
+}
+
+bool BLEInterface::StartDataLogging(const QVector<double>& periods, bool flag)
+{
+    return BLELoggedData(*this).StartDataLogging(periods, flag);
+}
+
+bool BLEInterface::StopDataLogging()
+{
+    return BLELoggedData(*this).StopDataLogging();
+}
+
+bool BLEInterface::ExportLoggedData(bool metaOnly)
+{
+    return BLELoggedData(*this).ExportLoggedData(metaOnly);
+}
+
+void BLEInterface::ReadStoredConstant()
+{
+    BLEStoredCalibrations(*this).ReadStoredConstant();
+}
+
+bool BLEInterface::UpdateStoredSensorProperties()
+{
+    return BLEStoredCalibrations(*this).UpdateStoredSensorProperties();
+}
+
+bool BLEInterface::ReadSensorFactoryCalData(int position, int count, QVector<double>& values)
+{
+    return BLEStoredCalibrations(*this).ReadSensorFactoryCalData(position, count, values);
+}
+
+bool BLEInterface::ReadRawUserCalDataFromSensor(int channel, int length, QByteArray& data)
+{
+    return BLEStoredCalibrations(*this).ReadRawUserCalDataFromSensor(channel, length, data);
+}
+
+bool BLEInterface::WriteRawUserCalDataToSensor(int channel, const QByteArray& data)
+{
+    return BLEStoredCalibrations(*this).WriteRawUserCalDataToSensor(channel, data);
+}
+
+bool BLEInterface::SaveUserCalForChannel(int channel)
+{
+    return BLEStoredCalibrations(*this).SaveUserCalForChannel(channel);
+}
+
+bool BLEInterface::RestoreUserCalForChannel(int channel)
+{
+    return BLEStoredCalibrations(*this).RestoreUserCalForChannel(channel);
+}
+
+bool BLEInterface::SaveUserCalsToDevice()
+{
+    return BLEStoredCalibrations(*this).SaveUserCalsToDevice();
+}
+
+bool BLEInterface::RestoreUserCalsFromDevice()
+{
+    return BLEStoredCalibrations(*this).RestoreUserCalsFromDevice();
+}
+
+bool BLEInterface::ReadStoredValue(double& value)
+{
+    return BLEStoredCalibrations(*this).ReadStoredValue(value);
+}
+
+bool BLEInterface::WriteStoredValue(int channel, double value)
+{
+    return BLEStoredCalibrations(*this).WriteStoredValue(channel, value);
+}
+
+bool BLEInterface::EraseStoredValue(int channel)
+{
+    return BLEStoredCalibrations(*this).EraseStoredValue(channel);
 }
 
 // ---- time synchronisation ----

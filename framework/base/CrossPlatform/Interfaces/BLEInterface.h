@@ -103,6 +103,41 @@ public:
     bool SendChannelCommand(int channel) override;
     bool WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count);
 
+    // ---- logging and stored calibrations ----
+    // Seconds the log memory lasts at the periods (seconds, one per channel;
+    // empty: each sensor's own period); 0 without channels or rate.
+    qint64 EstimateLoggingCapacity(const QVector<double>& periods) const;
+    qint64 GetLoggingCapacity() const { return EstimateLoggingCapacity({}); }
+    // memory / the sum of (record size + 2) / period; zero or negative
+    // periods add nothing.
+    static qint64 LoggingCapacity(qint64 memory, const QVector<QPair<int, double>>& recordsAndPeriods);
+    // Ends a log: the device stops and forgets that it holds new data.
+    bool StopDataLogging();
+    qint64 GetLoggedDataStamp() const { return m_loggedStart + qint64(m_loggedOffset); }
+    int64_t GetLoggedDataStartTime() const override { return GetLoggedDataStamp(); }
+    // Type 1026: the switched-on measurement's id goes to the device.
+    bool UpdateStoredSensorProperties();
+    bool ReadSensorFactoryCalData(int position, int count, QVector<double>& values) override;
+    // The user calibrations of the channel's sensor to and from its record
+    // (tag 12 + channel), through the burst memory.
+    bool SaveUserCalForChannel(int channel);
+    bool RestoreUserCalForChannel(int channel);
+    // Every channel's (the first eight) and the range of channel 0.
+    bool SaveUserCalsToDevice();
+    bool RestoreUserCalsFromDevice();
+    // The stored constant (tag 28, an IEEE double).
+    bool ReadStoredValue(double& value);
+    bool WriteStoredValue(int channel, double value) override;
+    bool EraseStoredValue(int channel) override;
+    // Starts a log at the periods (seconds, one per channel; empty: channel
+    // 0 at its sensor's period).
+    bool StartDataLogging(const QVector<double>& periods, bool flag);
+    // Downloads the log and hands its records to the sensors (metaOnly:
+    // only the start time and the periods of the first chunk).
+    bool ExportLoggedData(bool metaOnly) override;
+    bool ReadRawUserCalDataFromSensor(int channel, int length, QByteArray& data) override;
+    bool WriteRawUserCalDataToSensor(int channel, const QByteArray& data) override;
+
     // ---- IBLEInterface ----
     qint64 GetLastTimeSync() const override { return m_lastTimeSync; }
     bool IsTimeSyncing() const override { return m_timeSyncPending; }
@@ -147,6 +182,10 @@ public:
     static constexpr int kAnyGroup4Sensor = 221;
 
 private:
+    friend class BLELoggedData;
+    friend class BLESensorPort;
+    friend class BLEStoredCalibrations;
+
     bool OverBluetooth() const;
     NorvaSensor* SensorOn(int position) const;
     std::unique_ptr<NorvaBLEDriver> MakeDriver() const;
@@ -164,9 +203,6 @@ private:
     int ReadRange(int position) const;
     bool SetRange(int position, int range);
     bool ResendRange(int position) { return SetRange(position, ReadRange(position)); }
-    bool PrepareTrigger(int position, NorvaSensor* sensor, double period);
-    bool PortWrite(int position, const QByteArray& bytes, int readCount = 0, QByteArray* reply = nullptr);
-    void CaptureTrigger(int position, NorvaSensor* sensor, int received, NorvaPollContext& poll);
     qint64 NowMs() const;
 
     std::unique_ptr<NorvaBLEDriver> m_driver;
@@ -197,4 +233,6 @@ private:
     std::atomic<bool> m_removed{false};
     qint64 m_lastTimeSync = 0;
     bool m_declinationPending = false;
+    qint64 m_loggedStart = 0;
+    quint32 m_loggedOffset = 0;
 };

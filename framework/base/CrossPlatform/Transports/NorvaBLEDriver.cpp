@@ -44,6 +44,10 @@ enum Command : int {
     kSyncReadSysTimestamp = 50,
     kSyncReadScanTimestamps = 51,
     kSetCompression = 58,
+    kStartBurst = 9,
+    kWriteBurst = 10,
+    kBurstDoneCommand = 11,
+    kXferBurstRam = 14,
     kLogStart = 25,
     kLogStop = 32,
     kLogStatus = 34,
@@ -680,6 +684,225 @@ bool NorvaBLEDriver::StopLogging()
     return true;
 }
 
+int NorvaBLEDriver::BurstPacketSize(int maxPacket)
+{
+    if (maxPacket <= 20)
+        return 16;
+    if (maxPacket > 130)
+        return 128;
+    return maxPacket - 2;
+}
+
+quint16 NorvaBLEDriver::BurstChecksum(const quint8* bytes, int length)
+{
+    quint32 sum = 0;
+    for (int i = 0; i < length; ++i)
+        sum += bytes[i];
+    return quint16(~sum & 0xFFFF);
+}
+
+int NorvaBLEDriver::GetMaxTransferSize(bool read) const
+{
+    if (!m_extendedPackets)
+        return 256;
+    const int packet = read ? m_maxRecvPacket : m_maxSendPacket;
+    return packet > 65 ? 1024 : packet > 33 ? 512 : 256;
+}
+
+bool NorvaBLEDriver::XferBurstRam(bool read, int location, quint32 address, int count, int* value)
+{
+    if (value)
+        *value = 0;
+    QByteArray payload;
+    payload.append(char((location & 0x0F) | (read ? 0x80 : 0)));
+    WsPutLe32(payload, address);
+    WsPutLe16(payload, quint32(count));
+    QByteArray reply;
+    if (!SendCommand(0, kXferBurstRam, payload, kWaitMs, &reply)) {
+        qDebug("Error %d reading flash into RAM", GetResponseError());
+        return false;
+    }
+    if (value && reply.size() >= 2)
+        *value = int(quint8(reply[0]) | quint8(reply[1]) << 8);
+    return true;
+}
+
+bool NorvaBLEDriver::WaitForBurstDone(int waitMs)
+{
+    QMutexLocker wait(&m_waitMutex);
+    QDeadlineTimer deadline(waitMs);
+    while (!m_burstDone) {
+        if (!m_waitCondition.wait(&m_waitMutex, deadline))
+            break;
+    }
+    return m_burstDone;
+}
+
+bool NorvaBLEDriver::DoBurstReadTransfer(quint8* destination, int length)
+{
+    if (!destination || length <= 0 || length > kMaxBurst)
+        return false;
+    QMutexLocker lock(&m_driverMutex);
+    const int packet = BurstPacketSize(m_maxRecvPacket);
+    const int packets = (length + packet - 1) / packet;
+    if (packets > kMaxBurstPackets)
+        return false;
+    {
+        QMutexLocker wait(&m_waitMutex);
+        m_burstPacket = packet;
+        m_burstTotal = length;
+        m_burstDestination = destination;
+        m_burstMask = packets == 32 ? 0xFFFFFFFFu : (1u << packets) - 1;
+        m_burstDone = false;
+    }
+    // Whatever happens, late packets no longer reach the caller's buffer.
+    auto finish = [this](bool result) {
+        QMutexLocker wait(&m_waitMutex);
+        m_burstDestination = nullptr;
+        m_burstTotal = 0;
+        return result;
+    };
+    QByteArray start;
+    start.append(char(1));
+    WsPutLe16(start, quint32(length));
+    start.append(char(packet));
+    if (!SendGenericData(0, kStartBurst, WsBytesOf(start), start.size(), false, 0)) {
+        qDebug("Failed to start burst read transfer");
+        return finish(false);
+    }
+    for (int retries = 0;; ++retries) {
+        if (!WaitForBurstDone(3000)) {
+            qDebug("Failed read burst transfer due to DONE request not being received");
+            return finish(false);
+        }
+        quint32 mask = 0;
+        quint16 checksum = 0;
+        {
+            QMutexLocker wait(&m_waitMutex);
+            mask = m_burstMask;
+            checksum = m_burstChecksum;
+        }
+        if (mask == 0) {
+            const quint16 computed = BurstChecksum(destination, length);
+            if (computed != checksum) {
+                qDebug("Failed read burst transfer due to checksum failure: %04x/%04x", checksum, computed);
+                return finish(false);
+            }
+            return finish(true);
+        }
+        if (retries >= 5)
+            return finish(false);
+        qDebug("Not all burst packets made it from the device.  Retrying: 0x%08x/%08x", mask,
+               packets == 32 ? 0xFFFFFFFFu : (1u << packets) - 1);
+        {
+            QMutexLocker wait(&m_waitMutex);
+            m_burstDone = false;
+        }
+        QByteArray word;
+        WsPutLe32(word, 0);
+        if (!SendGenericData(0, kBurstDoneCommand, WsBytesOf(word), word.size(), false, 0)) {
+            qDebug("Failed to request resending of missing packets for burst read transfer");
+            return finish(false);
+        }
+    }
+}
+
+int NorvaBLEDriver::SendBurstPasses(const quint8* data, int length, int packet, int count)
+{
+    quint32 mask = 0;
+    {
+        QMutexLocker wait(&m_waitMutex);
+        mask = m_burstMask;
+    }
+    int failures = 0;
+    for (int j = 0; j < count; ++j) {
+        if (!(mask & (1u << j)))
+            continue;
+        const int size = qMin(packet, length - j * packet);
+        QByteArray bytes;
+        bytes.append(char(kWriteBurst));
+        bytes.append(char(j));
+        bytes.append(reinterpret_cast<const char*>(data + j * packet), size);
+        IBLEDevice* device = m_device;
+        while (!device || !device->SendData(CharacteristicId(0, kRoleCommand), WsBytesOf(bytes), bytes.size(), false)) {
+            if (++failures >= 3) {
+                qDebug("Failed write burst transfer due to excessive BLE write failures");
+                return -1;
+            }
+            if (m_pause)
+                m_pause(20);
+            device = m_device;
+        }
+        failures = 0;
+    }
+    return 0;
+}
+
+bool NorvaBLEDriver::DoBurstWriteTransfer(const quint8* data, int length)
+{
+    if (!data || length <= 0 || length > kMaxBurst)
+        return false;
+    QMutexLocker lock(&m_driverMutex);
+    const int packet = BurstPacketSize(m_maxSendPacket);
+    const int packets = (length + packet - 1) / packet;
+    if (packets > kMaxBurstPackets)
+        return false;
+    {
+        QMutexLocker wait(&m_waitMutex);
+        m_burstPacket = packet;
+        m_burstTotal = 0;
+        m_burstDestination = nullptr;
+        m_burstMask = packets == 32 ? 0xFFFFFFFFu : (1u << packets) - 1;
+    }
+    QByteArray start;
+    start.append(char(0));
+    WsPutLe16(start, quint32(length));
+    start.append(char(packet));
+    if (!SendGenericData(0, kStartBurst, WsBytesOf(start), start.size(), false, 0)) {
+        qDebug("Failed to start burst write transfer");
+        return false;
+    }
+    for (int retries = 0;; ++retries) {
+        if (SendBurstPasses(data, length, packet, packets) < 0)
+            return false;
+        bool done = false;
+        for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+            {
+                QMutexLocker wait(&m_waitMutex);
+                m_burstDone = false;
+            }
+            QByteArray word;
+            WsPutLe32(word, 0);
+            SendGenericData(0, kBurstDoneCommand, WsBytesOf(word), word.size(), false, 0);
+            done = WaitForBurstDone(kWaitMs);
+        }
+        if (!done) {
+            qDebug("Failed write burst transfer due to DONE request not being received");
+            return false;
+        }
+        quint32 mask = 0;
+        quint16 checksum = 0;
+        {
+            QMutexLocker wait(&m_waitMutex);
+            mask = m_burstMask;
+            checksum = m_burstChecksum;
+        }
+        if (mask != 0) {
+            qDebug("Not all burst packets made it to the device.  Retrying: 0x%08x/%08x", mask,
+                   packets == 32 ? 0xFFFFFFFFu : (1u << packets) - 1);
+            if (retries + 1 >= 5)
+                return false;
+            continue;
+        }
+        const quint16 computed = BurstChecksum(data, length);
+        if (checksum != computed) {
+            qDebug("Failed write burst transfer due to checksum failure: %04x/%04x", checksum, computed);
+            return false;
+        }
+        return true;
+    }
+}
+
 bool NorvaBLEDriver::SetCompression(int index, bool on, int shift)
 {
     const quint8 payload[] = {quint8(on ? 1 : 0), quint8(shift)};
@@ -787,8 +1010,34 @@ void NorvaBLEDriver::OnRecvData(int characteristicId, const quint8* bytes, int l
     const int channel = int((id >> 8) & 0xFF);
     const int code = bytes[0];
 
-    if (role == kRoleResponse && (code == kBurstData || code == kBurstDone))
-        return; // Burst transfers are not spoken yet.
+    if (role == kRoleResponse && code == kBurstData) {
+        QMutexLocker wait(&m_waitMutex);
+        if (!m_burstDestination || m_burstTotal <= 0 || length < 2)
+            return;
+        const int index = bytes[1] & 31;
+        const int count = length - 2;
+        const int packets = (m_burstTotal + m_burstPacket - 1) / m_burstPacket;
+        const int lastLength = m_burstTotal - (packets - 1) * m_burstPacket;
+        if (count < 1 || count > m_burstPacket)
+            return;
+        m_burstMask &= ~(1u << index);
+        if (index < packets - 1 && count <= m_burstPacket)
+            memcpy(m_burstDestination + index * m_burstPacket, bytes + 2, size_t(qMin(count, m_burstPacket)));
+        else if (index == packets - 1 && count <= lastLength)
+            memcpy(m_burstDestination + index * m_burstPacket, bytes + 2, size_t(count));
+        return;
+    }
+    if (role == kRoleResponse && code == kBurstDone) {
+        if (length < 7)
+            return;
+        QMutexLocker wait(&m_waitMutex);
+        if (!m_burstDestination)
+            m_burstMask = WsLe32(bytes + 1);
+        m_burstChecksum = quint16(bytes[5] | bytes[6] << 8);
+        m_burstDone = true;
+        m_waitCondition.wakeOne();
+        return;
+    }
     if (role == kRoleResponse && code == kGenericResponse) {
         if (length < 3)
             return;

@@ -154,6 +154,24 @@ public:
     bool GetLogStatus(LogStatus& status);
     bool StartLogging(qint64 startMs, bool flag);
     bool StopLogging();
+
+    // Bursts: up to 1024 bytes in numbered packets, closed by a done
+    // exchange that reports the packets missing and a checksum.
+    static constexpr int kMaxBurst = 1024;
+    static constexpr int kMaxBurstPackets = 32;
+    static constexpr int kBurstRecordLocation = 3;
+    static constexpr int kBurstLogLocation = 4;
+    // The data bytes of one packet on a link of that packet size.
+    static int BurstPacketSize(int maxPacket);
+    // The complement of the sum of the bytes, 16 bits.
+    static quint16 BurstChecksum(const quint8* bytes, int length);
+    int GetMaxTransferSize(bool read) const;
+    // Moves count bytes between a memory location of the device (at the
+    // address) and its burst RAM; value: the first 16-bit word of the reply.
+    bool XferBurstRam(bool read, int location, quint32 address, int count, int* value = nullptr);
+    // The burst RAM to the destination, verified by its checksum.
+    bool DoBurstReadTransfer(quint8* destination, int length);
+    bool DoBurstWriteTransfer(const quint8* data, int length);
     bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
     bool XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
 
@@ -234,6 +252,17 @@ private:
     std::atomic<int> m_maxRecvPacket{kDefaultPacket};
     std::atomic<bool> m_extendedPackets{false};
     QString m_connectName;
+
+    // Burst state, under the wait mutex: the reply of a read lands in the
+    // destination only while its transfer runs.
+    bool WaitForBurstDone(int waitMs);
+    int SendBurstPasses(const quint8* data, int length, int packet, int count);
+    quint32 m_burstMask = 0;
+    quint8* m_burstDestination = nullptr;
+    int m_burstTotal = 0;
+    int m_burstPacket = 0;
+    bool m_burstDone = false;
+    quint16 m_burstChecksum = 0;
 
     int m_lastCommand = -1;
     int m_responseError = -1;

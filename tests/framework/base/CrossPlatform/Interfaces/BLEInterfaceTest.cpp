@@ -8,6 +8,7 @@
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/ConnectAndHarvestDataQueryEventArgs.h"
+#include "HardwareInterfaces/HarvestDataProgressEventArgs.h"
 #include "Interfaces/BLEInterface.h"
 #include "Platform/IKeyboardState.h"
 #include "Transports/NorvaBLEDriver.h"
@@ -42,7 +43,19 @@ struct BLEManagerEvents : ZEventHandlerHost
         hardware.InterfaceConnected.AddHandler(MakeDelegate(this, &BLEManagerEvents::OnConnected));
         hardware.InterfaceDisconnected.AddHandler(MakeDelegate(this, &BLEManagerEvents::OnDisconnected));
         hardware.ConnectAndHarvestDataQuery.AddHandler(MakeDelegate(this, &BLEManagerEvents::OnHarvest));
+        hardware.HarvestDataProgress.AddHandler(MakeDelegate(this, &BLEManagerEvents::OnProgress));
     }
+    void OnProgress(Zuzer::IZuzer&, Zuzer::HarvestDataProgressEventArgs& args)
+    {
+        progress.push_back(args.GetPercent());
+        finished = args.IsDone();
+        failed = args.IsFailed();
+        args.SetCancel(cancelDownload);
+    }
+    std::vector<int> progress;
+    bool finished = false;
+    bool failed = false;
+    bool cancelDownload = false;
     void OnError(Zuzer::IZuzer&, Zuzer::ErrorEventArgs& args) { errors.push_back(args.GetErrorCode()); }
     void OnConnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs&) { ++connected; }
     void OnDisconnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs&) { ++disconnected; }
@@ -383,6 +396,105 @@ TEST_F(BLEInterfaceTest, MotionSensorRoadGivesPositionsOfTheTrajectory)
         EXPECT_NEAR(position.times[k], 0.05 * double(k), 1e-9) << k;
         EXPECT_NEAR(position.values[k], EmulatedMotionCart::Distance(position.times[k]), 0.001) << k;
     }
+}
+
+namespace {
+
+QByteArray BLELogBlock(int tag, const QByteArray& data)
+{
+    return QByteArray(1, char(tag)) + QByteArray(1, char(data.size())) + data;
+}
+
+QByteArray BLELe(quint64 value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// A log of the motion sensor at 0.1 s: the start time, the period and 31
+// echo records in blocks that split records; and the status that offers it.
+QByteArray BLEMotionLog(qint64 start)
+{
+    QByteArray records;
+    for (int k = 0; k <= 30; ++k)
+        records += BLELe(quint64(std::lround(EmulatedMotionCart::EchoMicroseconds(0.1 * k))), 4);
+    QByteArray image = BLELogBlock(2, BLELe(quint64(start), 8)) + BLELogBlock(4, QByteArray(1, 0) + BLELe(100000, 4));
+    for (int at = 0; at < records.size(); at += 50)
+        image += BLELogBlock(0x40, records.mid(at, 50));
+    return image;
+}
+
+QByteArray BLELogStatus(int length)
+{
+    return QByteArray(1, 0) + BLELe(quint64(length), 3) + BLELe(128, 2);
+}
+
+} // namespace
+
+TEST_F(BLEInterfaceTest, DownloadedLogReachesTheSensorAtItsLoggedPeriod)
+{
+    NorvaSensor* motion = Connect();
+    ASSERT_NE(motion, nullptr);
+    for (const auto& measurement : motion->GetAllMeasurements())
+        measurement->ConfigureSampleBuffer(NorvaHardware::kSampleBufferPairs, true);
+    PairListener position(*motion->FindMeasurementById(1));
+    const qint64 start = 1700000000000;
+    const QByteArray image = BLEMotionLog(start);
+    sensor.SetLogImage(image);
+    sensor.SetReply(kBLELogStatusCommand, {0, BLELogStatus(image.size())});
+    // The first chunk's packets are partly lost and fetched again.
+    sensor.DropBurstPackets({2});
+
+    ASSERT_TRUE(wireless->ExportLoggedData(false));
+    EXPECT_EQ(wireless->GetLoggedDataStamp(), start);
+    EXPECT_DOUBLE_EQ(motion->GetSamplePeriod(true), 0.1);
+    ASSERT_EQ(position.times.size(), 30u);
+    for (size_t k = 0; k < position.times.size(); ++k) {
+        EXPECT_NEAR(position.times[k], 0.1 * double(k), 1e-9) << k;
+        EXPECT_NEAR(position.values[k], EmulatedMotionCart::Distance(position.times[k]), 0.001) << k;
+    }
+    ASSERT_FALSE(events.progress.empty());
+    EXPECT_EQ(events.progress.front(), -1);
+    EXPECT_EQ(events.progress.back(), 100);
+    EXPECT_TRUE(events.finished);
+    EXPECT_FALSE(events.failed);
+}
+
+TEST_F(BLEInterfaceTest, CancelledOrLostDownloadAnswersFalseWithAnErrorPending)
+{
+    ASSERT_NE(Connect(), nullptr);
+    const QByteArray image = BLEMotionLog(1);
+    sensor.SetLogImage(image);
+    sensor.SetReply(kBLELogStatusCommand, {0, BLELogStatus(image.size())});
+    events.cancelDownload = true;
+    EXPECT_FALSE(wireless->ExportLoggedData(false));
+    wireless->PollForConnections();
+    EXPECT_EQ(events.errors, std::vector<int>{2});
+
+    // The device goes quiet mid-download.
+    ASSERT_NE(Connect(), nullptr);
+    events.cancelDownload = false;
+    sensor.SetReply(kBLELogStatusCommand, {0, BLELogStatus(image.size())});
+    sensor.SetReply(14, {1, QByteArray()});
+    EXPECT_FALSE(wireless->ExportLoggedData(false));
+    EXPECT_TRUE(events.failed);
+    EXPECT_EQ(events.progress.back(), 0) << "no success reported after the failure";
+}
+
+TEST_F(BLEInterfaceTest, StoredValueGoesThroughTheBurstMemory)
+{
+    ASSERT_NE(Connect(), nullptr);
+    ASSERT_TRUE(wireless->WriteStoredValue(0, 3.25));
+    EXPECT_EQ(sensor.GetRecord(28).size(), 8);
+    double value = 0.0;
+    ASSERT_TRUE(wireless->ReadStoredValue(value));
+    EXPECT_DOUBLE_EQ(value, 3.25);
+    // A user calibration record the device never kept is not restored.
+    EXPECT_FALSE(wireless->RestoreUserCalForChannel(0));
+    sensor.SetRecord(12, QByteArray(109, 2));
+    EXPECT_FALSE(wireless->RestoreUserCalForChannel(0));
 }
 
 // The manager makes the wireless interface by type and connects it to the
