@@ -18,6 +18,7 @@
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
+#include "Interfaces/BLEDeclination.h"
 #include "Interfaces/BLELoggedData.h"
 #include "Interfaces/BLESensorPort.h"
 #include "Interfaces/BLEStoredCalibrations.h"
@@ -266,6 +267,8 @@ bool BLEInterface::ConnectToHardware(const QString& deviceName)
         ReadAccessoryPort();
     if (GetInterfaceType() != kPortType)
         ResendRange(0);
+    if (GetInterfaceType() == kDeclinationType)
+        m_declinationPending = true;
     qDebug().noquote() << QStringLiteral("BLEInterface successfully connected to ") + deviceName;
     // Long enough ago that the manager's next scan synchronises the clock.
     m_lastTimeSync = std::numeric_limits<qint64>::min() / 2;
@@ -419,6 +422,8 @@ void BLEInterface::PollForConnections()
         });
     }
     UpdateSensors();
+    if (m_declinationPending)
+        BLEDeclination(*this, m_declinationModel).CheckPosition(m_declinationPending);
 }
 
 void BLEInterface::Announce()

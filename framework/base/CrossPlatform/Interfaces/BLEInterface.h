@@ -17,6 +17,7 @@ class IKeyboardState;
 class IMonotonicClock;
 class NorvaBLEDriver;
 class NorvaSensor;
+struct MAG_DeclinationResult;
 
 // One of the maker's wireless sensors (interface types 1024-1279): a battery
 // device with one or more sensor channels that talks the wireless-sensor
@@ -51,6 +52,11 @@ public:
     void SetDriverFactory(DriverFactory drivers) { m_driverFactory = std::move(drivers); }
     void SetClock(const IMonotonicClock* clock) { m_clock = clock; }
     void SetKeyboardState(const IKeyboardState* keyboard) { m_keyboard = keyboard; }
+    // The magnetic model of the declination (null: the installed
+    // coefficient file's).
+    using DeclinationModel = std::function<MAG_DeclinationResult(double longitude, double latitude, double heightKm)>;
+    void SetDeclinationModel(DeclinationModel model) { m_declinationModel = std::move(model); }
+    bool IsDeclinationPending() const { return m_declinationPending; }
 
     // ---- Zuzer::IInterface ----
     QVector<Zuzer::IOutput*> GetOutputs() const override;
@@ -233,6 +239,7 @@ private:
     std::atomic<bool> m_removed{false};
     qint64 m_lastTimeSync = 0;
     bool m_declinationPending = false;
+    DeclinationModel m_declinationModel;
     qint64 m_loggedStart = 0;
     quint32 m_loggedOffset = 0;
 };

@@ -14,6 +14,7 @@ namespace BLEWireless {
 inline constexpr int kPortType = 1024;
 inline constexpr int kStoredMeasurementType = 1026;
 inline constexpr int kAccessoryType = 1029;
+inline constexpr int kDeclinationType = 1036;
 inline constexpr int kZeroFlagType = 1041;
 inline constexpr int kRangeCodeTypes[] = {1032, 1035};
 inline constexpr int kRegisterCommandType = 1048;

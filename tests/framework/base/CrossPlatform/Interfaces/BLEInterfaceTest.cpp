@@ -9,7 +9,10 @@
 #include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/ConnectAndHarvestDataQueryEventArgs.h"
 #include "HardwareInterfaces/HarvestDataProgressEventArgs.h"
+#include "Foundation/Settings/ZApplicationPaths.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Interfaces/BLEInterface.h"
+#include "Interfaces/MagneticModel/MagneticModel.h"
 #include "Platform/IKeyboardState.h"
 #include "Transports/NorvaBLEDriver.h"
 #include "emulators/EmulatedMotionCart.h"
@@ -17,6 +20,9 @@
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/ScopedDatasheetSet.h"
 
+#include <QTemporaryDir>
+
+#include <array>
 #include <thread>
 
 namespace {
@@ -520,4 +526,161 @@ TEST_F(BLEManagerTest, InterfaceAskedForByNameConnectsToThatDevice)
     NorvaSensor* motion = made->GetChannel(0)->GetNorvaSensor();
     ASSERT_NE(motion, nullptr);
     EXPECT_EQ(motion->GetSensorId(), kBLEMotionSensor);
+}
+
+// A device whose channel takes any sensor of group 4 (its datasheet names
+// 221): a group-4 sensor placed there stays; any other is taken off.
+class BLEGroupChannelTest : public HardwareTest
+{
+protected:
+    void SetUp() override
+    {
+        HardwareTest::SetUp();
+        NorvaSensor::RegisterCreator(nullptr);
+        wireless = std::make_unique<BLEInterface>(1029, 0, nullptr, Host());
+        wireless->SetDriverFactory([this] {
+            return std::make_unique<NorvaBLEDriver>([this](const QString& name) -> IBLEDevice* {
+                return name == sensor.GetName() ? &sensor : nullptr;
+            });
+        });
+    }
+    void TearDown() override
+    {
+        wireless.reset();
+        NorvaHardware::DestroyInstance();
+        HardwareTest::TearDown();
+    }
+    // A sensor of the id restored onto the channel, then two polls.
+    Zuzer::ISensor* PlaceAndPoll(int sensorId)
+    {
+        wireless->AddSensor({wireless->GetChannel(0)}, sensorId, false, true);
+        wireless->PollForConnections();
+        wireless->PollForConnections();
+        return wireless->GetChannel(0)->GetSensor();
+    }
+
+    ScopedDatasheetSet set{QStringLiteral(KINETRA_FIXTURES_DIR "/WirelessSensors")};
+    WirelessSensorEmulator sensor{QStringLiteral("WSN 221"), 1029};
+    std::unique_ptr<BLEInterface> wireless;
+};
+
+struct BLEDisconnects : ZEventHandlerHost
+{
+    explicit BLEDisconnects(NorvaHardware& hardware)
+    {
+        hardware.SensorDisconnected.AddHandler(MakeDelegate(this, &BLEDisconnects::On));
+    }
+    void On(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { ++count; }
+    int count = 0;
+};
+
+TEST_F(BLEGroupChannelTest, GroupFourSensorStaysOnTheAnySensorChannel)
+{
+    ASSERT_EQ(wireless->GetChannelCount(), 1);
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor.GetName()));
+    BLEDisconnects disconnects(*hardware);
+    Zuzer::ISensor* kept = PlaceAndPoll(2100);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetSensorId(), 2100);
+    EXPECT_FALSE(dynamic_cast<NorvaSensor*>(kept)->IsDetached());
+    EXPECT_EQ(disconnects.count, 0) << "the group-4 sensor is the one the channel wants";
+}
+
+TEST_F(BLEGroupChannelTest, OtherSensorOnTheAnySensorChannelIsTakenForUnplugged)
+{
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor.GetName()));
+    BLEDisconnects disconnects(*hardware);
+    PlaceAndPoll(2101);
+    EXPECT_GT(disconnects.count, 0);
+}
+
+// The declination device: a position sensor and two compasses.
+class BLEDeclinationTest : public HardwareTest
+{
+protected:
+    void SetUp() override
+    {
+        HardwareTest::SetUp();
+        NorvaSensor::RegisterCreator(nullptr);
+        wireless = std::make_unique<BLEInterface>(1036, 0, nullptr, Host());
+        wireless->SetDriverFactory([this] {
+            return std::make_unique<NorvaBLEDriver>([this](const QString& name) -> IBLEDevice* {
+                return name == sensor.GetName() ? &sensor : nullptr;
+            });
+        });
+        wireless->SetDeclinationModel([this](double longitude, double latitude, double heightKm) {
+            asked.push_back({longitude, latitude, heightKm});
+            MAG_DeclinationResult result;
+            result.fileLoaded = result.modelAllocated = true;
+            result.declination = 4.25;
+            return result;
+        });
+    }
+    void TearDown() override
+    {
+        wireless.reset();
+        NorvaHardware::DestroyInstance();
+        HardwareTest::TearDown();
+    }
+    NorvaSensor* On(int channel) { return wireless->GetChannel(channel)->GetNorvaSensor(); }
+    // A sample of the position sensor gives the measurement its value.
+    void Read(int id, double value)
+    {
+        NorvaMeasurementMacro* macro = On(0)->FindMeasurementById(id)->GetMacro();
+        macro->SetY(value);
+        macro->SetHasValue(true);
+    }
+    double DeclinationOf(int channel) { return On(channel)->FindMeasurementByKey(2)->GetMacro()->GetY(); }
+
+    ScopedDatasheetSet set{QStringLiteral(KINETRA_FIXTURES_DIR "/WirelessSensors")};
+    WirelessSensorEmulator sensor{QStringLiteral("WSN 1036"), 1036};
+    std::unique_ptr<BLEInterface> wireless;
+    std::vector<std::array<double, 3>> asked;
+};
+
+TEST_F(BLEDeclinationTest, PositionOnTheEquatorGivesTheFirstCompassItsDeclination)
+{
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor.GetName()));
+    wireless->PollForConnections();
+    ASSERT_NE(On(0), nullptr);
+    ASSERT_EQ(On(0)->GetSensorId(), 2038);
+    ASSERT_NE(On(2), nullptr);
+    EXPECT_TRUE(wireless->IsDeclinationPending()) << "no position read yet";
+    EXPECT_TRUE(asked.empty());
+
+    Read(5, 0.0);
+    Read(6, 10.5);
+    Read(7, 1500.0);
+    wireless->PollForConnections();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_DOUBLE_EQ(asked[0][0], 10.5);
+    EXPECT_DOUBLE_EQ(asked[0][1], 0.0);
+    EXPECT_DOUBLE_EQ(asked[0][2], 1.5);
+    EXPECT_DOUBLE_EQ(DeclinationOf(1), 4.25);
+    EXPECT_DOUBLE_EQ(DeclinationOf(2), 0.0) << "only the lower channel's compass";
+    EXPECT_FALSE(wireless->IsDeclinationPending());
+    wireless->PollForConnections();
+    EXPECT_EQ(asked.size(), 1u) << "once per connection";
+}
+
+TEST_F(BLEDeclinationTest, MissingCoefficientFileIsLoggedAndLeavesTheValue)
+{
+    QTemporaryDir empty;
+    const QString before = GetCommonResourcePath();
+    SetCommonResourcePath(empty.path());
+    wireless->SetDeclinationModel(nullptr);
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor.GetName()));
+    wireless->PollForConnections();
+    Read(5, 45.0);
+    Read(6, 7.0);
+    wireless->PollForConnections();
+    qInstallMessageHandler(previous);
+    SetCommonResourcePath(before);
+    EXPECT_TRUE(logged.contains(QStringLiteral("WMM.COF not found.  Magnetic Declenation can not be found.")));
+    EXPECT_DOUBLE_EQ(DeclinationOf(1), 0.0);
+    EXPECT_FALSE(wireless->IsDeclinationPending()) << "not retried";
 }
