@@ -20,6 +20,8 @@
 #include "HardwareInterfaces/SensorEventArgs.h"
 #include "Interfaces/BLEDeclination.h"
 #include "Interfaces/BLELoggedData.h"
+#include "Interfaces/BLESamplingPlan.h"
+#include "Interfaces/BLESensorReconciler.h"
 #include "Interfaces/BLESensorPort.h"
 #include "Interfaces/BLEStoredCalibrations.h"
 #include "Interfaces/BLEWireless.h"
@@ -42,17 +44,6 @@
 using namespace BLEWireless;
 
 namespace {
-
-// The periods the device's trigger path can produce, in seconds.
-constexpr double kTriggerPeriods[] = {0.000001, 0.000002, 0.0000025, 0.000004, 0.000005, 0.00001, 0.00002,
-                                      0.000025, 0.00004,  0.00005,  0.0001,    0.0002,   0.00025,  0.0004,
-                                      0.0005,   0.001,    0.002,    0.0025,    0.004,    0.005,    0.01,
-                                      0.02,     0.025,    0.04,     0.05,      0.1};
-
-qint64 HundredNanoseconds(double seconds)
-{
-    return qint64(seconds * 10000000.0 + 0.001);
-}
 
 } // namespace
 
@@ -261,10 +252,10 @@ bool BLEInterface::ConnectToHardware(const QString& deviceName)
     ReadLogStatus(logging, newData, length);
     for (int i = 0; i < GetChannelCount(); ++i)
         UpdateFactoryCalData(i);
-    CheckSubtype();
+    BLESensorReconciler(*this).CheckSubtype();
     ReadStoredConstant();
     if (GetInterfaceType() == kAccessoryType)
-        ReadAccessoryPort();
+        BLESensorReconciler(*this).ReadAccessoryPort();
     if (GetInterfaceType() != kPortType)
         ResendRange(0);
     if (GetInterfaceType() == kDeclinationType)
@@ -305,39 +296,6 @@ bool BLEInterface::ReadLogStatus(bool& logging, bool& newData, int& length)
     m_logMemorySize = status.memory;
     m_holdingLoggedData = logging || (newData && length > 0);
     return true;
-}
-
-void BLEInterface::CheckSubtype()
-{
-    if (!m_driver || GetInterfaceType() != kAccessoryType)
-        return;
-    quint8 byte = 0;
-    int got = 0;
-    if (!m_driver->ReadNVR(kSubtypeTag, &byte, 1, got) || got < 1 || byte == 0)
-        return;
-    const int subtype = byte == 1 ? 1 : 2;
-    const int old = GetSubType();
-    if (subtype == old)
-        return;
-    SetSubType(subtype);
-    SetDisplayName(QStringLiteral("?"));
-    RaiseOnManager([this, old, subtype](Zuzer::IZuzer& manager) {
-        if (manager.InterfaceSubtypeChanged.GetHandlerCount() == 0)
-            return;
-        Zuzer::InterfaceSubtypeChangedEventArgs args(this, old, subtype);
-        manager.InterfaceSubtypeChanged.Raise(manager, args);
-    });
-}
-
-void BLEInterface::ReadAccessoryPort()
-{
-    QByteArray reply;
-    int result = 0;
-    if (m_driver->SendCommand(0, kCommandAccessoryPort, Bytes({0}), kWaitMs, &reply))
-        result = reply.isEmpty() ? 0 : quint8(reply[0]);
-    else if (m_driver->GetResponseError() > 0)
-        result = -1;
-    m_accessoryDetected = (result & 0x80) == 0;
 }
 
 // ---- the connection poll ----
@@ -393,24 +351,24 @@ void BLEInterface::PollForConnections()
         if (ReadLogStatus(logging, newData, length) && m_keyboard && m_keyboard->IsShiftDown())
             newData = true;
         if (OverBluetooth() && (logging || (newData && length > 0))) {
-            UpdateSensors();
+            BLESensorReconciler(*this).UpdateSensors();
             auto args = std::make_shared<Zuzer::ConnectAndHarvestDataQueryEventArgs>(this);
             if (INorvaInterfaceHost* host = GetHost()) {
                 Zuzer::IZuzer& manager = host->GetManager();
                 manager.ConnectAndHarvestDataQuery.Raise(manager, *args);
             }
             if (args->GetConnect()) {
-                Announce();
+                BLESensorReconciler(*this).Announce();
             } else {
-                Decline();
+                BLESensorReconciler(*this).Decline();
                 return;
             }
         } else {
-            UpdateSensors();
-            Announce();
+            BLESensorReconciler(*this).UpdateSensors();
+            BLESensorReconciler(*this).Announce();
         }
         if (GetInterfaceType() == kPortType)
-            RequestSensorIds();
+            BLESensorReconciler(*this).RequestSensorIds();
     }
     if (!m_driver)
         return;
@@ -421,102 +379,9 @@ void BLEInterface::PollForConnections()
             manager.BatteryStatusChanged.Raise(manager, args);
         });
     }
-    UpdateSensors();
+    BLESensorReconciler(*this).UpdateSensors();
     if (m_declinationPending)
         BLEDeclination(*this, m_declinationModel).CheckPosition(m_declinationPending);
-}
-
-void BLEInterface::Announce()
-{
-    RaiseOnManager([this](Zuzer::IZuzer& manager) {
-        Zuzer::InterfaceEventArgs args(this);
-        manager.InterfaceConnected.Raise(manager, args);
-    });
-    if (INorvaInterfaceHost* host = GetHost()) {
-        for (int i = 0; i < GetChannelCount(); ++i) {
-            if (NorvaSensor* sensor = SensorOn(i))
-                host->ReportSensorEvent(&Zuzer::IZuzer::SensorConnected, sensor);
-        }
-    }
-    if (GetInterfaceType() == kStoredMeasurementType && SensorOn(0) && m_driver) {
-        quint8 id = 0;
-        int got = 0;
-        if (!m_driver->ReadNVR(kStoredMeasurementTag, &id, 1, got) || got < 1)
-            UpdateStoredSensorProperties();
-    }
-    RestoreUserCalsFromDevice();
-}
-
-void BLEInterface::Decline()
-{
-    for (int i = 0; i < GetChannelCount(); ++i) {
-        NorvaInterfaceChannel* channel = GetChannel(i);
-        NorvaSensor* sensor = channel->GetNorvaSensor();
-        if (sensor && sensor->QueryUse())
-            NorvaInterface::RemoveSensor(channel, false, false, nullptr);
-    }
-    ConnectToHardware(QString());
-}
-
-void BLEInterface::RequestSensorIds()
-{
-    for (int i = 0; i < GetChannelCount(); ++i) {
-        if (!m_driver->RequestSensorID(i)) {
-            qDebug(" BLEInterface could not request sensor IDs!");
-            return;
-        }
-    }
-}
-
-void BLEInterface::UpdateSensors()
-{
-    DatasheetManager* datasheets = GetDatasheets();
-    bool added = false;
-    const int count = std::min(GetChannelCount(), m_sensorIdCount);
-    for (int i = 0; i < count; ++i) {
-        NorvaSensor* sensor = SensorOn(i);
-        const int current = sensor ? sensor->GetSensorId() : 0;
-        int wanted = m_sensorIds[size_t(i)];
-        if (wanted == kAnyGroup4Sensor && current != 0 && datasheets && datasheets->IsSensorInGroup(current, 4))
-            wanted = current;
-        bool asked = false;
-        if (wanted == current) {
-            if (sensor && wanted != 0 && sensor->IsDetached()) {
-                sensor->SetDetached(false);
-                OnAutoDetectSensorAdded(i, wanted, asked, false);
-                ResendRange(0);
-            }
-        } else {
-            if ((wanted == 0 || current != 0) && sensor && !sensor->IsDetached()) {
-                OnSensorUnplugged(i);
-                if (NorvaSensor* stayed = SensorOn(i))
-                    stayed->SetDetached(true);
-            }
-            if (wanted != 0) {
-                if (NorvaSensor* stayed = SensorOn(i))
-                    stayed->SetDetached(false);
-                OnAutoDetectSensorAdded(i, wanted, asked, GetInterfaceType() != kPortType);
-                if (NorvaSensor* placed = SensorOn(i)) {
-                    added = true;
-                    if (placed->IsDigitalAdapterSensor())
-                        placed->SetSamplePeriod(placed->GetSamplePeriod(true));
-                    ResendRange(0);
-                    RestoreUserCalsFromDevice();
-                    ReadStoredConstant();
-                } else {
-                    m_sensorIds[size_t(i)] = 0;
-                }
-            }
-        }
-        if (GetInterfaceType() == kPortType && sensor && sensor == SensorOn(i) && wanted != 0)
-            sensor->RefreshMeasurementSet();
-    }
-    if (added && IsMutuallyExclusive()) {
-        for (int i = 0; i < GetChannelCount(); ++i) {
-            if (NorvaSensor* sensor = SensorOn(i))
-                sensor->SetUserTurnedOn(i == 0);
-        }
-    }
 }
 
 bool BLEInterface::AddSensor(const Zuzer::InterfaceChannelCollection& channels, int sensorId, bool unused,
@@ -573,59 +438,18 @@ bool BLEInterface::SetRange(int position, int range)
 
 // ---- runs ----
 
-BLEInterface::PeriodSetting BLEInterface::PeriodSettingFor(double seconds)
-{
-    PeriodSetting setting;
-    if (!(seconds > 0.0))
-        return setting;
-    if (seconds >= kLongPeriod) {
-        // The device samples every 10 s and the sensor keeps one record in
-        // so many: the period must be a whole number of those steps, else the
-        // records' stamps drift from the device's samples.
-        setting.microseconds = quint32(kLongPeriodStep * 1000000.0);
-        setting.decimation = int(std::min(seconds / kLongPeriodStep + 0.5, 1e9));
-        return setting;
-    }
-    setting.microseconds = quint32(seconds * 1000000.0);
-    setting.fast = seconds < 0.1;
-    return setting;
-}
-
-int BLEInterface::StartValueFor(int startCode, bool overBluetooth, int syncOffset, double startOffset)
-{
-    if (overBluetooth && syncOffset < 0)
-        return kImmediateStart;
-    int value = startCode;
-    if (value == kImmediateStart)
-        return value;
-    value = (value - int(startOffset * -1000.0)) & 0x7FF;
-    if (overBluetooth)
-        value = (value + syncOffset) & 0x7FF;
-    return value;
-}
-
-double BLEInterface::TriggerPeriodFor(double seconds)
-{
-    const qint64 wanted = HundredNanoseconds(seconds);
-    for (double entry : kTriggerPeriods) {
-        if (HundredNanoseconds(entry) >= wanted)
-            return entry;
-    }
-    return 0.1;
-}
-
 double BLEInterface::RoundSamplePeriod(const Zuzer::ISensor* sensor, double period, bool burst) const
 {
     const auto* own = dynamic_cast<const NorvaSensor*>(sensor);
     if (!own || PositionOf(FindChannelEntry(own)) < 0)
         return 0.0;
     if (burst && own->SupportsTrigger() && GetUsbDriver())
-        return TriggerPeriodFor(std::max(own->GetMaxRatePeriod(false, true), period));
+        return BLESamplingPlan::TriggerPeriodFor(std::max(own->GetMaxRatePeriod(false, true), period));
     if (period == 0.0)
         return 0.0;
-    if (period >= kLongPeriod) {
+    if (period >= BLESamplingPlan::kLongPeriod) {
         // Whole 10 s steps, as the device samples them.
-        return kLongPeriodStep * double(PeriodSettingFor(period).decimation);
+        return BLESamplingPlan::kLongPeriodStep * double(BLESamplingPlan::PeriodSettingFor(period).decimation);
     }
     if (GetInterfaceType() == kPortType)
         return std::max(std::floor(period * 1000.0 + 0.001) / 1000.0, 0.001);
@@ -660,7 +484,7 @@ bool BLEInterface::PrepareSampling()
         sensor->SetDecimation(0);
         if (type == kPortType && !m_driver->SetSampleSize(i, recordSize))
             return false;
-        const PeriodSetting setting = PeriodSettingFor(period);
+        const BLESamplingPlan::PeriodSetting setting = BLESamplingPlan::PeriodSettingFor(period);
         if (setting.decimation > 0) {
             if (!m_driver->SetSamplePeriod(i, setting.microseconds, recordSize, false))
                 return false;
@@ -696,7 +520,7 @@ bool BLEInterface::StartSampling(int startCode)
     if (!m_driver || GetChannelCount() == 0 || !SensorOn(0))
         return false;
     const int value =
-        StartValueFor(startCode, OverBluetooth(), m_syncOffset, SensorOn(0)->GetStartTime());
+        BLESamplingPlan::StartValueFor(startCode, OverBluetooth(), m_syncOffset, SensorOn(0)->GetStartTime());
     m_timeSyncPending = false;
     m_lastKeepAlive = NowMs();
     if (!m_anyChannelSampling)

@@ -161,35 +161,18 @@ public:
     void OnError(int code) override;
     void OnDeviceError(int a, int b) override;
 
-    // What the device is sent for a period of a sensor: the microseconds of
-    // the period, or 10 s with a decimation for periods of a minute and more.
-    struct PeriodSetting
-    {
-        quint32 microseconds = 0;
-        int decimation = 0;
-        // Command 58's first byte: fast periods use the short packets.
-        bool fast = false;
-    };
-    static PeriodSetting PeriodSettingFor(double seconds);
-    // The first period of the device's trigger path not below the one asked
-    // (0.1 s beyond its table).
-    static double TriggerPeriodFor(double seconds);
-    // The start value sent with Start Sampling.
-    static int StartValueFor(int startCode, bool overBluetooth, int syncOffset, double startOffset);
-
     // Error codes beyond Zuzer::ZuzerError's: the device reported it lost
     // its link (OnError's code 123456).
     static constexpr int kLinkLostError = 6;
     static constexpr int kLinkLostCode = 123456;
     static constexpr int kSampleBufferSize = 4096;
     static constexpr qint64 kKeepAliveMs = 15000;
-    static constexpr double kLongPeriod = 60.0;
-    static constexpr double kLongPeriodStep = 10.0;
     static constexpr int kAnyGroup4Sensor = 221;
 
 private:
     friend class BLELoggedData;
     friend class BLESensorPort;
+    friend class BLESensorReconciler;
     friend class BLEStoredCalibrations;
 
     bool OverBluetooth() const;
@@ -198,12 +181,6 @@ private:
     void DropDriver();
     // Raises a manager event after the poll's held events (or at once).
     void RaiseOnManager(std::function<void(Zuzer::IZuzer&)> raise);
-    void Announce();
-    void Decline();
-    void UpdateSensors();
-    void RequestSensorIds();
-    void CheckSubtype();
-    void ReadAccessoryPort();
     void ReadStoredConstant();
     bool ReadLogStatus(bool& logging, bool& newData, int& length);
     int ReadRange(int position) const;

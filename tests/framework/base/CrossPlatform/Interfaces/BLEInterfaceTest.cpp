@@ -12,6 +12,7 @@
 #include "Foundation/Settings/ZApplicationPaths.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Interfaces/BLEInterface.h"
+#include "Interfaces/BLESamplingPlan.h"
 #include "Interfaces/MagneticModel/MagneticModel.h"
 #include "Platform/IKeyboardState.h"
 #include "Transports/NorvaBLEDriver.h"
@@ -287,7 +288,7 @@ class BLEPeriodTest : public ::testing::TestWithParam<BLEPeriodCase>
 TEST_P(BLEPeriodTest, DeviceIsSentMicrosecondsOrTenSecondStepsWithADecimation)
 {
     const BLEPeriodCase& c = GetParam();
-    const BLEInterface::PeriodSetting setting = BLEInterface::PeriodSettingFor(c.seconds);
+    const BLESamplingPlan::PeriodSetting setting = BLESamplingPlan::PeriodSettingFor(c.seconds);
     EXPECT_EQ(setting.microseconds, c.microseconds);
     EXPECT_EQ(setting.decimation, c.decimation);
     EXPECT_EQ(setting.fast, c.fast);
@@ -313,19 +314,19 @@ TEST_F(BLEInterfaceTest, RoundingKeepsStampsOnTheDevicesSamples)
     EXPECT_DOUBLE_EQ(wireless->RoundSamplePeriod(motion, 0.00001, false), 0.0001);
     EXPECT_DOUBLE_EQ(wireless->RoundSamplePeriod(motion, 0.0, false), 0.0);
     EXPECT_DOUBLE_EQ(wireless->RoundSamplePeriod(nullptr, 0.05, false), 0.0) << "a sensor on no channel";
-    EXPECT_DOUBLE_EQ(BLEInterface::TriggerPeriodFor(0.00012), 0.0002);
-    EXPECT_DOUBLE_EQ(BLEInterface::TriggerPeriodFor(0.0005), 0.0005);
-    EXPECT_DOUBLE_EQ(BLEInterface::TriggerPeriodFor(0.2), 0.1);
+    EXPECT_DOUBLE_EQ(BLESamplingPlan::TriggerPeriodFor(0.00012), 0.0002);
+    EXPECT_DOUBLE_EQ(BLESamplingPlan::TriggerPeriodFor(0.0005), 0.0005);
+    EXPECT_DOUBLE_EQ(BLESamplingPlan::TriggerPeriodFor(0.2), 0.1);
 }
 
 TEST(BLEStartValueTest, BluetoothBeforeSyncStartsAtOnceElseOffsetsTheCode)
 {
-    EXPECT_EQ(BLEInterface::StartValueFor(100, true, -1, 0.0), 0xFFFE);
+    EXPECT_EQ(BLESamplingPlan::StartValueFor(100, true, -1, 0.0), 0xFFFE);
     // Over USB only the sensor's start offset moves the code.
-    EXPECT_EQ(BLEInterface::StartValueFor(100, false, -1, 0.25), 350);
-    EXPECT_EQ(BLEInterface::StartValueFor(100, true, 9, 0.25), 359);
-    EXPECT_EQ(BLEInterface::StartValueFor(2040, true, 20, 0.0), (2040 + 20) & 0x7FF);
-    EXPECT_EQ(BLEInterface::StartValueFor(0xFFFE, false, 9, 0.25), 0xFFFE);
+    EXPECT_EQ(BLESamplingPlan::StartValueFor(100, false, -1, 0.25), 350);
+    EXPECT_EQ(BLESamplingPlan::StartValueFor(100, true, 9, 0.25), 359);
+    EXPECT_EQ(BLESamplingPlan::StartValueFor(2040, true, 20, 0.0), (2040 + 20) & 0x7FF);
+    EXPECT_EQ(BLESamplingPlan::StartValueFor(0xFFFE, false, 9, 0.25), 0xFFFE);
 }
 
 TEST_F(BLEInterfaceTest, RunSendsPeriodAndPacketModeAndStartsAtOnceBeforeAnySync)
