@@ -31,6 +31,7 @@
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
 #include "Interfaces/BasaltInterface.h"
+#include "Interfaces/BLEInterface.h"
 #include "Interfaces/DFGInterface.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/GraniteInterface.h"
@@ -92,6 +93,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
 
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
+    BLEInterface::RegisterCreator(datasheets);
     PelicaInterface::RegisterCreator(datasheets);
     QuartzInterface::RegisterCreators(datasheets);
     GraniteInterface::RegisterCreator(datasheets);

@@ -330,6 +330,15 @@ bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* by
                 Respond(channel, frame);
             return true;
         }
+        // A command handler a test set takes precedence over the built-in
+        // burst memory.
+        QVector<QByteArray> burstAnswers;
+        if (!m_replies.contains(bytes[0]) && HandleBurst(bytes, length, burstAnswers)) {
+            lock.unlock();
+            for (const QByteArray& answer : burstAnswers)
+                Respond(channel, answer);
+            return true;
+        }
         if (bytes[0] == 53 && length >= 2 && !m_replies.contains(53)) {
             // The probe line: writes reach the probe, reads take its answer.
             if (bytes[1] == 0) {
@@ -364,6 +373,147 @@ void WirelessSensorEmulator::SetCommandHandler(CommandHandler handler)
 {
     QMutexLocker lock(&m_mutex);
     m_commandHandler = std::move(handler);
+void WirelessSensorEmulator::SetLogImage(const QByteArray& image)
+{
+    QMutexLocker lock(&m_mutex);
+    m_logImage = image;
+}
+
+void WirelessSensorEmulator::SetRecord(int tag, const QByteArray& bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_records[tag] = bytes;
+}
+
+QByteArray WirelessSensorEmulator::GetRecord(int tag) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_records.value(tag);
+}
+
+bool WirelessSensorEmulator::HasRecord(int tag) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_records.contains(tag);
+}
+
+void WirelessSensorEmulator::DropBurstPackets(const QVector<int>& indexes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_burstDrops = indexes;
+}
+
+namespace {
+
+quint16 EmulatedChecksum(const QByteArray& bytes)
+{
+    quint32 sum = 0;
+    for (char c : bytes)
+        sum += quint8(c);
+    return quint16(~sum & 0xFFFF);
+}
+
+QByteArray EmulatedDone(quint32 mask, quint16 checksum)
+{
+    QByteArray done(1, char(11));
+    for (int i = 0; i < 4; ++i)
+        done.append(char((mask >> (8 * i)) & 0xFF));
+    done.append(char(checksum & 0xFF));
+    done.append(char(checksum >> 8));
+    return done;
+}
+
+} // namespace
+
+void WirelessSensorEmulator::AppendBurstRead(QVector<QByteArray>& answers, bool firstSend)
+{
+    const QByteArray data = m_burstRam.left(m_burstTotal).leftJustified(m_burstTotal, '\0');
+    const int packet = qMax(m_burstPacket, 1);
+    for (int index = 0; index * packet < data.size(); ++index) {
+        if (firstSend && m_burstDrops.contains(index))
+            continue;
+        QByteArray answer(1, char(10));
+        answer.append(char(index));
+        answer.append(data.mid(index * packet, packet));
+        answers.append(answer);
+    }
+    answers.append(EmulatedDone(0, EmulatedChecksum(data)));
+}
+
+bool WirelessSensorEmulator::HandleBurst(const quint8* bytes, int length, QVector<QByteArray>& answers)
+{
+    const int command = bytes[0];
+    auto le = [bytes](int at, int count) {
+        quint32 value = 0;
+        for (int i = 0; i < count; ++i)
+            value |= quint32(bytes[at + i]) << (8 * i);
+        return value;
+    };
+    if (command == 14 && length >= 8) {
+        const bool read = bytes[1] & 0x80;
+        const int location = bytes[1] & 0x0F;
+        const quint32 address = le(2, 4);
+        const int count = int(le(6, 2));
+        int moved = 0;
+        int error = 0;
+        if (read && location == 4) {
+            m_burstRam = m_logImage.mid(int(address), count);
+            moved = m_burstRam.size();
+        } else if (read && location == 3 && m_records.contains(int(address))) {
+            m_burstRam = m_records.value(int(address)).left(count);
+            moved = m_records.value(int(address)).size();
+        } else if (!read && location == 3) {
+            m_records[int(address)] = m_burstRam.left(count);
+            moved = count;
+        } else {
+            error = 1;
+        }
+        QByteArray answer;
+        answer.append(char(192));
+        answer.append(char(error));
+        answer.append(char(14));
+        answer.append(char(moved & 0xFF));
+        answer.append(char((moved >> 8) & 0xFF));
+        answers.append(answer);
+        return true;
+    }
+    if (command == 9 && length >= 5) {
+        m_burstWriting = bytes[1] == 0;
+        m_burstTotal = int(le(2, 2));
+        m_burstPacket = bytes[4];
+        if (m_burstWriting) {
+            m_burstIn = QByteArray(m_burstTotal, '\0');
+            m_burstReceived = 0;
+        } else {
+            AppendBurstRead(answers, true);
+            m_burstDrops.clear();
+        }
+        return true;
+    }
+    if (command == 10 && length >= 2) {
+        const int index = bytes[1] & 31;
+        const int at = index * qMax(m_burstPacket, 1);
+        const int count = qMin(length - 2, m_burstIn.size() - at);
+        if (m_burstWriting && count > 0) {
+            memcpy(m_burstIn.data() + at, bytes + 2, size_t(count));
+            m_burstReceived |= 1u << index;
+        }
+        return true;
+    }
+    if (command == 11) {
+        if (m_burstWriting) {
+            const int packets = (m_burstTotal + qMax(m_burstPacket, 1) - 1) / qMax(m_burstPacket, 1);
+            const quint32 all = packets >= 32 ? 0xFFFFFFFFu : (1u << packets) - 1;
+            const quint32 missing = all & ~m_burstReceived;
+            if (missing == 0)
+                m_burstRam = m_burstIn;
+            answers.append(EmulatedDone(missing, EmulatedChecksum(m_burstIn)));
+        } else {
+            AppendBurstRead(answers, false);
+        }
+        return true;
+    }
+    return false;
 }
 
 bool WirelessSensorEmulator::DeliverData(quint32 characteristicId, const quint8* bytes, int length, int unused)

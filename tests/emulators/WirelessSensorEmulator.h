@@ -64,6 +64,17 @@ public:
     // with its CRC.
     static QByteArray OdoReply(const QByteArray& registerBytes, int slave = 1, int function = 3);
 
+    // Burst memory: location 4 holds the log image (addressed by offset),
+    // location 3 the records of tags (addressed by tag); command 14 moves
+    // them to and from the burst RAM, commands 9-11 the burst RAM to and
+    // from the host.
+    void SetLogImage(const QByteArray& image);
+    void SetRecord(int tag, const QByteArray& bytes);
+    QByteArray GetRecord(int tag) const;
+    bool HasRecord(int tag) const;
+    // Indexes of the next burst read's packets lost on their first send.
+    void DropBurstPackets(const QVector<int>& indexes);
+
     // What the host did.
     QVector<quint32> GetNotifyIds() const;
     QVector<Sent> GetSent() const;
@@ -103,6 +114,9 @@ public:
 
 private:
     void Deliver(quint32 id, const QByteArray& bytes);
+    // The answers of a burst command, under the mutex; delivered after.
+    bool HandleBurst(const quint8* bytes, int length, QVector<QByteArray>& answers);
+    void AppendBurstRead(QVector<QByteArray>& answers, bool firstSend);
 
     mutable QMutex m_mutex;
     bool m_connectResult = true;
@@ -123,6 +137,15 @@ private:
     // Per channel 1-4: the next sequence and the last packet of each sequence.
     int m_nextSequence[5] = {};
     QByteArray m_history[5][32];
+    QByteArray m_logImage;
+    QMap<int, QByteArray> m_records;
+    QByteArray m_burstRam;
+    QByteArray m_burstIn;
+    quint32 m_burstReceived = 0;
+    int m_burstPacket = 16;
+    int m_burstTotal = 0;
+    bool m_burstWriting = false;
+    QVector<int> m_burstDrops;
     // Per channel 1-4: the missing mask of the latest acknowledgement.
     quint32 m_resendMask[5] = {};
 };

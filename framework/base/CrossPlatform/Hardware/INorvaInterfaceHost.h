@@ -139,6 +139,11 @@ public:
     virtual void QueryDownloadLoggedData(Zuzer::DownloadLoggedDataQueryArgs& args) = 0;
     // Asks whether the detected sensor may replace the configured one.
     virtual bool QuerySensorReplace(Zuzer::ISensor* sensor) = 0;
+    // The manager itself, for an interface that raises the manager's
+    // interface-wide events (connected, battery, the connect-and-harvest
+    // question) and asks it to remove the interface; such an interface raises
+    // through NorvaPollContext::RaiseOrHold.
+    virtual Zuzer::IZuzer& GetManager() = 0;
     // The manager's SensorTurnedOn event, for an interface that switches its
     // other sensors off.
     virtual ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& SensorTurnedOnEvent() = 0;

@@ -258,4 +258,7 @@ ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& NorvaInterfaceHost::SensorTurne
 ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& NorvaInterfaceHost::SensorTurnedOffEvent()
 {
     return m_hardware.SensorTurnedOff;
+Zuzer::IZuzer& NorvaInterfaceHost::GetManager()
+{
+    return m_hardware;
 }

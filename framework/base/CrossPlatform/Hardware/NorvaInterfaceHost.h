@@ -56,6 +56,7 @@ public:
     void ReportLoggedRunEnd(Zuzer::EndLoggedDataRunArgs& args) override;
     void QueryDownloadLoggedData(Zuzer::DownloadLoggedDataQueryArgs& args) override;
     bool QuerySensorReplace(Zuzer::ISensor* sensor) override;
+    Zuzer::IZuzer& GetManager() override;
     ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& SensorTurnedOnEvent() override;
     ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& SensorTurnedOffEvent() override;
 

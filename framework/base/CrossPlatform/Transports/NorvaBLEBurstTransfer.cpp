@@ -166,13 +166,22 @@ bool NorvaBLEBurstTransfer::Read(quint8* destination, int length)
             return finish(false);
         }
         quint32 missing = 0;
+        quint16 deviceChecksum = 0;
         {
             QMutexLocker lock(&m_mutex);
             missing = m_missing;
+            deviceChecksum = m_deviceChecksum;
             m_done = false;
         }
-        if (missing == 0)
+        if (missing == 0) {
+            // Every packet came: the bytes must add up to what the device sent.
+            const quint16 computed = Checksum(destination, length);
+            if (computed != deviceChecksum) {
+                qDebug("Failed read burst transfer due to checksum failure: %04x/%04x", deviceChecksum, computed);
+                return finish(false);
+            }
             return finish(true);
+        }
         if (retries >= kRetries)
             return finish(false);
         qDebug("Not all burst packets made it from the device.  Retrying: 0x%08x/%08x", missing,

@@ -47,6 +47,16 @@ enum Command : int {
     kSyncReadSysTimestamp = 50,
     kSyncReadScanTimestamps = 51,
     kSetCompression = 58,
+    kStartBurst = 9,
+    kWriteBurst = 10,
+    kBurstDoneCommand = 11,
+    kXferBurstRam = 14,
+    kLogStart = 25,
+    kLogStop = 32,
+    kLogStatus = 34,
+    kWriteNvr = 36,
+    kReadNvr = 37,
+    kDeleteNvr = 38,
 };
 
 enum Response : int {
@@ -591,6 +601,106 @@ bool NorvaBLEDriver::SyncReadScanTimestamps(bool second, QVector<quint32>& list)
     for (int i = 0; i < 4; ++i)
         list.append(WsLe32(WsBytesOf(response) + 4 * i));
     return true;
+}
+
+bool NorvaBLEDriver::SendCommand(int channel, int command, const QByteArray& payload, int waitMs,
+                                 QByteArray* response)
+{
+    QMutexLocker lock(&m_driverMutex);
+    if (!SendGenericData(channel, command, WsBytesOf(payload), payload.size(), waitMs > 0, waitMs))
+        return false;
+    if (response)
+        *response = waitMs > 0 ? GetResponsePayload() : QByteArray();
+    return true;
+}
+
+bool NorvaBLEDriver::ReadNVR(int tag, quint8* buffer, int count, int& got)
+{
+    got = 0;
+    if (count < 1 || count > kMaxNvrBytes || !buffer) {
+        qDebug("Invalid count %d while reading NVR", count);
+        return false;
+    }
+    const quint8 payload[] = {quint8(tag), quint8(count)};
+    QMutexLocker lock(&m_driverMutex);
+    if (!SendGenericData(0, kReadNvr, payload, 2, true, kWaitMs))
+        return false;
+    const QByteArray response = GetResponsePayload();
+    got = qMin(count, int(response.size()));
+    if (got > 0)
+        memcpy(buffer, response.constData(), size_t(got));
+    return true;
+}
+
+bool NorvaBLEDriver::WriteNVR(int tag, const quint8* bytes, int count)
+{
+    if (count < 1 || count > kMaxNvrBytes || !bytes) {
+        qDebug("Invalid count %d while writing NVR", count);
+        return false;
+    }
+    quint8 payload[1 + kMaxNvrBytes];
+    payload[0] = quint8(tag);
+    memcpy(payload + 1, bytes, size_t(count));
+    QMutexLocker lock(&m_driverMutex);
+    if (!SendGenericData(0, kWriteNvr, payload, count + 1, true, kWaitMs)) {
+        if (GetResponseError() > 0)
+            qDebug("Error %d while writing NVR", GetResponseError());
+        return false;
+    }
+    return true;
+}
+
+bool NorvaBLEDriver::DeleteNVR(int tag)
+{
+    const quint8 payload = quint8(tag);
+    return Command(0, kDeleteNvr, &payload, 1, kWaitMs);
+}
+
+bool NorvaBLEDriver::GetLogStatus(LogStatus& status)
+{
+    quint8 flag = 0;
+    int got = 0;
+    status.offerDownload = ReadNVR(kNewLoggedDataTag, &flag, 1, got) && got == 1 && flag != 0;
+    QByteArray reply;
+    if (!SendCommand(0, kLogStatus, QByteArray(), 2000, &reply) || reply.size() < 4)
+        return false;
+    const auto* b = WsBytesOf(reply);
+    status.logging = b[0] & 1;
+    status.count = int(b[1]) | int(b[2]) << 8 | int(b[3]) << 16;
+    status.memory = reply.size() >= 6 ? (int(b[4]) | int(b[5]) << 8) * 1024 : kDefaultLogMemory;
+    return true;
+}
+
+bool NorvaBLEDriver::StartLogging(qint64 startMs, bool flag)
+{
+    QByteArray payload;
+    WsPutLe32(payload, quint32(quint64(startMs) & 0xFFFFFFFFu));
+    WsPutLe32(payload, quint32(quint64(startMs) >> 32));
+    payload.append(char(flag ? 1 : 0));
+    if (!SendCommand(0, kLogStart, payload, kWaitMs)) {
+        qDebug("Error %d while starting logging", GetResponseError());
+        return false;
+    }
+    return true;
+}
+
+bool NorvaBLEDriver::StopLogging()
+{
+    if (!SendCommand(0, kLogStop, QByteArray(), kWaitMs)) {
+        qDebug("Error %d while stopping logging", GetResponseError());
+        return false;
+    }
+    return true;
+}
+
+int NorvaBLEDriver::BurstPacketSize(int maxPacket)
+{
+    return NorvaBLEBurstTransfer::PacketPayload(maxPacket);
+}
+
+quint16 NorvaBLEDriver::BurstChecksum(const quint8* bytes, int length)
+{
+    return NorvaBLEBurstTransfer::Checksum(bytes, length);
 }
 
 bool NorvaBLEDriver::SetCompression(int index, bool on, int shift)
@@ -1171,7 +1281,7 @@ bool NorvaBLEDriver::EraseFlash(quint32 address, int count, int selector)
     return true;
 }
 
-bool NorvaBLEDriver::XferBurstRam(bool read, int location, quint32 address, int count, quint16* value)
+bool NorvaBLEDriver::XferBurstRam(bool read, int location, quint32 address, int count, int* value)
 {
     QByteArray payload(1, char((location & 0x0F) | (read ? 0x80 : 0)));
     WsPutLe32(payload, address);
@@ -1185,7 +1295,7 @@ bool NorvaBLEDriver::XferBurstRam(bool read, int location, quint32 address, int 
     }
     const QByteArray response = GetResponsePayload();
     if (value && response.size() >= 2)
-        *value = quint16(quint8(response[0]) | quint8(response[1]) << 8);
+        *value = int(quint8(response[0]) | quint8(response[1]) << 8);
     return true;
 }
 

@@ -127,12 +127,51 @@ public:
     bool SyncReadSysTimestamp(quint32& a, quint32& b);
     bool SyncReadScanTimestamps(bool second, QVector<quint32>& list);
     bool SetCompression(int index, bool on, int shift);
+    // Any generic command with its payload; with a wait, true only when its
+    // response arrives in time with error 0, its payload then in response.
+    bool SendCommand(int channel, int command, const QByteArray& payload, int waitMs,
+                     QByteArray* response = nullptr);
+
+    // Non-volatile records of up to 16 bytes, addressed by tag.
+    static constexpr int kMaxNvrBytes = 16;
+    // got: the bytes copied, at most count and what the device sent.
+    bool ReadNVR(int tag, quint8* buffer, int count, int& got);
+    bool WriteNVR(int tag, const quint8* bytes, int count);
+    bool DeleteNVR(int tag);
+
+    // The device's log memory.
+    struct LogStatus
+    {
+        bool logging = false;
+        // The device was told to keep what it logged for a download.
+        bool offerDownload = false;
+        int count = 0;
+        int memory = 0;
+    };
+    static constexpr int kNewLoggedDataTag = 31;
+    static constexpr int kDefaultLogMemory = 131072;
+    // False (status untouched but for offerDownload) when the device does
+    // not answer with at least four bytes.
+    bool GetLogStatus(LogStatus& status);
+    bool StartLogging(qint64 startMs, bool flag);
+    bool StopLogging();
+
+    // Bursts: up to 1024 bytes in numbered packets, closed by a done
+    // exchange that reports the packets missing and a checksum.
+    static constexpr int kMaxBurst = 1024;
+    static constexpr int kMaxBurstPackets = 32;
+    static constexpr int kBurstRecordLocation = 3;
+    static constexpr int kBurstLogLocation = 4;
+    // The data bytes of one packet on a link of that packet size.
+    static int BurstPacketSize(int maxPacket);
+    // The complement of the sum of the bytes, 16 bits.
+    static quint16 BurstChecksum(const quint8* bytes, int length);
     bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
     bool XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
 
     // Burst memory and flash. A transfer moves 1 to 1024 bytes between the
     // computer and the sensor's burst memory (see NorvaBLEBurstTransfer),
-    // holding the driver mutex throughout.
+    // holding the driver mutex throughout; a read is verified by its checksum.
     bool DoBurstWriteTransfer(const quint8* data, int length);
     bool DoBurstReadTransfer(quint8* destination, int length);
     // The largest transfer: 256 without extended packets, else by the
@@ -144,7 +183,7 @@ public:
     // Command 14 (1000 ms): burst memory to a location's flash at the address,
     // or (read) the flash into burst memory; value gets the answer's 16-bit
     // start when there is one, else 0.
-    bool XferBurstRam(bool read, int location, quint32 address, int count, quint16* value = nullptr);
+    bool XferBurstRam(bool read, int location, quint32 address, int count, int* value = nullptr);
     // Command 16: the sensor restarts into what its flash holds.
     bool RestartDevice(quint32 argument);
     // Command 55 with a control id and value (1000 ms).

@@ -521,3 +521,93 @@ TEST(NorvaBLEDriver, DisconnectionAndDestructionLetTheDeviceGo)
 }
 
 } // namespace
+
+TEST(NorvaBLEDriver, BurstPacketSizesFollowTheLinkAndTheChecksumComplementsTheSum)
+{
+    EXPECT_EQ(NorvaBLEDriver::BurstPacketSize(20), 16);
+    EXPECT_EQ(NorvaBLEDriver::BurstPacketSize(21), 19);
+    EXPECT_EQ(NorvaBLEDriver::BurstPacketSize(130), 128);
+    EXPECT_EQ(NorvaBLEDriver::BurstPacketSize(140), 128);
+    const quint8 bytes[] = {1, 2, 3};
+    EXPECT_EQ(NorvaBLEDriver::BurstChecksum(bytes, 3), 0xFFF9);
+}
+
+TEST(NorvaBLEDriver, BurstReadFetchesARecordAgainForLostPacketsAndWritesNothingLate)
+{
+    ConnectedSensor s;
+    ASSERT_TRUE(s.connected);
+    QByteArray record;
+    for (int i = 0; i < 1000; ++i)
+        record.append(char(i * 7));
+    s.sensor.SetRecord(28, record);
+    int moved = 0;
+    ASSERT_TRUE(s.driver->XferBurstRam(true, NorvaBLEDriver::kBurstRecordLocation, 28, 1000, &moved));
+    EXPECT_EQ(moved, 1000);
+    s.sensor.DropBurstPackets({1, 3});
+    QByteArray read(1000, '\0');
+    ASSERT_TRUE(s.driver->DoBurstReadTransfer(reinterpret_cast<quint8*>(read.data()), read.size()));
+    EXPECT_EQ(read, record);
+    int resendRequests = 0;
+    for (const auto& sent : s.sensor.GetSent())
+        resendRequests += !sent.bytes.isEmpty() && quint8(sent.bytes[0]) == 11;
+    EXPECT_EQ(resendRequests, 1);
+
+    // A packet arriving after the transfer ended leaves the buffer alone.
+    s.sensor.Respond(0, WsHex("1000") + QByteArray(16, char(0x55)));
+    EXPECT_EQ(read, record);
+    EXPECT_FALSE(s.driver->DoBurstReadTransfer(nullptr, 10));
+    EXPECT_FALSE(s.driver->DoBurstReadTransfer(reinterpret_cast<quint8*>(read.data()), 0));
+    QByteArray tooLong(NorvaBLEDriver::kMaxBurst + 1, '\0');
+    EXPECT_FALSE(s.driver->DoBurstReadTransfer(reinterpret_cast<quint8*>(tooLong.data()), tooLong.size()));
+}
+
+TEST(NorvaBLEDriver, BurstWriteLandsInTheRecordOfTheTag)
+{
+    ConnectedSensor s;
+    ASSERT_TRUE(s.connected);
+    QByteArray data;
+    for (int i = 0; i < 300; ++i)
+        data.append(char(255 - i));
+    ASSERT_TRUE(s.driver->DoBurstWriteTransfer(reinterpret_cast<const quint8*>(data.constData()), data.size()));
+    ASSERT_TRUE(s.driver->XferBurstRam(false, NorvaBLEDriver::kBurstRecordLocation, 12, data.size()));
+    EXPECT_EQ(s.sensor.GetRecord(12), data);
+    // The device refuses to move a record it does not have.
+    EXPECT_FALSE(s.driver->XferBurstRam(true, NorvaBLEDriver::kBurstRecordLocation, 13, 16));
+}
+
+TEST(NorvaBLEDriver, NvrCountsOutsideOneToSixteenAreRefusedUnsent)
+{
+    ConnectedSensor s;
+    ASSERT_TRUE(s.connected);
+    const int before = s.sensor.GetSent().size();
+    quint8 buffer[17] = {};
+    int got = 0;
+    EXPECT_FALSE(s.driver->ReadNVR(31, buffer, 0, got));
+    EXPECT_FALSE(s.driver->WriteNVR(31, buffer, 17));
+    EXPECT_EQ(s.sensor.GetSent().size(), before);
+    s.sensor.SetReply(37, Reply{0, WsHex("0102")});
+    ASSERT_TRUE(s.driver->ReadNVR(10, buffer, 1, got));
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(buffer[0], 1);
+}
+
+TEST(NorvaBLEDriver, LogStatusOfFourOrFiveBytesHasTheDefaultMemory)
+{
+    ConnectedSensor s;
+    ASSERT_TRUE(s.connected);
+    NorvaBLEDriver::LogStatus status;
+    s.sensor.SetReply(34, Reply{0, WsHex("0140e201")});
+    ASSERT_TRUE(s.driver->GetLogStatus(status));
+    EXPECT_TRUE(status.logging);
+    EXPECT_EQ(status.count, 0x01E240);
+    EXPECT_EQ(status.memory, 131072);
+    s.sensor.SetReply(34, Reply{0, WsHex("0010000000")});
+    ASSERT_TRUE(s.driver->GetLogStatus(status));
+    EXPECT_FALSE(status.logging);
+    EXPECT_EQ(status.memory, 131072);
+    s.sensor.SetReply(34, Reply{0, WsHex("001000000200")});
+    ASSERT_TRUE(s.driver->GetLogStatus(status));
+    EXPECT_EQ(status.memory, 2 * 1024);
+    s.sensor.SetReply(34, Reply{0, WsHex("0010")});
+    EXPECT_FALSE(s.driver->GetLogStatus(status));
+}
