@@ -373,6 +373,8 @@ void WirelessSensorEmulator::SetCommandHandler(CommandHandler handler)
 {
     QMutexLocker lock(&m_mutex);
     m_commandHandler = std::move(handler);
+}
+
 void WirelessSensorEmulator::SetLogImage(const QByteArray& image)
 {
     QMutexLocker lock(&m_mutex);

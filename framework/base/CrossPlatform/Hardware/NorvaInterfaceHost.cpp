@@ -258,6 +258,8 @@ ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& NorvaInterfaceHost::SensorTurne
 ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&>& NorvaInterfaceHost::SensorTurnedOffEvent()
 {
     return m_hardware.SensorTurnedOff;
+}
+
 Zuzer::IZuzer& NorvaInterfaceHost::GetManager()
 {
     return m_hardware;

@@ -47,9 +47,6 @@ enum Command : int {
     kSyncReadSysTimestamp = 50,
     kSyncReadScanTimestamps = 51,
     kSetCompression = 58,
-    kStartBurst = 9,
-    kWriteBurst = 10,
-    kBurstDoneCommand = 11,
     kXferBurstRam = 14,
     kLogStart = 25,
     kLogStop = 32,
@@ -1236,7 +1233,6 @@ namespace {
 enum FlashCommand : int
 {
     kEraseFlash = 13,
-    kXferBurstRam = 14,
     kDoFirmwareUpgrade = 16,
 };
 
