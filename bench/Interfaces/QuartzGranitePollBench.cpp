@@ -23,7 +23,6 @@
 #include "Hardware/NorvaSensor.h"
 #include "HardwareInterfaces/ZNewDataEventArgs.h"
 #include "Interfaces/GraniteInterface.h"
-#include "Interfaces/QuartzBlockDecoder.h"
 #include "Interfaces/QuartzInterface.h"
 #include "Transports/QuartzDriver.h"
 #include "Transports/UsbDriverMgrSet.h"
@@ -106,7 +105,7 @@ struct QuartzRoad
                                                    std::make_unique<QuartzDriver>(false));
         quartz->SetDriver(&emulator);
         quartz->SetSampleDevice(&device);
-        quartz->SetClock(&BenchClock());
+        // The poll's budget runs on the program's own monotonic clock.
         for (int channel : {4, 5}) {
             auto* sensor = dynamic_cast<NorvaSensor*>(
                 quartz->AddSensorToChannel(quartz->GetChannel(channel), kVoltSensor, false));
@@ -201,15 +200,15 @@ void BM_QuartzAnalogPoll(benchmark::State& state)
         road.device.position = 0;
         NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware, nullptr, nullptr);
         road.quartz->PollForData(poll);
+        // Blocks left over mean the poll ran past its budget and yielded.
         if (road.device.AvailableSampleBytes() != 0 || !road.quartz->IsSampling()) {
-            state.SkipWithError("the poll left blocks or stopped the run");
+            state.SkipWithError("the poll yielded at its budget or stopped the run");
             break;
         }
         ++polls;
     }
     state.counters["values/poll"] =
         double(road.counts[0].values + road.counts[1].values) / double(std::max<qint64>(polls, 1));
-    state.counters["budget_ms"] = QuartzBlockDecoder::kPollBudgetMs;
     state.SetBytesProcessed(qint64(state.iterations()) * road.stream.size());
 }
 BENCHMARK(BM_QuartzAnalogPoll)->Unit(benchmark::kMillisecond);
