@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                       dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
                 granite.PollForData(poll);
                 for (int k = blocksBefore; k < driver->blocks.size(); ++k)
-                    stops += driver->blocks[k][0] == 0x05 ? 1 : 0;
+                    stops += driver->blocks[k].at(0) == '\x05' ? 1 : 0;
             }
             // Every stop the stream caused was reported.
             CheckGranite(stops <= errors.count);
