@@ -26,8 +26,8 @@ namespace {
 constexpr int kVoltageA = 6101;
 constexpr int kVoltageB = 6102;
 constexpr int kDropCounter = 6103;
-constexpr int kRotary = 21131;
-constexpr int kMotion = 1130;
+constexpr int kBasaltRotary = 21131;
+constexpr int kBasaltMotion = 1130;
 
 struct BasaltErrors : ZEventHandlerHost
 {
@@ -222,7 +222,7 @@ TEST_F(BasaltTest, DigitalInputsGiveEdgesInInputOrder)
 
 TEST_F(BasaltTest, CountersGiveTheirWordOrTheDifferenceOfTheirTwoSlots)
 {
-    NorvaSensor* rotary = Place(kRotary, {3, 4});
+    NorvaSensor* rotary = Place(kBasaltRotary, {3, 4});
     ASSERT_NE(rotary, nullptr);
     rotary->SetResolution(1440);
     ASSERT_TRUE(basalt.PrepareSampling());
@@ -254,14 +254,14 @@ TEST_F(BasaltTest, TimingFollowsWhatTheChannelsRun)
         const char* timing;
     } cases[] = {
         // A motion sensor times echoes in 100 µs steps: 0.05 s is 499.
-        {"motion", kMotion, 3, 0.05, "0080",
+        {"motion", kBasaltMotion, 3, 0.05, "0080",
          "12"
          "00000064"
          "00000000"
          "01f3"
          "00"},
         // 0.0226 s is 226 steps, though 0.0226 × 10000 falls just short.
-        {"motion between steps", kMotion, 3, 0.0226, "0080",
+        {"motion between steps", kBasaltMotion, 3, 0.0226, "0080",
          "12"
          "00000064"
          "00000000"
@@ -370,7 +370,7 @@ TEST_F(BasaltTest, AFailedReadReportsOverflowAndStops)
 
 TEST_F(BasaltTest, RotaryPacketsReachTheFirstDigitalChannel)
 {
-    NorvaSensor* rotary = Place(kRotary, {3, 4});
+    NorvaSensor* rotary = Place(kBasaltRotary, {3, 4});
     Start();
     port.SendToHost(Hex("50 ff fe 01 02 03 04"));
     Poll();
@@ -414,7 +414,7 @@ TEST_F(BasaltTest, ListsAnalogSensorsForAnalogChannelsAndDigitalOnesForDigital)
         return ids;
     };
     EXPECT_EQ(idsOf(2), (QVector<int>{kVoltageA, kVoltageB}));
-    EXPECT_EQ(idsOf(3), (QVector<int>{kMotion, kDropCounter, kRotary}));
+    EXPECT_EQ(idsOf(3), (QVector<int>{kBasaltMotion, kDropCounter, kBasaltRotary}));
     EXPECT_TRUE(idsOf(5).isEmpty());
 }
 
@@ -422,7 +422,7 @@ TEST_F(BasaltTest, AnalogSensorsAndCountersShareOneClock)
 {
     NorvaSensor* voltage = Place(kVoltageA, {0});
     NorvaSensor* counter = Place(kDropCounter, {3});
-    Place(kMotion, {4});
+    Place(kBasaltMotion, {4});
     const QVector<Zuzer::ISensor*> linked = basalt.GetLinkedSensors(voltage);
     EXPECT_EQ(linked, QVector<Zuzer::ISensor*>{counter});
 }
