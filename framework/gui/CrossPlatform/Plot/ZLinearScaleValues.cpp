@@ -1,36 +1,17 @@
 #include "Plot/ZLinearScaleValues.h"
 
-#include "Foundation/Xml/ZXmlHelpers.h"
 #include "Plot/IScaleValueControllerOwner.h"
+#include "Plot/ZLinearScaleValuesAlignment.h"
+#include "Plot/ZLinearScaleValuesDateTime.h"
+#include "Plot/ZLinearScaleValuesPersistence.h"
 
 #include <QDebug>
-#include <QDomDocument>
-#include <QDomElement>
 #include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 
 namespace {
-
-const QString kElement = QStringLiteral("ZLinearAxisScaleValueController");
-const QString kLockEndPoints = QStringLiteral("ZLASVCLockEndPoints");
-const QString kManualScale = QStringLiteral("ZLASVCManuallyControlScaleSettings");
-const QString kTickIndex = QStringLiteral("ZLASVCCurrentlySelectedTickSettingsIndex");
-const QString kManualMinor = QStringLiteral("ZLASVCManuallyControlMinorDivisionCount");
-const QString kMinorIndex = QStringLiteral("ZLASVCCurrentlySelectedMinorDivisionIndex");
-const QString kMinimum = QStringLiteral("ZLASVCMinimumUnitValue");
-const QString kMaximum = QStringLiteral("ZLASVCMaximumUnitValue");
-const QString kUnitRange = QStringLiteral("ZLASVCUnitRange");
-const QString kDesired = QStringLiteral("ZLASVCDesiredNumberOfMajorDivisions");
-const QString kMajorCount = QStringLiteral("ZLASVCNumberOfMajorDivisions");
-const QString kMinorCount = QStringLiteral("ZLASVCNumberOfMinorDivisions");
-const QString kFirst = QStringLiteral("ZLASVCFirstMajorDivisionValue");
-const QString kSize = QStringLiteral("ZLASVCMajorDivisionSize");
-const QString kMantissa = QStringLiteral("ZLASVCUnitRangeMantissa");
-const QString kExponent = QStringLiteral("ZLASVCUnitRangeExponent");
-const QString kLastMinimum = QStringLiteral("ZLASVCLastCommandedMinimum");
-const QString kLastMaximum = QStringLiteral("ZLASVCLastCommandedMaximum");
 
 // A guard for the division search, far beyond what any finite range needs
 // (about 2,000 table steps span the whole double range).
@@ -74,18 +55,6 @@ constexpr double kLargestRangeEnd = 1e307;
 double PowerOfTen(double exponent)
 {
     return std::pow(10.0, exponent);
-}
-
-int ReadInt(const QDomElement& element, const QString& name)
-{
-    qint32 value = 0;
-    return StoredTextToInt(element.attribute(name), value) ? value : 0;
-}
-
-double ReadDouble(const QDomElement& element, const QString& name)
-{
-    double value = 0.0;
-    return StoredTextToDouble(element.attribute(name), value) ? value : 0.0;
 }
 
 bool Finite(double value)
@@ -391,63 +360,17 @@ void ZLinearScaleValues::RebuildTickSettings()
         m_minorChoices = {2.0, 4.0, 5.0, 10.0};
         return;
     }
-    switch (DateTimeClass(m_state.unitRange)) {
-    case 0:
-        m_tickSettings = {{1, 5}, {2, 4}, {5, 5}, {30, 3}, {60, 6}};
-        break;
-    case 1:
-        m_tickSettings = {{60, 6}, {300, 5}, {900, 4}, {1800, 6}};
-        break;
-    case 2:
-        m_tickSettings = {{3600, 6}, {21600, 6}, {43200, 6}};
-        break;
-    case 3:
-        m_tickSettings = {{86400, 4}};
-        break;
-    case 4:
-        m_tickSettings = {{604800, 7}};
-        break;
-    case 5:
-        m_tickSettings = {{2592000, 4}};
-        break;
-    default:
-        m_tickSettings = {{31536000, 2}, {157680000, 2}, {315360000, 5}, {3153600000.0, 2}};
-        break;
-    }
+    m_tickSettings = ZLinearScaleValuesDateTime::TickSettingsFor(m_state.unitRange);
 }
 
 int ZLinearScaleValues::DateTimeClass(double range)
 {
-    if (range < 150.0)
-        return 0;
-    if (range < 21600.0)
-        return 1;
-    if (range < 259200.0)
-        return 2;
-    if (range < 1123200.0)
-        return 3;
-    if (range < 5184000.0)
-        return 4;
-    if (range < 63072000.0)
-        return 5;
-    return 6;
+    return ZLinearScaleValuesDateTime::RangeClass(range);
 }
 
 int ZLinearScaleValues::GetDateTimeLabelFormat(bool firstLabel) const
 {
-    switch (DateTimeClass(m_state.unitRange)) {
-    case 0:
-    case 1:
-    case 2:
-        return firstLabel ? 1 : 5;
-    case 3:
-    case 4:
-        return firstLabel ? 7 : 4;
-    case 5:
-        return firstLabel ? 6 : 3;
-    default:
-        return 2;
-    }
+    return ZLinearScaleValuesDateTime::LabelFormat(m_state.unitRange, firstLabel);
 }
 
 void ZLinearScaleValues::SetMajorDivisionSize(double size)
@@ -459,335 +382,45 @@ void ZLinearScaleValues::SetMajorDivisionSize(double size)
 
 void ZLinearScaleValues::RecalculateTickSettingsForDateTime()
 {
-    RebuildTickSettings();
-    const double size = Multiplier(0);
-    if (std::isnan(size)) {
-        qDebug() << "ApplyCurrentTickSettings NaN";
-        SetMajorDivisionSize(1.0);
-        return;
-    }
-    if (std::isinf(size)) {
-        qDebug() << "ApplyCurrentTickSettings Infinity";
-        SetMajorDivisionSize(1.0);
-        return;
-    }
-    SetMajorDivisionSize(size);
+    ZLinearScaleValuesDateTime(*this).RecalculateTickSettings();
 }
 
 void ZLinearScaleValues::ApplyDateTimeFirstDivision()
 {
-    if (m_state.lockEndPoints)
-        return;
-    const double size = m_state.divisionSize;
-    m_state.firstMajorValue = std::floor(m_state.minimum / size) * size;
-    if (m_state.minimum > m_state.firstMajorValue &&
-        m_state.maximum > m_state.firstMajorValue + m_state.majorCount * size)
-        m_state.majorCount += 1.0;
-    m_state.minorCount = TickSettingMinorCount();
+    ZLinearScaleValuesDateTime(*this).ApplyFirstDivision();
 }
 
 void ZLinearScaleValues::ChooseDateTimeDivisionSize()
 {
-    if (m_tickSettings.isEmpty())
-        RebuildTickSettings();
-    const double previousSize = m_state.divisionSize;
-    const int last = int(m_tickSettings.size()) - 1;
-    auto countAt = [this](int index) {
-        const double multiplier = m_tickSettings[index].multiplier;
-        return multiplier == 0.0 ? 1.0 : std::ceil(m_state.unitRange / multiplier);
-    };
-    int index = 0;
-    double count = countAt(0);
-    bool capped = false;
-    const double limit = m_owner ? m_owner->GetMaximumMajorDivisionCount() : -1.0;
-    if (!m_owner || limit < count) {
-        while (!m_owner || count > limit) {
-            if (index >= last) {
-                if (!m_owner)
-                    break;
-                while (m_state.unitRange > previousSize * count && count < 100.0)
-                    count += 1.0;
-                capped = true;
-                break;
-            }
-            ++index;
-            count = countAt(index);
-        }
-    }
-    double finalCount = count;
-    if (m_owner) {
-        const double minimumCount = m_owner->GetMinimumMajorDivisionCount();
-        if (minimumCount > count)
-            finalCount = minimumCount;
-        else if (count > limit && !capped)
-            finalCount = limit;
-    }
-    index = std::clamp(index, 0, last);
-    m_state.tickSettingsIndex = index;
-    m_state.majorCount = finalCount;
-    m_state.minorCount = m_tickSettings[index].minorCount;
-    SetMajorDivisionSize(m_tickSettings[index].multiplier);
-    ApplyDateTimeFirstDivision();
+    ZLinearScaleValuesDateTime(*this).ChooseDivisionSize();
 }
 
 int ZLinearScaleValues::ZeroClass(double low, double high)
 {
-    if (low <= 0.0 && 0.0 <= high)
-        return high >= std::fabs(low) ? 3 : 2;
-    if (high < 0.0)
-        return 1;
-    return 0;
+    return ZLinearScaleValuesAlignment::ZeroClass(low, high);
 }
 
 int ZLinearScaleValues::ViewClass(double cmin, double cmax, double first, double last, double* fraction)
 {
-    const double span = cmax - cmin;
-    const bool minInside = first <= cmin && cmin <= last;
-    const bool maxInside = first <= cmax && cmax <= last;
-    int viewClass = 3;
-    double inView = 0.0;
-    if (cmin > last) {
-        viewClass = 1;
-    } else if (cmax < first) {
-        viewClass = 5;
-    } else if (minInside && maxInside) {
-        viewClass = 0;
-        inView = (last - first) / span;
-    } else if (cmin <= first && last <= cmax) {
-        viewClass = 3;
-        inView = (last - first) / span;
-    } else if (minInside) {
-        viewClass = 2;
-        inView = (last - cmin) / span;
-    } else if (maxInside) {
-        viewClass = 4;
-        inView = (cmax - first) / span;
-    } else {
-        inView = (last - first) / span;
-    }
-    if (fraction)
-        *fraction = inView;
-    return viewClass;
+    return ZLinearScaleValuesAlignment::ViewClass(cmin, cmax, first, last, fraction);
 }
-
-// The end-point search: moves the tick index and exponent of the model until
-// a window of N divisions starting at division F shows the commanded range.
-struct ZLinearScaleValues::Search
-{
-    ZLinearScaleValues& model;
-    double count;
-    double firstIndex;
-    double cmin;
-    double cmax;
-    int tableSize;
-
-    // The candidate window of the current index and exponent.
-    double Size() const { return model.SizeAt(model.m_state.tickSettingsIndex, model.m_state.exponent); }
-    double First() const { return Size() * firstIndex; }
-    double Last() const { return First() + Size() * count; }
-    int Class(double* fraction = nullptr) const { return ViewClass(cmin, cmax, First(), Last(), fraction); }
-    void Larger() { model.StepToLargerDivision(); }
-    void Smaller() { model.StepToSmallerDivision(); }
-
-    void Grow(int stopClass, bool larger)
-    {
-        const ZScaleState remembered = model.m_state;
-        double fraction = 0.0;
-        int viewClass = Class(&fraction);
-        if (fraction >= 0.0) {
-            for (int budget = tableSize * 5; budget > 0; --budget) {
-                larger ? Larger() : Smaller();
-                double next = 0.0;
-                viewClass = Class(&next);
-                if (viewClass == 0 || viewClass == stopClass || next < fraction)
-                    break;
-                fraction = next;
-            }
-        }
-        if (viewClass == stopClass && stopClass != 0)
-            model.m_state = remembered;
-        else if (viewClass != 0)
-            larger ? Smaller() : Larger();
-    }
-
-    // False when the value passed to the far side of the window.
-    bool SearchValue(double v)
-    {
-        auto where = [&] { return v > Last() ? 1 : (v < First() ? 5 : 0); };
-        int budget = tableSize * 50;
-        const int start = where();
-        if (start == 0) {
-            while (budget-- > 0 && where() == 0)
-                Smaller();
-            Larger();
-            return true;
-        }
-        if (start == 1) {
-            while (budget-- > 0 && where() == 1)
-                Larger();
-            return where() != 5;
-        }
-        const bool grow = First() <= 0.0 && Last() >= 0.0;
-        while (budget-- > 0 && where() == 5)
-            grow ? Larger() : Smaller();
-        return where() != 1;
-    }
-
-    bool Run(int mode)
-    {
-        const int budget15 = tableSize * 15;
-        if (mode == 0) {
-            if (firstIndex == 0.0)
-                return SearchValue(cmax);
-            if (cmin > 0.0) {
-                for (int b = budget15; b > 0 && cmin < Last(); --b)
-                    Smaller();
-                Grow(5, true);
-            } else {
-                for (int b = budget15; b > 0 && cmax > First(); --b)
-                    Larger();
-                Grow(1, false);
-            }
-            return true;
-        }
-        if (mode == 1) {
-            if (firstIndex + count == 0.0)
-                return SearchValue(cmin);
-            if (cmax < 0.0) {
-                for (int b = budget15; b > 0 && cmax > First(); --b)
-                    Smaller();
-                Grow(1, true);
-            } else {
-                for (int b = budget15; b > 0 && cmin < Last(); --b)
-                    Larger();
-                Grow(5, false);
-            }
-            return true;
-        }
-        const int viewClass = Class();
-        if (viewClass == 0) {
-            for (int b = budget15; b > 0 && Class() == 0; --b)
-                Smaller();
-            Larger();
-        } else if ((viewClass == 3 || viewClass == 4 || viewClass == 5) && firstIndex == 0.0 && cmin < 0.0) {
-            if (cmax < Last()) {
-                for (int b = budget15; b > 0 && cmax < Last(); --b)
-                    Smaller();
-                Larger();
-            } else {
-                for (int b = budget15; b > 0 && cmax > Last(); --b)
-                    Larger();
-            }
-        } else {
-            for (int b = budget15; b > 0 && Class() != 0; --b)
-                Larger();
-        }
-        return true;
-    }
-};
 
 int ZLinearScaleValues::AlignToDivisionPattern(double count, double minorCount, double firstIndex,
                                                int referenceZeroClass)
 {
-    if (referenceZeroClass < 0 || referenceZeroClass > 3 || m_tickSettings.isEmpty())
-        return 0;
-    if (!Finite(count) || !Finite(firstIndex))
-        return 0;
-    const double cmin = m_state.lastCommandedMinimum;
-    const double cmax = m_state.lastCommandedMaximum;
-    const int own = ZeroClass(cmin, cmax);
-    if ((referenceZeroClass == 0 && own == 1) || (referenceZeroClass == 1 && own == 0))
-        return 0;
-
-    const ZScaleState before = m_state;
-    Search search{*this, count, firstIndex, cmin, cmax, int(m_tickSettings.size())};
-    if (!search.Run(referenceZeroClass)) {
-        m_state = before;
-        return 0;
-    }
-    const int index = m_state.tickSettingsIndex;
-    const double exponent = m_state.exponent;
-    // The search stepped the counts and sizes; only its index and exponent are
-    // kept, the rest comes from the pattern.
-    m_state = before;
-    m_state.tickSettingsIndex = index;
-    m_state.exponent = exponent;
-    m_state.divisionSize = SizeAt(index, exponent);
-    m_state.firstMajorValue = m_state.divisionSize * firstIndex;
-    m_state.majorCount = std::clamp(count, 0.0, kMajorCountLimit);
-    m_state.minorCount = minorCount;
-    return 1;
+    return ZLinearScaleValuesAlignment(*this).Align(count, minorCount, firstIndex, referenceZeroClass);
 }
 
 void ZLinearScaleValues::Save(QDomNode& node) const
 {
-    QDomDocument document = node.isDocument() ? node.toDocument() : node.ownerDocument();
-    QDomElement element = document.createElement(kElement);
-    if (element.isNull())
-        return;
-    WriteIntAttribute(element, kLockEndPoints, m_state.lockEndPoints ? 1 : 0);
-    WriteIntAttribute(element, kManualScale, m_state.manualScaleControl ? 1 : 0);
-    WriteIntAttribute(element, kTickIndex, m_state.tickSettingsIndex);
-    WriteIntAttribute(element, kManualMinor, m_state.manualMinorControl ? 1 : 0);
-    WriteIntAttribute(element, kMinorIndex, m_state.minorDivisionIndex);
-    WriteDoubleAttribute(element, kMinimum, m_state.minimum);
-    WriteDoubleAttribute(element, kMaximum, m_state.maximum);
-    WriteDoubleAttribute(element, kUnitRange, m_state.unitRange);
-    WriteDoubleAttribute(element, kDesired, m_state.desiredMajorCount);
-    WriteDoubleAttribute(element, kMajorCount, m_state.majorCount);
-    WriteDoubleAttribute(element, kMinorCount, m_state.minorCount);
-    WriteDoubleAttribute(element, kFirst, m_state.firstMajorValue);
-    WriteDoubleAttribute(element, kSize, m_state.divisionSize);
-    WriteDoubleAttribute(element, kMantissa, m_state.mantissa);
-    WriteDoubleAttribute(element, kExponent, m_state.exponent);
-    WriteDoubleAttribute(element, kLastMinimum, m_state.lastCommandedMinimum);
-    WriteDoubleAttribute(element, kLastMaximum, m_state.lastCommandedMaximum);
-    node.appendChild(element);
-}
-
-void ZLinearScaleValues::SanitizeLoadedState(ZScaleState& state) const
-{
-    const int last = std::max(0, int(m_tickSettings.size()) - 1);
-    state.tickSettingsIndex = std::clamp(state.tickSettingsIndex, 0, last);
-    state.minorDivisionIndex = 0;
-    if (!Finite(state.exponent))
-        state.exponent = 0.0;
-    state.exponent = std::clamp(std::round(state.exponent), -305.0, 306.0);
-    if (!Finite(state.majorCount) || state.majorCount < 1.0)
-        state.majorCount = 1.0;
-    state.majorCount = std::min(std::floor(state.majorCount), kMajorCountLimit);
-    if (!Finite(state.minorCount) || state.minorCount < 1.0)
-        state.minorCount = 1.0;
-    state.minorCount = std::min(state.minorCount, 100.0);
-    if (!Finite(state.desiredMajorCount))
-        state.desiredMajorCount = 8.0;
+    ZLinearScaleValuesPersistence::Write(m_state, node);
 }
 
 bool ZLinearScaleValues::Load(const QDomNode& node)
 {
-    const QDomElement element = node.firstChildElement(kElement);
-    if (element.isNull())
-        return false;
     ZScaleState state;
-    state.lockEndPoints = ReadInt(element, kLockEndPoints) != 0;
-    state.manualScaleControl = ReadInt(element, kManualScale) != 0;
-    state.tickSettingsIndex = ReadInt(element, kTickIndex);
-    state.manualMinorControl = ReadInt(element, kManualMinor) != 0;
-    state.minimum = ReadDouble(element, kMinimum);
-    state.maximum = ReadDouble(element, kMaximum);
-    state.unitRange = ReadDouble(element, kUnitRange);
-    state.desiredMajorCount = ReadDouble(element, kDesired);
-    state.majorCount = ReadDouble(element, kMajorCount);
-    state.minorCount = ReadDouble(element, kMinorCount);
-    state.firstMajorValue = ReadDouble(element, kFirst);
-    state.divisionSize = ReadDouble(element, kSize);
-    state.mantissa = ReadDouble(element, kMantissa);
-    state.exponent = ReadDouble(element, kExponent);
-    state.lastCommandedMinimum =
-        element.hasAttribute(kLastMinimum) ? ReadDouble(element, kLastMinimum) : state.minimum;
-    state.lastCommandedMaximum =
-        element.hasAttribute(kLastMaximum) ? ReadDouble(element, kLastMaximum) : state.maximum;
-    SanitizeLoadedState(state);
+    if (!ZLinearScaleValuesPersistence::Read(node, int(m_tickSettings.size()), state))
+        return false;
 
     // A size of 0, a tiny or negative one or one that is not a number would
     // make every loop over ticks endless: choose one for the range instead.

@@ -10,9 +10,13 @@ class QDomNode;
 // The tick and division model of one linear axis: its unit range, the major
 // division size chosen from a repeating table of mantissas (0.1, 0.2, 0.5 at
 // a power of ten), the first major division, the major and minor counts and
-// the label decimals. A second set of tables serves date/time axes (seconds
-// since the epoch). Held by value in every axis, which reads it as
+// the label decimals. Held by value in every axis, which reads it as
 // ZLinearAxis::ZLinearScaleValues. GUI thread only.
+//
+// Its collaborators, each made for one call on these values: the date/time
+// tables (ZLinearScaleValuesDateTime, seconds since the epoch), the fitting
+// to another axis's grid (ZLinearScaleValuesAlignment) and the saved form
+// (ZLinearScaleValuesPersistence).
 //
 // Every loop here is bounded: the division search by the owner's count limit
 // and a step budget, the end-point searches by multiples of the table size.
@@ -125,10 +129,9 @@ private:
     void ComputeMajorCountForSize();
     void ApplyDateTimeFirstDivision();
     double TickSettingMinorCount() const;
-    void SanitizeLoadedState(ZScaleState& state) const;
 
-    // The end-point search of AlignToDivisionPattern.
-    struct Search;
+    friend class ZLinearScaleValuesAlignment;
+    friend class ZLinearScaleValuesDateTime;
 
     ZScaleState m_state;
     IScaleValueControllerOwner* m_owner = nullptr;
