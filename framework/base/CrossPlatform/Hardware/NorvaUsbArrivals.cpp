@@ -22,6 +22,7 @@
 
 #include <QDebug>
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -57,6 +58,9 @@ constexpr ProductType kProductTypes[] = {
 
 // The USB-to-serial bridge: a serial port, not an interface.
 constexpr int kSerialBridgeProductId = 256;
+
+// How long a probe's answer waits while it cannot be handled yet.
+constexpr int kProbeAnswerRetryMs = 100;
 
 // What a device reached over USB becomes; 0 for nothing.
 int TypeOfDevice(int vendorId, int productId)
@@ -439,35 +443,33 @@ void NorvaUsbArrivals::ProbeNextPort()
 
 void NorvaUsbArrivals::OnProbeAnswered(unsigned round, int type)
 {
-    if (round != m_round || !m_probeThread.joinable())
-        return;
-    if (m_hardware.HoldsSamplingLock()) {
-        // Answered inside this thread's own rescan or poll: handled after it.
-        QMetaObject::invokeMethod(
-            m_answers.get(), [this, round, type] { OnProbeAnswered(round, type); }, Qt::QueuedConnection);
-        return;
-    }
-    m_probeThread.join();
-    ISerialPort* port = m_probedPort;
-    m_probedPort = nullptr;
-    if (type == ZData::None || !IsDetectionPort(port) || IsPortHeld(port)) {
-        ProbeNextPort();
+    if (m_hardware.HoldsSamplingLock() || m_hardware.IsSampling()) {
+        // Answered inside this thread's own rescan or poll, or while a run
+        // samples (no interface joins a run): handled a little later.
+        QTimer::singleShot(kProbeAnswerRetryMs, m_answers.get(),
+                           [this, round, type] { OnProbeAnswered(round, type); });
         return;
     }
-
-    // What the detection changes waits for the sampling lock, as in a
-    // rescan, and its events are raised once the lock is released.
+    // The ports and the round change only under the sampling lock (a rescan
+    // on the idle thread holds it), and what the detection changes is
+    // raised once the lock is released, as in a rescan.
     m_hardware.LockSampling();
     NorvaPollContext detection(nullptr, &m_hardware, nullptr, nullptr);
     detection.BeginHolding();
-    const bool taken = TakeDetectedPort(port, type);
+    if (round == m_round && m_probeThread.joinable()) {
+        m_probeThread.join();
+        ISerialPort* port = m_probedPort;
+        m_probedPort = nullptr;
+        const bool taken = type != ZData::None && IsDetectionPort(port) && !IsPortHeld(port) &&
+                           TakeDetectedPort(port, type);
+        if (taken)
+            EndRound();
+        else
+            ProbeNextPort();
+    }
     detection.EndHolding();
     m_hardware.UnlockSampling();
     detection.RaiseHeld();
-    if (taken)
-        EndRound();
-    else
-        ProbeNextPort();
 }
 
 bool NorvaUsbArrivals::TakeDetectedPort(ISerialPort* port, int type)
@@ -526,12 +528,27 @@ void NorvaUsbArrivals::EndRound()
     // round.
     m_checkQueued = true;
     QMetaObject::invokeMethod(
-        m_answers.get(),
-        [this] {
-            m_checkQueued = false;
-            CheckForSerialDevices();
-        },
-        Qt::QueuedConnection);
+        m_answers.get(), [this] { CheckAgain(); }, Qt::QueuedConnection);
+}
+
+void NorvaUsbArrivals::CheckAgain()
+{
+    if (!m_checkQueued)
+        return;
+    if (m_hardware.HoldsSamplingLock() || m_hardware.IsSampling()) {
+        QTimer::singleShot(kProbeAnswerRetryMs, m_answers.get(), [this] { CheckAgain(); });
+        return;
+    }
+    // As the arrivals that asked for it would have: under the sampling lock,
+    // its events raised after.
+    m_hardware.LockSampling();
+    NorvaPollContext check(nullptr, &m_hardware, nullptr, nullptr);
+    check.BeginHolding();
+    m_checkQueued = false;
+    CheckForSerialDevices();
+    check.EndHolding();
+    m_hardware.UnlockSampling();
+    check.RaiseHeld();
 }
 
 void NorvaUsbArrivals::VerifySerialInterfaces()

@@ -92,8 +92,10 @@ private:
     bool TakeDetectedPort(ISerialPort* port, int type);
     // Waits for the worker; its answer, if not yet handled, is dropped.
     void AbandonProbe();
-    // Ends the round; a call that came meanwhile runs now.
+    // Ends the round; a call that came meanwhile runs next, from the event
+    // loop (CheckAgain).
     void EndRound();
+    void CheckAgain();
 
     NorvaHardware& m_hardware;
     std::vector<std::unique_ptr<ISerialPort>> m_detectionPorts;

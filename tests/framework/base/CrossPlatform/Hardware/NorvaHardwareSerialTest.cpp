@@ -279,4 +279,21 @@ TEST_F(SerialDetectionTest, ABridgeArrivingDuringAProbeIsProbedAfterIt)
     EXPECT_NE(first->serialPort, second->serialPort);
 }
 
+// A probe that answers while a run samples does not change the interfaces
+// under the run: the port is attached once the run stops.
+TEST_F(SerialDetectionTest, AnAnswerDuringARunWaitsForTheRunToStop)
+{
+    FakeNorvaInterface* waiting = Add(ZData::Granite);
+    Plug(Wire(ZData::Granite));
+    ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
+    SpinEventLoop(ScaledMs(300));
+    EXPECT_EQ(waiting->serialPort, nullptr);
+    EXPECT_TRUE(hardware->IsProbingSerialPorts());
+
+    ASSERT_EQ(hardware->StopSampling(true, false), Zuzer::ZuzerError::Ok);
+    Settle();
+    EXPECT_NE(waiting->serialPort, nullptr);
+    EXPECT_EQ(hardware->GetInterfaces().size(), 1);
+}
+
 } // namespace
