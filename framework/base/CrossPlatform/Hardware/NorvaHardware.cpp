@@ -890,6 +890,16 @@ int NorvaHardware::GetDetectionPortCount() const
     return m_usbArrivals.GetDetectionPortCount();
 }
 
+bool NorvaHardware::IsProbingSerialPorts() const
+{
+    return m_usbArrivals.IsProbingSerialPorts();
+}
+
+void NorvaHardware::SetSerialProbeBasaltSetup(const BasaltDriver::Setup& setup)
+{
+    m_usbArrivals.SetBasaltSetup(setup);
+}
+
 void NorvaHardware::SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator)
 {
     m_usbArrivals.SetSerialBridgeCreator(creator);

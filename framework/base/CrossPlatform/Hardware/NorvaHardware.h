@@ -255,6 +255,12 @@ public:
     // the ports left.
     void CloseDetectionPorts();
     int GetDetectionPortCount() const;
+    // Whether a detection port is being probed on the worker, or its answer
+    // still waits for this thread's event loop.
+    bool IsProbingSerialPorts() const;
+    // The Basalt code files and start-up times the serial probe uses
+    // (default: the firmware folder).
+    void SetSerialProbeBasaltSetup(const BasaltDriver::Setup& setup);
     // The maker's serial interface answering on the port (Granite, Basalt)
     // or None; the probes run on the caller's thread.
     ZData::InterfaceType DetectNorvaSerialDevice(ISerialPort* port) const;

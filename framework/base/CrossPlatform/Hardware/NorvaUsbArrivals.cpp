@@ -21,6 +21,8 @@
 #include "Transports/UsbTransportConfig.h"
 
 #include <QDebug>
+#include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -56,6 +58,9 @@ constexpr ProductType kProductTypes[] = {
 
 // The USB-to-serial bridge: a serial port, not an interface.
 constexpr int kSerialBridgeProductId = 256;
+
+// How long a probe's answer waits while it cannot be handled yet.
+constexpr int kProbeAnswerRetryMs = 100;
 
 // What a device reached over USB becomes; 0 for nothing.
 int TypeOfDevice(int vendorId, int productId)
@@ -97,9 +102,17 @@ int NorvaUsbArrivals::ProductIdOfType(int type)
     return 0;
 }
 
-NorvaUsbArrivals::NorvaUsbArrivals(NorvaHardware& hardware) : m_hardware(hardware) {}
+NorvaUsbArrivals::NorvaUsbArrivals(NorvaHardware& hardware)
+    : m_hardware(hardware), m_answers(std::make_unique<QObject>())
+{
+}
 
-NorvaUsbArrivals::~NorvaUsbArrivals() = default;
+NorvaUsbArrivals::~NorvaUsbArrivals()
+{
+    // The worker uses a port of the list: it ends before the ports go, and
+    // its answer, posted to the receiver, goes with the receiver.
+    AbandonProbe();
+}
 
 // ---- arrivals ----
 
@@ -108,6 +121,16 @@ void NorvaUsbArrivals::OnDeviceReady(UsbDriver* driver)
     if (!driver)
         return;
     if (IsSerialBridge(*driver)) {
+        // A bridge announced again keeps the one port it has.
+        const bool known =
+            std::any_of(m_detectionPorts.cbegin(), m_detectionPorts.cend(), [driver](const auto& port) {
+                const auto* serial = dynamic_cast<const IUSBToSerialDriver*>(port.get());
+                return serial && serial->GetUsbDriver() == driver;
+            });
+        if (known) {
+            m_hardware.CheckForSerialDevices();
+            return;
+        }
         std::unique_ptr<IUSBToSerialDriver> port = m_serialBridgeCreator ? m_serialBridgeCreator() : nullptr;
         if (!port) {
             qDebug("No serial port for the USB-to-serial bridge");
@@ -244,6 +267,12 @@ void NorvaUsbArrivals::OnDeviceRemoved(UsbDriver* driver)
             bridge = std::move(*found);
             m_detectionPorts.erase(found);
         }
+        // Unplugged while a worker probes it: the probe fails on the silent
+        // port, and the round goes on with the other ports.
+        if (bridge && bridge.get() == m_probedPort) {
+            AbandonProbe();
+            ProbeNextPort();
+        }
     }
 
     INorvaInterface* owner = nullptr;
@@ -327,6 +356,11 @@ void NorvaUsbArrivals::AnnounceChannels(INorvaInterface* hardwareInterface, bool
 
 void NorvaUsbArrivals::CloseDetectionPorts()
 {
+    AbandonProbe();
+    m_inRound = false;
+    m_checkAgain = false;
+    m_checkQueued = false;
+    m_roundPorts.clear();
     for (const auto& port : m_detectionPorts) {
         if (auto* bridge = dynamic_cast<IUSBToSerialDriver*>(port.get()))
             bridge->StopDataThread();
@@ -347,6 +381,11 @@ void NorvaUsbArrivals::CloseDetectionPorts()
 
 void NorvaUsbArrivals::ClearDetectionPorts()
 {
+    AbandonProbe();
+    m_inRound = false;
+    m_checkAgain = false;
+    m_checkQueued = false;
+    m_roundPorts.clear();
     m_detectionPorts.clear();
 }
 
@@ -365,49 +404,97 @@ void NorvaUsbArrivals::SetBluetoothConnectionCheck(std::function<bool(UsbDriver*
 void NorvaUsbArrivals::CheckForSerialDevices()
 {
     VerifySerialInterfaces();
+    if (m_inRound) {
+        // The ports are probed one at a time; this call's turn comes when the
+        // current round ends.
+        m_checkAgain = true;
+        return;
+    }
     if (m_detectionPorts.empty())
         return;
-
-    ISerialPort* found = nullptr;
-    INorvaInterface* created = nullptr;
-    // A handler of an event below may close the ports: walk a copy.
-    std::vector<ISerialPort*> ports;
+    m_roundPorts.clear();
     for (const auto& port : m_detectionPorts)
-        ports.push_back(port.get());
-    for (ISerialPort* port : ports) {
-        if (!port || IsPortHeld(port))
-            continue;
-        const int type = DetectNorvaSerialDevice(port);
-        if (type == ZData::None)
-            continue;
+        m_roundPorts.push_back(port.get());
+    m_inRound = true;
+    ProbeNextPort();
+}
 
-        // An interface of the type that lost its port takes this one.
-        for (INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
-            if (hardwareInterface->GetInterfaceType() != type || hardwareInterface->GetSerialPort())
-                continue;
-            hardwareInterface->SetSerialPort(port);
-            NorvaPollContext::RaiseOrHold([=] {
-                Zuzer::InterfaceEventArgs args(hardwareInterface);
-                m_hardware.InterfaceConnected.Raise(m_hardware, args);
-            });
-            if (m_hardware.m_roster.IsListed(hardwareInterface))
-                AnnounceChannels(hardwareInterface, true);
-            qDebug("Attached serial device to interface");
-            return;
-        }
-
-        // The factory may refuse the type beside the hardware in use.
-        created = m_hardware.m_roster.CreateInterface(type, 0, false);
-        if (created) {
-            found = port;
-            break;
-        }
-    }
-    if (!created)
+void NorvaUsbArrivals::ProbeNextPort()
+{
+    while (!m_roundPorts.empty()) {
+        ISerialPort* port = m_roundPorts.front();
+        m_roundPorts.erase(m_roundPorts.begin());
+        // A port may have gone, or been taken, since the round began.
+        if (!port || !IsDetectionPort(port) || IsPortHeld(port))
+            continue;
+        m_probedPort = port;
+        const unsigned round = ++m_round;
+        QObject* answers = m_answers.get();
+        m_probeThread = std::thread([this, port, round, answers] {
+            const int type = DetectNorvaSerialDevice(port);
+            // Dropped with the receiver when the arrivals go first.
+            QMetaObject::invokeMethod(
+                answers, [this, round, type] { OnProbeAnswered(round, type); }, Qt::QueuedConnection);
+        });
         return;
+    }
+    EndRound();
+}
 
+void NorvaUsbArrivals::OnProbeAnswered(unsigned round, int type)
+{
+    if (m_hardware.HoldsSamplingLock() || m_hardware.IsSampling()) {
+        // Answered inside this thread's own rescan or poll, or while a run
+        // samples (no interface joins a run): handled a little later.
+        QTimer::singleShot(kProbeAnswerRetryMs, m_answers.get(),
+                           [this, round, type] { OnProbeAnswered(round, type); });
+        return;
+    }
+    // The ports and the round change only under the sampling lock (a rescan
+    // on the idle thread holds it), and what the detection changes is
+    // raised once the lock is released, as in a rescan.
+    m_hardware.LockSampling();
+    NorvaPollContext detection(nullptr, &m_hardware, nullptr, nullptr);
+    detection.BeginHolding();
+    if (round == m_round && m_probeThread.joinable()) {
+        m_probeThread.join();
+        ISerialPort* port = m_probedPort;
+        m_probedPort = nullptr;
+        const bool taken = type != ZData::None && IsDetectionPort(port) && !IsPortHeld(port) &&
+                           TakeDetectedPort(port, type);
+        if (taken)
+            EndRound();
+        else
+            ProbeNextPort();
+    }
+    detection.EndHolding();
+    m_hardware.UnlockSampling();
+    detection.RaiseHeld();
+}
+
+bool NorvaUsbArrivals::TakeDetectedPort(ISerialPort* port, int type)
+{
+    // An interface of the type that lost its port takes this one.
+    for (INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
+        if (hardwareInterface->GetInterfaceType() != type || hardwareInterface->GetSerialPort())
+            continue;
+        hardwareInterface->SetSerialPort(port);
+        NorvaPollContext::RaiseOrHold([=] {
+            Zuzer::InterfaceEventArgs args(hardwareInterface);
+            m_hardware.InterfaceConnected.Raise(m_hardware, args);
+        });
+        if (m_hardware.m_roster.IsListed(hardwareInterface))
+            AnnounceChannels(hardwareInterface, true);
+        qDebug("Attached serial device to interface");
+        return true;
+    }
+
+    // The factory may refuse the type beside the hardware in use.
+    INorvaInterface* created = m_hardware.m_roster.CreateInterface(type, 0, false);
+    if (!created)
+        return false;
     m_hardware.m_roster.NoteHardwareType(created->GetInterfaceType());
-    created->SetSerialPort(found);
+    created->SetSerialPort(port);
     m_hardware.m_roster.AddInterface(created);
     if (m_hardware.m_roster.IsListed(created)) {
         NorvaPollContext::RaiseOrHold([=] {
@@ -416,6 +503,52 @@ void NorvaUsbArrivals::CheckForSerialDevices()
         });
     }
     qDebug("Created new interface for serial device");
+    return true;
+}
+
+void NorvaUsbArrivals::AbandonProbe()
+{
+    if (!m_probeThread.joinable())
+        return;
+    // A port whose device went answers nothing, so the drivers give up
+    // within their time-outs.
+    m_probeThread.join();
+    m_probedPort = nullptr;
+    ++m_round;
+}
+
+void NorvaUsbArrivals::EndRound()
+{
+    m_inRound = false;
+    m_roundPorts.clear();
+    if (!m_checkAgain)
+        return;
+    m_checkAgain = false;
+    // Run from the event loop, not from inside the handler that ended the
+    // round.
+    m_checkQueued = true;
+    QMetaObject::invokeMethod(
+        m_answers.get(), [this] { CheckAgain(); }, Qt::QueuedConnection);
+}
+
+void NorvaUsbArrivals::CheckAgain()
+{
+    if (!m_checkQueued)
+        return;
+    if (m_hardware.HoldsSamplingLock() || m_hardware.IsSampling()) {
+        QTimer::singleShot(kProbeAnswerRetryMs, m_answers.get(), [this] { CheckAgain(); });
+        return;
+    }
+    // As the arrivals that asked for it would have: under the sampling lock,
+    // its events raised after.
+    m_hardware.LockSampling();
+    NorvaPollContext check(nullptr, &m_hardware, nullptr, nullptr);
+    check.BeginHolding();
+    m_checkQueued = false;
+    CheckForSerialDevices();
+    check.EndHolding();
+    m_hardware.UnlockSampling();
+    check.RaiseHeld();
 }
 
 void NorvaUsbArrivals::VerifySerialInterfaces()
@@ -440,6 +573,12 @@ void NorvaUsbArrivals::VerifySerialInterfaces()
     }
 }
 
+bool NorvaUsbArrivals::IsDetectionPort(const ISerialPort* port) const
+{
+    return std::any_of(m_detectionPorts.cbegin(), m_detectionPorts.cend(),
+                       [port](const auto& held) { return held.get() == port; });
+}
+
 bool NorvaUsbArrivals::IsPortHeld(const ISerialPort* port) const
 {
     const QVector<INorvaInterface*>& listed = m_hardware.m_roster.GetListed();
@@ -460,6 +599,7 @@ int NorvaUsbArrivals::DetectNorvaSerialDevice(ISerialPort* port) const
         }
     }
     BasaltDriver basalt(port);
+    basalt.SetSetup(m_basaltSetup);
     if (basalt.Connect()) {
         qDebug("Detected Basalt on serial port");
         return ZData::Basalt;

@@ -8,6 +8,7 @@
 #include "emulators/GraniteEmulator.h"
 #include "emulators/UsbSerialBridgeEmulator.h"
 #include "support/MessageCapture.h"
+#include "support/WaitUntil.h"
 
 #include <list>
 
@@ -54,6 +55,13 @@ public:
         return bridge;
     }
 
+    // Runs the event loop until the probes' answers are handled.
+    void Settle()
+    {
+        ASSERT_TRUE(WaitUntil([this] { return !hardware->IsProbingSerialPorts(); }))
+            << "the serial probe never answered";
+    }
+
     std::list<SerialRig> rigs;
 };
 
@@ -78,6 +86,11 @@ TEST_P(SerialDetectionByType, AnArrivingBridgeGetsANewInterfaceOfTheTypeBehindIt
     EventLog events(*hardware, log);
     MessageCapture capture;
     Plug(Wire(c.type));
+    // The arrival returns before the probe's answer is handled: the
+    // interface appears afterwards, from the event loop.
+    EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
+    EXPECT_TRUE(hardware->IsProbingSerialPorts());
+    Settle();
 
     const QStringList lines = capture.GetLines();
     const int detected = lines.indexOf(QString::fromLatin1(c.detected));
@@ -109,6 +122,7 @@ TEST_F(SerialDetectionTest, NothingAnsweringLeavesThePortWaitingAndNullFindsNoth
 {
     auto bridge = std::make_unique<UsbSerialBridgeEmulator>();
     Plug(std::move(bridge));
+    Settle();
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
     EXPECT_EQ(hardware->GetDetectionPortCount(), 1) << "the silent port is probed again later";
     EXPECT_EQ(hardware->DetectNorvaSerialDevice(nullptr), ZData::None);
@@ -126,14 +140,17 @@ TEST_F(SerialDetectionTest, TwoWaitingBridgesTakeTwoCalls)
     usbDevices->Plug(std::move(first));
     usbDevices->Plug(std::move(second));
     hardware->Rescan();
+    Settle();
     ASSERT_EQ(hardware->GetDetectionPortCount(), 2);
     ASSERT_TRUE(hardware->GetInterfaces().isEmpty());
 
     for (SerialRig& rig : rigs)
         rig.granite.SetSilent(false);
     hardware->CheckForSerialDevices();
+    Settle();
     EXPECT_EQ(hardware->GetInterfaces().size(), 1);
     hardware->CheckForSerialDevices();
+    Settle();
     const QVector<Zuzer::IInterface*> listed = hardware->GetInterfaces();
     ASSERT_EQ(listed.size(), 2);
     auto* a = dynamic_cast<FakeNorvaInterface*>(listed[0]);
@@ -155,6 +172,7 @@ TEST_F(SerialDetectionTest, APortlessInterfaceOfTheTypeIsReusedAndAHoldingOneIsN
     TakeLog();
     MessageCapture capture;
     Plug(Wire(ZData::Granite));
+    Settle();
     EXPECT_EQ(hardware->GetInterfaces().size(), 1);
     ASSERT_NE(waiting->serialPort, nullptr);
     EXPECT_TRUE(capture.GetLines().contains(QStringLiteral("Attached serial device to interface")));
@@ -162,6 +180,7 @@ TEST_F(SerialDetectionTest, APortlessInterfaceOfTheTypeIsReusedAndAHoldingOneIsN
                                       "ChannelConnected 1"}));
 
     Plug(Wire(ZData::Granite));
+    Settle();
     const QVector<Zuzer::IInterface*> listed = hardware->GetInterfaces();
     ASSERT_EQ(listed.size(), 2) << "the interface holding a port is not taken again";
     auto* created = dynamic_cast<FakeNorvaInterface*>(listed[1]);
@@ -176,6 +195,7 @@ TEST_F(SerialDetectionTest, APortlessInterfaceOfTheTypeIsReusedAndAHoldingOneIsN
 TEST_F(SerialDetectionTest, AnInterfaceThatStopsAnsweringIsDisconnectedOnceAndKept)
 {
     Plug(Wire(ZData::Granite));
+    Settle();
     ASSERT_EQ(hardware->GetInterfaces().size(), 1);
     auto* granite = dynamic_cast<FakeNorvaInterface*>(hardware->GetInterfaces()[0]);
     ASSERT_NE(granite, nullptr);
@@ -187,6 +207,7 @@ TEST_F(SerialDetectionTest, AnInterfaceThatStopsAnsweringIsDisconnectedOnceAndKe
     MessageCapture capture;
 
     hardware->CheckForSerialDevices();
+    Settle();
     EXPECT_TRUE(capture.GetLines().contains(QStringLiteral("Interface not responding to connection request")));
     EXPECT_EQ(granite->serialPort, nullptr);
     const QStringList first = TakeLog();
@@ -201,10 +222,78 @@ TEST_F(SerialDetectionTest, AnInterfaceThatStopsAnsweringIsDisconnectedOnceAndKe
     // it takes the waiting port back.
     rigs.back().granite.SetSilent(false);
     hardware->CheckForSerialDevices();
+    Settle();
     const QStringList second = TakeLog();
     EXPECT_FALSE(second.contains(QStringLiteral("InterfaceDisconnected 9")));
     EXPECT_TRUE(second.contains(QStringLiteral("InterfaceConnected 9")));
     EXPECT_NE(granite->serialPort, nullptr);
+}
+
+// A bridge pulled out while its port is probed (or before the answer is
+// handled) leaves no port and no interface behind, and the late answer is
+// dropped.
+TEST_F(SerialDetectionTest, ABridgeUnpluggedDuringItsProbeLeavesNothingBehind)
+{
+    EventLog events(*hardware, log);
+    TakeLog();
+    UsbSerialBridgeEmulator* bridge = Plug(Wire(ZData::Granite));
+    ASSERT_TRUE(hardware->IsProbingSerialPorts());
+    bridge->Unplug();
+    Unplug(bridge);
+    Settle();
+    SpinEventLoop(ScaledMs(50));
+    EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
+    EXPECT_EQ(hardware->GetDetectionPortCount(), 0);
+    EXPECT_FALSE(TakeLog().contains(QStringLiteral("InterfaceAdded 9")));
+}
+
+// The same bridge announced again while its probe runs keeps one port and is
+// probed once: one interface, one detection.
+TEST_F(SerialDetectionTest, RepeatedArrivalsOfABridgeProbeItOnce)
+{
+    MessageCapture capture;
+    UsbSerialBridgeEmulator* bridge = Plug(Wire(ZData::Granite));
+    hardware->OnUsbDeviceAdded(bridge);
+    hardware->OnUsbDeviceAdded(bridge);
+    Settle();
+    EXPECT_EQ(hardware->GetDetectionPortCount(), 1);
+    EXPECT_EQ(hardware->GetInterfaces().size(), 1);
+    EXPECT_EQ(capture.GetLines().count(QStringLiteral("Detected Granite on serial port")), 1);
+}
+
+// A second bridge arriving while the first is probed is not forgotten: its
+// turn comes once the first answer is handled.
+TEST_F(SerialDetectionTest, ABridgeArrivingDuringAProbeIsProbedAfterIt)
+{
+    Plug(Wire(ZData::Granite));
+    ASSERT_TRUE(hardware->IsProbingSerialPorts());
+    Plug(Wire(ZData::Granite));
+    Settle();
+    const QVector<Zuzer::IInterface*> listed = hardware->GetInterfaces();
+    ASSERT_EQ(listed.size(), 2);
+    auto* first = dynamic_cast<FakeNorvaInterface*>(listed[0]);
+    auto* second = dynamic_cast<FakeNorvaInterface*>(listed[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->serialPort, nullptr);
+    EXPECT_NE(second->serialPort, nullptr);
+    EXPECT_NE(first->serialPort, second->serialPort);
+}
+
+// A probe that answers while a run samples does not change the interfaces
+// under the run: the port is attached once the run stops.
+TEST_F(SerialDetectionTest, AnAnswerDuringARunWaitsForTheRunToStop)
+{
+    FakeNorvaInterface* waiting = Add(ZData::Granite);
+    Plug(Wire(ZData::Granite));
+    ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
+    SpinEventLoop(ScaledMs(300));
+    EXPECT_EQ(waiting->serialPort, nullptr);
+    EXPECT_TRUE(hardware->IsProbingSerialPorts());
+
+    ASSERT_EQ(hardware->StopSampling(true, false), Zuzer::ZuzerError::Ok);
+    Settle();
+    EXPECT_NE(waiting->serialPort, nullptr);
+    EXPECT_EQ(hardware->GetInterfaces().size(), 1);
 }
 
 } // namespace
