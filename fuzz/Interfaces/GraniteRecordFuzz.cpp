@@ -20,66 +20,23 @@
 #include "fakes/FakeKeyboardState.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "support/ByteScript.h"
+#include "support/QuartzFixtureHardware.h"
 
 #include <QCoreApplication>
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void QuietGraniteLog(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-void CheckGranite(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-FakeMonotonicClock& GraniteClock()
-{
-    static FakeMonotonicClock clock;
-    return clock;
-}
-
-DatasheetManager& GraniteDatasheets()
-{
-    static DatasheetManager* manager = [] {
-        static int argc = 1;
-        static char name[] = "fuzz";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
-        qInstallMessageHandler(&QuietGraniteLog);
-        auto* created = new DatasheetManager;
-        created->SetKeyboardState(std::make_unique<FakeKeyboardState>());
-        created->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR "/Quartz"));
-        created->GetResourceInfo().SetLanguageAbbreviation(QStringLiteral("enu"));
-        if (created->SummarizeSensors() == 0)
-            std::abort();
-        NorvaSensor::RegisterCreator(created);
-        static UsbDriverMgrSet noUsb{UsbDriverMgrCreators{}};
-        NorvaHardware::CreateInstance(true, &GraniteClock(), &noUsb);
-        return created;
-    }();
-    return *manager;
-}
-
-struct GraniteErrorCount : ZEventHandlerHost
-{
-    void On(Zuzer::IZuzer&, Zuzer::ErrorEventArgs&) { ++count; }
-    int count = 0;
-};
-
-} // namespace
+using FuzzSupport::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    DatasheetManager& datasheets = GraniteDatasheets();
+    DatasheetManager& datasheets = FuzzSupport::QuartzFixtureHardware();
     NorvaHardware* hardware = NorvaHardware::Instance();
     FuzzSupport::ByteScript script{data, size};
     const int setup = std::max(0, script.Byte());
-    GraniteErrorCount errors;
-    hardware->HardwareError.AddHandler(MakeDelegate(&errors, &GraniteErrorCount::On));
+    FuzzSupport::HardwareErrorCount errors;
+    hardware->HardwareError.AddHandler(MakeDelegate(&errors, &FuzzSupport::HardwareErrorCount::On));
     {
         GraniteInterface granite(&datasheets, &hardware->GetInterfaceHost());
         auto owned = std::make_unique<FakeGraniteDriver>();
@@ -105,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     stops += driver->blocks[k].at(0) == '\x05' ? 1 : 0;
             }
             // Every stop the stream caused was reported.
-            CheckGranite(stops <= errors.count);
+            Require(stops <= errors.count);
             granite.StopSampling();
         }
     }
-    hardware->HardwareError.RemoveHandler(MakeDelegate(&errors, &GraniteErrorCount::On));
+    hardware->HardwareError.RemoveHandler(MakeDelegate(&errors, &FuzzSupport::HardwareErrorCount::On));
     hardware->RemoveAllInterfaces();
     return 0;
 }

@@ -24,61 +24,18 @@
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeQuartzDevice.h"
 #include "support/ByteScript.h"
+#include "support/QuartzFixtureHardware.h"
 
 #include <QCoreApplication>
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void QuietQuartzLog(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-void CheckQuartz(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-FakeMonotonicClock& QuartzClock()
-{
-    static FakeMonotonicClock clock;
-    return clock;
-}
-
-DatasheetManager& QuartzDatasheets()
-{
-    static DatasheetManager* manager = [] {
-        static int argc = 1;
-        static char name[] = "fuzz";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
-        qInstallMessageHandler(&QuietQuartzLog);
-        auto* created = new DatasheetManager;
-        created->SetKeyboardState(std::make_unique<FakeKeyboardState>());
-        created->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR "/Quartz"));
-        created->GetResourceInfo().SetLanguageAbbreviation(QStringLiteral("enu"));
-        if (created->SummarizeSensors() == 0)
-            std::abort();
-        NorvaSensor::RegisterCreator(created);
-        static UsbDriverMgrSet noUsb{UsbDriverMgrCreators{}};
-        NorvaHardware::CreateInstance(true, &QuartzClock(), &noUsb);
-        return created;
-    }();
-    return *manager;
-}
-
-struct QuartzErrorCount : ZEventHandlerHost
-{
-    void On(Zuzer::IZuzer&, Zuzer::ErrorEventArgs&) { ++count; }
-    int count = 0;
-};
-
-} // namespace
+using FuzzSupport::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    DatasheetManager& datasheets = QuartzDatasheets();
+    DatasheetManager& datasheets = FuzzSupport::QuartzFixtureHardware();
     NorvaHardware* hardware = NorvaHardware::Instance();
     FuzzSupport::ByteScript script{data, size};
     const int setup = std::max(0, script.Byte());
@@ -92,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     device.Queue(stream);
     // A triggered readout's answers come from the stream's tail.
     device.spiReplies = {stream.right(12), stream.right(64)};
-    QuartzErrorCount errors;
-    hardware->HardwareError.AddHandler(MakeDelegate(&errors, &QuartzErrorCount::On));
+    FuzzSupport::HardwareErrorCount errors;
+    hardware->HardwareError.AddHandler(MakeDelegate(&errors, &FuzzSupport::HardwareErrorCount::On));
     {
         QuartzInterface quartz(quartzModel ? QuartzInterface::kQuartzType : QuartzInterface::kShaleType, &datasheets,
                                &hardware->GetInterfaceHost(), std::make_unique<QuartzDriver>(false));
         quartz.SetDriver(&emulator);
         quartz.SetSampleDevice(&device);
-        quartz.SetClock(&QuartzClock());
+        quartz.SetClock(&FuzzSupport::FixtureClock());
         const QuartzChannelLayout& layout = quartz.GetRunState().layout;
         const int placed[][2] = {{layout.firstPort, 7002},
                                  {layout.firstGainInput, 7001},
@@ -120,15 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
                     dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
                 quartz.PollForData(poll);
-                QuartzClock().AdvanceMs(50);
+                FuzzSupport::FixtureClock().AdvanceMs(50);
             }
             // A run that ended on its own said why.
-            CheckQuartz(quartz.IsSampling() || errors.count > 0);
+            Require(quartz.IsSampling() || errors.count > 0);
             quartz.StopSampling();
         }
         quartz.SetDriver(nullptr);
     }
-    hardware->HardwareError.RemoveHandler(MakeDelegate(&errors, &QuartzErrorCount::On));
+    hardware->HardwareError.RemoveHandler(MakeDelegate(&errors, &FuzzSupport::HardwareErrorCount::On));
     hardware->RemoveAllInterfaces();
     return 0;
 }
