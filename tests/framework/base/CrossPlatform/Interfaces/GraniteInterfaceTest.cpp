@@ -136,7 +136,7 @@ TEST_F(GraniteTest, EndOfDataWithoutATriggerIsAnOverflow)
     EXPECT_EQ(errors.codes, std::vector<int>{Zuzer::ZuzerError::DataOverflowError});
     EXPECT_EQ(log.Count(QStringLiteral("Granite hardware overflow error")), 1);
     ASSERT_FALSE(driver->blocks.isEmpty());
-    EXPECT_EQ(driver->blocks.last()[0], 0x05) << "the run stopped";
+    EXPECT_EQ(driver->blocks.last().at(0), char(0x05)) << "the run stopped";
 }
 
 TEST_F(GraniteTest, TwoMotionSensorsCannotRunFasterThanTheirEchoes)
@@ -171,7 +171,7 @@ TEST_F(GraniteTest, OutputSettingsGoThroughTheDriversBlocks)
     driver->blocks.clear();
     output->SetEnabled(false);
     ASSERT_FALSE(driver->blocks.isEmpty());
-    EXPECT_EQ(driver->blocks.last()[0], 0x10) << "output off";
+    EXPECT_EQ(driver->blocks.last().at(0), char(0x10)) << "output off";
 }
 
 } // namespace

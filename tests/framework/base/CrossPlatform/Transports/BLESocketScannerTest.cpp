@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,19 +85,28 @@ protected:
         ASSERT_TRUE(WaitUntil([this] { return scanner->GetClient()->IsLinkUp(); }));
     }
 
-    BLESocketDevice* ListAndFind(const char* name)
+    BLESocketDevice* ListAndFind(const char* name) { return ListAndFindAll({name}).first(); }
+
+    // One round of device records, waited for until every name is listed,
+    // so that no record of the round arrives after the caller goes on.
+    QVector<BLESocketDevice*> ListAndFindAll(std::initializer_list<const char*> names)
     {
         fake.SendDeviceRecords();
-        const QString wanted = QString::fromUtf8(name);
         EXPECT_TRUE(WaitUntil([&] {
             QVector<BLEDeviceRecord> records;
             scanner->GetDevices(records);
-            for (const BLEDeviceRecord& record : records)
-                if (record.name == wanted)
-                    return true;
-            return false;
+            for (const char* name : names) {
+                const QString wanted = QString::fromUtf8(name);
+                if (std::none_of(records.cbegin(), records.cend(),
+                                 [&](const BLEDeviceRecord& record) { return record.name == wanted; }))
+                    return false;
+            }
+            return true;
         }));
-        return static_cast<BLESocketDevice*>(scanner->FindDevice(wanted));
+        QVector<BLESocketDevice*> found;
+        for (const char* name : names)
+            found.append(static_cast<BLESocketDevice*>(scanner->FindDevice(QString::fromUtf8(name))));
+        return found;
     }
 
     FakeBridgeServer fake;
@@ -259,8 +271,9 @@ TEST_F(BLESocketScannerTest, DestroyingAConnectedDeviceDisconnectsIt)
     fake.AddDevice(FakeListedDevice("Temp 123-456"));
     fake.AddDevice(FakeListedDevice("Idle 111-222"));
     Link();
-    BLESocketDevice* connected = ListAndFind("Temp 123-456");
-    BLESocketDevice* idle = ListAndFind("Idle 111-222");
+    const QVector<BLESocketDevice*> listed = ListAndFindAll({"Temp 123-456", "Idle 111-222"});
+    BLESocketDevice* connected = listed.at(0);
+    BLESocketDevice* idle = listed.at(1);
     ASSERT_TRUE(connected && idle);
     ASSERT_TRUE(connected->Connect(0));
     const int before = fake.GetReceived().size();
