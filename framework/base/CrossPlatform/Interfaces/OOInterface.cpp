@@ -217,6 +217,7 @@ bool OOInterface::PrepareSampling()
 {
     if (m_sampling.load())
         return false;
+    m_runPeriod = SamplePeriod();
     QMutexLocker spectrumLock(&m_spectrumMutex);
     SetScansToAverageLocked(m_scansToAverage.load());
     m_scanIndex = 0;
@@ -233,6 +234,7 @@ bool OOInterface::StartSampling(int)
 {
     if (m_sampling.load())
         return false;
+    m_runPeriod = SamplePeriod();
     QMutexLocker lock(&m_waitMutex);
     m_runClock.restart();
     m_nextDue = 0;
@@ -255,7 +257,7 @@ void OOInterface::AcquisitionLoop()
 {
     QMutexLocker lock(&m_waitMutex);
     while (!m_stop.load()) {
-        m_nextDue = NextDueMs(m_nextDue, SamplePeriod());
+        m_nextDue = NextDueMs(m_nextDue, m_runPeriod.load());
         const double elapsed = double(m_runClock.elapsed());
         if (elapsed < m_nextDue) {
             if (m_sampling.load())
@@ -326,7 +328,7 @@ void OOInterface::AcquireOnce()
     const int wb = m_bandHalfWidth;
     if (a != 0 && wb <= a && a < m_wavelengths.size() - wb) {
         QMutexLocker queueLock(&m_queueMutex);
-        const double t = m_sampleCounter * SamplePeriod();
+        const double t = m_sampleCounter * m_runPeriod.load();
         const auto append = [&](Content content) {
             m_queues[content] << t << SpectrumProcessing::BandAverage(m_spectra[content], a, wb);
         };

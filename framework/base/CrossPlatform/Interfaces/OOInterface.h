@@ -155,7 +155,11 @@ public:
 
 private:
     NorvaSensor* ChannelSensor() const;
+    // The channel sensor's period, read on the GUI thread only.
     double SamplePeriod() const;
+    // The period the data thread runs by, copied from SamplePeriod when a
+    // run is prepared and started.
+    std::atomic<double> m_runPeriod{1.0};
     void Wake();
     // Under the spectrum mutex.
     bool SetAnalysisWavelengthLocked(double nanometres);

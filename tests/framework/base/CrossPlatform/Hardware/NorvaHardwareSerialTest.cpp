@@ -8,6 +8,7 @@
 #include "emulators/GraniteEmulator.h"
 #include "emulators/UsbSerialBridgeEmulator.h"
 #include "support/MessageCapture.h"
+#include "support/TestTimeScale.h"
 #include "support/WaitUntil.h"
 
 #include <list>
@@ -55,10 +56,12 @@ public:
         return bridge;
     }
 
-    // Runs the event loop until the probes' answers are handled.
+    // Runs the event loop until the probes' answers are handled. A round
+    // over silent ports waits out each port's time-outs: the safety net is
+    // wide enough for several of them on a slow (sanitized) build.
     void Settle()
     {
-        ASSERT_TRUE(WaitUntil([this] { return !hardware->IsProbingSerialPorts(); }))
+        ASSERT_TRUE(WaitUntil([this] { return !hardware->IsProbingSerialPorts(); }, ScaledMs(30000)))
             << "the serial probe never answered";
     }
 
