@@ -13,9 +13,9 @@
 #include "HardwareInterfaces/InterfaceType.h"
 #include "HardwareInterfaces/MeasurementEventArgs.h"
 #include "Interfaces/OODataThread.h"
-#include "Interfaces/SpectrometerCalBlock.h"
-#include "Interfaces/SpectrometerCalFile.h"
-#include "Interfaces/SpectrumProcessing.h"
+#include "Interfaces/OOCalibrationBlock.h"
+#include "Interfaces/OOCalibrationFile.h"
+#include "Interfaces/OOScanProcessing.h"
 #include "Platform/ZMonotonicClock.h"
 #include "Transports/UsbDriver.h"
 
@@ -158,10 +158,10 @@ bool OOInterface::BuildWavelengthTable()
     const int pixels = m_driver.GetPixelCount();
     QVector<double> table;
     if (GetInterfaceType() == ZData::NorvaSpectrometer) {
-        uchar block[SpectrometerCalBlock::kBlockSize] = {};
+        uchar block[OOCalibrationBlock::kBlockSize] = {};
         int got = 0;
-        if (!m_driver.ReadCalibrationBlock(0, block, SpectrometerCalBlock::kBlockSize, &got) ||
-            got != SpectrometerCalBlock::kBlockSize) {
+        if (!m_driver.ReadCalibrationBlock(0, block, OOCalibrationBlock::kBlockSize, &got) ||
+            got != OOCalibrationBlock::kBlockSize) {
             qDebug().noquote() << QStringLiteral(
                                       "Failed to read back pixel-to-wavelength calibration coefficients: "
                                       "actual=%1")
@@ -169,8 +169,8 @@ bool OOInterface::BuildWavelengthTable()
             return false;
         }
         QVector<double> coefficients;
-        SpectrometerCalBlock::Header header;
-        if (!SpectrometerCalBlock::Parse(block, got, coefficients, &header)) {
+        OOCalibrationBlock::Header header;
+        if (!OOCalibrationBlock::Parse(block, got, coefficients, &header)) {
             qDebug().noquote() << QStringLiteral(
                                       "Invalid calibration coefficient data: sig=%1, type=%2, cnt=%3")
                                       .arg(header.signature, 0, 16)
@@ -178,7 +178,7 @@ bool OOInterface::BuildWavelengthTable()
                                       .arg(header.byteCount);
             return false;
         }
-        table = SpectrometerCalBlock::Wavelengths(coefficients, pixels);
+        table = OOCalibrationBlock::Wavelengths(coefficients, pixels);
     } else {
         QVector<double> coefficients;
         for (int slot = 1; slot <= 4; ++slot) {
@@ -189,10 +189,10 @@ bool OOInterface::BuildWavelengthTable()
             const double value = QLocale::c().toDouble(text.trimmed(), &ok);
             coefficients.append(ok ? value : 0.0);
         }
-        table = SpectrometerCalBlock::Wavelengths(coefficients, pixels);
+        table = OOCalibrationBlock::Wavelengths(coefficients, pixels);
     }
     m_wavelengths = table;
-    SpectrumProcessing::ValidRange(m_wavelengths, m_driver.GetRangeLow(), m_driver.GetRangeHigh(),
+    OOScanProcessing::ValidRange(m_wavelengths, m_driver.GetRangeLow(), m_driver.GetRangeHigh(),
                                    m_firstValidPixel, m_lastValidPixel);
     return true;
 }
@@ -295,7 +295,7 @@ void OOInterface::AcquireOnce()
         return;
     }
     const int n = spectrum.size();
-    SpectrumProcessing::Boxcar(spectrum, m_boxcarWidth.load());
+    OOScanProcessing::Boxcar(spectrum, m_boxcarWidth.load());
 
     QVector<double>& raw = m_spectra[Raw];
     if (scans < 2) {
@@ -320,8 +320,8 @@ void OOInterface::AcquireOnce()
         ++m_scanIndex;
     }
 
-    const SpectrumProcessing::Corrections corrected =
-        SpectrumProcessing::Correct(raw, m_dark, m_reference, m_lampCurve, m_spectra[DarkCorrected],
+    const OOScanProcessing::Corrections corrected =
+        OOScanProcessing::Correct(raw, m_dark, m_reference, m_lampCurve, m_spectra[DarkCorrected],
                                     m_spectra[Transmittance], m_spectra[Absorbance], m_spectra[LampWeighted]);
 
     const int a = m_analysisPixel;
@@ -330,7 +330,7 @@ void OOInterface::AcquireOnce()
         QMutexLocker queueLock(&m_queueMutex);
         const double t = m_sampleCounter * m_runPeriod.load();
         const auto append = [&](Content content) {
-            m_queues[content] << t << SpectrumProcessing::BandAverage(m_spectra[content], a, wb);
+            m_queues[content] << t << OOScanProcessing::BandAverage(m_spectra[content], a, wb);
         };
         append(Raw);
         if (corrected.dark)
@@ -460,7 +460,7 @@ bool OOInterface::SetAnalysisWavelengthLocked(double nanometres)
 {
     m_analysisWavelength = nanometres;
     const int pixel =
-        SpectrumProcessing::AnalysisPixel(m_wavelengths, m_firstValidPixel, m_lastValidPixel, nanometres);
+        OOScanProcessing::AnalysisPixel(m_wavelengths, m_firstValidPixel, m_lastValidPixel, nanometres);
     if (pixel < 0)
         return false;
     m_analysisPixel = pixel;
@@ -483,7 +483,7 @@ bool OOInterface::SetBandwidth(double nanometres)
 {
     QMutexLocker lock(&m_spectrumMutex);
     m_bandwidth = nanometres;
-    m_bandHalfWidth = SpectrumProcessing::BandHalfWidth(m_wavelengths, m_analysisPixel, nanometres);
+    m_bandHalfWidth = OOScanProcessing::BandHalfWidth(m_wavelengths, m_analysisPixel, nanometres);
     return true;
 }
 
@@ -518,7 +518,7 @@ void OOInterface::SetLampTemperatureLocked(double kelvin)
 {
     const int truncated = int(std::max(std::min(kelvin, double(INT_MAX)), double(INT_MIN)));
     m_lampTemperature = truncated;
-    m_lampCurve = SpectrumProcessing::LampCurve(m_wavelengths, truncated, m_driver.GetPixelCount());
+    m_lampCurve = OOScanProcessing::LampCurve(m_wavelengths, truncated, m_driver.GetPixelCount());
 }
 
 bool OOInterface::SetLampTemperature(double kelvin)
@@ -588,7 +588,7 @@ double OOInterface::MeasurePeak(int microseconds)
     QVector<double> spectrum;
     if (!m_driver.ReadSpectrum(spectrum))
         return 0.0;
-    return SpectrumProcessing::Peak(spectrum, kPeakMargin, spectrum.size() - 1 - kPeakMargin);
+    return OOScanProcessing::Peak(spectrum, kPeakMargin, spectrum.size() - 1 - kPeakMargin);
 }
 
 bool OOInterface::AutoAdjustIntegrationTime()
@@ -676,9 +676,9 @@ bool OOInterface::Save(QDomElement& element)
             reference.size() == wavelengths.size()) {
             QDir staging(GetExperimentStagingPath());
             staging.mkpath(GetStagingSubfolderName(kDataStagingFolder));
-            const qint64 written = SpectrometerCalFile::Write(staging.filePath(m_calibrationFileName),
+            const qint64 written = OOCalibrationFile::Write(staging.filePath(m_calibrationFileName),
                                                               reference, dark, wavelengths);
-            if (written == SpectrometerCalFile::SizeFor(reference.size())) {
+            if (written == OOCalibrationFile::SizeFor(reference.size())) {
                 QDomElement cal = element.ownerDocument().createElement(QStringLiteral("SpectrometerCal"));
                 cal.setAttribute(QStringLiteral("FileName"), m_calibrationFileName);
                 element.appendChild(cal);
@@ -697,7 +697,7 @@ bool OOInterface::Load(const QDomElement& element)
     QVector<double> reference;
     QVector<double> dark;
     const bool read = !m_calibrationFileName.isEmpty() && HasExperimentStagingPath() &&
-                      SpectrometerCalFile::Read(
+                      OOCalibrationFile::Read(
                           QDir(GetExperimentStagingPath()).filePath(m_calibrationFileName), reference, dark);
     {
         QMutexLocker lock(&m_spectrumMutex);

@@ -11,7 +11,7 @@
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "Interfaces/OOInterface.h"
-#include "Interfaces/SpectrometerCalFile.h"
+#include "Interfaces/OOCalibrationFile.h"
 #include "emulators/SpectrometerEmulator.h"
 #include "fakes/ScopedStagingFolder.h"
 #include "support/WaitUntil.h"
@@ -296,7 +296,7 @@ TEST_F(OOInterfaceTest, DarkAndReferenceTravelWithTheDocumentInOneFilePerInterfa
     const QString name =
         first.firstChildElement(QStringLiteral("SpectrometerCal")).attribute(QStringLiteral("FileName"));
     ASSERT_TRUE(name.startsWith(QStringLiteral("data/SpecCal_"))) << name.toStdString();
-    EXPECT_EQ(QFile(staging.PathOf(name)).size(), SpectrometerCalFile::SizeFor(kPixels));
+    EXPECT_EQ(QFile(staging.PathOf(name)).size(), OOCalibrationFile::SizeFor(kPixels));
     EXPECT_EQ(first.attribute(QStringLiteral("SerialNumber")), QStringLiteral("SER-A"));
     QDomElement again = document.createElement(QStringLiteral("Interface"));
     ASSERT_TRUE(spectrometer->Save(again));

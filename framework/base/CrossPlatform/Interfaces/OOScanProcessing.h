@@ -6,10 +6,10 @@
 // per pixel): smoothing, the band mean at the analysis pixel, the dark and
 // reference corrections, the lamp's Planck curve, and the pixel ranges the
 // wavelength table gives. Pure functions; any thread.
-class SpectrumProcessing
+class OOScanProcessing
 {
 public:
-    SpectrumProcessing() = delete;
+    OOScanProcessing() = delete;
 
     // A running-sum boxcar of the half-width: value w is the mean of values
     // 0..2w, each later one moves the window by one pixel; the first and the

@@ -10,14 +10,14 @@
 // reference, the dark spectrum and the wavelength table (24 n + 8 bytes).
 // Reading takes only the reference and the dark spectrum; a file of another
 // magic, a count outside 1001..4999 or too short for its count is refused.
-class SpectrometerCalFile
+class OOCalibrationFile
 {
 public:
     static constexpr quint32 kMagic = 0x469AC327u;
     static constexpr int kMinCount = 1001;
     static constexpr int kMaxCount = 4999;
 
-    SpectrometerCalFile() = delete;
+    OOCalibrationFile() = delete;
 
     // The file's bytes for spectra of equal length; empty when they differ.
     static QByteArray Encode(const QVector<double>& reference, const QVector<double>& dark,

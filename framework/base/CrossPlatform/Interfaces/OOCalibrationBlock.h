@@ -7,7 +7,7 @@
 // type 20): 256 bytes read from the device, little-endian: u32 signature
 // 0x0CA1DA4A, u16 type (3), u16 byte count c of the coefficients, then c / 8
 // doubles, lowest order first, 2..20 of them.
-class SpectrometerCalBlock
+class OOCalibrationBlock
 {
 public:
     static constexpr quint32 kSignature = 0x0CA1DA4Au;
@@ -23,7 +23,7 @@ public:
         int byteCount = 0;
     };
 
-    SpectrometerCalBlock() = delete;
+    OOCalibrationBlock() = delete;
 
     // The coefficients of a whole, valid block; false (with the header read
     // as far as the bytes go) for anything else.

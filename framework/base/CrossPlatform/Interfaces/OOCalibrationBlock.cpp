@@ -1,10 +1,10 @@
-#include "Interfaces/SpectrometerCalBlock.h"
+#include "Interfaces/OOCalibrationBlock.h"
 
 #include <QtEndian>
 
 #include <cstring>
 
-bool SpectrometerCalBlock::Parse(const uchar* bytes, int length, QVector<double>& coefficients,
+bool OOCalibrationBlock::Parse(const uchar* bytes, int length, QVector<double>& coefficients,
                                  Header* header)
 {
     Header read;
@@ -30,7 +30,7 @@ bool SpectrometerCalBlock::Parse(const uchar* bytes, int length, QVector<double>
     return true;
 }
 
-QVector<double> SpectrometerCalBlock::Wavelengths(const QVector<double>& coefficients, int count)
+QVector<double> OOCalibrationBlock::Wavelengths(const QVector<double>& coefficients, int count)
 {
     QVector<double> wavelengths(qMax(count, 0));
     for (int i = 0; i < wavelengths.size(); ++i) {

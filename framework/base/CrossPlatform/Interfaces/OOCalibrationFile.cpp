@@ -1,4 +1,4 @@
-#include "Interfaces/SpectrometerCalFile.h"
+#include "Interfaces/OOCalibrationFile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -30,7 +30,7 @@ QVector<double> ReadDoubles(const uchar* at, int count)
 
 } // namespace
 
-QByteArray SpectrometerCalFile::Encode(const QVector<double>& reference, const QVector<double>& dark,
+QByteArray OOCalibrationFile::Encode(const QVector<double>& reference, const QVector<double>& dark,
                                        const QVector<double>& wavelengths)
 {
     if (reference.size() != dark.size() || reference.size() != wavelengths.size())
@@ -48,7 +48,7 @@ QByteArray SpectrometerCalFile::Encode(const QVector<double>& reference, const Q
     return bytes;
 }
 
-bool SpectrometerCalFile::Decode(const QByteArray& bytes, QVector<double>& reference, QVector<double>& dark)
+bool OOCalibrationFile::Decode(const QByteArray& bytes, QVector<double>& reference, QVector<double>& dark)
 {
     if (bytes.size() < 8)
         return false;
@@ -66,7 +66,7 @@ bool SpectrometerCalFile::Decode(const QByteArray& bytes, QVector<double>& refer
     return true;
 }
 
-qint64 SpectrometerCalFile::Write(const QString& path, const QVector<double>& reference,
+qint64 OOCalibrationFile::Write(const QString& path, const QVector<double>& reference,
                                   const QVector<double>& dark, const QVector<double>& wavelengths)
 {
     const QByteArray bytes = Encode(reference, dark, wavelengths);
@@ -79,7 +79,7 @@ qint64 SpectrometerCalFile::Write(const QString& path, const QVector<double>& re
     return written;
 }
 
-bool SpectrometerCalFile::Read(const QString& path, QVector<double>& reference, QVector<double>& dark)
+bool OOCalibrationFile::Read(const QString& path, QVector<double>& reference, QVector<double>& dark)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

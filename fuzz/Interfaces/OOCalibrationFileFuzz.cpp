@@ -3,7 +3,7 @@
 // accepted one has a count in 1001..4999, both spectra of that length, and
 // bytes enough for them; writing them back (with any wavelength table) reads
 // back the same values bit for bit.
-#include "Interfaces/SpectrometerCalFile.h"
+#include "Interfaces/OOCalibrationFile.h"
 
 #include <QByteArray>
 
@@ -32,19 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QVector<double> reference = {-1.0};
     QVector<double> dark = {-2.0};
-    if (!SpectrometerCalFile::Decode(bytes, reference, dark)) {
+    if (!OOCalibrationFile::Decode(bytes, reference, dark)) {
         Check(reference == QVector<double>{-1.0} && dark == QVector<double>{-2.0});
         return 0;
     }
     const int count = reference.size();
-    Check(count >= SpectrometerCalFile::kMinCount && count <= SpectrometerCalFile::kMaxCount);
+    Check(count >= OOCalibrationFile::kMinCount && count <= OOCalibrationFile::kMaxCount);
     Check(dark.size() == count);
     Check(qint64(size) > 24LL * count);
-    const QByteArray again = SpectrometerCalFile::Encode(reference, dark, QVector<double>(count, 0.0));
-    Check(again.size() == SpectrometerCalFile::SizeFor(count));
+    const QByteArray again = OOCalibrationFile::Encode(reference, dark, QVector<double>(count, 0.0));
+    Check(again.size() == OOCalibrationFile::SizeFor(count));
     QVector<double> readReference;
     QVector<double> readDark;
-    Check(SpectrometerCalFile::Decode(again, readReference, readDark));
+    Check(OOCalibrationFile::Decode(again, readReference, readDark));
     Check(SameBits(readReference, reference) && SameBits(readDark, dark));
     return 0;
 }

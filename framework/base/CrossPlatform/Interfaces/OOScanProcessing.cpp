@@ -1,9 +1,9 @@
-#include "Interfaces/SpectrumProcessing.h"
+#include "Interfaces/OOScanProcessing.h"
 
 #include <algorithm>
 #include <cmath>
 
-void SpectrumProcessing::Boxcar(QVector<double>& values, int halfWidth)
+void OOScanProcessing::Boxcar(QVector<double>& values, int halfWidth)
 {
     const int n = values.size();
     const int window = 2 * halfWidth + 1;
@@ -20,7 +20,7 @@ void SpectrumProcessing::Boxcar(QVector<double>& values, int halfWidth)
     }
 }
 
-double SpectrumProcessing::BandAverage(const QVector<double>& values, int pixel, int halfWidth)
+double OOScanProcessing::BandAverage(const QVector<double>& values, int pixel, int halfWidth)
 {
     if (halfWidth < 0 || pixel - halfWidth < 0 || pixel + halfWidth >= values.size())
         return 0.0;
@@ -30,8 +30,8 @@ double SpectrumProcessing::BandAverage(const QVector<double>& values, int pixel,
     return sum / (2 * halfWidth + 1);
 }
 
-SpectrumProcessing::Corrections
-SpectrumProcessing::Correct(const QVector<double>& raw, const QVector<double>& dark,
+OOScanProcessing::Corrections
+OOScanProcessing::Correct(const QVector<double>& raw, const QVector<double>& dark,
                             const QVector<double>& reference, const QVector<double>& lamp,
                             QVector<double>& darkCorrected, QVector<double>& transmittance,
                             QVector<double>& absorbance, QVector<double>& lampWeighted)
@@ -63,7 +63,7 @@ SpectrumProcessing::Correct(const QVector<double>& raw, const QVector<double>& d
     return done;
 }
 
-QVector<double> SpectrumProcessing::LampCurve(const QVector<double>& wavelengths, int kelvin, int count)
+QVector<double> OOScanProcessing::LampCurve(const QVector<double>& wavelengths, int kelvin, int count)
 {
     QVector<double> curve(std::max(count, 0), 0.0);
     if (kelvin <= 0)
@@ -82,7 +82,7 @@ QVector<double> SpectrumProcessing::LampCurve(const QVector<double>& wavelengths
     return curve;
 }
 
-void SpectrumProcessing::ValidRange(const QVector<double>& wavelengths, double low, double high, int& first,
+void OOScanProcessing::ValidRange(const QVector<double>& wavelengths, double low, double high, int& first,
                                     int& last)
 {
     const int n = wavelengths.size();
@@ -108,7 +108,7 @@ void SpectrumProcessing::ValidRange(const QVector<double>& wavelengths, double l
         last = n - 1;
 }
 
-int SpectrumProcessing::AnalysisPixel(const QVector<double>& wavelengths, int first, int last, double x)
+int OOScanProcessing::AnalysisPixel(const QVector<double>& wavelengths, int first, int last, double x)
 {
     const int n = wavelengths.size();
     if (first < 0 || last < 0 || first >= n || last >= n)
@@ -121,7 +121,7 @@ int SpectrumProcessing::AnalysisPixel(const QVector<double>& wavelengths, int fi
     return pixel;
 }
 
-int SpectrumProcessing::BandHalfWidth(const QVector<double>& wavelengths, int pixel, double bandwidth)
+int OOScanProcessing::BandHalfWidth(const QVector<double>& wavelengths, int pixel, double bandwidth)
 {
     if (pixel < 0 || pixel >= wavelengths.size())
         return 0;
@@ -131,7 +131,7 @@ int SpectrumProcessing::BandHalfWidth(const QVector<double>& wavelengths, int pi
     return k - pixel;
 }
 
-double SpectrumProcessing::Peak(const QVector<double>& values, int from, int to)
+double OOScanProcessing::Peak(const QVector<double>& values, int from, int to)
 {
     from = std::max(from, 0);
     to = std::min(to, values.size() - 1);

@@ -1,7 +1,7 @@
 // The spectrometer's two binary calibration forms: the document's file
 // (round trip, and every way it is refused) and the maker's wavelength block.
-#include "Interfaces/SpectrometerCalBlock.h"
-#include "Interfaces/SpectrometerCalFile.h"
+#include "Interfaces/OOCalibrationBlock.h"
+#include "Interfaces/OOCalibrationFile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +20,26 @@ QVector<double> Ramp(int count, double start, double step)
     return values;
 }
 
-TEST(SpectrometerCalFileTest, ReferenceAndDarkRoundTripThroughTheFile)
+TEST(OOCalibrationFileTest, ReferenceAndDarkRoundTripThroughTheFile)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("SpecCal_1.tmp"));
     const QVector<double> reference = Ramp(1001, 90.5, -0.01);
     const QVector<double> dark = Ramp(1001, 1.25, 0.001);
     const QVector<double> wavelengths = Ramp(1001, 350.0, 0.5);
-    EXPECT_EQ(SpectrometerCalFile::Write(path, reference, dark, wavelengths), 24 * 1001 + 8);
+    EXPECT_EQ(OOCalibrationFile::Write(path, reference, dark, wavelengths), 24 * 1001 + 8);
     QVector<double> readReference, readDark;
-    ASSERT_TRUE(SpectrometerCalFile::Read(path, readReference, readDark));
+    ASSERT_TRUE(OOCalibrationFile::Read(path, readReference, readDark));
     EXPECT_EQ(readReference, reference);
     EXPECT_EQ(readDark, dark);
 
-    const QByteArray bytes = SpectrometerCalFile::Encode(reference, dark, wavelengths);
+    const QByteArray bytes = OOCalibrationFile::Encode(reference, dark, wavelengths);
     EXPECT_EQ(qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData())), 0x469AC327u);
-    EXPECT_TRUE(SpectrometerCalFile::Encode(reference, dark, Ramp(5, 0, 1)).isEmpty());
-    EXPECT_EQ(SpectrometerCalFile::Write(path, reference, Ramp(3, 0, 1), wavelengths), -1);
+    EXPECT_TRUE(OOCalibrationFile::Encode(reference, dark, Ramp(5, 0, 1)).isEmpty());
+    EXPECT_EQ(OOCalibrationFile::Write(path, reference, Ramp(3, 0, 1), wavelengths), -1);
 }
 
-TEST(SpectrometerCalFileTest, BadMagicCountsOutOfRangeAndShortFilesAreRefused)
+TEST(OOCalibrationFileTest, BadMagicCountsOutOfRangeAndShortFilesAreRefused)
 {
     const auto file = [](quint32 magic, quint32 count, qint64 size) {
         QByteArray bytes(int(size), '\0');
@@ -65,7 +65,7 @@ TEST(SpectrometerCalFileTest, BadMagicCountsOutOfRangeAndShortFilesAreRefused)
     for (const auto& c : cases) {
         QVector<double> reference = {1.0};
         QVector<double> dark = {2.0};
-        EXPECT_EQ(SpectrometerCalFile::Decode(file(c.magic, c.count, c.size), reference, dark), c.accepted)
+        EXPECT_EQ(OOCalibrationFile::Decode(file(c.magic, c.count, c.size), reference, dark), c.accepted)
             << std::hex << c.magic << std::dec << " " << c.count << " " << c.size;
         if (!c.accepted) {
             EXPECT_EQ(reference, QVector<double>{1.0});
@@ -73,7 +73,7 @@ TEST(SpectrometerCalFileTest, BadMagicCountsOutOfRangeAndShortFilesAreRefused)
         }
     }
     QVector<double> reference, dark;
-    EXPECT_FALSE(SpectrometerCalFile::Read(QStringLiteral("/nonexistent/SpecCal_1.tmp"), reference, dark));
+    EXPECT_FALSE(OOCalibrationFile::Read(QStringLiteral("/nonexistent/SpecCal_1.tmp"), reference, dark));
 }
 
 QByteArray Block(quint32 signature, int type, int byteCount, const QVector<double>& coefficients,
@@ -94,19 +94,19 @@ QByteArray Block(quint32 signature, int type, int byteCount, const QVector<doubl
     return bytes;
 }
 
-TEST(SpectrometerCalBlockTest, AValidBlockGivesThePolynomialLowestOrderFirst)
+TEST(OOCalibrationBlockTest, AValidBlockGivesThePolynomialLowestOrderFirst)
 {
     const QByteArray block = Block(0x0CA1DA4A, 3, 24, {340.0, 0.25, 1e-5});
     QVector<double> coefficients;
-    ASSERT_TRUE(SpectrometerCalBlock::Parse(reinterpret_cast<const uchar*>(block.constData()), block.size(),
+    ASSERT_TRUE(OOCalibrationBlock::Parse(reinterpret_cast<const uchar*>(block.constData()), block.size(),
                                             coefficients));
     EXPECT_EQ(coefficients, (QVector<double>{340.0, 0.25, 1e-5}));
-    const QVector<double> wavelengths = SpectrometerCalBlock::Wavelengths(coefficients, 3000);
+    const QVector<double> wavelengths = OOCalibrationBlock::Wavelengths(coefficients, 3000);
     EXPECT_DOUBLE_EQ(wavelengths[0], 340.0);
     EXPECT_DOUBLE_EQ(wavelengths[100], 340.0 + 25.0 + 0.1);
 }
 
-TEST(SpectrometerCalBlockTest, AWrongSignatureTypeCountOrLengthIsRefused)
+TEST(OOCalibrationBlockTest, AWrongSignatureTypeCountOrLengthIsRefused)
 {
     const QVector<double> twenty(20, 1.0);
     const struct
@@ -123,8 +123,8 @@ TEST(SpectrometerCalBlockTest, AWrongSignatureTypeCountOrLengthIsRefused)
     };
     for (const auto& c : cases) {
         QVector<double> coefficients = {7.0};
-        SpectrometerCalBlock::Header header;
-        EXPECT_EQ(SpectrometerCalBlock::Parse(reinterpret_cast<const uchar*>(c.block.constData()),
+        OOCalibrationBlock::Header header;
+        EXPECT_EQ(OOCalibrationBlock::Parse(reinterpret_cast<const uchar*>(c.block.constData()),
                                               c.block.size(), coefficients, &header),
                   c.valid)
             << c.block.toHex().left(16).constData();
@@ -132,7 +132,7 @@ TEST(SpectrometerCalBlockTest, AWrongSignatureTypeCountOrLengthIsRefused)
             EXPECT_EQ(coefficients, QVector<double>{7.0});
     }
     QVector<double> coefficients;
-    EXPECT_FALSE(SpectrometerCalBlock::Parse(nullptr, 256, coefficients));
+    EXPECT_FALSE(OOCalibrationBlock::Parse(nullptr, 256, coefficients));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The spectrometer's arithmetic on small spectra: the running-sum boxcar
 // against a plain window mean, the band mean, the dark and reference
 // corrections with their clamps, the lamp curve and the pixel ranges.
-#include "Interfaces/SpectrumProcessing.h"
+#include "Interfaces/OOScanProcessing.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,11 @@ QVector<double> WindowMeans(const QVector<double>& values, int w)
     return out;
 }
 
-TEST(SpectrumProcessingTest, BoxcarMatchesTheWindowMeanAndKeepsTheEdges)
+TEST(OOScanProcessingTest, BoxcarMatchesTheWindowMeanAndKeepsTheEdges)
 {
     const QVector<double> spectrum = {3, 9, 1, 7, 4, 8, 2, 6, 5, 10};
     QVector<double> smoothed = spectrum;
-    SpectrumProcessing::Boxcar(smoothed, 2);
+    OOScanProcessing::Boxcar(smoothed, 2);
     const QVector<double> expected = WindowMeans(spectrum, 2);
     for (int p = 0; p < spectrum.size(); ++p)
         EXPECT_NEAR(smoothed[p], expected[p], 1e-12) << p;
@@ -35,21 +35,21 @@ TEST(SpectrumProcessingTest, BoxcarMatchesTheWindowMeanAndKeepsTheEdges)
 
     for (int w : {0, -1, 5}) {
         QVector<double> untouched = spectrum;
-        SpectrumProcessing::Boxcar(untouched, w);
+        OOScanProcessing::Boxcar(untouched, w);
         EXPECT_EQ(untouched, spectrum) << w;
     }
 }
 
-TEST(SpectrumProcessingTest, BandAverageIsZeroWhenTheWindowLeavesTheSpectrum)
+TEST(OOScanProcessingTest, BandAverageIsZeroWhenTheWindowLeavesTheSpectrum)
 {
     const QVector<double> spectrum = {1, 2, 3, 4, 5};
-    EXPECT_DOUBLE_EQ(SpectrumProcessing::BandAverage(spectrum, 2, 2), 3.0);
-    EXPECT_DOUBLE_EQ(SpectrumProcessing::BandAverage(spectrum, 3, 0), 4.0);
-    EXPECT_EQ(SpectrumProcessing::BandAverage(spectrum, 1, 2), 0.0);
-    EXPECT_EQ(SpectrumProcessing::BandAverage(spectrum, 4, 1), 0.0);
+    EXPECT_DOUBLE_EQ(OOScanProcessing::BandAverage(spectrum, 2, 2), 3.0);
+    EXPECT_DOUBLE_EQ(OOScanProcessing::BandAverage(spectrum, 3, 0), 4.0);
+    EXPECT_EQ(OOScanProcessing::BandAverage(spectrum, 1, 2), 0.0);
+    EXPECT_EQ(OOScanProcessing::BandAverage(spectrum, 4, 1), 0.0);
 }
 
-TEST(SpectrumProcessingTest, CorrectionsRunOnlyWithMatchingDarkAndReference)
+TEST(OOScanProcessingTest, CorrectionsRunOnlyWithMatchingDarkAndReference)
 {
     const QVector<double> raw = {50, 30, 5, 80};
     const QVector<double> dark = {10, 10, 10, 20};
@@ -57,12 +57,12 @@ TEST(SpectrumProcessingTest, CorrectionsRunOnlyWithMatchingDarkAndReference)
     QVector<double> corrected, transmittance, absorbance, weighted;
 
     auto done =
-        SpectrumProcessing::Correct(raw, {}, {}, lamp, corrected, transmittance, absorbance, weighted);
+        OOScanProcessing::Correct(raw, {}, {}, lamp, corrected, transmittance, absorbance, weighted);
     EXPECT_FALSE(done.dark);
     EXPECT_TRUE(corrected.isEmpty());
 
     done =
-        SpectrumProcessing::Correct(raw, dark, {1, 2}, lamp, corrected, transmittance, absorbance, weighted);
+        OOScanProcessing::Correct(raw, dark, {1, 2}, lamp, corrected, transmittance, absorbance, weighted);
     EXPECT_TRUE(done.dark);
     EXPECT_FALSE(done.reference);
     EXPECT_EQ(corrected, (QVector<double>{40, 20, -5, 60}));
@@ -72,7 +72,7 @@ TEST(SpectrumProcessingTest, CorrectionsRunOnlyWithMatchingDarkAndReference)
     // clamped to 100 %; pixel 2: darker than dark, 0.1 % and absorbance 3;
     // pixel 3: T = 60 / 40, clamped.
     const QVector<double> reference = {90, 10, 60, 60};
-    done = SpectrumProcessing::Correct(raw, dark, reference, lamp, corrected, transmittance, absorbance,
+    done = OOScanProcessing::Correct(raw, dark, reference, lamp, corrected, transmittance, absorbance,
                                        weighted);
     ASSERT_TRUE(done.reference);
     EXPECT_DOUBLE_EQ(transmittance[0], 50.0);
@@ -86,12 +86,12 @@ TEST(SpectrumProcessingTest, CorrectionsRunOnlyWithMatchingDarkAndReference)
     EXPECT_DOUBLE_EQ(transmittance[3], 100.0);
 }
 
-TEST(SpectrumProcessingTest, TheLampCurvePeaksNearOneAtWiensWavelength)
+TEST(OOScanProcessingTest, TheLampCurvePeaksNearOneAtWiensWavelength)
 {
     QVector<double> wavelengths;
     for (int nm = 300; nm <= 3000; nm += 5)
         wavelengths << nm;
-    const QVector<double> curve = SpectrumProcessing::LampCurve(wavelengths, 3100, wavelengths.size() + 2);
+    const QVector<double> curve = OOScanProcessing::LampCurve(wavelengths, 3100, wavelengths.size() + 2);
     ASSERT_EQ(curve.size(), wavelengths.size() + 2);
     int peak = 0;
     for (int i = 1; i < wavelengths.size(); ++i) {
@@ -101,34 +101,34 @@ TEST(SpectrumProcessingTest, TheLampCurvePeaksNearOneAtWiensWavelength)
     EXPECT_NEAR(curve[peak], 1.0, 0.01);
     EXPECT_NEAR(wavelengths[peak], 2897771.9 / 3100, 5.0);
     EXPECT_EQ(curve.back(), 0.0);
-    EXPECT_EQ(SpectrumProcessing::LampCurve(wavelengths, 0, 3), QVector<double>(3, 0.0));
+    EXPECT_EQ(OOScanProcessing::LampCurve(wavelengths, 0, 3), QVector<double>(3, 0.0));
 }
 
-TEST(SpectrumProcessingTest, ValidRangeAnalysisPixelAndBandFollowTheTable)
+TEST(OOScanProcessingTest, ValidRangeAnalysisPixelAndBandFollowTheTable)
 {
     QVector<double> wavelengths;
     for (int i = 0; i < 20; ++i)
         wavelengths << 300 + 50 * i; // 300 .. 1250 nm
     int first = -1;
     int last = -1;
-    SpectrumProcessing::ValidRange(wavelengths, 380, 950, first, last);
+    OOScanProcessing::ValidRange(wavelengths, 380, 950, first, last);
     EXPECT_EQ(first, 1); // 350 nm, just below 380
     EXPECT_EQ(last, 14); // 1000 nm, just above 950
-    SpectrumProcessing::ValidRange(wavelengths, 0, 0, first, last);
+    OOScanProcessing::ValidRange(wavelengths, 0, 0, first, last);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 19);
-    SpectrumProcessing::ValidRange(wavelengths, 380, 5000, first, last);
+    OOScanProcessing::ValidRange(wavelengths, 380, 5000, first, last);
     EXPECT_EQ(last, 19);
 
-    EXPECT_EQ(SpectrumProcessing::AnalysisPixel(wavelengths, 1, 14, 500), 4);
-    EXPECT_EQ(SpectrumProcessing::AnalysisPixel(wavelengths, 1, 14, 510), 5);
-    EXPECT_EQ(SpectrumProcessing::AnalysisPixel(wavelengths, 1, 14, 340), -1);
-    EXPECT_EQ(SpectrumProcessing::AnalysisPixel(wavelengths, 1, 14, 1001), -1);
-    EXPECT_EQ(SpectrumProcessing::AnalysisPixel(wavelengths, 1, 25, 500), -1);
+    EXPECT_EQ(OOScanProcessing::AnalysisPixel(wavelengths, 1, 14, 500), 4);
+    EXPECT_EQ(OOScanProcessing::AnalysisPixel(wavelengths, 1, 14, 510), 5);
+    EXPECT_EQ(OOScanProcessing::AnalysisPixel(wavelengths, 1, 14, 340), -1);
+    EXPECT_EQ(OOScanProcessing::AnalysisPixel(wavelengths, 1, 14, 1001), -1);
+    EXPECT_EQ(OOScanProcessing::AnalysisPixel(wavelengths, 1, 25, 500), -1);
 
-    EXPECT_EQ(SpectrumProcessing::BandHalfWidth(wavelengths, 4, 0), 0);
-    EXPECT_EQ(SpectrumProcessing::BandHalfWidth(wavelengths, 4, 200), 2);
-    EXPECT_EQ(SpectrumProcessing::BandHalfWidth(wavelengths, 18, 1000), 2);
+    EXPECT_EQ(OOScanProcessing::BandHalfWidth(wavelengths, 4, 0), 0);
+    EXPECT_EQ(OOScanProcessing::BandHalfWidth(wavelengths, 4, 200), 2);
+    EXPECT_EQ(OOScanProcessing::BandHalfWidth(wavelengths, 18, 1000), 2);
 }
 
 } // namespace

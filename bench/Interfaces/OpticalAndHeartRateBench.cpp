@@ -10,7 +10,7 @@
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "Interfaces/OOInterface.h"
-#include "Interfaces/SpectrumProcessing.h"
+#include "Interfaces/OOScanProcessing.h"
 #include "Interfaces/StandardBLEInterface.h"
 #include "Platform/IMonotonicClock.h"
 #include "Transports/IBLEDevice.h"
@@ -45,7 +45,7 @@ void BM_BoxcarRunningSum(benchmark::State& state)
     const int w = int(state.range(0));
     for (auto _ : state) {
         QVector<double> values = spectrum;
-        SpectrumProcessing::Boxcar(values, w);
+        OOScanProcessing::Boxcar(values, w);
         benchmark::DoNotOptimize(values.data());
     }
 }
