@@ -57,10 +57,22 @@ struct HtmlWriteState
     int paraStyleBits;
     KilnerColor styleTextColor;
     KilnerColor styleBkColor;
-    // The current list level, and per level whether its open li carries a
-    // font style of its own.
+    // The list level last opened or closed to, and per level (0-9): the
+    // open list's type (1 ol, 2 ul, 3 menu, 4 dir, 5 dl), numbering
+    // character ('1', 'A', 'a', 'I', 'i'), list id, the left plus first-line
+    // indent of its last item (twips; 99999 when the list opened without an
+    // item of its own), whether its open li carries a font style of its own,
+    // and whether a spacing div is open inside the li.
+    static constexpr int ListLevels = 10;
     int listLevel;
-    int liStyled[10];
+    int listKind[ListLevels];
+    char listNumberType[ListLevels];
+    int listId[ListLevels];
+    int listIndent[ListLevels];
+    int liStyled[ListLevels];
+    int liSpacingDiv[ListLevels];
+    // An outer div opened around a bordered or boxed paragraph is open.
+    int boxDivOpen;
     // The character being written.
     int curChar;
     // The character type whose element (code, var, ...) is open, 0 for none.

@@ -95,8 +95,10 @@ public:
     virtual int KilnerEditorOp85(KilnerWnd wnd, int value, int extra) = 0;
     virtual int KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra) = 0;
 
-    // Fonts: typeface (32 bytes with the terminator) and points; colours.
-    virtual int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points) = 0;
+    // Fonts: typeface (32 bytes with the terminator), points and style bits
+    // (each out pointer may be null); colours.
+    virtual int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points,
+                                  int* styleBits = nullptr) = 0;
     virtual int KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text, KilnerColor* background) = 0;
     // Defines font `index`, or with index -1 and create 1 finds a font of
     // these values or creates one. Answers the font id, or -1.
@@ -139,6 +141,35 @@ public:
     virtual int KilnerGetDocCharset(KilnerWnd wnd, int reserved, int reserved2) = 0;
     // The character positions a tab at this line and column spans.
     virtual int KilnerGetTabSpaces(KilnerWnd wnd, int line, int column) = 0;
+
+    // A line's parameter: 1 its paragraph flags (0x1 the paragraph ends on
+    // the line, 0x2 the document ends on it, 0x200 top border, 0x400 bottom
+    // border), 2 its direction flags (0x20 right to left), 4 the number of its
+    // list item, 5 the font of its bullet or number, 9 its list override, 10
+    // its list level, 15 its bullet character (9999 where a value is not set).
+    virtual int KilnerGetLineParam(KilnerWnd wnd, int line, int item) = 0;
+    // A paragraph attribute of a line, or with a negative line of the
+    // paragraph format -line: 1 direction (2 right to left), 2 border colour,
+    // 3 background (0xFFFFFF none), 4 space before, 5 space after (twips),
+    // 7 line spacing in percent; -999999 where it is not set.
+    virtual int KilnerGetParaAttr(KilnerWnd wnd, int line, int reserved, int item) = 0;
+    // The numbering of a line's list: its start number and style (1 "A",
+    // 2 "a", 3 "I", 4 "i", else decimal); 0 when the line's list has none.
+    virtual int KilnerGetParaNumbering(KilnerWnd wnd, int reserved, int line, int reserved2, int* start,
+                                       int reserved3, int* style, int reserved4) = 0;
+    virtual int KilnerGetParaSpaceAfter(KilnerWnd wnd, int line) = 0;
+    // Nonzero when the line's paragraph holds text of both directions.
+    virtual int KilnerIsParaBidi(KilnerWnd wnd, int line) = 0;
+    // A drawing object: its size, line width and flags (0x100 a drawn rule,
+    // 8 centred, 4 right-aligned); 0 for an object that does not exist.
+    virtual int KilnerGetObjectInfo(KilnerWnd wnd, int object, int* width, int* height, int* lineWidth,
+                                    int* reserved, int* reserved2, int* flags) = 0;
+    // A drawing object's attribute: 7 width mode, 8 vertical position, 12
+    // flags, 16 colour, 19 height (9999 where it is not set).
+    virtual int KilnerGetObjectAttr(KilnerWnd wnd, int object, int item) = 0;
+    // A rule paragraph's auxiliary word: width in the low 16 bits (signed;
+    // above 0 percent, below 0 pixels), alignment in the high 16 bits.
+    virtual int KilnerGetParaAuxData(KilnerWnd wnd, int auxId) = 0;
 
     // The characters of a line and their font ids, one byte (LineChars) or
     // two (LineText) per id; either buffer may be null, each must hold the

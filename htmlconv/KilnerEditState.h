@@ -43,11 +43,22 @@ public:
         FontCount = 2168,
         Modified = 2192,
         LineLeftIndent = 2200,
+        LineRightIndent = 2204,
+        LineFirstIndent = 2208,
         LineParaFlags = 2212,
+        LineCellId = 2216,
+        // Two paragraph values that make a written paragraph a p rather
+        // than a div when either is not 0.
+        LinePValue1 = 2220,
+        LinePValue2 = 2224,
+        // A rule paragraph's thickness, twips, negative.
+        LineRuleThickness = 2228,
         SpaceBefore = 2232,
         SpaceAfter = 2236,
         RowValue = 2240,
+        LineObjectId = 2244,
         LineStyleWord = 2248,
+        LineAuxId = 2252,
         MouseX = 2288,
         MouseY = 2292,
         Availability1 = 2308,

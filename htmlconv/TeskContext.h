@@ -123,6 +123,8 @@ struct TeskContext
     int styleTextLength;
     // An li is open at list level 0-9.
     int liOpen[10];
+    // The open paragraph was written as a div (1) or a p (0).
+    int paraIsDiv;
     // What the character formatting writer has open: a font element, a
     // style span, a direction span (1 ltr, 2 rtl) and style elements (bits).
     int fontOpen;

@@ -126,3 +126,19 @@ int TeskText::CopyOut(char* buffer, int size, const char* text)
     buffer[n] = 0;
     return n;
 }
+
+int TeskText::MulDiv(long long number, long long multiplier, long long divisor)
+{
+    if (divisor == 0)
+        return -1;
+    const long long product = number * multiplier;
+    long long q = product / divisor;
+    const long long r = product % divisor;
+    if (2 * (r < 0 ? -r : r) >= (divisor < 0 ? -divisor : divisor))
+        q += ((product < 0) != (divisor < 0)) ? -1 : 1;
+    if (q > 2147483647LL)
+        return 2147483647;
+    if (q < -2147483647LL)
+        return -2147483647;
+    return int(q);
+}

@@ -28,4 +28,7 @@ public:
     // fit and always terminated; nothing for a null buffer or size 0.
     // Answers the bytes copied without the terminator.
     static int CopyOut(char* buffer, int size, const char* text);
+    // number × multiplier / divisor rounded half away from zero, held to
+    // the int range; -1 for a divisor of 0.
+    static int MulDiv(long long number, long long multiplier, long long divisor);
 };

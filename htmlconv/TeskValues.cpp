@@ -1,5 +1,7 @@
 #include "TeskValues.h"
 
+#include "TeskText.h"
+
 #include "HtmlData.h"
 #include "TeskContext.h"
 
@@ -28,23 +30,6 @@ void CopySpan(char* out, const char* from, int length)
     if (length > 0)
         std::memcpy(out, from, std::size_t(length));
     out[length > 0 ? length : 0] = 0;
-}
-
-// MulDiv: the product over the divisor, rounded half away from zero.
-int MulDivRounded(long long number, long long multiplier, long long divisor)
-{
-    if (divisor == 0)
-        return -1;
-    const long long product = number * multiplier;
-    long long q = product / divisor;
-    const long long r = product % divisor;
-    if (2 * (r < 0 ? -r : r) >= (divisor < 0 ? -divisor : divisor))
-        q += ((product < 0) != (divisor < 0)) ? -1 : 1;
-    if (q > 2147483647LL)
-        return 2147483647;
-    if (q < -2147483647LL)
-        return -2147483647;
-    return int(q);
 }
 
 int Clamp(double value)
@@ -192,7 +177,7 @@ int TeskValues::ParseLengthEx(TeskContext* context, HtmlData* data, const char* 
         number = -number;
 
     const int dpi = context ? (horizontal ? context->dpiX : context->dpiY) : 96;
-    const auto pixels = [&] { return MulDivRounded(static_cast<long long>(number), 1440, dpi > 0 ? dpi : 96); };
+    const auto pixels = [&] { return TeskText::MulDiv(static_cast<long long>(number), 1440, dpi > 0 ? dpi : 96); };
 
     if (length > 1 && token[length - 1] == '%' && percentAllowed) {
         if (percent)

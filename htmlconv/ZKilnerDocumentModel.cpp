@@ -47,6 +47,7 @@ struct ZKilnerDocumentModel::Window
     QVector<Line> lines = QVector<Line>(1);
     ZKilnerFontTable fonts;
     ZKilnerParaTable formats;
+    ZKilnerLineFacts facts;
     int flags[8] = {};
     KilnerCallbackProc callback = nullptr;
     std::unique_ptr<char, FreeDeleter> userData;
@@ -62,14 +63,8 @@ struct ZKilnerDocumentModel::Window
     QList<unsigned> commands;
     ZKilnerDocumentStructure structure;
 
-    // Child controls (and the controls of a dialog).
-    ControlKind kind = ControlKind::Edit;
-    int id = 0;
-    QByteArray text;
-    QList<QByteArray> items;
-    QList<std::intptr_t> itemData;
-    int currentItem = -1;
-    int check = 0;
+    // A child control's own state, and the controls of a dialog.
+    ZKilnerChildControl control;
     QVector<KilnerWnd> children;
 };
 
@@ -102,9 +97,7 @@ KilnerWnd ZKilnerDocumentModel::CreateControl(KilnerWnd parent, ControlKind kind
     if (!owner)
         return 0;
     auto w = std::make_unique<Window>();
-    w->kind = kind;
-    w->id = id;
-    w->text = text;
+    w->control = ZKilnerChildControl(kind, id, text);
     w->parent = parent;
     const KilnerWnd handle = m_nextHandle;
     m_nextHandle += 4;
@@ -159,7 +152,8 @@ ZKilnerDocumentModel::Window* ZKilnerDocumentModel::FindEditor(KilnerWnd wnd) co
 void ZKilnerDocumentModel::Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
                                   const QByteArray& text)
 {
-    m_calls.append(Call{QByteArray(name), wnd, QVector<qint64>(args), text});
+    if (m_recording)
+        m_calls.append(Call{QByteArray(name), wnd, QVector<qint64>(args), text});
 }
 
 int ZKilnerDocumentModel::CallCount(const QByteArray& name) const
@@ -217,6 +211,12 @@ const ZKilnerParaTable* ZKilnerDocumentModel::Formats(KilnerWnd wnd) const
 {
     const Window* w = FindEditor(wnd);
     return w ? &w->formats : nullptr;
+}
+
+ZKilnerLineFacts* ZKilnerDocumentModel::LineFacts(KilnerWnd wnd)
+{
+    Window* w = FindEditor(wnd);
+    return w ? &w->facts : nullptr;
 }
 
 // Document structure --------------------------------------------------------
@@ -287,11 +287,25 @@ void ZKilnerDocumentModel::FillLine(const Window& w, int line, char* record) con
     KilnerEditState::WriteInt(record, KilnerEditState::ParaId, l.paraId);
     KilnerEditState::WriteInt(record, KilnerEditState::LineCharCount, count);
     KilnerEditState::WriteInt(record, KilnerEditState::LineLeftIndent, format->attributes.leftIndent);
-    KilnerEditState::WriteInt(record, KilnerEditState::LineParaFlags, format->attributes.paraFlags);
+    KilnerEditState::WriteInt(record, KilnerEditState::LineRightIndent, format->attributes.rightIndent);
+    KilnerEditState::WriteInt(record, KilnerEditState::LineFirstIndent, format->attributes.firstIndent);
+    // The editor's own flags of the paragraph (alignment, list item, box,
+    // rule bits) are the paragraph-options attribute; the paragraph-flags
+    // attribute is the library's description of its kind, the style word.
+    KilnerEditState::WriteInt(record, KilnerEditState::LineParaFlags, format->attributes.paraOptions);
+    KilnerEditState::WriteInt(record, KilnerEditState::LineCellId, l.cellId);
     KilnerEditState::WriteInt(record, KilnerEditState::SpaceBefore, format->attributes.spaceBefore);
     KilnerEditState::WriteInt(record, KilnerEditState::SpaceAfter, format->attributes.spaceAfter);
     KilnerEditState::WriteInt(record, KilnerEditState::RowValue, l.cellId);
-    KilnerEditState::WriteInt(record, KilnerEditState::LineStyleWord, format->attributes.paraOptions);
+    KilnerEditState::WriteInt(record, KilnerEditState::LineStyleWord, format->attributes.paraFlags);
+    using Extra = ZKilnerLineFacts::Extra;
+    const ZKilnerLineFacts& facts = w.facts;
+    KilnerEditState::WriteInt(record, KilnerEditState::LinePValue1, facts.LineExtra(line, Extra::PValue1));
+    KilnerEditState::WriteInt(record, KilnerEditState::LinePValue2, facts.LineExtra(line, Extra::PValue2));
+    KilnerEditState::WriteInt(record, KilnerEditState::LineRuleThickness,
+                              facts.LineExtra(line, Extra::RuleThickness));
+    KilnerEditState::WriteInt(record, KilnerEditState::LineObjectId, facts.LineExtra(line, Extra::ObjectId));
+    KilnerEditState::WriteInt(record, KilnerEditState::LineAuxId, facts.LineExtra(line, Extra::AuxId));
 }
 
 int ZKilnerDocumentModel::KilnerGetEditState(KilnerWnd wnd, char* record)
@@ -371,7 +385,8 @@ int ZKilnerDocumentModel::KilnerSetParaSpacing(KilnerWnd wnd, int before, int af
     return FindEditor(wnd) ? 1 : 0;
 }
 
-int ZKilnerDocumentModel::KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points)
+int ZKilnerDocumentModel::KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points,
+                                            int* styleBits)
 {
     Record("KilnerGetFontInfo", wnd, {font});
     const Window* w = FindEditor(wnd);
@@ -382,6 +397,8 @@ int ZKilnerDocumentModel::KilnerGetFontInfo(KilnerWnd wnd, int font, char* typef
         std::memcpy(typeface, f->typeface.constData(), size_t(f->typeface.size()) + 1);
     if (points)
         *points = f->points;
+    if (styleBits)
+        *styleBits = f->style;
     return 1;
 }
 
@@ -546,6 +563,108 @@ int ZKilnerDocumentModel::KilnerGetTabSpaces(KilnerWnd wnd, int line, int column
     return TabWidth - column % TabWidth;
 }
 
+// Line and paragraph facts -------------------------------------------------
+
+int ZKilnerDocumentModel::KilnerGetLineParam(KilnerWnd wnd, int line, int item)
+{
+    Record("KilnerGetLineParam", wnd, {line, item});
+    const Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size())
+        return 0;
+    const auto endsParagraph = [w](int l) { return w->lines[l].text.endsWith(char(KilnerParaEnd)); };
+    ZKilnerLineFacts::LinePlace place;
+    place.firstOfParagraph = line == 0 || endsParagraph(line - 1);
+    place.endsParagraph = endsParagraph(line);
+    place.lastOfDocument = line == w->lines.size() - 1;
+    return w->facts.LineParamAnswer(line, item, place, *w->formats.At(w->lines[line].paraId));
+}
+
+int ZKilnerDocumentModel::KilnerGetParaAttr(KilnerWnd wnd, int line, int, int item)
+{
+    Record("KilnerGetParaAttr", wnd, {line, item});
+    const Window* w = FindEditor(wnd);
+    if (!w)
+        return ZKilnerLineFacts::AttrNotSet;
+    const ZKilnerParaTable::Format* format = nullptr;
+    if (line < 0)
+        format = w->formats.At(-line);
+    else if (line < w->lines.size())
+        format = w->formats.At(w->lines[line].paraId);
+    return w->facts.ParaAttrAnswer(line, item, format);
+}
+
+int ZKilnerDocumentModel::KilnerGetParaNumbering(KilnerWnd wnd, int, int line, int, int* start, int, int* style,
+                                                 int)
+{
+    Record("KilnerGetParaNumbering", wnd, {line});
+    const Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size())
+        return 0;
+    const int listRef = w->formats.At(w->lines[line].paraId)->listRef;
+    int first = 1;
+    int kind = 0;
+    if (listRef == 0 || !w->facts.ListNumbering(listRef, &first, &kind))
+        return 0;
+    if (start)
+        *start = first;
+    if (style)
+        *style = kind;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetParaSpaceAfter(KilnerWnd wnd, int line)
+{
+    Record("KilnerGetParaSpaceAfter", wnd, {line});
+    const Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size())
+        return 0;
+    return w->formats.At(w->lines[line].paraId)->attributes.spaceAfter;
+}
+
+int ZKilnerDocumentModel::KilnerIsParaBidi(KilnerWnd wnd, int line)
+{
+    Record("KilnerIsParaBidi", wnd, {line});
+    const Window* w = FindEditor(wnd);
+    return w && w->facts.IsBidi(line) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetObjectInfo(KilnerWnd wnd, int object, int* width, int* height,
+                                              int* lineWidth, int* reserved, int* reserved2, int* flags)
+{
+    Record("KilnerGetObjectInfo", wnd, {object});
+    const Window* w = FindEditor(wnd);
+    const ZKilnerLineFacts::DrawingObject* o = w ? w->facts.Object(object) : nullptr;
+    if (!o)
+        return 0;
+    for (int* out : {reserved, reserved2})
+        if (out)
+            *out = 0;
+    if (width)
+        *width = o->width;
+    if (height)
+        *height = o->height;
+    if (lineWidth)
+        *lineWidth = o->lineWidth;
+    if (flags)
+        *flags = o->flags;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetObjectAttr(KilnerWnd wnd, int object, int item)
+{
+    Record("KilnerGetObjectAttr", wnd, {object, item});
+    const Window* w = FindEditor(wnd);
+    const ZKilnerLineFacts::DrawingObject* o = w ? w->facts.Object(object) : nullptr;
+    return o ? o->attributes.value(item, ZKilnerLineFacts::NotSet) : ZKilnerLineFacts::NotSet;
+}
+
+int ZKilnerDocumentModel::KilnerGetParaAuxData(KilnerWnd wnd, int auxId)
+{
+    Record("KilnerGetParaAuxData", wnd, {auxId});
+    const Window* w = FindEditor(wnd);
+    return w ? w->facts.AuxData(auxId) : 0;
+}
+
 int ZKilnerDocumentModel::KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts)
 {
     Record("KilnerGetLineChars", wnd, {line});
@@ -654,77 +773,7 @@ std::intptr_t ZKilnerDocumentModel::SendMessage(KilnerWnd wnd, unsigned message,
             w->commands.append(unsigned(wparam & 0xFFFF));
         return 0;
     }
-    return ControlMessage(*w, message, wparam, lparam);
-}
-
-std::intptr_t ZKilnerDocumentModel::ControlMessage(Window& c, unsigned message, std::uintptr_t wparam,
-                                                   std::intptr_t lparam)
-{
-    const bool isList = c.kind == ControlKind::List;
-    const bool isCombo = c.kind == ControlKind::Combo;
-    switch (message) {
-    case KilnerMsgSetText:
-        c.text = lparam ? QByteArray(reinterpret_cast<const char*>(lparam)) : QByteArray();
-        return 1;
-    case KilnerMsgGetText: {
-        // wparam: the buffer's size with the terminator.
-        if (!lparam || wparam == 0)
-            return 0;
-        const int n = int(std::min<std::uintptr_t>(wparam - 1, std::uintptr_t(c.text.size())));
-        char* out = reinterpret_cast<char*>(lparam);
-        std::memcpy(out, c.text.constData(), size_t(n));
-        out[n] = 0;
-        return n;
-    }
-    case KilnerMsgGetTextLength:
-        return c.text.size();
-    case KilnerMsgButtonGetCheck:
-        return c.kind == ControlKind::Button ? c.check : 0;
-    case KilnerMsgButtonSetCheck:
-        if (c.kind == ControlKind::Button)
-            c.check = int(wparam);
-        return 0;
-    case KilnerMsgListAddString:
-    case KilnerMsgComboAddString:
-        if ((message == KilnerMsgListAddString && !isList) ||
-            (message == KilnerMsgComboAddString && !isCombo) || !lparam)
-            return KilnerListError;
-        c.items.append(QByteArray(reinterpret_cast<const char*>(lparam)));
-        c.itemData.append(0);
-        return c.items.size() - 1;
-    case KilnerMsgListGetCount:
-    case KilnerMsgComboGetCount:
-        return (isList || isCombo) ? c.items.size() : KilnerListError;
-    case KilnerMsgListSetItemData:
-    case KilnerMsgComboSetItemData:
-        if (!(isList || isCombo) || wparam >= std::uintptr_t(c.items.size()))
-            return KilnerListError;
-        c.itemData[int(wparam)] = lparam;
-        return 1;
-    case KilnerMsgListGetItemData:
-    case KilnerMsgComboGetItemData:
-        if (!(isList || isCombo) || wparam >= std::uintptr_t(c.items.size()))
-            return KilnerListError;
-        return c.itemData[int(wparam)];
-    case KilnerMsgListSetCurSel:
-    case KilnerMsgComboSetCurSel:
-        if (!(isList || isCombo) || std::intptr_t(wparam) >= c.items.size())
-            return KilnerListError;
-        c.currentItem = int(std::intptr_t(wparam) < 0 ? -1 : std::intptr_t(wparam));
-        return c.currentItem;
-    case KilnerMsgListGetCurSel:
-    case KilnerMsgComboGetCurSel:
-        return (isList || isCombo) ? c.currentItem : KilnerListError;
-    case KilnerMsgListGetText: {
-        if (!isList || wparam >= std::uintptr_t(c.items.size()) || !lparam)
-            return KilnerListError;
-        const QByteArray& item = c.items[int(wparam)];
-        std::memcpy(reinterpret_cast<char*>(lparam), item.constData(), size_t(item.size()) + 1);
-        return item.size();
-    }
-    default:
-        return 0;
-    }
+    return w->control.Message(message, wparam, lparam);
 }
 
 KilnerWnd ZKilnerDocumentModel::GetDlgItem(KilnerWnd dialog, int id)
@@ -734,7 +783,7 @@ KilnerWnd ZKilnerDocumentModel::GetDlgItem(KilnerWnd dialog, int id)
     if (!w)
         return 0;
     for (KilnerWnd child : w->children) {
-        if (Find(child)->id == id)
+        if (Find(child)->control.Id() == id)
             return child;
     }
     return 0;

@@ -4,7 +4,9 @@
 #include "ZKilnerDownloader.h"
 #include "KilnerEditState.h"
 #include "ZKilnerDocumentStructure.h"
+#include "ZKilnerChildControl.h"
 #include "ZKilnerFontTable.h"
+#include "ZKilnerLineFacts.h"
 #include "ZKilnerParaTable.h"
 
 #include <QByteArray>
@@ -51,13 +53,7 @@ public:
 
     using WindowOptions = KilnerWindowOptions;
 
-    enum class ControlKind
-    {
-        Edit,
-        Button,
-        Combo,
-        List
-    };
+    using ControlKind = ZKilnerChildControl::Kind;
 
     ZKilnerDocumentModel();
     ~ZKilnerDocumentModel() override;
@@ -89,6 +85,10 @@ public:
     const ZKilnerFontTable* Fonts(KilnerWnd wnd) const;
     const ZKilnerParaTable* Formats(KilnerWnd wnd) const;
 
+    // What the document knows of its lines and paragraphs beyond their text
+    // and formats: lists, directions, drawing objects, rule paragraphs.
+    ZKilnerLineFacts* LineFacts(KilnerWnd wnd);
+
     // The document's tables, pictures, maps, text frames, rules and block boxes.
     ZKilnerDocumentStructure* Structure(KilnerWnd wnd);
     const ZKilnerDocumentStructure* Structure(KilnerWnd wnd) const;
@@ -97,6 +97,8 @@ public:
     const QList<Call>& Calls() const { return m_calls; }
     int CallCount(const QByteArray& name) const;
     void ClearCalls() { m_calls.clear(); }
+    // Calls are recorded unless this is switched off (long timed runs).
+    void SetRecording(bool recording) { m_recording = recording; }
 
     // IKilnerEditor
     void* KilnerAllocUserData(KilnerWnd wnd, int size) override;
@@ -109,7 +111,8 @@ public:
     int KilnerIsReadOnly(KilnerWnd wnd) override;
     int KilnerEditorOp85(KilnerWnd wnd, int value, int extra) override;
     int KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra) override;
-    int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points) override;
+    int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points,
+                          int* styleBits = nullptr) override;
     int KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text, KilnerColor* background) override;
     int KilnerSetFontHtmlSize(KilnerWnd wnd, int code) override;
     int KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag) override;
@@ -138,6 +141,16 @@ public:
     // Tab stops every TabWidth positions.
     int KilnerGetTabSpaces(KilnerWnd wnd, int line, int column) override;
     static constexpr int TabWidth = 8;
+    int KilnerGetLineParam(KilnerWnd wnd, int line, int item) override;
+    int KilnerGetParaAttr(KilnerWnd wnd, int line, int reserved, int item) override;
+    int KilnerGetParaNumbering(KilnerWnd wnd, int reserved, int line, int reserved2, int* start, int reserved3,
+                               int* style, int reserved4) override;
+    int KilnerGetParaSpaceAfter(KilnerWnd wnd, int line) override;
+    int KilnerIsParaBidi(KilnerWnd wnd, int line) override;
+    int KilnerGetObjectInfo(KilnerWnd wnd, int object, int* width, int* height, int* lineWidth, int* reserved,
+                            int* reserved2, int* flags) override;
+    int KilnerGetObjectAttr(KilnerWnd wnd, int object, int item) override;
+    int KilnerGetParaAuxData(KilnerWnd wnd, int auxId) override;
     int KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts) override;
     int KilnerGetLineText(KilnerWnd wnd, int line, char* text, std::uint16_t* fonts) override;
     int KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId, int frameId,
@@ -161,8 +174,6 @@ private:
     int SetFlagWord(KilnerWnd wnd, int word, int set, int mask);
     int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
     void FillLine(const Window& w, int line, char* record) const;
-    std::intptr_t ControlMessage(Window& control, unsigned message, std::uintptr_t wparam,
-                                 std::intptr_t lparam);
 
     std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
     KilnerWnd m_nextHandle = 0x1000;
@@ -170,4 +181,5 @@ private:
     ZKilnerDownloader m_downloader;
     QByteArray m_tempFolder;
     QList<Call> m_calls;
+    bool m_recording = true;
 };

@@ -1,4 +1,5 @@
 #include "TeskBlockWriter.h"
+#include "KilnerEditState.h"
 #include "TeskContext.h"
 #include "TeskHtmlSink.h"
 #include "TeskWriterFixture.h"
@@ -14,6 +15,24 @@ namespace {
 class BlockOut : public TeskWriterTest
 {
 protected:
+    int AddLine(const KilnerParaAttributes& attributes, KilnerColor background = 0xFFFFFF)
+    {
+        const int para = model.KilnerCreateParaId(wnd, -1, 1, attributes, 0, background);
+        model.KilnerAppendText(wnd, "text\x15", 0, para, 0, 0, 0, 0, 0);
+        return model.LineCount(wnd) - 2;
+    }
+
+    const char* Record(int line)
+    {
+        record = KilnerEditState();
+        model.KilnerGetEditState(wnd, record.Data());
+        model.KilnerGetLineInfo(wnd, record.Data(), line);
+        record.SetInt(KilnerEditState::CaretLine, line);
+        return record.Data();
+    }
+
+    KilnerEditState record;
+
     QByteArray Output()
     {
         const QByteArray output = Written();
@@ -84,6 +103,112 @@ TEST_F(BlockOut, TheContentTypeNamesTheCharsetTheTextNeeds)
     context->flags2 &= ~0x1;
     ASSERT_EQ(TeskBlockWriter::WriteMetaTags(context, *state), 1);
     EXPECT_EQ(Output(), "");
+}
+
+TEST_F(BlockOut, ParagraphsOpenWithTheirAlignmentMarginsAndBackground)
+{
+    struct Case
+    {
+        const char* name;
+        int left;
+        int first;
+        int spaceBefore;
+        int options;
+        KilnerColor background;
+        int contextFlags;
+        int pValue;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a plain p", 0, 0, 0, 0, 0xFFFFFF, 0, 1, "<p>"},
+        {"a plain div is aligned left", 0, 0, 0, 0, 0xFFFFFF, 0, 0, "<div align=\"left\">"},
+        {"a background", 0, 0, 0, 0, 0x00FF00, 0, 1, "<p style=\"background: #00ff00; \">"},
+        {"indents and spaces in millimetres", 0, 720, 270, 0, 0xFFFFFF, 0, 1,
+         "<p style=\"margin-left:0mm; margin-right:0mm; text-indent:13mm; margin-top:4.76mm; "
+         "margin-bottom:0.00mm;\">"},
+        {"centred", 0, 0, 0, 0x1, 0xFFFFFF, 0, 1, "<p align=\"center\">"},
+        {"justified", 0, 0, 0, 0x800, 0xFFFFFF, 0, 1, "<p align=\"justify\">"},
+        {"right-aligned", 0, 0, 0, 0x2, 0xFFFFFF, 0, 1, "<p align=\"right\">"},
+        {"no margins written", 1440, 0, 0, 0x8, 0xFFFFFF, 0, 1, "<p>"},
+        {"styles off", 1440, 0, 0, 0, 0x00FF00, 0x40000, 1, "<p>"},
+        {"a boxed paragraph sits in a div", 0, 0, 0, 0xC0, 0xFFFFFF, 0, 1,
+         "<div style=\"border-left: solid 1px #000000; border-right: solid 1px #000000; \"><p>"},
+    };
+    const int baseFlags = context->flags;
+    for (const Case& c : cases) {
+        KilnerParaAttributes a;
+        a.leftIndent = c.left;
+        a.firstIndent = c.first;
+        a.spaceBefore = c.spaceBefore;
+        a.paraOptions = c.options;
+        const int line = AddLine(a, c.background);
+        model.LineFacts(wnd)->SetLineExtra(line, ZKilnerLineFacts::Extra::PValue1, c.pValue);
+        context->flags = baseFlags | c.contextFlags;
+        state->boxDivOpen = 0;
+        ASSERT_EQ(TeskBlockWriter::WriteParaStart(context, *state, Record(line)), 1) << c.name;
+        EXPECT_EQ(Output(), QByteArray(c.expected) + "\r\n") << c.name;
+        EXPECT_EQ(state->boxDivOpen, (c.options & 0xC0) ? 1 : 0) << c.name;
+        EXPECT_EQ(context->paraIsDiv, c.pValue ? 0 : 1) << c.name;
+        EXPECT_EQ(state->spacesAsNbsp, 1);
+    }
+    context->flags = baseFlags;
+
+    // A right-to-left paragraph names its direction; a justified one is then
+    // aligned left.
+    KilnerParaAttributes justified;
+    justified.paraOptions = 0x800;
+    const int line = AddLine(justified);
+    model.LineFacts(wnd)->SetLineParam(line, 2, 0x20);
+    model.LineFacts(wnd)->SetParaAttr(line, 1, 2);
+    model.LineFacts(wnd)->SetLineExtra(line, ZKilnerLineFacts::Extra::PValue1, 1);
+    ASSERT_EQ(TeskBlockWriter::WriteParaStart(context, *state, Record(line)), 1);
+    EXPECT_EQ(Output(), "<p align=\"left\" dir=\"rtl\">\r\n");
+}
+
+TEST_F(BlockOut, RulesFromDrawnObjectsAndRuleParagraphs)
+{
+    ZKilnerLineFacts* facts = model.LineFacts(wnd);
+    ZKilnerLineFacts::DrawingObject absolute;
+    absolute.width = 2880;
+    absolute.lineWidth = 40;
+    absolute.flags = 0x100 | 8;
+    absolute.attributes = {{7, 1}, {8, 0}, {19, 20}, {16, 0x0000FF}};
+    const int drawn = facts->AddDrawingObject(absolute);
+    ZKilnerLineFacts::DrawingObject empty = absolute;
+    empty.width = 0;
+    const int emptyRule = facts->AddDrawingObject(empty);
+    ZKilnerLineFacts::DrawingObject tall = absolute;
+    tall.attributes[19] = 600;
+    const int notARule = facts->AddDrawingObject(tall);
+    facts->SetAuxData(1, (2 << 16) | 50);
+    facts->SetAuxData(2, (1 << 16) | (-300 & 0xFFFF));
+
+    const int line = AddLine({});
+    struct Case
+    {
+        const char* name;
+        int paraFlags;
+        int thickness;
+        int auxId;
+        int object;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a drawn rule of absolute width", 0, 0, 0, drawn,
+         "<hr size=\"2pt\" width=\"192\" align=\"center\" style=\"color: #ff0000; \"/>"},
+        {"a drawn rule without width", 0, 0, 0, emptyRule, "<hr/>"},
+        {"a plain rule paragraph without width", 0x10, 0, 0, 0, "<hr/>"},
+        {"a rule paragraph in percent", 0, -60, 1, 0, "<hr size=\"3pt\" width=\"50%\" align=\"right\"/>"},
+        {"a rule paragraph in pixels", 0x10, -60, 2, 0, "<hr width=\"300\" align=\"center\"/>"},
+        {"an object too tall to be a rule", 0, -40, 1, notARule, "<hr size=\"2pt\" width=\"50%\" align=\"right\"/>"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(TeskBlockWriter::WriteRule(context, *state, c.paraFlags, 0, 0, c.thickness, 0, c.auxId, Record(line),
+                                             c.object),
+                  1)
+            << c.name;
+        EXPECT_EQ(Output(), QByteArray(c.expected) + "\r\n") << c.name;
+    }
 }
 
 } // namespace

@@ -312,9 +312,6 @@ TEST_F(HtmlSink, AFailedWriteIsReportedAndKeepsTheLine)
 // What the sink writes of markup and document text is well-formed XML.
 TEST_F(HtmlSink, MarkupAndEscapedTextAreWellFormedXml)
 {
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty())
-        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     ASSERT_EQ(TeskHtmlSink::PutHtmlTag(context, *state, "div", true, true), 1);
     ASSERT_EQ(TeskHtmlSink::BeginHtmlTag(context, *state, "a"), 1);
     ASSERT_EQ(TeskHtmlSink::PutHtmlAttr(context, *state, "href", "x.html?a=1&b=<2>\"'"), 1);
@@ -326,20 +323,7 @@ TEST_F(HtmlSink, MarkupAndEscapedTextAreWellFormedXml)
     ASSERT_EQ(TeskHtmlSink::PutHtmlTag(context, *state, "a", false, false), 1);
     ASSERT_EQ(TeskHtmlSink::PutHtmlTag(context, *state, "br /", true, false), 1);
     ASSERT_EQ(TeskHtmlSink::PutHtmlTag(context, *state, "div", false, true), 1);
-    const QByteArray body = Output();
-
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
-               "Transitional//EN\" \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
-               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>");
-    file.write(body);
-    file.write("</body></html>\n");
-    file.close();
-    QProcess lint;
-    lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--nonet"), file.fileName()});
-    ASSERT_TRUE(lint.waitForFinished(30000));
-    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData() << "\n" << body.constData();
+    ExpectWellFormedXhtml(Output());
 }
 
 } // namespace

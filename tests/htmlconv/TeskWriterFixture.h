@@ -8,6 +8,9 @@
 #include "tesk.h"
 
 #include <QByteArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cstring>
 #include <memory>
@@ -44,6 +47,27 @@ protected:
     {
         EXPECT_EQ(TeskHtmlSink::FlushHtmlLine(context, *state), 1);
         return QByteArray(state->memData, state->memLength);
+    }
+
+    // The body, inside an XHTML document, passes xmllint (skipped where
+    // libxml2-utils is not installed).
+    static void ExpectWellFormedXhtml(const QByteArray& body)
+    {
+        const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+        if (xmllint.isEmpty())
+            GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
+                   "Transitional//EN\" \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+                   "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>");
+        file.write(body);
+        file.write("</body></html>\n");
+        file.close();
+        QProcess lint;
+        lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--nonet"), file.fileName()});
+        ASSERT_TRUE(lint.waitForFinished(30000));
+        EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData() << "\n" << body.constData();
     }
 
     // Starts the output again.

@@ -1,0 +1,97 @@
+#include "ZKilnerLineFacts.h"
+
+namespace {
+
+constexpr int EndsParagraphFlag = 0x1;
+constexpr int EndsDocumentFlag = 0x2;
+constexpr int TopBorderFlag = 0x200;
+constexpr int BottomBorderFlag = 0x400;
+
+} // namespace
+
+int ZKilnerLineFacts::LineParamAnswer(int line, int item, const LinePlace& place,
+                                      const ZKilnerParaTable::Format& format) const
+{
+    int value = 0;
+    const bool given = LineParam(line, item, &value);
+    if (item != 1)
+        return given ? value : NotSet;
+    // The border id of a format carries its top and bottom borders; the top
+    // one shows on the paragraph's first line, the bottom one on its last.
+    int flags = given ? value : 0;
+    if (place.endsParagraph)
+        flags |= EndsParagraphFlag;
+    if (place.lastOfDocument)
+        flags |= EndsDocumentFlag;
+    if (place.firstOfParagraph)
+        flags |= format.attributes.borderId & TopBorderFlag;
+    if (place.endsParagraph || place.lastOfDocument)
+        flags |= format.attributes.borderId & BottomBorderFlag;
+    return flags;
+}
+
+int ZKilnerLineFacts::ParaAttrAnswer(int key, int item, const ZKilnerParaTable::Format* format) const
+{
+    int value = 0;
+    if (ParaAttr(key, item, &value))
+        return value;
+    if (!format)
+        return AttrNotSet;
+    switch (item) {
+    case 2:
+        // Borders are black unless given a colour.
+        return 0;
+    case 3:
+        return int(format->background);
+    case 4:
+        return format->attributes.spaceBefore;
+    case 5:
+        return format->attributes.spaceAfter;
+    case 7:
+        // Single spacing and exact heights have no percentage.
+        return format->attributes.lineSpacing > 0 ? format->attributes.lineSpacing : AttrNotSet;
+    default:
+        return AttrNotSet;
+    }
+}
+
+bool ZKilnerLineFacts::LineParam(int line, int item, int* value) const
+{
+    const auto it = m_lineParams.constFind({line, item});
+    if (it == m_lineParams.constEnd())
+        return false;
+    *value = it.value();
+    return true;
+}
+
+bool ZKilnerLineFacts::ParaAttr(int key, int item, int* value) const
+{
+    const auto it = m_paraAttrs.constFind({key, item});
+    if (it == m_paraAttrs.constEnd())
+        return false;
+    *value = it.value();
+    return true;
+}
+
+bool ZKilnerLineFacts::ListNumbering(int listRef, int* start, int* style) const
+{
+    const auto it = m_numbering.constFind(listRef);
+    if (it == m_numbering.constEnd())
+        return false;
+    *start = it->first;
+    *style = it->second;
+    return true;
+}
+
+int ZKilnerLineFacts::AddDrawingObject(const DrawingObject& object)
+{
+    const int id = m_nextObject++;
+    m_objects.insert(id, object);
+    return id;
+}
+
+const ZKilnerLineFacts::DrawingObject* ZKilnerLineFacts::Object(int id) const
+{
+    const auto it = m_objects.constFind(id);
+    return it == m_objects.constEnd() ? nullptr : &it.value();
+}
