@@ -20,11 +20,16 @@
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
 #include "HardwareInterfaces/ErrorEventArgs.h"
+#include "Interfaces/GraniteInterface.h"
 #include "Interfaces/TrellisInterface.h"
+#include "Transports/USBToSerialDriver.h"
 #include "emulators/EmulatedMotionCart.h"
+#include "emulators/GraniteEmulator.h"
+#include "emulators/UsbSerialBridgeEmulator.h"
 #include "emulators/TrellisEmulator.h"
 #include "fakes/ScriptedCalculationExpression.h"
 #include "support/TestTimeScale.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -401,4 +406,66 @@ TEST_F(MotionRoadTest, ColumnsWithoutSamplesDoNotHoldTheRunOpen)
     timer->GetTimerValue(now);
     EXPECT_NEAR(now.ToDouble(), 10.0, 1e-9);
     EndRun();
+}
+
+// The older Granite reaches the program through a USB-to-serial bridge: the
+// manager's serial detection finds it, the start-up's creator makes the real
+// interface on the bridge's port, and a motion sensor on its first digital
+// input records the echo times the device streams.
+TEST_F(MotionRoadTest, AGraniteBehindASerialBridgeIsFoundAndItsMotionSensorRecords)
+{
+    hardware->SetSerialBridgeCreator(
+        []() -> std::unique_ptr<IUSBToSerialDriver> { return std::make_unique<USBToSerialDriver>(true); });
+    auto device = std::make_shared<GraniteEmulator>();
+    GraniteEmulator& granite = *device;
+    // The run's configuration block carries 32 bytes after its command.
+    granite.SetWriteLength(0x0A, 32);
+    auto bridge = std::make_unique<UsbSerialBridgeEmulator>();
+    UsbSerialBridgeEmulator* wire = bridge.get();
+    // The bridge, which the USB manager owns, keeps the device it carries.
+    bridge->SetPeer([device](const QByteArray& written) { device->ReceiveSerial(written); });
+    granite.SetSerialSink([wire](const QByteArray& bytes) { wire->SendToHost(bytes); });
+    Plug(std::move(bridge));
+    ASSERT_TRUE(WaitUntil([this] { return !hardware->IsProbingSerialPorts() && !hardware->GetInterfaces().isEmpty(); },
+                          ScaledMs(30000)));
+    auto* interface = dynamic_cast<GraniteInterface*>(hardware->GetInterfaces()[0]);
+    ASSERT_NE(interface, nullptr) << "the start-up's creator makes the Granite";
+    ASSERT_NE(interface->GetSerialPort(), nullptr);
+    ASSERT_GT(interface->GetChannelCount(), 5) << "its channels come from the installed datasheets";
+
+    auto* sensor = dynamic_cast<NorvaSensor*>(
+        interface->AddSensorToChannel(interface->GetChannel(5), kMotionSensor, false));
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(interface->GetChannel(6)->GetSensor(), sensor) << "the echo takes the next line";
+    sensor->SetSamplePeriod(kPeriod);
+    Zuzer::IMeasurement* position = sensor->FindMeasurementById(kPositionId);
+    ASSERT_NE(position, nullptr);
+    ZSensorMeasurement* positionColumn = ColumnOf(position);
+    ASSERT_NE(positionColumn, nullptr);
+
+    BeginRun(1);
+    ASSERT_TRUE(WaitUntil([&] { return granite.IsStreaming(); }, ScaledMs(5000)));
+    // One echo record of the first line a period, its time growing.
+    QByteArray records;
+    for (int k = 0; k < 20; ++k) {
+        const quint16 echo = quint16(3000 + 100 * k);
+        records.append(char(0x51));
+        records.append(char(echo >> 8)).append(char(echo & 0xFF));
+        records.append(QByteArray(4, '\0'));
+    }
+    granite.SendSamples(records);
+    const auto recorded = [&] {
+        const ZDataSet* run = positionColumn->FindDataSet(kRunGroup, 1);
+        return run ? run->GetFullDataCount() : 0u;
+    };
+    // The first echo of a run only starts the sensor's count.
+    ASSERT_TRUE(PollUntil([&] { return recorded() >= 19u; }, true))
+        << recorded() << " positions; configuration " << interface->GetConfigBlock().toHex(' ').constData();
+    const Samples samples = Read(*positionColumn->FindDataSet(kRunGroup, 1));
+    EndRun();
+    EXPECT_EQ(samples.values.size(), 19u);
+    for (size_t k = 1; k < samples.values.size(); ++k) {
+        EXPECT_NEAR(samples.times[k] - samples.times[k - 1], kPeriod, 1e-9) << k;
+        EXPECT_GT(samples.values[k], samples.values[k - 1]) << "longer echoes are farther";
+    }
 }

@@ -117,6 +117,8 @@ public:
     bool GetGroup3Flag() const { return m_group3AtLoad; }
     bool IsGroup6() const;
     bool IsGroup22() const;
+    // The sensor's datasheet lists it in this sensor group.
+    bool InGroup(int group) const;
     bool HasCalibration() const { return m_hasCalibration; }
     bool HasPolynomialCalibration() const { return m_hasPolynomialCalibration; }
     bool SupportsTrigger() const { return m_supportsTrigger; }
@@ -272,7 +274,6 @@ private:
     friend class NorvaSensorSamplePath;
     friend class NorvaSensorWheel;
 
-    bool InGroup(int group) const;
     void ReportSensor(INorvaSensorHost::SensorEvent event, Zuzer::ISensor* sensor) const;
     void ReportMeasurement(INorvaSensorHost::MeasurementEvent event, Zuzer::IMeasurement* measurement) const;
     void ReportAdded(Zuzer::IMeasurement* measurement, bool flag) const;

@@ -3,6 +3,7 @@
 #include "Foundation/Events/ZEvent.h"
 #include "HardwareInterfaces/OvercurrentChangedEventArgs.h"
 #include "HardwareInterfaces/RMSChangedEventArgs.h"
+#include "HardwareInterfaces/VoltageLimitChangedEventArgs.h"
 
 #include <QString>
 #include <QUuid>
@@ -29,9 +30,11 @@ public:
     // The interface that owns the output, or null.
     virtual IInterface* GetInterface() const = 0;
 
-    // Readings the owning interface takes of the output, raised with the
-    // output as sender when they change (a function generator's RMS value
-    // and overcurrent state).
+    // Raised with the output as sender: its voltage limit changed (the
+    // Granite's generator when a range-doubling sensor comes or goes), and
+    // readings the owning interface takes of it changed (a function
+    // generator's RMS value and overcurrent state).
+    ZEvent<IOutput&, VoltageLimitChangedEventArgs&> VoltageLimitChanged;
     ZEvent<IOutput&, RMSChangedEventArgs&> RMSChanged;
     ZEvent<IOutput&, OvercurrentChangedEventArgs&> OvercurrentChanged;
 };

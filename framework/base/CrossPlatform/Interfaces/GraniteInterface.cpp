@@ -16,6 +16,8 @@
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Transports/GraniteSerialDriver.h"
 #include "Transports/GraniteUSBDriver.h"
+#include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/SensorEventArgs.h"
 
 #include <QDebug>
 #include <QtEndian>
@@ -31,6 +33,9 @@ constexpr int kGraniteRotaryIds[] = {1131, 2047, 21131, 23013};
 constexpr int kGraniteMotionSensor = 21130;
 constexpr int kDoubledInputSensor = 20129;
 constexpr int kMonitorSensor = 20302;
+constexpr int kGeneratorChannel = 9;
+constexpr double kDoubledVoltageLimit = 10.0;
+constexpr double kVoltageLimit = 5.0;
 constexpr int kFirstLine = 5;
 constexpr int kLines = 4;
 constexpr int kMonitorChannel = 3;
@@ -81,12 +86,52 @@ GraniteInterface::GraniteInterface(DatasheetManager* datasheets, INorvaInterface
     SetInterfaceType(kType);
     SetModelFlags(false, true, false);
     ReadInterfaceDatasheet(kType);
+    SubscribeToSensors(true);
 }
 
 GraniteInterface::~GraniteInterface()
 {
+    SubscribeToSensors(false);
     Shutdown();
     m_driver.reset();
+}
+
+void GraniteInterface::SubscribeToSensors(bool subscribe)
+{
+    INorvaInterfaceHost* host = GetHost();
+    if (!host)
+        return;
+    Zuzer::IZuzer& manager = host->GetManager();
+    SetSubscribed(manager.SensorAdded, MakeDelegate(this, &GraniteInterface::OnSensorAdded), subscribe);
+    SetSubscribed(manager.SensorRemoved, MakeDelegate(this, &GraniteInterface::OnSensorRemoved), subscribe);
+}
+
+void GraniteInterface::OnSensorAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    const Zuzer::ISensor* sensor = args.GetSensor();
+    // Only a sensor on this interface changes its generator's range.
+    if (!sensor || sensor->GetSensorId() != kDoubledInputSensor || sensor->GetInterface() != this
+        || m_doublingSensors.contains(sensor))
+        return;
+    m_doublingSensors.append(sensor);
+    RaiseGeneratorVoltageLimit(kDoubledVoltageLimit);
+}
+
+void GraniteInterface::OnSensorRemoved(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    if (!m_doublingSensors.removeOne(args.GetSensor()))
+        return;
+    RaiseGeneratorVoltageLimit(kVoltageLimit);
+}
+
+void GraniteInterface::RaiseGeneratorVoltageLimit(double volts)
+{
+    if (GetChannelCount() <= kGeneratorChannel)
+        return;
+    if (Zuzer::IOutput* output = GetChannel(kGeneratorChannel)->GetOutput()) {
+        Zuzer::VoltageLimitChangedEventArgs args(volts);
+        output->VoltageLimitChanged.Raise(*output, args);
+    }
 }
 
 void GraniteInterface::RegisterCreator(DatasheetManager* datasheets)
@@ -516,6 +561,34 @@ double GraniteInterface::RoundSamplePeriod(const Zuzer::ISensor* sensor, double 
         third->GetSensorId() == kGraniteMotionSensor && (sensor == first || sensor == third))
         x = 0.025;
     return std::floor(x * 1e6 + 0.001) / 1e6;
+}
+
+QVector<Zuzer::ISensor*> GraniteInterface::GetLinkedSensors(const Zuzer::ISensor* sensor) const
+{
+    QVector<Zuzer::ISensor*> linked;
+    const auto* own = dynamic_cast<const NorvaSensor*>(sensor);
+    if (!own)
+        return linked;
+    if (own->GetSensorId() == kGraniteMotionSensor) {
+        for (int c = kFirstLine; c < kFirstLine + kLines; ++c) {
+            NorvaSensor* other = SensorAt(c);
+            if (other && other != own && other->GetSensorId() == kGraniteMotionSensor) {
+                linked.append(other);
+                break;
+            }
+        }
+        return linked;
+    }
+    const auto sharesAnalogClock = [](const NorvaSensor* s) { return s->IsGroup6() || s->InGroup(17); };
+    if (!sharesAnalogClock(own))
+        return linked;
+    for (int c = 0; c < kFirstLine + kLines && c < GetChannelCount(); ++c) {
+        NorvaSensor* other = SensorAt(c);
+        if (other && other != own && !linked.contains(other)
+            && (other->GetSensorId() == kMonitorSensor || sharesAnalogClock(other)))
+            linked.append(other);
+    }
+    return linked;
 }
 
 int GraniteInterface::ChannelsTakenBy(int position, int sensorId, int inputs) const

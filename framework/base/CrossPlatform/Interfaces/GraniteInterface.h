@@ -57,6 +57,9 @@ public:
     bool ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors) override;
     // A motion sensor on a line takes the next line too.
     int ChannelsTakenBy(int position, int sensorId, int inputs) const override;
+    // A motion sensor shares its clock with the other motion sensor on the
+    // lines; the analog inputs and the monitor input share one clock.
+    QVector<Zuzer::ISensor*> GetLinkedSensors(const Zuzer::ISensor* sensor) const override;
 
     bool GetOutputReading(Zuzer::IOutput* output, int kind, double* value) override;
     bool ApplyOutputEnabled(Zuzer::IOutput* output) override;
@@ -84,7 +87,15 @@ private:
     bool IsOutputHere(Zuzer::IOutput* output) const;
     bool AnySensorOnInputs(int sensorId) const;
 
+    // The range-doubling sensor raises the generator's voltage limit while it
+    // is on one of this interface's inputs.
+    void OnSensorAdded(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorRemoved(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void SubscribeToSensors(bool subscribe);
+    void RaiseGeneratorVoltageLimit(double volts);
+
     std::unique_ptr<GraniteDriver> m_driver;
+    QVector<const Zuzer::ISensor*> m_doublingSensors;
     std::vector<uchar> m_buffer;
     int m_pending = 0;
     int m_lineState = 15;

@@ -418,6 +418,24 @@ int QuartzInterface::ChannelsTakenBy(int position, int sensorId, int inputs) con
     return inputs;
 }
 
+QVector<Zuzer::ISensor*> QuartzInterface::GetLinkedSensors(const Zuzer::ISensor* sensor) const
+{
+    // The converter channels are scanned on one clock.
+    const QuartzChannelLayout& layout = m_state.layout;
+    QVector<Zuzer::ISensor*> linked;
+    bool onConverter = false;
+    for (int c = layout.firstConverter; c <= layout.lastConverter && c < GetChannelCount(); ++c)
+        onConverter = onConverter || SensorAt(c) == sensor;
+    if (!sensor || !onConverter)
+        return linked;
+    for (int c = layout.firstConverter; c <= layout.lastConverter && c < GetChannelCount(); ++c) {
+        NorvaSensor* other = SensorAt(c);
+        if (other && other != sensor && !linked.contains(other))
+            linked.append(other);
+    }
+    return linked;
+}
+
 bool QuartzInterface::ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors)
 {
     DatasheetManager* datasheets = GetDatasheets();

@@ -75,6 +75,8 @@ public:
     // A motion sensor on a digital input takes the next one too: it pings on
     // the first and hears its echo on the second.
     int ChannelsTakenBy(int position, int sensorId, int inputs) const override;
+    // The sensors on the converter channels share one sample clock.
+    QVector<Zuzer::ISensor*> GetLinkedSensors(const Zuzer::ISensor* sensor) const override;
 
     // ---- single reads and sensor memory ----
     double ReadInstantValue(Zuzer::IMeasurement* measurement) override;

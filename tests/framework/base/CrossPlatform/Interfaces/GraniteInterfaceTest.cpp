@@ -174,4 +174,52 @@ TEST_F(GraniteTest, OutputSettingsGoThroughTheDriversBlocks)
     EXPECT_EQ(driver->blocks.last().at(0), char(0x10)) << "output off";
 }
 
+TEST_F(GraniteTest, RateLinkedSensorsAreTheOtherMotionSensorOrTheSharedAnalogClock)
+{
+    MakeGranite();
+    NorvaSensor* motion = PlaceOn(5, kMotion);
+    NorvaSensor* otherMotion = PlaceOn(7, kMotion);
+    NorvaSensor* shared = PlaceOn(0, 7005);
+    NorvaSensor* doubler = PlaceOn(1, 20129);
+    NorvaSensor* plain = PlaceOn(2, 7004);
+    NorvaSensor* monitor = PlaceOn(3, 20302);
+    ASSERT_TRUE(motion && otherMotion && shared && doubler && plain && monitor);
+    EXPECT_EQ(motion->GetRateLinkedSensors(), QVector<Zuzer::ISensor*>{otherMotion});
+    EXPECT_EQ(otherMotion->GetRateLinkedSensors(), QVector<Zuzer::ISensor*>{motion});
+    EXPECT_EQ(shared->GetRateLinkedSensors(), (QVector<Zuzer::ISensor*>{doubler, monitor}));
+    EXPECT_EQ(doubler->GetRateLinkedSensors(), (QVector<Zuzer::ISensor*>{shared, monitor}));
+    EXPECT_TRUE(plain->GetRateLinkedSensors().isEmpty());
+    EXPECT_TRUE(monitor->GetRateLinkedSensors().isEmpty()) << "the monitor follows, it does not lead";
+}
+
+struct VoltageLimits : ZEventHandlerHost
+{
+    void OnLimit(Zuzer::IOutput&, Zuzer::VoltageLimitChangedEventArgs& args) { seen.append(args.GetVoltageLimit()); }
+    QVector<double> seen;
+};
+
+// The range-doubling sensor on an input raises the generator's voltage limit
+// to 10 V while it is there; another interface's sensor does not.
+TEST_F(GraniteTest, TheRangeDoublingSensorRaisesTheGeneratorsVoltageLimit)
+{
+    MakeGranite();
+    Zuzer::IOutput* output = granite->GetChannel(GraniteInterface::kOutputChannel)->GetOutput();
+    ASSERT_NE(output, nullptr);
+    VoltageLimits limits;
+    output->VoltageLimitChanged.AddHandler(MakeDelegate(&limits, &VoltageLimits::OnLimit));
+    ASSERT_NE(PlaceOn(4, kVolts), nullptr);
+    EXPECT_TRUE(limits.seen.isEmpty());
+    ASSERT_NE(PlaceOn(1, 20129), nullptr);
+    EXPECT_EQ(limits.seen, QVector<double>{10.0});
+    granite->RemoveSensor(granite->GetChannel(4), false, false, nullptr);
+    EXPECT_EQ(limits.seen, QVector<double>{10.0});
+    granite->RemoveSensor(granite->GetChannel(1), false, false, nullptr);
+    EXPECT_EQ(limits.seen, (QVector<double>{10.0, 5.0}));
+
+    GraniteInterface other(nullptr, Host());
+    ASSERT_NE(other.AddSensorToChannel(other.GetChannel(0), 20129, false), nullptr);
+    EXPECT_EQ(limits.seen, (QVector<double>{10.0, 5.0}));
+    output->VoltageLimitChanged.RemoveHandler(MakeDelegate(&limits, &VoltageLimits::OnLimit));
+}
+
 } // namespace

@@ -123,6 +123,26 @@ TEST_F(QuartzSetupTest, PreparationWritesTheScanListAndConverterTiming)
     EXPECT_FALSE(emulator.GetRequests(0x62).isEmpty());
 }
 
+// The converter channels are scanned on one clock: a period set for one of
+// their sensors is every one's.
+TEST_F(QuartzSetupTest, SensorsOnTheConverterChannelsShareTheirPeriod)
+{
+    Make(QuartzInterface::kQuartzType);
+    NorvaSensor* eleven = Place(11, kVolts);
+    NorvaSensor* four = Place(4, kVolts);
+    NorvaSensor* port = Place(0, kCount16);
+    ASSERT_TRUE(eleven && four && port);
+    EXPECT_EQ(eleven->GetRateLinkedSensors(), QVector<Zuzer::ISensor*>{four});
+    EXPECT_EQ(four->GetRateLinkedSensors(), QVector<Zuzer::ISensor*>{eleven});
+    EXPECT_TRUE(port->GetRateLinkedSensors().isEmpty());
+    eleven->SetSamplePeriod(0.004);
+    EXPECT_DOUBLE_EQ(four->GetSamplePeriod(true), eleven->GetSamplePeriod(true));
+    const double portPeriod = port->GetSamplePeriod(true);
+    four->SetSamplePeriod(0.02);
+    EXPECT_DOUBLE_EQ(eleven->GetSamplePeriod(true), four->GetSamplePeriod(true));
+    EXPECT_DOUBLE_EQ(port->GetSamplePeriod(true), portPeriod);
+}
+
 TEST_F(QuartzSetupTest, LongConverterPeriodsRunAtOneSecondThinned)
 {
     Make(QuartzInterface::kQuartzType);
