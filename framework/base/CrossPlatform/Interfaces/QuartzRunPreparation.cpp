@@ -6,6 +6,7 @@
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaTriggerState.h"
+#include "Interfaces/MotionAdapterPacing.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/NorvaInterface.h"
 #include "Interfaces/QuartzDeviceCodes.h"
@@ -141,8 +142,11 @@ void QuartzRunPreparation::PrepareConverters()
         NorvaSensor* sensor = converterSensor(c);
         if (!sensor)
             continue;
-        const double period = sensor->GetSamplePeriod(true);
-        const int decimation = QuartzSampleTiming::DecimationFor(period);
+        // A motion adapter streams at the pace of the sensor on its first
+        // input, undecimated.
+        NorvaSensor* pacing = MotionAdapterPacing::PacingSensor(m_owner.GetHost(), sensor);
+        const double period = pacing ? pacing->GetSamplePeriod(true) : sensor->GetSamplePeriod(true);
+        const int decimation = pacing ? 0 : QuartzSampleTiming::DecimationFor(period);
         m_driver.SetSamplePeriod(c, decimation > 0 ? 1.0 : period);
         sensor->SetDecimation(decimation);
         m_state.analogPeriod = period;
@@ -181,8 +185,11 @@ void QuartzRunPreparation::PreparePorts()
         NorvaSensor* sensor = SensorAt(c);
         if (!sensor || !channel->IsManualChoice())
             continue;
-        const double period = sensor->GetSamplePeriod(true);
-        const int decimation = QuartzSampleTiming::DecimationFor(period);
+        // A motion adapter streams at the pace of the sensor on its first
+        // input, undecimated.
+        NorvaSensor* pacing = MotionAdapterPacing::PacingSensor(m_owner.GetHost(), sensor);
+        const double period = pacing ? pacing->GetSamplePeriod(true) : sensor->GetSamplePeriod(true);
+        const int decimation = pacing ? 0 : QuartzSampleTiming::DecimationFor(period);
         m_driver.SetSamplePeriod(c, decimation > 0 ? 1.0 : period);
         sensor->SetDecimation(decimation);
         WriteParameter(c, kParamSampleSize, sensor->GetRecordSize());

@@ -16,6 +16,7 @@
 #include "HardwareInterfaces/DownloadLoggedDataQueryArgs.h"
 #include "HardwareInterfaces/EndLoggedDataRunArgs.h"
 #include "HardwareInterfaces/IZuzer.h"
+#include "Interfaces/MotionAdapterPacing.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "HardwareInterfaces/StartLoggedDataRunArgs.h"
 #include "Interfaces/RoamerLogReader.h"
@@ -293,7 +294,13 @@ bool TrellisInterface::PrepareSampling()
             continue;
         m_runConfigured = true;
         sensor->ResetMeasurements();
-        const double period = sensor->GetSamplePeriod(true);
+        double period = sensor->GetSamplePeriod(true);
+        // A motion adapter streams at the pace of the sensor on its first input.
+        if (NorvaSensor* pacing = MotionAdapterPacing::PacingSensor(GetHost(), sensor)) {
+            period = pacing->GetSamplePeriod(true);
+            if (pacing->GetZeroOnStart())
+                pacing->PrepareStart();
+        }
         const int recordSize = sensor->GetRecordSize();
         if (sensor->GetZeroOnStart()) {
             if (channel->GetChannelType() == NorvaInterfaceChannel::TrellisChannel &&

@@ -3,8 +3,10 @@
 // writes, on the emulated device.
 #include "QuartzFixture.h"
 
+#include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/NorvaTriggerState.h"
 #include "Interfaces/QuartzSampleTiming.h"
+#include "Interfaces/TrellisDigitalInterface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +143,27 @@ TEST_F(QuartzSetupTest, SensorsOnTheConverterChannelsShareTheirPeriod)
     four->SetSamplePeriod(0.02);
     EXPECT_DOUBLE_EQ(eleven->GetSamplePeriod(true), four->GetSamplePeriod(true));
     EXPECT_DOUBLE_EQ(port->GetSamplePeriod(true), portPeriod);
+}
+
+// A motion adapter on a port streams at the pace of the motion sensor on its
+// first input, undecimated, whatever its own period.
+TEST_F(QuartzSetupTest, AMotionAdapterOnAPortTakesThePeriodOfItsMotionSensor)
+{
+    TrellisDigitalInterface::RegisterCreator(nullptr);
+    Make(QuartzInterface::kQuartzType);
+    NorvaSensor* adapter = Place(0, INorvaDigitalAdapter::kMotionAdapter);
+    ASSERT_NE(adapter, nullptr);
+    auto* digital = dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(true));
+    ASSERT_NE(digital, nullptr);
+    ASSERT_GE(digital->IndexOfSensor(adapter), 0);
+    auto* motion = dynamic_cast<NorvaSensor*>(digital->AddSensorToChannel(digital->GetChannel(0), kMotion, false));
+    ASSERT_NE(motion, nullptr);
+    ASSERT_EQ(motion->SetSamplePeriod(0.05), 0);
+    adapter->SetSamplePeriod(120.0);
+    quartz->GetChannel(0)->SetManualChoice(true);
+    ASSERT_TRUE(quartz->PrepareSampling());
+    EXPECT_EQ(emulator.GetRegister(0, QuartzDriver::kRegisterPeriodNs), 50000000u);
+    EXPECT_EQ(adapter->GetDecimation(), 0);
 }
 
 TEST_F(QuartzSetupTest, LongConverterPeriodsRunAtOneSecondThinned)

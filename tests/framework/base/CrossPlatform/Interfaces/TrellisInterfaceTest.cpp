@@ -239,9 +239,10 @@ TEST_F(TrellisTest, MotionSensorBehindTheAdapterGivesThePositionsOfTheTrajectory
     ASSERT_TRUE(sensor->LoadDatasheet(datasheet));
     sensor->SetInterface(digital);
     ASSERT_TRUE(digital->AttachSensor(sensor, {digital->GetChannel(0)}));
-    // The adapter pings at the pace of the motion sensor on its port.
+    // The adapter streams at the pace of the motion sensor on its port,
+    // whatever period the adapter itself was given.
     ASSERT_EQ(sensor->SetSamplePeriod(0.05), 0);
-    ASSERT_EQ(adapterSensor->SetSamplePeriod(0.05), 0);
+    ASSERT_EQ(adapterSensor->SetSamplePeriod(0.5), 0);
     for (const auto& measurement : sensor->GetAllMeasurements())
         measurement->ConfigureSampleBuffer(NorvaHardware::kSampleBufferPairs, true);
     PairListener position(*sensor->FindMeasurementById(1));
