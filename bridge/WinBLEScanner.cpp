@@ -1,6 +1,7 @@
 #include "WinBLEScanner.h"
 
 #include "BleWait.h"
+#include "BridgeResourceLock.h"
 #include "QtBluetoothBackend.h"
 #include "WinBLEDevice.h"
 
@@ -153,8 +154,12 @@ void WinBLEScanner::OnAdvertisementReceived(const IBleBackend::Advertisement& ad
     if (name.isEmpty())
         return;
     BLEAdvertisedName parsed;
-    if (!ParseAdvertisedName(name, parsed))
-        return;
+    {
+        // The names' interface texts come from the resource tables.
+        QReadLocker resources(&BridgeResourceLock::Get());
+        if (!ParseAdvertisedName(name, parsed))
+            return;
+    }
 
     {
         QMutexLocker lock(&m_mutex);

@@ -1,5 +1,6 @@
 #include "WinBLEServer.h"
 
+#include "BridgeResourceLock.h"
 #include "WinBLEScanner.h"
 
 #include "BridgeProtocol/BridgeMessageReader.h"
@@ -342,7 +343,9 @@ void WinBLEServer::DispatchMessage(const QByteArray& frame)
             QString resourceFolder;
             QString language;
             if (BridgeMessageReader::ReadSetResources(frame, resourceFolder, language)) {
-                // The folder is the main program's own; ours has the same tables.
+                // The folder is the main program's own; ours has the same
+                // tables. The stack's thread reads them meanwhile.
+                QWriteLocker resources(&BridgeResourceLock::Get());
                 ZLocaleSettings::GetInstance().LoadAvailableLanguages(language, true);
                 ZHWResourceInfo::Instance()->Reload();
             }

@@ -17,6 +17,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <atomic>
+#include <thread>
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -363,6 +366,41 @@ TEST_F(WinBLEServerDispatchTest, LanguageAnswersFalseAndSwitchesTheQualifierText
     backend.Advertise(SensorAdvert(kSensorAddress, cart));
     EXPECT_NE(scanner.FindDevice(QStringLiteral("Motion Cart, rot 123-456")), nullptr);
     EXPECT_EQ(scanner.FindDevice(QStringLiteral("Motion Cart, red 123-456")), nullptr);
+}
+
+// The stack's thread parses advertised names while the main program switches
+// the language: the reload of the resource tables and the parsing take turns
+// (a sanitized build reports it otherwise).
+TEST_F(WinBLEServerDispatchTest, ALanguageSwitchDuringAdvertisementsLeavesTheNamesReadable)
+{
+    ScopedResourceFolder resources(ScopedResourceFolder::Fixtures());
+    ZHWResourceInfo* resourceInfo = ZHWResourceInfo::Instance();
+    resourceInfo->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR "/BridgeStrings"));
+    struct Restore
+    {
+        ZHWResourceInfo* info;
+        ~Restore()
+        {
+            ZLocaleSettings::GetInstance().LoadAvailableLanguages(QStringLiteral("enu"), true);
+            info->ResetForTests();
+        }
+    } restore{resourceInfo};
+    const QString cart = QStringLiteral("Motion Cart 123-456>50");
+    EXPECT_EQ(Run(BridgeMessageWriter::SetResources(QStringLiteral("/elsewhere"), QStringLiteral("enu"))), 0);
+    ListSensor(cart);
+
+    std::atomic<bool> stop{false};
+    std::thread stack([&] {
+        while (!stop.load())
+            backend.Advertise(SensorAdvert(kSensorAddress, cart));
+    });
+    for (int i = 0; i < 40; ++i)
+        Run(BridgeMessageWriter::SetResources(QStringLiteral("/elsewhere"),
+                                              i % 2 ? QStringLiteral("dex") : QStringLiteral("enu")));
+    stop = true;
+    stack.join();
+    // The listed device keeps the name it was listed under.
+    EXPECT_NE(scanner.FindDevice(QStringLiteral("Motion Cart, red 123-456")), nullptr);
 }
 
 TEST_F(WinBLEServerDispatchTest, DestructionDisconnectsTheConnectedDevices)

@@ -1,0 +1,7 @@
+#include "BridgeResourceLock.h"
+
+QReadWriteLock& BridgeResourceLock::Get()
+{
+    static QReadWriteLock lock;
+    return lock;
+}
