@@ -340,20 +340,25 @@ TEST_F(WinBLEServerDispatchTest, ImpossibleCountsAreRefusedAndTheBufferStartsAfr
     }
 }
 
+// The fixtures' string tables of the qualifier texts for the length of a
+// test, then English and empty tables again.
+struct BridgeStringTables
+{
+    BridgeStringTables()
+    {
+        ZHWResourceInfo::Instance()->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR "/BridgeStrings"));
+    }
+    ~BridgeStringTables()
+    {
+        ZLocaleSettings::GetInstance().LoadAvailableLanguages(QStringLiteral("enu"), true);
+        ZHWResourceInfo::Instance()->ResetForTests();
+    }
+    ScopedResourceFolder resources{ScopedResourceFolder::Fixtures()};
+};
+
 TEST_F(WinBLEServerDispatchTest, LanguageAnswersFalseAndSwitchesTheQualifierTexts)
 {
-    ScopedResourceFolder resources(ScopedResourceFolder::Fixtures());
-    ZHWResourceInfo* resourceInfo = ZHWResourceInfo::Instance();
-    resourceInfo->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR "/BridgeStrings"));
-    struct Restore
-    {
-        ZHWResourceInfo* info;
-        ~Restore()
-        {
-            ZLocaleSettings::GetInstance().LoadAvailableLanguages(QStringLiteral("enu"), true);
-            info->ResetForTests();
-        }
-    } restore{resourceInfo};
+    const BridgeStringTables tables;
 
     const QString cart = QStringLiteral("Motion Cart 123-456>50");
     EXPECT_EQ(Run(BridgeMessageWriter::SetResources(QStringLiteral("/elsewhere"), QStringLiteral("enu"))), 0);
@@ -373,18 +378,7 @@ TEST_F(WinBLEServerDispatchTest, LanguageAnswersFalseAndSwitchesTheQualifierText
 // (a sanitized build reports it otherwise).
 TEST_F(WinBLEServerDispatchTest, ALanguageSwitchDuringAdvertisementsLeavesTheNamesReadable)
 {
-    ScopedResourceFolder resources(ScopedResourceFolder::Fixtures());
-    ZHWResourceInfo* resourceInfo = ZHWResourceInfo::Instance();
-    resourceInfo->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR "/BridgeStrings"));
-    struct Restore
-    {
-        ZHWResourceInfo* info;
-        ~Restore()
-        {
-            ZLocaleSettings::GetInstance().LoadAvailableLanguages(QStringLiteral("enu"), true);
-            info->ResetForTests();
-        }
-    } restore{resourceInfo};
+    const BridgeStringTables tables;
     const QString cart = QStringLiteral("Motion Cart 123-456>50");
     EXPECT_EQ(Run(BridgeMessageWriter::SetResources(QStringLiteral("/elsewhere"), QStringLiteral("enu"))), 0);
     ListSensor(cart);

@@ -22,16 +22,7 @@ protected:
         return model.LineCount(wnd) - 2;
     }
 
-    const char* Record(int line)
-    {
-        record = KilnerEditState();
-        model.KilnerGetEditState(wnd, record.Data());
-        model.KilnerGetLineInfo(wnd, record.Data(), line);
-        record.SetInt(KilnerEditState::CaretLine, line);
-        return record.Data();
-    }
 
-    KilnerEditState record;
 
     QByteArray Output()
     {
@@ -145,7 +136,7 @@ TEST_F(BlockOut, ParagraphsOpenWithTheirAlignmentMarginsAndBackground)
         model.LineFacts(wnd)->SetLineExtra(line, ZKilnerLineFacts::Extra::PValue1, c.pValue);
         context->flags = baseFlags | c.contextFlags;
         state->boxDivOpen = 0;
-        ASSERT_EQ(TeskBlockWriter::WriteParaStart(context, *state, Record(line)), 1) << c.name;
+        ASSERT_EQ(TeskBlockWriter::WriteParaStart(context, *state, LineRecord(line)), 1) << c.name;
         EXPECT_EQ(Output(), QByteArray(c.expected) + "\r\n") << c.name;
         EXPECT_EQ(state->boxDivOpen, (c.options & 0xC0) ? 1 : 0) << c.name;
         EXPECT_EQ(context->paraIsDiv, c.pValue ? 0 : 1) << c.name;
@@ -161,7 +152,7 @@ TEST_F(BlockOut, ParagraphsOpenWithTheirAlignmentMarginsAndBackground)
     model.LineFacts(wnd)->SetLineParam(line, 2, 0x20);
     model.LineFacts(wnd)->SetParaAttr(line, 1, 2);
     model.LineFacts(wnd)->SetLineExtra(line, ZKilnerLineFacts::Extra::PValue1, 1);
-    ASSERT_EQ(TeskBlockWriter::WriteParaStart(context, *state, Record(line)), 1);
+    ASSERT_EQ(TeskBlockWriter::WriteParaStart(context, *state, LineRecord(line)), 1);
     EXPECT_EQ(Output(), "<p align=\"left\" dir=\"rtl\">\r\n");
 }
 
@@ -203,7 +194,7 @@ TEST_F(BlockOut, RulesFromDrawnObjectsAndRuleParagraphs)
         {"an object too tall to be a rule", 0, -40, 1, notARule, "<hr size=\"2pt\" width=\"50%\" align=\"right\"/>"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(TeskBlockWriter::WriteRule(context, *state, c.paraFlags, 0, 0, c.thickness, 0, c.auxId, Record(line),
+        ASSERT_EQ(TeskBlockWriter::WriteRule(context, *state, c.paraFlags, 0, 0, c.thickness, 0, c.auxId, LineRecord(line),
                                              c.object),
                   1)
             << c.name;

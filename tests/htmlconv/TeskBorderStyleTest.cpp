@@ -22,12 +22,9 @@ protected:
 
     QByteArray Borders(int line)
     {
-        KilnerEditState record;
-        model.KilnerGetEditState(wnd, record.Data());
-        model.KilnerGetLineInfo(wnd, record.Data(), line);
-        record.SetInt(KilnerEditState::CaretLine, line);
         QByteArray style;
-        EXPECT_EQ(TeskBorderStyle::AppendBorderStyle(context, style, model.KilnerGetLineParam(wnd, line, 1), record.Data()),
+        EXPECT_EQ(TeskBorderStyle::AppendBorderStyle(context, style, model.KilnerGetLineParam(wnd, line, 1),
+                                                     LineRecord(line)),
                   1);
         return style;
     }

@@ -39,21 +39,13 @@ protected:
         return line;
     }
 
-    const char* Record(int line)
-    {
-        record = KilnerEditState();
-        model.KilnerGetEditState(wnd, record.Data());
-        model.KilnerGetLineInfo(wnd, record.Data(), line);
-        record.SetInt(KilnerEditState::CaretLine, line);
-        return record.Data();
-    }
 
     int Open(int previousType, int type, int previousLevel, int level, int line, int listId = 1)
     {
         int opened = -1;
         const int result = TeskListWriter::OpenLists(context, *state, previousType, type, previousLevel, level, tags,
                                                      &opened, line, previousType ? listId : 0, listId, 0, 0,
-                                                     Record(line));
+                                                     LineRecord(line));
         EXPECT_EQ(opened, 1);
         return result;
     }
@@ -66,7 +58,6 @@ protected:
     }
 
     ZKilnerLineFacts* facts = nullptr;
-    KilnerEditState record;
     const char* tags[HtmlWriteState::ListLevels] = {};
 };
 
@@ -187,7 +178,7 @@ TEST_F(ListOut, ItemsCarryTheirIndentAndTheirBulletsFont)
         context->flags = baseFlags | c.flags;
         ASSERT_EQ(Open(0, 2, 0, 0, line), 1);
         ClearOutput();
-        ASSERT_EQ(TeskListWriter::WriteListItem(context, *state, line, 0, Record(line)), 1) << c.name;
+        ASSERT_EQ(TeskListWriter::WriteListItem(context, *state, line, 0, LineRecord(line)), 1) << c.name;
         context->liOpen[0] = 1;
         const bool spacingDiv = state->liSpacingDiv[0];
         EXPECT_EQ(Output(), QByteArray(c.expected) + "\r\n") << c.name;
@@ -205,7 +196,7 @@ TEST_F(ListOut, NoListOrItemCarriesAStyleWhenStylesAreOff)
     a.leftIndent = 2000;
     const int line = AddListLine(2, 1, TeskListWriter::NotSet, a);
     ASSERT_EQ(Open(0, 2, 0, 2, line), 1);
-    ASSERT_EQ(TeskListWriter::WriteListItem(context, *state, line, 2, Record(line)), 1);
+    ASSERT_EQ(TeskListWriter::WriteListItem(context, *state, line, 2, LineRecord(line)), 1);
     EXPECT_EQ(Output().indexOf("style="), -1);
 }
 
@@ -216,7 +207,7 @@ TEST_F(ListOut, TenLevelsOpenAndCloseIntoWellFormedMarkup)
     const int line = AddListLine(12, 1);
     ASSERT_EQ(Open(0, 2, 0, 12, line), 1);
     EXPECT_EQ(state->listLevel, HtmlWriteState::ListLevels - 1);
-    ASSERT_EQ(TeskListWriter::WriteListItem(context, *state, line, 12, Record(line)), 1);
+    ASSERT_EQ(TeskListWriter::WriteListItem(context, *state, line, 12, LineRecord(line)), 1);
     context->liOpen[HtmlWriteState::ListLevels - 1] = 1;
     ASSERT_EQ(TeskHtmlSink::PutHtmlText(context, *state, "deep", true), 1);
     ASSERT_EQ(TeskListWriter::CloseLists(context, *state, 2, 0, 12, 0, tags, 1, 0, 0, 0), 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HtmlWriteState.h"
+#include "KilnerEditState.h"
 #include "TeskContext.h"
 #include "TeskGlobalMemory.h"
 #include "TeskHtmlSink.h"
@@ -70,6 +71,17 @@ protected:
         EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData() << "\n" << body.constData();
     }
 
+    // The editor state record of a line, filled as the paragraph walk fills
+    // it: the line's facts, its number in the caret-line field.
+    const char* LineRecord(int line)
+    {
+        lineRecord = KilnerEditState();
+        model.KilnerGetEditState(wnd, lineRecord.Data());
+        model.KilnerGetLineInfo(wnd, lineRecord.Data(), line);
+        lineRecord.SetInt(KilnerEditState::CaretLine, line);
+        return lineRecord.Data();
+    }
+
     // Starts the output again.
     void ClearOutput()
     {
@@ -80,4 +92,5 @@ protected:
     KilnerWnd wnd = 0;
     TeskContext* context = nullptr;
     std::unique_ptr<HtmlWriteState> state;
+    KilnerEditState lineRecord;
 };
