@@ -3,6 +3,15 @@
 // emulated cart and scored, the screen photographed at every step.
 #include "GameRoadFixture.h"
 
+#include "support/WaitUntil.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <csignal>
+#include <sys/types.h>
 
 // Start, plug, a player typed with X key events, a profile clicked; the
 // program ends cleanly when asked.
@@ -516,6 +525,68 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Dialogs opened from a tool bar menu take the keyboard like those opened
 // by a button: a player renamed by typing, About closed with Escape.
+namespace {
+
+// A loopback port nothing listens on at the moment.
+quint16 FreeLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+// The processes of the bridge program started with this listener port.
+QList<qint64> BridgeProcesses(quint16 listenPort)
+{
+    QList<qint64> found;
+    const QString program = QFileInfo(QStringLiteral(KINETRA_BRIDGE_PROGRAM)).canonicalFilePath();
+    const QByteArray marker = "KINETRA_BRIDGE_LISTEN_PORT=" + QByteArray::number(listenPort);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != program)
+            continue;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly) && environment.readAll().split('\0').contains(marker))
+            found.append(pid);
+    }
+    return found;
+}
+
+} // namespace
+
+// No sensor is plugged: the player chooses a wireless interface, the program
+// starts the built bridge program beside it (with a scripted device, as a
+// test build of the bridge offers), the chooser lists the device, and when
+// the program ends on SIGTERM no bridge is left running.
+TEST_F(GameRoadTest, TheWirelessChooserListsTheBridgesDeviceAndTheBridgeEndsWithTheProgram)
+{
+    auto road = MakeRoad(QStringLiteral("wireless"));
+    const quint16 bridgePort = FreeLoopbackPort();
+    const quint16 programPort = FreeLoopbackPort();
+    ASSERT_TRUE(bridgePort && programPort && bridgePort != programPort);
+    road->SetEnvironment(QStringLiteral("KINETRA_BRIDGE_PROGRAM"), QStringLiteral(KINETRA_BRIDGE_PROGRAM));
+    road->SetEnvironment(QStringLiteral("KINETRA_BRIDGE_LISTEN_PORT"), QString::number(bridgePort));
+    road->SetEnvironment(QStringLiteral("KINETRA_BRIDGE_COMMAND_PORT"), QString::number(programPort));
+    road->SetEnvironment(QStringLiteral("KINETRA_BRIDGE_SCAN_INTERVAL_MS"), QStringLiteral("200"));
+    road->SetEnvironment(QStringLiteral("KINETRA_BRIDGE_FAKE_DEVICE"), QStringLiteral("Motion 123-456>0"));
+    ASSERT_TRUE(road->Start()) << road->Output().toStdString();
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSensorWarningDialog"), 30000)) << road->Output().toStdString();
+    const QJsonObject choose = road->Command(QStringLiteral("find Choose Wireless Interface"));
+    ASSERT_TRUE(choose.value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->Click(choose.value(QStringLiteral("x")).toInt(), choose.value(QStringLiteral("y")).toInt()));
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSkytetherDialog"), 20000)) << road->Output().toStdString();
+    EXPECT_TRUE(road->WaitForText(QStringLiteral("Motion 123-456"), 30000)) << road->Output().toStdString();
+    road->Shot(QStringLiteral("chooser"));
+    EXPECT_EQ(BridgeProcesses(bridgePort).size(), 1) << "one bridge beside the program";
+
+    ASSERT_EQ(::kill(pid_t(road->GetPid()), SIGTERM), 0);
+    EXPECT_EQ(road->WaitForExit(), 0) << road->Output().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return BridgeProcesses(bridgePort).isEmpty(); }, ScaledMs(10000)))
+        << "a bridge outlived the program";
+}
+
 TEST_F(GameRoadTest, DialogsOpenedFromMenusTakeTheKeyboard)
 {
     auto road = MakeRoad(QStringLiteral("menukeys"));

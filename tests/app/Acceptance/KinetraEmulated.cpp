@@ -3,7 +3,11 @@
 // device a test plugs through the control channel named by
 // KINETRA_EMULATED_CONTROL. KINETRA_EMULATED_PRODUCT and
 // KINETRA_EMULATED_SENSOR choose the device and its motion sensor;
-// documents cannot be written inside the folder KINETRA_EMULATED_READ_ONLY.
+// documents cannot be written inside the folder KINETRA_EMULATED_READ_ONLY;
+// KINETRA_BRIDGE_PROGRAM names the Bluetooth LE bridge program the wireless
+// scanner starts (the built one lives beside the product, not beside this
+// program), KINETRA_BRIDGE_LISTEN_PORT and KINETRA_BRIDGE_COMMAND_PORT the
+// bridge's listener and ours (the bridge, a test build, reads the same two).
 #include "EmulatedGameControl.h"
 #include "EmulatedLoopProbe.h"
 #include "EmulatedMotionRig.h"
@@ -15,6 +19,7 @@
 #include "Game/KNDefaultDocument.h"
 #include "Program/KinetraApp.h"
 #include "Program/KinetraSignalPipe.h"
+#include "Transports/BLESocketScanner.h"
 #include "Window/MainWindow.h"
 
 #include <QDebug>
@@ -40,11 +45,25 @@ int EnvironmentInteger(const char* name, int fallback)
     return valid ? value : fallback;
 }
 
+// The wireless scanner's bridge program and ports, from the environment.
+void ApplyBridgeEnvironment()
+{
+    const QString program = qEnvironmentVariable("KINETRA_BRIDGE_PROGRAM");
+    if (program.isEmpty())
+        return;
+    BLESocketScanner::Settings settings;
+    settings.programPath = program;
+    settings.bridgePort = quint16(EnvironmentInteger("KINETRA_BRIDGE_LISTEN_PORT", settings.bridgePort));
+    settings.listenPort = quint16(EnvironmentInteger("KINETRA_BRIDGE_COMMAND_PORT", settings.listenPort));
+    BLESocketScanner::SetInstanceSettings(settings);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     ZMessageOutput::Install(QStringLiteral("Kinetra"));
+    ApplyBridgeEnvironment();
 
     EmulatedMotionRig rig(EnvironmentInteger("KINETRA_EMULATED_PRODUCT", kPowerInterface),
                           EnvironmentInteger("KINETRA_EMULATED_SENSOR", kCartPositionSensor));

@@ -163,14 +163,6 @@ void BLESocketScanner::SetInstanceSettings(const Settings& settings)
 
 bool BLESocketScanner::StartScan()
 {
-    // The bridge may not have connected yet: the resources go with the
-    // first start that finds the link up.
-    if (m_firstStart) {
-        const QByteArray resources = BridgeMessageWriter::SetResources(
-            GetResourceFolderPath(), ZLocaleSettings::GetInstance().GetLanguageAbbreviation());
-        if (m_client->SendData(resources, false, 0))
-            m_firstStart = false;
-    }
     {
         QMutexLocker delivery(&m_deliveryMutex);
         QMutexLocker lock(&m_mutex);
@@ -182,15 +174,37 @@ bool BLESocketScanner::StartScan()
             }
         }
     }
-    m_client->SendData(BridgeMessageWriter::StartScan(), true, m_settings.replyWaitMs);
     m_scanning = true;
+    m_scanSent = SendScanStart();
     return true;
+}
+
+bool BLESocketScanner::SendScanStart()
+{
+    // The bridge may not have connected yet: the resources go with the
+    // first start that finds the link up.
+    if (m_firstStart) {
+        const QByteArray resources = BridgeMessageWriter::SetResources(
+            GetResourceFolderPath(), ZLocaleSettings::GetInstance().GetLanguageAbbreviation());
+        if (m_client->SendData(resources, false, 0))
+            m_firstStart = false;
+    }
+    return m_client->SendData(BridgeMessageWriter::StartScan(), true, m_settings.replyWaitMs);
+}
+
+void BLESocketScanner::SendPendingScanStart()
+{
+    // A scan asked for while the bridge was still starting (the first one
+    // starts it) goes out once the bridge has connected.
+    if (m_scanning && !m_scanSent && m_client->IsLinkUp())
+        m_scanSent = SendScanStart();
 }
 
 bool BLESocketScanner::StopScan()
 {
     m_client->SendData(BridgeMessageWriter::StopScan(), true, m_settings.replyWaitMs);
     m_scanning = false;
+    m_scanSent = false;
     return true;
 }
 
@@ -201,6 +215,7 @@ bool BLESocketScanner::AdvertiseSyncName(const QString&)
 
 void BLESocketScanner::GetDevices(QVector<BLEDeviceRecord>& records)
 {
+    SendPendingScanStart();
     records.clear();
     QMutexLocker delivery(&m_deliveryMutex);
     QMutexLocker lock(&m_mutex);

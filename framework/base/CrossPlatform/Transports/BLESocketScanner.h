@@ -53,7 +53,8 @@ public:
 
     // The first call that finds the link up also sends the resource folder
     // and language. Deletes the devices neither connected nor in use, asks
-    // the bridge to scan; true.
+    // the bridge to scan; true. Asked before the bridge has connected, the
+    // scan is sent at the first look at the devices after it has.
     bool StartScan() override;
     bool StopScan() override;
     // Not supported over the bridge: false.
@@ -80,10 +81,16 @@ public:
 private:
     BLESocketDevice* FindByNameLocked(const QString& name) const;
     void StartBridge();
+    // The resources (first time) and the start of a scan; true when the
+    // bridge acknowledged the start.
+    bool SendScanStart();
+    void SendPendingScanStart();
 
     const Settings m_settings;
     QString m_programPath;
     bool m_firstStart = true;
+    // The scan asked for has reached the bridge.
+    bool m_scanSent = false;
     std::unique_ptr<WinBLEClient> m_client;
     std::unique_ptr<QProcess> m_process;
 };

@@ -160,6 +160,29 @@ TEST_F(BLESocketScannerTest, WithoutALinkNothingIsSentAndTheResourcesWaitForTheL
     EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1}));
 }
 
+// The wireless chooser asks for its scan once, as it opens, which is also
+// when the bridge program is started: the scan goes out when the devices are
+// next looked at with the bridge connected, and only once.
+TEST_F(BLESocketScannerTest, AScanAskedBeforeTheBridgeConnectedStartsOnceItHas)
+{
+    scanner = std::make_unique<BLESocketScanner>(Settings(fake.GetPort()));
+    EXPECT_TRUE(scanner->StartScan());
+    fake.SetCommandPort(scanner->GetClient()->GetListenPort());
+    ASSERT_TRUE(WaitUntil([this] { return scanner->GetClient()->IsLinkUp(); }));
+    EXPECT_TRUE(fake.GetReceived().isEmpty());
+    QVector<BLEDeviceRecord> records;
+    scanner->GetDevices(records);
+    EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1}));
+    EXPECT_TRUE(fake.IsScanning());
+    scanner->GetDevices(records);
+    EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1}));
+
+    // A stopped scan is not started again by a look at the devices.
+    EXPECT_TRUE(scanner->StopScan());
+    scanner->GetDevices(records);
+    EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1, 2}));
+}
+
 TEST(BLESocketScannerLink, ABridgeThatListensLateIsReachedByRetrying)
 {
     quint16 port = 0;
