@@ -111,6 +111,9 @@ int TeskBlockElements::Process(TeskContext* context, HtmlData& data)
             return Parser::Continue;
         }
         g.styleNumber = 12;
+        // A line feed right after the start tag is not a line of the text.
+        if (data.textRunLength == 0)
+            data.lineBreakPending = 1;
         const char* face = g.fontName[0] ? g.fontName : context->styleFonts[g.styleNumber].typeface;
         if (!BlockEditor()->KilnerIsFixedPitchFont(context->editorWnd, face))
             TeskText::CopyOut(g.fontName, int(sizeof g.fontName), context->styleFonts[12].typeface);

@@ -257,7 +257,7 @@ TEST_F(TeskReaderTest, CorpusTextEqualsTheVisibleTextOfAnHtml5Parser)
         ASSERT_EQ(ReadHtml(wnd, file.readAll()), 1);
         QString text = DocumentText(wnd);
         text.remove(blanks);
-        EXPECT_EQ(text, QString::fromUtf8(QByteArray::fromBase64(expected[i])));
+        EXPECT_EQ(text.toStdString(), QByteArray::fromBase64(expected[i]).toStdString());
     }
 }
 
