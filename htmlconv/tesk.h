@@ -15,15 +15,12 @@
 //   TeskIsLocalFile 108, TeskGetCurPath 109, TeskSetPictFileBase2 112,
 //   TeskSetDownloadDir2 113, TeskSetPictPrefix 115, TeskSetPictFolder 116,
 //   TeskSetImageSrcFolder 117.
-//   TeskRead 7, TeskSetFlags 8, TeskSetFlags2 9, TeskInViewMode 10,
-//   TeskModified 11, TeskSetReadOnly 12, TeskSetTarget 13, TeskGetTarget 14,
-//   TeskSetFrameName 15, TeskGetFrameName 16, TeskSetDefaultTarget 17,
-//   TeskSetActiveWnd 20, TeskGetActiveWnd 21, TeskSetDocTitle 22,
-//   TeskGetUsfList 23, TeskSetUserTag 24, TeskGetUserTag 25,
-//   TeskGetTagData 26, TeskPositionName 27, TeskClearWindow 28,
-//   TeskReadFromKilner 29.
-// (The window-state and reader exports have no ordinal of record; the
-// numbers above are the ones this library gives them.)
+// The reader and window-state exports (TeskRead, TeskReadFromKilner,
+// TeskSetFlags, TeskSetFlags2, TeskInViewMode, TeskModified, TeskSetReadOnly,
+// TeskSetTarget, TeskGetTarget, TeskSetFrameName, TeskGetFrameName,
+// TeskSetDefaultTarget, TeskSetActiveWnd, TeskGetActiveWnd, TeskSetDocTitle,
+// TeskGetUsfList, TeskSetUserTag, TeskGetUserTag, TeskGetTagData,
+// TeskPositionName, TeskClearWindow) are bound by name.
 // TeskGetLastMessageSized has no ordinal: it is the form of
 // TeskGetLastMessage that knows its buffer's size.
 

@@ -181,3 +181,30 @@ TEST_F(TeskDownloads, TheCacheGrowsPastTwoThousandEntriesKeepingTheirFiles)
 }
 
 } // namespace
+
+TEST_F(TeskDownloads, ANameRelativeToAUrlDocumentIsJoinedAndFetched)
+{
+    const QByteArray first = Url("/docs/a.htm");
+    ASSERT_EQ(TeskRead(wnd, 0, first.constData(), 0, 0, nullptr), 1);
+    EXPECT_EQ(model.LineTextOf(wnd, 0), QByteArray("content of /docs/a.htm"));
+    EXPECT_STREQ(library().GetContext(wnd)->fileName, first.constData());
+
+    // A read adds to the document: the window is emptied first.
+    ASSERT_EQ(TeskClearWindow(wnd), 1);
+    ASSERT_EQ(TeskRead(wnd, 0, "b.htm", 0, 0, nullptr), 1);
+    EXPECT_EQ(model.LineTextOf(wnd, 0), QByteArray("content of /docs/b.htm"));
+    EXPECT_EQ(Requests("/docs/b.htm"), 1);
+    EXPECT_STREQ(library().GetContext(wnd)->fileName, Url("/docs/b.htm").constData());
+
+    // A name that is a file of this machine is read from disk even then.
+    QFile local(folder.filePath(QStringLiteral("local.htm")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("from the disk");
+    local.close();
+    ASSERT_EQ(TeskClearWindow(wnd), 1);
+    ASSERT_EQ(TeskRead(wnd, 0, QFile::encodeName(local.fileName()).constData(), 0, 0, nullptr), 1);
+    EXPECT_EQ(model.LineTextOf(wnd, 0), QByteArray("from the disk"));
+
+    // A download that fails fails the read.
+    EXPECT_EQ(TeskRead(wnd, 0, Url("/missing").constData(), 0, 0, nullptr), 0);
+}
