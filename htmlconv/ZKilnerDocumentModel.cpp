@@ -824,14 +824,18 @@ int ZKilnerDocumentModel::KilnerSetLineText(KilnerWnd wnd, int line, const char*
     }
     const bool endedLine = !l.text.isEmpty() && EndsLine(static_cast<unsigned char>(l.text.back()));
     const bool endsLine = n > 0 && EndsLine(static_cast<unsigned char>(text[n - 1]));
-    if (endedLine != endsLine && line != w->lines.size() - 2 && !(line == w->lines.size() - 1 && !endedLine))
+    // A line end may go only from the line before an empty open last line,
+    // and come only to the last line.
+    const bool reopens = endedLine && !endsLine && line == w->lines.size() - 2 && w->lines.last().text.isEmpty();
+    const bool closes = !endedLine && endsLine && line == w->lines.size() - 1;
+    if (endedLine != endsLine && !reopens && !closes)
         return 0;
     l.text = QByteArray(text, n);
     l.unicode = unicode;
     l.fonts = lineFonts;
-    if (endedLine && !endsLine && line == w->lines.size() - 2 && w->lines.last().text.isEmpty())
+    if (reopens)
         w->lines.removeLast(); // the mark is gone: the line is open again
-    else if (!endedLine && endsLine && line == w->lines.size() - 1)
+    else if (closes)
         w->lines.append(Line{QByteArray(), {}, {}, l.paraId, l.cellId, l.frameId});
     w->modified = true;
     return 1;
