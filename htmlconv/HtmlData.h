@@ -13,8 +13,8 @@ struct HtmlData;
 // element opens, so a level inherits what encloses it.
 struct HtmlGroup
 {
-    int pre = 0;           // the level lies inside pre text
-    int pointSize = 0;     // points of the level's text, 0 for the default
+    int pre = 0;       // the level lies inside pre text
+    int pointSize = 0; // points of the level's text, 0 for the default
     // Character format: 0x1 underline, 0x2 bold, 0x4 italic, 0x8 strike-through,
     // 0x10 superscript, 0x20 subscript, 0x10000 upper case.
     int charFlags = 0;

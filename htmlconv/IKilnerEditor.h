@@ -208,14 +208,14 @@ public:
     // Objects of the text: a horizontal rule (width negative: per cent), a
     // text frame, a frame's parameter, a block box. Each answers its id, 0
     // when it could not be made.
-    virtual int KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved, int width, int height, KilnerColor color,
-                                           int flags) = 0;
+    virtual int KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved, int width, int height,
+                                           KilnerColor color, int flags) = 0;
     virtual int KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width, int height,
                                       int parentFrame, int borderWidth, KilnerColor borderColor, int flags,
                                       int flags2, int reserved, int* frameId, int reserved2) = 0;
     virtual int KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value) = 0;
-    virtual int KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent, int rightIndent,
-                                     KilnerColor background, int flags) = 0;
+    virtual int KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent,
+                                     int rightIndent, KilnerColor background, int flags) = 0;
     // Tables while reading: an empty table (inside a cell or not) and its
     // cells by row and column; ids, 0 when refused.
     virtual int KilnerCreateTable(KilnerWnd wnd, int parentCell) = 0;

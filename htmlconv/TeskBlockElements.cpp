@@ -213,7 +213,8 @@ int TeskBlockElements::OpenParagraph(TeskContext* context, HtmlData& data, bool 
     return Parser::Continue;
 }
 
-int TeskBlockElements::ParagraphStyle(TeskContext* context, HtmlData& data, bool div, bool ended, const char* style)
+int TeskBlockElements::ParagraphStyle(TeskContext* context, HtmlData& data, bool div, bool ended,
+                                      const char* style)
 {
     IKilnerEditor* editor = BlockEditor();
     HtmlGroup& g = data.Group();
@@ -253,8 +254,8 @@ int TeskBlockElements::ParagraphStyle(TeskContext* context, HtmlData& data, bool
         padLeft = TeskValues::ParseLength(context, &data, value, true, false, nullptr);
     if (Css(context, style, "padding-right", value))
         padRight = TeskValues::ParseLength(context, &data, value, true, false, nullptr);
-    if ((Css(context, style, "visibility", value) && std::strcmp(value, "hidden") == 0)
-        || (Css(context, style, "display", value) && std::strcmp(value, "none") == 0)) {
+    if ((Css(context, style, "visibility", value) && std::strcmp(value, "hidden") == 0) ||
+        (Css(context, style, "display", value) && std::strcmp(value, "none") == 0)) {
         g.charFlags |= 0x40;
         g.hidden = 1;
     }
@@ -308,12 +309,13 @@ int TeskBlockElements::ParagraphStyle(TeskContext* context, HtmlData& data, bool
             }
             top -= data.pageOffset;
         }
-        int flags = 0x80 | (absolute ? 0x20 : 0) | (data.inTable ? 0x1000000 : 0) | (rightFloat ? 4 : 0)
-            | (floating ? 0 : 0x4000);
+        int flags = 0x80 | (absolute ? 0x20 : 0) | (data.inTable ? 0x1000000 : 0) | (rightFloat ? 4 : 0) |
+                    (floating ? 0 : 0x4000);
         const int flags2 = 0x10000 | (leftFloat ? 0x1000 : 0);
         int frameId = 0;
-        const int object = editor->KilnerCreateTextFrame(context->editorWnd, 202, frameLeft, top, width, height,
-                                                         g.textFrame, 0, 0, flags, flags2, 0, &frameId, 0);
+        const int object =
+            editor->KilnerCreateTextFrame(context->editorWnd, 202, frameLeft, top, width, height, g.textFrame,
+                                          0, 0, flags, flags2, 0, &frameId, 0);
         if (object > 0 && frameId > 0) {
             g.frameObject = object;
             if (ended) {
@@ -333,7 +335,8 @@ int TeskBlockElements::ParagraphStyle(TeskContext* context, HtmlData& data, bool
         g.paraFlags &= ~0x100F0;
     }
     if (div && g.frameObject == 0 && g.divTable == 0) {
-        const int parentBox = data.currentGroup > 0 ? data.groups[std::size_t(data.currentGroup - 1)].blockBox : 0;
+        const int parentBox =
+            data.currentGroup > 0 ? data.groups[std::size_t(data.currentGroup - 1)].blockBox : 0;
         g.blockBox = editor->KilnerCreateBlockBox(context->editorWnd, parentBox, height,
                                                   g.rightIndent + std::min(g.firstIndent, 0), g.rightIndent,
                                                   g.paraBackground, g.paraFlags);
@@ -399,7 +402,8 @@ int TeskBlockElements::CloseParagraph(TeskContext* context, HtmlData& data, bool
         Parser::PopGroup(data);
     if (div && frameObject) {
         HtmlGroup& g = data.Group();
-        const int cell = data.inTable ? data.tables[std::min(data.tableDepth, HtmlData::TableLevels - 1)].cellId : 0;
+        const int cell =
+            data.inTable ? data.tables[std::min(data.tableDepth, HtmlData::TableLevels - 1)].cellId : 0;
         const char placeholder[2] = {char(KilnerObject), 0};
         editor->KilnerAppendText(context->editorWnd, placeholder, frameObject, -1, cell, g.textFrame, 0,
                                  g.parentFrame, 0);
@@ -411,13 +415,14 @@ int TeskBlockElements::CloseParagraph(TeskContext* context, HtmlData& data, bool
     if (!div) {
         data.inParagraph = 0;
         HtmlGroup& g = data.Group();
-        const char* parentFace = data.currentGroup > 0 ? data.groups[std::size_t(data.currentGroup - 1)].fontName
-                                                       : context->styleFonts[0].typeface;
+        const char* parentFace = data.currentGroup > 0
+                                     ? data.groups[std::size_t(data.currentGroup - 1)].fontName
+                                     : context->styleFonts[0].typeface;
         TeskText::CopyOut(g.fontName, int(sizeof g.fontName), parentFace);
         HtmlGroup& block = data.groups[std::size_t(Out::NearestBlockGroup(data, data.currentGroup))];
         block.ParagraphClosed() = 1;
-        if (data.currentGroup + 1 < int(data.groups.size())
-            && data.groups[std::size_t(data.currentGroup + 1)].HasContent())
+        if (data.currentGroup + 1 < int(data.groups.size()) &&
+            data.groups[std::size_t(data.currentGroup + 1)].HasContent())
             block.HasContent() = 1;
     }
     return Parser::Continue;
@@ -492,11 +497,13 @@ int TeskBlockElements::Rule(TeskContext* context, HtmlData& data)
             color = TeskColors::ParseColor(value);
             colored = true;
         }
-        if (Css(context, style, "background", value) && !std::strstr(value, "transparent") && !std::strstr(value, "url")) {
+        if (Css(context, style, "background", value) && !std::strstr(value, "transparent") &&
+            !std::strstr(value, "url")) {
             color = TeskColors::ParseColor(value);
             colored = true;
         }
-        if (Css(context, style, "color", value) && !std::strstr(value, "transparent") && !std::strstr(value, "url")) {
+        if (Css(context, style, "color", value) && !std::strstr(value, "transparent") &&
+            !std::strstr(value, "url")) {
             color = TeskColors::ParseColor(value);
             colored = true;
         }
@@ -504,9 +511,12 @@ int TeskBlockElements::Rule(TeskContext* context, HtmlData& data)
             g.ruleColor = g.paraBackground = color;
     }
     if (!border) {
-        const bool inCell = data.inTable && data.tables[std::min(data.tableDepth, HtmlData::TableLevels - 1)].cellOpen;
-        const int flags = (inCell ? 0x1000000 : 0) | (alignment == AlignCentre ? 8 : 0) | (alignment == AlignRight ? 4 : 0);
-        const int object = editor->KilnerCreateHorizontalRule(context->editorWnd, 0, width, height, color, flags);
+        const bool inCell =
+            data.inTable && data.tables[std::min(data.tableDepth, HtmlData::TableLevels - 1)].cellOpen;
+        const int flags =
+            (inCell ? 0x1000000 : 0) | (alignment == AlignCentre ? 8 : 0) | (alignment == AlignRight ? 4 : 0);
+        const int object =
+            editor->KilnerCreateHorizontalRule(context->editorWnd, 0, width, height, color, flags);
         g.paraFlags &= ~0x60803;
         g.ruleColor = 0xFFFFFF;
         g.paraBackground = 0xFFFFFF;
@@ -522,7 +532,9 @@ int TeskBlockElements::Rule(TeskContext* context, HtmlData& data)
         // A paragraph border: the rule is the paragraph's own look.
         TeskStyleFonts::SetParaMiscType(g.paraKind, 3);
         const int low = width < 0 ? -width : (width * (context->dpiX > 0 ? context->dpiX : 96) / 1440);
-        g.ruleWidth = (low & 0xFFFF) | (alignment == AlignCentre ? 0x10000 : alignment == AlignRight ? 0x20000 : 0);
+        g.ruleWidth = (low & 0xFFFF) | (alignment == AlignCentre  ? 0x10000
+                                        : alignment == AlignRight ? 0x20000
+                                                                  : 0);
         if (g.ruleColor && g.ruleColor != 0xFFFFFF) {
             g.shading = 0;
             g.ruleColorValue = 0;

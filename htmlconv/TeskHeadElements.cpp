@@ -7,11 +7,11 @@
 #include "TeskLibrary.h"
 #include "TeskMemory.h"
 #include "TeskPaths.h"
-#include "tesk.h"
 #include "TeskReaderOutput.h"
 #include "TeskTagParser.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
+#include "tesk.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -58,7 +58,8 @@ int TeskHeadElements::Process(TeskContext* context, HtmlData& data)
     if (qstricmp(tag, "basefont") == 0) {
         if (opening) {
             char size[TeskTagParser::ValueSize];
-            context->baseFontSize = TeskTagParser::Attribute(context, data, "size", size) ? std::atoi(size) : 0;
+            context->baseFontSize =
+                TeskTagParser::Attribute(context, data, "size", size) ? std::atoi(size) : 0;
             TeskTagParser::PopGroup(data);
         }
         return TeskTagParser::Continue;
@@ -210,8 +211,8 @@ int TeskHeadElements::Meta(TeskContext* context, HtmlData& data)
         data.runCharSet = context->charSet;
     }
     char id[TeskTagParser::ValueSize];
-    if (TeskTagParser::Attribute(context, data, "UserTagId", id) && id[0]
-        && TeskTagParser::Attribute(context, data, "UserTagData", value))
+    if (TeskTagParser::Attribute(context, data, "UserTagId", id) && id[0] &&
+        TeskTagParser::Attribute(context, data, "UserTagData", value))
         TeskWindowState::SetUserTag(context, std::atoi(id), value);
     return TeskTagParser::Continue;
 }
@@ -224,8 +225,8 @@ int TeskHeadElements::Script(TeskContext* context, HtmlData& data)
         data.skipText = 1;
         data.scriptIgnored = 1;
         char language[TeskTagParser::ValueSize];
-        if (TeskTagParser::Attribute(context, data, "language", language)
-            && (qstricmp(language, "JavaScript") == 0 || qstricmp(language, "JScript") == 0))
+        if (TeskTagParser::Attribute(context, data, "language", language) &&
+            (qstricmp(language, "JavaScript") == 0 || qstricmp(language, "JScript") == 0))
             data.scriptIgnored = 0;
         if (data.scriptIgnored)
             context->scriptAllowed = 0;
@@ -242,8 +243,10 @@ int TeskHeadElements::Link(TeskContext* context, HtmlData& data)
     char media[TeskTagParser::ValueSize];
     char rel[TeskTagParser::ValueSize];
     char href[TeskTagParser::ValueSize];
-    const bool print = TeskTagParser::Attribute(context, data, "media", media) && qstricmp(media, "print") == 0;
-    const bool sheet = TeskTagParser::Attribute(context, data, "rel", rel) && qstricmp(rel, "stylesheet") == 0;
+    const bool print =
+        TeskTagParser::Attribute(context, data, "media", media) && qstricmp(media, "print") == 0;
+    const bool sheet =
+        TeskTagParser::Attribute(context, data, "rel", rel) && qstricmp(rel, "stylesheet") == 0;
     if (!print && sheet && TeskTagParser::Attribute(context, data, "href", href) && href[0]) {
         QByteArray sheetText;
         char path[TeskLongTextSize];

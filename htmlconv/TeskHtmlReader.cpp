@@ -102,10 +102,11 @@ bool OnlySpaces(const char* text)
 void ReportAbort(TeskContext* context, const HtmlData& data)
 {
     const QByteArray word = QByteArray(data.word).left(40);
-    const QByteArray text = "Read aborted, pos: " + QByteArray::number(data.inputPosition) + ", control: "
-        + QByteArray::number(data.isTag) + ", beg group: " + QByteArray::number(data.opening)
-        + ", end group: " + QByteArray::number(data.closing) + ", word: " + word
-        + ", word len: " + QByteArray::number(data.wordLength);
+    const QByteArray text = "Read aborted, pos: " + QByteArray::number(data.inputPosition) +
+                            ", control: " + QByteArray::number(data.isTag) +
+                            ", beg group: " + QByteArray::number(data.opening) +
+                            ", end group: " + QByteArray::number(data.closing) + ", word: " + word +
+                            ", word len: " + QByteArray::number(data.wordLength);
     TeskLibrary::Instance().ReportError(context, text.constData(), 4);
 }
 
@@ -133,24 +134,25 @@ int TeskHtmlReader::ParseWords(TeskContext* context, HtmlData& data)
             const bool cellContent = TeskReaderOutput::IsCellContent(data);
             const bool tdTag = tag && Is(w, "td");
             const bool openTable = tag && opening && Is(w, "table");
-            if (Is(previous, "table") && previousOpened && !(tag && Is(w, "tr"))
-                && (cellContent || tdTag || openTable) && !imply("tr", true))
+            if (Is(previous, "table") && previousOpened && !(tag && Is(w, "tr")) &&
+                (cellContent || tdTag || openTable) && !imply("tr", true))
                 return false;
             if (data.inTable && Is(previous, "tr") && !previousOpened && openTable && !imply("table", false))
                 return false;
-            if (data.inTable && Is(previous, "tr") && !previousOpened
-                && ((!tag && w[0] && !OnlySpaces(w))
-                    || (tag && !TeskReaderOutput::InCommaList("table,tr,td,th,tbody,thead", w)))
-                && !imply("table", false))
+            if (data.inTable && Is(previous, "tr") && !previousOpened &&
+                ((!tag && w[0] && !OnlySpaces(w)) ||
+                 (tag && !TeskReaderOutput::InCommaList("table,tr,td,th,tbody,thead", w))) &&
+                !imply("table", false))
                 return false;
-            if (data.inTable && Is(previous, "tr") && !previousOpened && !(tag && Is(w, "tr"))
-                && (tdTag || openTable) && !imply("tr", true))
+            if (data.inTable && Is(previous, "tr") && !previousOpened && !(tag && Is(w, "tr")) &&
+                (tdTag || openTable) && !imply("tr", true))
                 return false;
-            if (data.inTable && Is(previous, "tr") && previousOpened && !(tag && (Is(w, "td") || Is(w, "th")))
-                && (cellContent || (tag && Is(w, "tr")) || openTable) && !imply("td", true))
+            if (data.inTable && Is(previous, "tr") && previousOpened &&
+                !(tag && (Is(w, "td") || Is(w, "th"))) &&
+                (cellContent || (tag && Is(w, "tr")) || openTable) && !imply("td", true))
                 return false;
-            if (data.inTable && (Is(previous, "td") || Is(previous, "th")) && !previousOpened && tag && opening
-                && Is(w, "tr") && !imply("tr", false))
+            if (data.inTable && (Is(previous, "td") || Is(previous, "th")) && !previousOpened && tag &&
+                opening && Is(w, "tr") && !imply("tr", false))
                 return false;
             return true;
         }();
@@ -181,7 +183,8 @@ int TeskHtmlReader::ReadPrepared(TeskContext* context, HtmlData& data)
     data.leftMargin = editor->KilnerGetSectionParam(wnd, 0, 15);
     KilnerEditState state;
     if (editor->KilnerGetEditState(wnd, state.Data()))
-        data.textAreaWidth = state.GetInt(KilnerEditState::TextAreaRight) - state.GetInt(KilnerEditState::TextAreaLeft);
+        data.textAreaWidth =
+            state.GetInt(KilnerEditState::TextAreaRight) - state.GetInt(KilnerEditState::TextAreaLeft);
     const int docCharSet = editor->KilnerGetDocValue(wnd, 60);
     data.rightToLeft = docCharSet == 177 || docCharSet == 178 ? 1 : 0;
     data.listNumberPoints = context->styleFonts[0].points;
@@ -221,7 +224,8 @@ int TeskHtmlReader::Read(KilnerWnd wnd, int fromMemory, const char* fileName, st
                 return library.ReportError(context, "Error locking the input buffer", 1);
             handles.lockedBlock = memory;
             block = reinterpret_cast<const unsigned char*>(locked);
-            blockLength = memoryLength < 0 ? memoryLength : qMin(memoryLength, TeskGlobalMemory::Size(memory));
+            blockLength =
+                memoryLength < 0 ? memoryLength : qMin(memoryLength, TeskGlobalMemory::Size(memory));
             if (!(context->readState & 1))
                 context->fileName[0] = 0;
         } else {

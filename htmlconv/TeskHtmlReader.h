@@ -20,8 +20,8 @@ public:
     // name, a failed download, a block that cannot be locked, memory
     // running out, an aborted parse (the part read stays in the window) or
     // a caught exception.
-    static int Read(KilnerWnd wnd, int fromMemory, const char* fileName, std::uintptr_t memory, int memoryLength,
-                    const char* anchorName);
+    static int Read(KilnerWnd wnd, int fromMemory, const char* fileName, std::uintptr_t memory,
+                    int memoryLength, const char* anchorName);
     // Reads into any editor window; a window without a context gets one for
     // this read only, which leaves nothing behind.
     static int ReadFromEditor(KilnerWnd wnd, int fromFile, const char* fileName, std::uintptr_t memory,

@@ -87,11 +87,11 @@ int TeskListElements::Process(TeskContext* context, HtmlData& data)
     if (Parser::TagIs(data, "ol,ul,menu,dir,dl")) {
         if (!opening)
             return CloseList(context, data);
-        const int type = qstricmp(tag, "ol") == 0 ? Ordered
-            : qstricmp(tag, "ul") == 0            ? Bulleted
-            : qstricmp(tag, "menu") == 0          ? Menu
-            : qstricmp(tag, "dir") == 0           ? Directory
-                                                  : Definition;
+        const int type = qstricmp(tag, "ol") == 0     ? Ordered
+                         : qstricmp(tag, "ul") == 0   ? Bulleted
+                         : qstricmp(tag, "menu") == 0 ? Menu
+                         : qstricmp(tag, "dir") == 0  ? Directory
+                                                      : Definition;
         return OpenList(context, data, type);
     }
     if (!opening)
@@ -103,10 +103,11 @@ int TeskListElements::Process(TeskContext* context, HtmlData& data)
 
 void TeskListElements::TakeNumberFormat(TeskContext* context, HtmlData& data, const HtmlGroup& level)
 {
-    data.listNumberPoints = level.pointSize
-        ? level.pointSize
-        : TeskStyleFonts::HtmlSizeToPoints(context, level.htmlFontSize, context->styleFonts[level.styleNumber].points,
-                                           level.styleNumber);
+    data.listNumberPoints =
+        level.pointSize ? level.pointSize
+                        : TeskStyleFonts::HtmlSizeToPoints(context, level.htmlFontSize,
+                                                           context->styleFonts[level.styleNumber].points,
+                                                           level.styleNumber);
     data.listNumberStyle = level.charFlags;
     std::memcpy(data.listNumberFont, level.fontName, sizeof data.listNumberFont);
 }
@@ -145,8 +146,8 @@ int TeskListElements::OpenList(TeskContext* context, HtmlData& data, int type)
     char value[TeskTagParser::ValueSize];
     const bool hasStyle = Parser::StyleAttribute(context, data, style);
     bool spacing = !nested;
-    if (hasStyle && ListCss(context, style, "margin-top", value)
-        && TeskValues::ParseLength(context, &data, value, false, true, nullptr) == 0)
+    if (hasStyle && ListCss(context, style, "margin-top", value) &&
+        TeskValues::ParseLength(context, &data, value, false, true, nullptr) == 0)
         spacing = false;
     data.Group().listSpacing = spacing ? 1 : 0;
     if (!Out::ParagraphBreak(context, data, spacing, true))
@@ -272,7 +273,8 @@ int TeskListElements::ListItem(TeskContext* context, HtmlData& data)
     bool styled = false;
     if (Parser::StyleAttribute(context, data, style)) {
         char value[TeskTagParser::ValueSize];
-        styled = ListCss(context, style, "margin-left", value) || ListCss(context, style, "padding-left", value);
+        styled =
+            ListCss(context, style, "margin-left", value) || ListCss(context, style, "padding-left", value);
         Out::ReadMarginStyle(context, data, style, &marginLeft, &marginRight, nullptr, &padding);
         NumberStyle(context, data, style);
     }

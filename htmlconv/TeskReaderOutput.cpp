@@ -71,8 +71,7 @@ LastLine ReadLastLine(TeskContext* context)
 bool WriteLastLine(TeskContext* context, LastLine& last)
 {
     return OutputEditor()->KilnerSetLineText(context->editorWnd, last.index, last.text.constData(),
-                                             last.fonts.data())
-        != 0;
+                                             last.fonts.data()) != 0;
 }
 
 bool IsBreak(unsigned char c, unsigned char paraChar)
@@ -93,8 +92,8 @@ int TeskReaderOutput::EditorOutput(TeskContext* context, int mode, HtmlGroup& gr
     case BeginRead: {
         editor->KilnerSetFlags2(wnd, 1, 0x100);
         KilnerEditState state;
-        if (editor->KilnerGetEditState(wnd, state.Data()) && state.GetInt(KilnerEditState::LineCount) == 1
-            && state.GetInt(KilnerEditState::LineCharCount) == 1)
+        if (editor->KilnerGetEditState(wnd, state.Data()) && state.GetInt(KilnerEditState::LineCount) == 1 &&
+            state.GetInt(KilnerEditState::LineCharCount) == 1)
             editor->KilnerSetLineText(wnd, 0, "", nullptr);
         context->pendingBkColor = context->defaultBkColor;
         context->bkColorSet = 0;
@@ -160,8 +159,8 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
     HtmlGroup& g = data.Group();
     const KilnerWnd wnd = context->editorWnd;
     const int length = int(std::strlen(text));
-    if (length == 1 && text[0] == ' ' && g.listType == 2
-        && (SameNoCase(g.fontName, "Symbol") || SameNoCase(g.fontName, "wingdings")))
+    if (length == 1 && text[0] == ' ' && g.listType == 2 &&
+        (SameNoCase(g.fontName, "Symbol") || SameNoCase(g.fontName, "wingdings")))
         return 1;
     HtmlTableLevel* level = CurrentTableLevel(data);
     int size = g.pointSize;
@@ -172,10 +171,9 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
     if (g.hidden)
         g.charFlags |= 0x40;
 
-    int font = TeskStyleFonts::GetStyleFont(context, g.styleNumber,
-                                            g.charFlags | (g.linkOpen ? TeskStyleFonts::HyperlinkStyle : 0),
-                                            g.textColor, g.highlightColor, 0, g.htmlFontSize, size, g.fontName,
-                                            data.runCharSet, g.letterSpacing);
+    int font = TeskStyleFonts::GetStyleFont(
+        context, g.styleNumber, g.charFlags | (g.linkOpen ? TeskStyleFonts::HyperlinkStyle : 0), g.textColor,
+        g.highlightColor, 0, g.htmlFontSize, size, g.fontName, data.runCharSet, g.letterSpacing);
     if (g.objectId > 0)
         font = g.objectId;
     if (g.linkOpen)
@@ -197,18 +195,18 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
     int paraId = 0;
     if (data.reuseParagraph) {
         paraId = data.reuseParaId;
-    } else if (g.spaceBefore || g.spaceAfter || g.lineSpacing || g.firstIndent || leftIndent || g.rightIndent
-               || g.shading || g.paraFlags || g.paraFlags2 || g.paraKind || data.inTable || listRef
-               || g.ruleWidth || g.listId || g.blockHeight > 0 || g.direction || g.paraBackground != 0xFFFFFF
-               || g.ruleColor || g.blockBox) {
+    } else if (g.spaceBefore || g.spaceAfter || g.lineSpacing || g.firstIndent || leftIndent ||
+               g.rightIndent || g.shading || g.paraFlags || g.paraFlags2 || g.paraKind || data.inTable ||
+               listRef || g.ruleWidth || g.listId || g.blockHeight > 0 || g.direction ||
+               g.paraBackground != 0xFFFFFF || g.ruleColor || g.blockBox) {
         KilnerParaAttributes a;
         a.leftIndent = leftIndent;
         a.rightIndent = g.rightIndent;
         a.firstIndent = g.firstIndent;
         a.paraFlags = g.paraKind;
         a.shading = ((g.paraKind & 0x1000) && !editor->KilnerIsReadOnly(wnd) && !(context->flags & 0x20))
-            ? 5000
-            : g.shading;
+                        ? 5000
+                        : g.shading;
         a.paraFlags2 = g.paraFlags2;
         a.spaceBefore = g.spaceBefore;
         a.spaceAfter = g.spaceAfter;
@@ -251,8 +249,8 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
                     editor->KilnerSetFlags3(wnd, 1, 0x800000);
             } else {
                 const QByteArray piece(text + start, end - start);
-                editor->KilnerAppendText(wnd, piece.constData(), font, paraId, cellId, g.textFrame, g.tableCell,
-                                         g.parentFrame, 0);
+                editor->KilnerAppendText(wnd, piece.constData(), font, paraId, cellId, g.textFrame,
+                                         g.tableCell, g.parentFrame, 0);
             }
             start = end;
         }
@@ -317,8 +315,8 @@ int TeskReaderOutput::CreateTableCell(TeskContext* context, HtmlData& data)
         level->rowOpen = 1;
     }
     ++level->column;
-    level->cellId = OutputEditor()->KilnerCreateTableCell(context->editorWnd, level->tableId, level->row,
-                                                         level->column);
+    level->cellId =
+        OutputEditor()->KilnerCreateTableCell(context->editorWnd, level->tableId, level->row, level->column);
     level->cellOpen = 1;
     return level->cellId ? 1 : 0;
 }
@@ -375,7 +373,8 @@ int TeskReaderOutput::FlushTextRun(TeskContext* context, HtmlData* read)
     return result;
 }
 
-int TeskReaderOutput::EmitControlChar(TeskContext* context, HtmlData& data, unsigned char c, bool applySpacing)
+int TeskReaderOutput::EmitControlChar(TeskContext* context, HtmlData& data, unsigned char c,
+                                      bool applySpacing)
 {
     HtmlGroup& g = data.Group();
     HtmlTableLevel* level = CurrentTableLevel(data);
@@ -468,7 +467,8 @@ int TeskReaderOutput::EmitControlChar(TeskContext* context, HtmlData& data, unsi
     return result;
 }
 
-int TeskReaderOutput::ParagraphBreak(TeskContext* context, HtmlData& data, bool applySpacing, bool removeBlank)
+int TeskReaderOutput::ParagraphBreak(TeskContext* context, HtmlData& data, bool applySpacing,
+                                     bool removeBlank)
 {
     if (data.atParagraphStart)
         return 1;
@@ -521,11 +521,11 @@ int TeskReaderOutput::SaveParagraphFormat(HtmlData& data, int index, int directi
     HtmlGroup& g = data.groups[std::size_t(index)];
     HtmlGroup::SavedFormat& s = g.savedFormat;
     if (direction == 1) {
-        s = {g.styleNumber, g.charFlags,  g.letterSpacing, g.charDirection, g.spaceBefore,
-             g.spaceAfter,  g.lineSpacing, g.leftIndent,   g.firstIndent,   g.rightIndent,
-             g.listBaseIndent, g.shading, g.paraFlags,     g.paraFlags2,    g.paraKind,
-             g.ruleWidth,   g.styleFlags,  g.ruleColorValue, g.direction,   g.blockBox,
-             g.textColor,   g.highlightColor, g.paraBackground, g.ruleColor};
+        s = {g.styleNumber,    g.charFlags,      g.letterSpacing,  g.charDirection, g.spaceBefore,
+             g.spaceAfter,     g.lineSpacing,    g.leftIndent,     g.firstIndent,   g.rightIndent,
+             g.listBaseIndent, g.shading,        g.paraFlags,      g.paraFlags2,    g.paraKind,
+             g.ruleWidth,      g.styleFlags,     g.ruleColorValue, g.direction,     g.blockBox,
+             g.textColor,      g.highlightColor, g.paraBackground, g.ruleColor};
     } else {
         g.styleNumber = s.styleNumber;
         g.charFlags = s.charFlags;

@@ -21,7 +21,8 @@ public:
     };
 
     // Mode 1 and 2 take the read, mode 4 the text; 1 for modes 1-4.
-    static int EditorOutput(TeskContext* context, int mode, HtmlGroup& group, HtmlData* data, const char* text);
+    static int EditorOutput(TeskContext* context, int mode, HtmlGroup& group, HtmlData* data,
+                            const char* text);
     // Writes the text (the run of `data`) in the format of the current level. 1.
     static int WriteTextRun(TeskContext* context, HtmlData& data, const char* text);
     // The run's character set from its first Hangul, Arabic or Hebrew character.
@@ -35,7 +36,8 @@ public:
     // Writes the pending run; 0 when the editor could not take it.
     static int FlushTextRun(TeskContext* context, HtmlData* data);
     static int EmitControlChar(TeskContext* context, HtmlData& data, unsigned char c, bool applySpacing);
-    static int ParagraphBreak(TeskContext* context, HtmlData& data, bool applySpacing, bool removeBlank = false);
+    static int ParagraphBreak(TeskContext* context, HtmlData& data, bool applySpacing,
+                              bool removeBlank = false);
     static int ApplyListItemIndent(TeskContext* context, HtmlData& data, int listType, int flag);
     static int NearestBlockGroup(const HtmlData& data, int index);
     static bool InCommaList(const char* list, const char* name);

@@ -131,15 +131,18 @@ int TeskTagParser::ReadSpanStyle(TeskContext* context, HtmlData& data, const cha
     HtmlGroup& g = data.Group();
     if (TeskValues::GetCssProperty(context, style, "color", value))
         g.textColor = TeskColors::ParseColor(value);
-    if (TeskValues::GetCssProperty(context, style, "background-color", value) && !std::strstr(value, "transparent"))
+    if (TeskValues::GetCssProperty(context, style, "background-color", value) &&
+        !std::strstr(value, "transparent"))
         g.highlightColor = TeskColors::ParseColor(value);
     if (TeskValues::GetCssProperty(context, style, "font-weight", value))
-        g.charFlags = (std::strcmp(value, "bold") == 0 || std::strcmp(value, "bolder") == 0 || std::atoi(value) >= 600)
-            ? g.charFlags | 2
-            : g.charFlags & ~2;
+        g.charFlags =
+            (std::strcmp(value, "bold") == 0 || std::strcmp(value, "bolder") == 0 || std::atoi(value) >= 600)
+                ? g.charFlags | 2
+                : g.charFlags & ~2;
     if (TeskValues::GetCssProperty(context, style, "font-style", value))
-        g.charFlags = std::strcmp(value, "italic") == 0 || std::strcmp(value, "oblique") == 0 ? g.charFlags | 4
-                                                                                            : g.charFlags & ~4;
+        g.charFlags = std::strcmp(value, "italic") == 0 || std::strcmp(value, "oblique") == 0
+                          ? g.charFlags | 4
+                          : g.charFlags & ~4;
     if (TeskValues::GetCssProperty(context, style, "text-decoration", value)) {
         if (std::strstr(value, "underline"))
             g.charFlags |= 1;
@@ -207,8 +210,8 @@ int TeskTagParser::TextWord(TeskContext* context, HtmlData& data)
             data.textRun[--data.textRunLength] = 0;
         data.spaceTrim = 0;
     }
-    if ((data.textRunLength + data.wordLength > RunFlushLength || data.nextCharSet != data.runCharSet)
-        && InBodyOrHead(data) && !TeskReaderOutput::FlushTextRun(context, &data))
+    if ((data.textRunLength + data.wordLength > RunFlushLength || data.nextCharSet != data.runCharSet) &&
+        InBodyOrHead(data) && !TeskReaderOutput::FlushTextRun(context, &data))
         return Stop;
     if (data.textRunLength + data.wordLength >= HtmlData::BufferSize)
         return Continue;
@@ -226,12 +229,14 @@ int TeskTagParser::TextWord(TeskContext* context, HtmlData& data)
 
 int TeskTagParser::TagWord(TeskContext* context, HtmlData& data)
 {
-    if (!TagIs(data, "p,br,ssprebr,div") && InBodyOrHead(data) && !TeskReaderOutput::FlushTextRun(context, &data))
+    if (!TagIs(data, "p,br,ssprebr,div") && InBodyOrHead(data) &&
+        !TeskReaderOutput::FlushTextRun(context, &data))
         return Stop;
     if (data.opening)
         TeskText::CopyOut(data.Group().tagName, HtmlGroup::TagNameSize, data.word);
     if (TagIs(data, "table,div,hr") && data.currentGroup > 0) {
-        HtmlGroup& block = data.groups[std::size_t(TeskReaderOutput::NearestBlockGroup(data, data.currentGroup - 1))];
+        HtmlGroup& block =
+            data.groups[std::size_t(TeskReaderOutput::NearestBlockGroup(data, data.currentGroup - 1))];
         if (data.closing && !data.opening) {
             block.ParagraphClosed() = 0;
             block.HasContent() = 0;
@@ -248,8 +253,8 @@ int TeskTagParser::TagWord(TeskContext* context, HtmlData& data)
     const int result = DispatchTag(context, data);
     if (result != Continue)
         return result;
-    if (data.closing && !data.opening && entryDivLevel > 0 && data.currentGroup < entryGroup
-        && data.Group().divLevel != entryDivLevel && !TagIs(data, "div"))
+    if (data.closing && !data.opening && entryDivLevel > 0 && data.currentGroup < entryGroup &&
+        data.Group().divLevel != entryDivLevel && !TagIs(data, "div"))
         data.currentGroup = entryGroup;
     return Continue;
 }

@@ -103,7 +103,8 @@ int TeskWindowState::AddTagRecord(TeskContext* context, int type, int id, const 
     if (index < 0) {
         if (context->userTagCount >= context->userTagCapacity) {
             const int capacity = context->userTagCapacity + TagGrowth;
-            void* grown = TeskMemory::MeReAlloc(context->userTags, std::size_t(capacity) * sizeof(TeskTagRecord));
+            void* grown =
+                TeskMemory::MeReAlloc(context->userTags, std::size_t(capacity) * sizeof(TeskTagRecord));
             if (!grown)
                 return -1;
             std::memset(static_cast<TeskTagRecord*>(grown) + context->userTagCapacity, 0,

@@ -543,7 +543,8 @@ int ZKilnerDocumentModel::KilnerGetFontParam(KilnerWnd wnd, int font, int item)
     return item == 2 ? f->charSet : 0;
 }
 
-int ZKilnerDocumentModel::KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer, int charSet)
+int ZKilnerDocumentModel::KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer,
+                                              int charSet)
 {
     Record("KilnerTextToUnicode", wnd, {charSet});
     if (!FindEditor(wnd) || !text || !buffer)
@@ -803,7 +804,8 @@ int ZKilnerDocumentModel::KilnerGetSectionParam(KilnerWnd wnd, int section, int 
     return FindEditor(wnd) && item == 15 ? LeftMargin : 0;
 }
 
-int ZKilnerDocumentModel::KilnerSetLineText(KilnerWnd wnd, int line, const char* text, const std::uint16_t* fonts)
+int ZKilnerDocumentModel::KilnerSetLineText(KilnerWnd wnd, int line, const char* text,
+                                            const std::uint16_t* fonts)
 {
     Record("KilnerSetLineText", wnd, {line}, QByteArray(text ? text : ""));
     Window* w = FindEditor(wnd);
@@ -826,7 +828,8 @@ int ZKilnerDocumentModel::KilnerSetLineText(KilnerWnd wnd, int line, const char*
     const bool endsLine = n > 0 && EndsLine(static_cast<unsigned char>(text[n - 1]));
     // A line end may go only from the line before an empty open last line,
     // and come only to the last line.
-    const bool reopens = endedLine && !endsLine && line == w->lines.size() - 2 && w->lines.last().text.isEmpty();
+    const bool reopens =
+        endedLine && !endsLine && line == w->lines.size() - 2 && w->lines.last().text.isEmpty();
     const bool closes = !endedLine && endsLine && line == w->lines.size() - 1;
     if (endedLine != endsLine && !reopens && !closes)
         return 0;
@@ -898,8 +901,8 @@ int ZKilnerDocumentModel::KilnerIsFixedPitchFont(KilnerWnd wnd, const char* type
     if (!FindEditor(wnd) || !typeface)
         return 0;
     const QByteArray face = QByteArray(typeface).toLower();
-    return face.startsWith("courier") || face.contains("mono") || face == "fixedsys" || face == "terminal"
-        || face == "consolas" || face == "lucida console";
+    return face.startsWith("courier") || face.contains("mono") || face == "fixedsys" || face == "terminal" ||
+           face == "consolas" || face == "lucida console";
 }
 
 int ZKilnerDocumentModel::KilnerSetDocumentString(KilnerWnd wnd, int item, const char* text)
@@ -928,8 +931,8 @@ int ZKilnerDocumentModel::KilnerSetBkPicture(KilnerWnd wnd, int pictureId, int m
     return 1;
 }
 
-int ZKilnerDocumentModel::KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t block, int reserved, int reserved2,
-                                               int reserved3)
+int ZKilnerDocumentModel::KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t block, int reserved,
+                                               int reserved2, int reserved3)
 {
     Record("KilnerLoadTextHandle", wnd, {qint64(block), reserved, reserved2, reserved3});
     Window* w = FindEditor(wnd);
@@ -996,10 +999,11 @@ int ZKilnerDocumentModel::KilnerFindList(KilnerWnd wnd, const char* name)
     return w && name ? w->lists.Find(name) : 0;
 }
 
-int ZKilnerDocumentModel::KilnerCreateList(KilnerWnd wnd, int kind, int reserved, int reserved2, const char* name,
-                                           int simple, int reserved3)
+int ZKilnerDocumentModel::KilnerCreateList(KilnerWnd wnd, int kind, int reserved, int reserved2,
+                                           const char* name, int simple, int reserved3)
 {
-    Record("KilnerCreateList", wnd, {kind, reserved, reserved2, simple, reserved3}, QByteArray(name ? name : ""));
+    Record("KilnerCreateList", wnd, {kind, reserved, reserved2, simple, reserved3},
+           QByteArray(name ? name : ""));
     Window* w = FindEditor(wnd);
     return w && name ? w->lists.Create(name) : 0;
 }
@@ -1054,14 +1058,15 @@ int ZKilnerDocumentModel::KilnerCreateTextFrame(KilnerWnd wnd, int kind, int lef
                                                 int* frameId, int reserved2)
 {
     Record("KilnerCreateTextFrame", wnd,
-           {kind, left, top, width, height, parentFrame, borderWidth, qint64(borderColor), flags, flags2, reserved,
-            reserved2});
+           {kind, left, top, width, height, parentFrame, borderWidth, qint64(borderColor), flags, flags2,
+            reserved, reserved2});
     Window* w = FindEditor(wnd);
     if (frameId)
         *frameId = 0;
     if (!w || (parentFrame != 0 && !w->structure.HasTextFrame(parentFrame)))
         return 0;
-    const int id = w->structure.AddTextFrame(QRect(left, top, std::max(width, 0), std::abs(height)), parentFrame);
+    const int id =
+        w->structure.AddTextFrame(QRect(left, top, std::max(width, 0), std::abs(height)), parentFrame);
     if (frameId)
         *frameId = id;
     return w->nextObjectId++;
@@ -1076,7 +1081,8 @@ int ZKilnerDocumentModel::KilnerSetFrameParam(KilnerWnd wnd, int frameObject, in
 int ZKilnerDocumentModel::KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent,
                                                int rightIndent, KilnerColor background, int flags)
 {
-    Record("KilnerCreateBlockBox", wnd, {parentBox, height, leftIndent, rightIndent, qint64(background), flags});
+    Record("KilnerCreateBlockBox", wnd,
+           {parentBox, height, leftIndent, rightIndent, qint64(background), flags});
     Window* w = FindEditor(wnd);
     if (!w)
         return 0;

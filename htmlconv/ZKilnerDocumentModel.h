@@ -1,9 +1,9 @@
 #pragma once
 
 #include "IKilnerEditor.h"
-#include "ZKilnerDownloader.h"
 #include "KilnerEditState.h"
 #include "ZKilnerDocumentStructure.h"
+#include "ZKilnerDownloader.h"
 #include "ZKilnerFontTable.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerParaTable.h"
@@ -184,16 +184,16 @@ public:
     int KilnerFindList(KilnerWnd wnd, const char* name) override;
     int KilnerCreateList(KilnerWnd wnd, int kind, int reserved, int reserved2, const char* name, int simple,
                          int reserved3) override;
-    int KilnerCreateListOverride(KilnerWnd wnd, int kind, int reserved, int reserved2, int listId, int reserved3,
-                                 int reserved4) override;
+    int KilnerCreateListOverride(KilnerWnd wnd, int kind, int reserved, int reserved2, int listId,
+                                 int reserved3, int reserved4) override;
     int KilnerSetListLevel(KilnerWnd wnd, int kind, int listId, int level, int start, int numbering,
                            int reserved, const char* text, int reserved2, int reserved3) override;
     int KilnerGetListRefWithStyle(KilnerWnd wnd, int overrideId, int level, int style) override;
     int KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved, int width, int height, KilnerColor color,
                                    int flags) override;
-    int KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width, int height, int parentFrame,
-                              int borderWidth, KilnerColor borderColor, int flags, int flags2, int reserved,
-                              int* frameId, int reserved2) override;
+    int KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width, int height,
+                              int parentFrame, int borderWidth, KilnerColor borderColor, int flags,
+                              int flags2, int reserved, int* frameId, int reserved2) override;
     int KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value) override;
     int KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent, int rightIndent,
                              KilnerColor background, int flags) override;

@@ -3,10 +3,10 @@
 #include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
 #include "TeskHtmlReader.h"
-#include "TeskWindowState.h"
 #include "TeskLibrary.h"
 #include "TeskPaths.h"
 #include "TeskText.h"
+#include "TeskWindowState.h"
 
 #include <cstring>
 
@@ -178,7 +178,8 @@ int TeskRead(KilnerWnd wnd, int fromMemory, const char* fileName, std::uintptr_t
     return TeskHtmlReader::Read(wnd, fromMemory, fileName, memory, memoryLength, anchorName);
 }
 
-int TeskReadFromKilner(KilnerWnd wnd, int fromFile, const char* fileName, std::uintptr_t memory, int byteCount)
+int TeskReadFromKilner(KilnerWnd wnd, int fromFile, const char* fileName, std::uintptr_t memory,
+                       int byteCount)
 {
     return TeskHtmlReader::ReadFromEditor(wnd, fromFile, fileName, memory, byteCount);
 }
@@ -329,10 +330,13 @@ int TeskSetUserTag(KilnerWnd wnd, int id, const char* text)
 
 int TeskGetUserTag(KilnerWnd wnd, int id, char* buffer)
 {
-    return TeskGetTagData(wnd, TeskWindowState::UserTagType, id, 0, nullptr, nullptr, buffer, nullptr) >= 0 ? 1 : 0;
+    return TeskGetTagData(wnd, TeskWindowState::UserTagType, id, 0, nullptr, nullptr, buffer, nullptr) >= 0
+               ? 1
+               : 0;
 }
 
-int TeskGetTagData(KilnerWnd wnd, int type, int id, int start, int* value1, int* value2, char* text1, char* text2)
+int TeskGetTagData(KilnerWnd wnd, int type, int id, int start, int* value1, int* value2, char* text1,
+                   char* text2)
 {
     TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
     if (!context)

@@ -99,8 +99,8 @@ TESK_EXPORT int TeskSetUserTag(KilnerWnd wnd, int id, const char* text);
 TESK_EXPORT int TeskGetUserTag(KilnerWnd wnd, int id, char* buffer);
 // The index of the first tag-data record at or after start of that type and
 // id, or -1; each out argument may be null.
-TESK_EXPORT int TeskGetTagData(KilnerWnd wnd, int type, int id, int start, int* value1, int* value2, char* text1,
-                               char* text2);
+TESK_EXPORT int TeskGetTagData(KilnerWnd wnd, int type, int id, int start, int* value1, int* value2,
+                               char* text1, char* text2);
 // Moves the caret to a named anchor: 1 when found.
 TESK_EXPORT int TeskPositionName(KilnerWnd wnd, const char* name);
 TESK_EXPORT int TeskClearWindow(KilnerWnd wnd);

@@ -106,9 +106,10 @@ TEST_F(TeskDownloads, CachedFilesLiveInAPrivateFolderUnderTheDownloadFolder)
     const QFileInfo file(TeskDownloadCache::Instance().FileAt(0));
     ASSERT_TRUE(file.exists());
     const QFileInfo privateFolder(file.absolutePath());
-    EXPECT_EQ(QFileInfo(privateFolder.absolutePath()).canonicalFilePath(), QFileInfo(folder.path()).canonicalFilePath());
-    EXPECT_EQ(privateFolder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                             | QFile::WriteOther | QFile::ExeOther),
+    EXPECT_EQ(QFileInfo(privateFolder.absolutePath()).canonicalFilePath(),
+              QFileInfo(folder.path()).canonicalFilePath());
+    EXPECT_EQ(privateFolder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
               QFile::Permissions());
     EXPECT_FALSE(file.fileName().startsWith(QStringLiteral("TESK") + QString::number(0)));
 
@@ -125,7 +126,10 @@ TEST_F(TeskDownloads, RefusedAndFailedDownloadsAnswerZero)
     const struct
     {
         QByteArray url;
-    } cases[] = {{Url("/slow")}, {Url("/huge")}, {Url("/missing")}, {QByteArray("ftp://127.0.0.1/x")},
+    } cases[] = {{Url("/slow")},
+                 {Url("/huge")},
+                 {Url("/missing")},
+                 {QByteArray("ftp://127.0.0.1/x")},
                  {QByteArray("not a url")}};
     for (const auto& c : cases) {
         QElapsedTimer clock;
@@ -149,8 +153,8 @@ TEST_F(TeskDownloads, RefusedAndFailedDownloadsAnswerZero)
 TEST_F(TeskDownloads, TheCacheGrowsPastTwoThousandEntriesKeepingTheirFiles)
 {
     // Thousands of small files: in memory where the system offers it.
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                              : QDir::tempPath();
+    const QString base =
+        QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     QTemporaryDir sources(base + QStringLiteral("/tesk-sources-XXXXXX"));
     QTemporaryDir downloads(base + QStringLiteral("/tesk-downloads-XXXXXX"));
     ASSERT_TRUE(sources.isValid());

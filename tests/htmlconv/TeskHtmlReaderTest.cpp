@@ -111,8 +111,9 @@ TEST_F(TeskReaderTest, AnAbortedParseKeepsWhatWasReadReportsCode4AndFails)
     EXPECT_EQ(refusing.LineTextOf(wnd, 0), QByteArray("kept\x15"));
     char message[TeskLegacyBufferSize];
     EXPECT_EQ(TeskGetLastMessage(wnd, message), 4);
-    EXPECT_STREQ(message, "Quillon Error Code: 4, Read aborted, pos: 18, control: 1, beg group: 1, end group: 0, "
-                          "word: table, word len: 5");
+    EXPECT_STREQ(message,
+                 "Quillon Error Code: 4, Read aborted, pos: 18, control: 1, beg group: 1, end group: 0, "
+                 "word: table, word len: 5");
     EXPECT_EQ(library().GetContext(wnd)->currentRead, nullptr);
     EXPECT_EQ(refusing.KilnerSetFlags6(wnd, 1, 0) & 0x10000, 0) << "the read is ended in the editor";
     library().ReleaseContextData(library().GetContext(wnd));
@@ -216,7 +217,8 @@ TEST_F(TeskReaderTest, AReadFromAnUninitialisedWindowLeavesNothingBehind)
 TEST_F(TeskReaderTest, TheEndOfAReadAppliesTheBodyColoursAndGoesToTheAnchor)
 {
     const KilnerWnd wnd = ReaderWindow();
-    ASSERT_EQ(ReadHtml(wnd, "<body bgcolor=#102030 text=red><p>top</p><p><a name=\"here\">here</a></p></body>",
+    ASSERT_EQ(ReadHtml(wnd,
+                       "<body bgcolor=#102030 text=red><p>top</p><p><a name=\"here\">here</a></p></body>",
                        "nothere"),
               1);
     EXPECT_EQ(Context(wnd)->bkColor, 0x302010u);
@@ -225,7 +227,8 @@ TEST_F(TeskReaderTest, TheEndOfAReadAppliesTheBodyColoursAndGoesToTheAnchor)
     EXPECT_FALSE(model.IsModified(wnd));
     EXPECT_EQ(model.KilnerSetFlags(wnd, 1, 0) & 0x8000, 0x8000);
     EXPECT_EQ(model.KilnerSetFlags6(wnd, 1, 0) & 0x10000, 0);
-    EXPECT_EQ(CallsOf("KilnerFindTagText").size(), 2) << "an anchor that is not there is looked for in both quotings";
+    EXPECT_EQ(CallsOf("KilnerFindTagText").size(), 2)
+        << "an anchor that is not there is looked for in both quotings";
 }
 
 // The corpus: each page's text as the editor holds it equals the page's
@@ -240,8 +243,9 @@ TEST_F(TeskReaderTest, CorpusTextEqualsTheVisibleTextOfAnHtml5Parser)
     for (const QString& page : pages)
         arguments << corpus.filePath(page);
     // html5lib comes with the system's Python (python3-html5lib).
-    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                             : QStringLiteral("python3");
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStringLiteral("python3");
     extract.start(python, arguments);
     ASSERT_TRUE(extract.waitForFinished(ScaledMs(30000)));
     ASSERT_EQ(extract.exitCode(), 0) << extract.readAllStandardError().constData();

@@ -38,8 +38,8 @@ protected:
         QString text;
         for (int line = 0; line < model.LineCount(wnd); ++line) {
             for (quint16 c : model.LineUnicode(wnd, line)) {
-                if (c == KilnerParaEnd || c == KilnerLineBreak || c == KilnerPageBreak || c == KilnerRowEnd
-                    || c == KilnerCellEnd)
+                if (c == KilnerParaEnd || c == KilnerLineBreak || c == KilnerPageBreak || c == KilnerRowEnd ||
+                    c == KilnerCellEnd)
                     text += QLatin1Char('\n');
                 else if (c == 14)
                     text += QLatin1Char(' ');

@@ -1,8 +1,8 @@
 #include "HtmlData.h"
+#include "TeskHeadElements.h"
 #include "TeskHtmlReader.h"
 #include "TeskReaderFixture.h"
 #include "TeskStyleFonts.h"
-#include "TeskHeadElements.h"
 #include "TeskWindowState.h"
 
 #include <QFile>
@@ -48,7 +48,7 @@ TEST_F(TeskReaderTest, TheLevelStackFollowsTheElementsThatKeepState)
         {"<font color=red>red", 1},
         {"<pre>pre", 1},
         {"<br><img src=x><hr>", 0},
-        {"</h1></h2></pre>", 0}, // never below the document level
+        {"</h1></h2></pre>", 0},    // never below the document level
         {"<div>a</h1>b", 1},        // a stray closing tag does not leave its div
         {"<div>a<span>b</div>", 0}, // the div's own closing tag does
     };
@@ -71,9 +71,11 @@ TEST_F(TeskReaderTest, TagsAreMatchedWithoutRegardToCaseAndH0H8AreNotHeaders)
 TEST_F(TeskReaderTest, StyleAttributesReachTheFontOfTheText)
 {
     const KilnerWnd wnd = ReaderWindow();
-    ASSERT_EQ(ReadHtml(wnd, "plain <span style=\"color:#FF0000; font-weight:bold; text-decoration:underline\">red</span>"
-                            " <font face=\"Courier New, mono\" size=+2>big</font>"),
-              1);
+    ASSERT_EQ(
+        ReadHtml(wnd,
+                 "plain <span style=\"color:#FF0000; font-weight:bold; text-decoration:underline\">red</span>"
+                 " <font face=\"Courier New, mono\" size=+2>big</font>"),
+        1);
     const QByteArray line = model.LineTextOf(wnd, 0);
     ASSERT_EQ(line, QByteArray("plain red big"));
     std::uint16_t fonts[32] = {};
@@ -128,7 +130,8 @@ TEST_F(TeskReaderTest, HeadElementsReachTheContextAndTheEditor)
     EXPECT_STREQ(tag, "kept");
     EXPECT_EQ(c->bkColor, 0xF0FFFFu);
     EXPECT_EQ(c->textColor, 0x800000u);
-    EXPECT_EQ(DocumentText(wnd).trimmed(), QStringLiteral("Body text")) << "the title is not text of the page";
+    EXPECT_EQ(DocumentText(wnd).trimmed(), QStringLiteral("Body text"))
+        << "the title is not text of the page";
 }
 
 TEST_F(TeskReaderTest, ScriptsWithoutALanguageAreDroppedAndSwitchScriptingOff)
@@ -190,10 +193,10 @@ TEST_F(TeskReaderTest, BlockElementsEndParagraphsAsTheyShould)
         const char* text;
     };
     const Case cases[] = {
-        {"<pre>ab<p>cd</pre>", "abcd\n"},            // p inside pre does not end the paragraph
-        {"a<br clear=all>b", "ab"},                   // a br with clear writes nothing
+        {"<pre>ab<p>cd</pre>", "abcd\n"}, // p inside pre does not end the paragraph
+        {"a<br clear=all>b", "ab"},       // a br with clear writes nothing
         {"a<br>b", "a\nb"},
-        {"<p>a<br></p><p>b</p>", "a\nb\n"},           // the trailing line break goes before the mark
+        {"<p>a<br></p><p>b</p>", "a\nb\n"},            // the trailing line break goes before the mark
         {"<div><p>a</p></div><div>b</div>", "a\nb\n"}, // one mark between blocks, never two
         {"<p>a<page>b", "a\nb"},
         {"<center>c</center>d", "c\nd"},

@@ -1,5 +1,5 @@
-#include "TeskReaderFixture.h"
 #include "TeskWindowState.h"
+#include "TeskReaderFixture.h"
 
 TEST_F(TeskReaderTest, LibraryWideFlagsReachOnlyLaterContexts)
 {

@@ -1,6 +1,6 @@
+#include "ZKilnerListTable.h"
 #include "TeskGlobalMemory.h"
 #include "TeskTestFixture.h"
-#include "ZKilnerListTable.h"
 
 #include <cstring>
 
