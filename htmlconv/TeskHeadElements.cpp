@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -259,7 +260,9 @@ int TeskHeadElements::Link(TeskContext* context, HtmlData& data)
                 if (file.open(QIODevice::ReadOnly))
                     sheetText = file.read(SheetMax);
             }
-        } else {
+        } else if (QFileInfo(QFile::decodeName(path)).isFile()) {
+            // Only a regular file: a device or a pipe named by a page could
+            // block the read or never end.
             QFile file(QFile::decodeName(path));
             if (file.open(QIODevice::ReadOnly))
                 sheetText = file.read(SheetMax);

@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const KilnerWnd wnd = model.CreateEditorWindow();
     if (TeskInitialize(wnd, 0) != 1)
         std::abort();
+    // Pages may name URLs: nothing is downloaded while fuzzing.
+    TeskSetFlags(wnd, 1, 0x4000);
     const int length = int(size);
     const TeskGlobalMemory::Handle block = TeskGlobalMemory::Alloc(length + 1);
     if (!block)

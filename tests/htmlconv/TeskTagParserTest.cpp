@@ -172,6 +172,10 @@ TEST_F(TeskReaderTest, StyleSheetLinksForPrintAreIgnored)
         if (c.read)
             EXPECT_STREQ(Context(wnd)->styleText, "p {  color: red;  }");
     }
+    // A sheet that is not a regular file is not read at all.
+    const KilnerWnd device = ReaderWindow();
+    ASSERT_EQ(ReadHtml(device, "<link rel=stylesheet href=/dev/zero><p>x"), 1);
+    EXPECT_EQ(Context(device)->styleText, nullptr);
 }
 
 TEST_F(TeskReaderTest, TheLaterOfTwoMetaCharsetsHoldsForTheWordsAfterIt)
