@@ -1,5 +1,6 @@
 #include "TeskWindowState.h"
 
+#include "KilnerEditState.h"
 #include "TeskContext.h"
 #include "TeskGlobalMemory.h"
 #include "TeskLibrary.h"
@@ -23,7 +24,66 @@ char* CopyText(const char* text)
     return copy;
 }
 
+bool WindowModified(IKilnerEditor* editor, KilnerWnd wnd)
+{
+    KilnerEditState state;
+    return editor->KilnerGetEditState(wnd, state.Data()) && state.GetInt(KilnerEditState::Modified) != 0;
+}
+
+// Visits every frame window of a frameset, and of the framesets of its frame windows.
+template <typename Visit>
+bool AnyFrame(const TeskFrameNode& node, Visit visit, int depth = 0)
+{
+    if (depth > 64)
+        return false; // a frameset that holds itself
+    for (int i = 0; i < node.childCount && node.children; ++i) {
+        const TeskFrameNode& child = node.children[i];
+        if (child.kind == TeskFrameWindow && child.wnd) {
+            if (visit(child.wnd))
+                return true;
+            const TeskContext* frame = TeskLibrary::Instance().GetContext(child.wnd);
+            if (frame && frame != frame->root && AnyFrame(frame->frameSet, visit, depth + 1))
+                return true;
+        } else if (AnyFrame(child, visit, depth + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsFramesetTop(const TeskContext* context)
+{
+    return context && context->topWnd == context->editorWnd && context->frameSet.childCount > 0;
+}
+
 } // namespace
+
+int TeskWindowState::Modified(KilnerWnd wnd)
+{
+    IKilnerEditor* editor = TeskLibrary::Instance().Editor();
+    if (!editor)
+        return 0;
+    const TeskContext* context = TeskLibrary::Instance().GetContext(wnd);
+    if (IsFramesetTop(context))
+        return AnyFrame(context->frameSet, [&](KilnerWnd frame) { return WindowModified(editor, frame); }) ? 1 : 0;
+    return WindowModified(editor, wnd) ? 1 : 0;
+}
+
+int TeskWindowState::SetReadOnly(KilnerWnd wnd, int readOnly)
+{
+    IKilnerEditor* editor = TeskLibrary::Instance().Editor();
+    if (!editor)
+        return 0;
+    const TeskContext* context = TeskLibrary::Instance().GetContext(wnd);
+    if (IsFramesetTop(context)) {
+        AnyFrame(context->frameSet, [&](KilnerWnd frame) {
+            editor->KilnerSetReadOnly(frame, readOnly);
+            return false;
+        });
+        return editor->KilnerSetReadOnly(wnd, 1);
+    }
+    return editor->KilnerSetReadOnly(wnd, readOnly);
+}
 
 int TeskWindowState::SetTarget(TeskContext* context, const char* name)
 {

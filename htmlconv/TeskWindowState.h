@@ -29,6 +29,12 @@ public:
     static int SetTarget(TeskContext* context, const char* name);
     // Moves the caret to the anchor of that name: 1 when found.
     static int PositionName(TeskContext* context, const char* name);
+    // The document is modified: for the top window of a frameset, any frame's
+    // at any depth; else the window's own (0 when the editor cannot say).
+    static int Modified(KilnerWnd wnd);
+    // Read-only or editable: for the top window of a frameset every frame at
+    // any depth, the top window itself staying read-only; else the window.
+    static int SetReadOnly(KilnerWnd wnd, int readOnly);
     // Empties the window; 0 when the empty text could not be made.
     static int ClearWindow(TeskContext* context);
 

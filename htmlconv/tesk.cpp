@@ -236,18 +236,12 @@ int TeskInViewMode(KilnerWnd wnd)
 
 int TeskModified(KilnerWnd wnd)
 {
-    TeskLibrary& library = TeskLibrary::Instance();
-    IKilnerEditor* editor = library.Editor();
-    KilnerEditState state;
-    if (!editor || !editor->KilnerGetEditState(wnd, state.Data()))
-        return 0;
-    return state.GetInt(KilnerEditState::Modified) ? 1 : 0;
+    return TeskWindowState::Modified(wnd);
 }
 
 int TeskSetReadOnly(KilnerWnd wnd, int readOnly)
 {
-    IKilnerEditor* editor = TeskLibrary::Instance().Editor();
-    return editor ? editor->KilnerSetReadOnly(wnd, readOnly) : 0;
+    return TeskWindowState::SetReadOnly(wnd, readOnly);
 }
 
 int TeskSetTarget(KilnerWnd wnd, const char* name)

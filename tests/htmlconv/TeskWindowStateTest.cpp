@@ -1,4 +1,5 @@
 #include "TeskWindowState.h"
+#include "TeskMemory.h"
 #include "TeskReaderFixture.h"
 
 TEST_F(TeskReaderTest, LibraryWideFlagsReachOnlyLaterContexts)
@@ -104,4 +105,39 @@ TEST_F(TeskReaderTest, ModifiedAndReadOnlyGoToTheEditor)
     EXPECT_EQ(TeskSetReadOnly(wnd, 1), 1);
     EXPECT_EQ(model.KilnerIsReadOnly(wnd), 1);
     EXPECT_EQ(TeskInViewMode(wnd), 0);
+}
+
+TEST_F(TeskReaderTest, AFramesetTopIsModifiedWhenAnyFrameIsAndSetsAllFramesReadOnly)
+{
+    const KilnerWnd top = ReaderWindow();
+    const KilnerWnd left = ReaderWindow();
+    const KilnerWnd inner = ReaderWindow();
+    const KilnerWnd innerTop = ReaderWindow();
+    // top holds left and innerTop; innerTop's own frameset holds inner.
+    const auto frames = [](TeskFrameNode& node, std::initializer_list<KilnerWnd> windows) {
+        node.children = static_cast<TeskFrameNode*>(TeskMemory::MemAllocZero(windows.size() * sizeof(TeskFrameNode)));
+        node.childCount = int(windows.size());
+        int i = 0;
+        for (KilnerWnd w : windows)
+            node.children[i++] = TeskFrameNode{TeskFrameWindow, 0, 0, 0, 0, w, nullptr, 0, {}};
+    };
+    frames(Context(top)->frameSet, {left, innerTop});
+    frames(Context(innerTop)->frameSet, {inner});
+    library().SetTopWindow(left, top);
+    library().SetTopWindow(innerTop, top);
+    library().SetTopWindow(inner, innerTop);
+
+    for (KilnerWnd w : {top, left, inner, innerTop})
+        model.KilnerSetModified(w, 0);
+    EXPECT_EQ(TeskModified(top), 0);
+    model.KilnerSetModified(inner, 1);
+    EXPECT_EQ(TeskModified(top), 1) << "a frame two levels down";
+    EXPECT_EQ(TeskModified(left), 0);
+
+    EXPECT_EQ(TeskSetReadOnly(top, 0), 1);
+    EXPECT_EQ(model.KilnerIsReadOnly(top), 1) << "the top window stays read-only";
+    EXPECT_EQ(model.KilnerIsReadOnly(left), 0);
+    EXPECT_EQ(TeskSetReadOnly(top, 1), 1);
+    for (KilnerWnd w : {left, inner, innerTop})
+        EXPECT_EQ(model.KilnerIsReadOnly(w), 1);
 }
