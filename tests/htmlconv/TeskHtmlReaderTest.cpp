@@ -121,6 +121,31 @@ TEST_F(TeskReaderTest, AnAbortedParseKeepsWhatWasReadReportsCode4AndFails)
     library().Attach(&model, &prompt);
 }
 
+TEST_F(TeskReaderTest, TheAbortMessageShowsAtMost40CharactersOfTheWord)
+{
+    class CellRefusingModel : public ZKilnerDocumentModel
+    {
+    public:
+        int KilnerCreateTableCell(KilnerWnd, int, int, int) override { return 0; }
+    } refusing;
+    library().Attach(&refusing, &prompt);
+    const KilnerWnd wnd = refusing.CreateEditorWindow();
+    ASSERT_EQ(TeskInitialize(wnd, 0), 1);
+    // The word is text inside a table: the cell made for it is refused.
+    const QByteArray word = QByteArray(40, 'w') + QByteArray(20, 'x');
+    const QByteArray html = "<table>" + word;
+    const TeskGlobalMemory::Handle block = TeskGlobalMemory::Alloc(html.size());
+    std::memcpy(TeskGlobalMemory::Lock(block), html.constData(), size_t(html.size()));
+    TeskGlobalMemory::Unlock(block);
+    EXPECT_EQ(TeskRead(wnd, 1, nullptr, block, html.size(), nullptr), 0);
+    TeskGlobalMemory::Free(block);
+    const QByteArray message = library().GetContext(wnd)->lastMessage;
+    EXPECT_TRUE(message.endsWith("word: " + QByteArray(40, 'w') + ", word len: 60")) << message.constData();
+    library().ReleaseContextData(library().GetContext(wnd));
+    refusing.DestroyWindow(wnd);
+    library().Attach(&model, &prompt);
+}
+
 TEST_F(TeskReaderTest, ACaughtExceptionReleasesTheReadAndFails)
 {
     class ThrowingModel : public ZKilnerDocumentModel
