@@ -21,7 +21,7 @@ IKilnerEditor* OutputEditor()
     return TeskLibrary::Instance().Editor();
 }
 
-bool SameNoCase(const char* a, const char* b)
+bool FaceIs(const char* a, const char* b)
 {
     return qstricmp(a, b) == 0;
 }
@@ -160,7 +160,7 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
     const KilnerWnd wnd = context->editorWnd;
     const int length = int(std::strlen(text));
     if (length == 1 && text[0] == ' ' && g.listType == 2 &&
-        (SameNoCase(g.fontName, "Symbol") || SameNoCase(g.fontName, "wingdings")))
+        (FaceIs(g.fontName, "Symbol") || FaceIs(g.fontName, "wingdings")))
         return 1;
     HtmlTableLevel* level = CurrentTableLevel(data);
     int size = g.pointSize;

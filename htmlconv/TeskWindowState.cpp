@@ -12,7 +12,7 @@
 
 namespace {
 
-char* CopyText(const char* text)
+char* CopyTagText(const char* text)
 {
     const std::size_t n = text ? std::strlen(text) : 0;
     auto* copy = static_cast<char*>(TeskMemory::MemAlloc(n));
@@ -174,7 +174,7 @@ int TeskWindowState::AddTagRecord(TeskContext* context, int type, int id, const 
         }
         index = context->userTagCount++;
     }
-    char* copy = CopyText(text);
+    char* copy = CopyTagText(text);
     if (!copy)
         return -1;
     TeskTagRecord* record = TagRecord(context, index);
