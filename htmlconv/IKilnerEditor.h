@@ -216,6 +216,13 @@ public:
     virtual int KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value) = 0;
     virtual int KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent,
                                      int rightIndent, KilnerColor background, int flags) = 0;
+    // A paragraph format like `paraId` with one more property: its
+    // direction, its block value and height, its rule colour and height, the
+    // block box it lies in. Answer the format's id (-1 for an unknown one).
+    virtual int KilnerParaIdWithDirection(KilnerWnd wnd, int paraId, int direction) = 0;
+    virtual int KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight) = 0;
+    virtual int KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height) = 0;
+    virtual int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) = 0;
     // Tables while reading: an empty table (inside a cell or not) and its
     // cells by row and column; ids, 0 when refused.
     virtual int KilnerCreateTable(KilnerWnd wnd, int parentCell) = 0;

@@ -214,6 +214,18 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
         a.paraOptions = g.paraFlags;
         g.ruleWidth = 0;
         paraId = std::max(0, editor->KilnerCreateParaId(wnd, -1, 1, a, listRef, g.paraBackground));
+        const auto next = [&paraId](int id) {
+            if (id >= 0)
+                paraId = id;
+        };
+        if (g.blockHeight > 0)
+            next(editor->KilnerParaIdWithBlockSize(wnd, paraId, 0, g.blockHeight));
+        if (g.direction)
+            next(editor->KilnerParaIdWithDirection(wnd, paraId, g.direction));
+        if (g.ruleColor)
+            next(editor->KilnerParaIdWithRule(wnd, paraId, g.ruleColor, g.ruleColorValue));
+        if (g.blockBox)
+            next(editor->KilnerParaIdInBlockBox(wnd, paraId, g.blockBox));
     }
 
     int cellId = 0;

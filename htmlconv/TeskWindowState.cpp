@@ -31,8 +31,7 @@ bool WindowModified(IKilnerEditor* editor, KilnerWnd wnd)
 }
 
 // Visits every frame window of a frameset, and of the framesets of its frame windows.
-template <typename Visit>
-bool AnyFrame(const TeskFrameNode& node, Visit visit, int depth = 0)
+template <typename Visit> bool AnyFrame(const TeskFrameNode& node, Visit visit, int depth = 0)
 {
     if (depth > 64)
         return false; // a frameset that holds itself
@@ -65,7 +64,9 @@ int TeskWindowState::Modified(KilnerWnd wnd)
         return 0;
     const TeskContext* context = TeskLibrary::Instance().GetContext(wnd);
     if (IsFramesetTop(context))
-        return AnyFrame(context->frameSet, [&](KilnerWnd frame) { return WindowModified(editor, frame); }) ? 1 : 0;
+        return AnyFrame(context->frameSet, [&](KilnerWnd frame) { return WindowModified(editor, frame); })
+                   ? 1
+                   : 0;
     return WindowModified(editor, wnd) ? 1 : 0;
 }
 

@@ -1104,3 +1104,47 @@ int ZKilnerDocumentModel::KilnerCreateTableCell(KilnerWnd wnd, int tableId, int 
     Window* w = FindEditor(wnd);
     return w ? w->structure.AddCell(tableId, row, column) : 0;
 }
+
+// Paragraph formats with a property more -------------------------------------
+
+template <typename Change>
+int ZKilnerDocumentModel::DerivedFormat(KilnerWnd wnd, int paraId, Change change)
+{
+    Window* w = FindEditor(wnd);
+    const ZKilnerParaTable::Format* base = w ? w->formats.At(paraId) : nullptr;
+    if (!base)
+        return -1;
+    ZKilnerParaTable::Format format = *base;
+    change(format);
+    return w->formats.FindOrAdd(format);
+}
+
+int ZKilnerDocumentModel::KilnerParaIdWithDirection(KilnerWnd wnd, int paraId, int direction)
+{
+    Record("KilnerParaIdWithDirection", wnd, {paraId, direction});
+    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) { f.direction = direction; });
+}
+
+int ZKilnerDocumentModel::KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight)
+{
+    Record("KilnerParaIdWithBlockSize", wnd, {paraId, blockValue, blockHeight});
+    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) {
+        f.blockValue = blockValue;
+        f.blockHeight = blockHeight;
+    });
+}
+
+int ZKilnerDocumentModel::KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height)
+{
+    Record("KilnerParaIdWithRule", wnd, {paraId, qint64(color), height});
+    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) {
+        f.ruleColor = color;
+        f.ruleHeight = height;
+    });
+}
+
+int ZKilnerDocumentModel::KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox)
+{
+    Record("KilnerParaIdInBlockBox", wnd, {paraId, blockBox});
+    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) { f.blockBox = blockBox; });
+}

@@ -197,6 +197,10 @@ public:
     int KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value) override;
     int KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent, int rightIndent,
                              KilnerColor background, int flags) override;
+    int KilnerParaIdWithDirection(KilnerWnd wnd, int paraId, int direction) override;
+    int KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight) override;
+    int KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height) override;
+    int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) override;
     int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
     int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
 
@@ -209,6 +213,9 @@ private:
     void Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
                 const QByteArray& text = {});
     int SetFlagWord(KilnerWnd wnd, int word, int set, int mask);
+    // The id of the format `paraId` changed by `change`, -1 for an unknown one.
+    template <typename Change>
+    int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
     int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
     void FillLine(const Window& w, int line, char* record) const;
     std::intptr_t ControlMessage(Window& control, unsigned message, std::uintptr_t wparam,

@@ -275,6 +275,24 @@ TEST_F(TeskReaderTest, AlignmentOfParagraphsAndHeaders)
     };
     EXPECT_EQ(options(0), 1);
     EXPECT_EQ(options(1), 2);
+    EXPECT_EQ(model.Formats(wnd)->At(model.LineParaId(wnd, 1))->direction, 2);
     EXPECT_EQ(options(2), 2);
     EXPECT_EQ(options(3), 1);
+}
+
+TEST_F(TeskReaderTest, AStyledDivIsABlockBoxAndAPlainOneIsNot)
+{
+    const KilnerWnd wnd = ReaderWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<div>plain</div><div style=\"background: #FF0000; height: 30px\">boxed</div>"),
+              1);
+    const auto boxes = CallsOf("KilnerCreateBlockBox");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].args[1], 450) << "the height in twips";
+    const ZKilnerParaTable::Format* plain = model.Formats(wnd)->At(model.LineParaId(wnd, 0));
+    const ZKilnerParaTable::Format* boxed = model.Formats(wnd)->At(model.LineParaId(wnd, 1));
+    ASSERT_TRUE(plain && boxed);
+    EXPECT_EQ(plain->blockBox, 0);
+    EXPECT_GT(boxed->blockBox, 0);
+    EXPECT_EQ(boxed->background, 0x0000FFu);
+    EXPECT_EQ(CallsOf("KilnerCreateTextFrame").size(), 0);
 }
