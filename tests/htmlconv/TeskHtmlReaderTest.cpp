@@ -316,3 +316,20 @@ TEST_F(TeskReaderTest, HostileInputsAreReadToTheEnd)
     EXPECT_TRUE(DocumentText(windows[2]).contains(QStringLiteral("text")));
     EXPECT_EQ(DocumentText(windows[4]).trimmed(), QStringLiteral("before"));
 }
+
+TEST_F(TeskReaderTest, AMixedUtf8RunIsWrittenInPiecesWithTheCharacterSetOfItsFirstScript)
+{
+    const KilnerWnd wnd = ReaderWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"
+                            "<p>abc \xd7\xa2\xd7\x91 d</p>"),
+              1);
+    const auto wide = CallsOf("KilnerAppendTextW");
+    ASSERT_EQ(wide.size(), 1);
+    EXPECT_EQ(wide[0].text, QByteArray("\xd7\xa2\xd7\x91"));
+    const auto narrow = CallsOf("KilnerAppendText");
+    ASSERT_GE(narrow.size(), 2);
+    EXPECT_EQ(narrow[0].text, QByteArray("abc "));
+    EXPECT_EQ(wide[0].args[0], narrow[0].args[0]) << "one font for the whole run";
+    EXPECT_EQ(model.Fonts(wnd)->At(int(wide[0].args[0]))->charSet, 177);
+    EXPECT_EQ(model.LineUnicode(wnd, 0).mid(4, 2), (QVector<quint16>{0x05E2, 0x05D1}));
+}
