@@ -521,9 +521,24 @@ bool TeskReaderOutput::InCommaList(const char* list, const char* name)
 {
     if (!list || !name)
         return false;
-    const QByteArray wrappedList = ("," + QByteArray(list).left(1998) + ",").toLower();
-    const QByteArray wrappedName = ("," + QByteArray(name).left(1998) + ",").toLower();
-    return wrappedList.contains(wrappedName);
+    if (std::strchr(name, ',') || std::strlen(name) > 1998 || std::strlen(list) > 1998) {
+        // A name holding a comma matches items in a row: compare the
+        // wrapped texts as a whole.
+        const QByteArray wrappedList = ("," + QByteArray(list).left(1998) + ",").toLower();
+        const QByteArray wrappedName = ("," + QByteArray(name).left(1998) + ",").toLower();
+        return wrappedList.contains(wrappedName);
+    }
+    // Each item of the list against the name, without regard to case.
+    const std::size_t length = std::strlen(name);
+    for (const char* item = list;;) {
+        const char* end = std::strchr(item, ',');
+        const std::size_t itemLength = end ? std::size_t(end - item) : std::strlen(item);
+        if (itemLength == length && qstrnicmp(item, name, uint(length)) == 0)
+            return true;
+        if (!end)
+            return false;
+        item = end + 1;
+    }
 }
 
 int TeskReaderOutput::SaveParagraphFormat(HtmlData& data, int index, int direction)

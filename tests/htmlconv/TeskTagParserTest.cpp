@@ -2,6 +2,7 @@
 #include "TeskHeadElements.h"
 #include "TeskHtmlReader.h"
 #include "TeskReaderFixture.h"
+#include "TeskReaderOutput.h"
 #include "TeskStyleFonts.h"
 #include "TeskWindowState.h"
 
@@ -295,4 +296,21 @@ TEST_F(TeskReaderTest, AStyledDivIsABlockBoxAndAPlainOneIsNot)
     EXPECT_GT(boxed->blockBox, 0);
     EXPECT_EQ(boxed->background, 0x0000FFu);
     EXPECT_EQ(CallsOf("KilnerCreateTextFrame").size(), 0);
+}
+
+TEST(TeskReaderOutput, InCommaListMatchesWholeItemsWithoutRegardToCase)
+{
+    struct Case
+    {
+        const char* list;
+        const char* name;
+        bool in;
+    };
+    const Case cases[] = {
+        {"p,div,td", "DIV", true},   {"p,div,td", "di", false},    {"p,div,td", "p", true},
+        {"p,div,td", "td", true},    {"p,div,td", "", false},      {"p,,td", "", true},
+        {"p,div,td", "p,div", true}, {"p,div,td", "div,p", false}, {"", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TeskReaderOutput::InCommaList(c.list, c.name), c.in) << c.list << " / " << c.name;
 }
