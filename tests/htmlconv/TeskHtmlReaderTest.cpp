@@ -237,6 +237,11 @@ TEST_F(TeskReaderTest, AReadFromAnUninitialisedWindowLeavesNothingBehind)
     EXPECT_EQ(model.KilnerGetUserData(wnd), nullptr);
     EXPECT_EQ(library().RegisteredCount(), registered);
     EXPECT_FALSE(model.IsModified(wnd));
+
+    // A read that fails leaves nothing behind either.
+    EXPECT_EQ(TeskReadFromKilner(wnd, 0, nullptr, 0xBAD, 4), 0);
+    EXPECT_EQ(library().GetContext(wnd), nullptr);
+    EXPECT_EQ(model.KilnerGetUserData(wnd), nullptr);
 }
 
 TEST_F(TeskReaderTest, TheEndOfAReadAppliesTheBodyColoursAndGoesToTheAnchor)
