@@ -223,6 +223,9 @@ public:
     virtual int KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight) = 0;
     virtual int KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height) = 0;
     virtual int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) = 0;
+    // A font like `font` with a writing direction (1 left to right, 2 right
+    // to left); its id, -1 for an unknown font.
+    virtual int KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction) = 0;
     // Tables while reading: an empty table (inside a cell or not) and its
     // cells by row and column; ids, 0 when refused.
     virtual int KilnerCreateTable(KilnerWnd wnd, int parentCell) = 0;

@@ -174,6 +174,11 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
     int font = TeskStyleFonts::GetStyleFont(
         context, g.styleNumber, g.charFlags | (g.linkOpen ? TeskStyleFonts::HyperlinkStyle : 0), g.textColor,
         g.highlightColor, 0, g.htmlFontSize, size, g.fontName, data.runCharSet, g.letterSpacing);
+    if (g.charDirection) {
+        const int directed = editor->KilnerFontIdWithDirection(wnd, font, g.charDirection);
+        if (directed >= 0)
+            font = directed & 0xFFFF;
+    }
     if (g.objectId > 0)
         font = g.objectId;
     if (g.linkOpen)

@@ -1148,3 +1148,15 @@ int ZKilnerDocumentModel::KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int 
     Record("KilnerParaIdInBlockBox", wnd, {paraId, blockBox});
     return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) { f.blockBox = blockBox; });
 }
+
+int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction)
+{
+    Record("KilnerFontIdWithDirection", wnd, {font, direction});
+    Window* w = FindEditor(wnd);
+    const ZKilnerFontTable::Font* base = w ? w->fonts.At(font) : nullptr;
+    if (!base)
+        return -1;
+    ZKilnerFontTable::Font derived = *base;
+    derived.direction = direction;
+    return w->fonts.FindOrAdd(derived);
+}

@@ -201,6 +201,7 @@ public:
     int KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight) override;
     int KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height) override;
     int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) override;
+    int KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction) override;
     int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
     int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
 

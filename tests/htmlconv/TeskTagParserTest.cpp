@@ -91,6 +91,15 @@ TEST_F(TeskReaderTest, StyleAttributesReachTheFontOfTheText)
     EXPECT_EQ(big->typeface, QByteArray("Courier New"));
     EXPECT_GT(big->points, model.Fonts(wnd)->At(fonts[0])->points);
     EXPECT_NE(fonts[0], fonts[6]);
+
+    // A span's direction goes with the font of its text.
+    const KilnerWnd rtl = ReaderWindow();
+    ASSERT_EQ(ReadHtml(rtl, "a <span dir=rtl>b</span> <span>c</span>"), 1);
+    model.KilnerGetLineText(rtl, 0, text, fonts);
+    ASSERT_EQ(QByteArray(text), QByteArray("a b c"));
+    EXPECT_EQ(model.Fonts(rtl)->At(fonts[2])->direction, 2);
+    EXPECT_EQ(model.Fonts(rtl)->At(fonts[4])->direction, 0);
+    EXPECT_EQ(model.Fonts(rtl)->At(fonts[0])->direction, 0);
 }
 
 TEST_F(TeskReaderTest, RunsAreWrittenInPiecesOfAtMost80Characters)
