@@ -13,8 +13,8 @@ struct HtmlData;
 // element opens, so a level inherits what encloses it.
 struct HtmlGroup
 {
-    int pre = 0;           // the level lies inside pre text
-    int pointSize = 0;     // points of the level's text, 0 for the default
+    int pre = 0;       // the level lies inside pre text
+    int pointSize = 0; // points of the level's text, 0 for the default
     // Character format: 0x1 underline, 0x2 bold, 0x4 italic, 0x8 strike-through,
     // 0x10 superscript, 0x20 subscript, 0x10000 upper case.
     int charFlags = 0;
@@ -23,9 +23,106 @@ struct HtmlGroup
     int htmlFontSize = 0;
     char fontName[32] = {};
     int phraseCount = 0;
+    // The block level received text (0); a paragraph was closed in it (1).
     int blockFlags[2] = {0, 0};
     int scannerWord = 0;
     int inlineStyleWord = 0;
+
+    // The element that opened the level (names past 63 characters are cut).
+    static constexpr int TagNameSize = 64;
+    char tagName[TagNameSize] = {};
+    int dropText = 0;
+    int textareaLevel = -1;
+
+    // Paragraph format: from styleNumber to blockBox a paragraph element
+    // saves and restores (savedFormat) all but objectId and blockHeight.
+    int styleNumber = 0;
+    int letterSpacing = 0;
+    int charDirection = 0;
+    int objectId = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int lineSpacing = 0;
+    int leftIndent = 0;
+    int firstIndent = 0;
+    int rightIndent = 0;
+    int listBaseIndent = 0;
+    int shading = 0;
+    // Alignment in 0xC03 (1 centre, 2 right, 1024 left, 2048 justify), 8
+    // list item, 0x60000 paragraph spacing applied, 0x80000 continuation.
+    int paraFlags = 0;
+    int paraFlags2 = 0;
+    // Bits 0-2 list level, 3-5 list type, 6-8 header level, 9-11 block kind;
+    // 0x1000 form, 0x2000 list item, 0x4000 definition term.
+    int paraKind = 0;
+    int ruleWidth = 0;
+    int styleFlags = 0;
+    std::uint32_t paraBackground = 0xFFFFFF;
+    std::uint32_t ruleColor = 0;
+    int ruleColorValue = 20;
+    int blockHeight = 0;
+    int direction = 0;
+    int blockBox = 0;
+
+    int centred = 0;
+    int tableCell = 0;
+    int parentFrame = 0;
+    int listType = 0;
+    int listLevel = 0;
+    int listStart = 0;
+    int listItemCount = 0;
+    int listOwner = 0;
+    int numberingStyle = 0;
+    int listItemIndent = 0;
+    int numberOffset = 0;
+    int itemMargin = 0;
+    int itemHasText = 0;
+    int listSpacing = 0;
+    std::uint32_t numberColor = 0;
+    int linkOpen = 0;
+    int linkHasHref = 0;
+    int implicitList = 0;
+    int listId = 0;
+    int listOverrideId = 0;
+    // What a class attribute supplied (style sheets): flags and values.
+    int classFlags = 0;
+    int classFlags2 = 0;
+    int classDirection = 0;
+    int headerFlag = 0;
+    std::uint32_t inheritedBackground = 0xFFFFFF;
+    int divDirection = 0;
+    int textFrame = 0;
+    int frameObject = 0;
+    int divTable = 0;
+    int divLevel = -1;
+    int inlineDisplay = 0;
+    int forceParagraphEnd = 0;
+    int hidden = 0;
+
+    struct SavedFormat
+    {
+        int styleNumber, charFlags, letterSpacing, charDirection, spaceBefore, spaceAfter, lineSpacing,
+            leftIndent, firstIndent, rightIndent, listBaseIndent, shading, paraFlags, paraFlags2, paraKind,
+            ruleWidth, styleFlags, ruleColorValue, direction, blockBox;
+        std::uint32_t textColor, highlightColor, paraBackground, ruleColor;
+    };
+    SavedFormat savedFormat = {};
+
+    int& HasContent() { return blockFlags[0]; }
+    int& ParagraphClosed() { return blockFlags[1]; }
+};
+
+// One level of table nesting while reading: the editor's table and the
+// cell text is written into.
+struct HtmlTableLevel
+{
+    int tableId = 0;
+    int cellId = 0;
+    int row = -1;
+    int column = -1;
+    int rowOpen = 0;
+    int cellOpen = 0;
+    int rowHeight = 0;
 };
 
 // The character format of a level saved by a font or span element.
@@ -96,6 +193,50 @@ struct HtmlData
 
     int currentForm = -1;
     int currentField = -1;
+
+    // The pending text run: 8-bit characters (1 for a character above 255,
+    // whose UTF-16 value is in textRunWide), written out by the flush.
+    char textRun[BufferSize + 1] = {};
+    std::uint16_t textRunWide[BufferSize + 1] = {};
+    int runCharSet = 0;
+    int runHasWide = 0;
+
+    // Head and body, element state of the tag parser.
+    int inBody = 1;
+    int inHead = 0;
+    int inTitle = 0;
+    int skipText = 0;
+    int scriptIgnored = 0;
+    int divParagraph = 0;
+    int flushFirst = 0;
+    int extraParaFlags = 0;
+    int flagsToDrop = 0;
+    int reuseParagraph = 0;
+    int reuseParaId = 0;
+    int listCounter = 0;
+    int impliedWord = 0;
+    int pageOffset = 0;
+    int pageExtent = 0;
+    int leftMargin = 0;
+    int textAreaWidth = 0;
+    int rightToLeft = 0;
+    int inParagraph = 0;
+    int paragraphGroup = 0;
+    int lastTextFrame = 0;
+    int linkContentWritten = 0;
+    const char* anchorName = nullptr;
+
+    // Tables: the levels 0-18 and the innermost one open.
+    static constexpr int TableLevels = 19;
+    int tablesUsed = 0;
+    int inTable = 0;
+    int tableDepth = -1;
+    HtmlTableLevel tables[TableLevels];
+
+    // The format of the number of the list item being started.
+    int listNumberPoints = 0;
+    int listNumberStyle = 0;
+    char listNumberFont[32] = {};
 
     // Saved character formats: entries 0-99; the top index counts pushes
     // beyond them so that pops stay paired.

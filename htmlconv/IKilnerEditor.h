@@ -192,4 +192,73 @@ public:
     virtual KilnerWnd GetDlgItem(KilnerWnd dialog, int id) = 0;
     virtual int SetFocus(KilnerWnd wnd) = 0;
     virtual int HasScrollBar(KilnerWnd wnd, bool vertical) = 0;
+    // Reading HTML into a window (the in-memory editor's answers are in
+    // KilnerModelContract.md).
+    // A read begins: called before any other operation of the read.
+    virtual int KilnerMarkReadStart(KilnerWnd wnd, int value) = 0;
+    // The usable page width and height in twips.
+    virtual int KilnerGetPageExtent(KilnerWnd wnd, int section, int* width, int* height) = 0;
+    // A section's parameter; item 15 is the left margin in twips.
+    virtual int KilnerGetSectionParam(KilnerWnd wnd, int section, int item) = 0;
+    // Replaces the characters of an existing line (fonts may be null: the
+    // line's last font for every character); the line's format stays.
+    virtual int KilnerSetLineText(KilnerWnd wnd, int line, const char* text, const std::uint16_t* fonts) = 0;
+    virtual int KilnerSetModified(KilnerWnd wnd, int modified) = 0;
+    virtual int KilnerSetReadOnly(KilnerWnd wnd, int readOnly) = 0;
+    virtual int KilnerSetTextColor(KilnerWnd wnd, KilnerColor color, int reserved) = 0;
+    virtual int KilnerSetBackgroundColor(KilnerWnd wnd, KilnerColor color) = 0;
+    // Lays the document out again after a read; recalculates its tables.
+    virtual int KilnerReformat(KilnerWnd wnd, int reserved) = 0;
+    virtual int KilnerRecalcTables(KilnerWnd wnd) = 0;
+    virtual int KilnerIsFixedPitchFont(KilnerWnd wnd, const char* typeface) = 0;
+    // A text item of the document (10: the base URL).
+    virtual int KilnerSetDocumentString(KilnerWnd wnd, int item, const char* text) = 0;
+    // The background picture (0: none).
+    virtual int KilnerSetBkPicture(KilnerWnd wnd, int pictureId, int mode, int reserved) = 0;
+    // Replaces the document by the 8-bit text of a global memory block.
+    virtual int KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t block, int reserved, int reserved2,
+                                     int reserved3) = 0;
+    // The position (line * 65536 + column) of the first occurrence of a tag
+    // text, -1 when there is none; moving the caret there.
+    virtual int KilnerFindTagText(KilnerWnd wnd, const char* text) = 0;
+    virtual int KilnerGoToPosition(KilnerWnd wnd, int position, int select) = 0;
+    // The document's name into buffer (TeskNameSize bytes); 1 when it has one.
+    virtual int KilnerGetDocName(KilnerWnd wnd, int reserved, char* buffer) = 0;
+
+    // Lists: a list definition by name, its override, the text and numbering
+    // of one level, and the reference a paragraph of a level carries.
+    virtual int KilnerFindList(KilnerWnd wnd, const char* name) = 0;
+    virtual int KilnerCreateList(KilnerWnd wnd, int kind, int reserved, int reserved2, const char* name,
+                                 int simple, int reserved3) = 0;
+    virtual int KilnerCreateListOverride(KilnerWnd wnd, int kind, int reserved, int reserved2, int listId,
+                                         int reserved3, int reserved4) = 0;
+    virtual int KilnerSetListLevel(KilnerWnd wnd, int kind, int listId, int level, int start, int numbering,
+                                   int reserved, const char* text, int reserved2, int reserved3) = 0;
+    virtual int KilnerGetListRefWithStyle(KilnerWnd wnd, int overrideId, int level, int style) = 0;
+
+    // Objects of the text: a horizontal rule (width negative: per cent), a
+    // text frame, a frame's parameter, a block box. Each answers its id, 0
+    // when it could not be made.
+    virtual int KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved, int width, int height,
+                                           KilnerColor color, int flags) = 0;
+    virtual int KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width, int height,
+                                      int parentFrame, int borderWidth, KilnerColor borderColor, int flags,
+                                      int flags2, int reserved, int* frameId, int reserved2) = 0;
+    virtual int KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value) = 0;
+    virtual int KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent,
+                                     int rightIndent, KilnerColor background, int flags) = 0;
+    // A paragraph format like `paraId` with one more property: its
+    // direction, its block value and height, its rule colour and height, the
+    // block box it lies in. Answer the format's id (-1 for an unknown one).
+    virtual int KilnerParaIdWithDirection(KilnerWnd wnd, int paraId, int direction) = 0;
+    virtual int KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight) = 0;
+    virtual int KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height) = 0;
+    virtual int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) = 0;
+    // A font like `font` with a writing direction (1 left to right, 2 right
+    // to left); its id, -1 for an unknown font.
+    virtual int KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction) = 0;
+    // Tables while reading: an empty table (inside a cell or not) and its
+    // cells by row and column; ids, 0 when refused.
+    virtual int KilnerCreateTable(KilnerWnd wnd, int parentCell) = 0;
+    virtual int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) = 0;
 };

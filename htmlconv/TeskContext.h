@@ -3,6 +3,8 @@
 #include "IKilnerEditor.h"
 #include "TeskTables.h"
 
+struct HtmlData;
+
 // The per-window record of the library. The editor control attaches it to
 // its window as a zero-filled block (KilnerAllocUserData), so every member is
 // plain data that starts valid at zero; the library never constructs it.
@@ -115,7 +117,8 @@ struct TeskContext
 
     // State of a read and of a write, and the dialog exchange area: owned by
     // the reader, the writer and the dialogs; zero until they use them.
-    void* readState;
+    // Bit 0x1: a read from memory keeps fileName (the reformat command).
+    int readState;
     void* writeState;
     unsigned char* charMap; // 256 bytes: the translation of each input byte while charMapOn is set
     int charMapOn;
@@ -135,6 +138,14 @@ struct TeskContext
 
     // The path separator last chosen for this window.
     char pathSeparator[2];
+
+    // The read in progress (null between reads), and what a read leaves for
+    // its end: the document colours asked for by the body element.
+    HtmlData* currentRead;
+    KilnerColor pendingBkColor;
+    int textColorSet;
+    // The context was made for one read into a window without one.
+    int tempContext;
 };
 
 // Sizes of the form and field records of the form tables.

@@ -1,4 +1,5 @@
 #include "TeskLibrary.h"
+#include "TeskWindowState.h"
 
 #include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
@@ -413,9 +414,13 @@ int TeskLibrary::ReleaseContextData(TeskContext* context)
     if (!context)
         return 1;
     FreeFormTables(context);
-    TeskMemory::MemFree(context->userTags);
-    context->userTags = nullptr;
-    context->userTagCount = context->userTagCapacity = 0;
+    TeskWindowState::FreeTagRecords(context);
+    TeskMemory::MemFree(context->styleText);
+    context->styleText = nullptr;
+    context->styleTextLength = 0;
+    TeskMemory::MemFree(context->scriptText);
+    context->scriptText = nullptr;
+    context->scriptTextLength = 0;
     TeskMemory::MemFree(context->charMap);
     context->charMap = nullptr;
     context->charMapOn = 0;

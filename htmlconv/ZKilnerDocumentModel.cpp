@@ -1,6 +1,7 @@
 #include "ZKilnerDocumentModel.h"
 
 #include "TeskCodePage.h"
+#include "TeskGlobalMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,12 @@ struct ZKilnerDocumentModel::Window
     int docCharset = 0;
     QList<unsigned> commands;
     ZKilnerDocumentStructure structure;
+    ZKilnerListTable lists;
+    QMap<int, QByteArray> documentStrings;
+    QByteArray docName;
+    KilnerColor textColor = 0;
+    int bkPicture = 0;
+    int nextObjectId = 1;
 
     // A child control's own state, and the controls of a dialog.
     ZKilnerChildControl control;
@@ -373,6 +380,16 @@ int ZKilnerDocumentModel::KilnerIsReadOnly(KilnerWnd wnd)
     return (w && w->options.readOnly) ? 1 : 0;
 }
 
+int ZKilnerDocumentModel::KilnerSetReadOnly(KilnerWnd wnd, int readOnly)
+{
+    Record("KilnerSetReadOnly", wnd, {readOnly});
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    w->options.readOnly = readOnly != 0;
+    return 1;
+}
+
 int ZKilnerDocumentModel::KilnerEditorOp85(KilnerWnd wnd, int value, int extra)
 {
     Record("KilnerEditorOp85", wnd, {value, extra});
@@ -543,7 +560,8 @@ int ZKilnerDocumentModel::KilnerGetFontParam(KilnerWnd wnd, int font, int item)
     return item == 2 ? f->charSet : 0;
 }
 
-int ZKilnerDocumentModel::KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer, int charSet)
+int ZKilnerDocumentModel::KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer,
+                                              int charSet)
 {
     Record("KilnerTextToUnicode", wnd, {charSet});
     if (!FindEditor(wnd) || !text || !buffer)
@@ -706,6 +724,8 @@ int ZKilnerDocumentModel::KilnerGetLineText(KilnerWnd wnd, int line, char* text,
 int ZKilnerDocumentModel::Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId,
                                  int frameId)
 {
+    if (paraId == -1)
+        paraId = w->lines.last().paraId; // the format of the line being written
     if (!w->formats.At(paraId) || (cellId != 0 && !w->structure.CellById(cellId)) ||
         (frameId != 0 && !w->structure.HasTextFrame(frameId)))
         return 0;
@@ -805,4 +825,387 @@ int ZKilnerDocumentModel::HasScrollBar(KilnerWnd wnd, bool vertical)
     if (!w)
         return 0;
     return (vertical ? w->options.verticalScrollBar : w->options.horizontalScrollBar) ? 1 : 0;
+}
+
+// Reading ---------------------------------------------------------------------
+
+int ZKilnerDocumentModel::KilnerMarkReadStart(KilnerWnd wnd, int value)
+{
+    Record("KilnerMarkReadStart", wnd, {value});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetPageExtent(KilnerWnd wnd, int section, int* width, int* height)
+{
+    Record("KilnerGetPageExtent", wnd, {section});
+    if (!FindEditor(wnd))
+        return 0;
+    if (width)
+        *width = PageWidth;
+    if (height)
+        *height = PageHeight;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetSectionParam(KilnerWnd wnd, int section, int item)
+{
+    Record("KilnerGetSectionParam", wnd, {section, item});
+    return FindEditor(wnd) && item == 15 ? LeftMargin : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetLineText(KilnerWnd wnd, int line, const char* text,
+                                            const std::uint16_t* fonts)
+{
+    Record("KilnerSetLineText", wnd, {line}, QByteArray(text ? text : ""));
+    Window* w = FindEditor(wnd);
+    if (!w || !text || line < 0 || line >= w->lines.size())
+        return 0;
+    Line& l = w->lines[line];
+    const quint16 lastFont = l.fonts.isEmpty() ? 0 : l.fonts.last();
+    const int n = int(std::strlen(text));
+    for (int i = 0; i < n; ++i)
+        if (EndsLine(static_cast<unsigned char>(text[i])) && i != n - 1)
+            return 0; // a line end inside the line would split it
+    QVector<quint16> unicode(n), lineFonts(n);
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // A wide character kept in place keeps its UTF-16 value.
+        unicode[i] = (c == KilnerWidePlaceholder && i < l.unicode.size()) ? l.unicode[i] : c;
+        lineFonts[i] = fonts ? fonts[i] : lastFont;
+    }
+    const bool endedLine = !l.text.isEmpty() && EndsLine(static_cast<unsigned char>(l.text.back()));
+    const bool endsLine = n > 0 && EndsLine(static_cast<unsigned char>(text[n - 1]));
+    // A line end may go only from the line before an empty open last line,
+    // and come only to the last line.
+    const bool reopens =
+        endedLine && !endsLine && line == w->lines.size() - 2 && w->lines.last().text.isEmpty();
+    const bool closes = !endedLine && endsLine && line == w->lines.size() - 1;
+    if (endedLine != endsLine && !reopens && !closes)
+        return 0;
+    l.text = QByteArray(text, n);
+    l.unicode = unicode;
+    l.fonts = lineFonts;
+    if (reopens)
+        w->lines.removeLast(); // the mark is gone: the line is open again
+    else if (closes)
+        w->lines.append(Line{QByteArray(), {}, {}, l.paraId, l.cellId, l.frameId});
+    w->modified = true;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetModified(KilnerWnd wnd, int modified)
+{
+    Record("KilnerSetModified", wnd, {modified});
+    Window* w = FindEditor(wnd);
+    if (w)
+        w->modified = modified != 0;
+    return w ? 1 : 0;
+}
+
+bool ZKilnerDocumentModel::IsModified(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w && w->modified;
+}
+
+int ZKilnerDocumentModel::KilnerSetTextColor(KilnerWnd wnd, KilnerColor color, int reserved)
+{
+    Record("KilnerSetTextColor", wnd, {qint64(color), reserved});
+    Window* w = FindEditor(wnd);
+    if (w)
+        w->textColor = color;
+    return w ? 1 : 0;
+}
+
+KilnerColor ZKilnerDocumentModel::TextColor(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? w->textColor : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetBackgroundColor(KilnerWnd wnd, KilnerColor color)
+{
+    Record("KilnerSetBackgroundColor", wnd, {qint64(color)});
+    Window* w = FindEditor(wnd);
+    if (w)
+        w->background = color;
+    return w ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerReformat(KilnerWnd wnd, int reserved)
+{
+    Record("KilnerReformat", wnd, {reserved});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerRecalcTables(KilnerWnd wnd)
+{
+    Record("KilnerRecalcTables", wnd, {});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerIsFixedPitchFont(KilnerWnd wnd, const char* typeface)
+{
+    Record("KilnerIsFixedPitchFont", wnd, {}, QByteArray(typeface ? typeface : ""));
+    if (!FindEditor(wnd) || !typeface)
+        return 0;
+    const QByteArray face = QByteArray(typeface).toLower();
+    return face.startsWith("courier") || face.contains("mono") || face == "fixedsys" || face == "terminal" ||
+           face == "consolas" || face == "lucida console";
+}
+
+int ZKilnerDocumentModel::KilnerSetDocumentString(KilnerWnd wnd, int item, const char* text)
+{
+    Record("KilnerSetDocumentString", wnd, {item}, QByteArray(text ? text : ""));
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    w->documentStrings.insert(item, QByteArray(text ? text : ""));
+    return 1;
+}
+
+QByteArray ZKilnerDocumentModel::DocumentString(KilnerWnd wnd, int item) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? w->documentStrings.value(item) : QByteArray();
+}
+
+int ZKilnerDocumentModel::KilnerSetBkPicture(KilnerWnd wnd, int pictureId, int mode, int reserved)
+{
+    Record("KilnerSetBkPicture", wnd, {pictureId, mode, reserved});
+    Window* w = FindEditor(wnd);
+    if (!w || (pictureId != 0 && w->structure.Picture(pictureId).isNull()))
+        return 0;
+    w->bkPicture = pictureId;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t block, int reserved,
+                                               int reserved2, int reserved3)
+{
+    Record("KilnerLoadTextHandle", wnd, {qint64(block), reserved, reserved2, reserved3});
+    Window* w = FindEditor(wnd);
+    const char* text = w ? TeskGlobalMemory::Lock(block) : nullptr;
+    if (!text)
+        return 0;
+    const QByteArray content(text, int(qstrnlen(text, uint(TeskGlobalMemory::Size(block)))));
+    TeskGlobalMemory::Unlock(block);
+    w->lines = QVector<Line>(1);
+    w->structure = ZKilnerDocumentStructure();
+    w->lists = ZKilnerListTable();
+    w->caretLine = w->caretColumn = 0;
+    QVector<quint16> unicode;
+    for (char c : content)
+        unicode.append(quint16(static_cast<unsigned char>(c)));
+    return Append(w, unicode, 0, 0, 0, 0);
+}
+
+int ZKilnerDocumentModel::KilnerFindTagText(KilnerWnd wnd, const char* text)
+{
+    Record("KilnerFindTagText", wnd, {}, QByteArray(text ? text : ""));
+    const Window* w = FindEditor(wnd);
+    if (!w || !text || !*text)
+        return -1;
+    for (int i = 0; i < w->lines.size(); ++i) {
+        const int column = w->lines[i].text.indexOf(text);
+        if (column >= 0)
+            return i * 65536 + column;
+    }
+    return -1;
+}
+
+int ZKilnerDocumentModel::KilnerGoToPosition(KilnerWnd wnd, int position, int select)
+{
+    Record("KilnerGoToPosition", wnd, {position, select});
+    if (!FindEditor(wnd) || position < 0)
+        return 0;
+    SetCaret(wnd, position / 65536, position % 65536);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetDocName(KilnerWnd wnd, int reserved, char* buffer)
+{
+    Record("KilnerGetDocName", wnd, {reserved});
+    const Window* w = FindEditor(wnd);
+    if (!w || !buffer || w->docName.isEmpty() || w->docName.size() >= 300)
+        return 0;
+    std::memcpy(buffer, w->docName.constData(), size_t(w->docName.size()) + 1);
+    return 1;
+}
+
+void ZKilnerDocumentModel::SetDocName(KilnerWnd wnd, const QByteArray& name)
+{
+    if (Window* w = FindEditor(wnd))
+        w->docName = name;
+}
+
+// Lists -----------------------------------------------------------------------
+
+int ZKilnerDocumentModel::KilnerFindList(KilnerWnd wnd, const char* name)
+{
+    Record("KilnerFindList", wnd, {}, QByteArray(name ? name : ""));
+    const Window* w = FindEditor(wnd);
+    return w && name ? w->lists.Find(name) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerCreateList(KilnerWnd wnd, int kind, int reserved, int reserved2,
+                                           const char* name, int simple, int reserved3)
+{
+    Record("KilnerCreateList", wnd, {kind, reserved, reserved2, simple, reserved3},
+           QByteArray(name ? name : ""));
+    Window* w = FindEditor(wnd);
+    return w && name ? w->lists.Create(name) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerCreateListOverride(KilnerWnd wnd, int kind, int reserved, int reserved2,
+                                                   int listId, int reserved3, int reserved4)
+{
+    Record("KilnerCreateListOverride", wnd, {kind, reserved, reserved2, listId, reserved3, reserved4});
+    Window* w = FindEditor(wnd);
+    return w ? w->lists.CreateOverride(listId) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetListLevel(KilnerWnd wnd, int kind, int listId, int level, int start,
+                                             int numbering, int reserved, const char* text, int reserved2,
+                                             int reserved3)
+{
+    Record("KilnerSetListLevel", wnd, {kind, listId, level, start, numbering, reserved, reserved2, reserved3},
+           QByteArray(text ? text : ""));
+    Window* w = FindEditor(wnd);
+    return w && w->lists.SetLevel(listId, level, {start, numbering, QByteArray(text ? text : "")}) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetListRefWithStyle(KilnerWnd wnd, int overrideId, int level, int style)
+{
+    Record("KilnerGetListRefWithStyle", wnd, {overrideId, level, style});
+    Window* w = FindEditor(wnd);
+    return w ? w->lists.Reference(overrideId, level, style) : 0;
+}
+
+const ZKilnerListTable* ZKilnerDocumentModel::Lists(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? &w->lists : nullptr;
+}
+
+// Objects ---------------------------------------------------------------------
+
+int ZKilnerDocumentModel::KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved, int width, int height,
+                                                     KilnerColor color, int flags)
+{
+    Record("KilnerCreateHorizontalRule", wnd, {reserved, width, height, qint64(color), flags});
+    Window* w = FindEditor(wnd);
+    if (!w || width < -100 || height < 0)
+        return 0;
+    w->structure.AddRule({width, height, flags});
+    return w->nextObjectId++;
+}
+
+int ZKilnerDocumentModel::KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width,
+                                                int height, int parentFrame, int borderWidth,
+                                                KilnerColor borderColor, int flags, int flags2, int reserved,
+                                                int* frameId, int reserved2)
+{
+    Record("KilnerCreateTextFrame", wnd,
+           {kind, left, top, width, height, parentFrame, borderWidth, qint64(borderColor), flags, flags2,
+            reserved, reserved2});
+    Window* w = FindEditor(wnd);
+    if (frameId)
+        *frameId = 0;
+    if (!w || (parentFrame != 0 && !w->structure.HasTextFrame(parentFrame)))
+        return 0;
+    const int id =
+        w->structure.AddTextFrame(QRect(left, top, std::max(width, 0), std::abs(height)), parentFrame);
+    if (frameId)
+        *frameId = id;
+    return w->nextObjectId++;
+}
+
+int ZKilnerDocumentModel::KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value)
+{
+    Record("KilnerSetFrameParam", wnd, {frameObject, item, value});
+    return FindEditor(wnd) && frameObject > 0 ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent,
+                                               int rightIndent, KilnerColor background, int flags)
+{
+    Record("KilnerCreateBlockBox", wnd,
+           {parentBox, height, leftIndent, rightIndent, qint64(background), flags});
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    // The box starts at the line being written.
+    const int line = w->lines.size() - 1;
+    return w->structure.AddBlockBox({line, line, 0}, w->lines.size());
+}
+
+int ZKilnerDocumentModel::KilnerCreateTable(KilnerWnd wnd, int parentCell)
+{
+    Record("KilnerCreateTable", wnd, {parentCell});
+    Window* w = FindEditor(wnd);
+    return w ? w->structure.CreateTable(1, 1, parentCell) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column)
+{
+    Record("KilnerCreateTableCell", wnd, {tableId, row, column});
+    Window* w = FindEditor(wnd);
+    return w ? w->structure.AddCell(tableId, row, column) : 0;
+}
+
+// Paragraph formats with a property more -------------------------------------
+
+template <typename Change>
+int ZKilnerDocumentModel::DerivedFormat(KilnerWnd wnd, int paraId, Change change)
+{
+    Window* w = FindEditor(wnd);
+    const ZKilnerParaTable::Format* base = w ? w->formats.At(paraId) : nullptr;
+    if (!base)
+        return -1;
+    ZKilnerParaTable::Format format = *base;
+    change(format);
+    return w->formats.FindOrAdd(format);
+}
+
+int ZKilnerDocumentModel::KilnerParaIdWithDirection(KilnerWnd wnd, int paraId, int direction)
+{
+    Record("KilnerParaIdWithDirection", wnd, {paraId, direction});
+    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) { f.direction = direction; });
+}
+
+int ZKilnerDocumentModel::KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight)
+{
+    Record("KilnerParaIdWithBlockSize", wnd, {paraId, blockValue, blockHeight});
+    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) {
+        f.blockValue = blockValue;
+        f.blockHeight = blockHeight;
+    });
+}
+
+int ZKilnerDocumentModel::KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height)
+{
+    Record("KilnerParaIdWithRule", wnd, {paraId, qint64(color), height});
+    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) {
+        f.ruleColor = color;
+        f.ruleHeight = height;
+    });
+}
+
+int ZKilnerDocumentModel::KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox)
+{
+    Record("KilnerParaIdInBlockBox", wnd, {paraId, blockBox});
+    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) { f.blockBox = blockBox; });
+}
+
+int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction)
+{
+    Record("KilnerFontIdWithDirection", wnd, {font, direction});
+    Window* w = FindEditor(wnd);
+    const ZKilnerFontTable::Font* base = w ? w->fonts.At(font) : nullptr;
+    if (!base)
+        return -1;
+    ZKilnerFontTable::Font derived = *base;
+    derived.direction = direction;
+    return w->fonts.FindOrAdd(derived);
 }

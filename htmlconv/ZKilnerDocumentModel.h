@@ -1,12 +1,13 @@
 #pragma once
 
 #include "IKilnerEditor.h"
-#include "ZKilnerDownloader.h"
 #include "KilnerEditState.h"
 #include "ZKilnerDocumentStructure.h"
 #include "ZKilnerChildControl.h"
+#include "ZKilnerDownloader.h"
 #include "ZKilnerFontTable.h"
 #include "ZKilnerLineFacts.h"
+#include "ZKilnerListTable.h"
 #include "ZKilnerParaTable.h"
 
 #include <QByteArray>
@@ -93,6 +94,18 @@ public:
     ZKilnerDocumentStructure* Structure(KilnerWnd wnd);
     const ZKilnerDocumentStructure* Structure(KilnerWnd wnd) const;
 
+    // What reads left beside the text.
+    const ZKilnerListTable* Lists(KilnerWnd wnd) const;
+    QByteArray DocumentString(KilnerWnd wnd, int item) const;
+    KilnerColor TextColor(KilnerWnd wnd) const;
+    bool IsModified(KilnerWnd wnd) const;
+    // The document's name (KilnerGetDocName).
+    void SetDocName(KilnerWnd wnd, const QByteArray& name);
+    // Usable page size in twips (KilnerGetPageExtent); US letter less 1-inch margins by default.
+    static constexpr int PageWidth = 9360;
+    static constexpr int PageHeight = 12960;
+    static constexpr int LeftMargin = 1440;
+
     // The call log.
     const QList<Call>& Calls() const { return m_calls; }
     int CallCount(const QByteArray& name) const;
@@ -163,6 +176,48 @@ public:
     int SetFocus(KilnerWnd wnd) override;
     int HasScrollBar(KilnerWnd wnd, bool vertical) override;
 
+    int KilnerMarkReadStart(KilnerWnd wnd, int value) override;
+    int KilnerGetPageExtent(KilnerWnd wnd, int section, int* width, int* height) override;
+    int KilnerGetSectionParam(KilnerWnd wnd, int section, int item) override;
+    int KilnerSetLineText(KilnerWnd wnd, int line, const char* text, const std::uint16_t* fonts) override;
+    int KilnerSetModified(KilnerWnd wnd, int modified) override;
+    int KilnerSetReadOnly(KilnerWnd wnd, int readOnly) override;
+    int KilnerSetTextColor(KilnerWnd wnd, KilnerColor color, int reserved) override;
+    int KilnerSetBackgroundColor(KilnerWnd wnd, KilnerColor color) override;
+    int KilnerReformat(KilnerWnd wnd, int reserved) override;
+    int KilnerRecalcTables(KilnerWnd wnd) override;
+    int KilnerIsFixedPitchFont(KilnerWnd wnd, const char* typeface) override;
+    int KilnerSetDocumentString(KilnerWnd wnd, int item, const char* text) override;
+    int KilnerSetBkPicture(KilnerWnd wnd, int pictureId, int mode, int reserved) override;
+    int KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t block, int reserved, int reserved2,
+                             int reserved3) override;
+    int KilnerFindTagText(KilnerWnd wnd, const char* text) override;
+    int KilnerGoToPosition(KilnerWnd wnd, int position, int select) override;
+    int KilnerGetDocName(KilnerWnd wnd, int reserved, char* buffer) override;
+    int KilnerFindList(KilnerWnd wnd, const char* name) override;
+    int KilnerCreateList(KilnerWnd wnd, int kind, int reserved, int reserved2, const char* name, int simple,
+                         int reserved3) override;
+    int KilnerCreateListOverride(KilnerWnd wnd, int kind, int reserved, int reserved2, int listId,
+                                 int reserved3, int reserved4) override;
+    int KilnerSetListLevel(KilnerWnd wnd, int kind, int listId, int level, int start, int numbering,
+                           int reserved, const char* text, int reserved2, int reserved3) override;
+    int KilnerGetListRefWithStyle(KilnerWnd wnd, int overrideId, int level, int style) override;
+    int KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved, int width, int height, KilnerColor color,
+                                   int flags) override;
+    int KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width, int height,
+                              int parentFrame, int borderWidth, KilnerColor borderColor, int flags,
+                              int flags2, int reserved, int* frameId, int reserved2) override;
+    int KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value) override;
+    int KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent, int rightIndent,
+                             KilnerColor background, int flags) override;
+    int KilnerParaIdWithDirection(KilnerWnd wnd, int paraId, int direction) override;
+    int KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight) override;
+    int KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height) override;
+    int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) override;
+    int KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction) override;
+    int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
+    int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
+
 private:
     struct Window;
     struct Line;
@@ -172,6 +227,9 @@ private:
     void Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
                 const QByteArray& text = {});
     int SetFlagWord(KilnerWnd wnd, int word, int set, int mask);
+    // The id of the format `paraId` changed by `change`, -1 for an unknown one.
+    template <typename Change>
+    int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
     int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
     void FillLine(const Window& w, int line, char* record) const;
 

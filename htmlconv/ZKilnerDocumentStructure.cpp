@@ -1,5 +1,7 @@
 #include "ZKilnerDocumentStructure.h"
 
+#include <algorithm>
+
 namespace {
 // Bounds of one table.
 constexpr int TableRowsMax = 10000;
@@ -37,6 +39,36 @@ int ZKilnerDocumentStructure::CellId(int tableId, int row, int column) const
     if (!t || row < 0 || column < 0 || row >= t->rows || column >= t->columns)
         return 0;
     return t->cellIds[row * t->columns + column];
+}
+
+int ZKilnerDocumentStructure::AddCell(int tableId, int row, int column)
+{
+    const auto it = m_tables.find(tableId);
+    if (it == m_tables.end() || row < 0 || column < 0 || row >= TableRowsMax || column >= TableColumnsMax)
+        return 0;
+    Table& t = it.value();
+    if (row >= t.rows || column >= t.columns) {
+        const int rows = std::max(t.rows, row + 1);
+        const int columns = std::max(t.columns, column + 1);
+        QVector<int> ids(rows * columns, 0);
+        for (int r = 0; r < t.rows; ++r)
+            for (int c = 0; c < t.columns; ++c)
+                ids[r * columns + c] = t.cellIds[r * t.columns + c];
+        t.rows = rows;
+        t.columns = columns;
+        t.cellIds = ids;
+    }
+    int& id = t.cellIds[row * t.columns + column];
+    if (id == 0) {
+        Cell cell;
+        cell.id = m_nextCellId++;
+        cell.tableId = tableId;
+        cell.row = row;
+        cell.column = column;
+        m_cells.insert(cell.id, cell);
+        id = cell.id;
+    }
+    return id;
 }
 
 const ZKilnerDocumentStructure::Cell* ZKilnerDocumentStructure::CellById(int cellId) const

@@ -52,6 +52,10 @@ public:
     // A table of rows × columns cells, inside a cell of another table or not.
     int CreateTable(int rows, int columns, int parentCell = 0);
     int CellId(int tableId, int row, int column) const;
+    // The cell at row and column of a table, made when it is not there: the
+    // table grows to hold it (cells never made read as id 0). 0 past the
+    // table's bounds or for an unknown table.
+    int AddCell(int tableId, int row, int column);
     const Cell* CellById(int cellId) const;
     const Table* TableById(int tableId) const;
     // Spans a cell over rows and columns of its table; false past the table's edge.

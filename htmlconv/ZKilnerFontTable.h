@@ -23,6 +23,9 @@ public:
         int scalable = 0;
         int passThrough = 0;
         int charSet = 0;
+        // The writing direction a run gives its font: 0 none, 1 left to
+        // right, 2 right to left.
+        int direction = 0;
 
         bool operator==(const Font& other) const;
     };

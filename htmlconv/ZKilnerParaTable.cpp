@@ -4,12 +4,13 @@
 
 namespace {
 
-std::array<int, 14> ParaValues(const ZKilnerParaTable::Format& f)
+std::array<int, 20> ParaValues(const ZKilnerParaTable::Format& f)
 {
     const KilnerParaAttributes& a = f.attributes;
-    return {{a.leftIndent, a.rightIndent, a.firstIndent, a.tabId, a.borderId, a.paraFlags, a.shading,
-             a.paraFlags2, a.spaceBefore, a.spaceAfter, a.lineSpacing, a.paraOptions, f.listRef,
-             int(f.background)}};
+    return {{a.leftIndent,  a.rightIndent, a.firstIndent,    a.tabId,           a.borderId,
+             a.paraFlags,   a.shading,     a.paraFlags2,     a.spaceBefore,     a.spaceAfter,
+             a.lineSpacing, a.paraOptions, f.listRef,        int(f.background), f.direction,
+             f.blockValue,  f.blockHeight, int(f.ruleColor), f.ruleHeight,      f.blockBox}};
 }
 
 } // namespace

@@ -16,6 +16,15 @@ public:
         KilnerParaAttributes attributes;
         int listRef = 0;
         KilnerColor background = 0xFFFFFF;
+        // Given by the reader on top of the attributes: the direction (1
+        // left to right, 2 right to left), the block value and height, the
+        // rule colour and height, the block box the paragraph lies in.
+        int direction = 0;
+        int blockValue = 0;
+        int blockHeight = 0;
+        KilnerColor ruleColor = 0;
+        int ruleHeight = 0;
+        int blockBox = 0;
 
         bool operator==(const Format& other) const;
     };

@@ -1,9 +1,12 @@
 #include "tesk.h"
 
+#include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
+#include "TeskHtmlReader.h"
 #include "TeskLibrary.h"
 #include "TeskPaths.h"
 #include "TeskText.h"
+#include "TeskWindowState.h"
 
 #include <cstring>
 
@@ -165,4 +168,195 @@ int TeskGetCurPath(KilnerWnd wnd, char* buffer)
 int TeskInternetGet(KilnerWnd wnd, const char* url, const char* destination, int useCache)
 {
     return TeskDownloadCache::Instance().InternetGet(wnd, url, destination, useCache);
+}
+
+// Reading ---------------------------------------------------------------------
+
+int TeskRead(KilnerWnd wnd, int fromMemory, const char* fileName, std::uintptr_t memory, int memoryLength,
+             const char* anchorName)
+{
+    return TeskHtmlReader::Read(wnd, fromMemory, fileName, memory, memoryLength, anchorName);
+}
+
+int TeskReadFromKilner(KilnerWnd wnd, int fromFile, const char* fileName, std::uintptr_t memory,
+                       int byteCount)
+{
+    return TeskHtmlReader::ReadFromEditor(wnd, fromFile, fileName, memory, byteCount);
+}
+
+// Window state ----------------------------------------------------------------
+
+namespace {
+
+int ChangeBits(int value, int set, int bits)
+{
+    return set ? (value | bits) : (value & ~bits);
+}
+
+TeskContext* RootOf(TeskContext* context)
+{
+    return context && context->root ? context->root : context;
+}
+
+} // namespace
+
+int TeskSetFlags(KilnerWnd wnd, int set, int bits)
+{
+    TeskLibrary& library = TeskLibrary::Instance();
+    if (wnd == 0) {
+        library.SetDefaultFlags(ChangeBits(library.DefaultFlagsValue(), set, bits));
+        return library.DefaultFlagsValue();
+    }
+    TeskContext* context = library.ContextOrReport(wnd, true);
+    if (!context)
+        return 0;
+    context->flags = ChangeBits(context->flags, set, bits);
+    return context->flags;
+}
+
+int TeskSetFlags2(KilnerWnd wnd, int set, int bits)
+{
+    TeskLibrary& library = TeskLibrary::Instance();
+    if (wnd == 0) {
+        library.SetDefaultFlags2(ChangeBits(library.DefaultFlags2Value(), set, bits));
+        return library.DefaultFlags2Value();
+    }
+    TeskContext* context = library.ContextOrReport(wnd, true);
+    if (!context)
+        return 0;
+    context->flags2 = ChangeBits(context->flags2, set, bits);
+    return context->flags2;
+}
+
+int TeskInViewMode(KilnerWnd wnd)
+{
+    const TeskContext* root = TeskLibrary::Instance().GetRootContext(wnd);
+    return root ? root->viewMode : 0;
+}
+
+int TeskModified(KilnerWnd wnd)
+{
+    return TeskWindowState::Modified(wnd);
+}
+
+int TeskSetReadOnly(KilnerWnd wnd, int readOnly)
+{
+    return TeskWindowState::SetReadOnly(wnd, readOnly);
+}
+
+int TeskSetTarget(KilnerWnd wnd, const char* name)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
+    return context ? TeskWindowState::SetTarget(context, name) : 0;
+}
+
+int TeskGetTarget(KilnerWnd wnd, char* buffer)
+{
+    TeskContext* context = RootOf(TeskLibrary::Instance().ContextOrReport(wnd, true));
+    if (!context)
+        return 0;
+    TeskText::CopyOut(buffer, TeskLegacyBufferSize, context->target);
+    return 1;
+}
+
+int TeskSetFrameName(KilnerWnd wnd, const char* name)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, false);
+    if (!context)
+        return 0;
+    TeskText::CopyOut(context->frameName, TeskLongTextSize, name ? name : "");
+    return 1;
+}
+
+int TeskGetFrameName(KilnerWnd wnd, char* buffer)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, false);
+    if (!context)
+        return 0;
+    TeskText::CopyOut(buffer, TeskLegacyBufferSize, context->frameName);
+    return 1;
+}
+
+int TeskSetDefaultTarget(KilnerWnd wnd, const char* name)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, false);
+    if (!context)
+        return 0;
+    TeskText::CopyOut(context->defaultTarget, TeskLongTextSize, name ? name : "");
+    return 1;
+}
+
+int TeskSetActiveWnd(KilnerWnd wnd)
+{
+    TeskContext* root = RootOf(TeskLibrary::Instance().ContextOrReport(wnd, true));
+    if (!root)
+        return 0;
+    root->activeWnd = wnd;
+    return 1;
+}
+
+KilnerWnd TeskGetActiveWnd(KilnerWnd wnd)
+{
+    const TeskContext* root = RootOf(TeskLibrary::Instance().ContextOrReport(wnd, true));
+    return root ? root->activeWnd : 0;
+}
+
+int TeskSetDocTitle(KilnerWnd wnd, const char* title)
+{
+    TeskContext* root = RootOf(TeskLibrary::Instance().ContextOrReport(wnd, true));
+    if (!root)
+        return 0;
+    TeskText::CopyOut(root->docTitle, TeskNameSize, title ? title : "");
+    return 1;
+}
+
+int TeskGetUsfList(KilnerWnd wnd)
+{
+    const TeskContext* root = RootOf(TeskLibrary::Instance().ContextOrReport(wnd, true));
+    return root ? root->usfList : 0;
+}
+
+int TeskSetUserTag(KilnerWnd wnd, int id, const char* text)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
+    return context ? TeskWindowState::SetUserTag(context, id, text) : 0;
+}
+
+int TeskGetUserTag(KilnerWnd wnd, int id, char* buffer)
+{
+    return TeskGetTagData(wnd, TeskWindowState::UserTagType, id, 0, nullptr, nullptr, buffer, nullptr) >= 0
+               ? 1
+               : 0;
+}
+
+int TeskGetTagData(KilnerWnd wnd, int type, int id, int start, int* value1, int* value2, char* text1,
+                   char* text2)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
+    if (!context)
+        return -1;
+    const int index = TeskWindowState::FindTagRecord(context, type, id, start);
+    const TeskTagRecord* record = TeskWindowState::TagRecord(context, index);
+    if (!record)
+        return -1;
+    if (value1)
+        *value1 = record->value1;
+    if (value2)
+        *value2 = record->value2;
+    TeskText::CopyOut(text1, TeskLegacyBufferSize, record->text1 ? record->text1 : "");
+    TeskText::CopyOut(text2, TeskLegacyBufferSize, record->text2 ? record->text2 : "");
+    return index;
+}
+
+int TeskPositionName(KilnerWnd wnd, const char* name)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
+    return context ? TeskWindowState::PositionName(context, name) : 0;
+}
+
+int TeskClearWindow(KilnerWnd wnd)
+{
+    TeskContext* context =
+        TeskLibrary::Instance().ContextOrReport(wnd, true, "Html Not initialized(TeskClearWindow)!");
+    return context ? TeskWindowState::ClearWindow(context) : 0;
 }

@@ -15,6 +15,12 @@
 //   TeskIsLocalFile 108, TeskGetCurPath 109, TeskSetPictFileBase2 112,
 //   TeskSetDownloadDir2 113, TeskSetPictPrefix 115, TeskSetPictFolder 116,
 //   TeskSetImageSrcFolder 117.
+// The reader and window-state exports (TeskRead, TeskReadFromKilner,
+// TeskSetFlags, TeskSetFlags2, TeskInViewMode, TeskModified, TeskSetReadOnly,
+// TeskSetTarget, TeskGetTarget, TeskSetFrameName, TeskGetFrameName,
+// TeskSetDefaultTarget, TeskSetActiveWnd, TeskGetActiveWnd, TeskSetDocTitle,
+// TeskGetUsfList, TeskSetUserTag, TeskGetUserTag, TeskGetTagData,
+// TeskPositionName, TeskClearWindow) are bound by name.
 // TeskGetLastMessageSized has no ordinal: it is the form of
 // TeskGetLastMessage that knows its buffer's size.
 
@@ -60,3 +66,41 @@ TESK_EXPORT int TeskGetCurPath(KilnerWnd wnd, char* buffer);
 // Fetches a URL into `destination` (overwritten), through the process-wide
 // cache when `useCache`; 0 when downloads are forbidden or fail.
 TESK_EXPORT int TeskInternetGet(KilnerWnd wnd, const char* url, const char* destination, int useCache);
+
+// Reading HTML into a window: from the named file or URL (from memory 0) or
+// from the first memory length bytes of a global memory block; the caret
+// goes to the anchor named last when there is one. 1 for a completed read.
+TESK_EXPORT int TeskRead(KilnerWnd wnd, int fromMemory, const char* fileName, std::uintptr_t memory,
+                         int memoryLength, const char* anchorName);
+// As TeskRead, also for a window that was never initialised (it is left so).
+TESK_EXPORT int TeskReadFromKilner(KilnerWnd wnd, int fromFile, const char* fileName, std::uintptr_t memory,
+                                   int byteCount);
+
+// Window state. The option bits of the window's context (window 0: the
+// default of contexts made later); set 1 adds the bits, 0 clears them;
+// answers the bits after the change.
+TESK_EXPORT int TeskSetFlags(KilnerWnd wnd, int set, int bits);
+TESK_EXPORT int TeskSetFlags2(KilnerWnd wnd, int set, int bits);
+TESK_EXPORT int TeskInViewMode(KilnerWnd wnd);
+TESK_EXPORT int TeskModified(KilnerWnd wnd);
+TESK_EXPORT int TeskSetReadOnly(KilnerWnd wnd, int readOnly);
+// Texts copied out fill at most TeskLegacyBufferSize bytes with the terminator.
+TESK_EXPORT int TeskSetTarget(KilnerWnd wnd, const char* name);
+TESK_EXPORT int TeskGetTarget(KilnerWnd wnd, char* buffer);
+TESK_EXPORT int TeskSetFrameName(KilnerWnd wnd, const char* name);
+TESK_EXPORT int TeskGetFrameName(KilnerWnd wnd, char* buffer);
+TESK_EXPORT int TeskSetDefaultTarget(KilnerWnd wnd, const char* name);
+TESK_EXPORT int TeskSetActiveWnd(KilnerWnd wnd);
+TESK_EXPORT KilnerWnd TeskGetActiveWnd(KilnerWnd wnd);
+TESK_EXPORT int TeskSetDocTitle(KilnerWnd wnd, const char* title);
+TESK_EXPORT int TeskGetUsfList(KilnerWnd wnd);
+// User tags: an empty text removes the tag.
+TESK_EXPORT int TeskSetUserTag(KilnerWnd wnd, int id, const char* text);
+TESK_EXPORT int TeskGetUserTag(KilnerWnd wnd, int id, char* buffer);
+// The index of the first tag-data record at or after start of that type and
+// id, or -1; each out argument may be null.
+TESK_EXPORT int TeskGetTagData(KilnerWnd wnd, int type, int id, int start, int* value1, int* value2,
+                               char* text1, char* text2);
+// Moves the caret to a named anchor: 1 when found.
+TESK_EXPORT int TeskPositionName(KilnerWnd wnd, const char* name);
+TESK_EXPORT int TeskClearWindow(KilnerWnd wnd);

@@ -106,9 +106,10 @@ TEST_F(TeskDownloads, CachedFilesLiveInAPrivateFolderUnderTheDownloadFolder)
     const QFileInfo file(TeskDownloadCache::Instance().FileAt(0));
     ASSERT_TRUE(file.exists());
     const QFileInfo privateFolder(file.absolutePath());
-    EXPECT_EQ(QFileInfo(privateFolder.absolutePath()).canonicalFilePath(), QFileInfo(folder.path()).canonicalFilePath());
-    EXPECT_EQ(privateFolder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                             | QFile::WriteOther | QFile::ExeOther),
+    EXPECT_EQ(QFileInfo(privateFolder.absolutePath()).canonicalFilePath(),
+              QFileInfo(folder.path()).canonicalFilePath());
+    EXPECT_EQ(privateFolder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
               QFile::Permissions());
     EXPECT_FALSE(file.fileName().startsWith(QStringLiteral("TESK") + QString::number(0)));
 
@@ -125,7 +126,10 @@ TEST_F(TeskDownloads, RefusedAndFailedDownloadsAnswerZero)
     const struct
     {
         QByteArray url;
-    } cases[] = {{Url("/slow")}, {Url("/huge")}, {Url("/missing")}, {QByteArray("ftp://127.0.0.1/x")},
+    } cases[] = {{Url("/slow")},
+                 {Url("/huge")},
+                 {Url("/missing")},
+                 {QByteArray("ftp://127.0.0.1/x")},
                  {QByteArray("not a url")}};
     for (const auto& c : cases) {
         QElapsedTimer clock;
@@ -149,8 +153,8 @@ TEST_F(TeskDownloads, RefusedAndFailedDownloadsAnswerZero)
 TEST_F(TeskDownloads, TheCacheGrowsPastTwoThousandEntriesKeepingTheirFiles)
 {
     // Thousands of small files: in memory where the system offers it.
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                              : QDir::tempPath();
+    const QString base =
+        QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     QTemporaryDir sources(base + QStringLiteral("/tesk-sources-XXXXXX"));
     QTemporaryDir downloads(base + QStringLiteral("/tesk-downloads-XXXXXX"));
     ASSERT_TRUE(sources.isValid());
@@ -181,3 +185,30 @@ TEST_F(TeskDownloads, TheCacheGrowsPastTwoThousandEntriesKeepingTheirFiles)
 }
 
 } // namespace
+
+TEST_F(TeskDownloads, ANameRelativeToAUrlDocumentIsJoinedAndFetched)
+{
+    const QByteArray first = Url("/docs/a.htm");
+    ASSERT_EQ(TeskRead(wnd, 0, first.constData(), 0, 0, nullptr), 1);
+    EXPECT_EQ(model.LineTextOf(wnd, 0), QByteArray("content of /docs/a.htm"));
+    EXPECT_STREQ(library().GetContext(wnd)->fileName, first.constData());
+
+    // A read adds to the document: the window is emptied first.
+    ASSERT_EQ(TeskClearWindow(wnd), 1);
+    ASSERT_EQ(TeskRead(wnd, 0, "b.htm", 0, 0, nullptr), 1);
+    EXPECT_EQ(model.LineTextOf(wnd, 0), QByteArray("content of /docs/b.htm"));
+    EXPECT_EQ(Requests("/docs/b.htm"), 1);
+    EXPECT_STREQ(library().GetContext(wnd)->fileName, Url("/docs/b.htm").constData());
+
+    // A name that is a file of this machine is read from disk even then.
+    QFile local(folder.filePath(QStringLiteral("local.htm")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("from the disk");
+    local.close();
+    ASSERT_EQ(TeskClearWindow(wnd), 1);
+    ASSERT_EQ(TeskRead(wnd, 0, QFile::encodeName(local.fileName()).constData(), 0, 0, nullptr), 1);
+    EXPECT_EQ(model.LineTextOf(wnd, 0), QByteArray("from the disk"));
+
+    // A download that fails fails the read.
+    EXPECT_EQ(TeskRead(wnd, 0, Url("/missing").constData(), 0, 0, nullptr), 0);
+}

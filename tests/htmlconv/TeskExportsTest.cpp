@@ -46,7 +46,28 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskSetDownloadDir2",
                              "TeskIsHttpFile",
                              "TeskIsLocalFile",
-                             "TeskGetCurPath"};
+                             "TeskGetCurPath",
+                             "TeskRead",
+                             "TeskReadFromKilner",
+                             "TeskSetFlags",
+                             "TeskSetFlags2",
+                             "TeskInViewMode",
+                             "TeskModified",
+                             "TeskSetReadOnly",
+                             "TeskSetTarget",
+                             "TeskGetTarget",
+                             "TeskSetFrameName",
+                             "TeskGetFrameName",
+                             "TeskSetDefaultTarget",
+                             "TeskSetActiveWnd",
+                             "TeskGetActiveWnd",
+                             "TeskSetDocTitle",
+                             "TeskGetUsfList",
+                             "TeskSetUserTag",
+                             "TeskGetUserTag",
+                             "TeskGetTagData",
+                             "TeskPositionName",
+                             "TeskClearWindow"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;

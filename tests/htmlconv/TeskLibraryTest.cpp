@@ -44,7 +44,8 @@ TEST_F(TeskInit, AnInteractiveContextStartsWithTheLibraryDefaults)
     EXPECT_STREQ(c->windowId, "Top");
     EXPECT_STREQ(c->pictFileBase, "TESK_");
     // Fields later readers and writers own start at zero.
-    EXPECT_EQ(c->readState, nullptr);
+    EXPECT_EQ(c->readState, 0);
+    EXPECT_EQ(c->currentRead, nullptr);
     EXPECT_EQ(c->charMap, nullptr);
     EXPECT_EQ(c->styleText, nullptr);
     for (int open : c->liOpen)

@@ -1,0 +1,278 @@
+#include "TeskHeadElements.h"
+
+#include "HtmlData.h"
+#include "TeskCharFormat.h"
+#include "TeskColors.h"
+#include "TeskContext.h"
+#include "TeskLibrary.h"
+#include "TeskMemory.h"
+#include "TeskPaths.h"
+#include "TeskReaderOutput.h"
+#include "TeskTagParser.h"
+#include "TeskText.h"
+#include "TeskWindowState.h"
+#include "tesk.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void EmptyRun(HtmlData& data)
+{
+    data.textRunLength = 0;
+    data.textRun[0] = 0;
+}
+
+} // namespace
+
+int TeskHeadElements::Process(TeskContext* context, HtmlData& data)
+{
+    const char* tag = data.word;
+    const bool opening = data.opening != 0;
+    if (qstricmp(tag, "head") == 0) {
+        data.inBody = opening ? 0 : 1;
+        data.inHead = opening ? 1 : 0;
+        EmptyRun(data);
+        return TeskTagParser::Continue;
+    }
+    if (qstricmp(tag, "title") == 0)
+        return Title(context, data);
+    if (qstricmp(tag, "base") == 0) {
+        if (opening) {
+            char href[TeskTagParser::ValueSize];
+            if (TeskTagParser::Attribute(context, data, "href", href) && href[0]) {
+                TeskLibrary::Instance().NotifyHost(context, NotifyBase, context->editorWnd,
+                                                   reinterpret_cast<std::intptr_t>(href));
+                TeskLibrary::Instance().Editor()->KilnerSetDocumentString(context->editorWnd, 10, href);
+                TeskText::CopyOut(context->baseUrl, TeskLongTextSize, href);
+            }
+            TeskTagParser::PopGroup(data);
+        }
+        return TeskTagParser::Continue;
+    }
+    if (qstricmp(tag, "basefont") == 0) {
+        if (opening) {
+            char size[TeskTagParser::ValueSize];
+            context->baseFontSize =
+                TeskTagParser::Attribute(context, data, "size", size) ? std::atoi(size) : 0;
+            TeskTagParser::PopGroup(data);
+        }
+        return TeskTagParser::Continue;
+    }
+    if (qstricmp(tag, "meta") == 0)
+        return opening ? Meta(context, data) : TeskTagParser::Continue;
+    if (qstricmp(tag, "body") == 0)
+        return Body(context, data);
+    if (qstricmp(tag, "script") == 0)
+        return Script(context, data);
+    if (qstricmp(tag, "style") == 0) {
+        if (opening) {
+            data.skipMode |= HtmlData::SkipStyle;
+            data.skipText = 1;
+        } else {
+            data.skipMode &= ~HtmlData::SkipStyle;
+            TeskTagParser::PopGroup(data);
+            data.skipText = 0;
+        }
+        return TeskTagParser::Continue;
+    }
+    if (qstricmp(tag, "link") == 0)
+        return opening ? Link(context, data) : TeskTagParser::Continue;
+    return -1;
+}
+
+int TeskHeadElements::AppendStyleText(TeskContext* context, const char* text, int length)
+{
+    if (!context || length <= 0 || context->styleTextLength + length > SheetMax)
+        return 0;
+    auto* grown = static_cast<char*>(
+        TeskMemory::MeReAlloc(context->styleText, std::size_t(context->styleTextLength + length + 10)));
+    if (!grown)
+        return 0;
+    std::memcpy(grown + context->styleTextLength, text, std::size_t(length));
+    context->styleTextLength += length;
+    grown[context->styleTextLength] = 0;
+    context->styleText = grown;
+    return 1;
+}
+
+int TeskHeadElements::AppendScriptText(TeskContext* context, const char* text, int length)
+{
+    if (!context || length <= 0 || context->scriptTextLength + length > SheetMax)
+        return 0;
+    auto* grown = static_cast<char*>(
+        TeskMemory::MeReAlloc(context->scriptText, std::size_t(context->scriptTextLength + length)));
+    if (!grown)
+        return 0;
+    std::memcpy(grown + context->scriptTextLength, text, std::size_t(length));
+    context->scriptTextLength += length;
+    grown[context->scriptTextLength] = 0;
+    context->scriptText = grown;
+    return 1;
+}
+
+int TeskHeadElements::Title(TeskContext* context, HtmlData& data)
+{
+    if (!data.inHead)
+        return TeskTagParser::Continue;
+    if (data.opening && !data.closing) {
+        EmptyRun(data);
+        data.inTitle = 1;
+        data.inBody = 0;
+        return TeskTagParser::Continue;
+    }
+    data.textRun[data.textRunLength] = 0;
+    if (context->editorWnd == context->topWnd)
+        TeskLibrary::Instance().NotifyHost(context, NotifyTitle, context->editorWnd,
+                                           reinterpret_cast<std::intptr_t>(data.textRun));
+    TeskText::CopyOut(context->docTitle, TeskNameSize, data.textRun);
+    TeskTagParser::PopGroup(data);
+    EmptyRun(data);
+    data.inTitle = 0;
+    data.inBody = 1;
+    return TeskTagParser::Continue;
+}
+
+int TeskHeadElements::Body(TeskContext* context, HtmlData& data)
+{
+    IKilnerEditor* editor = TeskLibrary::Instance().Editor();
+    if (data.inBody) {
+        HtmlGroup& g = data.Group();
+        if (!data.atParagraphStart || g.textFrame) {
+            data.textRun[data.textRunLength++] = char(context->paraChar);
+            data.textRun[data.textRunLength] = 0;
+            if (!TeskReaderOutput::FlushTextRun(context, &data))
+                return TeskTagParser::Stop;
+            if (data.lastTextFrame) {
+                data.Group().textFrame = 0;
+                if (!TeskReaderOutput::EmitControlChar(context, data, context->paraChar, true))
+                    return TeskTagParser::Stop;
+            }
+        }
+    }
+    if (!data.opening) {
+        TeskTagParser::PopGroup(data);
+        return TeskTagParser::Continue;
+    }
+    char value[TeskTagParser::ValueSize];
+    if (TeskTagParser::Attribute(context, data, "background", value) && value[0]) {
+        // Background pictures are not loaded yet; the host hears of one.
+        TeskLibrary::Instance().NotifyHost(context, NotifyBackground, context->editorWnd, 0);
+    }
+    if (TeskTagParser::Attribute(context, data, "bgcolor", value) && value[0]) {
+        context->pendingBkColor = TeskColors::ParseColor(value);
+        context->bkColorSet = 1;
+    }
+    if (context->bkColorSet)
+        editor->KilnerSetBackgroundColor(context->editorWnd, context->pendingBkColor);
+    if (TeskTagParser::Attribute(context, data, "text", value) && value[0]) {
+        context->textColor = TeskColors::ParseColor(value);
+        context->textColorSet = 1;
+    }
+    TeskTagParser::ApplyTagStyle(context, data);
+    const HtmlGroup body = data.Group();
+    for (int i = 0; i < data.currentGroup; ++i) {
+        HtmlGroup& below = data.groups[std::size_t(i)];
+        std::memcpy(below.fontName, body.fontName, sizeof below.fontName);
+        below.htmlFontSize = body.htmlFontSize;
+        below.pointSize = body.pointSize;
+        below.charFlags = body.charFlags;
+        below.textColor = body.textColor;
+        below.highlightColor = body.highlightColor;
+        below.letterSpacing = body.letterSpacing;
+    }
+    data.inBody = 1;
+    data.atParagraphStart = 1;
+    return TeskTagParser::Continue;
+}
+
+int TeskHeadElements::Meta(TeskContext* context, HtmlData& data)
+{
+    char value[TeskTagParser::ValueSize];
+    int record = -1;
+    if (TeskTagParser::Attribute(context, data, "http-equiv", value))
+        record = TeskWindowState::AddTagRecord(context, MetaTagType, 1, value);
+    else if (TeskTagParser::Attribute(context, data, "name", value))
+        record = TeskWindowState::AddTagRecord(context, MetaTagType, 2, value);
+    if (record >= 0 && TeskTagParser::Attribute(context, data, "content", value)) {
+        TeskTagRecord* tag = TeskWindowState::TagRecord(context, record);
+        const std::size_t n = std::strlen(value);
+        if (auto* copy = static_cast<char*>(TeskMemory::MemAlloc(n))) {
+            std::memcpy(copy, value, n + 1);
+            tag->text2 = copy;
+        }
+        TeskCharFormat::ReadMetaCharset(context, data, value);
+        data.nextCharSet = context->charSet;
+        data.runCharSet = context->charSet;
+    }
+    char id[TeskTagParser::ValueSize];
+    if (TeskTagParser::Attribute(context, data, "UserTagId", id) && id[0] &&
+        TeskTagParser::Attribute(context, data, "UserTagData", value))
+        TeskWindowState::SetUserTag(context, std::atoi(id), value);
+    return TeskTagParser::Continue;
+}
+
+int TeskHeadElements::Script(TeskContext* context, HtmlData& data)
+{
+    context->usfList |= 0x10;
+    if (data.opening && !data.closing) {
+        data.skipMode |= HtmlData::SkipScript;
+        data.skipText = 1;
+        data.scriptIgnored = 1;
+        char language[TeskTagParser::ValueSize];
+        if (TeskTagParser::Attribute(context, data, "language", language) &&
+            (qstricmp(language, "JavaScript") == 0 || qstricmp(language, "JScript") == 0))
+            data.scriptIgnored = 0;
+        if (data.scriptIgnored)
+            context->scriptAllowed = 0;
+        return TeskTagParser::Continue;
+    }
+    data.skipMode &= ~HtmlData::SkipScript;
+    TeskTagParser::PopGroup(data);
+    data.skipText = 0;
+    return TeskTagParser::Continue;
+}
+
+int TeskHeadElements::Link(TeskContext* context, HtmlData& data)
+{
+    char media[TeskTagParser::ValueSize];
+    char rel[TeskTagParser::ValueSize];
+    char href[TeskTagParser::ValueSize];
+    const bool print =
+        TeskTagParser::Attribute(context, data, "media", media) && qstricmp(media, "print") == 0;
+    const bool sheet =
+        TeskTagParser::Attribute(context, data, "rel", rel) && qstricmp(rel, "stylesheet") == 0;
+    if (!print && sheet && TeskTagParser::Attribute(context, data, "href", href) && href[0]) {
+        QByteArray sheetText;
+        char path[TeskLongTextSize];
+        TeskPaths::JoinUrl(context->fileName[0] ? context->fileName : "", href, path, int(sizeof path));
+        if (TeskIsHttpFile(path)) {
+            QTemporaryDir folder;
+            const QByteArray local = QFile::encodeName(folder.filePath(QStringLiteral("sheet.css")));
+            if (folder.isValid() && TeskInternetGet(context->editorWnd, path, local.constData(), 1)) {
+                QFile file(folder.filePath(QStringLiteral("sheet.css")));
+                if (file.open(QIODevice::ReadOnly))
+                    sheetText = file.read(SheetMax);
+            }
+        } else if (QFileInfo(QFile::decodeName(path)).isFile()) {
+            // Only a regular file: a device or a pipe named by a page could
+            // block the read or never end.
+            QFile file(QFile::decodeName(path));
+            if (file.open(QIODevice::ReadOnly))
+                sheetText = file.read(SheetMax);
+        }
+        // A sheet that cannot be had is ignored.
+        if (!sheetText.isEmpty()) {
+            sheetText.replace('\n', ' ').replace('\r', ' ').replace('\t', ' ');
+            AppendStyleText(context, sheetText.constData(), sheetText.size());
+        }
+    }
+    TeskTagParser::PopGroup(data);
+    return TeskTagParser::Continue;
+}

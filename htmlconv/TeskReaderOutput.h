@@ -1,0 +1,54 @@
+#pragma once
+
+struct HtmlData;
+struct HtmlGroup;
+struct TeskContext;
+
+// What the reader writes into the editor: the start and end of a read, text
+// runs with their font, paragraph format and list reference, control
+// characters with the paragraph-spacing rules, paragraph breaks that never
+// double, edits of the last line written, and the save and restore of a
+// level's paragraph format.
+class TeskReaderOutput
+{
+public:
+    enum Mode
+    {
+        BeginRead = 1,
+        EndRead = 2,
+        Nothing = 3,
+        TextRun = 4,
+    };
+
+    // Mode 1 and 2 take the read, mode 4 the text; 1 for modes 1-4.
+    static int EditorOutput(TeskContext* context, int mode, HtmlGroup& group, HtmlData* data,
+                            const char* text);
+    // Writes the text (the run of `data`) in the format of the current level. 1.
+    static int WriteTextRun(TeskContext* context, HtmlData& data, const char* text);
+    // The run's character set from its first Hangul, Arabic or Hebrew character.
+    static int SetRunCharset(TeskContext* context, HtmlData& data, const char* text);
+    // Removes a trailing mark (21 or 15) of the last line written, keeping
+    // its paragraph format for the next run.
+    static int StripTrailingMark(TeskContext* context, HtmlData& data, unsigned char mark);
+    static int StripTrailingBlank(TeskContext* context, HtmlData& data);
+    static int LineBreakToParagraph(TeskContext* context, HtmlData& data);
+
+    // Writes the pending run; 0 when the editor could not take it.
+    static int FlushTextRun(TeskContext* context, HtmlData* data);
+    static int EmitControlChar(TeskContext* context, HtmlData& data, unsigned char c, bool applySpacing);
+    static int ParagraphBreak(TeskContext* context, HtmlData& data, bool applySpacing,
+                              bool removeBlank = false);
+    static int ApplyListItemIndent(TeskContext* context, HtmlData& data, int listType, int flag);
+    static int NearestBlockGroup(const HtmlData& data, int index);
+    static bool InCommaList(const char* list, const char* name);
+    // 1 saves the level's paragraph format, 0 restores it.
+    static int SaveParagraphFormat(HtmlData& data, int index, int direction);
+    // The current word is content of a table cell.
+    static bool IsCellContent(const HtmlData& data);
+    // Margins, indent and padding of a style text onto the current level
+    // (space before and after, border flags) and into the out values (each may be null).
+    static int ReadMarginStyle(TeskContext* context, HtmlData& data, const char* style, int* left, int* right,
+                               int* indent, int* padding);
+    // The table cell the run goes into: made on first use in a row.
+    static int CreateTableCell(TeskContext* context, HtmlData& data);
+};
