@@ -4,10 +4,12 @@
 #include "TeskBorderStyle.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
+#include "TeskHeadElements.h"
 #include "TeskHtmlSink.h"
 #include "TeskLibrary.h"
 #include "TeskTables.h"
 #include "TeskText.h"
+#include "TeskWindowState.h"
 
 #include <QByteArray>
 #include <QVector>
@@ -294,8 +296,13 @@ int TeskBlockWriter::FindDocumentCharset(TeskContext* context)
 
 int TeskBlockWriter::WriteMetaTags(TeskContext* context, HtmlWriteState& state)
 {
-    if (!(context->flags2 & MetaTagsFlags2))
-        return 1;
+    if (context->flags2 & MetaTagsFlags2)
+        WriteContentTypeMetas(context, state);
+    return WriteTagDataMetas(context, state);
+}
+
+void TeskBlockWriter::WriteContentTypeMetas(TeskContext* context, HtmlWriteState& state)
+{
     // The results of these writes are not used: a failed one shows again
     // at the next write, which the caller checks.
     TeskHtmlSink::BeginHtmlTag(context, state, "meta");
@@ -322,5 +329,38 @@ int TeskBlockWriter::WriteMetaTags(TeskContext* context, HtmlWriteState& state)
     TeskHtmlSink::PutHtmlAttr(context, state, "http-equiv", "Content-Style-Type");
     TeskHtmlSink::PutHtmlAttr(context, state, "content", "text/css");
     TeskHtmlSink::EndHtmlTagEx(context, state, true, true);
+}
+
+int TeskBlockWriter::WriteTagDataMetas(TeskContext* context, HtmlWriteState& state)
+{
+    // The document's own meta elements (type 3: http-equiv or name, and
+    // content) and its user tags (type 5), as they were read or set.
+    for (int i = 0; i < context->userTagCount; ++i) {
+        const TeskTagRecord* record = TeskWindowState::TagRecord(context, i);
+        if (!record || (record->type != TeskHeadElements::MetaTagType && record->type != TeskWindowState::UserTagType))
+            continue;
+        const char* first = record->text1 ? record->text1 : "";
+        // The content type and style type were written above for this write.
+        if ((context->flags2 & MetaTagsFlags2)
+            && (qstricmp(first, "content-type") == 0 || qstricmp(first, "Content-Style-Type") == 0))
+            continue;
+        if (record->type == TeskWindowState::UserTagType && !first[0])
+            continue;
+        if (!TeskHtmlSink::FlushHtmlLine(context, state) || !TeskHtmlSink::BeginHtmlTag(context, state, "meta"))
+            return 0;
+        if (record->type == TeskHeadElements::MetaTagType) {
+            const char* name = record->id == 1 ? "http-equiv" : record->id == 2 ? "name" : nullptr;
+            if (name && !TeskHtmlSink::PutHtmlAttr(context, state, name, first))
+                return 0;
+            if (record->text2 && record->text2[0]
+                && !TeskHtmlSink::PutHtmlAttr(context, state, "content", record->text2))
+                return 0;
+        } else if (!TeskHtmlSink::PutHtmlAttr(context, state, "UserTagId", QByteArray::number(record->id).constData())
+                   || !TeskHtmlSink::PutHtmlAttr(context, state, "UserTagData", first)) {
+            return 0;
+        }
+        if (!TeskHtmlSink::EndHtmlTagEx(context, state, true, true))
+            return 0;
+    }
     return 1;
 }

@@ -27,10 +27,16 @@ public:
     static int WriteHeaderTag(TeskContext* context, HtmlWriteState& state, int previousLevel, int newLevel,
                               int alignment, bool open);
     // With the context's flags2 bit 1: the content type and the style type
-    // meta elements, and state.outCharset for the text that follows.
+    // meta elements, and state.outCharset for the text that follows; then
+    // the document's own meta elements and its user tags. 0 when a write of
+    // those last failed.
     static int WriteMetaTags(TeskContext* context, HtmlWriteState& state);
     // The character set the document's text is in: the document's own, or
     // that of the first character's font of the last line that starts with
     // a visible character; 0 when neither is known.
     static int FindDocumentCharset(TeskContext* context);
+
+private:
+    static void WriteContentTypeMetas(TeskContext* context, HtmlWriteState& state);
+    static int WriteTagDataMetas(TeskContext* context, HtmlWriteState& state);
 };

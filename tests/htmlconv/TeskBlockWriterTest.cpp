@@ -1,4 +1,7 @@
 #include "TeskBlockWriter.h"
+#include "TeskHeadElements.h"
+#include "TeskMemory.h"
+#include "TeskWindowState.h"
 #include "KilnerEditState.h"
 #include "TeskContext.h"
 #include "TeskHtmlSink.h"
@@ -200,6 +203,43 @@ TEST_F(BlockOut, RulesFromDrawnObjectsAndRuleParagraphs)
             << c.name;
         EXPECT_EQ(Output(), QByteArray(c.expected) + "\r\n") << c.name;
     }
+}
+
+// The document's own meta elements and its user tags follow the content
+// type; one of the content type's own names is not written twice.
+TEST_F(BlockOut, TheDocumentsMetaElementsAndUserTagsAreWrittenBack)
+{
+    const auto meta = [&](int id, const char* name, const char* content) {
+        const int index = TeskWindowState::AddTagRecord(context, TeskHeadElements::MetaTagType, id, name);
+        ASSERT_GE(index, 0);
+        if (content) {
+            TeskTagRecord* record = TeskWindowState::TagRecord(context, index);
+            record->text2 = static_cast<char*>(TeskMemory::MemAlloc(std::strlen(content)));
+            std::strcpy(record->text2, content);
+        }
+    };
+    meta(1, "refresh", "5");
+    meta(2, "author", "Ann & Bob");
+    meta(1, "Content-Type", "text/html;charset=koi8-r");
+    meta(2, "robots", nullptr);
+    ASSERT_EQ(TeskWindowState::SetUserTag(context, 7, "kept <data>"), 1);
+
+    context->flags2 &= ~0x1;
+    ASSERT_EQ(TeskBlockWriter::WriteMetaTags(context, *state), 1);
+    const QByteArray all = Output();
+    EXPECT_EQ(all, "<meta http-equiv=\"refresh\" content=\"5\"/>\r\n"
+                   "<meta name=\"author\" content=\"Ann &amp; Bob\"/>\r\n"
+                   "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=koi8-r\"/>\r\n"
+                   "<meta name=\"robots\"/>\r\n"
+                   "<meta UserTagId=\"7\" UserTagData=\"kept &lt;data&gt;\"/>\r\n");
+
+    context->flags2 |= 0x1;
+    ASSERT_EQ(TeskBlockWriter::WriteMetaTags(context, *state), 1);
+    const QByteArray withType = Output();
+    EXPECT_EQ(withType.count("http-equiv=\"Content-Type\""), 0) << withType.constData();
+    EXPECT_EQ(withType.count("content-type"), 1) << withType.constData();
+    EXPECT_NE(withType.indexOf("UserTagId=\"7\""), -1);
+    ExpectWellFormedXhtml(withType);
 }
 
 } // namespace
