@@ -296,6 +296,7 @@ void NorvaHardware::Rescan()
     // New and vanished devices come back through OnUsbDeviceAdded and
     // OnUsbDeviceRemoved.
     m_usb.UpdateDevices(this);
+    m_balancePorts.Update();
     ReattachBLEDevices();
     if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
         firmware->CheckForUpgrades();

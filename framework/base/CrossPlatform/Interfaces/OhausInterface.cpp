@@ -9,7 +9,9 @@
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "HardwareInterfaces/InterfaceType.h"
+#include "HardwareInterfaces/IZuzer.h"
 #include "Transports/ISerialPort.h"
+#include "Transports/OhausBleLink.h"
 
 #include <QObject>
 #include <QTimer>
@@ -19,7 +21,8 @@
 #include <cmath>
 
 OhausInterface::OhausInterface(DatasheetManager* datasheets, INorvaInterfaceHost* host)
-    : NorvaInterface(datasheets, host), m_removal(std::make_unique<QObject>())
+    : NorvaInterface(datasheets, host), m_finder(OhausBleLink::ProcessFinder()),
+      m_removal(std::make_unique<QObject>())
 {
     SetInterfaceType(ZData::OhausBalance);
     SetNameTag(QStringLiteral("OHaus Balance"));
@@ -84,6 +87,8 @@ bool OhausInterface::ConnectToHardware(const QString& deviceName)
         return false;
     m_driver = std::move(driver);
     m_driver->SetEventHandler(this);
+    if (INorvaInterfaceHost* host = GetHost())
+        host->ReportInterfaceEvent(&Zuzer::IZuzer::InterfaceConnected, this);
     bool asked = false;
     OnAutoDetectSensorAdded(0, kBalanceSensorId, asked, false);
     return true;

@@ -329,7 +329,7 @@ TEST(BalanceBle, ABalanceFoundByNameIsConnectedSubscribedAndReleased)
     QString asked;
     driver.SetBleFinder([&](const QString& name) {
         asked = name;
-        return device.get();
+        return std::move(device);
     });
     ASSERT_TRUE(driver.Connect(QStringLiteral("OHBT_12")));
     EXPECT_EQ(asked, QStringLiteral("OHBT_12"));
@@ -361,7 +361,7 @@ TEST(BalanceBle, AMissingOrRefusingBalanceFailsWithItsLogLine)
     balance.SetRefuseBleConnect(true);
     std::unique_ptr<IBalanceBleDevice> device = balance.CreateBleDevice();
     OhausBalanceDriver refused;
-    refused.SetBleFinder([&](const QString&) { return device.get(); });
+    refused.SetBleFinder([&](const QString&) { return std::move(device); });
     EXPECT_FALSE(refused.Connect(QStringLiteral("OHBT_2")));
     EXPECT_TRUE(
         messages.GetLines().contains(QStringLiteral("OhausBalanceDriver failed to connect to OHBT_2")));
