@@ -343,9 +343,14 @@ TEST_F(BasaltTest, ATriggerOnAFastDigitalSensorIsArmedInTheDeviceAndEndsFramesTh
     EXPECT_TRUE(trigger.IsInhibited()) << "the device, not the sample buffers, watches the level";
 
     ASSERT_TRUE(basalt.StartSampling(INorvaInterface::kNoStartCode));
+    // A count left from an earlier frame restarts when the device fires.
+    trigger.SetTriggerSampleCount(37);
+    Poll();
+    EXPECT_EQ(trigger.GetTriggerSampleCount(), 37) << "no bytes, no trigger";
     port.SendToHost(DataPacket({100, 5}) + Hex("62") + DataPacket({1, 1}));
     Poll();
     EXPECT_TRUE(trigger.IsFired());
+    EXPECT_EQ(trigger.GetTriggerSampleCount(), 0);
     EXPECT_TRUE(voltage->IsFrameComplete());
     EXPECT_TRUE(errors.codes.empty()) << "a complete frame is no overflow";
 
@@ -356,7 +361,9 @@ TEST_F(BasaltTest, ATriggerOnAFastDigitalSensorIsArmedInTheDeviceAndEndsFramesTh
     ASSERT_TRUE(basalt.ConfigureSampling());
     EXPECT_FALSE(Written().contains(QStringLiteral("1301"))) << Written().toStdString();
     EXPECT_FALSE(trigger.IsInhibited());
+    trigger.SetTriggerSampleCount(4);
     trigger.Reset();
+    EXPECT_EQ(trigger.GetTriggerSampleCount(), 0);
 }
 
 TEST_F(BasaltTest, AFailedReadReportsOverflowAndStops)
