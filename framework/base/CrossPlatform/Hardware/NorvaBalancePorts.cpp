@@ -28,7 +28,9 @@ NorvaBalancePorts::PortSource SystemPorts()
 
 } // namespace
 
-NorvaBalancePorts::NorvaBalancePorts(NorvaHardware& hardware) : m_hardware(hardware), m_source(SystemPorts()) {}
+NorvaBalancePorts::NorvaBalancePorts(NorvaHardware& hardware) : m_hardware(hardware), m_source(SystemPorts())
+{
+}
 
 NorvaBalancePorts::~NorvaBalancePorts() = default;
 
@@ -100,7 +102,8 @@ bool NorvaBalancePorts::OnSerialPortAdded(ISerialPort* port)
     // A balance that lost its port, or never had one, takes this one.
     INorvaInterface* balance = nullptr;
     for (INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
-        if (hardwareInterface->GetInterfaceType() == ZData::OhausBalance && !hardwareInterface->IsConnected()) {
+        if (hardwareInterface->GetInterfaceType() == ZData::OhausBalance &&
+            !hardwareInterface->IsConnected()) {
             balance = hardwareInterface;
             break;
         }

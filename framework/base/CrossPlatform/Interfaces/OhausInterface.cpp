@@ -8,8 +8,8 @@
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
-#include "HardwareInterfaces/InterfaceType.h"
 #include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/OhausBleLink.h"
 
@@ -73,6 +73,12 @@ void OhausInterface::DeleteDriver()
 
 bool OhausInterface::ConnectToHardware(const QString& deviceName)
 {
+    // Each rescan re-attaches the connected Bluetooth LE devices to their
+    // interfaces: a balance already on that device keeps its link (a new one
+    // would drop the connection every second).
+    if (!deviceName.isEmpty() && m_driver && !m_port && m_driver->IsConnected() &&
+        m_driver->GetName() == deviceName)
+        return true;
     DeleteDriver();
     if (deviceName.isEmpty()) {
         OnSensorUnplugged(0);

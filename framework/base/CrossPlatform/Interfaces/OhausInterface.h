@@ -36,9 +36,11 @@ public:
 
     // ---- connection ----
     // A name connects a new driver to that balance, reports the interface
-    // connected to the manager and announces the sensor on channel 0. An empty name lets the balance go: its sensor is
-    // unplugged and the manager removes the idle interface once this call
-    // has returned. False then, and when the connection fails.
+    // connected to the manager and announces the sensor on channel 0; the
+    // name of the balance already connected keeps its driver. An empty name
+    // lets the balance go: its sensor is unplugged and the manager removes
+    // the idle interface once this call has returned. False then, and when
+    // the connection fails.
     bool ConnectToHardware(const QString& deviceName) override;
     bool IsConnected() const override;
     QString GetConnectionName() const override;

@@ -27,8 +27,8 @@ std::unique_ptr<IBalanceBleDevice> OhausBleLink::Find(IBLEScanner* bridge, IBLES
     return std::make_unique<OhausBleLink>(device);
 }
 
-std::function<std::unique_ptr<IBalanceBleDevice>(const QString&)> OhausBleLink::MakeFinder(ScannerSource bridge,
-                                                                                           ScannerSource dongle)
+std::function<std::unique_ptr<IBalanceBleDevice>(const QString&)>
+OhausBleLink::MakeFinder(ScannerSource bridge, ScannerSource dongle)
 {
     return [bridge = std::move(bridge), dongle = std::move(dongle)](const QString& name) {
         IBLEScanner* bridgeScanner = bridge ? bridge() : nullptr;
@@ -44,8 +44,13 @@ std::function<std::unique_ptr<IBalanceBleDevice>(const QString&)> OhausBleLink::
     // Only scanners the hardware manager has made: making one here would
     // start the bridge program or open the dongle just to find nothing.
     return MakeFinder(
-        [] { return BLESocketScanner::HasInstance() ? static_cast<IBLEScanner*>(BLESocketScanner::Instance()) : nullptr; },
-        [] { return BLEDScanner::HasInstance() ? static_cast<IBLEScanner*>(BLEDScanner::Instance()) : nullptr; });
+        [] {
+            return BLESocketScanner::HasInstance() ? static_cast<IBLEScanner*>(BLESocketScanner::Instance())
+                                                   : nullptr;
+        },
+        [] {
+            return BLEDScanner::HasInstance() ? static_cast<IBLEScanner*>(BLEDScanner::Instance()) : nullptr;
+        });
 }
 
 // ---- IBalanceBleDevice ----------------------------------------------------------
@@ -78,9 +83,8 @@ bool OhausBleLink::SetNotify(quint32 characteristic, bool on)
 bool OhausBleLink::Write(quint32 characteristic, const QByteArray& bytes, bool withResponse)
 {
     IBLEDevice* device = m_device.load();
-    return device &&
-           device->SendData(characteristic, reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(),
-                            withResponse);
+    return device && device->SendData(characteristic, reinterpret_cast<const quint8*>(bytes.constData()),
+                                      bytes.size(), withResponse);
 }
 
 void OhausBleLink::SetInUse(bool inUse)

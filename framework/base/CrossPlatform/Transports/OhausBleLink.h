@@ -32,7 +32,8 @@ public:
 
     // The device of that name on the bridge scanner, else on the dongle
     // scanner, in a link; null when neither has it (or either is null).
-    static std::unique_ptr<IBalanceBleDevice> Find(IBLEScanner* bridge, IBLEScanner* dongle, const QString& name);
+    static std::unique_ptr<IBalanceBleDevice> Find(IBLEScanner* bridge, IBLEScanner* dongle,
+                                                   const QString& name);
     // A finder over the scanners the sources give when asked (a source may
     // be empty or give null).
     static std::function<std::unique_ptr<IBalanceBleDevice>(const QString&)> MakeFinder(ScannerSource bridge,

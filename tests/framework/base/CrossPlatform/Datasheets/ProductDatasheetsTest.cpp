@@ -79,15 +79,16 @@ TEST_P(ProductDatasheetsTest, EveryChannelNamesASensorOrOutputOfTheSet)
          i = i.nextSiblingElement(QStringLiteral("Interface"))) {
         for (QDomElement c = i.firstChildElement(QStringLiteral("Channel")); !c.isNull();
              c = c.nextSiblingElement(QStringLiteral("Channel"))) {
-            const std::string where = (i.attribute(QStringLiteral("ID")) + QLatin1Char(':') +
-                                       c.attribute(QStringLiteral("ID")))
-                                          .toStdString();
+            const std::string where =
+                (i.attribute(QStringLiteral("ID")) + QLatin1Char(':') + c.attribute(QStringLiteral("ID")))
+                    .toStdString();
             if (c.hasAttribute(QStringLiteral("SensorID")))
                 EXPECT_NE(m_manager.FindSensorEntry(c.attribute(QStringLiteral("SensorID")).toInt()), nullptr)
                     << where;
             if (c.attribute(QStringLiteral("Type")) == QLatin1String("Output")) {
                 QDomElement output;
-                EXPECT_TRUE(m_manager.GetOutputDatasheet(c.attribute(QStringLiteral("OutputType")).toInt(), output))
+                EXPECT_TRUE(
+                    m_manager.GetOutputDatasheet(c.attribute(QStringLiteral("OutputType")).toInt(), output))
                     << where;
                 EXPECT_FALSE(Resources()
                                  .GetSensorString(output.attribute(QStringLiteral("NameTag")))
@@ -99,13 +100,15 @@ TEST_P(ProductDatasheetsTest, EveryChannelNamesASensorOrOutputOfTheSet)
     // The function generator's output and both spectrometers' one channel.
     QDomElement generator;
     ASSERT_TRUE(m_manager.GetInterfaceDatasheet(11, generator));
-    EXPECT_EQ(QStringLiteral("Output"), generator.firstChildElement(QStringLiteral("Channel")).attribute(QStringLiteral("Type")));
+    EXPECT_EQ(QStringLiteral("Output"),
+              generator.firstChildElement(QStringLiteral("Channel")).attribute(QStringLiteral("Type")));
     for (int type : {12, 20}) {
         QDomElement spectrometer;
         ASSERT_TRUE(m_manager.GetInterfaceDatasheet(type, spectrometer)) << type;
         EXPECT_EQ(1, spectrometer.elementsByTagName(QStringLiteral("Channel")).size()) << type;
-        EXPECT_EQ(QStringLiteral("3001"), spectrometer.firstChildElement(QStringLiteral("Channel"))
-                                              .attribute(QStringLiteral("SensorID")))
+        EXPECT_EQ(
+            QStringLiteral("3001"),
+            spectrometer.firstChildElement(QStringLiteral("Channel")).attribute(QStringLiteral("SensorID")))
             << type;
     }
     QDomElement sheet;

@@ -248,6 +248,11 @@ TEST_F(OhausTest, ABalanceOnAScannerConnectsByNameAndIsReportedConnected)
     EXPECT_EQ(balance.GetNotifiedCharacteristics(), QVector<quint32>{OhausBalanceDriver::kCharacteristic});
     ASSERT_NE(Sensor(), nullptr) << "the sensor is announced at once";
     EXPECT_EQ(Sensor()->GetSensorId(), OhausInterface::kBalanceSensorId);
+    // A rescan's re-attachment to the same balance keeps the connection.
+    ASSERT_TRUE(ohaus->ConnectToHardware(QStringLiteral("OHBT_7")));
+    EXPECT_EQ(connections.connected.size(), 1u);
+    EXPECT_EQ(balance.GetNotifiedCharacteristics().size(), 1) << "not subscribed again";
+    EXPECT_TRUE(device->IsConnected());
     balance.SetWeightLine("   -0.5 ozt");
     EXPECT_NEAR(ohaus->ReadInstantValue(Sensor()->FindMeasurementById(1)), -15.5517, 1e-9);
 

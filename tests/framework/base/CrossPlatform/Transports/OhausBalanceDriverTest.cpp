@@ -1,5 +1,8 @@
 #include "Transports/OhausBalanceDriver.h"
+#include "Transports/BLEDScanner.h"
+#include "Transports/BLESocketScanner.h"
 #include "Transports/IOhausBalanceEvents.h"
+#include "Transports/OhausBleLink.h"
 #include "Transports/SerialPort.h"
 #include "emulators/BalanceEmulator.h"
 #include "emulators/EmulatedSerialPort.h"
@@ -347,6 +350,17 @@ TEST(BalanceBle, ABalanceFoundByNameIsConnectedSubscribedAndReleased)
     EXPECT_FALSE(driver.IsConnected());
     EXPECT_FALSE(driver.ReadWeight(&grams));
     EXPECT_TRUE(driver.Disconnect());
+}
+
+TEST(BalanceBle, TheProgramsFinderLooksOnlyOnScannersAlreadyMade)
+{
+    // Making a scanner to look would start the bridge program or open the
+    // dongle; with none made there is simply no such balance.
+    const bool bridgeMade = BLESocketScanner::HasInstance();
+    const bool dongleMade = BLEDScanner::HasInstance();
+    EXPECT_EQ(OhausBleLink::ProcessFinder()(QStringLiteral("OHBT_5")), nullptr);
+    EXPECT_EQ(BLESocketScanner::HasInstance(), bridgeMade);
+    EXPECT_EQ(BLEDScanner::HasInstance(), dongleMade);
 }
 
 TEST(BalanceBle, AMissingOrRefusingBalanceFailsWithItsLogLine)
