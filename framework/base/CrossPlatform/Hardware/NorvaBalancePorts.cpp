@@ -36,13 +36,18 @@ NorvaBalancePorts::~NorvaBalancePorts() = default;
 
 void NorvaBalancePorts::SetPortSource(PortSource source)
 {
+    ForgetPorts();
+    m_source = std::move(source);
+}
+
+void NorvaBalancePorts::ForgetPorts()
+{
     // A port an interface still holds is let go first.
     for (Known& known : m_ports) {
         if (known.port)
             OnSerialPortRemoved(known.port.get());
     }
     m_ports.clear();
-    m_source = std::move(source);
 }
 
 bool NorvaBalancePorts::IsBalanceCable(const QString& hardwareId)

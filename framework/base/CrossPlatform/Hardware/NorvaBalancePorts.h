@@ -46,6 +46,11 @@ public:
     // and its PID_6015 form).
     static bool IsBalanceCable(const QString& hardwareId);
 
+    // Lets every port go (from its interface first); the next Update sees
+    // the ports still there as new. The manager calls it once it has
+    // removed all interfaces, so a cable still plugged in gets a balance
+    // again.
+    void ForgetPorts();
     // Compares the port list with the last one and reports the balance
     // ports that came and went.
     void Update();

@@ -726,6 +726,7 @@ void NorvaHardware::RemoveAllInterfaces()
     // Whatever a handler of the removals above listed again goes too: an
     // emptied list must not lose objects it owned.
     m_roster.DestroyRemaining();
+    m_balancePorts.ForgetPorts();
     m_placement.ClearSensor33002();
 
     // Granite and Basalt stay as unconnected objects: they own the computer.

@@ -97,7 +97,7 @@ protected:
     void TearDown() override
     {
         // The lines go before the manager deletes the interface.
-        if (hardware->GetInterfaces().contains(ohaus))
+        if (ohaus && hardware->GetInterfaces().contains(ohaus))
             ohaus->SetSerialPort(nullptr);
         hardware->HardwareError.RemoveHandler(MakeDelegate(&errors, &BalanceErrors::On));
         HardwareTest::TearDown();
@@ -370,9 +370,26 @@ TEST_F(OhausTest, APortOnTheBalanceCableGetsABalanceThatOutlivesTheSerialCheck)
     EXPECT_EQ(hardware->GetInterfaces().size(), 2);
     EXPECT_DOUBLE_EQ(ohaus->ReadInstantValue(Sensor()->FindMeasurementById(1)), 12.5);
 
-    ports.SetPortSource({});
+    ports.SetPortSource(computer.Source());
     EXPECT_FALSE(ohaus->IsConnected()) << "the ports are let go before they are forgotten";
     EXPECT_FALSE(other->IsConnected());
+
+    // A new game removes every interface; the cables still plugged in get a
+    // balance each at the next rescan.
+    hardware->Rescan();
+    hardware->RemoveAllInterfaces();
+    ohaus = nullptr;
+    ASSERT_TRUE(hardware->GetInterfaces().isEmpty());
+    hardware->Rescan();
+    const QVector<Zuzer::IInterface*> again = hardware->GetInterfaces();
+    ASSERT_EQ(again.size(), 2);
+    for (Zuzer::IInterface* balance : again) {
+        auto* own = dynamic_cast<OhausInterface*>(balance);
+        ASSERT_NE(own, nullptr);
+        EXPECT_TRUE(own->IsConnected());
+        EXPECT_NE(own->GetSerialPort(), nullptr);
+    }
+    ports.SetPortSource({});
     hardware->InterfaceConnected.RemoveHandler(MakeDelegate(&connections, &BalanceConnections::On));
 }
 
