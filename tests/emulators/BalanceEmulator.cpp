@@ -64,6 +64,59 @@ private:
     BalanceEmulator& m_balance;
 };
 
+// The same balance as a scanner's device: what a Bluetooth LE scanner holds
+// and the balance driver reaches through its link.
+class BalanceEmulator::ScannerDevice : public IBLEDevice
+{
+public:
+    ScannerDevice(BalanceEmulator& balance, const QString& name) : IBLEDevice(name, 18), m_balance(balance) {}
+    ~ScannerDevice() override
+    {
+        QMutexLocker lock(&m_balance.m_mutex);
+        if (m_balance.m_scannerDevice == this)
+            m_balance.m_scannerDevice = nullptr;
+    }
+
+    bool Connect(int) override
+    {
+        QMutexLocker lock(&m_balance.m_mutex);
+        m_connected = !m_balance.m_refuseBle;
+        SetConnectedMark(m_connected);
+        return m_connected;
+    }
+    bool Disconnect() override
+    {
+        m_connected = false;
+        SetConnectedMark(false);
+        return true;
+    }
+    bool IsConnected() const override { return m_connected; }
+    bool SetNotify(quint32 characteristic, bool on) override
+    {
+        QMutexLocker lock(&m_balance.m_mutex);
+        if (on)
+            m_balance.m_notified.append(characteristic);
+        return true;
+    }
+    bool SendData(quint32 characteristic, const quint8* bytes, int length, bool) override
+    {
+        QByteArray reply;
+        {
+            QMutexLocker lock(&m_balance.m_mutex);
+            if (characteristic != 0x6EC399CD || !m_connected)
+                return false;
+            reply = m_balance.ProcessLocked(QByteArray(reinterpret_cast<const char*>(bytes), length), true);
+        }
+        if (!reply.isEmpty())
+            m_balance.DeliverToBle(reply);
+        return true;
+    }
+
+private:
+    BalanceEmulator& m_balance;
+    std::atomic<bool> m_connected{false};
+};
+
 BalanceEmulator::BalanceEmulator(bool oldProtocol) : m_oldProtocol(oldProtocol)
 {
     m_timer.start();
@@ -140,12 +193,24 @@ void BalanceEmulator::DeliverToBle(const QByteArray& bytes)
     // The sink is used outside the lock; the driver detaches only from its
     // own thread or on disconnection, as a real device's transport allows.
     IBalanceBleDevice::Events* sink = nullptr;
+    IBLEDeviceEvents* scannerSink = nullptr;
     {
         QMutexLocker lock(&m_mutex);
         sink = m_bleSink;
+        scannerSink = m_scannerDevice ? m_scannerDevice->GetEventHandler() : nullptr;
     }
     if (sink)
         sink->OnRecvData(0x6EC399CD, bytes.constData(), bytes.size());
+    if (scannerSink)
+        scannerSink->OnRecvData(0x6EC399CD, reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
+}
+
+std::unique_ptr<IBLEDevice> BalanceEmulator::CreateScannerDevice(const QString& name)
+{
+    auto device = std::make_unique<ScannerDevice>(*this, name);
+    QMutexLocker lock(&m_mutex);
+    m_scannerDevice = device.get();
+    return device;
 }
 
 std::unique_ptr<IBalanceBleDevice> BalanceEmulator::CreateBleDevice()
@@ -162,12 +227,16 @@ void BalanceEmulator::SetRefuseBleConnect(bool refuse)
 void BalanceEmulator::DropBleConnection(int code)
 {
     IBalanceBleDevice::Events* sink = nullptr;
+    IBLEDeviceEvents* scannerSink = nullptr;
     {
         QMutexLocker lock(&m_mutex);
         sink = m_bleSink;
+        scannerSink = m_scannerDevice ? m_scannerDevice->GetEventHandler() : nullptr;
     }
     if (sink)
         sink->OnDisconnected(code);
+    if (scannerSink)
+        scannerSink->OnDisconnected(code);
 }
 
 QVector<quint32> BalanceEmulator::GetNotifiedCharacteristics() const

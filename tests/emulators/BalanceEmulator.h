@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Transports/IBLEDevice.h"
+#include "Transports/IBLEDeviceEvents.h"
 #include "Transports/IBalanceBleDevice.h"
 
 #include <QByteArray>
@@ -52,6 +54,9 @@ public:
 
     // ---- Bluetooth LE face
     std::unique_ptr<IBalanceBleDevice> CreateBleDevice();
+    // The balance as a scanner's device of type 18 (the latest one made
+    // answers); a refused connection and a drop apply to it too.
+    std::unique_ptr<IBLEDevice> CreateScannerDevice(const QString& name);
     void SetRefuseBleConnect(bool refuse);
     // The device reports a lost connection to its sink.
     void DropBleConnection(int code);
@@ -71,6 +76,7 @@ public:
 
 private:
     class BleDevice;
+    class ScannerDevice;
 
     QByteArray ProcessLocked(const QByteArray& bytes, bool lineOk);
     bool PtyLineOk() const;
@@ -95,6 +101,7 @@ private:
     IBalanceBleDevice::Events* m_bleSink = nullptr;
     QVector<quint32> m_notified;
     bool m_bleInUse = true;
+    ScannerDevice* m_scannerDevice = nullptr;
 
     int m_ptyMaster = -1;
     int m_ptySlave = -1;

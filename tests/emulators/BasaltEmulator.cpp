@@ -4,6 +4,9 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 int BasaltCommandLength(uchar command)
@@ -112,6 +115,142 @@ int BasaltEmulator::GetLostByteCount() const
     return m_lost;
 }
 
+void BasaltEmulator::SetAnalogInput(int input, double volts)
+{
+    QMutexLocker lock(&m_mutex);
+    if (input >= 0 && input < 3)
+        m_analog[input] = volts;
+}
+
+void BasaltEmulator::SetCounter(int input, qint16 count)
+{
+    QMutexLocker lock(&m_mutex);
+    if (input >= 0 && input < 2)
+        m_counts[input] = count;
+}
+
+void BasaltEmulator::ScheduleEdge(int input, bool high, double seconds)
+{
+    QMutexLocker lock(&m_mutex);
+    Edge edge;
+    edge.input = input;
+    edge.high = high;
+    edge.seconds = seconds;
+    auto at = std::upper_bound(m_edges.begin(), m_edges.end(), seconds,
+                               [](double time, const Edge& other) { return time < other.seconds; });
+    m_edges.insert(at, edge);
+}
+
+bool BasaltEmulator::IsSampling() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sampling;
+}
+
+double BasaltEmulator::SamplePeriodLocked() const
+{
+    // 100 in the first word: the second counts 100 us steps; else the first
+    // is the period in microseconds.
+    if (m_timingA == 100)
+        return m_timingB * 100e-6;
+    return m_timingA * 1e-6;
+}
+
+QByteArray BasaltEmulator::DataPacketLocked() const
+{
+    QByteArray packet(1, char(0x10));
+    const auto appendWord = [&packet](qint16 word) {
+        packet.append(char(quint16(word) >> 8)).append(char(quint16(word) & 0xFF));
+    };
+    for (int input = 0; input < 3; ++input) {
+        const int gainBits = (m_gain >> (2 * input)) & 3;
+        if (!gainBits)
+            continue;
+        // The amplified input (bit 2i+1) reads ten times the volts.
+        const double scaled = m_analog[input] * 3276.8 * ((gainBits & 2) ? 10.0 : 1.0);
+        appendWord(qint16(std::clamp(std::lround(scaled), -32768L, 32767L)));
+    }
+    for (int input = 0; input < 2; ++input) {
+        if (m_flags & (16 << input))
+            appendWord(m_counts[input]);
+    }
+    return packet;
+}
+
+void BasaltEmulator::ApplyCommandLocked(const QByteArray& bytes, QByteArray& reply)
+{
+    const auto word = [&bytes](int at, int size) {
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | uchar(bytes[at + i]);
+        return value;
+    };
+    switch (uchar(bytes[0])) {
+    case 0x11:
+        m_gain = uchar(bytes[1]);
+        m_flags = uchar(bytes[2]);
+        break;
+    case 0x12:
+        m_timingA = word(1, 4);
+        m_timingB = word(5, 4);
+        break;
+    case 0x21:
+        m_sampling = true;
+        m_runSeconds = 0.0;
+        m_samplesSent = 0;
+        break;
+    case 0x22:
+        m_sampling = false;
+        break;
+    case 0x27:
+        reply.append(DataPacketLocked());
+        break;
+    default:
+        break;
+    }
+}
+
+void BasaltEmulator::Advance(double seconds)
+{
+    Sink sink;
+    QByteArray stream;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_sampling || seconds <= 0.0)
+            return;
+        const double end = m_runSeconds + seconds;
+        const double period = SamplePeriodLocked();
+        for (;;) {
+            const double nextSample = period > 0.0 ? (m_samplesSent + 1) * period : end + 1.0;
+            const bool edgeFirst = !m_edges.isEmpty() && m_edges.first().seconds <= nextSample;
+            const double next = edgeFirst ? m_edges.first().seconds : nextSample;
+            if (next > end + 1e-12)
+                break;
+            if (edgeFirst) {
+                const Edge edge = m_edges.takeFirst();
+                const int bit = 1 << edge.input;
+                m_levels = edge.high ? (m_levels | bit) : (m_levels & ~bit);
+                // A watched input: timed (4 << d) or the motion sensor's lines.
+                if ((m_flags & (4 << edge.input)) || (m_flags & 0x80)) {
+                    const quint32 stamp = quint32(std::lround(edge.seconds * 10000.0));
+                    stream.append(char(0x20 | (m_levels & 0x0F)));
+                    for (int shift = 24; shift >= 0; shift -= 8)
+                        stream.append(char((stamp >> shift) & 0xFF));
+                }
+            } else {
+                ++m_samplesSent;
+                stream.append(DataPacketLocked());
+            }
+        }
+        m_runSeconds = end;
+        if (m_silent)
+            stream.clear();
+        sink = m_sink;
+    }
+    if (sink && !stream.isEmpty())
+        sink(stream);
+}
+
 int BasaltEmulator::ListeningBaudLocked() const
 {
     return m_stage == Stage::Boot ? 19200 : m_stageBaud;
@@ -195,6 +334,7 @@ QByteArray BasaltEmulator::ProcessLocked()
             continue;
         }
         m_commands.append(bytes);
+        ApplyCommandLocked(bytes, reply);
         if (command == 0x03 && m_framesSinceStage > 0) {
             if (m_stage == Stage::Boot) {
                 const char link = m_memory.value(512 + 35, 0);

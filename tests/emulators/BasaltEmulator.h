@@ -16,6 +16,13 @@
 // a measurement. Bytes sent at another rate than it listens at are lost.
 // Faults: silence, a wrong echo at a chosen frame, a garbage identity, a
 // device that never reaches "RAM", silence once the patch starts.
+//
+// Measuring: it keeps the channel set-up (0x11) and timing (0x12) it is sent;
+// between start (0x21) and stop (0x22) its clock moves only when the test
+// advances it, and it then sends a data packet at the end of every sample
+// period (the active analog inputs, then the counters, as big-endian words)
+// and a digital packet for every scheduled edge of a watched input, in time
+// order; 0x27 asks for one data packet at once.
 // Safe on any thread.
 class BasaltEmulator
 {
@@ -55,6 +62,16 @@ public:
     // The echo of the frame with this index (0: the first frame seen) is wrong.
     void CorruptEchoOfFrame(int index);
 
+    // ---- Measuring
+    // Volts on an analog input (0-2); the count of a digital input (0-1).
+    void SetAnalogInput(int input, double volts);
+    void SetCounter(int input, qint16 count);
+    // A digital input (0-1) goes to the level at that time of the run.
+    void ScheduleEdge(int input, bool high, double seconds);
+    // Moves the run's clock on and sends what fell due.
+    void Advance(double seconds);
+    bool IsSampling() const;
+
     QVector<Frame> GetFrames() const;
     // Commands other than identify and download, each with its bytes.
     QVector<QByteArray> GetCommands() const;
@@ -65,6 +82,16 @@ private:
     int ListeningBaudLocked() const;
     QByteArray ProcessLocked();
     QByteArray IdentityLocked() const;
+    void ApplyCommandLocked(const QByteArray& bytes, QByteArray& reply);
+    QByteArray DataPacketLocked() const;
+    double SamplePeriodLocked() const;
+
+    struct Edge
+    {
+        int input = 0;
+        bool high = false;
+        double seconds = 0.0;
+    };
 
     mutable QMutex m_mutex;
     Sink m_sink;
@@ -84,4 +111,17 @@ private:
     QVector<QByteArray> m_commands;
     int m_identifies = 0;
     int m_lost = 0;
+
+    int m_gain = 0;
+    int m_flags = 0;
+    quint32 m_timingA = 0;
+    quint32 m_timingB = 0;
+    bool m_sampling = false;
+    double m_runSeconds = 0.0;
+    int m_samplesSent = 0;
+    // The digital inputs idle high.
+    int m_levels = 0x0F;
+    double m_analog[3] = {};
+    qint16 m_counts[2] = {};
+    QVector<Edge> m_edges;
 };

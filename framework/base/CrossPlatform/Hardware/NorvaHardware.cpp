@@ -296,6 +296,7 @@ void NorvaHardware::Rescan()
     // New and vanished devices come back through OnUsbDeviceAdded and
     // OnUsbDeviceRemoved.
     m_usb.UpdateDevices(this);
+    m_balancePorts.Update();
     ReattachBLEDevices();
     if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
         firmware->CheckForUpgrades();
@@ -725,6 +726,7 @@ void NorvaHardware::RemoveAllInterfaces()
     // Whatever a handler of the removals above listed again goes too: an
     // emptied list must not lose objects it owned.
     m_roster.DestroyRemaining();
+    m_balancePorts.ForgetPorts();
     m_placement.ClearSensor33002();
 
     // Granite and Basalt stay as unconnected objects: they own the computer.

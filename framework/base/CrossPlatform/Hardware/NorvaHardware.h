@@ -2,6 +2,7 @@
 
 #include "Foundation/Numerics/ZDerivativeSettings.h"
 #include "Foundation/Events/ZEventHandlerHost.h"
+#include "Hardware/NorvaBalancePorts.h"
 #include "Hardware/NorvaDeviceList.h"
 #include "Hardware/NorvaHardwareSettings.h"
 #include "Hardware/NorvaInterfaceHost.h"
@@ -264,6 +265,8 @@ public:
     // The maker's serial interface answering on the port (Granite, Basalt)
     // or None; the probes run on the caller's thread.
     ZData::InterfaceType DetectNorvaSerialDevice(ISerialPort* port) const;
+    // The balance's serial ports, looked over by each rescan.
+    NorvaBalancePorts& GetBalancePorts() { return m_balancePorts; }
     // Connects at most two connected Bluetooth LE devices whose interfaces
     // wait for them (each rescan); returns how many.
     int ReattachBLEDevices();
@@ -402,6 +405,7 @@ private:
     // The manager's parts: each owns its share of the manager's state and
     // reaches the others, and the events, through the manager.
     friend class HardwareIdleThread;
+    friend class NorvaBalancePorts;
     friend class NorvaDeviceList;
     friend class NorvaHardwareSettings;
     friend class NorvaInterfaceRoster;
@@ -464,6 +468,8 @@ private:
     std::function<QString(const QString&)> m_interfaceStrings;
     std::function<bool(const QString&)> m_nameInUse;
 
+    // Before the roster: the ports outlive the interfaces holding them.
+    NorvaBalancePorts m_balancePorts{*this};
     NorvaInterfaceHost m_interfaceHost{*this};
     NorvaSensorHost m_sensorHost{*this};
     NorvaInterfaceRoster m_roster{*this};

@@ -111,6 +111,7 @@ void NorvaTriggerState::Reset()
     m_singleFrame = false;
     m_burst = false;
     m_fired = false;
+    m_triggerSampleCount = 0;
     m_timeShifted = false;
     m_inhibited = false;
     m_reconfiguring = false;

@@ -51,6 +51,10 @@ public:
     void SetTriggerTime(double seconds) { m_triggerTime = seconds; }
     bool IsFired() const { return m_fired; }
     void SetFired(bool fired) { m_fired = fired; }
+    // Samples counted since the device's own trigger fired (an interface
+    // whose device triggers restarts it at 0 when it sees the trigger).
+    int GetTriggerSampleCount() const { return m_triggerSampleCount; }
+    void SetTriggerSampleCount(int count) { m_triggerSampleCount = count; }
     bool IsTimeShifted() const { return m_timeShifted; }
     void SetTimeShifted(bool shifted) { m_timeShifted = shifted; }
     void SetInhibited(bool inhibited) { m_inhibited = inhibited; }
@@ -86,6 +90,7 @@ private:
     bool m_burst = false;
     double m_triggerTime = 0.0;
     bool m_fired = false;
+    int m_triggerSampleCount = 0;
     bool m_timeShifted = false;
     bool m_inhibited = false;
     bool m_reconfiguring = false;

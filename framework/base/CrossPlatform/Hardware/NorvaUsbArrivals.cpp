@@ -559,6 +559,10 @@ void NorvaUsbArrivals::VerifySerialInterfaces()
     for (INorvaInterface* hardwareInterface : listed) {
         if (!m_hardware.m_roster.IsListed(hardwareInterface) || !hardwareInterface->GetSerialPort())
             continue;
+        // The balance's empty connect lets the balance go; its port comes
+        // and goes with the computer's port list instead.
+        if (hardwareInterface->GetInterfaceType() == ZData::OhausBalance)
+            continue;
         if (hardwareInterface->ConnectToHardware(QString()))
             continue;
         // It stays listed with its sensors, waiting for its port to return.

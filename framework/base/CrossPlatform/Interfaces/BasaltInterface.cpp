@@ -269,8 +269,10 @@ void BasaltInterface::PollForData(NorvaPollContext& poll)
 
     if (received > 0) {
         NorvaTriggerState* trigger = poll.GetTriggerState();
-        if (trigger && trigger->GetTriggerMeasurement() && trigger->IsInhibited() && !trigger->IsFired())
+        if (trigger && trigger->GetTriggerMeasurement() && trigger->IsInhibited() && !trigger->IsFired()) {
             trigger->SetFired(true);
+            trigger->SetTriggerSampleCount(0);
+        }
     }
 
     const int slotCount = m_analogCount + m_counterCount;

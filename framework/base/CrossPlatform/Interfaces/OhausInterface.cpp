@@ -8,8 +8,10 @@
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/ISerialPort.h"
+#include "Transports/OhausBleLink.h"
 
 #include <QObject>
 #include <QTimer>
@@ -19,7 +21,8 @@
 #include <cmath>
 
 OhausInterface::OhausInterface(DatasheetManager* datasheets, INorvaInterfaceHost* host)
-    : NorvaInterface(datasheets, host), m_removal(std::make_unique<QObject>())
+    : NorvaInterface(datasheets, host), m_finder(OhausBleLink::ProcessFinder()),
+      m_removal(std::make_unique<QObject>())
 {
     SetInterfaceType(ZData::OhausBalance);
     SetNameTag(QStringLiteral("OHaus Balance"));
@@ -70,6 +73,12 @@ void OhausInterface::DeleteDriver()
 
 bool OhausInterface::ConnectToHardware(const QString& deviceName)
 {
+    // Each rescan re-attaches the connected Bluetooth LE devices to their
+    // interfaces: a balance already on that device keeps its link (a new one
+    // would drop the connection every second).
+    if (!deviceName.isEmpty() && m_driver && !m_port && m_driver->IsConnected() &&
+        m_driver->GetName() == deviceName)
+        return true;
     DeleteDriver();
     if (deviceName.isEmpty()) {
         OnSensorUnplugged(0);
@@ -84,6 +93,8 @@ bool OhausInterface::ConnectToHardware(const QString& deviceName)
         return false;
     m_driver = std::move(driver);
     m_driver->SetEventHandler(this);
+    if (INorvaInterfaceHost* host = GetHost())
+        host->ReportInterfaceEvent(&Zuzer::IZuzer::InterfaceConnected, this);
     bool asked = false;
     OnAutoDetectSensorAdded(0, kBalanceSensorId, asked, false);
     return true;

@@ -30,15 +30,17 @@ public:
 
     // Lets the hardware manager make interfaces of this class for type 18.
     static void RegisterCreator(DatasheetManager* datasheets = nullptr);
-    // How a driver finds a balance by its Bluetooth LE name (none: a
-    // connection by name fails).
+    // How a driver finds a balance by its Bluetooth LE name; by default on
+    // the program's scanners (OhausBleLink::ProcessFinder).
     void SetBleFinder(OhausBalanceDriver::BleFinder finder) { m_finder = std::move(finder); }
 
     // ---- connection ----
-    // A name connects a new driver to that balance and announces the sensor
-    // on channel 0. An empty name lets the balance go: its sensor is
-    // unplugged and the manager removes the idle interface once this call
-    // has returned. False then, and when the connection fails.
+    // A name connects a new driver to that balance, reports the interface
+    // connected to the manager and announces the sensor on channel 0; the
+    // name of the balance already connected keeps its driver. An empty name
+    // lets the balance go: its sensor is unplugged and the manager removes
+    // the idle interface once this call has returned. False then, and when
+    // the connection fails.
     bool ConnectToHardware(const QString& deviceName) override;
     bool IsConnected() const override;
     QString GetConnectionName() const override;

@@ -5,8 +5,9 @@
 
 // A balance reached over Bluetooth LE, as the balance driver uses it: the
 // small part of a scanner's device that the driver needs, so the driver and
-// its tests do not depend on which scanner found the device. The device
-// belongs to its scanner; the driver only borrows it.
+// its tests do not depend on which scanner found the device. The driver owns
+// this face (OhausBleLink over a scanner's device); the device behind it
+// stays its scanner's.
 class IBalanceBleDevice
 {
 public:

@@ -104,7 +104,9 @@ bool OhausBalanceDriver::ConnectSerial(const QString& name)
 bool OhausBalanceDriver::ConnectBle(const QString& name)
 {
     m_name = name;
-    IBalanceBleDevice* device = m_finder ? m_finder(name) : nullptr;
+    m_ownedDevice.reset();
+    m_ownedDevice = m_finder ? m_finder(name) : nullptr;
+    IBalanceBleDevice* device = m_ownedDevice.get();
     if (!device) {
         qDebug().noquote() << QStringLiteral("OhausBalanceDriver failed to find BLE device for ") + name;
         return false;
@@ -112,6 +114,7 @@ bool OhausBalanceDriver::ConnectBle(const QString& name)
     if (!device->Connect(kBleConnectTimeoutMs)) {
         device->SetEventSink(nullptr);
         device->SetInUse(false);
+        m_ownedDevice.reset();
         qDebug().noquote() << QStringLiteral("OhausBalanceDriver failed to connect to ") + name;
         return false;
     }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class IMonotonicClock;
 class IOhausBalanceEvents;
@@ -52,9 +53,11 @@ public:
         kUnitUnknown = 999,
     };
 
-    // Finds a balance by its advertised name and marks it in use (the bridge
-    // scanner first, then the dongle scanner); null when none is found.
-    using BleFinder = std::function<IBalanceBleDevice*(const QString& name)>;
+    // Finds a balance by its advertised name, marked in use by its scanner
+    // (the bridge scanner first, then the dongle scanner); null when none is
+    // found. The driver keeps what it answers until it connects again or is
+    // deleted.
+    using BleFinder = std::function<std::unique_ptr<IBalanceBleDevice>(const QString& name)>;
 
     // The clock times the commands and the auto print (null: the system's).
     explicit OhausBalanceDriver(const IMonotonicClock* clock = nullptr);
@@ -126,6 +129,10 @@ private:
     BleFinder m_finder;
     ISerialPort* m_port = nullptr;
     std::atomic<IBalanceBleDevice*> m_device{nullptr};
+    // The device the finder gave; m_device is cleared when it goes away, but
+    // the object lives on until the driver connects again or is deleted (its
+    // own notification may still be running).
+    std::unique_ptr<IBalanceBleDevice> m_ownedDevice;
 
     // Fed only by the receive thread of the port or the Bluetooth transport.
     OhausLineAssembler m_assembler;

@@ -1,6 +1,8 @@
 // The datasheet set that the product installs: it loads, names everything in
 // each of its languages, and describes the motion sensors the game needs with
-// a measurement chain the sensor model can build.
+// a measurement chain the sensor model can build, and the balance's weight
+// in grams, the spectrometer's ten measurements and the function
+// generator's output.
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
 
@@ -20,7 +22,7 @@ protected:
     {
         m_manager.SetDatasheetFolder(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
         m_manager.GetResourceInfo().SetLanguageAbbreviation(QString::fromLatin1(GetParam()));
-        ASSERT_EQ(7, m_manager.SummarizeSensors());
+        ASSERT_EQ(9, m_manager.SummarizeSensors());
     }
     ZHWResourceInfo& Resources() { return m_manager.GetResourceInfo(); }
     QDomElement Root() const { return m_manager.GetDocument().documentElement(); }
@@ -59,15 +61,64 @@ TEST_P(ProductDatasheetsTest, ListsTheMotionSensorsInTheMotionGroup)
         EXPECT_TRUE(m_manager.GetInterfaceDatasheet(type, element)) << type;
         EXPECT_EQ(2, element.elementsByTagName(QStringLiteral("Channel")).size()) << type;
     }
+    QDomElement balance;
+    ASSERT_TRUE(m_manager.GetInterfaceDatasheet(18, balance));
+    EXPECT_EQ(1, balance.elementsByTagName(QStringLiteral("Channel")).size());
+    EXPECT_EQ(QStringLiteral("3002"),
+              balance.firstChildElement(QStringLiteral("Channel")).attribute(QStringLiteral("SensorID")));
     QDomElement wireless;
     ASSERT_TRUE(m_manager.GetInterfaceDatasheet(1042, wireless));
     EXPECT_EQ(QStringLiteral("2048"),
               wireless.firstChildElement(QStringLiteral("Channel")).attribute(QStringLiteral("SensorID")));
 }
 
+TEST_P(ProductDatasheetsTest, EveryChannelNamesASensorOrOutputOfTheSet)
+{
+    const QDomElement interfaces = Root().firstChildElement(QStringLiteral("Interfaces"));
+    for (QDomElement i = interfaces.firstChildElement(QStringLiteral("Interface")); !i.isNull();
+         i = i.nextSiblingElement(QStringLiteral("Interface"))) {
+        for (QDomElement c = i.firstChildElement(QStringLiteral("Channel")); !c.isNull();
+             c = c.nextSiblingElement(QStringLiteral("Channel"))) {
+            const std::string where =
+                (i.attribute(QStringLiteral("ID")) + QLatin1Char(':') + c.attribute(QStringLiteral("ID")))
+                    .toStdString();
+            if (c.hasAttribute(QStringLiteral("SensorID")))
+                EXPECT_NE(m_manager.FindSensorEntry(c.attribute(QStringLiteral("SensorID")).toInt()), nullptr)
+                    << where;
+            if (c.attribute(QStringLiteral("Type")) == QLatin1String("Output")) {
+                QDomElement output;
+                EXPECT_TRUE(
+                    m_manager.GetOutputDatasheet(c.attribute(QStringLiteral("OutputType")).toInt(), output))
+                    << where;
+                EXPECT_FALSE(Resources()
+                                 .GetSensorString(output.attribute(QStringLiteral("NameTag")))
+                                 .startsWith(QLatin1Char('?')))
+                    << where;
+            }
+        }
+    }
+    // The function generator's output and both spectrometers' one channel.
+    QDomElement generator;
+    ASSERT_TRUE(m_manager.GetInterfaceDatasheet(11, generator));
+    EXPECT_EQ(QStringLiteral("Output"),
+              generator.firstChildElement(QStringLiteral("Channel")).attribute(QStringLiteral("Type")));
+    for (int type : {12, 20}) {
+        QDomElement spectrometer;
+        ASSERT_TRUE(m_manager.GetInterfaceDatasheet(type, spectrometer)) << type;
+        EXPECT_EQ(1, spectrometer.elementsByTagName(QStringLiteral("Channel")).size()) << type;
+        EXPECT_EQ(
+            QStringLiteral("3001"),
+            spectrometer.firstChildElement(QStringLiteral("Channel")).attribute(QStringLiteral("SensorID")))
+            << type;
+    }
+    QDomElement sheet;
+    ASSERT_TRUE(m_manager.GetSensorDatasheet(3001, sheet));
+    EXPECT_EQ(10, sheet.elementsByTagName(QStringLiteral("Measurement")).size());
+}
+
 TEST_P(ProductDatasheetsTest, EveryTagHasAText)
 {
-    for (const int id : {21130, 1130, 2048, 2027, 2029, 1128, 1129}) {
+    for (const int id : {21130, 1130, 2048, 2027, 2029, 3001, 3002, 1128, 1129}) {
         EXPECT_FALSE(Resources().GetSensorName(id).startsWith(QLatin1Char('?'))) << id;
         EXPECT_FALSE(Resources().GetSensorListName(id).startsWith(QLatin1Char('?'))) << id;
         EXPECT_FALSE(m_manager.FindSensorEntry(id)->name.startsWith(QLatin1Char('?'))) << id;
@@ -123,7 +174,8 @@ TEST_P(ProductDatasheetsTest, UnitsCarryTheCodesAndScalesOfTheDataStore)
     } codes[] = {
         {"s", 256},     {"ms", 257},   {"us", 258},   {"min", 259},  {"m", 1280},   {"cm", 1281},
         {"mm", 1282},   {"in", 1283},  {"ft", 1284},  {"km", 1286},  {"ms2", 2048}, {"grav", 2049},
-        {"fts2", 2050}, {"mps", 2304}, {"fps", 2305}, {"kph", 2306}, {"Hz", 7936},
+        {"fts2", 2050}, {"mps", 2304}, {"fps", 2305}, {"kph", 2306}, {"Hz", 7936},  {"kg", 10496},
+        {"g", 10497},   {"mg", 10498}, {"lb", 10499}, {"oz", 10500},
     };
     for (const auto& c : codes)
         EXPECT_EQ(c.code, m_manager.GetUnitTypeFromTag(QString::fromLatin1(c.tag))) << c.tag;
@@ -137,6 +189,11 @@ TEST_P(ProductDatasheetsTest, UnitsCarryTheCodesAndScalesOfTheDataStore)
     EXPECT_NEAR(1.0 / 9.80665, scale, 1e-12);
     ASSERT_TRUE(m_manager.GetUnitConversion(2306, 2304, scale, offset));
     EXPECT_NEAR(1.0 / 3.6, scale, 1e-12);
+    // Grams to pounds and ounces (international avoirdupois).
+    ASSERT_TRUE(m_manager.GetUnitConversion(10497, 10499, scale, offset));
+    EXPECT_NEAR(1.0 / 453.59237, scale, 1e-12);
+    ASSERT_TRUE(m_manager.GetUnitConversion(10497, 10500, scale, offset));
+    EXPECT_NEAR(1.0 / 28.349523125, scale, 1e-12);
 
     // Measurement units and subsets name units of the same group.
     ForEachSensorMeasurement([&](const QDomElement& sensor, const QDomElement& measurement) {
@@ -159,6 +216,10 @@ TEST_P(ProductDatasheetsTest, UnitsCarryTheCodesAndScalesOfTheDataStore)
     EXPECT_TRUE(m_manager.GetDefaultUnitTypes(2048, 2, defaultUnit, usDefaultUnit));
     EXPECT_EQ(2304, defaultUnit);
     EXPECT_EQ(2305, usDefaultUnit);
+    // A balance shows grams everywhere.
+    EXPECT_TRUE(m_manager.GetDefaultUnitTypes(3002, 1, defaultUnit, usDefaultUnit));
+    EXPECT_EQ(10497, defaultUnit);
+    EXPECT_EQ(10497, usDefaultUnit);
 }
 
 TEST_P(ProductDatasheetsTest, MeasurementsNameKnownQuantitiesAndFormAnOrderedMacroChain)
@@ -196,9 +257,12 @@ TEST_P(ProductDatasheetsTest, MeasurementsNameKnownQuantitiesAndFormAnOrderedMac
         }
         // The adapters' 7-byte records, the edge-timed motion sensor's none,
         // the heart-rate strap's 2-byte rate, the motion sensors' echo times.
+        // The balance's weight is an 8-byte double.
         const int expected = sensor.key() == 1128 || sensor.key() == 1129 ? 7
                              : sensor.key() == 1130                       ? 0
                              : sensor.key() == 2029                       ? 2
+                             : sensor.key() == 3002                       ? 8
+                             : sensor.key() == 3001                       ? 20
                                                                           : 4;
         EXPECT_EQ(expected, recordSize) << sensor.key();
     }

@@ -345,7 +345,7 @@ void CheckRoundTrips(const QString& folder, const QList<int>& representable)
 TEST(SdsDatasheetXmlRoundTrip, EveryShippedSensorTheBinaryFormCanHold)
 {
     // The others hold a constant or a timer measurement, which no macro describes.
-    CheckRoundTrips(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR), {2027, 2029, 1128, 1129});
+    CheckRoundTrips(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR), {2027, 2029, 3002, 3001, 1128, 1129});
 }
 
 TEST(SdsDatasheetXmlRoundTrip, EveryFixtureSensorTheBinaryFormCanHold)

@@ -14,6 +14,7 @@
 #include "HardwareInterfaces/ErrorEventArgs.h"
 #include "Interfaces/BasaltInterface.h"
 #include "Interfaces/BasaltPackets.h"
+#include "emulators/BasaltEmulator.h"
 #include "emulators/EmulatedSerialPort.h"
 #include "fakes/ScopedDatasheetSet.h"
 
@@ -121,6 +122,62 @@ protected:
     BasaltInterface basalt{nullptr, Host()};
     BasaltErrors errors;
 };
+
+// A run against the device's emulator: the set-up it takes decides what it
+// streams, and the interface turns the stream back into the inputs' volts
+// and edges.
+TEST_F(BasaltTest, ARunOnTheEmulatorGivesBackItsInputsAndEdges)
+{
+    BasaltEmulator device;
+    device.SetStage(BasaltEmulator::Stage::Ram, 19200);
+    port.SetPeer([&device](const QByteArray& written) { device.ReceiveSerial(written); });
+    device.SetSerialSink([this](const QByteArray& bytes) { port.SendToHost(bytes); });
+    NorvaSensor* voltage = Place(kVoltageA, {1});
+    ASSERT_NE(Place(kBasaltMotion, {3, 4}), nullptr);
+    voltage->SetSamplePeriod(0.01);
+    device.SetAnalogInput(1, 1.5);
+    device.SetAnalogInput(0, -4.0);
+
+    // Outside a run one sample is asked for and read.
+    EXPECT_NEAR(basalt.ReadInstantValue(voltage->FindMeasurementById(1)), 1.5, 1.0 / 3276.8);
+
+    Start();
+    ASSERT_TRUE(device.IsSampling());
+    const int before = voltage->GetSampleIndex();
+    // The inputs idle high.
+    device.ScheduleEdge(0, false, 0.0123);
+    device.ScheduleEdge(1, false, 0.0150);
+    device.ScheduleEdge(0, true, 0.0400);
+    device.Advance(0.05);
+    Poll();
+    EXPECT_EQ(voltage->GetSampleIndex() - before, 5) << "one sample every 10 ms";
+    EXPECT_NEAR(Value(voltage), 1.5, 1.0 / 3276.8);
+    const std::vector<NorvaDigitalEvent>& edges = Edges();
+    ASSERT_EQ(edges.size(), 3u);
+    const struct
+    {
+        double time;
+        int position;
+        int edge;
+    } expected[] = {{0.0123, 3, 1}, {0.0150, 4, 1}, {0.0400, 3, 2}};
+    for (size_t i = 0; i < edges.size(); ++i) {
+        EXPECT_NEAR(edges[i].time, expected[i].time, 1e-9) << i;
+        EXPECT_EQ(edges[i].channel, basalt.GetChannel(expected[i].position)) << i;
+        EXPECT_EQ(edges[i].kind, expected[i].edge) << i;
+    }
+
+    device.SetAnalogInput(1, -2.25);
+    device.Advance(0.015);
+    Poll();
+    EXPECT_EQ(voltage->GetSampleIndex() - before, 6) << "the half period waits for its end";
+    EXPECT_NEAR(Value(voltage), -2.25, 1.0 / 3276.8);
+    ASSERT_TRUE(basalt.StopSampling());
+    EXPECT_FALSE(device.IsSampling());
+    device.Advance(1.0);
+    Poll();
+    EXPECT_EQ(voltage->GetSampleIndex() - before, 6) << "nothing after the stop";
+    port.SetPeer({});
+}
 
 TEST(BasaltPackets, LengthsFollowTheHeaderAndTheSlotCount)
 {
@@ -343,9 +400,14 @@ TEST_F(BasaltTest, ATriggerOnAFastDigitalSensorIsArmedInTheDeviceAndEndsFramesTh
     EXPECT_TRUE(trigger.IsInhibited()) << "the device, not the sample buffers, watches the level";
 
     ASSERT_TRUE(basalt.StartSampling(INorvaInterface::kNoStartCode));
+    // A count left from an earlier frame restarts when the device fires.
+    trigger.SetTriggerSampleCount(37);
+    Poll();
+    EXPECT_EQ(trigger.GetTriggerSampleCount(), 37) << "no bytes, no trigger";
     port.SendToHost(DataPacket({100, 5}) + Hex("62") + DataPacket({1, 1}));
     Poll();
     EXPECT_TRUE(trigger.IsFired());
+    EXPECT_EQ(trigger.GetTriggerSampleCount(), 0);
     EXPECT_TRUE(voltage->IsFrameComplete());
     EXPECT_TRUE(errors.codes.empty()) << "a complete frame is no overflow";
 
@@ -356,7 +418,9 @@ TEST_F(BasaltTest, ATriggerOnAFastDigitalSensorIsArmedInTheDeviceAndEndsFramesTh
     ASSERT_TRUE(basalt.ConfigureSampling());
     EXPECT_FALSE(Written().contains(QStringLiteral("1301"))) << Written().toStdString();
     EXPECT_FALSE(trigger.IsInhibited());
+    trigger.SetTriggerSampleCount(4);
     trigger.Reset();
+    EXPECT_EQ(trigger.GetTriggerSampleCount(), 0);
 }
 
 TEST_F(BasaltTest, AFailedReadReportsOverflowAndStops)

@@ -10,11 +10,15 @@
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
-#include "Interfaces/OOInterface.h"
 #include "Interfaces/OOCalibrationFile.h"
+#include "Interfaces/OOInterface.h"
+#include "Transports/SpectrometerDriver.h"
 #include "emulators/SpectrometerEmulator.h"
 #include "fakes/ScopedStagingFolder.h"
+#include "support/MessageCapture.h"
 #include "support/WaitUntil.h"
+
+#include <QElapsedTimer>
 
 #include <QDomDocument>
 #include <QFile>
@@ -372,6 +376,39 @@ TEST_F(OOInterfaceTest, ARunOnTheDataThreadDeliversScansUntilStopped)
     EXPECT_TRUE(spectrometer->StopSampling());
     EXPECT_DOUBLE_EQ(raw.times[0], 0.0);
     EXPECT_NEAR(raw.times[1], 0.1, 1e-9);
+}
+
+// The interface waits for its data thread's scan under way (within its
+// bound of kThreadEndWaitMs) instead of stopping the thread in the middle.
+TEST_F(OOInterfaceTest, AScanUnderWayFinishesBeforeTheInterfaceGoes)
+{
+    constexpr int kScanMs = 400;
+    static_assert(kScanMs < OOInterface::kThreadEndWaitMs, "the scan ends within the bound");
+    auto device = Device();
+    auto spectrometer = Attached(*device);
+    NorvaSensor* sensor = SensorOf(*spectrometer);
+    ASSERT_NE(sensor, nullptr);
+    sensor->SetSamplePeriod(0.1);
+    const int spectrumIn = SpectrometerDriver::FindModel(kUsb2000Plus)->spectrumIn;
+    device->ClearHistory();
+    device->SetSpectrumReadDelay(kScanMs);
+    ASSERT_TRUE(spectrometer->PrepareSampling());
+    ASSERT_TRUE(spectrometer->StartSampling(0));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& read : device->GetBulkReads()) {
+            if (read.first == spectrumIn)
+                return true;
+        }
+        return false;
+    }));
+
+    MessageCapture messages;
+    QElapsedTimer timer;
+    timer.start();
+    spectrometer.reset();
+    EXPECT_LT(timer.elapsed(), OOInterface::kThreadEndWaitMs);
+    EXPECT_FALSE(messages.GetLines().contains(
+        QStringLiteral("OOInterface: the data thread did not end in time; it is stopped")));
 }
 
 } // namespace

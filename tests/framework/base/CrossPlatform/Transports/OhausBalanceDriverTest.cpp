@@ -1,5 +1,8 @@
 #include "Transports/OhausBalanceDriver.h"
+#include "Transports/BLEDScanner.h"
+#include "Transports/BLESocketScanner.h"
 #include "Transports/IOhausBalanceEvents.h"
+#include "Transports/OhausBleLink.h"
 #include "Transports/SerialPort.h"
 #include "emulators/BalanceEmulator.h"
 #include "emulators/EmulatedSerialPort.h"
@@ -329,7 +332,7 @@ TEST(BalanceBle, ABalanceFoundByNameIsConnectedSubscribedAndReleased)
     QString asked;
     driver.SetBleFinder([&](const QString& name) {
         asked = name;
-        return device.get();
+        return std::move(device);
     });
     ASSERT_TRUE(driver.Connect(QStringLiteral("OHBT_12")));
     EXPECT_EQ(asked, QStringLiteral("OHBT_12"));
@@ -349,6 +352,17 @@ TEST(BalanceBle, ABalanceFoundByNameIsConnectedSubscribedAndReleased)
     EXPECT_TRUE(driver.Disconnect());
 }
 
+TEST(BalanceBle, TheProgramsFinderLooksOnlyOnScannersAlreadyMade)
+{
+    // Making a scanner to look would start the bridge program or open the
+    // dongle; with none made there is simply no such balance.
+    const bool bridgeMade = BLESocketScanner::HasInstance();
+    const bool dongleMade = BLEDScanner::HasInstance();
+    EXPECT_EQ(OhausBleLink::ProcessFinder()(QStringLiteral("OHBT_5")), nullptr);
+    EXPECT_EQ(BLESocketScanner::HasInstance(), bridgeMade);
+    EXPECT_EQ(BLEDScanner::HasInstance(), dongleMade);
+}
+
 TEST(BalanceBle, AMissingOrRefusingBalanceFailsWithItsLogLine)
 {
     MessageCapture messages;
@@ -361,7 +375,7 @@ TEST(BalanceBle, AMissingOrRefusingBalanceFailsWithItsLogLine)
     balance.SetRefuseBleConnect(true);
     std::unique_ptr<IBalanceBleDevice> device = balance.CreateBleDevice();
     OhausBalanceDriver refused;
-    refused.SetBleFinder([&](const QString&) { return device.get(); });
+    refused.SetBleFinder([&](const QString&) { return std::move(device); });
     EXPECT_FALSE(refused.Connect(QStringLiteral("OHBT_2")));
     EXPECT_TRUE(
         messages.GetLines().contains(QStringLiteral("OhausBalanceDriver failed to connect to OHBT_2")));
