@@ -94,7 +94,8 @@ BENCHMARK(BM_ReferenceLinearFormula);
 // The same formula on the doubles, one pair at a time as a function of one
 // value must take them (the compiler may not run the divisions two at a
 // time): what the division alone costs per value.
-__attribute__((optimize("no-tree-vectorize"))) void BM_ReferenceLinearFormulaOneAtATime(benchmark::State& state)
+__attribute__((optimize("no-tree-vectorize"))) void
+BM_ReferenceLinearFormulaOneAtATime(benchmark::State& state)
 {
     const PairColumns& p = Pairs();
     std::vector<double> out(kPairs);

@@ -147,7 +147,8 @@ namespace {
 // Plain blocks hold only real values, whose validity is their doubles' not
 // being NaN.
 template <bool Plain>
-inline bool IsValidAt(const double* xs, const uint32_t* xFlags, const double* ys, const uint32_t* yFlags, int i)
+inline bool IsValidAt(const double* xs, const uint32_t* xFlags, const double* ys, const uint32_t* yFlags,
+                      int i)
 {
     if constexpr (Plain)
         return !std::isnan(xs[i]) && !std::isnan(ys[i]);
@@ -262,7 +263,8 @@ void ZInterpolationWorker::Scan(const InterpolationParameters& request)
     for (uint32_t start = 0; start < total;) {
         uint32_t xCount = std::min(total - start, BlockSize);
         uint32_t yCount = xCount;
-        if (!ReadBlock(*request.x, start, xCount, m_xBlock) || !ReadBlock(*request.y, start, yCount, m_yBlock))
+        if (!ReadBlock(*request.x, start, xCount, m_xBlock) ||
+            !ReadBlock(*request.y, start, yCount, m_yBlock))
             break;
         const int block = int(std::min(xCount, yCount));
         if (block <= 0)

@@ -486,9 +486,8 @@ struct WorkerReports
     QSemaphore done;
 };
 
-InterpolationThreadCompletionArgs RunScan(ZInterpolationWorker& worker, WorkerReports& reports,
-                                          uint32_t type, double target, ZData::IDataRead& x,
-                                          ZData::IDataRead& y)
+InterpolationThreadCompletionArgs RunScan(ZInterpolationWorker& worker, WorkerReports& reports, uint32_t type,
+                                          double target, ZData::IDataRead& x, ZData::IDataRead& y)
 {
     InterpolationParameters request;
     request.type = type;
@@ -543,8 +542,12 @@ TEST(InterpolationWorkerScan, SplitAndRecordReadsGiveTheRulesValuesForEveryType)
         y.append(V(pick > 0.01 && pick < 0.015 ? kNaN : double(i)));
     }
     // A stretch inside the second block with samples of every kind.
-    const ZDataValue odd[] = {ZDataValue(), ZDataValue::MakeImaginary(0.1), ZDataValue(0x20000, 0.9),
-                              ZDataValue(0x10000000, 0.9), ZDataValue(0x200, 0.9), ZDataValue(0x800, 0.1)};
+    const ZDataValue odd[] = {ZDataValue(),
+                              ZDataValue::MakeImaginary(0.1),
+                              ZDataValue(0x20000, 0.9),
+                              ZDataValue(0x10000000, 0.9),
+                              ZDataValue(0x200, 0.9),
+                              ZDataValue(0x800, 0.1)};
     for (int i = 5000; i < 5600; i += 7) {
         x[i] = odd[(i / 7) % 6];
         y[i + 3] = odd[(i / 7 + 2) % 6];
@@ -556,8 +559,9 @@ TEST(InterpolationWorkerScan, SplitAndRecordReadsGiveTheRulesValuesForEveryType)
     splitY.values = recordY.values = y;
     WorkerReports reports;
     ZInterpolationWorker worker;
-    worker.SetCompletionCallback(std::make_unique<ZThreadCompletionCallback<InterpolationThreadCompletionArgs>>(
-        &reports, &WorkerReports::OnDone));
+    worker.SetCompletionCallback(
+        std::make_unique<ZThreadCompletionCallback<InterpolationThreadCompletionArgs>>(
+            &reports, &WorkerReports::OnDone));
     worker.start();
     for (uint32_t type = 1; type <= 4; ++type) {
         const InterpolationThreadCompletionArgs expected = ExpectedScan(type, V(kTarget), x, y);
@@ -588,8 +592,8 @@ TEST(InterpolationWorkerScan, ScansDataSetsThroughTheirSplitReads)
             cache->AppendDoubles(v.data(), v.data() + v.size(), uint32_t(v.size()), 1, 0);
             return cache;
         };
-        return std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 0, store(index), store(values),
-                                          nullptr);
+        return std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 0, store(index),
+                                          store(values), nullptr);
     };
     const auto xs = dataSet({0, 1, 2, 3, 2, 1, 0, 1, 2});
     const auto ys = dataSet({0, 10, 20, 30, 40, 50, 60, 70, 80});
@@ -598,15 +602,17 @@ TEST(InterpolationWorkerScan, ScansDataSetsThroughTheirSplitReads)
     uint32_t flags[9];
     bool plain = false;
     ZData::DataError error = ZData::DataError::InvalidIndex;
-    ASSERT_TRUE(static_cast<const ZData::IDataRead&>(*xs).ReadPlainValues(0, count, values, flags, plain, error));
+    ASSERT_TRUE(
+        static_cast<const ZData::IDataRead&>(*xs).ReadPlainValues(0, count, values, flags, plain, error));
     EXPECT_EQ(ZData::DataError::NoError, error);
     EXPECT_EQ(9u, count);
     EXPECT_TRUE(plain);
 
     WorkerReports reports;
     ZInterpolationWorker worker;
-    worker.SetCompletionCallback(std::make_unique<ZThreadCompletionCallback<InterpolationThreadCompletionArgs>>(
-        &reports, &WorkerReports::OnDone));
+    worker.SetCompletionCallback(
+        std::make_unique<ZThreadCompletionCallback<InterpolationThreadCompletionArgs>>(
+            &reports, &WorkerReports::OnDone));
     worker.start();
     const InterpolationThreadCompletionArgs r = RunScan(worker, reports, 1, 1.5, *xs, *ys);
     worker.Quit();
