@@ -7,7 +7,9 @@
 //   about 3,200 crossings), from its request to its report, beside a loop
 //   over the doubles that finds the same crossings with the same tolerance
 //   and interpolates them. The worker runs on its own thread, so the pair is
-//   timed on the wall clock; the count of crossings found is checked alike.
+//   timed on the wall clock, and the worker's CPU column is the process's
+//   processor time (on a loaded machine the ratio of the two processor
+//   times holds better); the count of crossings found is checked alike.
 #include "Analysis/InterpolateValues.h"
 #include "Analysis/ZInterpolationWorker.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -182,7 +184,7 @@ void BM_InterpolationWorkerScan(benchmark::State& state)
     state.counters["crossings"] = receiver.crossings;
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
-BENCHMARK(BM_InterpolationWorkerScan)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpolationWorkerScan)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceCrossingLoop(benchmark::State& state)
 {

@@ -127,9 +127,10 @@ bool ZInterpolationWorker::ReadBlock(const ZData::IDataRead& column, uint32_t fi
     if (column.ReadPlainValues(first, count, block.values.get(), block.flags.get(), block.plain, error))
         return error == ZData::DataError::NoError;
     block.records.clear();
+    const uint32_t room = std::min(count, BlockSize);
     if (column.GetDataAtIndices(first, count, block.records) != ZData::DataError::NoError)
         return false;
-    count = std::min(count, uint32_t(block.records.size()));
+    count = std::min({count, room, uint32_t(block.records.size())});
     bool plain = true;
     const ZDataValue* records = block.records.constData();
     for (uint32_t i = 0; i < count; ++i) {
@@ -266,7 +267,7 @@ void ZInterpolationWorker::Scan(const InterpolationParameters& request)
         if (!ReadBlock(*request.x, start, xCount, m_xBlock) ||
             !ReadBlock(*request.y, start, yCount, m_yBlock))
             break;
-        const int block = int(std::min(xCount, yCount));
+        const int block = int(std::min({xCount, yCount, BlockSize}));
         if (block <= 0)
             break;
         const double* const xs = m_xBlock.values.get();
