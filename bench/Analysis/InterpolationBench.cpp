@@ -1,13 +1,15 @@
 // Interpolation beside hand-written loops on plain doubles:
 // - InterpolateLinear over 4096 neighbour pairs of sample values into an
 //   array of values, beside the same formula on the doubles into an array of
-//   doubles;
+//   doubles, vectorised by the compiler and one pair at a time;
 // - the interpolation worker's scan of an x and a y data set of 10^6 samples
 //   for every crossing of an x value (the x column swings back and forth,
 //   about 3,200 crossings), from its request to its report, beside a loop
 //   over the doubles that finds the same crossings with the same tolerance
 //   and interpolates them. The worker runs on its own thread, so the pair is
-//   timed on the wall clock; the count of crossings found is checked alike.
+//   timed on the wall clock, and the worker's CPU column is the process's
+//   processor time (on a loaded machine the ratio of the two processor
+//   times holds better); the count of crossings found is checked alike.
 #include "Analysis/InterpolateValues.h"
 #include "Analysis/ZInterpolationWorker.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -91,6 +93,24 @@ void BM_ReferenceLinearFormula(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceLinearFormula);
 
+// The same formula on the doubles, one pair at a time as a function of one
+// value must take them (the compiler may not run the divisions two at a
+// time): what the division alone costs per value.
+__attribute__((optimize("no-tree-vectorize"))) void
+BM_ReferenceLinearFormulaOneAtATime(benchmark::State& state)
+{
+    const PairColumns& p = Pairs();
+    std::vector<double> out(kPairs);
+    for (auto _ : state) {
+        for (int i = 0; i < kPairs; ++i)
+            out[i] = p.y0[i] + (p.x[i] - p.x0[i]) * ((p.y1[i] - p.y0[i]) / (p.x1[i] - p.x0[i]));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPairs);
+}
+BENCHMARK(BM_ReferenceLinearFormulaOneAtATime);
+
 std::vector<double> SwingingX()
 {
     std::vector<double> xs(kSamples);
@@ -164,7 +184,7 @@ void BM_InterpolationWorkerScan(benchmark::State& state)
     state.counters["crossings"] = receiver.crossings;
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
-BENCHMARK(BM_InterpolationWorkerScan)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpolationWorkerScan)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceCrossingLoop(benchmark::State& state)
 {

@@ -308,4 +308,39 @@ void BM_HandScoreLoopWrittenBack(benchmark::State& state)
 }
 BENCHMARK(BM_HandScoreLoopWrittenBack)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The output stores' block write alone: the hand loop's scores, made into
+// the values the worker hands over before the timing, appended to a fresh
+// output data set. What any path that keeps the column's records pays
+// beside the hand loop's arithmetic.
+void BM_ScoreOutputBlockWriteAlone(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ScopedStagingFolder staging;
+    const scorebench::Columns columns(rows);
+    std::vector<double> scores;
+    scorebench::HandScore(columns.first, columns.second, scores);
+    QVector<ZDataValue> x(rows), y(rows);
+    for (int i = 0; i < rows; ++i) {
+        x[i] = ZDataValue(double(i));
+        y[i] = ZDataValue(scores[std::size_t(i)]);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ZDataSet> output = NewScoreOutput();
+        state.ResumeTiming();
+        output->AppendValueArrays(x.constData(), y.constData(), uint32_t(rows), true);
+        state.PauseTiming();
+        if (output->GetDataCount() != uint32_t(rows))
+            state.SkipWithError("rows missing");
+        output.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_ScoreOutputBlockWriteAlone)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
 } // namespace

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool Names(const InterpolationParameters& request, const ZData::IDataRead* column)
@@ -116,6 +120,119 @@ void ZInterpolationWorker::Report(InterpolationThreadCompletionArgs& result)
         m_callback->Invoke(result);
 }
 
+bool ZInterpolationWorker::ReadBlock(const ZData::IDataRead& column, uint32_t first, uint32_t& count,
+                                     ColumnBlock& block)
+{
+    ZData::DataError error = ZData::DataError::NoError;
+    if (column.ReadPlainValues(first, count, block.values.get(), block.flags.get(), block.plain, error))
+        return error == ZData::DataError::NoError;
+    block.records.clear();
+    const uint32_t room = std::min(count, BlockSize);
+    if (column.GetDataAtIndices(first, count, block.records) != ZData::DataError::NoError)
+        return false;
+    count = std::min({count, room, uint32_t(block.records.size())});
+    bool plain = true;
+    const ZDataValue* records = block.records.constData();
+    for (uint32_t i = 0; i < count; ++i) {
+        block.values[i] = records[i].GetRawValue();
+        block.flags[i] = records[i].GetFlags();
+        plain = plain && records[i].GetFlags() == ZDataValue::Real;
+    }
+    block.plain = plain;
+    return true;
+}
+
+namespace {
+
+// Whether the sample at i (its x and y both) may take part in the scan.
+// Plain blocks hold only real values, whose validity is their doubles' not
+// being NaN.
+template <bool Plain>
+inline bool IsValidAt(const double* xs, const uint32_t* xFlags, const double* ys, const uint32_t* yFlags,
+                      int i)
+{
+    if constexpr (Plain)
+        return !std::isnan(xs[i]) && !std::isnan(ys[i]);
+    else
+        return IsInterpolationValueValid(ZDataValue::FromRaw(xFlags[i], xs[i])) &&
+               IsInterpolationValueValid(ZDataValue::FromRaw(yFlags[i], ys[i]));
+}
+
+// For plain blocks: the first index from k, in steps of 8, from which on a
+// group of 8 holds a valid sample on another side of the target than
+// previousSide (-1 or 1), or the last whole group's end; every valid sample
+// before it lies on previousSide. The test is ScanSide's, two samples at a
+// time: at the target, or below it where previousSide is above (and the
+// other way round).
+int SkipSameSideGroups(const double* xs, const double* ys, int k, int end, double target, int previousSide)
+{
+    int i = k;
+#if defined(__SSE2__)
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d targets = _mm_set1_pd(target);
+    const __m128d tolerance = _mm_set1_pd(kInterpolationTolerance);
+    const bool belowChanges = previousSide > 0;
+    for (; i + 8 <= end; i += 8) {
+        __m128d changes = _mm_setzero_pd();
+        for (int j = 0; j < 8; j += 2) {
+            const __m128d x = _mm_loadu_pd(xs + i + j);
+            const __m128d y = _mm_loadu_pd(ys + i + j);
+            const __m128d valid = _mm_and_pd(_mm_cmpord_pd(x, x), _mm_cmpord_pd(y, y));
+            const __m128d distance = _mm_and_pd(_mm_sub_pd(targets, x), absMask);
+            const __m128d at = _mm_or_pd(_mm_cmpeq_pd(x, targets), _mm_cmplt_pd(distance, tolerance));
+            const __m128d across = belowChanges ? _mm_cmplt_pd(x, targets) : _mm_cmpnlt_pd(x, targets);
+            changes = _mm_or_pd(changes, _mm_and_pd(valid, _mm_or_pd(at, across)));
+        }
+        if (_mm_movemask_pd(changes) != 0)
+            break;
+    }
+#else
+    (void)xs;
+    (void)ys;
+    (void)end;
+    (void)target;
+    (void)previousSide;
+#endif
+    return i;
+}
+
+// The first valid sample from k to end on another side of the target than
+// previousSide: its index, or -1 when there is none; side becomes its side.
+template <bool Plain>
+int FindSideChange(const double* xs, const uint32_t* xFlags, const double* ys, const uint32_t* yFlags, int k,
+                   int end, double target, int previousSide, int& side)
+{
+    int i = k;
+    if constexpr (Plain) {
+        if (previousSide == -1 || previousSide == 1)
+            i = SkipSameSideGroups(xs, ys, k, end, target, previousSide);
+    }
+    for (; i < end; ++i) {
+        if (!IsValidAt<Plain>(xs, xFlags, ys, yFlags, i))
+            continue;
+        // A valid sample is not imaginary: its double is its value.
+        const int here = ScanSide(xs[i], target);
+        if (here != previousSide) {
+            side = here;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The last valid sample before end and not before k, or -1.
+template <bool Plain>
+int LastValidBefore(const double* xs, const uint32_t* xFlags, const double* ys, const uint32_t* yFlags, int k,
+                    int end)
+{
+    for (int i = end - 1; i >= k; --i)
+        if (IsValidAt<Plain>(xs, xFlags, ys, yFlags, i))
+            return i;
+    return -1;
+}
+
+} // namespace
+
 void ZInterpolationWorker::Scan(const InterpolationParameters& request)
 {
     InterpolationThreadCompletionArgs result;
@@ -144,52 +261,46 @@ void ZInterpolationWorker::Scan(const InterpolationParameters& request)
     uint32_t scanned = 0;
     // Samples to go before the next check of the cancel flag.
     uint32_t untilCheck = CheckInterval;
-    QVector<ZDataValue> xs;
-    QVector<ZDataValue> ys;
     for (uint32_t start = 0; start < total;) {
         uint32_t xCount = std::min(total - start, BlockSize);
         uint32_t yCount = xCount;
-        xs.clear();
-        ys.clear();
-        if (request.x->GetDataAtIndices(start, xCount, xs) != ZData::DataError::NoError ||
-            request.y->GetDataAtIndices(start, yCount, ys) != ZData::DataError::NoError)
+        if (!ReadBlock(*request.x, start, xCount, m_xBlock) ||
+            !ReadBlock(*request.y, start, yCount, m_yBlock))
             break;
-        const int block = std::min({int(xCount), int(yCount), xs.size(), ys.size()});
+        const int block = int(std::min({xCount, yCount, BlockSize}));
         if (block <= 0)
             break;
-        const ZDataValue* const xBlock = xs.constData();
-        const ZDataValue* const yBlock = ys.constData();
+        const double* const xs = m_xBlock.values.get();
+        const uint32_t* const xFlags = m_xBlock.flags.get();
+        const double* const ys = m_yBlock.values.get();
+        const uint32_t* const yFlags = m_yBlock.flags.get();
+        const bool plain = m_xBlock.plain && m_yBlock.plain;
         for (int k = 0; k < block;) {
             // Run over the samples that stay on the previous one's side (or
             // are not valid) up to the next event: a sample on another side,
             // at the target, or the first of a pair. Those on the same side
             // change nothing but the pair's earlier sample.
             const int runEnd = std::min(block, k + int(untilCheck));
-            int lastSameSide = -1;
-            int event = -1;
             int side = 0;
-            for (int i = k; i < runEnd; ++i) {
-                if (!IsInterpolationValueValid(xBlock[i]) || !IsInterpolationValueValid(yBlock[i]))
-                    continue;
-                // A valid sample is not imaginary: its double is its value.
-                side = ScanSide(xBlock[i].GetRawValue(), target);
-                if (side != previousSide) {
-                    event = i;
-                    break;
-                }
-                lastSameSide = i;
-            }
+            const int event =
+                plain ? FindSideChange<true>(xs, xFlags, ys, yFlags, k, runEnd, target, previousSide, side)
+                      : FindSideChange<false>(xs, xFlags, ys, yFlags, k, runEnd, target, previousSide, side);
+            // Every valid sample passed lies on the previous side: the last
+            // of them is the pair's earlier sample now.
+            const int passedEnd = event >= 0 ? event : runEnd;
+            const int lastSameSide = plain ? LastValidBefore<true>(xs, xFlags, ys, yFlags, k, passedEnd)
+                                           : LastValidBefore<false>(xs, xFlags, ys, yFlags, k, passedEnd);
             if (lastSameSide >= 0) {
-                previousX = xBlock[lastSameSide];
-                previousY = yBlock[lastSameSide];
+                previousX = ZDataValue::FromRaw(xFlags[lastSameSide], xs[lastSameSide]);
+                previousY = ZDataValue::FromRaw(yFlags[lastSameSide], ys[lastSameSide]);
             }
             const int visited = (event >= 0 ? event + 1 : runEnd) - k;
             k += visited;
             scanned += uint32_t(visited);
             untilCheck -= uint32_t(visited);
             if (event >= 0) {
-                const ZDataValue& x = xBlock[event];
-                const ZDataValue& y = yBlock[event];
+                const ZDataValue x = ZDataValue::FromRaw(xFlags[event], xs[event]);
+                const ZDataValue y = ZDataValue::FromRaw(yFlags[event], ys[event]);
                 dataBefore |= side < 0;
                 dataAfter |= side > 0;
                 if (side == 0) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Analysis/InterpolationParameters.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "Foundation/Threads/ZThreadCompletionCallback.h"
 
 #include <QMutex>
 #include <QThread>
+#include <QVector>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -23,7 +25,9 @@
 class ZInterpolationWorker : public QThread
 {
 public:
-    static constexpr uint32_t BlockSize = 100000;
+    // Samples read at a time: the two columns' values and flags words of a
+    // block stay in the processor's cache while the scan walks them.
+    static constexpr uint32_t BlockSize = 4096;
     static constexpr uint32_t CheckInterval = 5000;
 
     ZInterpolationWorker();
@@ -51,6 +55,19 @@ protected:
     void run() override;
 
 private:
+    // The samples of one column read for a block: values and flags words.
+    struct ColumnBlock
+    {
+        std::unique_ptr<double[]> values{new double[BlockSize]};
+        std::unique_ptr<uint32_t[]> flags{new uint32_t[BlockSize]};
+        bool plain = false;
+        // The records of a column that cannot hand them over split.
+        QVector<ZDataValue> records;
+    };
+    // Reads up to count samples of the column from first into block; count
+    // becomes the number read. False on a read error.
+    static bool ReadBlock(const ZData::IDataRead& column, uint32_t first, uint32_t& count,
+                          ColumnBlock& block);
     void Scan(const InterpolationParameters& request);
     void Report(InterpolationThreadCompletionArgs& result);
     bool IsCancelled();
@@ -68,4 +85,7 @@ private:
     InterpolationParameters m_running;
     bool m_scanning = false;
     std::function<void(uint32_t)> m_checkHook;
+    // The scan's blocks, kept from scan to scan (worker thread only).
+    ColumnBlock m_xBlock;
+    ColumnBlock m_yBlock;
 };

@@ -181,7 +181,7 @@ public:
     // input (a read cache, adapters, another view), which the caller then
     // reads through GetDataAtIndices. Any thread.
     bool ReadPlainValues(uint32_t first, uint32_t& count, double* values, uint32_t* flags, bool& plain,
-                         ZData::DataError& error) const;
+                         ZData::DataError& error) const override;
     ZData::DataError GetLastData(ZDataValue& value) const override;
     // InvalidOperation while a read cache exists.
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;

@@ -33,6 +33,23 @@ public:
     // Reads up to count values from first; count becomes the number delivered.
     virtual DataError GetDataAtIndices(uint32_t first, uint32_t& count,
                                        QVector<ZDataValue>& values) const = 0;
+    // GetDataAtIndices split into values and flags words, for a reader
+    // that computes with doubles: every flags word read is written, plain
+    // true when each is exactly ZDataValue::Real, count becomes the number
+    // read and error the read's outcome. False, reading nothing, where the
+    // column cannot hand its samples over split (adapters that compute
+    // them, read caches); the caller then reads through GetDataAtIndices.
+    virtual bool ReadPlainValues(uint32_t first, uint32_t& count, double* values, uint32_t* flags,
+                                 bool& plain, DataError& error) const
+    {
+        (void)first;
+        (void)count;
+        (void)values;
+        (void)flags;
+        (void)error;
+        plain = false;
+        return false;
+    }
     virtual DataError GetStringAtValue(const ZDataValue& x, uint32_t& index, ZStringValue& value) const = 0;
     // The dependent value whose independent value is x, and its index.
     virtual DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const = 0;

@@ -219,6 +219,12 @@ public:
             return m_segments.ReadDependentSplitInto(first, CountSamples(false), count, values, flags, plain);
         });
     }
+    bool ReadPlainValues(uint32_t first, uint32_t& count, double* values, uint32_t* flags, bool& plain,
+                         ZData::DataError& error) const override
+    {
+        error = ReadDataSplitInto(first, count, values, flags, plain);
+        return true;
+    }
     ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
                                       ZStringValue& value) const override;
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override

@@ -1,8 +1,13 @@
 #include "Analysis/ZInterpolationController.h"
 #include "Analysis/InterpolateValues.h"
 #include "Analysis/ZInterpolationWorker.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "Foundation/Numerics/NumericUtilities.h"
 #include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
 #include "fakes/FakeDataRead.h"
+#include "fakes/ScopedStagingFolder.h"
+#include "support/TestTimeScale.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -405,6 +411,216 @@ TEST_F(InterpolationTest, DestroyingTheControllerDuringAScanJoinsTheWorker)
     controller.reset();
     QCoreApplication::processEvents();
     EXPECT_TRUE(results.received.empty()) << "a late result is dropped";
+}
+
+// The column of FakeDataRead handing its samples over split, as a data set
+// or a bundle input over one does.
+class SplitDataRead : public FakeDataRead
+{
+public:
+    bool ReadPlainValues(uint32_t first, uint32_t& count, double* out, uint32_t* flags, bool& plain,
+                         DataError& error) const override
+    {
+        ++const_cast<SplitDataRead*>(this)->splitReads;
+        plain = false;
+        if (first >= uint32_t(values.size())) {
+            count = 0;
+            error = DataError::InvalidIndex;
+            return true;
+        }
+        count = std::min<uint32_t>(count, uint32_t(values.size()) - first);
+        plain = true;
+        for (uint32_t i = 0; i < count; ++i) {
+            out[i] = values[int(first + i)].GetRawValue();
+            flags[i] = values[int(first + i)].GetFlags();
+            plain = plain && flags[i] == ZDataValue::Real;
+        }
+        error = DataError::NoError;
+        return true;
+    }
+    int splitReads = 0;
+};
+
+// What a scan must report, sample by sample as the rules say: each valid
+// sample at x gives its y and starts over; each valid pair on two sides
+// gives the type's value.
+InterpolationThreadCompletionArgs ExpectedScan(uint32_t type, const ZDataValue& xValue,
+                                               const QVector<ZDataValue>& x, const QVector<ZDataValue>& y)
+{
+    InterpolationThreadCompletionArgs expected;
+    const double target = xValue.ToDouble();
+    bool havePrevious = false;
+    int previousSide = 0;
+    ZDataValue previousX, previousY;
+    for (int i = 0; i < std::min(x.size(), y.size()); ++i) {
+        if (!IsInterpolationValueValid(x[i]) || !IsInterpolationValueValid(y[i]))
+            continue;
+        const int side = CompareDoubles(x[i].ToDouble(), target, kInterpolationTolerance);
+        expected.dataBefore |= side < 0;
+        expected.dataAfter |= side > 0;
+        if (side == 0) {
+            expected.values.append(y[i]);
+            havePrevious = false;
+            continue;
+        }
+        if (havePrevious && side != previousSide)
+            expected.values.append(InterpolateByType(type, xValue, previousX, x[i], previousY, y[i]));
+        havePrevious = true;
+        previousSide = side;
+        previousX = x[i];
+        previousY = y[i];
+    }
+    expected.error = expected.values.isEmpty() ? 5 : 0;
+    return expected;
+}
+
+// Receives a worker's reports on the worker's thread.
+struct WorkerReports
+{
+    void OnDone(InterpolationThreadCompletionArgs args)
+    {
+        last = args;
+        done.release();
+    }
+    InterpolationThreadCompletionArgs last;
+    QSemaphore done;
+};
+
+InterpolationThreadCompletionArgs RunScan(ZInterpolationWorker& worker, WorkerReports& reports, uint32_t type,
+                                          double target, ZData::IDataRead& x, ZData::IDataRead& y)
+{
+    InterpolationParameters request;
+    request.type = type;
+    request.x = &x;
+    request.y = &y;
+    request.xValue = V(target);
+    request.xIsDataSet = request.yIsDataSet = true;
+    worker.Post(request);
+    EXPECT_TRUE(reports.done.tryAcquire(1, ScaledMs(10000)));
+    return reports.last;
+}
+
+void ExpectSameReport(const InterpolationThreadCompletionArgs& expected,
+                      const InterpolationThreadCompletionArgs& actual, const std::string& name)
+{
+    EXPECT_EQ(expected.error, actual.error) << name;
+    EXPECT_EQ(expected.dataBefore, actual.dataBefore) << name;
+    EXPECT_EQ(expected.dataAfter, actual.dataAfter) << name;
+    ASSERT_EQ(expected.values.size(), actual.values.size()) << name;
+    for (int i = 0; i < expected.values.size(); ++i) {
+        const double e = expected.values[i].GetRawValue();
+        const double a = actual.values[i].GetRawValue();
+        ASSERT_EQ(expected.values[i].GetFlags(), actual.values[i].GetFlags()) << name << ", value " << i;
+        ASSERT_TRUE(std::memcmp(&e, &a, sizeof e) == 0) << name << ", value " << i << ": " << e << " " << a;
+    }
+}
+
+// Columns of several blocks around a target: runs that cross it inside and
+// at the ends of the scan's groups of samples, samples on it and within its
+// tolerance, NaN in x or y, and a stretch of marked, empty, imaginary and
+// excluded samples. Both ways a column hands its samples over (split and as
+// records) give what the rules give, for every type.
+TEST(InterpolationWorkerScan, SplitAndRecordReadsGiveTheRulesValuesForEveryType)
+{
+    constexpr int kSamples = 3 * int(ZInterpolationWorker::BlockSize) + 777;
+    constexpr double kTarget = 0.25;
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    QVector<ZDataValue> x, y;
+    double position = 0.0;
+    for (int i = 0; i < kSamples; ++i) {
+        // Long runs on one side, broken by swings across the target.
+        if (u(random) < 0.02)
+            position = position < kTarget ? kTarget + u(random) : kTarget - u(random);
+        double value = position + 0.001 * u(random);
+        const double pick = u(random);
+        if (pick < 0.003)
+            value = kTarget;
+        else if (pick < 0.006)
+            value = kTarget + 4e-10;
+        x.append(V(pick > 0.995 ? kNaN : value));
+        y.append(V(pick > 0.01 && pick < 0.015 ? kNaN : double(i)));
+    }
+    // A stretch inside the second block with samples of every kind.
+    const ZDataValue odd[] = {ZDataValue(),
+                              ZDataValue::MakeImaginary(0.1),
+                              ZDataValue(0x20000, 0.9),
+                              ZDataValue(0x10000000, 0.9),
+                              ZDataValue(0x200, 0.9),
+                              ZDataValue(0x800, 0.1)};
+    for (int i = 5000; i < 5600; i += 7) {
+        x[i] = odd[(i / 7) % 6];
+        y[i + 3] = odd[(i / 7 + 2) % 6];
+    }
+
+    SplitDataRead splitX, splitY;
+    FakeDataRead recordX, recordY;
+    splitX.values = recordX.values = x;
+    splitY.values = recordY.values = y;
+    WorkerReports reports;
+    ZInterpolationWorker worker;
+    worker.SetCompletionCallback(
+        std::make_unique<ZThreadCompletionCallback<InterpolationThreadCompletionArgs>>(
+            &reports, &WorkerReports::OnDone));
+    worker.start();
+    for (uint32_t type = 1; type <= 4; ++type) {
+        const InterpolationThreadCompletionArgs expected = ExpectedScan(type, V(kTarget), x, y);
+        ASSERT_GT(expected.values.size(), 100) << "the columns cross the target often";
+        ExpectSameReport(expected, RunScan(worker, reports, type, kTarget, splitX, splitY),
+                         "split, type " + std::to_string(type));
+        ExpectSameReport(expected, RunScan(worker, reports, type, kTarget, recordX, recordY),
+                         "records, type " + std::to_string(type));
+        ExpectSameReport(expected, RunScan(worker, reports, type, kTarget, splitX, recordY),
+                         "split x, records y, type " + std::to_string(type));
+    }
+    EXPECT_GT(splitX.splitReads, 0);
+    EXPECT_EQ(0, splitX.blockReads) << "a column that splits is not read as records";
+    worker.Quit();
+    worker.wait();
+}
+
+// Data sets hand their samples over split to the scan.
+TEST(InterpolationWorkerScan, ScansDataSetsThroughTheirSplitReads)
+{
+    ScopedStagingFolder staging;
+    auto dataSet = [](const std::vector<double>& values) {
+        std::vector<double> index(values.size());
+        for (size_t i = 0; i < index.size(); ++i)
+            index[i] = double(i);
+        auto store = [](const std::vector<double>& v) {
+            auto cache = std::make_unique<ZDataCache>();
+            cache->AppendDoubles(v.data(), v.data() + v.size(), uint32_t(v.size()), 1, 0);
+            return cache;
+        };
+        return std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 0, store(index),
+                                          store(values), nullptr);
+    };
+    const auto xs = dataSet({0, 1, 2, 3, 2, 1, 0, 1, 2});
+    const auto ys = dataSet({0, 10, 20, 30, 40, 50, 60, 70, 80});
+    uint32_t count = 9;
+    double values[9];
+    uint32_t flags[9];
+    bool plain = false;
+    ZData::DataError error = ZData::DataError::InvalidIndex;
+    ASSERT_TRUE(
+        static_cast<const ZData::IDataRead&>(*xs).ReadPlainValues(0, count, values, flags, plain, error));
+    EXPECT_EQ(ZData::DataError::NoError, error);
+    EXPECT_EQ(9u, count);
+    EXPECT_TRUE(plain);
+
+    WorkerReports reports;
+    ZInterpolationWorker worker;
+    worker.SetCompletionCallback(
+        std::make_unique<ZThreadCompletionCallback<InterpolationThreadCompletionArgs>>(
+            &reports, &WorkerReports::OnDone));
+    worker.start();
+    const InterpolationThreadCompletionArgs r = RunScan(worker, reports, 1, 1.5, *xs, *ys);
+    worker.Quit();
+    worker.wait();
+    ASSERT_EQ(3, r.values.size());
+    EXPECT_DOUBLE_EQ(15.0, r.values[0].ToDouble());
+    EXPECT_DOUBLE_EQ(45.0, r.values[1].ToDouble());
+    EXPECT_DOUBLE_EQ(75.0, r.values[2].ToDouble());
 }
 
 } // namespace
