@@ -133,6 +133,14 @@ int UnmatchedPixels(const QImage& image, const QImage& other, int alpha)
     return unmatched;
 }
 
+// Writes the picture into the working folder when KINETRA_KEEP_TEST_IMAGES
+// is set, to be looked at.
+void KeepImage(const QImage& image, const std::string& name)
+{
+    if (qEnvironmentVariableIsSet("KINETRA_KEEP_TEST_IMAGES"))
+        image.save(QString::fromStdString(name + ".png"));
+}
+
 int DrawnPixels(const QImage& image)
 {
     int drawn = 0;
@@ -165,6 +173,8 @@ TEST_P(ColumnReductionPixels, CoversThePixelsOfEverySegment)
     Drawing reduced(c, true);
     const QImage all = direct.PaintAll();
     const QImage fewer = reduced.PaintAll();
+    KeepImage(all, std::string("columns-") + c.name + "-all");
+    KeepImage(fewer, std::string("columns-") + c.name + "-reduced");
     ASSERT_TRUE(direct.renderer->drawingStopped);
     ASSERT_TRUE(reduced.renderer->drawingStopped);
     const int drawn = DrawnPixels(all);
@@ -789,12 +799,6 @@ int RecordedBytes(Drawing& drawing)
     drawing.renderer->paint(&painter, nullptr, nullptr);
     painter.end();
     return int(picture.size());
-}
-
-void KeepImage(const QImage& image, const std::string& name)
-{
-    if (qEnvironmentVariableIsSet("KINETRA_KEEP_TEST_IMAGES"))
-        image.save(QString::fromStdString(name + ".png"));
 }
 
 } // namespace
