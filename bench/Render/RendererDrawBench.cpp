@@ -2,7 +2,9 @@
 // completion, chunk by chunk through its off-screen image, beside QCustomPlot
 // drawing the same points into an image of the same size; one paint of a
 // live run of 10^5 points that adds one 50 ms poll's new points (50 at 1 kHz);
-// and a hover query beside QCustomPlot's selectTest. The million points are
+// a hover query beside QCustomPlot's selectTest; and the million points as
+// round marks and as the area under the curve, reduced to pixel columns and
+// point by point. The million points are
 // drawn once from a fake bundle holding them and once as the program reads
 // them: the two-dimensional bundle over two data sets of the repository.
 #include "Analysis/INearestPointSource.h"
@@ -152,6 +154,35 @@ struct RepositoryDrawing
     std::unique_ptr<ZRendererBundleAdapter> adapter;
     std::unique_ptr<ZTwoDimensionDataRender> renderer;
 };
+
+// The same million points drawn as round marks or as the area under the
+// curve, reduced to pixel columns (argument 1) or point by point (0).
+void DrawMillionFills(benchmark::State& state, bool marks)
+{
+    QVector<double> t;
+    QVector<double> v;
+    NoisySignal(1000000, t, v);
+    Drawing drawing(t, v, 1000.0);
+    drawing.renderer->reduceToPixelColumns = state.range(0) != 0;
+    drawing.renderer->showConnectingLines = false;
+    drawing.renderer->showDataPoints = marks;
+    drawing.renderer->dataPointAppearance = 0;
+    drawing.renderer->dataPointSize = 4;
+    drawing.renderer->showAreaUnderCurve = !marks;
+    DrawToCompletion(state, *drawing.renderer);
+}
+
+void BM_Kinetra_DrawMillionMarks(benchmark::State& state)
+{
+    DrawMillionFills(state, true);
+}
+BENCHMARK(BM_Kinetra_DrawMillionMarks)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Kinetra_DrawMillionArea(benchmark::State& state)
+{
+    DrawMillionFills(state, false);
+}
+BENCHMARK(BM_Kinetra_DrawMillionArea)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // QCustomPlot's picture of the points, its axis rectangle filling the
 // image and its axes hidden, so that its data pixels are the renderer's.
