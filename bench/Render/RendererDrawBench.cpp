@@ -229,7 +229,8 @@ PictureMatch ComparePictures(const QImage& a, const QImage& b, int dx, int dy)
             const int bx = x + dx;
             const int by = y + dy;
             const int ca = 255 - qGreen(a.pixel(x, y));
-            const int cb = bx >= 0 && by >= 0 && bx < b.width() && by < b.height() ? 255 - qGreen(b.pixel(bx, by)) : 0;
+            const int cb =
+                bx >= 0 && by >= 0 && bx < b.width() && by < b.height() ? 255 - qGreen(b.pixel(bx, by)) : 0;
             if (ca == 0 && cb == 0)
                 continue;
             ++match.drawn;

@@ -2,8 +2,8 @@
 #include "Render/TwoDimension/ZPixelBlock.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {

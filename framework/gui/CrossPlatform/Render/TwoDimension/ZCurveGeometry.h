@@ -125,7 +125,8 @@ public:
     // covers the pixels the outline through every point covers, and without
     // antialiasing the very same pixels. A scale that is not finite and
     // non-zero keeps every point.
-    static QVector<QPointF> ReducePolylineToColumns(const QVector<QPointF>& points, double scale, double offset);
+    static QVector<QPointF> ReducePolylineToColumns(const QVector<QPointF>& points, double scale,
+                                                    double offset);
 
     // The arm lengths and tick half-lengths of an uncertainty of a (minus
     // side) and b (plus side) units at the given pixels per unit: the tick is

@@ -333,7 +333,8 @@ void ZTwoDimensionDataRenderLayers::DrawAreaUnderCurve(QPainter* painter, const 
     QPolygonF polygon;
     if (m_render.reduceToPixelColumns && device && transform.type() <= QTransform::TxScale &&
         points.size() > 2 * device->width() * ratio)
-        polygon = ZCurveGeometry::ReducePolylineToColumns(points, transform.m11() * ratio, transform.dx() * ratio);
+        polygon =
+            ZCurveGeometry::ReducePolylineToColumns(points, transform.m11() * ratio, transform.dx() * ratio);
     else
         polygon = points;
     polygon.append(QPointF(points.last().x(), y0));
@@ -402,7 +403,9 @@ void ZTwoDimensionDataRenderLayers::DrawPointSet(QPainter* painter, const QVecto
 void ZTwoDimensionDataRenderLayers::DrawDataPoints(QPainter* painter, const QVector<QPointF>& points)
 {
     const double n = m_render.dataPointSize;
-    const auto markOf = [n](const QPointF& p) { return QRectF(p.x() - n / 2.0, p.y() - n / 2.0, n, n).toRect(); };
+    const auto markOf = [n](const QPointF& p) {
+        return QRectF(p.x() - n / 2.0, p.y() - n / 2.0, n, n).toRect();
+    };
     // A mark is drawn on whole pixels: the marks of a dense run fall on the
     // same few rectangles of each pixel column again and again, and a mark
     // drawn again where it already is adds nothing but a darker rim. Of the

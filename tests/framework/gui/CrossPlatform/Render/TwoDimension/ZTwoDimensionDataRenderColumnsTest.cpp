@@ -319,8 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::numeric_limits<double>::quiet_NaN();
                       return 50.0 + std::uniform_real_distribution<double>(-30, 30)(r);
                   },
-                  [](int i) { return (i > 3000 && i < 3400) ? ZDataValue::SelectedBit : 0u; }, 0, 100, 1, false,
-                  2500, 0.0, nullptr, nullptr,
+                  [](int i) { return (i > 3000 && i < 3400) ? ZDataValue::SelectedBit : 0u; }, 0, 100, 1,
+                  false, 2500, 0.0, nullptr, nullptr,
                   [](ZTwoDimensionDataRender& renderer) { renderer.connectingLineStyle = 3; }},
         // Few points a column: the steps are wider than a pixel.
         CurveCase{"ZoomedInSteps",
