@@ -2,7 +2,9 @@
 // completion, chunk by chunk through its off-screen image, beside QCustomPlot
 // drawing the same points into an image of the same size; one paint of a
 // live run of 10^5 points that adds one 50 ms poll's new points (50 at 1 kHz);
-// and a hover query beside QCustomPlot's selectTest. The million points are
+// a hover query beside QCustomPlot's selectTest; and the million points as
+// round marks and as the area under the curve, reduced to pixel columns and
+// point by point. The million points are
 // drawn once from a fake bundle holding them and once as the program reads
 // them: the two-dimensional bundle over two data sets of the repository.
 #include "Analysis/INearestPointSource.h"
@@ -153,6 +155,94 @@ struct RepositoryDrawing
     std::unique_ptr<ZTwoDimensionDataRender> renderer;
 };
 
+// The same million points drawn as round marks or as the area under the
+// curve, reduced to pixel columns (argument 1) or point by point (0).
+void DrawMillionFills(benchmark::State& state, bool marks)
+{
+    QVector<double> t;
+    QVector<double> v;
+    NoisySignal(1000000, t, v);
+    Drawing drawing(t, v, 1000.0);
+    drawing.renderer->reduceToPixelColumns = state.range(0) != 0;
+    drawing.renderer->showConnectingLines = false;
+    drawing.renderer->showDataPoints = marks;
+    drawing.renderer->dataPointAppearance = 0;
+    drawing.renderer->dataPointSize = 4;
+    drawing.renderer->showAreaUnderCurve = !marks;
+    DrawToCompletion(state, *drawing.renderer);
+}
+
+void BM_Kinetra_DrawMillionMarks(benchmark::State& state)
+{
+    DrawMillionFills(state, true);
+}
+BENCHMARK(BM_Kinetra_DrawMillionMarks)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Kinetra_DrawMillionArea(benchmark::State& state)
+{
+    DrawMillionFills(state, false);
+}
+BENCHMARK(BM_Kinetra_DrawMillionArea)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// QCustomPlot's picture of the points, its axis rectangle filling the
+// image and its axes hidden, so that its data pixels are the renderer's.
+QImage QCustomPlotPicture(const QVector<double>& t, const QVector<double>& v, double seconds, QPointF& origin)
+{
+    QCustomPlot plot;
+    plot.resize(kWidth, kHeight);
+    plot.plotLayout()->setMargins(QMargins(0, 0, 0, 0));
+    plot.axisRect()->setAutoMargins(QCP::msNone);
+    plot.axisRect()->setMargins(QMargins(0, 0, 0, 0));
+    plot.xAxis->setVisible(false);
+    plot.yAxis->setVisible(false);
+    QCPGraph* graph = plot.addGraph();
+    graph->setData(t, v, true);
+    graph->setPen(QPen(Qt::red));
+    plot.xAxis->setRange(0, seconds);
+    plot.yAxis->setRange(-7, 7);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QCPPainter painter(&image);
+    plot.toPainter(&painter, kWidth, kHeight);
+    painter.end();
+    // Where it put the data origin, in the layout of the drawing just made.
+    origin = QPointF(plot.xAxis->coordToPixel(0.0), plot.yAxis->coordToPixel(0.0));
+    return image;
+}
+
+// How far two pictures of a red curve on white agree: the pixels either
+// draws (a pixel's coverage read from its green channel), those only one of
+// them draws, and the mean difference of the coverage where either draws.
+struct PictureMatch
+{
+    int drawn = 0;
+    int onlyOne = 0;
+    double meanCoverageDifference = 0.0;
+};
+
+PictureMatch ComparePictures(const QImage& a, const QImage& b, int dx, int dy)
+{
+    PictureMatch match;
+    double difference = 0.0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const int bx = x + dx;
+            const int by = y + dy;
+            const int ca = 255 - qGreen(a.pixel(x, y));
+            const int cb =
+                bx >= 0 && by >= 0 && bx < b.width() && by < b.height() ? 255 - qGreen(b.pixel(bx, by)) : 0;
+            if (ca == 0 && cb == 0)
+                continue;
+            ++match.drawn;
+            if (ca == 0 || cb == 0)
+                ++match.onlyOne;
+            difference += std::abs(ca - cb) / 255.0;
+        }
+    }
+    match.meanCoverageDifference = match.drawn > 0 ? difference / match.drawn : 0.0;
+    return match;
+}
+
 void BM_Kinetra_DrawMillionPointsFromTheRepository(benchmark::State& state)
 {
     QVector<double> t;
@@ -164,6 +254,36 @@ void BM_Kinetra_DrawMillionPointsFromTheRepository(benchmark::State& state)
         return;
     }
     DrawToCompletion(state, *drawing.renderer);
+
+    // The renderer's picture beside QCustomPlot's of the same points: the
+    // same pixels drawn, placed by where each puts the data origin.
+    QImage ours(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    ours.fill(Qt::white);
+    {
+        drawing.renderer->StartIncrementalDrawing();
+        QPainter painter(&ours);
+        while (!drawing.renderer->drawingStopped)
+            drawing.renderer->paint(&painter, nullptr, nullptr);
+    }
+    QPointF reference;
+    const QImage theirs = QCustomPlotPicture(t, v, 1000.0, reference);
+    QPointF origin;
+    drawing.renderer->MapDataPointToPixels(ZDataValue(0.0), ZDataValue(0.0), origin);
+    const int dx = int(std::lround(reference.x() - origin.x()));
+    const int dy = int(std::lround(reference.y() - origin.y()));
+    const PictureMatch match = ComparePictures(ours, theirs, dx, dy);
+    if (qEnvironmentVariableIsSet("KINETRA_KEEP_BENCH_IMAGES")) {
+        ours.save(QStringLiteral("million-kinetra.png"));
+        theirs.save(QStringLiteral("million-qcustomplot.png"));
+    }
+    state.counters["drawnPixels"] = match.drawn;
+    state.counters["pixelsOnlyOneDraws"] = match.onlyOne;
+    state.counters["meanCoverageDifference"] = match.meanCoverageDifference;
+    // The renderer leaves out a point within its spacing of the last one
+    // drawn, QCustomPlot draws them all: a few pixels at the noise's edges
+    // differ (about 7 %).
+    if (match.drawn == 0 || match.onlyOne > match.drawn / 10)
+        state.SkipWithError("the renderer's picture does not cover QCustomPlot's pixels");
 }
 BENCHMARK(BM_Kinetra_DrawMillionPointsFromTheRepository)->Unit(benchmark::kMillisecond);
 

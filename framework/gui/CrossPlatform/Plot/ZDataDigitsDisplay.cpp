@@ -314,12 +314,22 @@ void ZDataDigitsDisplay::ShowNoValue()
 void ZDataDigitsDisplay::OnInputDataSetChanged(ZData::IDataBundle&,
                                                ZData::ZInputDataSetChangedEventArgs& args)
 {
+    if (args.GetInputIndex() != GetChannel())
+        return;
+    ZData::IDataInfo* oldDataSet = args.GetOldDataSet() ? args.GetOldDataSet()->GetDataInfo() : nullptr;
+    ZData::IDataInfo* newDataSet = args.GetNewDataSet() ? args.GetNewDataSet()->GetDataInfo() : nullptr;
+    FollowDataSetSymbol(GetBundle() ? newDataSet : nullptr, oldDataSet);
     if (GetBundle() && args.GetNewDataSet()) {
         UpdateDisplay();
     } else {
         ShowNoValue();
         BalanceTextWidths();
     }
+}
+
+void ZDataDigitsDisplay::OnDataSymbolChanged(ZData::IDataInfo&, ZData::ZDataSymbolChangedEventArgs&)
+{
+    UpdateDisplay();
 }
 
 void ZDataDigitsDisplay::OnDataSourceChanged(ZData::IDataBundle&,

@@ -30,8 +30,12 @@ public:
     // Balances the widths when the value no longer fits its box.
     virtual void CheckTextFit();
 
+    // Follows the new run's symbol and shows its value.
     void OnInputDataSetChanged(ZData::IDataBundle& sender,
                                ZData::ZInputDataSetChangedEventArgs& args) override;
+    // The digits take a run's colour when its value asks for it: a new
+    // symbol recolours them.
+    void OnDataSymbolChanged(ZData::IDataInfo& sender, ZData::ZDataSymbolChangedEventArgs& args) override;
     void OnDataSourceChanged(ZData::IDataBundle& sender,
                              ZData::ZInputDataSourceChangedEventArgs& args) override;
     void OnInputUnitChanged(ZData::IDataBundle& sender, ZData::ZInputUnitChangedEventArgs& args) override;

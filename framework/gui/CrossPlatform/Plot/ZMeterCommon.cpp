@@ -10,6 +10,7 @@
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataBundles/ZInputUnitChangedEventArgs.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "ExperimentControl/ExperimentControlCodes.h"
 #include "ExperimentControl/ZExperimentControl.h"
@@ -222,6 +223,24 @@ void ZMeterCommon::OnExperimentControlEvent(ExperimentControls::IExperimentContr
         UpdateDisplay();
         SetFollowingBundleData(true);
     }
+}
+
+void ZMeterCommon::OnDataSymbolChanged(ZData::IDataInfo&, ZData::ZDataSymbolChangedEventArgs&)
+{
+    update();
+}
+
+void ZMeterCommon::FollowDataSetSymbol(ZData::IDataInfo* newDataSet, ZData::IDataInfo* oldDataSet)
+{
+    // The run followed so far goes too when the notice names another old one:
+    // a meter follows one run's symbol at a time.
+    for (ZData::IDataInfo* old : {oldDataSet, m_symbolDataSet}) {
+        if (old && old != newDataSet && IsRegistered(&old->SymbolChanged))
+            old->SymbolChanged.RemoveHandler(MakeDelegate(this, &ZMeterCommon::OnDataSymbolChanged));
+    }
+    m_symbolDataSet = newDataSet;
+    if (newDataSet && !IsRegistered(&newDataSet->SymbolChanged))
+        newDataSet->SymbolChanged.AddHandler(MakeDelegate(this, &ZMeterCommon::OnDataSymbolChanged));
 }
 
 void ZMeterCommon::OnInputDataSetChanged(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs&) {}

@@ -19,6 +19,8 @@ class ZExperimentControlEventArgs;
 namespace ZData {
 class IDataBundle;
 class IDataBundle1D;
+class IDataInfo;
+class ZDataSymbolChangedEventArgs;
 class ZBundleDataChangedEventArgs;
 class ZDataStatsEventArgs;
 class ZInputDataSetChangedEventArgs;
@@ -57,6 +59,8 @@ public:
 
     virtual void OnExperimentControlEvent(ExperimentControls::IExperimentControl& sender,
                                           ExperimentControls::ZExperimentControlEventArgs& args);
+    // The symbol of the run shown changed: repaints.
+    virtual void OnDataSymbolChanged(ZData::IDataInfo& sender, ZData::ZDataSymbolChangedEventArgs& args);
     virtual void OnInputDataSetChanged(ZData::IDataBundle& sender,
                                        ZData::ZInputDataSetChangedEventArgs& args);
     virtual void OnDataSourceChanged(ZData::IDataBundle& sender,
@@ -70,6 +74,12 @@ public:
                                           ZData::ZInputNumberFormatterChangedEventArgs& args);
     // A new selector label for the bar (null: the meter shows none).
     virtual QGraphicsWidget* CreateDataSelector() = 0;
+
+    // Follows the symbol of the channel's new run (its data set), leaving
+    // the old one's; either may be null.
+    void FollowDataSetSymbol(ZData::IDataInfo* newDataSet, ZData::IDataInfo* oldDataSet);
+    // The run whose symbol the meter follows (null for none).
+    ZData::IDataInfo* GetFollowedDataSet() const { return m_symbolDataSet; }
 
     ZData::IDataBundle1D* GetBundle() const { return m_bundle; }
     int GetChannel() const { return m_channel; }
@@ -115,6 +125,7 @@ private:
     void OnExperimentControlCreated(ZExperimentControl& control);
 
     ZData::IDataBundle1D* m_bundle = nullptr;
+    ZData::IDataInfo* m_symbolDataSet = nullptr;
     int m_channel = 0;
     bool m_layoutBuilt = false;
     QGraphicsWidget* m_selectorBar = nullptr;

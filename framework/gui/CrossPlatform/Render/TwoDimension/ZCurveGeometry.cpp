@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -100,7 +101,7 @@ void ZCurveGeometry::BeginChunk(const Style& style)
     reducedSegmentCount = 0;
     m_run.open = false;
     if (m_columns.enabled && hasLastPixel)
-        StartColumnRun(lastAcceptedPixel);
+        StartColumnRun(PathEnd());
     if (selectedRunHasPoint) {
         // The open run goes on in this chunk; a zero-length segment at the
         // join keeps a run that already ended in a segment from leaving its
@@ -148,7 +149,8 @@ void ZCurveGeometry::AddCurvePoint(const QPointF& p, bool selected, const Style&
 void ZCurveGeometry::AddConnection(const QPointF& p, const Style& style)
 {
     const QPointF l = lastAcceptedPixel;
-    if (style.connectingLineStyle != 0 && m_run.open) {
+    const bool reducible = style.connectingLineStyle == 0 || style.connectingLineStyle == 3;
+    if (!reducible && m_run.open) {
         FlushColumnRun();
         m_run.open = false;
     }
@@ -205,6 +207,16 @@ void ZCurveGeometry::AddStep(const QPointF& p, const Style& style)
     }
     const QPointF l = lastAcceptedPixel;
     stepMidpoint = QPointF(l.x() + (p.x() - l.x()) * 0.5, l.y());
+    if (m_columns.enabled && style.connectingLineStyle == 3) {
+        // The two corners of the step join the column runs as the points of
+        // a straight line do: its runs are the staircase's segments.
+        const QPointF corner(stepMidpoint.x(), p.y());
+        AddReducedVertex(stepAnchor, stepMidpoint);
+        AddReducedVertex(stepMidpoint, corner);
+        stepMidpoint = corner;
+        stepAnchor = corner;
+        return;
+    }
     curveSegments.append(QLineF(stepAnchor, stepMidpoint));
     if (style.connectingLineStyle == 4) {
         const double base = baselinePoint.y();
@@ -236,7 +248,7 @@ void ZCurveGeometry::SetPixelColumns(double scale, double offset, double visible
     FlushColumnRun();
     m_run.open = false;
     if (hasLastPixel)
-        StartColumnRun(lastAcceptedPixel);
+        StartColumnRun(PathEnd());
 }
 
 void ZCurveGeometry::ClearPixelColumns()
@@ -258,11 +270,11 @@ void ZCurveGeometry::StartColumnRun(const QPointF& p)
     m_run.pending = false;
 }
 
-void ZCurveGeometry::AddReducedStraight(const QPointF& p)
+void ZCurveGeometry::AddReducedVertex(const QPointF& from, const QPointF& p)
 {
     if (!hasLastPixel || !m_run.open) {
         if (hasLastPixel)
-            curveSegments.append(QLineF(lastAcceptedPixel, p));
+            curveSegments.append(QLineF(from, p));
         StartColumnRun(p);
         return;
     }
@@ -577,6 +589,55 @@ void ZCurveGeometry::EmitColumnRun()
     }
     m_run.reduced = represented - uint32_t(m_run.emitted);
     reducedSegmentCount += m_run.reduced;
+}
+
+QVector<QPointF> ZCurveGeometry::ReducePolylineToColumns(const QVector<QPointF>& points, double scale,
+                                                         double offset)
+{
+    if (!(std::isfinite(scale) && scale != 0.0 && std::isfinite(offset)))
+        return points;
+    QVector<QPointF> reduced;
+    reduced.reserve(std::min(points.size(), 4096));
+    const auto deviceX = [scale, offset](const QPointF& p) { return scale * p.x() + offset; };
+    int i = 0;
+    while (i < points.size()) {
+        // The run of points from i on in one column (a point whose column is
+        // not a number stands alone), and the two points on either side of
+        // the column's centre, where a fill without antialiasing samples the
+        // outline: kept, the outline crosses the centre where it did.
+        const double column = std::floor(deviceX(points.at(i)));
+        const double centre = column + 0.5;
+        int lowest = i;
+        int highest = i;
+        int beforeCentre = deviceX(points.at(i)) < centre ? i : -1;
+        int end = i + 1;
+        while (end < points.size()) {
+            const double x = deviceX(points.at(end));
+            if (std::floor(x) != column)
+                break;
+            if (points.at(end).y() < points.at(lowest).y())
+                lowest = end;
+            if (points.at(end).y() > points.at(highest).y())
+                highest = end;
+            if (x < centre)
+                beforeCentre = end;
+            ++end;
+        }
+        // The first point after the centre: the run's first when none lies
+        // before it, none when all do.
+        const int afterCentre = beforeCentre < 0 ? i : (beforeCentre + 1 < end ? beforeCentre + 1 : -1);
+        int stops[6] = {i, lowest, highest, beforeCentre, afterCentre, end - 1};
+        std::sort(std::begin(stops), std::end(stops));
+        int previous = -1;
+        for (int stop : stops) {
+            if (stop < 0 || stop == previous)
+                continue;
+            reduced.append(points.at(stop));
+            previous = stop;
+        }
+        i = end;
+    }
+    return reduced;
 }
 
 void ZCurveGeometry::CloseSelectedRun()

@@ -58,7 +58,8 @@ public:
     void AddIndependentBar(const QPointF& p, const Arms& arms);
     void AddDependentBar(const QPointF& p, const Arms& arms);
 
-    // Reduces straight connecting lines (style 0) to device pixel columns:
+    // Reduces straight connecting lines (style 0) and plain steps (style 3)
+    // to device pixel columns:
     // the points that fall into one column are joined through their first,
     // lowest, highest and last point (in their order), which covers the
     // column's pixels as the path through all of them does, and the points
@@ -66,7 +67,8 @@ public:
     // (those segments cannot be seen). A device column is
     // floor(scale * x + offset); visibleLeft and visibleRight bound the
     // columns that can show a pixel (the pen's reach included). Changed
-    // columns start a new column run at the last point. Off until set.
+    // columns start a new column run at the last point. Off until set. A
+    // step line is the polyline through its corners and is reduced as one.
     void SetPixelColumns(double scale, double offset, double visibleLeft, double visibleRight);
     void ClearPixelColumns();
     // AddCurvePoint of an unselected point in the open column run, kept
@@ -114,6 +116,17 @@ public:
     // replaced when more points join the run); call before reading them.
     void FlushColumnRun();
     bool IsReducingToColumns() const { return m_columns.enabled; }
+
+    // The points of a polyline reduced to device pixel columns (a device
+    // column is floor(scale * x + offset)): of each run of consecutive
+    // points in one column its first, lowest, highest and last, and the two
+    // points on either side of the column's centre, in their order. The
+    // outline of a filled area under a dense curve drawn through them
+    // covers the pixels the outline through every point covers, and without
+    // antialiasing the very same pixels. A scale that is not finite and
+    // non-zero keeps every point.
+    static QVector<QPointF> ReducePolylineToColumns(const QVector<QPointF>& points, double scale,
+                                                    double offset);
 
     // The arm lengths and tick half-lengths of an uncertainty of a (minus
     // side) and b (plus side) units at the given pixels per unit: the tick is
@@ -189,7 +202,13 @@ private:
 
     void AddConnection(const QPointF& p, const Style& style);
     void AddStep(const QPointF& p, const Style& style);
-    void AddReducedStraight(const QPointF& p);
+    void AddReducedStraight(const QPointF& p) { AddReducedVertex(lastAcceptedPixel, p); }
+    // The next vertex p of a reduced path whose last vertex, when no column
+    // run is open, is from.
+    void AddReducedVertex(const QPointF& from, const QPointF& p);
+    // The last vertex of the path drawn so far: a step line's last corner,
+    // else the last accepted point.
+    const QPointF& PathEnd() const { return stepStarted ? stepAnchor : lastAcceptedPixel; }
     // The device x of a pixel x; one expression for every column test.
     double DeviceX(double x) const { return m_columns.scale * x + m_columns.offset; }
     int64_t ColumnOf(const QPointF& p) const

@@ -281,8 +281,9 @@ void ZTwoDimensionDataRenderDrawing::SetPixelColumnsFor(const QPainter& painter)
 {
     const QPaintDevice* device = painter.device();
     const QTransform transform = painter.combinedTransform();
-    if (!m_render.reduceToPixelColumns || !m_render.showConnectingLines ||
-        m_render.connectingLineStyle != 0 || !device || transform.type() > QTransform::TxScale) {
+    const bool reducible = m_render.connectingLineStyle == 0 || m_render.connectingLineStyle == 3;
+    if (!m_render.reduceToPixelColumns || !m_render.showConnectingLines || !reducible || !device ||
+        transform.type() > QTransform::TxScale) {
         m_render.m_geometry.ClearPixelColumns();
         return;
     }
@@ -616,7 +617,10 @@ void ZTwoDimensionDataRenderDrawing::paint(QPainter* painter)
             settings.style = GeometryStyle();
             settings.independentBars = m_render.GetShowIndependentUncertainty();
             settings.dependentBars = m_render.GetShowDependentUncertainty();
-            settings.joinColumns = m_render.m_geometry.IsReducingToColumns();
+            // Points join the open column run directly on a straight line
+            // only; a step line's corners go through its steps.
+            settings.joinColumns =
+                m_render.m_geometry.IsReducingToColumns() && m_render.connectingLineStyle == 0;
             // A dense straight curve without marks or bars: its plain points
             // are mapped and joined to the column runs in one pass; the rest
             // go point by point.

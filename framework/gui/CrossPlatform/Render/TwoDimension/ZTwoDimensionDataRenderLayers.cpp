@@ -323,7 +323,20 @@ void ZTwoDimensionDataRenderLayers::DrawAreaUnderCurve(QPainter* painter, const 
     if (points.isEmpty() || !m_render.m_dependentAxis)
         return;
     const double y0 = m_render.m_drawing->ValueToPixel(m_render.m_dependentAxis, 0.0);
-    QPolygonF polygon(points);
+    // A run of more points than the device has columns is outlined through
+    // each column's first, lowest, highest and last point: Qt fills an
+    // outline of a million vertices in far more than linear time, and the
+    // pixels it covers are the same.
+    const QPaintDevice* device = painter->device();
+    const QTransform transform = painter->combinedTransform();
+    const double ratio = device && device->devicePixelRatioF() > 0.0 ? device->devicePixelRatioF() : 1.0;
+    QPolygonF polygon;
+    if (m_render.reduceToPixelColumns && device && transform.type() <= QTransform::TxScale &&
+        points.size() > 2 * device->width() * ratio)
+        polygon =
+            ZCurveGeometry::ReducePolylineToColumns(points, transform.m11() * ratio, transform.dx() * ratio);
+    else
+        polygon = points;
     polygon.append(QPointF(points.last().x(), y0));
     polygon.append(QPointF(points.first().x(), y0));
     QColor color = m_render.GetDrawingColor();
@@ -390,8 +403,52 @@ void ZTwoDimensionDataRenderLayers::DrawPointSet(QPainter* painter, const QVecto
 void ZTwoDimensionDataRenderLayers::DrawDataPoints(QPainter* painter, const QVector<QPointF>& points)
 {
     const double n = m_render.dataPointSize;
-    for (const QPointF& p : points)
-        painter->drawEllipse(QRectF(p.x() - n / 2.0, p.y() - n / 2.0, n, n).toRect());
+    const auto markOf = [n](const QPointF& p) {
+        return QRectF(p.x() - n / 2.0, p.y() - n / 2.0, n, n).toRect();
+    };
+    // A mark is drawn on whole pixels: the marks of a dense run fall on the
+    // same few rectangles of each pixel column again and again, and a mark
+    // drawn again where it already is adds nothing but a darker rim. Of the
+    // points in one column one after the other, each rectangle is drawn
+    // once, its rows remembered in a bitmap over the rows the marks take.
+    int top = std::numeric_limits<int>::max();
+    int bottom = std::numeric_limits<int>::min();
+    if (m_render.reduceToPixelColumns && points.size() > 1) {
+        for (const QPointF& p : points) {
+            const int row = markOf(p).top();
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+        }
+    }
+    constexpr int64_t kMostRows = int64_t(1) << 22;
+    if (top > bottom || int64_t(bottom) - int64_t(top) >= kMostRows) {
+        for (const QPointF& p : points)
+            painter->drawEllipse(markOf(p));
+        return;
+    }
+    std::vector<uint64_t>& seen = m_markRows;
+    seen.assign(size_t(bottom - top) / 64 + 1, 0);
+    std::vector<int>& touched = m_markRowWords;
+    touched.clear();
+    int column = std::numeric_limits<int>::min();
+    for (const QPointF& p : points) {
+        const QRect rect = markOf(p);
+        if (rect.left() != column) {
+            for (int word : touched)
+                seen[size_t(word)] = 0;
+            touched.clear();
+            column = rect.left();
+        }
+        const int row = rect.top() - top;
+        uint64_t& word = seen[size_t(row >> 6)];
+        const uint64_t bit = uint64_t(1) << (row & 63);
+        if (word & bit)
+            continue;
+        if (word == 0)
+            touched.push_back(row >> 6);
+        word |= bit;
+        painter->drawEllipse(rect);
+    }
 }
 
 void ZTwoDimensionDataRenderLayers::DrawDataPointCrosses(QPainter* painter, const QVector<QPointF>& points)

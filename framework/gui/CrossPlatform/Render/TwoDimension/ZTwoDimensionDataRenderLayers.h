@@ -2,6 +2,9 @@
 
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
+#include <cstdint>
+#include <vector>
+
 // The layers a ZTwoDimensionDataRender paints from its collected geometry: the
 // connecting lines (in bands of columns where the painter allows it), the
 // area under the curve, excluded and selected points, marks, symbols and the
@@ -23,11 +26,15 @@ public:
     // Strokes the collected polylines band by band where the painter allows
     // it; false (nothing drawn) where it does not.
     bool StrokePolylinesInBands(QPainter* painter, const QPen& pen);
+    // Fills the area between the points and the dependent axis's zero, the
+    // outline of a dense run reduced to pixel columns.
     void DrawAreaUnderCurve(QPainter* painter, const QVector<QPointF>& points);
     void DrawExcludedPoints(QPainter* painter, const QVector<QPointF>& points);
     void DrawSelectedPoints(QPainter* painter, const QVector<QPointF>& points);
     // Draws the marks of the points in the colour.
     void DrawPointSet(QPainter* painter, const QVector<QPointF>& points, const QColor& color);
+    // Draws round marks, each whole-pixel rectangle of a pixel column once
+    // where the renderer reduces to pixel columns.
     void DrawDataPoints(QPainter* painter, const QVector<QPointF>& points);
     void DrawDataPointCrosses(QPainter* painter, const QVector<QPointF>& points);
     void DrawDataPointMark(QPainter* painter, const QPointF& point, int size, bool cross);
@@ -39,4 +46,7 @@ public:
 
 private:
     ZTwoDimensionDataRender& m_render;
+    // The rows of one pixel column already marked, and the words of it in use.
+    std::vector<uint64_t> m_markRows;
+    std::vector<int> m_markRowWords;
 };

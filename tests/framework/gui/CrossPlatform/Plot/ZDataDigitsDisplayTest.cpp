@@ -3,12 +3,15 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
 
+#include "DataBundles/ZInputDataSetChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControlEventArgs.h"
+#include "Foundation/Process/ZDataSymbol.h"
 #include "fakes/FakeMeterBundle.h"
 #include "fakes/ScopedNumberLanguage.h"
 #include "fakes/StubDataSource.h"
@@ -562,6 +565,67 @@ TEST_F(DigitsDisplayTest, TheLabelsRequestsOfAnotherMeasurementOrRunReachTheChan
     // measurements and units.
     emit run->UserRequestMeasurementChange(run, velocity);
     EXPECT_EQ(m_bundle->token, secondRun);
+}
+
+// A run's new colour reaches the digits that show it in the run's colour;
+// only the run on show is followed, on the meter's own channel.
+TEST_F(DigitsDisplayTest, ASymbolChangeOfTheRunOnShowRecoloursTheDigits)
+{
+    ZDataSet first(nullptr);
+    ZDataSet second(nullptr);
+    const QColor teal(0, 128, 128);
+    const QColor plum(142, 69, 133);
+    const QColor olive(128, 128, 0);
+    m_bundle->SetLatest(QStringLiteral("3.20"), 0x400);
+    m_meter->dataSetColor = teal;
+    {
+        ZData::ZInputDataSetChangedEventArgs args(0, QUuid::createUuid(), &first, nullptr);
+        m_bundle->InputDataSetChanged.Raise(*m_bundle, args);
+    }
+    EXPECT_EQ(m_meter->GetValueElement()->GetColor(), teal);
+    EXPECT_EQ(m_meter->GetFollowedDataSet(), static_cast<ZData::IDataInfo*>(&first));
+
+    const auto recolour = [](ZDataSet& set, const QColor& colour) {
+        ZDataSymbol symbol;
+        symbol.SetColor(colour.rgba());
+        set.SetSymbol(symbol);
+    };
+    m_meter->dataSetColor = plum;
+    int updates = m_meter->updates;
+    recolour(first, plum);
+    EXPECT_EQ(m_meter->updates, updates + 1);
+    EXPECT_EQ(m_meter->GetValueElement()->GetColor(), plum);
+    EXPECT_EQ(m_meter->GetUnitElement()->GetColor(), plum);
+
+    // Another channel's run changes nothing.
+    {
+        ZData::ZInputDataSetChangedEventArgs args(1, QUuid::createUuid(), &second, &first);
+        m_bundle->InputDataSetChanged.Raise(*m_bundle, args);
+    }
+    EXPECT_EQ(m_meter->GetFollowedDataSet(), static_cast<ZData::IDataInfo*>(&first));
+
+    // The channel's next run: the old one's symbol is no longer followed.
+    {
+        ZData::ZInputDataSetChangedEventArgs args(0, QUuid::createUuid(), &second, &first);
+        m_bundle->InputDataSetChanged.Raise(*m_bundle, args);
+    }
+    updates = m_meter->updates;
+    recolour(first, olive);
+    EXPECT_EQ(m_meter->updates, updates);
+    m_meter->dataSetColor = olive;
+    recolour(second, olive);
+    EXPECT_EQ(m_meter->updates, updates + 1);
+    EXPECT_EQ(m_meter->GetValueElement()->GetColor(), olive);
+
+    // No run any more: nothing is followed.
+    {
+        ZData::ZInputDataSetChangedEventArgs args(0, QUuid(), nullptr, &second);
+        m_bundle->InputDataSetChanged.Raise(*m_bundle, args);
+    }
+    EXPECT_EQ(m_meter->GetFollowedDataSet(), nullptr);
+    updates = m_meter->updates;
+    recolour(second, teal);
+    EXPECT_EQ(m_meter->updates, updates);
 }
 
 TEST(ZMeterCommonTest, MeterWithoutRepositoryOrBundleShowsNothingAndSurvives)

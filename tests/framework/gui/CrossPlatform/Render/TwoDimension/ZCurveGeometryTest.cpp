@@ -489,3 +489,86 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    330, 151, 50}),
     [](const ::testing::TestParamInfo<SpacedCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct PolylineCase
+{
+    const char* name;
+    QVector<QPointF> points;
+    double scale;
+    double offset;
+    QVector<QPointF> expected;
+};
+
+class PolylineColumns : public ::testing::TestWithParam<PolylineCase>
+{
+};
+
+} // namespace
+
+TEST_P(PolylineColumns, KeepEachColumnsFirstExtremesAndLastInOrder)
+{
+    const PolylineCase& c = GetParam();
+    EXPECT_EQ(ZCurveGeometry::ReducePolylineToColumns(c.points, c.scale, c.offset), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZCurveGeometryTest, PolylineColumns,
+    ::testing::Values(
+        PolylineCase{"Empty", {}, 1.0, 0.0, {}},
+        PolylineCase{"OnePoint", {{3.5, 2.0}}, 1.0, 0.0, {{3.5, 2.0}}},
+        PolylineCase{"OnePointPerColumn",
+                     {{0.5, 1.0}, {1.5, 9.0}, {2.5, 4.0}},
+                     1.0,
+                     0.0,
+                     {{0.5, 1.0}, {1.5, 9.0}, {2.5, 4.0}}},
+        // Lowest before highest, the last point before the column's centre,
+        // and the points between them dropped.
+        PolylineCase{"Zigzag",
+                     {{1.0, 5.0}, {1.1, 2.0}, {1.2, 3.0}, {1.3, 9.0}, {1.4, 4.0}, {1.9, 6.0}, {2.0, 1.0}},
+                     1.0,
+                     0.0,
+                     {{1.0, 5.0}, {1.1, 2.0}, {1.3, 9.0}, {1.4, 4.0}, {1.9, 6.0}, {2.0, 1.0}}},
+        PolylineCase{"AcrossTheCentre",
+                     {{3.0, 5.0},
+                      {3.1, 9.0},
+                      {3.2, 1.0},
+                      {3.3, 4.0},
+                      {3.4, 6.0},
+                      {3.6, 2.0},
+                      {3.7, 3.0},
+                      {3.8, 7.0},
+                      {3.9, 5.5}},
+                     1.0,
+                     0.0,
+                     {{3.0, 5.0}, {3.1, 9.0}, {3.2, 1.0}, {3.4, 6.0}, {3.6, 2.0}, {3.9, 5.5}}},
+        // Highest first; an extreme that is also the last point comes once.
+        PolylineCase{"HighestFirst",
+                     {{4.0, 5.0}, {4.2, 8.0}, {4.3, 6.0}, {4.4, 6.5}, {4.9, 1.0}},
+                     1.0,
+                     0.0,
+                     {{4.0, 5.0}, {4.2, 8.0}, {4.4, 6.5}, {4.9, 1.0}}},
+        // Columns of the device: two pixels a device column, shifted by one.
+        PolylineCase{"ScaledColumns",
+                     {{0.0, 1.0}, {0.4, 7.0}, {0.6, 3.0}, {0.9, 2.0}, {1.1, 5.0}},
+                     2.0,
+                     1.0,
+                     {{0.0, 1.0}, {0.4, 7.0}, {0.6, 3.0}, {0.9, 2.0}, {1.1, 5.0}}},
+        PolylineCase{"HalfScale",
+                     {{0.0, 1.0}, {0.4, 7.0}, {0.6, 3.0}, {0.9, 2.0}, {1.1, 5.0}, {2.5, 0.0}},
+                     0.5,
+                     0.0,
+                     {{0.0, 1.0}, {0.4, 7.0}, {0.9, 2.0}, {1.1, 5.0}, {2.5, 0.0}}},
+        // The same column again after leaving it is a run of its own.
+        PolylineCase{"BackIntoAColumn",
+                     {{1.1, 1.0}, {1.2, 2.0}, {1.3, 3.0}, {1.4, 4.0}, {2.5, 0.0}, {1.5, 5.0}, {1.6, 6.0}},
+                     1.0,
+                     0.0,
+                     {{1.1, 1.0}, {1.4, 4.0}, {2.5, 0.0}, {1.5, 5.0}, {1.6, 6.0}}},
+        PolylineCase{"NoScaleKeepsEverything",
+                     {{1.0, 5.0}, {1.1, 2.0}, {1.2, 3.0}},
+                     0.0,
+                     0.0,
+                     {{1.0, 5.0}, {1.1, 2.0}, {1.2, 3.0}}}),
+    [](const ::testing::TestParamInfo<PolylineCase>& info) { return std::string(info.param.name); });

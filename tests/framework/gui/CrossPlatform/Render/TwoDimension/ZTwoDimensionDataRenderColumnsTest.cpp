@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,6 +133,14 @@ int UnmatchedPixels(const QImage& image, const QImage& other, int alpha)
     return unmatched;
 }
 
+// Writes the picture into the working folder when KINETRA_KEEP_TEST_IMAGES
+// is set, to be looked at.
+void KeepImage(const QImage& image, const std::string& name)
+{
+    if (qEnvironmentVariableIsSet("KINETRA_KEEP_TEST_IMAGES"))
+        image.save(QString::fromStdString(name + ".png"));
+}
+
 int DrawnPixels(const QImage& image)
 {
     int drawn = 0;
@@ -164,6 +173,8 @@ TEST_P(ColumnReductionPixels, CoversThePixelsOfEverySegment)
     Drawing reduced(c, true);
     const QImage all = direct.PaintAll();
     const QImage fewer = reduced.PaintAll();
+    KeepImage(all, std::string("columns-") + c.name + "-all");
+    KeepImage(fewer, std::string("columns-") + c.name + "-reduced");
     ASSERT_TRUE(direct.renderer->drawingStopped);
     ASSERT_TRUE(reduced.renderer->drawingStopped);
     const int drawn = DrawnPixels(all);
@@ -204,6 +215,36 @@ TEST(ZTwoDimensionDataRenderColumnsTest, DirectDrawingKeepsAFewSegmentsPerColumn
     Drawing direct(noisy, false);
     direct.PaintAll();
     EXPECT_EQ(direct.renderer->GetGeometry().curveSegments.size(), kPoints - 1);
+}
+
+// A step line reduced to columns keeps a few segments a column, and the
+// reduced ones are counted, as a straight line's are.
+TEST(ZTwoDimensionDataRenderColumnsTest, StepLineKeepsAFewSegmentsPerColumn)
+{
+    const CurveCase noisy{"NoisySteps",
+                          [](int i, std::mt19937& r) {
+                              return 50.0 + 40.0 * std::sin(i * 0.0005) +
+                                     std::uniform_real_distribution<double>(-20, 20)(r);
+                          },
+                          NoBits,
+                          0,
+                          100,
+                          1,
+                          false,
+                          100000};
+    Drawing reduced(noisy, true);
+    reduced.renderer->connectingLineStyle = 3;
+    reduced.PaintAll();
+    const ZCurveGeometry& geometry = reduced.renderer->GetGeometry();
+    EXPECT_LE(geometry.curveSegments.size(), 4 * (kWidth + 2));
+    // Two segments a step, every step drawn or standing reduced.
+    EXPECT_EQ(uint32_t(geometry.curveSegments.size()) + geometry.reducedSegmentCount,
+              uint32_t(2 * (kPoints - 1)));
+
+    Drawing direct(noisy, false);
+    direct.renderer->connectingLineStyle = 3;
+    direct.PaintAll();
+    EXPECT_EQ(direct.renderer->GetGeometry().curveSegments.size(), 2 * (kPoints - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,7 +297,39 @@ INSTANTIATE_TEST_SUITE_P(
                       return 50.0 + 45.0 * std::sin(i * 0.05) +
                              std::uniform_real_distribution<double>(-2, 2)(r);
                   },
-                  NoBits, 60.2, 62.9, 2, true, 2500}),
+                  NoBits, 60.2, 62.9, 2, true, 2500},
+        // Step lines: the staircase through the corners, reduced as a line.
+        CurveCase{"NoisySteps",
+                  [](int i, std::mt19937& r) {
+                      return 50.0 + 40.0 * std::sin(i * 0.0005) +
+                             std::uniform_real_distribution<double>(-20, 20)(r);
+                  },
+                  NoBits, 0, 100, 1, false, 100000, 0.0, nullptr, nullptr,
+                  [](ZTwoDimensionDataRender& renderer) { renderer.connectingLineStyle = 3; }},
+        CurveCase{"NoisyStepsAntialiasedInChunks",
+                  [](int i, std::mt19937& r) {
+                      return 50.0 + 30.0 * std::sin(i * 0.002) +
+                             std::uniform_real_distribution<double>(-5, 5)(r);
+                  },
+                  NoBits, 0, 100, 2, true, 1500, 3.0, nullptr, nullptr,
+                  [](ZTwoDimensionDataRender& renderer) { renderer.connectingLineStyle = 3; }},
+        CurveCase{"StepsWithGapsAndSelections",
+                  [](int i, std::mt19937& r) {
+                      if (i % 37 == 0 || (i > 8000 && i < 9000))
+                          return std::numeric_limits<double>::quiet_NaN();
+                      return 50.0 + std::uniform_real_distribution<double>(-30, 30)(r);
+                  },
+                  [](int i) { return (i > 3000 && i < 3400) ? ZDataValue::SelectedBit : 0u; }, 0, 100, 1,
+                  false, 2500, 0.0, nullptr, nullptr,
+                  [](ZTwoDimensionDataRender& renderer) { renderer.connectingLineStyle = 3; }},
+        // Few points a column: the steps are wider than a pixel.
+        CurveCase{"ZoomedInSteps",
+                  [](int i, std::mt19937& r) {
+                      return 50.0 + 45.0 * std::sin(i * 0.05) +
+                             std::uniform_real_distribution<double>(-2, 2)(r);
+                  },
+                  NoBits, 60.2, 62.9, 1, false, 2500, 0.0, nullptr, nullptr,
+                  [](ZTwoDimensionDataRender& renderer) { renderer.connectingLineStyle = 3; }}),
     [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
 
 namespace {
@@ -667,3 +740,138 @@ INSTANTIATE_TEST_SUITE_P(
                       // Through the image in two chunks.
                       ShortRunCase{"LongerThanAPass", 1500, nullptr, 1000}),
     [](const ::testing::TestParamInfo<ShortRunCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The marks and the area under a dense curve drawn reduced and unreduced.
+struct FillCase
+{
+    const char* name;
+    bool marks; // round marks, else the area under the curve
+    bool antialiased;
+    uint32_t chunk;
+    double spacing;
+    int markSize;
+    // The noise's half-width in values (a pixel is 0.75).
+    double noise;
+};
+
+class ColumnReductionFills : public ::testing::TestWithParam<FillCase>
+{
+};
+
+CurveCase FillCurve(const FillCase& f)
+{
+    return CurveCase{f.name,
+                     [f](int i, std::mt19937& r) {
+                         // Crosses zero, so that the area lies on both sides of
+                         // the axis; a gap of no values in the middle.
+                         if (i > 9000 && i < 9400)
+                             return std::numeric_limits<double>::quiet_NaN();
+                         return 20.0 + 50.0 * std::sin(i * 0.0004) +
+                                std::uniform_real_distribution<double>(-f.noise, f.noise)(r);
+                     },
+                     NoBits,
+                     0,
+                     100,
+                     1,
+                     f.antialiased,
+                     f.chunk,
+                     f.spacing,
+                     nullptr,
+                     nullptr,
+                     [f](ZTwoDimensionDataRender& renderer) {
+                         renderer.showConnectingLines = false;
+                         renderer.showDataPoints = f.marks;
+                         renderer.dataPointAppearance = 0;
+                         renderer.dataPointSize = f.markSize;
+                         renderer.showAreaUnderCurve = !f.marks;
+                     }};
+}
+
+// The bytes of the drawing commands a direct paint of the whole curve gives.
+int RecordedBytes(Drawing& drawing)
+{
+    QPicture picture;
+    drawing.renderer->StartIncrementalDrawing();
+    QPainter painter(&picture);
+    painter.setClipRect(QRect(0, 0, kWidth, kHeight));
+    drawing.renderer->paint(&painter, nullptr, nullptr);
+    painter.end();
+    return int(picture.size());
+}
+
+} // namespace
+
+TEST_P(ColumnReductionFills, CoverThePixelsOfEveryPoint)
+{
+    const FillCase& f = GetParam();
+    const CurveCase c = FillCurve(f);
+    Drawing direct(c, false);
+    Drawing reduced(c, true);
+    const QImage all = direct.PaintAll();
+    const QImage fewer = reduced.PaintAll();
+    KeepImage(all, std::string("fills-") + f.name + "-all");
+    KeepImage(fewer, std::string("fills-") + f.name + "-reduced");
+    ASSERT_TRUE(reduced.renderer->drawingStopped);
+    const int drawn = DrawnPixels(all);
+    ASSERT_GT(drawn, kWidth * 10) << "the fill must show";
+    int onlyOne = 0;
+    int largestDifference = 0;
+    int lighter = 0;
+    for (int py = 0; py < kHeight; ++py) {
+        for (int px = 0; px < kWidth; ++px) {
+            const int a = qAlpha(all.pixel(px, py));
+            const int b = qAlpha(fewer.pixel(px, py));
+            onlyOne += (a == 0) != (b == 0) ? 1 : 0;
+            largestDifference = std::max(largestDifference, std::abs(a - b));
+            lighter += b < a ? 1 : 0;
+        }
+    }
+    if (f.marks) {
+        // The same marks on the same whole pixels, each drawn once: the very
+        // pixels are drawn, and only the rims of marks drawn many times over
+        // are darker in the full drawing.
+        EXPECT_EQ(onlyOne, 0);
+        EXPECT_EQ(DifferentPixels(all, fewer), lighter);
+    } else if (!f.antialiased) {
+        // A fill without antialiasing takes the pixels whose centres lie
+        // inside: the outline crosses every centre where it did.
+        EXPECT_EQ(DifferentPixels(all, fewer), 0);
+    } else {
+        // The outline through each column's extremes reaches where the
+        // outline through every point reaches; the faint fill's share of a
+        // pixel on the curve's band differs, never by more than its alpha.
+        // A pixel a quarter covered (alpha 8) has a drawn pixel beside it in
+        // the other picture; pixels of a trace of fill may come and go.
+        EXPECT_EQ(UnmatchedPixels(all, fewer, 8), 0);
+        EXPECT_EQ(UnmatchedPixels(fewer, all, 8), 0);
+        EXPECT_LE(onlyOne, drawn * 3 / 100);
+        EXPECT_LE(largestDifference, 32);
+    }
+}
+
+TEST_P(ColumnReductionFills, DrawFarLessOnADenseRun)
+{
+    const FillCase& f = GetParam();
+    if (f.chunk < uint32_t(kPoints))
+        GTEST_SKIP() << "recorded from one direct paint";
+    const CurveCase c = FillCurve(f);
+    Drawing direct(c, false);
+    Drawing reduced(c, true);
+    const int all = RecordedBytes(direct);
+    const int fewer = RecordedBytes(reduced);
+    ASSERT_GT(all, 0);
+    EXPECT_LT(fewer * 4, all) << all << " bytes against " << fewer;
+}
+
+INSTANTIATE_TEST_SUITE_P(ZTwoDimensionDataRenderColumnsTest, ColumnReductionFills,
+                         ::testing::Values(FillCase{"Marks", true, false, 100000, 0.0, 5, 3.0},
+                                           FillCase{"MarksAntialiased", true, true, 100000, 1.0, 4, 3.0},
+                                           FillCase{"MarksInChunks", true, true, 1500, 0.0, 6, 15.0},
+                                           FillCase{"Area", false, false, 100000, 0.0, 0, 15.0},
+                                           FillCase{"AreaAntialiased", false, true, 100000, 3.0, 0, 15.0},
+                                           FillCase{"AreaInChunks", false, true, 1500, 0.0, 0, 15.0}),
+                         [](const ::testing::TestParamInfo<FillCase>& info) {
+                             return std::string(info.param.name);
+                         });
