@@ -9,6 +9,7 @@ class ZDataSet;
 
 namespace ZData {
 class IDataMeasurement;
+class IDataSource;
 class ZDataSetAddedEventArgs;
 class ZDataSetDeletedEventArgs;
 } // namespace ZData
@@ -59,6 +60,16 @@ public:
     void OnInputDataSetDeleted(int32_t index, const QUuid& associationDataSetId,
                                ZData::IDataMeasurement& source, ZData::ZDataSetDeletedEventArgs& args);
     void OnInputDataSetUndeleted(int32_t index, ZData::IDataMeasurement& source, ZDataSet& undeleted);
+    // The source of input index was deleted: the outputs stop and go (a
+    // hidden calculated input's computed ones only); without a way back its
+    // association goes too.
+    void OnInputSourceDeleted(int32_t index, ZData::IDataSource& source, bool canUndelete);
+    // An input's source came back: once every input is there again the
+    // column is rebuilt.
+    void OnInputSourceUndeleted();
+    // An input data set stopped growing: the output of that id ends its
+    // collection once no input data set of the id still grows.
+    void OnInputCollectionEnded(ZDataSet& dataSet);
 
 private:
     bool AllNamedDataSetsExist() const;
