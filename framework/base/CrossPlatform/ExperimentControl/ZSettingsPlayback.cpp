@@ -49,7 +49,8 @@ void ZSettingsPlayback::SetPlaybackRun(const ZNumberedObjectID& run)
     ZExperimentSettings::BusyScope busy(s);
     ZExperimentControl* control = ZExperimentControl::GetCurrent();
     const ZNumberedObjectID previous = s.m_playbackRun;
-    const bool switching = control && control->IsPlayingBack() && control->GetRunSettingsId() == s.m_settingsId;
+    const bool switching =
+        control && control->IsPlayingBack() && control->GetRunSettingsId() == s.m_settingsId;
     ZData::IRepositoryRunControl* runControl = control ? control->RunControl() : nullptr;
     if (switching) {
         if (ZData::IDataReplayControl* replay = Replay())
@@ -96,7 +97,8 @@ int ZSettingsPlayback::EnterPlayback()
     if (runControl && s.m_playbackRun.GetNumber() != 0)
         runControl->BeginReplay(ZRunManager::RunDataGroup, s.m_playbackRun.GetNumber());
     s.m_suppressPositionStore = false;
-    const int result = control ? control->SeekPlayback(s.GetPlaybackPosition(s.m_playbackRun.GetNumber())) : 0;
+    const int result =
+        control ? control->SeekPlayback(s.GetPlaybackPosition(s.m_playbackRun.GetNumber())) : 0;
     s.m_toolMode = ToolMode::Playback;
     return result;
 }

@@ -35,8 +35,8 @@ bool ZCalcArgumentRepairs::NormalizeSmoothWindows()
     for (CalcNode* call : calls) {
         const CalcSymbol* function = call->left.symbol;
         CalcNode* arguments = call->right.node;
-        if (function == nullptr || function->functionId != CalcSymbol::kSmoothFunctionId || arguments == nullptr ||
-            arguments->type != CalcNodeType::ArgumentList)
+        if (function == nullptr || function->functionId != CalcSymbol::kSmoothFunctionId ||
+            arguments == nullptr || arguments->type != CalcNodeType::ArgumentList)
             continue;
         CalcNode* first = arguments->left.node;
         if (first == nullptr || first->type != CalcNodeType::Number)
@@ -76,7 +76,7 @@ bool ZCalcArgumentRepairs::AddMissingIndependentArguments(QStringList& oldNames,
             continue;
         const int wanted = function->functionId == kIntegralFunctionId     ? 2
                            : function->functionId == kDerivativeFunctionId ? 3
-                                                                   : 0;
+                                                                           : 0;
         if (wanted == 0 || CountCallArguments(call) != wanted - 1 || call->right.node == nullptr)
             continue;
         // The last argument and the slot that holds it.

@@ -19,7 +19,10 @@ class ZCalcLineElement
 {
 public:
     // helper: the scope's save helper, or null outside a save or load.
-    ZCalcLineElement(ZCalcScopedExpression& line, ZCalcSaveOpenHelper* helper) : m_line(line), m_helper(helper) {}
+    ZCalcLineElement(ZCalcScopedExpression& line, ZCalcSaveOpenHelper* helper)
+        : m_line(line), m_helper(helper)
+    {
+    }
 
     // Writes nothing for an empty line or without a helper.
     void Save(QDomElement& element) const;

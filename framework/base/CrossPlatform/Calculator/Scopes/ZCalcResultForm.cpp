@@ -100,8 +100,7 @@ bool ZCalcResultForm::GetIndexFlags(bool& f4000, bool& f2000) const
     return (flags & 0x40000) || ((flags & 0x1000) && !(flags & 0x8000));
 }
 
-bool ZCalcResultForm::GetModelRange(bool& byStep, double& start, double& end, double& step,
-                                          int& count) const
+bool ZCalcResultForm::GetModelRange(bool& byStep, double& start, double& end, double& step, int& count) const
 {
     bool f10 = false, f20 = false;
     if (!GetCheckFlags(f10, f20))

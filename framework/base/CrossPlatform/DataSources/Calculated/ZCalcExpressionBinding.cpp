@@ -64,7 +64,8 @@ void ZCalcExpressionBinding::Assign(ZCalculationSupport::ICalculationExpression*
                 ZCalculationSupport::CalcInputBindingList inputs;
                 held->GetBindings(inputs);
                 if (!inputs.isEmpty())
-                    column.m_independentSourceId = ZCalculationMeasurement::GetRootModelRangeId(inputs.first().source);
+                    column.m_independentSourceId =
+                        ZCalculationMeasurement::GetRootModelRangeId(inputs.first().source);
             }
         } else {
             column.RemoveAllDataSets();

@@ -39,7 +39,9 @@ struct ZCalcRowJob
 class ZCalcRowJobs
 {
 public:
-    explicit ZCalcRowJobs(ZCalculationSupport::ICalculationExpression* expression) : m_expression(expression) {}
+    explicit ZCalcRowJobs(ZCalculationSupport::ICalculationExpression* expression) : m_expression(expression)
+    {
+    }
 
     // The job kind a bundle change asks for; false for a change the worker
     // has nothing to do with.
@@ -47,7 +49,8 @@ public:
 
     // The first row to evaluate for a change of rows first..last of an
     // output data set of rowCount rows; last may move to the output's end.
-    uint32_t GetEvaluationStart(const QUuid& dataSetId, uint32_t rowCount, uint32_t first, uint32_t& last) const;
+    uint32_t GetEvaluationStart(const QUuid& dataSetId, uint32_t rowCount, uint32_t first,
+                                uint32_t& last) const;
     // Rows first..last widened by the expression's look-back window, kept
     // inside rowCount; false when there is no window or nothing changed.
     bool WidenForLookBack(uint32_t first, uint32_t last, uint32_t rowCount, uint32_t& newFirst,

@@ -22,7 +22,8 @@ void ZCalcSavedOutputs::Save(QDomElement& element) const
             element.appendChild(child);
             dataSet->Save(child);
             child.setAttribute(QStringLiteral("CalcDataType"), QStringLiteral("2"));
-        } else if (type == ZCalculationMeasurement::Computed || type == ZCalculationMeasurement::ComputedEdited) {
+        } else if (type == ZCalculationMeasurement::Computed ||
+                   type == ZCalculationMeasurement::ComputedEdited) {
             QDomElement child = document.createElement(QStringLiteral("DataSetAttributes"));
             element.appendChild(child);
             dataSet->SaveAttributes(child);
@@ -44,12 +45,13 @@ void ZCalcSavedOutputs::Load(const QDomElement& element)
     if (!repository && !element.firstChildElement(QStringLiteral("DataSetAttributes")).isNull())
         qWarning() << "ZCalculationMeasurement::Load: no data repository, computed data sets left out";
     for (QDomElement child = element.firstChildElement(QStringLiteral("DataSetAttributes"));
-         repository && !child.isNull(); child = child.nextSiblingElement(QStringLiteral("DataSetAttributes"))) {
+         repository && !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("DataSetAttributes"))) {
         const double tolerance = ZCalcMeasurementDetail::StorageTolerance;
-        auto dataSet = std::make_unique<ZDataSet>(
-            QUuid(), 0, column.GetDataGroup(), true, column.m_indVarType,
-            repository->CreateDataCache(1, 0, tolerance, true, true),
-            repository->CreateDataCache(1, 0, tolerance, true, true), &column);
+        auto dataSet =
+            std::make_unique<ZDataSet>(QUuid(), 0, column.GetDataGroup(), true, column.m_indVarType,
+                                       repository->CreateDataCache(1, 0, tolerance, true, true),
+                                       repository->CreateDataCache(1, 0, tolerance, true, true), &column);
         dataSet->LoadAttributes(child);
         const QDomElement transactions = child.firstChildElement(QStringLiteral("DataSetTransactions"));
         if (!transactions.isNull())

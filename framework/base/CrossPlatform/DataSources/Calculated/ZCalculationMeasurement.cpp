@@ -525,8 +525,9 @@ void ZCalculationMeasurement::OnBundleDataChanged(ZData::IDataBundlenD& bundle,
         if (ZDataSet* current = GetDataSet(GetCurrentDataSetID()); current && !liveData)
             thread.AddJob(DeleteRows, current->GetDataCount(), current->GetDataCount(), false, m_usesTM);
     }
-    const std::vector<ZCalcRowJob> jobs = ZCalcRowJobs(m_expression).Plan(
-        id, dataSet->GetDataCount(), kind, args.GetFirstRow(), args.GetLastRow());
+    const std::vector<ZCalcRowJob> jobs =
+        ZCalcRowJobs(m_expression)
+            .Plan(id, dataSet->GetDataCount(), kind, args.GetFirstRow(), args.GetLastRow());
     for (const ZCalcRowJob& job : jobs) {
         if (job.inChunks)
             thread.QueueJobInChunks(job.kind, job.first, job.last, liveData, m_usesTM);

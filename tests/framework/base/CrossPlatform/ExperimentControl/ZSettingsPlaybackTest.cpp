@@ -1,8 +1,8 @@
 #include "ExperimentControl/ZSettingsPlayback.h"
 
 #include "ExperimentControlFixture.h"
-#include "Foundation/Events/ZEventHandlerHost.h"
 #include "ExperimentControlTestValues.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 #include "fakes/FakeReplayControl.h"
 
 using namespace ExperimentControls;

@@ -2,8 +2,8 @@
 
 #include "ExperimentControl/ZSensorSettings.h"
 #include "ExperimentControlFixture.h"
-#include "Foundation/Events/ZEventHandlerHost.h"
 #include "ExperimentControlTestValues.h"
+#include "Foundation/Events/ZEventHandlerHost.h"
 
 using namespace ExperimentControls;
 
@@ -20,7 +20,10 @@ public:
         settings->SettingsChanged.AddHandler(MakeDelegate(this, &SettingsSensorRosterTest::OnChanged));
     }
     void OnChanged(IExperimentSettings&, ZExperimentSettingsEventArgs&) { ++changes; }
-    const ZSensorSettings* EntryOf(const FakeSensor* s) const { return settings->GetSensorSettings(s->GetEUID()); }
+    const ZSensorSettings* EntryOf(const FakeSensor* s) const
+    {
+        return settings->GetSensorSettings(s->GetEUID());
+    }
 
     ZExperimentSettings* settings = nullptr;
     int changes = 0;

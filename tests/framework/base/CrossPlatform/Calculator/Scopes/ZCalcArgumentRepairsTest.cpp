@@ -16,10 +16,8 @@ TEST_F(ArgumentRepairsTest, SmoothWindowsAreMadeOddAndKeptInRange)
         double window;
         bool changed;
     } cases[] = {
-        {"smooth(6, [x])", 7, true},
-        {"smooth(7.5, [x])", 7, true},
-        {"smooth(-3, [x])", 5, true},
-        {"smooth(1000000, [x])", 999999, true},
+        {"smooth(6, [x])", 7, true},  {"smooth(7.5, [x])", 7, true},
+        {"smooth(-3, [x])", 5, true}, {"smooth(1000000, [x])", 999999, true},
         {"smooth(9, [x])", 9, false},
     };
     for (const auto& c : cases) {
@@ -58,7 +56,8 @@ TEST_F(ArgumentRepairsTest, AnIntegralOrDerivativeMissingItsIndependentGetsANumb
             EXPECT_EQ(oldNames, QStringList{QStringLiteral("h")});
             EXPECT_EQ(newNames.size(), 1);
             EXPECT_TRUE(newNames.value(0).startsWith(QStringLiteral("h")));
-            EXPECT_NE(document->FindSymbol(newNames.value(0).toUtf8()), nullptr) << "made in the line's scope";
+            EXPECT_NE(document->FindSymbol(newNames.value(0).toUtf8()), nullptr)
+                << "made in the line's scope";
         } else {
             EXPECT_TRUE(oldNames.isEmpty());
         }

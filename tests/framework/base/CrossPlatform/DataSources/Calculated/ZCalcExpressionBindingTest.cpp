@@ -17,9 +17,9 @@ protected:
     static QUuid AddBindingRun(TestMeasurementKind& sensor, int run, int samples)
     {
         const QUuid id = QUuid::createUuid();
-        EXPECT_TRUE(sensor.AddDataSet(std::make_unique<ZDataSet>(id, uint32_t(run), RunGroup, false,
-                                                                 ZDataSet::TimeVariable, Numbers(Times(0, samples)),
-                                                                 Numbers(Values(0, samples)), &sensor)));
+        EXPECT_TRUE(sensor.AddDataSet(
+            std::make_unique<ZDataSet>(id, uint32_t(run), RunGroup, false, ZDataSet::TimeVariable,
+                                       Numbers(Times(0, samples)), Numbers(Values(0, samples)), &sensor)));
         return id;
     }
     // The expression reads the sensor; the column takes it up through the binding.

@@ -11,7 +11,10 @@ namespace {
 class ReadySensorKind : public TestMeasurementKind
 {
 public:
-    explicit ReadySensorKind(double rate) : TestMeasurementKind(QUuid::createUuid(), 1000) { timingRate = rate; }
+    explicit ReadySensorKind(double rate) : TestMeasurementKind(QUuid::createUuid(), 1000)
+    {
+        timingRate = rate;
+    }
     bool IsHardwareReady() const override { return ready; }
     bool ready = true;
 };

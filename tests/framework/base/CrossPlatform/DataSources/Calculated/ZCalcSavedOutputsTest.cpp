@@ -18,9 +18,9 @@ protected:
     static QUuid AddSavedOutputsRun(TestMeasurementKind& sensor, int run, int samples)
     {
         const QUuid id = QUuid::createUuid();
-        EXPECT_TRUE(sensor.AddDataSet(std::make_unique<ZDataSet>(id, uint32_t(run), RunGroup, false,
-                                                                 ZDataSet::TimeVariable, Numbers(Times(0, samples)),
-                                                                 Numbers(Values(0, samples)), &sensor)));
+        EXPECT_TRUE(sensor.AddDataSet(
+            std::make_unique<ZDataSet>(id, uint32_t(run), RunGroup, false, ZDataSet::TimeVariable,
+                                       Numbers(Times(0, samples)), Numbers(Values(0, samples)), &sensor)));
         return id;
     }
     QDomElement NewElement()
@@ -75,9 +75,9 @@ TEST_F(CalcSavedOutputsTest, AWholeDataSetOfNoReadableTypeStaysStored)
         const char* attribute; // null: no attribute
         int32_t type;
     };
-    for (const Case& c : {Case{nullptr, ZCalculationMeasurement::Stored},
-                          Case{"garbled", ZCalculationMeasurement::Stored},
-                          Case{"1", ZCalculationMeasurement::ComputedEdited}}) {
+    for (const Case& c :
+         {Case{nullptr, ZCalculationMeasurement::Stored}, Case{"garbled", ZCalculationMeasurement::Stored},
+          Case{"1", ZCalculationMeasurement::ComputedEdited}}) {
         column = std::make_unique<ZCalculationMeasurement>();
         const QUuid stored = column->CreateDataSetWithStorage(8, 1, QUuid(), QStringLiteral("FFT"), 2, false,
                                                               Numbers({1, 2, 3}), Numbers({4, 5, 6}), 0.0);
