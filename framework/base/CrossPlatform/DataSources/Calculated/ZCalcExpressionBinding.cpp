@@ -166,3 +166,22 @@ void ZCalcExpressionBinding::ResumeJobs()
         }
     }
 }
+
+void ZCalcExpressionBinding::FollowNotice(ZCalculationSupport::ICalculationExpression* expression)
+{
+    ZCalculationMeasurement& column = m_column;
+    if (expression && expression != column.m_expression) {
+        Assign(expression, true, true);
+        return;
+    }
+    if (column.m_expression)
+        column.RebuildCalculation(true);
+}
+
+void ZCalcExpressionBinding::SetResultValid(bool valid)
+{
+    if (valid)
+        return;
+    m_column.ResetCalculation(true, false);
+    m_column.RemoveAllDataSets();
+}

@@ -23,6 +23,11 @@ public:
     void Assign(ZCalculationSupport::ICalculationExpression* expression, bool rebuild, bool keep);
     // The held expression changed as args tells.
     void FollowChange(ZExpressionChangedEventArgs& args);
+    // The calculator's notice of a changed expression: a new one is taken
+    // up, the held one read again, keeping edited and stored outputs.
+    void FollowNotice(ZCalculationSupport::ICalculationExpression* expression);
+    // Without a valid result the column stops computing and shows no data sets.
+    void SetResultValid(bool valid);
     // The expression is about to change what the workers read: they stop.
     void StopJobs();
     // The change is done: what was stopped is computed again in full.

@@ -513,3 +513,30 @@ void ZCalcInputReactions::OnInputCollectionEnded(ZDataSet& dataSet)
     if (ZDataSet* own = column.GetDataSet(dataSet.GetDataSetID()))
         own->EndDataCollection();
 }
+
+bool ZCalcInputReactions::IsSameRequest(const ZDataMeasurement::QueuedEvent& a,
+                                        const ZDataMeasurement::QueuedEvent& b)
+{
+    const auto* first = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(a.args.get());
+    const auto* second = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(b.args.get());
+    return a.kind == b.kind && first && second && first->dataSetId == second->dataSetId &&
+           first->mode == second->mode;
+}
+
+bool ZCalcInputReactions::CarryOutRequest(ZDataMeasurement::QueuedEvent& record)
+{
+    ZCalculationMeasurement& column = m_column;
+    const auto* request = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(record.args.get());
+    if ((record.kind != ZCalculationMeasurement::InputDataSetRequest &&
+         record.kind != ZCalculationMeasurement::NewRunRequest) ||
+        !request)
+        return false;
+    if (record.kind == ZCalculationMeasurement::NewRunRequest)
+        column.CreateAndComputeRunDataSet(request->dataSetId, request->dataGroup, request->runNumber,
+                                          request->flag);
+    else if (request->rebuild)
+        column.RebuildOutputs(false);
+    else
+        column.CreateAndComputeDataSetForInput(request->dataSetId, request->dataGroup, request->runNumber);
+    return true;
+}

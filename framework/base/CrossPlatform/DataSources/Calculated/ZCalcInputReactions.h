@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataSources/Bases/ZDataMeasurement.h"
+
 #include <QUuid>
 
 #include <cstdint>
@@ -70,6 +72,13 @@ public:
     // An input data set stopped growing: the output of that id ends its
     // collection once no input data set of the id still grows.
     void OnInputCollectionEnded(ZDataSet& dataSet);
+
+    // The column's deferred create-and-compute requests: two are the same
+    // when kind, data set and mode agree; carrying one out makes the run's
+    // output, the input data set's output or rebuilds every output. False
+    // for a record that is no such request.
+    static bool IsSameRequest(const ZDataMeasurement::QueuedEvent& a, const ZDataMeasurement::QueuedEvent& b);
+    bool CarryOutRequest(ZDataMeasurement::QueuedEvent& record);
 
 private:
     bool AllNamedDataSetsExist() const;

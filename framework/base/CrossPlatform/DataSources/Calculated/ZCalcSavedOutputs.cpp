@@ -88,3 +88,18 @@ void ZCalcSavedOutputs::Load(const QDomElement& element)
         column.m_calcDataTypes[id] = ok ? type : int32_t(ZCalculationMeasurement::Stored);
     }
 }
+
+void ZCalcSavedOutputs::FollowEdit(ZDataSet& dataSet)
+{
+    ZCalculationMeasurement& column = m_column;
+    if (dataSet.GetTransactionCount() == 0)
+        return;
+    const QUuid id = dataSet.GetDataSetID();
+    const int32_t type = column.m_calcDataTypes.value(id, ZCalculationMeasurement::Computed);
+    if (type == ZCalculationMeasurement::Stored || type == ZCalculationMeasurement::NeverSaved)
+        return;
+    const bool edited =
+        dataSet.HasExcludedData() || dataSet.HasDataBeenDeleted() || dataSet.GetTopTransaction();
+    column.m_calcDataTypes[id] =
+        edited ? ZCalculationMeasurement::ComputedEdited : ZCalculationMeasurement::Computed;
+}

@@ -2,6 +2,7 @@
 
 class QDomElement;
 class ZCalculationMeasurement;
+class ZDataSet;
 
 // Writes a calculated column's output data sets into its saved element and
 // reads them back, each by its CalcDataType: a stored data set is saved
@@ -22,6 +23,10 @@ public:
     // repository (a column read outside a running program) only the data
     // sets saved whole are read.
     void Load(const QDomElement& element);
+    // An output the user edited is saved with its edits from now on (a
+    // stored or never-saved one keeps its kind); one whose edits were all
+    // undone is computed again.
+    void FollowEdit(ZDataSet& dataSet);
 
 private:
     ZCalculationMeasurement& m_column;

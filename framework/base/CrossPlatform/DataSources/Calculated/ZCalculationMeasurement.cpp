@@ -306,15 +306,7 @@ int32_t ZCalculationMeasurement::RemoveAllDataSets()
 
 void ZCalculationMeasurement::OnDataSetDataChanged(ZDataSet& dataSet, ZData::ZDataChangedEventArgs&)
 {
-    if (dataSet.GetTransactionCount() == 0)
-        return;
-    const QUuid id = dataSet.GetDataSetID();
-    const int32_t type = m_calcDataTypes.value(id, Computed);
-    if (type == Stored || type == NeverSaved)
-        return;
-    const bool edited =
-        dataSet.HasExcludedData() || dataSet.HasDataBeenDeleted() || dataSet.GetTopTransaction();
-    m_calcDataTypes[id] = edited ? ComputedEdited : Computed;
+    ZCalcSavedOutputs(*this).FollowEdit(dataSet);
 }
 
 bool ZCalculationMeasurement::IsUnsaved(const ZDataSet& dataSet) const
@@ -345,25 +337,13 @@ bool ZCalculationMeasurement::IsSameQueuedEvent(const QueuedEvent& a, const Queu
 {
     if (a.kind != InputDataSetRequest && a.kind != NewRunRequest)
         return ZDataMeasurementWithInterface::IsSameQueuedEvent(a, b);
-    const auto* first = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(a.args.get());
-    const auto* second = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(b.args.get());
-    return a.kind == b.kind && first && second && first->dataSetId == second->dataSetId &&
-           first->mode == second->mode;
+    return ZCalcInputReactions::IsSameRequest(a, b);
 }
 
 void ZCalculationMeasurement::RaiseQueuedEvent(QueuedEvent& record)
 {
-    const auto* request = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(record.args.get());
-    if ((record.kind != InputDataSetRequest && record.kind != NewRunRequest) || !request) {
+    if (!ZCalcInputReactions(*this).CarryOutRequest(record))
         ZDataMeasurementWithInterface::RaiseQueuedEvent(record);
-        return;
-    }
-    if (record.kind == NewRunRequest)
-        CreateAndComputeRunDataSet(request->dataSetId, request->dataGroup, request->runNumber, request->flag);
-    else if (request->rebuild)
-        RebuildOutputs(false);
-    else
-        CreateAndComputeDataSetForInput(request->dataSetId, request->dataGroup, request->runNumber);
 }
 
 void ZCalculationMeasurement::SetRecordingState(double time, double value, int32_t recordingState,
@@ -403,24 +383,13 @@ void ZCalculationMeasurement::GetInputMeasurementTokens(bool throughCalculations
 
 void ZCalculationMeasurement::Recalculate(bool keep)
 {
-    if (!m_expression)
-        return;
-    if (m_runEntries.isEmpty()) {
-        RebuildCalculation(keep);
-        return;
-    }
-    for (const QUuid& id : m_runEntries.keys())
-        RecomputeRun(id, false);
+    if (m_expression)
+        ZCalcOutputRuns(*this).RecomputeAll(keep);
 }
 
 void ZCalculationMeasurement::StopCalculation()
 {
-    for (const ZCalcRunEntry& entry : m_runEntries) {
-        if (entry.bundle)
-            entry.bundle->StopUpdates();
-        if (entry.thread)
-            entry.thread->Stop();
-    }
+    ZCalcOutputRuns(*this).PauseRunContexts();
     ZCalcInputSources(*this).StopHiddenCalculations();
 }
 
@@ -456,20 +425,12 @@ void ZCalculationMeasurement::TransferResult(const QUuid& newEuid, int32_t)
 
 void ZCalculationMeasurement::NotifyExpressionChanged(ZCalculationSupport::ICalculationExpression* expression)
 {
-    if (expression && expression != m_expression) {
-        SetExpression(expression, true, true);
-        return;
-    }
-    if (m_expression)
-        RebuildCalculation(true);
+    ZCalcExpressionBinding(*this).FollowNotice(expression);
 }
 
 void ZCalculationMeasurement::SetResultValid(bool valid)
 {
-    if (valid)
-        return;
-    ResetCalculation(true, false);
-    RemoveAllDataSets();
+    ZCalcExpressionBinding(*this).SetResultValid(valid);
 }
 
 void ZCalculationMeasurement::RaiseCalculationUpdated()

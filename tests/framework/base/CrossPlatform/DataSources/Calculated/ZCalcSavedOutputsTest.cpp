@@ -100,3 +100,22 @@ TEST_F(CalcSavedOutputsTest, AWholeDataSetOfNoReadableTypeStaysStored)
         EXPECT_EQ(DependentValues(*loaded.GetDataSet(stored)), (std::vector<double>{4, 5, 6}));
     }
 }
+
+TEST_F(CalcSavedOutputsTest, AnEditMakesAComputedOutputEditedAndLeavesAStoredOneStored)
+{
+    TestMeasurementKind* sensor = AddSensor();
+    const QUuid run = AddSavedOutputsRun(*sensor, 1, 4);
+    Bind({sensor});
+    ASSERT_TRUE(Settled());
+    const QUuid stored = column->CreateDataSetWithStorage(9, 1, QUuid(), QStringLiteral("Scope"), 2, false,
+                                                          Numbers({1, 2, 3}), Numbers({7, 8, 9}), 0.0);
+    QUuid edit;
+    ASSERT_EQ(column->GetDataSet(run)->ExcludeRange(edit, 1, 1, false, true), ZData::DataError::NoError);
+    ASSERT_EQ(column->GetDataSet(stored)->ExcludeRange(edit, 1, 1, false, true), ZData::DataError::NoError);
+    // The column follows its outputs' changes itself; the collaborator is asked again here.
+    ZCalcSavedOutputs outputs(*column);
+    outputs.FollowEdit(*column->GetDataSet(run));
+    outputs.FollowEdit(*column->GetDataSet(stored));
+    EXPECT_EQ(column->GetCalcDataType(run), ZCalculationMeasurement::ComputedEdited);
+    EXPECT_EQ(column->GetCalcDataType(stored), ZCalculationMeasurement::Stored);
+}
