@@ -1,6 +1,8 @@
 #include "Datasheets/DatasheetManager.h"
+#include "Datasheets/DatasheetIndex.h"
 #include "Datasheets/DatasheetSdsBuild.h"
 #include "Datasheets/DatasheetSdsImport.h"
+#include "Datasheets/DatasheetUnits.h"
 #include "Datasheets/DatasheetValidation.h"
 
 #include "Datasheets/ResourceFileLookup.h"
@@ -23,91 +25,12 @@ const QString kIndexFileName = QStringLiteral("datasheets.xml");
 // set is a few megabytes.
 constexpr qint64 kMaxIndexFileSize = 256 * 1024 * 1024;
 
-// An int attribute of the datasheet format: blanks allowed; absent reads as
-// the given default, unparsable as 0.
-int ReadInt(const QDomElement& element, const QString& name, int absent = 0)
-{
-    if (!element.hasAttribute(name))
-        return absent;
-    qint32 value = 0;
-    return StoredTextToInt(element.attribute(name), value) ? value : 0;
-}
-
-// A real attribute: C locale; absent, unparsable or not finite reads as 0.
-double ReadReal(const QDomElement& element, const QString& name)
-{
-    double value = 0.0;
-    if (!StoredTextToDouble(element.attribute(name), value) || !std::isfinite(value))
-        return 0.0;
-    return value;
-}
-
-bool ReadFlag(const QDomElement& element, const QString& name)
-{
-    return ReadInt(element, name) != 0;
-}
-
-// "major.minor" from the first four characters: major x 65536 + minor; any
-// character other than a digit or the first "." is skipped.
-int PackVersion(const QString& text)
-{
-    int major = 0;
-    int minor = 0;
-    bool afterDot = false;
-    for (const QChar c : text.left(4)) {
-        if (c == QLatin1Char('.') && !afterDot) {
-            afterDot = true;
-        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            int& part = afterDot ? minor : major;
-            part = part * 10 + (c.unicode() - '0');
-        }
-    }
-    return major * 65536 + minor;
-}
-
-// Group ID x 256 + unit ID. Unit IDs belong in 0 to 255; a file that breaks
-// that rule still gets the sum (so ID 300 in group 2 reads as 812), but a sum
-// beyond the range of a code is no unit.
-int UnitCode(int groupId, int unitId)
-{
-    const qint64 code = qint64(groupId) * 256 + unitId;
-    if (code < std::numeric_limits<int>::min() || code > std::numeric_limits<int>::max())
-        return -1;
-    return int(code);
-}
-
-int UnitCode(int groupId, const QDomElement& unit)
-{
-    return UnitCode(groupId, ReadInt(unit, QStringLiteral("ID")));
-}
-
-// A list attribute: items at "," with empty items dropped.
-QStringList ReadList(const QDomElement& element, const QString& name)
-{
-    return element.attribute(name).split(QLatin1Char(','), Qt::SkipEmptyParts);
-}
-
-QDomElement Container(const QDomDocument& document, const QString& name)
-{
-    return document.documentElement().firstChildElement(name);
-}
-
-// Walks the children of a container element with one tag name, in order.
-template <typename Visit> void ForEachChild(const QDomElement& parent, const QString& name, Visit visit)
-{
-    for (QDomElement child = parent.firstChildElement(name); !child.isNull();
-         child = child.nextSiblingElement(name)) {
-        if (!visit(child))
-            return;
-    }
-}
-
 // The first child of that name whose "ID" (absent: 0) is the id, or null.
 QDomElement FirstChildWithId(const QDomElement& parent, const QString& name, int id)
 {
     QDomElement found;
-    ForEachChild(parent, name, [&](const QDomElement& child) {
-        if (ReadInt(child, QStringLiteral("ID")) != id)
+    DatasheetIndex::ForEachChild(parent, name, [&](const QDomElement& child) {
+        if (DatasheetIndex::ReadInt(child, QStringLiteral("ID")) != id)
             return true;
         found = child;
         return false;
@@ -121,7 +44,8 @@ bool FindById(const QDomDocument& document, const QString& containerName, const 
 {
     if (id == 0)
         return false;
-    const QDomElement child = FirstChildWithId(Container(document, containerName), childName, id);
+    const QDomElement child =
+        FirstChildWithId(DatasheetIndex::Container(document, containerName), childName, id);
     if (child.isNull())
         return false;
     found = child;
@@ -160,7 +84,7 @@ int MeasurementKind(const QString& measType)
 QString MeasurementName(const ZHWResourceInfo& resources, const QDomElement& measurement)
 {
     QString name = resources.GetMeasurementString(measurement.attribute(QStringLiteral("NameTag")));
-    const int ordinal = ReadInt(measurement, QStringLiteral("Ordinal"));
+    const int ordinal = DatasheetIndex::ReadInt(measurement, QStringLiteral("Ordinal"));
     static const QRegularExpression marker(QStringLiteral("%\\d"));
     if (ordinal != 0 && name.contains(marker))
         name = name.arg(ordinal);
@@ -268,28 +192,29 @@ int DatasheetManager::SummarizeSensors()
         Load();
     BuildIndexes();
     const QString idName = QStringLiteral("ID");
-    ForEachChild(Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
-                 [&](const QDomElement& sensor) {
-                     SensorSummaryEntry entry;
-                     entry.id = ReadInt(sensor, idName);
-                     if (entry.id == 0)
-                         return true;
-                     entry.iconId = ReadInt(sensor, QStringLiteral("IconID"));
-                     entry.altIconId = entry.iconId;
-                     entry.version = PackVersion(sensor.attribute(QStringLiteral("Version")));
-                     entry.numInputs = ReadInt(sensor, QStringLiteral("NumInputs"), 1);
-                     entry.name = m_resources->GetSensorString(sensor.attribute(QStringLiteral("Tag")));
-                     if (sensor.hasAttribute(QStringLiteral("ListNameTag")))
-                         entry.listName =
-                             m_resources->GetSensorString(sensor.attribute(QStringLiteral("ListNameTag")));
-                     if (entry.listName.isEmpty())
-                         entry.listName = entry.name;
-                     entry.fileName = sensor.attribute(QStringLiteral("FileName"));
-                     entry.element = sensor;
-                     if (!entry.name.isEmpty())
-                         m_entries.push_back(entry);
-                     return true;
-                 });
+    DatasheetIndex::ForEachChild(
+        DatasheetIndex::Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
+        [&](const QDomElement& sensor) {
+            SensorSummaryEntry entry;
+            entry.id = DatasheetIndex::ReadInt(sensor, idName);
+            if (entry.id == 0)
+                return true;
+            entry.iconId = DatasheetIndex::ReadInt(sensor, QStringLiteral("IconID"));
+            entry.altIconId = entry.iconId;
+            entry.version = DatasheetIndex::PackVersion(sensor.attribute(QStringLiteral("Version")));
+            entry.numInputs = DatasheetIndex::ReadInt(sensor, QStringLiteral("NumInputs"), 1);
+            entry.name = m_resources->GetSensorString(sensor.attribute(QStringLiteral("Tag")));
+            if (sensor.hasAttribute(QStringLiteral("ListNameTag")))
+                entry.listName =
+                    m_resources->GetSensorString(sensor.attribute(QStringLiteral("ListNameTag")));
+            if (entry.listName.isEmpty())
+                entry.listName = entry.name;
+            entry.fileName = sensor.attribute(QStringLiteral("FileName"));
+            entry.element = sensor;
+            if (!entry.name.isEmpty())
+                m_entries.push_back(entry);
+            return true;
+        });
     return static_cast<int>(m_entries.size());
 }
 
@@ -301,18 +226,19 @@ void DatasheetManager::BuildIndexes()
     m_genericByTag.clear();
     const QString idName = QStringLiteral("ID");
     const QString tagName = QStringLiteral("Tag");
-    ForEachChild(
-        Container(m_document, QStringLiteral("Units")), QStringLiteral("UnitGroup"),
+    DatasheetIndex::ForEachChild(
+        DatasheetIndex::Container(m_document, QStringLiteral("Units")), QStringLiteral("UnitGroup"),
         [&](const QDomElement& group) {
-            const int groupId = ReadInt(group, idName);
+            const int groupId = DatasheetIndex::ReadInt(group, idName);
             const QString groupTag = group.attribute(tagName);
             if (!m_unitGroupsByTag.contains(groupTag))
                 m_unitGroupsByTag.insert(groupTag, groupId);
-            ForEachChild(group, QStringLiteral("Unit"), [&](const QDomElement& unit) {
-                const int unitId = ReadInt(unit, idName);
+            DatasheetIndex::ForEachChild(group, QStringLiteral("Unit"), [&](const QDomElement& unit) {
+                const int unitId = DatasheetIndex::ReadInt(unit, idName);
                 const QString tag = unit.attribute(tagName);
                 if (!m_unitsByTag.contains(tag))
-                    m_unitsByTag.insert(tag, UnitIndexEntry{UnitCode(groupId, unitId), groupId, group});
+                    m_unitsByTag.insert(
+                        tag, UnitIndexEntry{DatasheetIndex::UnitCode(groupId, unitId), groupId, group});
                 const QPair<int, int> key(groupId, unitId);
                 if (!m_unitTags.contains(key))
                     m_unitTags.insert(key, tag);
@@ -320,13 +246,13 @@ void DatasheetManager::BuildIndexes()
             });
             return true;
         });
-    ForEachChild(Container(m_document, QStringLiteral("GenericMeasurements")), QStringLiteral("Measurement"),
-                 [&](const QDomElement& generic) {
-                     const QString tag = generic.attribute(tagName);
-                     if (!m_genericByTag.contains(tag))
-                         m_genericByTag.insert(tag, ReadInt(generic, idName));
-                     return true;
-                 });
+    DatasheetIndex::ForEachChild(DatasheetIndex::Container(m_document, QStringLiteral("GenericMeasurements")),
+                                 QStringLiteral("Measurement"), [&](const QDomElement& generic) {
+                                     const QString tag = generic.attribute(tagName);
+                                     if (!m_genericByTag.contains(tag))
+                                         m_genericByTag.insert(tag, DatasheetIndex::ReadInt(generic, idName));
+                                     return true;
+                                 });
 }
 
 const SensorSummaryEntry* DatasheetManager::FindSensorEntry(int sensorId) const
@@ -403,14 +329,14 @@ bool DatasheetManager::IsInGroup(int id, int groupId, GroupCache& cache, const Q
         }
     }
     if (ranges == nullptr) {
-        const QDomElement group =
-            FirstChildWithId(Container(m_document, containerName), QStringLiteral("Group"), groupId);
+        const QDomElement group = FirstChildWithId(DatasheetIndex::Container(m_document, containerName),
+                                                   QStringLiteral("Group"), groupId);
         if (group.isNull()) {
             if (logErrors)
                 qDebug().noquote() << QStringLiteral("Could not find sensor Group ID %1").arg(groupId);
             return false;
         }
-        const QStringList items = ReadList(group, listName);
+        const QStringList items = DatasheetIndex::ReadList(group, listName);
         if (items.isEmpty()) {
             if (logErrors)
                 qDebug().noquote() << QStringLiteral("Sensor Group ID %1 was empty").arg(groupId);
@@ -548,32 +474,33 @@ bool DatasheetManager::GetOutputDatasheet(int outputId, QDomElement& datasheet) 
 
 void DatasheetManager::ListInterfacesInGroup(int groupId, QVector<SensorListItem>& interfaces)
 {
-    ForEachChild(Container(m_document, QStringLiteral("Interfaces")), QStringLiteral("Interface"),
-                 [&](const QDomElement& element) {
-                     const int id = ReadInt(element, QStringLiteral("ID"), -1);
-                     if (IsInterfaceInGroup(id, groupId))
-                         interfaces.append(SensorListItem(element.attribute(QStringLiteral("NameTag")), id));
-                     return true;
-                 });
+    DatasheetIndex::ForEachChild(
+        DatasheetIndex::Container(m_document, QStringLiteral("Interfaces")), QStringLiteral("Interface"),
+        [&](const QDomElement& element) {
+            const int id = DatasheetIndex::ReadInt(element, QStringLiteral("ID"), -1);
+            if (IsInterfaceInGroup(id, groupId))
+                interfaces.append(SensorListItem(element.attribute(QStringLiteral("NameTag")), id));
+            return true;
+        });
 }
 
 QDomElement DatasheetManager::FindSensorElement(int sensorId) const
 {
-    return FirstChildWithId(Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
-                            sensorId);
+    return FirstChildWithId(DatasheetIndex::Container(m_document, QStringLiteral("Sensors")),
+                            QStringLiteral("Sensor"), sensorId);
 }
 
 QDomElement DatasheetManager::FindMeasurement(int sensorId, int measurementId) const
 {
     // A later Sensor of the same id is searched when an earlier one lacks the measurement.
     QDomElement found;
-    ForEachChild(Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
-                 [&](const QDomElement& sensor) {
-                     if (ReadInt(sensor, QStringLiteral("ID")) != sensorId)
-                         return true;
-                     found = FindMeasurementElement(sensor, measurementId);
-                     return found.isNull();
-                 });
+    DatasheetIndex::ForEachChild(DatasheetIndex::Container(m_document, QStringLiteral("Sensors")),
+                                 QStringLiteral("Sensor"), [&](const QDomElement& sensor) {
+                                     if (DatasheetIndex::ReadInt(sensor, QStringLiteral("ID")) != sensorId)
+                                         return true;
+                                     found = FindMeasurementElement(sensor, measurementId);
+                                     return found.isNull();
+                                 });
     return found;
 }
 
@@ -627,197 +554,24 @@ int DatasheetManager::GetUnitGroupIDOfUnitTag(const QString& unitTag) const
 bool DatasheetManager::GetUnitChoices(const QString& unitTag, const QString& subsetTag,
                                       QVector<int>& unitTypes, int& defaultUnit) const
 {
-    defaultUnit = -1;
-    unitTypes.clear();
-    const auto found = m_unitsByTag.constFind(unitTag);
-    if (found == m_unitsByTag.constEnd())
-        return false;
-    const QDomElement group = found->group;
-    const int groupId = found->groupId;
-    QString defaultTag = group.attribute(QStringLiteral("Default"));
-
-    // A subset for every language, unless one names the manager's language.
-    QStringList allowed;
-    if (!subsetTag.isEmpty()) {
-        QDomElement chosen;
-        ForEachChild(group, QStringLiteral("Group"), [&](const QDomElement& subset) {
-            if (subset.attribute(QStringLiteral("Tag")) != subsetTag)
-                return true;
-            const QStringList locales = ReadList(subset, QStringLiteral("Locale"));
-            if (locales.isEmpty() ? chosen.isNull() : locales.contains(m_languageCode))
-                chosen = subset;
-            return true;
-        });
-        if (!chosen.isNull()) {
-            allowed = ReadList(chosen, QStringLiteral("Units"));
-            const QString subsetDefault = chosen.attribute(QStringLiteral("Default"));
-            if (!subsetDefault.isEmpty())
-                defaultTag = subsetDefault;
-        }
-    }
-    if (defaultTag.isEmpty())
-        defaultTag = unitTag;
-    // The default may lie outside the allowed units.
-    ForEachChild(group, QStringLiteral("Unit"), [&](const QDomElement& unit) {
-        const QString tag = unit.attribute(QStringLiteral("Tag"));
-        const int code = UnitCode(groupId, unit);
-        if (tag == defaultTag)
-            defaultUnit = code;
-        if (allowed.isEmpty() || allowed.contains(tag))
-            unitTypes.append(code);
-        return true;
-    });
-    return true;
+    return DatasheetUnits(*this).GetUnitChoices(unitTag, subsetTag, unitTypes, defaultUnit);
 }
 
 bool DatasheetManager::GetDefaultUnitTypes(int sensorId, int measurementId, int& defaultUnit,
                                            int& usDefaultUnit) const
 {
-    const QDomElement units = Container(m_document, QStringLiteral("Units"));
-    const QString unitName = QStringLiteral("Unit");
-    const QString tagName = QStringLiteral("Tag");
-    QString defaultTag;
-    QString usTag;
-    bool defaultFound = false;
-    bool usFound = false;
-    bool done = false;
-
-    // Writes a code and counts it; true once both outputs have been written.
-    auto put = [](int& output, int code, int& count) {
-        output = code;
-        return ++count >= 2;
-    };
-    ForEachChild(
-        Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
-        [&](const QDomElement& sensor) {
-            if (ReadInt(sensor, QStringLiteral("ID")) != sensorId)
-                return true;
-            ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
-                if (ReadInt(measurement, QStringLiteral("ID")) != measurementId)
-                    return true;
-                const QString unitTag = measurement.attribute(QStringLiteral("UnitType"));
-                const QString subsetTag = measurement.attribute(QStringLiteral("UnitGroup"));
-                ForEachChild(units, QStringLiteral("UnitGroup"), [&](const QDomElement& group) {
-                    int count = 0;
-                    ForEachChild(group, unitName, [&](const QDomElement& unit) {
-                        if (unit.attribute(tagName) != unitTag)
-                            return true;
-                        const int groupId = ReadInt(group, QStringLiteral("ID"));
-                        if (!subsetTag.isEmpty()) {
-                            ForEachChild(group, QStringLiteral("Group"), [&](const QDomElement& subset) {
-                                if (subset.attribute(tagName) != subsetTag)
-                                    return true;
-                                if (subset.hasAttribute(QStringLiteral("Locale"))) {
-                                    if (subset.attribute(QStringLiteral("Locale")) == QLatin1String("usc")) {
-                                        usTag = subset.attribute(QStringLiteral("Default"));
-                                        usFound = true;
-                                    }
-                                } else {
-                                    defaultTag = subset.attribute(QStringLiteral("Default"));
-                                    defaultFound = true;
-                                    if (!usFound) {
-                                        usTag = defaultTag;
-                                        usFound = true;
-                                    }
-                                }
-                                return true;
-                            });
-                        }
-                        if (!usFound && group.hasAttribute(QStringLiteral("USDefault"))) {
-                            usTag = group.attribute(QStringLiteral("USDefault"));
-                            usFound = true;
-                        }
-                        if (!defaultFound && group.hasAttribute(QStringLiteral("Default"))) {
-                            defaultTag = group.attribute(QStringLiteral("Default"));
-                            defaultFound = true;
-                        }
-                        const int firstCode = UnitCode(groupId, group.firstChildElement(unitName));
-                        if (!usFound)
-                            put(usDefaultUnit, firstCode, count);
-                        if (!defaultFound && put(defaultUnit, firstCode, count)) {
-                            done = true;
-                            return false;
-                        }
-                        ForEachChild(group, unitName, [&](const QDomElement& candidate) {
-                            const QString tag = candidate.attribute(tagName);
-                            if (usFound && tag == usTag &&
-                                put(usDefaultUnit, UnitCode(groupId, candidate), count))
-                                done = true;
-                            if (!done && defaultFound && tag == defaultTag &&
-                                put(defaultUnit, UnitCode(groupId, candidate), count))
-                                done = true;
-                            return !done;
-                        });
-                        return !done;
-                    });
-                    return !done;
-                });
-                return !done;
-            });
-            return !done;
-        });
-    return done;
+    return DatasheetUnits(*this).GetDefaultUnitTypes(sensorId, measurementId, defaultUnit, usDefaultUnit);
 }
 
 bool DatasheetManager::GetUnitConversion(int fromUnit, int toUnit, double& scale, double& offset) const
 {
-    const int group = fromUnit >> 8;
-    if (group != toUnit >> 8)
-        return false;
-    const int from = fromUnit & 0xFF;
-    const int to = toUnit & 0xFF;
-    if (from == to) {
-        scale = 1.0;
-        offset = 0.0;
-        return true;
-    }
-    double fromScale = 0.0;
-    double fromOffset = 0.0;
-    double toScale = 0.0;
-    double toOffset = 0.0;
-    ForEachChild(Container(m_document, QStringLiteral("Units")), QStringLiteral("UnitGroup"),
-                 [&](const QDomElement& unitGroup) {
-                     if (ReadInt(unitGroup, QStringLiteral("ID")) != group)
-                         return true;
-                     ForEachChild(unitGroup, QStringLiteral("Unit"), [&](const QDomElement& unit) {
-                         const int id = ReadInt(unit, QStringLiteral("ID"));
-                         if (id == from) {
-                             fromScale = ReadReal(unit, QStringLiteral("Scale"));
-                             fromOffset = ReadReal(unit, QStringLiteral("Offset"));
-                         }
-                         if (id == to) {
-                             toScale = ReadReal(unit, QStringLiteral("Scale"));
-                             toOffset = ReadReal(unit, QStringLiteral("Offset"));
-                         }
-                         return true;
-                     });
-                     return true;
-                 });
-    if (toScale == 0.0 || fromScale == 0.0)
-        return false;
-    scale = toScale / fromScale;
-    offset = toOffset - scale * fromOffset;
-    return true;
+    return DatasheetUnits(*this).GetUnitConversion(fromUnit, toUnit, scale, offset);
 }
 
 bool DatasheetManager::ListUnitsInGroup(const QString& groupTag, QStringList& unitTags,
                                         QVector<int>& unitTypes) const
 {
-    unitTags.clear();
-    unitTypes.clear();
-    ForEachChild(Container(m_document, QStringLiteral("Units")), QStringLiteral("UnitGroup"),
-                 [&](const QDomElement& group) {
-                     if (group.attribute(QStringLiteral("Tag")) != groupTag)
-                         return true;
-                     const int groupId = ReadInt(group, QStringLiteral("ID"));
-                     ForEachChild(group, QStringLiteral("Unit"), [&](const QDomElement& unit) {
-                         unitTags.append(unit.attribute(QStringLiteral("Tag")));
-                         unitTypes.append(UnitCode(groupId, unit));
-                         return true;
-                     });
-                     return true;
-                 });
-    return !unitTags.isEmpty();
+    return DatasheetUnits(*this).ListUnitsInGroup(groupTag, unitTags, unitTypes);
 }
 
 // ---------------------------------------------------------------------------
@@ -830,7 +584,7 @@ int DatasheetManager::GetGenericMeasurementIDFromTag(const QString& tag) const
 
 QString DatasheetManager::GetGenericMeasurementTag(int genericMeasurementId) const
 {
-    return FirstChildWithId(Container(m_document, QStringLiteral("GenericMeasurements")),
+    return FirstChildWithId(DatasheetIndex::Container(m_document, QStringLiteral("GenericMeasurements")),
                             QStringLiteral("Measurement"), genericMeasurementId)
         .attribute(QStringLiteral("Tag"));
 }
@@ -839,12 +593,12 @@ bool DatasheetManager::ListGenericMeasurements(QStringList& tags, QVector<int>& 
 {
     tags.clear();
     ids.clear();
-    ForEachChild(Container(m_document, QStringLiteral("GenericMeasurements")), QStringLiteral("Measurement"),
-                 [&](const QDomElement& generic) {
-                     tags.append(generic.attribute(QStringLiteral("Tag")));
-                     ids.append(ReadInt(generic, QStringLiteral("ID")));
-                     return true;
-                 });
+    DatasheetIndex::ForEachChild(DatasheetIndex::Container(m_document, QStringLiteral("GenericMeasurements")),
+                                 QStringLiteral("Measurement"), [&](const QDomElement& generic) {
+                                     tags.append(generic.attribute(QStringLiteral("Tag")));
+                                     ids.append(DatasheetIndex::ReadInt(generic, QStringLiteral("ID")));
+                                     return true;
+                                 });
     return !ids.isEmpty();
 }
 
@@ -853,20 +607,21 @@ bool DatasheetManager::ListGenericMeasurementUnitGroups(QVector<int>& ids, QStri
 {
     ids.clear();
     unitGroups.clear();
-    ForEachChild(Container(m_document, QStringLiteral("GenericMeasurements")), QStringLiteral("Measurement"),
-                 [&](const QDomElement& generic) {
-                     const QString unitGroup = generic.attribute(QStringLiteral("UnitGroup"));
-                     const int id = ReadInt(generic, QStringLiteral("ID"));
-                     const int listed = all ? -1 : int(unitGroups.indexOf(unitGroup));
-                     if (listed < 0) {
-                         unitGroups.append(unitGroup);
-                         ids.append(id);
-                     } else if (ReadFlag(generic, QStringLiteral("Default"))) {
-                         // The representative of an already listed unit group.
-                         ids[listed] = id;
-                     }
-                     return true;
-                 });
+    DatasheetIndex::ForEachChild(
+        DatasheetIndex::Container(m_document, QStringLiteral("GenericMeasurements")),
+        QStringLiteral("Measurement"), [&](const QDomElement& generic) {
+            const QString unitGroup = generic.attribute(QStringLiteral("UnitGroup"));
+            const int id = DatasheetIndex::ReadInt(generic, QStringLiteral("ID"));
+            const int listed = all ? -1 : int(unitGroups.indexOf(unitGroup));
+            if (listed < 0) {
+                unitGroups.append(unitGroup);
+                ids.append(id);
+            } else if (DatasheetIndex::ReadFlag(generic, QStringLiteral("Default"))) {
+                // The representative of an already listed unit group.
+                ids[listed] = id;
+            }
+            return true;
+        });
     return !ids.isEmpty();
 }
 
@@ -881,17 +636,18 @@ bool DatasheetManager::ListMeasurements(int sensorId, int timingMode, int kindMa
     GetSensorDatasheet(sensorId, sensor);
     sensorName = m_resources->GetSensorString(sensor.attribute(QStringLiteral("NameTag")));
     const quint32 bit = 1u << (quint32(timingMode) & 31u);
-    ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
+    DatasheetIndex::ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
         const QString name = MeasurementName(*m_resources, measurement);
-        bool shown = ReadFlag(measurement, QStringLiteral("Visible"));
+        bool shown = DatasheetIndex::ReadFlag(measurement, QStringLiteral("Visible"));
         if (measurement.attribute(QStringLiteral("Type")) == QLatin1String("Constant")) {
             constantNames.append(name);
-            constantValues.append(ReadReal(measurement, QStringLiteral("Value")));
+            constantValues.append(DatasheetIndex::ReadReal(measurement, QStringLiteral("Value")));
             return true;
         }
-        const bool internal = ReadFlag(measurement, QStringLiteral("Internal"));
+        const bool internal = DatasheetIndex::ReadFlag(measurement, QStringLiteral("Internal"));
         if (forTiming) {
-            const quint32 mask = quint32(ReadInt(measurement, QStringLiteral("UKTimingMask")));
+            const quint32 mask =
+                quint32(DatasheetIndex::ReadInt(measurement, QStringLiteral("UKTimingMask")));
             if ((mask & bit) == 0 && internal)
                 return true;
             const int kind = MeasurementKind(measurement.attribute(QStringLiteral("MeasType")));
@@ -928,19 +684,19 @@ bool DatasheetManager::GetSensorConstants(int sensorId, QVector<int>& ids, QStri
     QDomElement sensor;
     if (!GetSensorDatasheet(sensorId, sensor))
         return true;
-    ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
+    DatasheetIndex::ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
         if (measurement.attribute(QStringLiteral("Type")) != QLatin1String("Constant") ||
-            ReadFlag(measurement, QStringLiteral("Hidden")))
+            DatasheetIndex::ReadFlag(measurement, QStringLiteral("Hidden")))
             return true;
         int unit = -1;
         if (measurement.hasAttribute(QStringLiteral("DefaultUnit")))
             unit = GetUnitTypeFromTag(measurement.attribute(QStringLiteral("DefaultUnit")));
         else if (measurement.hasAttribute(QStringLiteral("UnitType")))
             unit = GetUnitTypeFromTag(measurement.attribute(QStringLiteral("UnitType")));
-        ids.append(ReadInt(measurement, QStringLiteral("ID")));
+        ids.append(DatasheetIndex::ReadInt(measurement, QStringLiteral("ID")));
         names.append(MeasurementName(*m_resources, measurement));
         unitNames.append(m_resources->GetUnitName(unit));
-        values.append(ReadReal(measurement, QStringLiteral("Value")));
+        values.append(DatasheetIndex::ReadReal(measurement, QStringLiteral("Value")));
         return true;
     });
     return true;

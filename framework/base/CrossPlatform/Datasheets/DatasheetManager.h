@@ -223,6 +223,7 @@ public:
     int GetInterfaceChannelSlotCount(int interfaceType);
 
 private:
+    friend class DatasheetUnits;
     struct UnitIndexEntry
     {
         int unitType = -1;

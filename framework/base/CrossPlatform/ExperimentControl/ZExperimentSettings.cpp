@@ -9,6 +9,8 @@
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentSettingsPersistence.h"
 #include "ExperimentControl/ZRunManager.h"
+#include "ExperimentControl/ZSettingsPlayback.h"
+#include "ExperimentControl/ZSettingsSensorRoster.h"
 #include "ExperimentControl/ZStartStopCondition.h"
 #include "ExperimentControl/ZTriggerManager.h"
 #include "HardwareInterfaces/IFrameMode.h"
@@ -71,27 +73,7 @@ bool IsFastMonitoring()
     return control && control->GetActiveSettings()->GetRecordingMode() == RecordingMode::FastMonitor;
 }
 
-ZData::IDataReplayControl* ReplayControl()
-{
-    ZExperimentControl* control = Control();
-    ZData::IRepositoryRunControl* runControl = control ? control->RunControl() : nullptr;
-    return runControl ? runControl->GetReplayControl() : nullptr;
-}
-
 } // namespace
-
-// Marks the settings busy while an operation that raises events runs.
-class ZExperimentSettings::BusyScope
-{
-public:
-    explicit BusyScope(ZExperimentSettings& settings) : m_settings(settings) { ++m_settings.m_busy; }
-    ~BusyScope() { --m_settings.m_busy; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    ZExperimentSettings& m_settings;
-};
 
 // ---- construction ----
 
@@ -663,148 +645,27 @@ ZSensorSettings* ZExperimentSettings::LastEntry() const
 
 void ZExperimentSettings::OnSensorAdded(Zuzer::ISensor* sensor)
 {
-    BusyScope busy(*this);
-    if (!sensor) {
-        Raise(SettingsChanged);
-        return;
-    }
-    const bool usedCommonRate = m_useCommonRate;
-    std::unique_ptr<ZSensorSettings> entry = m_parkedSensorSettings.Take(sensor->GetEUID());
-    if (entry) {
-        entry->RebindSensor(*sensor);
-        m_useCommonRate = false;
-    } else if (!SensorRates::CanSample(*sensor)) {
-        Raise(SettingsChanged);
-        return;
-    } else {
-        entry = std::make_unique<ZSensorSettings>(m_settingsId, *sensor);
-        // A sensor whose settings a document held while it was away takes them now.
-        const QDomElement kept = m_persistence->TakeUnmatchedSensorSettings(sensor->GetEUID());
-        if (!kept.isNull())
-            ZExperimentSettingsPersistence::LoadSensorSettings(*entry, kept);
-    }
-    ZSensorSettings* added = entry.get();
-    for (ZSensorSettings* live : m_sensorSettings.GetEntries())
-        live->LinkIfShared(added);
-    Adopt(std::move(entry));
-
-    UpdateCommonSamplingRate(0, sensor);
-    m_useCommonRate = usedCommonRate;
-
-    Zuzer::IZuzer* hardware = Hardware();
-    const QVector<Zuzer::ISensor*> regular =
-        hardware ? hardware->GetNonDigitalChannelSensors() : QVector<Zuzer::ISensor*>();
-    if (!hardware || hardware->GetAllSensors().isEmpty()) {
-        m_activeSensor = QUuid();
-        m_targetSensor = QUuid();
-    } else if (regular.size() == 1) {
-        m_commonRate = SensorRates::DefaultRate(*sensor);
-        m_useCommonRate = false;
-        m_activeSensor = sensor->GetEUID();
-        m_targetSensor = sensor->GetEUID();
-    } else if (regular.size() > 1 && m_sensorSettings.Find(sensor->GetEUID()) == added) {
-        SetRateOfAddedSensor(*added, *sensor);
-    }
-    Raise(SettingsChanged);
-}
-
-void ZExperimentSettings::SetRateOfAddedSensor(ZSensorSettings& entry, Zuzer::ISensor& sensor)
-{
-    SamplingRate reference;
-    if (ISensorSettings* active = GetActiveSensorSettings()) {
-        reference = active->GetSamplingRate();
-    } else if (CanUseCommonSamplingRate()) {
-        reference = m_commonRate;
-    } else if (ZSensorSettings* first = FirstEntry()) {
-        SetActiveSensorSettingsById(first->GetSensorId(), false);
-        reference = first->GetSamplingRate();
-    } else {
-        return;
-    }
-    SamplingRate fastest;
-    if (SensorRates::FastestRate(sensor, true, fastest) && reference.IsFasterThan(fastest))
-        reference = fastest;
-    // The entry may have gone with a follower of the active-settings change.
-    if (m_sensorSettings.Find(sensor.GetEUID()) == &entry)
-        entry.SetRateClamped(reference);
+    ZSettingsSensorRoster(*this).OnSensorAdded(sensor);
 }
 
 void ZExperimentSettings::OnSensorDetached(Zuzer::ISensor* sensor)
 {
-    BusyScope busy(*this);
-    if (sensor) {
-        if (std::unique_ptr<ZSensorSettings> entry = Release(sensor->GetEUID())) {
-            entry->UnlinkAll();
-            m_parkedSensorSettings.Insert(std::move(entry));
-            UpdateCommonSamplingRate(1, sensor);
-            for (ZSensorSettings* each : m_sensorSettings.GetEntries())
-                each->RebuildAvailableRates();
-        }
-    }
-    if (InterfaceSensors().isEmpty()) {
-        m_useCommonRate = true;
-        SetActiveSensorSettingsById(QUuid(), true);
-    } else {
-        m_useCommonRate = false;
-        if (ZSensorSettings* last = LastEntry()) {
-            const QUuid lastId = last->GetSensorId();
-            SetActiveSensorSettingsById(lastId, false);
-            m_targetSensor = lastId;
-        }
-    }
-    Raise(SettingsChanged);
+    ZSettingsSensorRoster(*this).OnSensorDetached(sensor);
 }
 
 void ZExperimentSettings::OnSensorAttachedAgain(Zuzer::ISensor* sensor)
 {
-    BusyScope busy(*this);
-    std::unique_ptr<ZSensorSettings> entry =
-        sensor ? m_parkedSensorSettings.Take(sensor->GetEUID()) : nullptr;
-    if (entry) {
-        entry->RebindSensor(*sensor);
-        Adopt(std::move(entry));
-        const int interfaceSensors = InterfaceSensors().size();
-        if (interfaceSensors == 0) {
-            m_useCommonRate = true;
-            SetActiveSensorSettingsById(QUuid(), true);
-        } else if (interfaceSensors == 1) {
-            m_useCommonRate = false;
-            if (ZSensorSettings* last = LastEntry())
-                SetActiveSensorSettingsById(last->GetSensorId(), false);
-        }
-        UpdateCommonSamplingRate(1, sensor);
-        for (ZSensorSettings* each : m_sensorSettings.GetEntries())
-            each->RebuildAvailableRates();
-    }
-    Raise(SettingsChanged);
+    ZSettingsSensorRoster(*this).OnSensorAttachedAgain(sensor);
 }
 
 void ZExperimentSettings::OnReadinessChanged(Zuzer::ISensor* sensor, bool ready)
 {
-    BusyScope busy(*this);
-    Zuzer::IZuzer* hardware = Hardware();
-    if (ready && sensor && hardware) {
-        Zuzer::ISensor* target =
-            m_targetSensor.isNull() ? nullptr : hardware->FindSensorByEUID(m_targetSensor);
-        if (target && !SensorRates::IsSelectable(*target))
-            m_targetSensor = sensor->GetEUID();
-    }
-    Raise(SettingsChanged);
-    UpdateCommonSamplingRate(ready ? 3 : 4, sensor);
-    ZExperimentControl* control = Control();
-    const QVector<Zuzer::ISensor*> readySensors = ReadySensors();
-    if (control && control->GetSettingsFlag() && readySensors.size() == 1) {
-        SetUseCommonSamplingRate(false);
-        SetActiveSensorSettingsById(readySensors.front()->GetEUID(), false);
-    }
+    ZSettingsSensorRoster(*this).OnReadinessChanged(sensor, ready);
 }
 
 void ZExperimentSettings::OnInterfacesChanged()
 {
-    BusyScope busy(*this);
-    Zuzer::IZuzer* hardware = Hardware();
-    if (!hardware || hardware->GetInterfaces().isEmpty())
-        SetActiveSensorSettingsById(QUuid(), true);
+    ZSettingsSensorRoster(*this).OnInterfacesChanged();
 }
 
 void ZExperimentSettings::OnHardwareNotice()
@@ -850,16 +711,7 @@ void ZExperimentSettings::ClearSensorSettings()
 void ZExperimentSettings::Activate()
 {
     BusyScope busy(*this);
-    ZExperimentControl* control = Control();
-    if (m_toolMode == ToolMode::Playback && control && !control->IsSampling()) {
-        if (m_playbackRun.GetNumber() == 0) {
-            SetToolMode(ToolMode::Record);
-        } else {
-            m_suppressPositionStore = true;
-            control->StartPlayback();
-            m_suppressPositionStore = false;
-        }
-    }
+    ZSettingsPlayback(*this).Resume();
     Zuzer::IZuzer* hardware = Hardware();
     if (Zuzer::IFrameMode* frameMode = hardware ? hardware->GetTriggerState() : nullptr)
         frameMode->SetBurst(m_recordingMode == RecordingMode::FastMonitor);
@@ -868,64 +720,19 @@ void ZExperimentSettings::Activate()
 void ZExperimentSettings::Deactivate()
 {
     BusyScope busy(*this);
-    ZExperimentControl* control = Control();
-    if (m_toolMode != ToolMode::Playback || !control || !control->IsPlayingBack())
-        return;
-    if (ZData::IDataReplayControl* replay = ReplayControl())
-        SetPlaybackPosition(m_playbackRun.GetNumber(), replay->GetCurrentReplayTime());
-    m_suppressPositionStore = true;
-    control->StopPlayback();
-    m_suppressPositionStore = false;
+    ZSettingsPlayback(*this).Leave();
 }
 
 // ---- playback ----
 
 void ZExperimentSettings::SetToolMode(int mode)
 {
-    if (mode == m_toolMode)
-        return;
-    BusyScope busy(*this);
-    if (m_toolMode == ToolMode::Playback) {
-        if (ZData::IDataReplayControl* replay = ReplayControl())
-            SetPlaybackPosition(m_playbackRun.GetNumber(), replay->GetCurrentReplayTime());
-    }
-    m_toolMode = mode;
-    if (ZExperimentControl* control = Control()) {
-        if (mode == ToolMode::Record) {
-            control->Stop();
-        } else if (mode == ToolMode::Playback) {
-            m_suppressPositionStore = true;
-            control->StartPlayback();
-            m_suppressPositionStore = false;
-        }
-    }
-    Raise(ToolModeChanged);
+    ZSettingsPlayback(*this).SetToolMode(mode);
 }
 
 void ZExperimentSettings::SetPlaybackRun(const ZNumberedObjectID& run)
 {
-    if (run == m_playbackRun)
-        return;
-    BusyScope busy(*this);
-    ZExperimentControl* control = Control();
-    const ZNumberedObjectID previous = m_playbackRun;
-    const bool switching = control && control->IsPlayingBack() && control->GetRunSettingsId() == m_settingsId;
-    ZData::IRepositoryRunControl* runControl = control ? control->RunControl() : nullptr;
-    if (switching) {
-        if (ZData::IDataReplayControl* replay = ReplayControl())
-            SetPlaybackPosition(previous.GetNumber(), replay->GetCurrentReplayTime());
-        m_playedRuns.append(previous.GetNumber());
-        if (runControl)
-            runControl->EndReplay();
-    }
-    m_playbackRun = run;
-    // No run is no replay.
-    if (switching && runControl && run.GetNumber() != 0)
-        runControl->BeginReplay(ZRunManager::RunDataGroup, run.GetNumber());
-    if (control && control->IsPlayingBack()) {
-        ZRunEventArgs args(run.GetNumber(), previous.GetNumber());
-        PlaybackRunChanged.Raise(*this, args);
-    }
+    ZSettingsPlayback(*this).SetPlaybackRun(run);
 }
 
 void ZExperimentSettings::SetPlaybackPosition(int runNumber, double seconds)
@@ -946,66 +753,30 @@ int ZExperimentSettings::RemovePlaybackPosition(int runNumber)
 
 void ZExperimentSettings::SetPlaybackSpeed(int speed)
 {
-    m_playbackSpeed = speed;
-    if (ZExperimentControl* control = Control())
-        control->SetPlaybackSpeed(speed);
-    Raise(PlaybackSpeedChanged);
+    ZSettingsPlayback(*this).SetPlaybackSpeed(speed);
 }
 
 void ZExperimentSettings::SetPlaybackRepeat(bool repeat)
 {
-    m_playbackRepeat = repeat;
-    if (ZData::IDataReplayControl* replay = ReplayControl())
-        replay->SetLoop(repeat);
-    Raise(PlaybackRepeatChanged);
+    ZSettingsPlayback(*this).SetPlaybackRepeat(repeat);
 }
 
 int ZExperimentSettings::EnterPlayback()
 {
-    BusyScope busy(*this);
-    ZExperimentControl* control = Control();
-    ZData::IRepositoryRunControl* runControl = control ? control->RunControl() : nullptr;
-    m_suppressPositionStore = true;
-    if (runControl && m_playbackRun.GetNumber() != 0)
-        runControl->BeginReplay(ZRunManager::RunDataGroup, m_playbackRun.GetNumber());
-    m_suppressPositionStore = false;
-    const int result = control ? control->SeekPlayback(GetPlaybackPosition(m_playbackRun.GetNumber())) : 0;
-    m_toolMode = ToolMode::Playback;
-    return result;
-}
-
-bool ZExperimentSettings::ForgetPlayedRun(int runNumber)
-{
-    for (int i = m_playedRuns.size() - 1; i >= 0; --i) {
-        if (m_playedRuns.at(i) == runNumber) {
-            m_playedRuns.removeAt(i);
-            return true;
-        }
-    }
-    return false;
+    return ZSettingsPlayback(*this).EnterPlayback();
 }
 
 void ZExperimentSettings::OnCurrentRunChanged(IExperimentControl&, ZRunEventArgs& args)
 {
-    if (m_playbackRun.GetNumber() == 0)
-        m_playbackRun = ZRunManager::RunId(args.GetRunNumber());
+    ZSettingsPlayback(*this).OnCurrentRunChanged(args.GetRunNumber());
 }
 
 void ZExperimentSettings::OnRunDeleted(IExperimentControl&, ZRunEventArgs& args)
 {
-    if (!ForgetPlayedRun(args.GetRunNumber()))
-        return;
-    BusyScope busy(*this);
-    ZRunEventArgs changed(m_playbackRun.GetNumber(), args.GetRunNumber());
-    PlaybackRunChanged.Raise(*this, changed);
+    ZSettingsPlayback(*this).OnRunDeleted(args.GetRunNumber());
 }
 
 void ZExperimentSettings::OnRunRestored(IExperimentControl&, ZRunEventArgs& args)
 {
-    if (!ForgetPlayedRun(args.GetRunNumber()))
-        return;
-    BusyScope busy(*this);
-    m_playbackRun = ZRunManager::RunId(args.GetRunNumber());
-    ZRunEventArgs changed(m_playbackRun.GetNumber(), args.GetRunNumber());
-    PlaybackRunChanged.Raise(*this, changed);
+    ZSettingsPlayback(*this).OnRunRestored(args.GetRunNumber());
 }

@@ -205,8 +205,21 @@ public:
     bool IsBusy() const { return m_busy != 0; }
 
 private:
-    class BusyScope;
+    // Marks the settings busy while an operation that raises events runs.
+    class BusyScope
+    {
+    public:
+        explicit BusyScope(ZExperimentSettings& settings) : m_settings(settings) { ++m_settings.m_busy; }
+        ~BusyScope() { --m_settings.m_busy; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        ZExperimentSettings& m_settings;
+    };
     friend class ZExperimentSettingsPersistence;
+    friend class ZSettingsPlayback;
+    friend class ZSettingsSensorRoster;
 
     void FollowControl(bool withCurrentRun);
     void FollowHardware();
@@ -215,7 +228,6 @@ private:
                                         const SamplingRate& newRate);
     void Adopt(std::unique_ptr<ZSensorSettings> entry);
     std::unique_ptr<ZSensorSettings> Release(const QUuid& sensorId);
-    void SetRateOfAddedSensor(ZSensorSettings& entry, Zuzer::ISensor& sensor);
     // The entry with the smallest (first) or greatest (last) sensor id, or null.
     ZSensorSettings* FirstEntry() const;
     ZSensorSettings* LastEntry() const;
@@ -229,8 +241,6 @@ private:
                       ExperimentControls::ZRunEventArgs& args);
     void OnRunRestored(ExperimentControls::IExperimentControl& control,
                        ExperimentControls::ZRunEventArgs& args);
-    // Takes the newest played run of that number off the list; false when there is none.
-    bool ForgetPlayedRun(int runNumber);
     void OnTriggerManagerChanged(Conditions::ICondition& manager, Conditions::ZConditionEventArgs& args);
 
     QList<int> m_playedRuns;

@@ -1,6 +1,8 @@
 #include "Calculator/Checks/CalcSemanticCheck.h"
 
+#include "Calculator/Checks/CalcColumnAnalysis.h"
 #include "Calculator/Checks/CalcLiterals.h"
+#include "Calculator/Checks/CalcRangeCheck.h"
 #include "Calculator/Evaluation/ZCalcTransformCall.h"
 #include "Calculator/Scopes/ICalcNameScopes.h"
 #include "Calculator/Tree/CalcNode.h"
@@ -15,10 +17,6 @@
 namespace {
 
 using namespace CalcNodeType;
-
-// Range bounds and counts are short expressions; deeper ones (possible only in
-// documents) give no value.
-constexpr int kBoundDepthLimit = 64;
 
 // The failure status of an argument of each kind.
 qint32 ArgumentFailure(qint32 kind)
@@ -41,13 +39,6 @@ qint32 ArgumentFailure(qint32 kind)
     default:
         return CalcStatus::BadArgument;
     }
-}
-
-bool IsInfinity(const CalcNode* node)
-{
-    bool negated = false;
-    node = CalcLiterals::Peel(node, true, negated);
-    return node && node->type == Infinity;
 }
 
 bool IsWhole(double value)
@@ -94,8 +85,6 @@ void CalcSemanticCheck::Reset()
     m_offendingNode = nullptr;
     m_assignedSymbol = nullptr;
     m_cycleTarget = nullptr;
-    m_symbolRead = false;
-    m_rangeDegrees = false;
     m_measurements.Clear();
     m_calls.Clear();
     m_undefined.Clear();
@@ -162,7 +151,12 @@ qint32 CalcSemanticCheck::Check(CalcNode* root)
     if (Acceptable()) {
         if (root->type == Reference)
             m_flags |= CalcCheckFlags::ReferenceRoot;
-        AnalyseMeasurements();
+        const CalcColumnSummary columns =
+            CalcColumnAnalysis(m_sources).Analyse(m_measurements, m_boundTransforms);
+        m_sourceFlags |= columns.sourceFlags;
+        m_flags |= columns.flags;
+        if (columns.status != CalcStatus::Valid)
+            SetStatus(columns.status);
         if (root->type == Assignment)
             m_flags |= CalcCheckFlags::AssignmentRoot;
         CalcSymbol* target = m_assignedSymbol;
@@ -323,14 +317,11 @@ void CalcSemanticCheck::StepNode(std::size_t i)
         Finish({Invalid, CalcValueState::Invalid});
         return;
     case ModelRange:
-        Finish(CheckModelRange(node));
+        Finish({RangeResult, CalcRangeCheck(*this).CheckModelRange(node)});
         return;
-    case ValueRange: {
-        Bound low;
-        Bound high;
-        Finish(CheckValueRange(node, low, high));
+    case ValueRange:
+        Finish({RangeResult, CalcRangeCheck(*this).CheckValueRange(node)});
         return;
-    }
     default:
         Finish({Invalid, 0});
         return;
@@ -614,63 +605,6 @@ CalcSemanticCheck::Outcome CalcSemanticCheck::CheckReference(CalcNode* node)
     return {MeasurementResult, 0};
 }
 
-CalcSemanticCheck::Bound CalcSemanticCheck::BoundValue(const CalcNode* node, bool countPass, int depth)
-{
-    Bound bound;
-    if (node == nullptr || depth > kBoundDepthLimit)
-        return bound;
-    switch (node->type) {
-    case Number:
-    case DegreesNumber: {
-        const qint32 status = CalcLiterals::CheckText(node->right.text);
-        if (status != 0)
-            SetStatus(status);
-        bound = {true, node->left.number, node->type == DegreesNumber};
-        return bound;
-    }
-    case Infinity:
-        bound = {true,
-                 node->left.sign < 0 ? -std::numeric_limits<double>::infinity()
-                                     : std::numeric_limits<double>::infinity(),
-                 false};
-        return bound;
-    case Reference: {
-        const CalcSymbol* symbol = node->left.symbol;
-        if (symbol && symbol->kind >= CalcSymbolKind::Constant &&
-            symbol->kind <= CalcSymbolKind::FitParameter) {
-            m_symbolRead = true;
-            bound = {true, symbol->value, false};
-        } else {
-            SetStatus(countPass ? CalcStatus::RangeCountWithoutValue : CalcStatus::RangeBoundWithoutValue);
-        }
-        return bound;
-    }
-    case ImplicitMultiply:
-    case Divide: {
-        const Bound left = BoundValue(node->left.node, countPass, depth + 1);
-        const Bound right = BoundValue(node->right.node, countPass, depth + 1);
-        if (left.ok && right.ok) {
-            bound.ok = true;
-            bound.value = node->type == Divide ? left.value / right.value : left.value * right.value;
-            bound.degrees = left.degrees || right.degrees;
-        }
-        return bound;
-    }
-    case UnaryMinus:
-        bound = BoundValue(node->left.node, countPass, depth + 1);
-        bound.value = -bound.value;
-        return bound;
-    case UnaryPlus:
-        if (CalcLiterals::IsLiteral(node->left.node) || countPass)
-            return BoundValue(node->left.node, countPass, depth + 1);
-        return bound;
-    case Parentheses:
-        return BoundValue(node->left.node, countPass, depth + 1);
-    default:
-        return bound;
-    }
-}
-
 qint32 CalcSemanticCheck::IntegerLiteral(const CalcNode* node, double least, bool odd, qint32 failure,
                                          double& value) const
 {
@@ -687,167 +621,6 @@ qint32 CalcSemanticCheck::IntegerLiteral(const CalcNode* node, double least, boo
     if (!IsWhole(value) || value < least || (odd && std::fmod(value, 2.0) == 0.0))
         return failure;
     return 0;
-}
-
-CalcSemanticCheck::Outcome CalcSemanticCheck::CheckValueRange(CalcNode* node, Bound& low, Bound& high)
-{
-    low = BoundValue(node->left.node, false, 0);
-    high = BoundValue(node->right.node, false, 0);
-    if (!low.ok || !high.ok) {
-        m_status = CalcStatus::RangeBoundWithoutValue;
-        return {RangeResult, CalcValueState::Invalid};
-    }
-    if (low.degrees != high.degrees)
-        SetStatus(CalcStatus::RangeDegreesMixed);
-    m_rangeDegrees = low.degrees;
-    return {RangeResult, qint8(Acceptable() ? 0 : CalcValueState::Invalid)};
-}
-
-CalcSemanticCheck::Outcome CalcSemanticCheck::CheckModelRange(CalcNode* node)
-{
-    m_flags |= CalcCheckFlags::ModelRange;
-    CalcNode* values = node->left.node;
-    if (values == nullptr || values->type != ValueRange) {
-        SetStatus(CalcStatus::RangeMalformed);
-        return {RangeResult, CalcValueState::Invalid};
-    }
-    Bound low;
-    Bound high;
-    const Outcome range = CheckValueRange(values, low, high);
-    StoreClass(values, range.nodeClass);
-    if (!Acceptable())
-        return {RangeResult, CalcValueState::Invalid};
-
-    const bool lowInfinite = IsInfinity(values->left.node);
-    const bool highInfinite = IsInfinity(values->right.node);
-    const CalcNode* count = node->right.node;
-    if (count == nullptr) {
-        m_flags |= CalcCheckFlags::ContinuousRange;
-        if (lowInfinite || highInfinite)
-            m_flags |= CalcCheckFlags::UnboundedRange;
-    } else if (lowInfinite) {
-        SetStatus(CalcStatus::RangeMalformed);
-    } else {
-        m_symbolRead = false;
-        const Bound steps = BoundValue(count, true, 0);
-        const bool isSigned = count->type == UnaryPlus || count->type == UnaryMinus ||
-                              (count->type == Number && count->left.number < 0.0);
-        if (!Acceptable()) {
-            // the count's own failure (27 for a name without a value)
-        } else if (!steps.ok) {
-            SetStatus(CalcStatus::RangeCountNotPositiveInteger);
-        } else if (isSigned) {
-            if (high.value > low.value && steps.value < 0.0)
-                SetStatus(CalcStatus::RangeCountAgainstBounds);
-            else if (high.value == low.value)
-                SetStatus(CalcStatus::RangeMalformed);
-            else if (high.value < low.value && steps.value > 0.0)
-                SetStatus(CalcStatus::RangeCountAgainstBoundsDown);
-            if (Acceptable()) {
-                if (highInfinite)
-                    m_flags |= CalcCheckFlags::UnboundedRange;
-                else if (steps.degrees != m_rangeDegrees)
-                    SetStatus(CalcStatus::RangeCountWithoutValue);
-            }
-        } else if (steps.degrees) {
-            SetStatus(CalcStatus::RangeCountWithoutValue);
-        } else if (highInfinite) {
-            SetStatus(high.value > low.value ? CalcStatus::RangeCountAgainstBounds
-                                             : CalcStatus::RangeCountAgainstBoundsDown);
-        } else if (steps.value < 1.0) {
-            SetStatus(CalcStatus::RangeCountNotPositiveInteger);
-        } else if (!m_symbolRead) {
-            double value = 0.0;
-            if (IntegerLiteral(count, 1.0, false, CalcStatus::RangeCountNotPositiveInteger, value) != 0)
-                SetStatus(CalcStatus::RangeCountNotPositiveInteger);
-        } else if (!IsWhole(steps.value)) {
-            SetStatus(CalcStatus::RangeCountNotPositiveInteger);
-        }
-    }
-    return {RangeResult, qint8(Acceptable() ? 0 : CalcValueState::Invalid)};
-}
-
-void CalcSemanticCheck::AnalyseMeasurements()
-{
-    bool currentRun = false;
-    int several = 0;     // references to several-run columns of kinds 10 and 11
-    int severalUser = 0; // of kind 10
-    bool allGrouped = !m_measurements.IsEmpty();
-    QSet<const CalcSymbol*> sources;
-    for (const CalcNode* node : m_measurements) {
-        const CalcSymbol* symbol = node->left.symbol;
-        if (symbol->dataSourceName && symbol->twin)
-            symbol = symbol->twin;
-        sources.insert(symbol);
-        const CalcNode* unit = node->right.node;
-        const bool grouped = unit && unit->type == UnitSelector && unit->right.node;
-        allGrouped = allGrouped && grouped;
-        int runs = 0;
-        bool mark = false;
-        switch (symbol->kind) {
-        case CalcSymbolKind::ModelRangeColumn: {
-            m_sourceFlags |= 0x09;
-            bool continuous = false;
-            bool unbounded = false;
-            if (m_sources && m_sources->GetSeriesFlags(symbol, continuous, unbounded)) {
-                if (continuous)
-                    m_flags |= CalcCheckFlags::ContinuousRange;
-                if (unbounded)
-                    m_flags |= CalcCheckFlags::UnboundedRange;
-            }
-            break;
-        }
-        case CalcSymbolKind::SensorColumn:
-            m_sourceFlags |= 0x03;
-            currentRun = currentRun || !grouped;
-            break;
-        case CalcSymbolKind::TimeColumn:
-            m_sourceFlags |= 0x05;
-            break;
-        case CalcSymbolKind::CalculatedColumn:
-            m_sourceFlags |= 0x21;
-            if (m_sources && m_sources->GetRunInfo(symbol, runs, mark) && mark && !grouped)
-                currentRun = true;
-            break;
-        case CalcSymbolKind::UserEnteredColumn:
-        case CalcSymbolKind::OtherColumn: {
-            const bool user = symbol->kind == CalcSymbolKind::UserEnteredColumn;
-            m_sourceFlags |= user ? 0x81 : 0x01;
-            if (m_sources && m_sources->GetRunInfo(symbol, runs, mark)) {
-                if (mark) {
-                    currentRun = currentRun || !grouped;
-                } else if (runs > 1 && !grouped) {
-                    ++several;
-                    if (user)
-                        ++severalUser;
-                }
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    for (const CalcNode* node : m_boundTransforms) {
-        const ZCalcTransformCall* record = node->left.transform;
-        m_sourceFlags |= 0x21 | (record->GetSourceFlags() & 0xFF0000u);
-        int runs = 0;
-        bool mark = false;
-        const CalcSymbol* source = record->GetSourceSymbol(m_sources);
-        if (m_sources && source && m_sources->GetRunInfo(source, runs, mark) && mark)
-            m_flags |= CalcCheckFlags::CurrentRun;
-    }
-    if (sources.size() > 1 || (!m_boundTransforms.IsEmpty() && !m_measurements.IsEmpty()))
-        m_sourceFlags |= 0x10;
-    if (currentRun) {
-        m_flags |= CalcCheckFlags::CurrentRun;
-        if (several >= 1 && severalUser != several)
-            SetStatus(CalcStatus::SeveralRunColumnsMixed);
-    } else if (several >= 2 && severalUser != several) {
-        SetStatus(CalcStatus::SeveralRunColumnsMixed);
-    }
-    if (allGrouped)
-        m_flags |= CalcCheckFlags::AllDataGroupsSelected;
 }
 
 void CalcSemanticCheck::CopyResult(CalcCheckResult& result) const

@@ -90,6 +90,7 @@ public:
     static void ClearNodeClasses(CalcNode* root, const CalcSymbol* assigned, bool keepBound);
 
 private:
+    friend class CalcRangeCheck;
     // Classification results.
     enum Result : qint8
     {
@@ -120,13 +121,6 @@ private:
         bool hasLiteral = false;
         double literal = 0.0;
     };
-    // The value of a range bound or count.
-    struct Bound
-    {
-        bool ok = false;
-        double value = 0.0;
-        bool degrees = false;
-    };
 
     void Reset();
     void SetStatus(qint32 status);
@@ -142,15 +136,11 @@ private:
     void FinishCall(std::size_t i, bool failed);
 
     Outcome CheckReference(CalcNode* node);
-    Outcome CheckValueRange(CalcNode* node, Bound& low, Bound& high);
-    Outcome CheckModelRange(CalcNode* node);
-    Bound BoundValue(const CalcNode* node, bool countPass, int depth);
     // The integer-literal test of argument kind 5 and up: 0 when the node is a
     // whole number literal of at least `least` (odd when asked), else the
     // failure status (16 or 17 for a malformed text).
     qint32 IntegerLiteral(const CalcNode* node, double least, bool odd, qint32 failure, double& value) const;
 
-    void AnalyseMeasurements();
     void StoreClass(CalcNode* node, int nodeClass) const;
 
     ICalcNameScopes* m_sources;
@@ -172,8 +162,6 @@ private:
     CalcNode* m_offendingNode = nullptr;
     CalcSymbol* m_assignedSymbol = nullptr;
     CalcSymbol* m_cycleTarget = nullptr;
-    bool m_symbolRead = false;
-    bool m_rangeDegrees = false;
 
     CalcPointerList<CalcNode> m_measurements;
     CalcPointerList<CalcNode> m_calls;

@@ -28,7 +28,7 @@ bool SameValue(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-bool IsAssignmentRoot(const CalcNode* root)
+bool IsAssignmentOrPendingRoot(const CalcNode* root)
 {
     return root && (root->type == Assignment || root->type == BadAssignment);
 }
@@ -117,7 +117,7 @@ CalcNode* ZCalcExpression::TakeRoot()
 
 CalcSymbol* ZCalcExpression::AssignedSymbol() const
 {
-    return IsAssignmentRoot(m_root) ? m_root->left.symbol : nullptr;
+    return IsAssignmentOrPendingRoot(m_root) ? m_root->left.symbol : nullptr;
 }
 
 QString ZCalcExpression::Name() const
@@ -665,7 +665,7 @@ bool ZCalcExpression::ReplaceSymbol(CalcSymbol* old, CalcSymbol* replacement, bo
             changed = true;
         }
     }
-    if (!rightSideOnly && IsAssignmentRoot(m_root) && m_root->left.symbol == old) {
+    if (!rightSideOnly && IsAssignmentOrPendingRoot(m_root) && m_root->left.symbol == old) {
         m_root->left.symbol = replacement;
         changed = true;
     }

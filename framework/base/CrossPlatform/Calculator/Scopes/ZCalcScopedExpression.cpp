@@ -5,6 +5,9 @@
 #include "Calculator/Expressions/ZCalcExpression.h"
 #include "Calculator/Parsing/CalcExpressionOptions.h"
 #include "Calculator/Persistence/ZCalcSaveOpenHelper.h"
+#include "Calculator/Scopes/ZCalcArgumentRepairs.h"
+#include "Calculator/Scopes/ZCalcLineElement.h"
+#include "Calculator/Scopes/ZCalcResultForm.h"
 #include "Calculator/Scopes/ZCalcScopeContainer.h"
 #include "Calculator/Texts/ICalcExpressionFormatter.h"
 #include "Calculator/Tree/CalcNode.h"
@@ -15,14 +18,10 @@
 #include "Foundation/Numbers/ZNumberFormatter.h"
 
 #include <QDomElement>
-#include <cmath>
 
 namespace {
 
 ICalcExpressionFormatter* g_formatter = nullptr;
-
-constexpr qint32 kIntegralId = 40;
-constexpr qint32 kDerivativeId = 41;
 
 bool IsAssignment(const CalcNode* root)
 {
@@ -32,15 +31,6 @@ bool IsAssignment(const CalcNode* root)
 bool IsAssignmentOrPending(const CalcNode* root)
 {
     return root && (root->type == CalcNodeType::Assignment || root->type == CalcNodeType::BadAssignment);
-}
-
-// The value written back as the text a number node shows.
-void SetNumberText(CalcNode* number, long long value)
-{
-    if (number->right.text == nullptr)
-        return;
-    FreeCalcText(number->right.text);
-    number->right.text = CopyCalcText(QByteArray::number(value).constData());
 }
 
 } // namespace
@@ -88,58 +78,22 @@ bool ZCalcScopedExpression::HasCheckFlag4() const
 
 bool ZCalcScopedExpression::GetConstantResult(bool& valid, ZDataValue& value) const
 {
-    if (!m_expression || !m_expression->GetRoot())
-        return false;
-    const CalcCheckResult& check = m_expression->GetCheckResult();
-    if ((check.sourceFlags & 0xFF) != 0 ||
-        (check.flags & (CalcCheckFlags::ModelRange | CalcCheckFlags::TransformCall)))
-        return false;
-    valid = CalcCheckResult::IsStatusAcceptable(check.status);
-    const CalcNode* root = m_expression->GetRoot();
-    value = root->valueState == CalcValueState::Constant ? ZDataValue(root->storedValue) : ZDataValue();
-    return true;
+    return ZCalcResultForm(m_expression.get()).GetConstantResult(valid, value);
 }
 
 bool ZCalcScopedExpression::GetCheckFlags(bool& f10, bool& f20) const
 {
-    f10 = f20 = false;
-    if (!m_expression || !m_expression->GetRoot())
-        return false;
-    const quint32 flags = m_expression->GetCheckResult().flags;
-    if (!(flags & CalcCheckFlags::ModelRange))
-        return false;
-    f10 = flags & CalcCheckFlags::ContinuousRange;
-    f20 = flags & CalcCheckFlags::UnboundedRange;
-    return true;
+    return ZCalcResultForm(m_expression.get()).GetCheckFlags(f10, f20);
 }
 
 bool ZCalcScopedExpression::GetSeriesFlags(bool& f10, bool& f20) const
 {
-    f10 = f20 = false;
-    if (!m_expression)
-        return false;
-    const CalcCheckResult& check = m_expression->GetCheckResult();
-    if ((check.sourceFlags & 0xFF) != 9 || !(check.sourceFlags & 0x80000) || (check.sourceFlags & 0x100000))
-        return false;
-    f10 = check.flags & CalcCheckFlags::ContinuousRange;
-    f20 = check.flags & CalcCheckFlags::UnboundedRange;
-    return true;
+    return ZCalcResultForm(m_expression.get()).GetSeriesFlags(f10, f20);
 }
 
 bool ZCalcScopedExpression::IsDefined() const
 {
-    if (!m_expression)
-        return false;
-    const CalcCheckResult& check = m_expression->GetCheckResult();
-    switch (check.resultKind) {
-    case 0:
-        return check.status == CalcStatus::ValidWithUndefinedNames && m_expression->HasDependencies();
-    case 1:
-    case 4:
-        return m_expression->HasDependencies();
-    default:
-        return true;
-    }
+    return ZCalcResultForm(m_expression.get()).IsDefined();
 }
 
 bool ZCalcScopedExpression::HasTree() const
@@ -149,11 +103,7 @@ bool ZCalcScopedExpression::HasTree() const
 
 bool ZCalcScopedExpression::GetCheckValue(int& window) const
 {
-    const int maxWindow = m_expression ? m_expression->GetCheckResult().maxWindow : 0;
-    if (maxWindow == 0)
-        return false;
-    window = maxWindow;
-    return true;
+    return ZCalcResultForm(m_expression.get()).GetCheckValue(window);
 }
 
 bool ZCalcScopedExpression::HasFlag200000() const
@@ -173,30 +123,12 @@ bool ZCalcScopedExpression::HasTypeFlag20000() const
 
 bool ZCalcScopedExpression::GetIndexRange(bool& single, int& first, int& second) const
 {
-    if (!m_expression)
-        return false;
-    const CalcCheckResult& check = m_expression->GetCheckResult();
-    first = check.lookBack;
-    second = check.lookAhead;
-    if (check.flags & CalcCheckFlags::Filters) {
-        single = true;
-        return true;
-    }
-    if (check.flags & CalcCheckFlags::EvenDerivative) {
-        single = false;
-        return true;
-    }
-    return false;
+    return ZCalcResultForm(m_expression.get()).GetIndexRange(single, first, second);
 }
 
 bool ZCalcScopedExpression::GetIndexFlags(bool& f4000, bool& f2000) const
 {
-    if (!m_expression)
-        return false;
-    const quint32 flags = m_expression->GetCheckResult().flags;
-    f4000 = flags & 0x4000;
-    f2000 = flags & 0x2000;
-    return (flags & 0x40000) || ((flags & 0x1000) && !(flags & 0x8000));
+    return ZCalcResultForm(m_expression.get()).GetIndexFlags(f4000, f2000);
 }
 
 bool ZCalcScopedExpression::QueryTransform(const QUuid& run, int row, int& restartRow)
@@ -214,48 +146,12 @@ bool ZCalcScopedExpression::UsesTM() const
 bool ZCalcScopedExpression::GetModelRange(bool& byStep, double& start, double& end, double& step,
                                           int& count) const
 {
-    bool f10 = false, f20 = false;
-    if (!GetCheckFlags(f10, f20))
-        return false;
-    const CalcNode* range = m_expression->GetRoot();
-    if (IsAssignment(range))
-        range = range->right.node;
-    if (range == nullptr)
-        return false;
-    byStep = false;
-    const CalcNode* countNode = range->type == CalcNodeType::ModelRange ? range->right.node : nullptr;
-    const bool stepForm =
-        countNode &&
-        ((countNode->type == CalcNodeType::Number && countNode->left.number < 0) ||
-         countNode->type == CalcNodeType::UnaryPlus || countNode->type == CalcNodeType::UnaryMinus);
-    if (stepForm) {
-        byStep = true;
-        count = 0;
-        ReadModelRange(range, start, end, step);
-    } else {
-        step = 0;
-        double real = 0;
-        ReadModelRange(range, start, end, real);
-        count = int(real);
-    }
-    return true;
+    return ZCalcResultForm(m_expression.get()).GetModelRange(byStep, start, end, step, count);
 }
 
 bool ZCalcScopedExpression::GetNumberFormat(ZNumberFormatter& format) const
 {
-    if (!m_expression || !m_expression->GetRoot())
-        return false;
-    const CalcCheckResult& check = m_expression->GetCheckResult();
-    const bool constant = (check.sourceFlags & 0xFF) == 0 &&
-                          !(check.flags & (CalcCheckFlags::ModelRange | CalcCheckFlags::TransformCall));
-    if (!(check.flags & CalcCheckFlags::ModelRange) && !constant)
-        return false;
-    ZNumberFormatter fresh;
-    fresh.SetFixedDecimals(0);
-    if (!CountSignificantDigits(m_expression->GetRoot(), fresh))
-        return false;
-    format = fresh;
-    return true;
+    return ZCalcResultForm(m_expression.get()).GetNumberFormat(format);
 }
 
 QUuid ZCalcScopedExpression::GetEUID() const
@@ -524,97 +420,12 @@ bool ZCalcScopedExpression::GetStatusCharCode(int& code) const
 
 bool ZCalcScopedExpression::NormalizeSmoothWindows()
 {
-    if (!m_expression || !m_expression->GetRoot())
-        return false;
-    CalcPointerList<CalcNode> calls;
-    CollectNodesOfType(m_expression->GetRoot(), CalcNodeType::BuiltinCall, -1, calls);
-    bool changed = false;
-    for (CalcNode* call : calls) {
-        const CalcSymbol* function = call->left.symbol;
-        CalcNode* arguments = call->right.node;
-        if (function == nullptr || function->functionId != CalcSymbol::kSmoothFunctionId || arguments == nullptr ||
-            arguments->type != CalcNodeType::ArgumentList)
-            continue;
-        CalcNode* first = arguments->left.node;
-        if (first == nullptr || first->type != CalcNodeType::Number)
-            continue;
-        const double raw = first->left.number;
-        if (!std::isfinite(raw))
-            continue;
-        long long w = raw >= 9.0e15 ? 1000000 : raw <= -9.0e15 ? 0 : static_cast<long long>(std::trunc(raw));
-        if (w < 5)
-            w = 5;
-        if (w >= 1000000)
-            w = 999999;
-        if (w % 2 == 0)
-            w += 1;
-        if (double(w) == raw)
-            continue;
-        first->left.number = double(w);
-        SetNumberText(first, w);
-        changed = true;
-    }
-    if (changed)
-        DropCaches();
-    return changed;
+    return ZCalcArgumentRepairs(*this).NormalizeSmoothWindows();
 }
 
 bool ZCalcScopedExpression::AddMissingIndependentArguments(QStringList& oldNames, QStringList& newNames)
 {
-    if (!m_expression || !m_expression->GetRoot() || m_container == nullptr)
-        return false;
-    CalcPointerList<CalcNode> calls;
-    CollectNodesOfType(m_expression->GetRoot(), CalcNodeType::BuiltinCall, -1, calls);
-    bool changed = false;
-    for (CalcNode* call : calls) {
-        const CalcSymbol* function = call->left.symbol;
-        if (function == nullptr)
-            continue;
-        const int wanted = function->functionId == kIntegralId     ? 2
-                           : function->functionId == kDerivativeId ? 3
-                                                                   : 0;
-        if (wanted == 0 || CountCallArguments(call) != wanted - 1 || call->right.node == nullptr)
-            continue;
-        // The last argument and the slot that holds it.
-        CalcNodeSlot* slot = &call->right;
-        while (slot->node && slot->node->type == CalcNodeType::ArgumentList)
-            slot = &slot->node->right;
-        CalcNode* last = slot->node;
-        if (last == nullptr)
-            continue;
-        CalcSymbol* h = nullptr;
-        if (last->type == CalcNodeType::Reference) {
-            h = last->left.symbol;
-        } else {
-            CalcPointerList<CalcNode> references;
-            CollectNodesOfType(last, CalcNodeType::Reference, -1, references);
-            if (!references.IsEmpty())
-                h = references.At(0)->left.symbol;
-        }
-        CalcSymbol* numbered = NewNumberedSymbol(h);
-        if (numbered == nullptr)
-            continue;
-        CalcNode* list = NewCalcNode(CalcNodeType::ArgumentList);
-        CalcNode* reference = NewCalcNode(CalcNodeType::Reference);
-        if (list == nullptr || reference == nullptr) {
-            FreeCalcNode(list);
-            FreeCalcNode(reference);
-            continue;
-        }
-        reference->left.symbol = numbered;
-        list->left.node = last;
-        list->right.node = reference;
-        list->wsCount[3] = ',';
-        slot->node = list;
-        oldNames << QString::fromUtf8(h->name);
-        newNames << QString::fromUtf8(numbered->name);
-        changed = true;
-    }
-    if (changed) {
-        DropCaches();
-        m_expression->UpdateDependencies();
-    }
-    return changed;
+    return ZCalcArgumentRepairs(*this).AddMissingIndependentArguments(oldNames, newNames);
 }
 
 // ---- line upkeep ----
@@ -930,83 +741,15 @@ void ZCalcScopedExpression::RaiseChanged(int kind, bool flag, bool userAction)
 
 void ZCalcScopedExpression::Save(QDomElement& element)
 {
-    ZCalcSaveOpenHelper* helper = m_container ? m_container->GetSaveHelper() : nullptr;
-    if (!m_expression || helper == nullptr)
-        return;
-    const CalcExpressionOptions& options = m_expression->GetOptions();
-    const auto flag = [](bool on) { return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); };
-    element.setAttribute(QStringLiteral("UsesDeg"), flag(options.usesDeg));
-    element.setAttribute(QStringLiteral("UsesDC"), flag(options.usesDC));
-    element.setAttribute(QStringLiteral("UsesTM"), flag(options.usesTM));
-    const QUuid euid = m_expression->GetResultEuid();
-    if (!euid.isNull())
-        element.setAttribute(QStringLiteral("EUID"), euid.toString());
-    const CalcNode* root = m_expression->GetRoot();
-    if (root && root->type == CalcNodeType::BadAssignment) {
-        const int status = GetStatus();
-        element.setAttribute(QStringLiteral("ExpValidity"), status);
-        if (status == CalcStatus::BadCharacter) {
-            const QChar character = GetStatusChar();
-            element.setAttribute(QStringLiteral("UnknownChar"),
-                                 character.isNull() ? QString() : QString(character));
-        }
-    }
-    if (root)
-        helper->SaveRoot(element, root);
+    ZCalcLineElement(*this, m_container ? m_container->GetSaveHelper() : nullptr).Save(element);
 }
 
 void ZCalcScopedExpression::Load(QDomElement& element)
 {
-    ZCalcSaveOpenHelper* helper = m_container ? m_container->GetSaveHelper() : nullptr;
-    if (helper == nullptr)
+    std::unique_ptr<ZCalcExpression> loaded =
+        ZCalcLineElement(*this, m_container ? m_container->GetSaveHelper() : nullptr).Read(element);
+    if (!loaded)
         return;
-    const auto flag = [&](const char* name) {
-        const QString value = element.attribute(QLatin1String(name));
-        return value == QLatin1String("TRUE") || value == QLatin1String("1");
-    };
-    CalcExpressionOptions options;
-    options.usesDeg = flag("UsesDeg");
-    options.usesDC = flag("UsesDC");
-    options.usesTM = flag("UsesTM");
-    QUuid euid;
-    if (element.hasAttribute(QStringLiteral("EUID")))
-        euid = QUuid(element.attribute(QStringLiteral("EUID")));
-    if (element.hasAttribute(QStringLiteral("ExpValidity"))) {
-        bool ok = false;
-        int value = element.attribute(QStringLiteral("ExpValidity")).toInt(&ok, 10);
-        if (!ok)
-            value = 0;
-        helper->SetValidity(this, value);
-        const QString unknown = element.attribute(QStringLiteral("UnknownChar"));
-        if (value == CalcStatus::BadCharacter && element.hasAttribute(QStringLiteral("UnknownChar")) &&
-            !unknown.isEmpty())
-            helper->SetUnknownChar(this, unknown.at(0));
-    }
-    const bool nowComma = helper->UsesDecimalComma();
-    helper->SetDecimalConversion(options.usesDC, nowComma);
-    CalcNode* root = nullptr;
-    helper->LoadRoot(element, root);
-    if (IsAssignment(root) && root->left.symbol && !euid.isNull()) {
-        CalcSymbol* symbol = root->left.symbol;
-        if (symbol->euid.isNull()) {
-            symbol->euid = euid;
-        } else if (symbol->euid != euid) {
-            const int match = CalcSourceMatchAssignment(euid, symbol);
-            if (match == 1)
-                symbol->euid = euid;
-            else if (match == 2)
-                euid = symbol->euid;
-        }
-    }
-    options.usesDC = nowComma;
-    CalcCheckResult check;
-    check.status = CalcStatus::SyntaxError;
-    auto loaded = std::make_unique<ZCalcExpression>(options, root, check, euid);
-    loaded->SetNameScopes(helper->GetNameScopes());
-    if (root == nullptr) {
-        // A line without a tree keeps the EUID it was saved with.
-        loaded->GetCheckResult().status = CalcStatus::NoTree;
-    }
     std::unique_ptr<ZCalcExpression> old = std::move(m_expression);
     m_expression = std::move(loaded);
     old.reset();

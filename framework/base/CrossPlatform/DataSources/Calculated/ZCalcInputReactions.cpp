@@ -1,5 +1,6 @@
 #include "DataSources/Calculated/ZCalcInputReactions.h"
 
+#include "DataSources/Bases/ZDataAssociation.h"
 #include "DataSources/Calculated/ZCalcLatestInputMapping.h"
 #include "DataSources/Calculated/ZCalcOutputRuns.h"
 #include "DataSources/Calculated/ZCalculationMeasurement.h"
@@ -466,4 +467,76 @@ void ZCalcInputReactions::OnInputDataSetUndeleted(int32_t index, ZData::IDataMea
     else
         column.CreateAndComputeDataSetForInput(dataSet->GetDataSetID(), dataSet->GetDataGroup(),
                                                int32_t(dataSet->GetDataGroupNumber()));
+}
+
+void ZCalcInputReactions::OnInputSourceDeleted(int32_t index, ZData::IDataSource& source, bool canUndelete)
+{
+    ZCalculationMeasurement& column = m_column;
+    if (index < column.m_associationCount) {
+        column.StopAllRunContexts();
+        if (source.GetDataSourceType() == ZCalculationMeasurement::Type && source.IsHidden())
+            column.ClearComputedDataSets(true);
+        else
+            column.RemoveAllDataSets();
+        if (ZDataSet* current = column.GetDataSet(column.GetCurrentDataSetID()))
+            current->SetCalculationPending(false);
+    }
+    if (!canUndelete) {
+        std::unique_ptr<ZDataAssociation> taken = std::move(column.m_associations[std::size_t(index)]);
+        column.m_associations.erase(column.m_associations.begin() + index);
+        taken->DetachFromSource();
+        if (index < column.m_associationCount)
+            --column.m_associationCount;
+    }
+}
+
+void ZCalcInputReactions::OnInputSourceUndeleted()
+{
+    ZCalculationMeasurement& column = m_column;
+    if (!Repository())
+        return;
+    for (const ZCalculationSupport::CalcInputBinding& symbol : column.m_inputSymbols) {
+        if (!Repository()->FindMeasurement(symbol.source))
+            return;
+    }
+    column.RebuildCalculation(false);
+}
+
+void ZCalcInputReactions::OnInputCollectionEnded(ZDataSet& dataSet)
+{
+    ZCalculationMeasurement& column = m_column;
+    for (const auto& association : column.m_associations) {
+        ZDataSet* input = association->GetDataSetById(dataSet.GetDataSetID());
+        if (input && input->IsGrowing())
+            return;
+    }
+    if (ZDataSet* own = column.GetDataSet(dataSet.GetDataSetID()))
+        own->EndDataCollection();
+}
+
+bool ZCalcInputReactions::IsSameRequest(const ZDataMeasurement::QueuedEvent& a,
+                                        const ZDataMeasurement::QueuedEvent& b)
+{
+    const auto* first = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(a.args.get());
+    const auto* second = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(b.args.get());
+    return a.kind == b.kind && first && second && first->dataSetId == second->dataSetId &&
+           first->mode == second->mode;
+}
+
+bool ZCalcInputReactions::CarryOutRequest(ZDataMeasurement::QueuedEvent& record)
+{
+    ZCalculationMeasurement& column = m_column;
+    const auto* request = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(record.args.get());
+    if ((record.kind != ZCalculationMeasurement::InputDataSetRequest &&
+         record.kind != ZCalculationMeasurement::NewRunRequest) ||
+        !request)
+        return false;
+    if (record.kind == ZCalculationMeasurement::NewRunRequest)
+        column.CreateAndComputeRunDataSet(request->dataSetId, request->dataGroup, request->runNumber,
+                                          request->flag);
+    else if (request->rebuild)
+        column.RebuildOutputs(false);
+    else
+        column.CreateAndComputeDataSetForInput(request->dataSetId, request->dataGroup, request->runNumber);
+    return true;
 }

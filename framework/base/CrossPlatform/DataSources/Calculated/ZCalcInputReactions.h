@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataSources/Bases/ZDataMeasurement.h"
+
 #include <QUuid>
 
 #include <cstdint>
@@ -9,6 +11,7 @@ class ZDataSet;
 
 namespace ZData {
 class IDataMeasurement;
+class IDataSource;
 class ZDataSetAddedEventArgs;
 class ZDataSetDeletedEventArgs;
 } // namespace ZData
@@ -59,6 +62,23 @@ public:
     void OnInputDataSetDeleted(int32_t index, const QUuid& associationDataSetId,
                                ZData::IDataMeasurement& source, ZData::ZDataSetDeletedEventArgs& args);
     void OnInputDataSetUndeleted(int32_t index, ZData::IDataMeasurement& source, ZDataSet& undeleted);
+    // The source of input index was deleted: the outputs stop and go (a
+    // hidden calculated input's computed ones only); without a way back its
+    // association goes too.
+    void OnInputSourceDeleted(int32_t index, ZData::IDataSource& source, bool canUndelete);
+    // An input's source came back: once every input is there again the
+    // column is rebuilt.
+    void OnInputSourceUndeleted();
+    // An input data set stopped growing: the output of that id ends its
+    // collection once no input data set of the id still grows.
+    void OnInputCollectionEnded(ZDataSet& dataSet);
+
+    // The column's deferred create-and-compute requests: two are the same
+    // when kind, data set and mode agree; carrying one out makes the run's
+    // output, the input data set's output or rebuilds every output. False
+    // for a record that is no such request.
+    static bool IsSameRequest(const ZDataMeasurement::QueuedEvent& a, const ZDataMeasurement::QueuedEvent& b);
+    bool CarryOutRequest(ZDataMeasurement::QueuedEvent& record);
 
 private:
     bool AllNamedDataSetsExist() const;

@@ -378,3 +378,24 @@ QUuid ZCalcOutputRuns::FindOutputForInputDataSet(int32_t input, const QUuid& inp
     }
     return QUuid();
 }
+
+void ZCalcOutputRuns::PauseRunContexts()
+{
+    for (const ZCalcRunEntry& entry : m_column.m_runEntries) {
+        if (entry.bundle)
+            entry.bundle->StopUpdates();
+        if (entry.thread)
+            entry.thread->Stop();
+    }
+}
+
+void ZCalcOutputRuns::RecomputeAll(bool keep)
+{
+    ZCalculationMeasurement& column = m_column;
+    if (column.m_runEntries.isEmpty()) {
+        column.RebuildCalculation(keep);
+        return;
+    }
+    for (const QUuid& id : column.m_runEntries.keys())
+        column.RecomputeRun(id, false);
+}

@@ -23,6 +23,11 @@ public:
     void DropRunContext(const QUuid& id);
     void DestroyRunContext(ZData::IDataBundlenD* bundle, const QUuid& outputId);
     void StopAllRunContexts();
+    // Every run bundle stops its updates and every worker stops; the
+    // contexts stay.
+    void PauseRunContexts();
+    // Every run is computed again; without runs the column is rebuilt.
+    void RecomputeAll(bool keep);
     void ClearComputedDataSets(bool stopWorkers);
     int32_t GetRunState(const QUuid& outputId) const;
     void CreateOutputDataSet(const QUuid& id, int32_t runNumber, int32_t dataGroup, uint32_t capacity,

@@ -2,12 +2,16 @@
 #include "DataSources/Calculated/ZCalculationMeasurement_p.h"
 
 #include "DataSources/Bases/ZDataAssociation.h"
+#include "DataSources/Calculated/ZCalcExpressionBinding.h"
 #include "DataSources/Calculated/ZCalcInputAnalysis.h"
 #include "DataSources/Calculated/ZCalcInputReactions.h"
+#include "DataSources/Calculated/ZCalcInputSources.h"
 #include "DataSources/Calculated/ZCalcKeptDataSets.h"
 #include "DataSources/Calculated/ZCalcLatestInputMapping.h"
 #include "DataSources/Calculated/ZCalcModelForms.h"
 #include "DataSources/Calculated/ZCalcOutputRuns.h"
+#include "DataSources/Calculated/ZCalcRowJobs.h"
+#include "DataSources/Calculated/ZCalcSavedOutputs.h"
 #include "DataSources/Calculated/ZCalculationThread.h"
 #include "DataSources/Calculated/ZPendingCreateAndComputeDataSetAction.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
@@ -33,7 +37,6 @@ namespace {
 
 QString g_defaultModelName = QStringLiteral("!Model!");
 QString g_defaultSetName = QStringLiteral("!Set!");
-
 
 } // namespace
 
@@ -110,43 +113,12 @@ bool ZCalculationMeasurement::SetHidden(bool hidden)
 
 bool ZCalculationMeasurement::IsHardwareReady() const
 {
-    bool f4000 = false, f2000 = false;
-    if (!m_expression || m_expression->GetIndexFlags(f4000, f2000))
-        return false;
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        ZData::IDataMeasurement* input = InputMeasurement(i);
-        if (!input)
-            return false;
-        if (!m_inputSymbols[i].dataSet.isNull()) {
-            ZData::IDataInfo* dataSet = input->GetDataSetInfo(m_inputSymbols[i].dataSet);
-            if (!dataSet || !dataSet->HasUniformIndependentSpacing())
-                return false;
-        }
-        if (!input->IsHardwareReady())
-            return false;
-    }
-    return true;
+    return ZCalcInputSources(*this).IsHardwareReady();
 }
 
 double ZCalculationMeasurement::GetHardwareRate() const
 {
-    double rate = 0.0;
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        ZData::IDataMeasurement* input = InputMeasurement(i);
-        if (!input)
-            return 0.0;
-        double value = 0.0;
-        if (!m_inputSymbols[i].dataSet.isNull()) {
-            ZData::IDataInfo* dataSet = input->GetDataSetInfo(m_inputSymbols[i].dataSet);
-            if (!dataSet)
-                return 0.0;
-            value = dataSet->HasUniformIndependentSpacing() ? dataSet->GetIndependentSpacing() : 0.0;
-        } else {
-            value = input->GetHardwareRate();
-        }
-        rate = std::max(rate, value);
-    }
-    return rate;
+    return ZCalcInputSources(*this).GetHardwareRate();
 }
 
 int32_t ZCalculationMeasurement::GetDataSetValueType(const QUuid& dataSetId) const
@@ -334,15 +306,7 @@ int32_t ZCalculationMeasurement::RemoveAllDataSets()
 
 void ZCalculationMeasurement::OnDataSetDataChanged(ZDataSet& dataSet, ZData::ZDataChangedEventArgs&)
 {
-    if (dataSet.GetTransactionCount() == 0)
-        return;
-    const QUuid id = dataSet.GetDataSetID();
-    const int32_t type = m_calcDataTypes.value(id, Computed);
-    if (type == Stored || type == NeverSaved)
-        return;
-    const bool edited =
-        dataSet.HasExcludedData() || dataSet.HasDataBeenDeleted() || dataSet.GetTopTransaction();
-    m_calcDataTypes[id] = edited ? ComputedEdited : Computed;
+    ZCalcSavedOutputs(*this).FollowEdit(dataSet);
 }
 
 bool ZCalculationMeasurement::IsUnsaved(const ZDataSet& dataSet) const
@@ -373,25 +337,13 @@ bool ZCalculationMeasurement::IsSameQueuedEvent(const QueuedEvent& a, const Queu
 {
     if (a.kind != InputDataSetRequest && a.kind != NewRunRequest)
         return ZDataMeasurementWithInterface::IsSameQueuedEvent(a, b);
-    const auto* first = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(a.args.get());
-    const auto* second = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(b.args.get());
-    return a.kind == b.kind && first && second && first->dataSetId == second->dataSetId &&
-           first->mode == second->mode;
+    return ZCalcInputReactions::IsSameRequest(a, b);
 }
 
 void ZCalculationMeasurement::RaiseQueuedEvent(QueuedEvent& record)
 {
-    const auto* request = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(record.args.get());
-    if ((record.kind != InputDataSetRequest && record.kind != NewRunRequest) || !request) {
+    if (!ZCalcInputReactions(*this).CarryOutRequest(record))
         ZDataMeasurementWithInterface::RaiseQueuedEvent(record);
-        return;
-    }
-    if (record.kind == NewRunRequest)
-        CreateAndComputeRunDataSet(request->dataSetId, request->dataGroup, request->runNumber, request->flag);
-    else if (request->rebuild)
-        RebuildOutputs(false);
-    else
-        CreateAndComputeDataSetForInput(request->dataSetId, request->dataGroup, request->runNumber);
 }
 
 void ZCalculationMeasurement::SetRecordingState(double time, double value, int32_t recordingState,
@@ -426,61 +378,19 @@ void ZCalculationMeasurement::EndRecording()
 void ZCalculationMeasurement::GetInputMeasurementTokens(bool throughCalculations, bool sensorsOnly,
                                                         QList<ZDataToken>& tokens)
 {
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        ZData::IDataMeasurement* input = InputMeasurement(i);
-        if (!input)
-            continue;
-        if (throughCalculations && input->GetDataSourceType() == Type) {
-            if (auto* calculated = dynamic_cast<ZData::ICalculationMeasurement*>(input))
-                calculated->GetInputMeasurementTokens(throughCalculations, sensorsOnly, tokens);
-            continue;
-        }
-        if (sensorsOnly && input->GetDataSourceType() != 1000)
-            continue;
-        ZDataToken token = input->GetDataToken();
-        if (!m_inputSymbols[i].dataSet.isNull()) {
-            ZData::IDataInfo* dataSet = input->GetDataSetInfo(m_inputSymbols[i].dataSet);
-            if (!dataSet)
-                continue;
-            token = Repository() ? Repository()->MakeToken(input->GetEUID(), dataSet->GetDataSetID()) : token;
-        }
-        if (token.GetEUID().isNull())
-            continue;
-        const bool known = std::any_of(tokens.begin(), tokens.end(), [&](const ZDataToken& other) {
-            return other.GetEUID() == token.GetEUID() && other.GetDataSetID() == token.GetDataSetID() &&
-                   other.GetUnitType() == token.GetUnitType();
-        });
-        if (!known)
-            tokens.append(token);
-    }
+    ZCalcInputSources(*this).CollectTokens(throughCalculations, sensorsOnly, tokens);
 }
 
 void ZCalculationMeasurement::Recalculate(bool keep)
 {
-    if (!m_expression)
-        return;
-    if (m_runEntries.isEmpty()) {
-        RebuildCalculation(keep);
-        return;
-    }
-    for (const QUuid& id : m_runEntries.keys())
-        RecomputeRun(id, false);
+    if (m_expression)
+        ZCalcOutputRuns(*this).RecomputeAll(keep);
 }
 
 void ZCalculationMeasurement::StopCalculation()
 {
-    for (const ZCalcRunEntry& entry : m_runEntries) {
-        if (entry.bundle)
-            entry.bundle->StopUpdates();
-        if (entry.thread)
-            entry.thread->Stop();
-    }
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        ZData::IDataMeasurement* input = InputMeasurement(i);
-        auto* calculated = dynamic_cast<ZData::ICalculationMeasurement*>(input);
-        if (calculated && input->GetDataSourceType() == Type && input->IsHidden())
-            calculated->StopCalculation();
-    }
+    ZCalcOutputRuns(*this).PauseRunContexts();
+    ZCalcInputSources(*this).StopHiddenCalculations();
 }
 
 void ZCalculationMeasurement::BeginInputUpdate()
@@ -515,20 +425,12 @@ void ZCalculationMeasurement::TransferResult(const QUuid& newEuid, int32_t)
 
 void ZCalculationMeasurement::NotifyExpressionChanged(ZCalculationSupport::ICalculationExpression* expression)
 {
-    if (expression && expression != m_expression) {
-        SetExpression(expression, true, true);
-        return;
-    }
-    if (m_expression)
-        RebuildCalculation(true);
+    ZCalcExpressionBinding(*this).FollowNotice(expression);
 }
 
 void ZCalculationMeasurement::SetResultValid(bool valid)
 {
-    if (valid)
-        return;
-    ResetCalculation(true, false);
-    RemoveAllDataSets();
+    ZCalcExpressionBinding(*this).SetResultValid(valid);
 }
 
 void ZCalculationMeasurement::RaiseCalculationUpdated()
@@ -542,149 +444,23 @@ void ZCalculationMeasurement::RaiseCalculationUpdated()
 void ZCalculationMeasurement::SetExpression(ZCalculationSupport::ICalculationExpression* expression,
                                             bool rebuild, bool keep)
 {
-    const int32_t oldType = m_indVarType;
-    ResetCalculation(true, keep);
-    if (expression != m_expression) {
-        if (m_expression) {
-            m_expression->ExpressionChanged.RemoveHandler(
-                MakeDelegate(this, &ZCalculationMeasurement::OnExpressionChanged));
-            m_expression->RemoveEvaluationJobs(this);
-        }
-        m_expression = expression;
-        if (m_expression) {
-            m_expression->ExpressionChanged.AddHandler(
-                MakeDelegate(this, &ZCalculationMeasurement::OnExpressionChanged));
-            m_expression->AddEvaluationJobs(this);
-        }
-    }
-    m_trackingInputCount = 0;
-    if (m_expression) {
-        bool f10 = false, f20 = false;
-        const bool rangeForm = m_expression->GetCheckFlags(f10, f20);
-        if (rangeForm && (f10 || f20)) {
-            // A model range over one input: its own kind of column, built elsewhere.
-            SetDataGroup(ModelGroup);
-            if (m_dataSetsTrackRuns) {
-                m_dataSetsTrackRuns = false;
-                ZData::ZDataSetsTrackRunsChangedEventArgs args(false);
-                RaiseDataSetsTrackRunsChanged(args);
-            }
-            m_expression->GetBindings(m_inputSymbols);
-            if (m_inputSymbols.size() == 1) {
-                if (!BindModelRangeInput(m_inputSymbols.first().source))
-                    RemoveAllDataSets();
-                m_expressionIndVarType = 4;
-                m_independentSourceId = GetRootModelRangeId(m_inputSymbols.first().source);
-            } else {
-                RemoveAllDataSets();
-            }
-        } else if (m_expression->IsValid(true)) {
-            SetDataGroup(m_expression->GetResultCategory());
-            if (rangeForm) {
-                SetDataGroup(ModelGroup);
-                m_expressionIndVarType = 4;
-            }
-            if (rebuild) {
-                RebuildCalculation(false);
-                if (rangeForm && !m_inputSymbols.isEmpty())
-                    m_independentSourceId = GetRootModelRangeId(m_inputSymbols.first().source);
-            } else if (rangeForm) {
-                ZCalculationSupport::CalcInputBindingList inputs;
-                m_expression->GetBindings(inputs);
-                if (!inputs.isEmpty())
-                    m_independentSourceId = GetRootModelRangeId(inputs.first().source);
-            }
-        } else {
-            RemoveAllDataSets();
-        }
-    }
-    if (ExpressionAssigned.GetHandlerCount() > 0)
-        ExpressionAssigned.Raise(static_cast<ZData::ICommonCalculationSource&>(*this));
-    if (CalculationChanged.GetHandlerCount() > 0)
-        CalculationChanged.Raise(static_cast<ZData::ICalculationMeasurement&>(*this));
-    if (m_indVarType != oldType) {
-        ZData::ZIndependentVariableTypeChangedEventArgs args(oldType, m_indVarType);
-        Raise(IndependentVariableTypeChanged, args);
-    }
+    ZCalcExpressionBinding(*this).Assign(expression, rebuild, keep);
 }
 
 void ZCalculationMeasurement::OnExpressionChanged(ZCalculationSupport::ICalculationExpression&,
                                                   ZExpressionChangedEventArgs& args)
 {
-    switch (args.GetKind()) {
-    case ZExpressionChangedEventArgs::SymbolMarked:
-        // The expression lost a column it reads: its results go.
-        ResetCalculation(true, false);
-        RemoveAllDataSets();
-        break;
-    case ZExpressionChangedEventArgs::Replaced:
-    case ZExpressionChangedEventArgs::ScopeNotice:
-        // Stored outputs and the user's edits come through the change: the
-        // stored ones are set aside, the edited ones are recomputed and
-        // their edits replayed.
-        if (m_expression) {
-            SaveStoredDataSets(true);
-            RebuildCalculation(false);
-            RestoreStoredDataSets();
-        }
-        break;
-    case ZExpressionChangedEventArgs::OptionsChanged: {
-        const bool isTime = m_indVarType == 1;
-        int32_t newMode = isTime ? 3 : 1;
-        const ZData::IDataBundlenD* first = GetFirstRunBundle();
-        const int32_t oldMode = first ? first->GetAlignmentMode() : m_alignmentMode;
-        const int32_t oldType = GetValueType();
-        const bool usesTM = m_expression && m_expression->UsesTM();
-        if (usesTM != m_usesTM) {
-            m_usesTM = usesTM;
-            if (usesTM && isTime)
-                newMode = 1;
-        }
-        if (newMode != oldMode) {
-            // The rows come again in the new alignment, into stores that fit
-            // the independent values the column now has.
-            for (const QUuid& id : m_runEntries.keys()) {
-                if (ZData::IDataBundlenD* bundle = m_runEntries.value(id).bundle)
-                    bundle->SetAlignmentMode(newMode);
-                RecomputeRun(id, true);
-            }
-            Recalculate(false);
-        } else if (args.GetFlag()) {
-            Recalculate(false);
-        }
-        if (GetValueType() != oldType) {
-            ZData::ZIndependentVariableTypeChangedEventArgs typeArgs(oldType, GetValueType());
-            Raise(IndependentVariableTypeChanged, typeArgs);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    ZCalcExpressionBinding(*this).FollowChange(args);
 }
 
 void ZCalculationMeasurement::StopEvaluationJobs()
 {
-    m_jobsStopped = true;
-    for (const ZCalcRunEntry& entry : m_runEntries) {
-        if (entry.thread)
-            entry.thread->Stop();
-    }
+    ZCalcExpressionBinding(*this).StopJobs();
 }
 
 void ZCalculationMeasurement::ResumeEvaluationJobs()
 {
-    if (!m_jobsStopped)
-        return;
-    m_jobsStopped = false;
-    // What was stopped is computed again in full with the changed expression.
-    for (const QUuid& id : m_runEntries.keys()) {
-        const ZCalcRunEntry entry = m_runEntries.value(id);
-        if (entry.bundle && IsComputedDataSet(id, true) && GetDataSet(id)) {
-            GetDataSet(id)->ClearAllData(true);
-            StartRunComputation(entry.bundle, id);
-        }
-    }
+    ZCalcExpressionBinding(*this).ResumeJobs();
 }
 
 // ---- new rows ------------------------------------------------------------------------------
@@ -699,62 +475,25 @@ void ZCalculationMeasurement::OnBundleDataChanged(ZData::IDataBundlenD& bundle,
     auto it = m_runEntries.constFind(id);
     if (!dataSet || it == m_runEntries.constEnd() || !it->bundle || !it->thread)
         return;
+    int32_t kind = 0;
+    if (!ZCalcRowJobs::JobKindOf(args, kind))
+        return;
     ZCalculationThread& thread = *it->thread;
     const bool liveData = bundle.IsLive();
-    int32_t kind = 0;
-    switch (args.GetChangeClass()) {
-    case ZData::ZBundleDataChangedEventArgs::RowsAppended:
-        kind = AppendRows;
-        break;
-    case ZData::ZBundleDataChangedEventArgs::DataChange:
-        kind = args.GetChangeKind();
-        break;
-    case ZData::ZBundleDataChangedEventArgs::ValuesReplaced:
-        kind = RecomputeRows;
-        break;
-    default:
-        return;
-    }
     thread.Start(m_expression, &bundle, dataSet);
     if (m_manualTargetsChanged) {
         m_manualTargetsChanged = false;
         if (ZDataSet* current = GetDataSet(GetCurrentDataSetID()); current && !liveData)
             thread.AddJob(DeleteRows, current->GetDataCount(), current->GetDataCount(), false, m_usesTM);
     }
-    uint32_t last = args.GetLastRow();
-    const uint32_t first = GetEvaluationStart(*dataSet, args, last);
-    const uint32_t count = dataSet->GetDataCount();
-    uint32_t newFirst = first, newLast = last;
-    switch (kind) {
-    case AppendRows:
-        if (WidenForLookBack(first, last, count, newFirst, newLast) && newFirst < first)
-            QueueJobInChunks(thread, RecomputeRows, newFirst, first - 1, liveData);
-        QueueJobInChunks(thread, AppendRows, first, last, liveData);
-        break;
-    case OverwriteRows: {
-        bool recomputeAfter = false;
-        if (WidenForLookBack(first, last, count, newFirst, newLast)) {
-            if (newFirst < first)
-                QueueJobInChunks(thread, RecomputeRows, newFirst, first - 1, liveData);
-            recomputeAfter = last < newLast;
-        }
-        QueueJobInChunks(thread, OverwriteRows, first, last, liveData);
-        if (recomputeAfter)
-            QueueJobInChunks(thread, RecomputeRows, last, newLast, liveData);
-        break;
-    }
-    case RecomputeRows:
-        if (WidenForLookBack(first, last, count, newFirst, newLast))
-            QueueJobInChunks(thread, RecomputeRows, newFirst, newLast, liveData);
+    const std::vector<ZCalcRowJob> jobs =
+        ZCalcRowJobs(m_expression)
+            .Plan(id, dataSet->GetDataCount(), kind, args.GetFirstRow(), args.GetLastRow());
+    for (const ZCalcRowJob& job : jobs) {
+        if (job.inChunks)
+            thread.QueueJobInChunks(job.kind, job.first, job.last, liveData, m_usesTM);
         else
-            QueueJobInChunks(thread, RecomputeRows, first, last, liveData);
-        break;
-    case DeleteRows:
-    case NotifyNewData:
-        thread.AddJob(kind, first, last, liveData, m_usesTM);
-        break;
-    default:
-        break;
+            thread.AddJob(job.kind, job.first, job.last, liveData, m_usesTM);
     }
 }
 
@@ -762,42 +501,15 @@ uint32_t ZCalculationMeasurement::GetEvaluationStart(ZDataSet& dataSet,
                                                      const ZData::ZBundleDataChangedEventArgs& args,
                                                      uint32_t& last) const
 {
-    const uint32_t first = args.GetFirstRow();
     last = args.GetLastRow();
-    if (!m_expression)
-        return first;
-    bool single = false;
-    int lookBack = 0, lookAhead = 0;
-    if (m_expression->GetIndexRange(single, lookBack, lookAhead))
-        return 0;
-    int restartRow = 0;
-    if (m_expression->QueryTransform(dataSet.GetDataSetID(), int(std::min<uint32_t>(first, INT32_MAX)),
-                                     restartRow)) {
-        const uint32_t count = dataSet.GetDataCount();
-        if (uint64_t(last) + 1 < count)
-            last = count - 1;
-        return 0;
-    }
-    return first;
+    return ZCalcRowJobs(m_expression)
+        .GetEvaluationStart(dataSet.GetDataSetID(), dataSet.GetDataCount(), args.GetFirstRow(), last);
 }
 
 bool ZCalculationMeasurement::WidenForLookBack(uint32_t first, uint32_t last, uint32_t rowCount,
                                                uint32_t& newFirst, uint32_t& newLast) const
 {
-    int window = 0;
-    if (!m_expression || !m_expression->GetCheckValue(window) || window <= 0)
-        return false;
-    const uint32_t w = uint32_t(window);
-    const uint32_t highest = rowCount > 1 ? rowCount - 1 : 0;
-    newFirst = first > w ? first - w : 0;
-    newLast = (uint64_t(last) + w <= highest) ? last + w : last;
-    return newFirst != first || newLast != last;
-}
-
-void ZCalculationMeasurement::QueueJobInChunks(ZCalculationThread& thread, int32_t kind, uint32_t first,
-                                               uint32_t last, bool liveData)
-{
-    thread.QueueJobInChunks(kind, first, last, liveData, m_usesTM);
+    return ZCalcRowJobs(m_expression).WidenForLookBack(first, last, rowCount, newFirst, newLast);
 }
 
 // ---- pending edits --------------------------------------------------------------------------
@@ -828,28 +540,7 @@ void ZCalculationMeasurement::Save(QDomElement& element)
     ZDataSource::Save(element);
     element.setAttribute(QStringLiteral("DataGroup"), QString::number(GetDataGroup()));
     element.setAttribute(QStringLiteral("MeasurementIndVarType"), QString::number(m_indVarType));
-    QDomDocument document = element.ownerDocument();
-    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::AllDataSets)) {
-        ZDataSet* dataSet = GetDataSet(id);
-        if (!dataSet || IsUnsaved(*dataSet))
-            continue;
-        const int32_t type = m_calcDataTypes.value(id, Computed);
-        if (type == Stored) {
-            QDomElement child = document.createElement(QStringLiteral("DataSet"));
-            element.appendChild(child);
-            dataSet->Save(child);
-            child.setAttribute(QStringLiteral("CalcDataType"), QStringLiteral("2"));
-        } else if (type == Computed || type == ComputedEdited) {
-            QDomElement child = document.createElement(QStringLiteral("DataSetAttributes"));
-            element.appendChild(child);
-            dataSet->SaveAttributes(child);
-            if (type == ComputedEdited) {
-                QDomElement transactions = document.createElement(QStringLiteral("DataSetTransactions"));
-                child.appendChild(transactions);
-                dataSet->SaveTransactions(transactions);
-            }
-        }
-    }
+    ZCalcSavedOutputs(*this).Save(element);
 }
 
 void ZCalculationMeasurement::Load(const QDomElement& element)
@@ -862,55 +553,8 @@ void ZCalculationMeasurement::Load(const QDomElement& element)
     m_indVarType = ok ? indVarType : 0;
     DeleteAllDataSets();
     m_calcDataTypes.clear();
-
-    // A computed data set's record needs the repository's caches to hold its
-    // values; without a repository (a column read outside a running program)
-    // only the data sets saved whole are read.
-    ZDataRepository* repository = Repository();
-    if (!repository && !element.firstChildElement(QStringLiteral("DataSetAttributes")).isNull())
-        qWarning() << "ZCalculationMeasurement::Load: no data repository, computed data sets left out";
-    for (QDomElement child = element.firstChildElement(QStringLiteral("DataSetAttributes"));
-         repository && !child.isNull(); child = child.nextSiblingElement(QStringLiteral("DataSetAttributes"))) {
-        auto dataSet = std::make_unique<ZDataSet>(
-            QUuid(), 0, GetDataGroup(), true, m_indVarType,
-            repository->CreateDataCache(1, 0, StorageTolerance, true, true),
-            repository->CreateDataCache(1, 0, StorageTolerance, true, true), this);
-        dataSet->LoadAttributes(child);
-        const QDomElement transactions = child.firstChildElement(QStringLiteral("DataSetTransactions"));
-        if (!transactions.isNull())
-            dataSet->LoadTransactions(transactions);
-        auto list = std::make_unique<ZDataSetTransactionList>();
-        const bool hasEdits =
-            !transactions.isNull() && dataSet->TakeTransactions(*list) && list->GetCount() > 0;
-        ZDataSet* added = dataSet.get();
-        const QUuid id = added->GetDataSetID();
-        if (!ZDataMeasurement::AddDataSet(std::move(dataSet)))
-            continue;
-        SubscribeDataSet(added, true);
-        m_calcDataTypes[id] = hasEdits ? ComputedEdited : Computed;
-        if (hasEdits) {
-            if (!m_pendingEdits)
-                m_pendingEdits = std::make_unique<PendingEdits>();
-            m_pendingEdits->transactions[id] = std::move(list);
-        }
-    }
-    for (QDomElement child = element.firstChildElement(QStringLiteral("DataSet")); !child.isNull();
-         child = child.nextSiblingElement(QStringLiteral("DataSet"))) {
-        auto dataSet = std::make_unique<ZDataSet>(this);
-        dataSet->Load(child);
-        // A data set saved whole holds values of its own: without the
-        // attribute it is still stored, or the next save would drop them.
-        const int type = child.attribute(QStringLiteral("CalcDataType"), QStringLiteral("2")).toInt(&ok);
-        ZDataSet* added = dataSet.get();
-        const QUuid id = added->GetDataSetID();
-        if (!ZDataMeasurement::AddDataSet(std::move(dataSet)))
-            continue;
-        SubscribeDataSet(added, true);
-        m_calcDataTypes[id] = ok ? type : int32_t(Stored);
-    }
+    ZCalcSavedOutputs(*this).Load(element);
 }
-
-// ---- inputs ------------------------------------------------------------------------------------
 
 // ---- wanted runs ----------------------------------------------------------------------------------
 
@@ -1002,12 +646,6 @@ bool ZCalculationMeasurement::RemapRunsAfterInputChange(int32_t input, const QUu
     return ZCalcLatestInputMapping(*this).RemapRunsAfterInputChange(input, oldDataSetId, newDataSetId);
 }
 
-// ---- reconciliation --------------------------------------------------------------------------------
-
-// ---- run contexts -------------------------------------------------------------------------------------
-
-// ---- output data sets --------------------------------------------------------------------------------
-
 // ---- the inputs' notifications --------------------------------------------------------------------------
 
 void ZCalculationMeasurement::OnAssociatedDataSetAdded(ZDataAssociation& association,
@@ -1049,36 +687,15 @@ void ZCalculationMeasurement::OnSourceDeleted(ZDataAssociation& association, ZDa
                                               ZData::ZDataSourceDeletedEventArgs& args)
 {
     const int32_t index = IndexOfAssociation(association);
-    if (index < 0)
-        return;
-    if (index < m_associationCount) {
-        StopAllRunContexts();
-        if (source.GetDataSourceType() == Type && source.IsHidden())
-            ClearComputedDataSets(true);
-        else
-            RemoveAllDataSets();
-        if (ZDataSet* current = GetDataSet(GetCurrentDataSetID()))
-            current->SetCalculationPending(false);
-    }
-    if (!args.GetCanUndelete()) {
-        std::unique_ptr<ZDataAssociation> taken = std::move(m_associations[std::size_t(index)]);
-        m_associations.erase(m_associations.begin() + index);
-        taken->DetachFromSource();
-        if (index < m_associationCount)
-            --m_associationCount;
-    }
+    if (index >= 0)
+        ZCalcInputReactions(*this).OnInputSourceDeleted(index, source, args.GetCanUndelete());
 }
 
 void ZCalculationMeasurement::OnSourceUndeleted(ZDataAssociation& association, ZData::IDataSource&,
                                                 ZData::ZDataSourceUndeletedEventArgs&)
 {
-    if (IndexOfAssociation(association) < 0 || !Repository())
-        return;
-    for (const InputSymbol& symbol : m_inputSymbols) {
-        if (!Repository()->FindMeasurement(symbol.source))
-            return;
-    }
-    RebuildCalculation(false);
+    if (IndexOfAssociation(association) >= 0)
+        ZCalcInputReactions(*this).OnInputSourceUndeleted();
 }
 
 void ZCalculationMeasurement::OnAssociatedCollectionStarted(ZDataAssociation&, ZDataSet& dataSet)
@@ -1089,13 +706,7 @@ void ZCalculationMeasurement::OnAssociatedCollectionStarted(ZDataAssociation&, Z
 
 void ZCalculationMeasurement::OnAssociatedCollectionEnded(ZDataAssociation&, ZDataSet& dataSet)
 {
-    for (const auto& association : m_associations) {
-        ZDataSet* input = association->GetDataSetById(dataSet.GetDataSetID());
-        if (input && input->IsGrowing())
-            return;
-    }
-    if (ZDataSet* own = GetDataSet(dataSet.GetDataSetID()))
-        own->EndDataCollection();
+    ZCalcInputReactions(*this).OnInputCollectionEnded(dataSet);
 }
 
 // ---- work done by the input analysis and the output runs ----

@@ -308,12 +308,15 @@ protected:
     void OnAssociatedCollectionEnded(ZDataAssociation& association, ZDataSet& dataSet) override;
 
 private:
+    friend class ZCalcExpressionBinding;
     friend class ZCalcKeptDataSets;
     friend class ZCalcInputAnalysis;
     friend class ZCalcInputReactions;
+    friend class ZCalcInputSources;
     friend class ZCalcOutputRuns;
     friend class ZCalcLatestInputMapping;
     friend class ZCalcModelForms;
+    friend class ZCalcSavedOutputs;
     using PendingEdits = ZCalcPendingEdits;
     // One input as the expression names it and the column classifies it.
     using InputSymbol = ZCalculationSupport::CalcInputBinding;
@@ -339,8 +342,6 @@ private:
     QUuid FindOutputForInputDataSet(int32_t input, const QUuid& inputDataSetId) const;
     // Takes the run context of id out, stops its worker and releases its bundle.
     void DropRunContext(const QUuid& id);
-    void QueueJobInChunks(ZCalculationThread& thread, int32_t kind, uint32_t first, uint32_t last,
-                          bool liveData);
     void SetCurrentDataSet(const QUuid& id);
     bool IsUnsaved(const ZDataSet& dataSet) const;
 
