@@ -378,11 +378,7 @@ void NorvaHardware::Suspend()
         return;
     StopSampling(false, false);
     m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ReservedHook(); });
-    // Only scanners that exist can be scanning: none is made here.
-    if (BLESocketScanner::HasInstance())
-        BLESocketScanner::Instance()->Sleep();
-    if (BLEDScanner::HasInstance())
-        BLEDScanner::Instance()->Sleep();
+    m_deviceList.SleepScanners();
     if (m_timerMode && m_rescanTimer && m_pollTimer) {
         m_rescanTimer->Stop();
         m_rescanTimer->SetInterval(kSuspendedRescanIntervalMs);
@@ -398,10 +394,7 @@ void NorvaHardware::Resume()
     if (!IsSuspended())
         return;
     m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ResetSampleState(); });
-    if (BLESocketScanner::HasInstance())
-        BLESocketScanner::Instance()->Resume();
-    if (BLEDScanner::HasInstance())
-        BLEDScanner::Instance()->Resume();
+    m_deviceList.WakeScanners();
     if (m_suspension.Resume(GetNowMs()))
         RaiseSuspendEnded();
     m_suspension.Finish();

@@ -33,8 +33,8 @@ public:
     void GetDevices(QVector<BLEDeviceRecord>& out) override { out = records; }
     IBLEDevice* FindDevice(const QString&) override { return nullptr; }
     void DetachConnectedDevices() override {}
-    void Sleep() override {}
-    void Resume() override {}
+    void Sleep() override { m_log->append(m_name + ".Sleep"); }
+    void Resume() override { m_log->append(m_name + ".Resume"); }
     void RemoveDevice(IBLEDevice*) override {}
 
     QVector<BLEDeviceRecord> records;
@@ -354,3 +354,31 @@ TEST_F(DeviceListTest, DisconnectingAllUsbDevicesEmptiesTheManagers)
 }
 
 } // namespace
+
+// While the computer sleeps the radios sleep too: the interfaces hear of it
+// first, then the bridge's and the dongle's scanners; resuming wakes both, and
+// a second suspend does nothing.
+TEST_F(DeviceListTest, SuspendTellsTheInterfacesThenSleepsBothScannersAndResumeWakesThem)
+{
+    ListedBLEScanner sleepyBridge{"bridge", &log};
+    ListedBLEScanner sleepyDongle{"dongle", &log};
+    hardware->GetDeviceList().SetBLEScanners(&sleepyBridge, &sleepyDongle);
+    Add(ZData::Rollerkit);
+    TakeLog();
+
+    hardware->Suspend();
+    const QString cart = QString::number(ZData::Rollerkit);
+    const QStringList suspended = TakeLog();
+    const int told = suspended.indexOf(cart + ".ReservedHook");
+    ASSERT_GE(told, 0) << suspended.join(", ").toStdString();
+    EXPECT_EQ(suspended.mid(told + 1, 2), (QStringList{"bridge.Sleep", "dongle.Sleep"}));
+    hardware->Suspend();
+    EXPECT_TRUE(TakeLog().filter(QStringLiteral("Sleep")).isEmpty()) << "already suspended";
+
+    hardware->Resume();
+    const QStringList resumed = TakeLog();
+    EXPECT_EQ(resumed.filter(QStringLiteral("Resume")), (QStringList{"bridge.Resume", "dongle.Resume"}))
+        << resumed.join(", ").toStdString();
+    hardware->Resume();
+    EXPECT_TRUE(TakeLog().filter(QStringLiteral("Resume")).isEmpty()) << "not suspended";
+}
