@@ -1,0 +1,155 @@
+// What a wireless sensor keeps of its own settings and what it is told
+// before a run, over the emulated sensor: the measurement an ion probe's
+// device keeps as selected comes back at connection.
+#include "SensorModelFixture.h"
+
+#include "Hardware/NorvaMeasurement.h"
+#include "HardwareInterfaces/MeasurementQueryEventArgs.h"
+#include "HardwareInterfaces/MeasurementRemovedEventArgs.h"
+#include "Interfaces/BLEInterface.h"
+#include "Transports/NorvaBLEDriver.h"
+#include "emulators/WirelessSensorEmulator.h"
+#include "fakes/ScopedDatasheetSet.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr int kSettingsReadNvrCommand = 37;
+constexpr int kSelectedMeasurementTag = 29;
+constexpr int kIonProbe = 2102;
+
+// A wireless device of the fixtures' datasheets, its driver talking to the
+// emulated sensor, whose non-volatile records the test keeps by tag
+// (missing: the device answers with an error).
+class WirelessSettingsTest : public HardwareTest
+{
+protected:
+    void Make(int type)
+    {
+        NorvaSensor::RegisterCreator(nullptr);
+        sensor = std::make_unique<WirelessSensorEmulator>(QStringLiteral("WSN 555"), type);
+        sensor->SetCommandHandler([this](int, const QByteArray& command, WirelessSensorEmulator::Reply* reply,
+                                         QVector<QByteArray>*) {
+            if (command.size() < 2 || quint8(command[0]) != kSettingsReadNvrCommand)
+                return false;
+            const int stored = nvrTag == quint8(command[1]) ? nvrValue.load() : -1;
+            if (stored < 0)
+                *reply = {1, QByteArray()};
+            else
+                *reply = {0, QByteArray(1, char(stored))};
+            return true;
+        });
+        wireless = std::make_unique<BLEInterface>(type, 0, nullptr, Host());
+        wireless->SetDriverFactory([this] {
+            return std::make_unique<NorvaBLEDriver>([this](const QString& name) -> IBLEDevice* {
+                return name == sensor->GetName() ? sensor.get() : nullptr;
+            });
+        });
+    }
+    void TearDown() override
+    {
+        wireless.reset();
+        NorvaHardware::DestroyInstance();
+        sensor.reset();
+        HardwareTest::TearDown();
+    }
+    NorvaSensor* Connect()
+    {
+        if (!wireless->ConnectToHardware(sensor->GetName()))
+            return nullptr;
+        wireless->PollForConnections();
+        return wireless->GetChannel(0)->GetNorvaSensor();
+    }
+
+    ScopedDatasheetSet set{QStringLiteral(KINETRA_FIXTURES_DIR "/WirelessSensors")};
+    std::unique_ptr<WirelessSensorEmulator> sensor;
+    std::unique_ptr<BLEInterface> wireless;
+    std::atomic<int> nvrTag{-1};
+    std::atomic<int> nvrValue{-1};
+};
+
+// The manager's questions about the measurements and what went.
+struct SelectionEvents : ZEventHandlerHost
+{
+    explicit SelectionEvents(NorvaHardware& hardware)
+    {
+        hardware.MeasurementQuery.AddHandler(MakeDelegate(this, &SelectionEvents::OnQuery));
+        hardware.MeasurementRemoved.AddHandler(MakeDelegate(this, &SelectionEvents::OnRemoved));
+    }
+    void OnQuery(Zuzer::IZuzer&, Zuzer::MeasurementQueryEventArgs& args)
+    {
+        ++queries;
+        if (auto* measurement = dynamic_cast<NorvaMeasurement*>(args.GetMeasurement()))
+            args.SetAnswer(measurement->GetID() != inUse);
+    }
+    void OnRemoved(Zuzer::IZuzer&, Zuzer::MeasurementRemovedEventArgs& args)
+    {
+        if (auto* measurement = dynamic_cast<NorvaMeasurement*>(args.GetMeasurement()))
+            removed.append(QStringLiteral("%1%2").arg(measurement->GetID()).arg(args.IsKeep() ? "k" : ""));
+    }
+    int queries = 0;
+    int inUse = -1;
+    QStringList removed;
+};
+
+struct SelectionCase
+{
+    const char* name;
+    int stored;    // -1: the device cannot say
+    int inUse;     // the measurement a user still needs
+    QVector<int> shown;
+    int defaultId; // the one measurement marked default, -1: as the datasheet
+    // Each ion measurement is asked about whenever the stored settings are
+    // read back: when the probe is placed and when the device is announced.
+    int queries;
+    QStringList removed;
+};
+
+class StoredSelectionTest : public WirelessSettingsTest, public ::testing::WithParamInterface<SelectionCase>
+{
+};
+
+} // namespace
+
+// The probe's datasheet shows Nitrate (2) and keeps Ammonium (3) and Chloride
+// (4) internal.
+TEST_P(StoredSelectionTest, TheDevicesSelectedMeasurementIsTheOneShownAtConnection)
+{
+    const SelectionCase& c = GetParam();
+    Make(1026);
+    nvrTag = kSelectedMeasurementTag;
+    nvrValue = c.stored;
+    SelectionEvents events(*hardware);
+    events.inUse = c.inUse;
+    NorvaSensor* probe = Connect();
+    ASSERT_NE(probe, nullptr);
+    ASSERT_EQ(probe->GetSensorId(), kIonProbe);
+    QVector<int> shown;
+    int defaults = 0;
+    for (int id : {2, 3, 4}) {
+        NorvaMeasurement* measurement = probe->FindMeasurementById(id);
+        ASSERT_NE(measurement, nullptr);
+        if (measurement->IsSwitchedOn() && !measurement->IsInternal())
+            shown.append(id);
+        if (c.defaultId >= 0 && measurement->IsDefaultMeas()) {
+            ++defaults;
+            EXPECT_EQ(id, c.defaultId);
+        }
+    }
+    EXPECT_EQ(shown, c.shown);
+    if (c.defaultId >= 0)
+        EXPECT_EQ(defaults, 1);
+    EXPECT_EQ(events.queries, c.queries);
+    EXPECT_EQ(events.removed, c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, StoredSelectionTest,
+    ::testing::Values(
+        SelectionCase{"AnotherOne", 3, -1, {3}, 3, 6, {"2", "4"}},
+        SelectionCase{"AnotherOneWhileTheShownIsInUse", 3, 2, {3}, 3, 6, {"2k", "4"}},
+        SelectionCase{"TheShownOne", 2, -1, {2}, -1, 6, {"3", "4"}},
+        SelectionCase{"UnknownIdShowsTheFirst", 9, -1, {2}, -1, 6, {"2", "3", "4", "2"}},
+        SelectionCase{"NothingStored", -1, -1, {2}, -1, 0, {}}),
+    [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
