@@ -171,6 +171,7 @@ public:
 
 private:
     friend class BLELoggedData;
+    friend class BLERunPreparation;
     friend class BLESensorPort;
     friend class BLESensorReconciler;
     friend class BLEStoredCalibrations;

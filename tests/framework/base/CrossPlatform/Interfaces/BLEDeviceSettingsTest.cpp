@@ -1,6 +1,7 @@
 // What a wireless sensor keeps of its own settings and what it is told
 // before a run, over the emulated sensor: the measurement an ion probe's
-// device keeps as selected comes back at connection.
+// device keeps as selected comes back at connection, and a plug-in sensor's
+// zero, own rate and gain reach its port before a run.
 #include "SensorModelFixture.h"
 
 #include "Hardware/NorvaMeasurement.h"
@@ -110,6 +111,19 @@ class StoredSelectionTest : public WirelessSettingsTest, public ::testing::WithP
 {
 };
 
+// What a plug-in sensor's port is sent (read count, then the bytes written),
+// as hex, before a run at its default period.
+struct PortSetupCase
+{
+    const char* name;
+    int sensorId;
+    QStringList portWrites;
+};
+
+class PortSetupTest : public WirelessSettingsTest, public ::testing::WithParamInterface<PortSetupCase>
+{
+};
+
 } // namespace
 
 // The probe's datasheet shows Nitrate (2) and keeps Ammonium (3) and Chloride
@@ -153,3 +167,30 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"UnknownIdShowsTheFirst", 9, -1, {2}, -1, 6, {"2", "3", "4", "2"}},
         SelectionCase{"NothingStored", -1, -1, {2}, -1, 0, {}}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+
+// 2103 is a group-6 plug-in sensor at 10 Hz that zeroes on start, selects
+// its measurement rate itself and runs at gain 10; 2101 does none of it.
+TEST_P(PortSetupTest, APlugInSensorsZeroRateAndGainReachItsPortBeforeARun)
+{
+    Make(1024);
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor->GetName()));
+    ASSERT_TRUE(wireless->AddSensor({wireless->GetChannel(0)}, GetParam().sensorId, false, false));
+    const int before = sensor->GetSentOn(NorvaBLEDriver::CharacteristicId(1, 2)).size();
+    ASSERT_TRUE(wireless->PrepareSampling());
+    QStringList writes;
+    const auto sent = sensor->GetSentOn(NorvaBLEDriver::CharacteristicId(1, 2));
+    for (int i = before; i < sent.size(); ++i) {
+        const QByteArray& bytes = sent[i].bytes;
+        // Command 15 carries a port transfer: the count to read, then the
+        // bytes written; the trigger's own port block is not asked about.
+        if (bytes.size() > 2 && quint8(bytes[0]) == 15 && (bytes[2] == 0x41 || bytes[2] == 0x09))
+            writes.append(QString::fromLatin1(bytes.mid(1).toHex()));
+    }
+    EXPECT_EQ(writes, GetParam().portWrites);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sensors, PortSetupTest,
+    ::testing::Values(PortSetupCase{"GainSwitchingRateSelecting", 2103, {"004105000000", "00410a000000", "00090a"}},
+                      PortSetupCase{"Plain", 2101, {}}),
+    [](const ::testing::TestParamInfo<PortSetupCase>& info) { return std::string(info.param.name); });
