@@ -18,6 +18,7 @@
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
+#include "Interfaces/BLEAccessoryOutput.h"
 #include "Interfaces/BLEDeclination.h"
 #include "Interfaces/BLELoggedData.h"
 #include "Interfaces/BLERunPreparation.h"
@@ -337,6 +338,7 @@ void BLEInterface::PollForConnections()
         }
         return;
     }
+    BLEAccessoryOutput(*this).Poll();
     if (!m_connected && m_driver) {
         IBLEDevice* device = m_driver->GetDevice();
         m_connected = device && device->Connect(kConnectTimeoutMs);
@@ -553,9 +555,7 @@ bool BLEInterface::ApplyOutputEnabled(Zuzer::IOutput* output)
 
 bool BLEInterface::ApplyOutputDCVoltage(Zuzer::IOutput* output)
 {
-    // The accessory's output is not driven by this interface yet.
-    Q_UNUSED(output);
-    return false;
+    return BLEAccessoryOutput(*this).ApplyDCVoltage(output);
 }
 
 // ---- what the collaborators do ----

@@ -1,18 +1,24 @@
 // What a wireless sensor keeps of its own settings and what it is told
 // before a run, over the emulated sensor: the measurement an ion probe's
 // device keeps as selected comes back at connection, and a plug-in sensor's
-// zero, own rate and gain reach its port before a run.
+// zero, own rate and gain reach its port before a run, and a cart's fan
+// comes and goes as an output.
 #include "SensorModelFixture.h"
 
 #include "Hardware/NorvaMeasurement.h"
 #include "HardwareInterfaces/MeasurementQueryEventArgs.h"
 #include "HardwareInterfaces/MeasurementRemovedEventArgs.h"
+#include "Hardware/NorvaOutput.h"
+#include "HardwareInterfaces/OutputChangedEventArgs.h"
+#include "HardwareInterfaces/OutputQueryEventArgs.h"
+#include "Interfaces/BLEAccessoryOutput.h"
 #include "Interfaces/BLEInterface.h"
 #include "Transports/NorvaBLEDriver.h"
 #include "emulators/WirelessSensorEmulator.h"
 #include "fakes/ScopedDatasheetSet.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -124,6 +130,67 @@ class PortSetupTest : public WirelessSettingsTest, public ::testing::WithParamIn
 {
 };
 
+// The manager's output events, in order, and the answer a user gives when
+// asked whether an output may go.
+struct FanEvents : ZEventHandlerHost
+{
+    explicit FanEvents(NorvaHardware& hardware)
+    {
+        hardware.OutputAttached.AddHandler(MakeDelegate(this, &FanEvents::OnAttached));
+        hardware.OutputConnected.AddHandler(MakeDelegate(this, &FanEvents::OnConnected));
+        hardware.OutputDisconnected.AddHandler(MakeDelegate(this, &FanEvents::OnDisconnected));
+        hardware.OutputDetached.AddHandler(MakeDelegate(this, &FanEvents::OnDetached));
+        hardware.OutputQuery.AddHandler(MakeDelegate(this, &FanEvents::OnQuery));
+    }
+    void OnAttached(Zuzer::IOutput& output, Zuzer::OutputChangedEventArgs&) { seen << "attached " + output.GetName(); }
+    void OnConnected(Zuzer::IOutput&, Zuzer::OutputChangedEventArgs&) { seen << "connected"; }
+    void OnDisconnected(Zuzer::IOutput&, Zuzer::OutputChangedEventArgs&) { seen << "disconnected"; }
+    void OnDetached(Zuzer::IOutput&, Zuzer::OutputChangedEventArgs&) { seen << "detached"; }
+    void OnQuery(Zuzer::IZuzer&, Zuzer::OutputQueryEventArgs& args)
+    {
+        seen << "query";
+        args.SetAnswer(mayGo);
+    }
+    QStringList Take()
+    {
+        QStringList taken = seen;
+        seen.clear();
+        return taken;
+    }
+    QStringList seen;
+    bool mayGo = true;
+};
+
+constexpr int kAccessoryCommand = 42;
+
+// A wireless cart whose accessory port holds a fan.
+class FanTest : public WirelessSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        WirelessSettingsTest::SetUp();
+        Make(1029);
+        hardware->SetInterfaceStringLookup(
+            [](const QString& key) { return key == QLatin1String("DeftFanAccessory") ? QStringLiteral("Fan") : key; });
+        sensor->SetReply(kAccessoryCommand, {0, QByteArray::fromHex("a5010000")});
+    }
+    QVector<QByteArray> AccessoryCommands() const
+    {
+        QVector<QByteArray> payloads;
+        for (const auto& sent : sensor->GetSentOn(NorvaBLEDriver::CharacteristicId(0, 2))) {
+            if (!sent.bytes.isEmpty() && quint8(sent.bytes[0]) == kAccessoryCommand)
+                payloads.append(sent.bytes.mid(1));
+        }
+        return payloads;
+    }
+    NorvaOutput* Fan() const
+    {
+        const QVector<Zuzer::IOutput*> outputs = wireless->GetOutputs();
+        return outputs.size() == 1 ? dynamic_cast<NorvaOutput*>(outputs[0]) : nullptr;
+    }
+};
+
 } // namespace
 
 // The probe's datasheet shows Nitrate (2) and keeps Ammonium (3) and Chloride
@@ -194,3 +261,79 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PortSetupCase{"GainSwitchingRateSelecting", 2103, {"004105000000", "00410a000000", "00090a"}},
                       PortSetupCase{"Plain", 2101, {}}),
     [](const ::testing::TestParamInfo<PortSetupCase>& info) { return std::string(info.param.name); });
+
+TEST(BLEAccessoryLevelTest, TheLevelIsAWholeNumberWithinAHundredAndZeroWhileOff)
+{
+    const struct
+    {
+        bool enabled;
+        double value;
+        int level;
+    } cases[] = {{true, 42.9, 42}, {true, -42.9, -42}, {true, 150.0, 100}, {true, -1e9, -100},
+                 {false, 80.0, 0},  {true, std::nan(""), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BLEAccessoryOutput::LevelFor(c.enabled, c.value), c.level) << c.value << (c.enabled ? " on" : " off");
+}
+
+TEST_F(FanTest, AnAttachedFanBecomesAConnectedOutputOnceAndItsLevelGoesToTheDevice)
+{
+    FanEvents events(*hardware);
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor->GetName()));
+    wireless->PollForConnections();
+    NorvaOutput* fan = Fan();
+    ASSERT_NE(fan, nullptr);
+    EXPECT_EQ(fan->GetOutputType(), BLEAccessoryOutput::kOutputType);
+    EXPECT_EQ(events.Take(), (QStringList{"attached Fan", "connected"}));
+    EXPECT_EQ(AccessoryCommands().value(0).toHex(), QByteArray("a5000000"));
+    wireless->PollForConnections();
+    EXPECT_TRUE(events.Take().isEmpty()) << "reported once";
+    EXPECT_EQ(Fan(), fan);
+
+    // Switched off, the device is told 0.
+    EXPECT_TRUE(wireless->ApplyOutputDCVoltage(fan));
+    EXPECT_EQ(AccessoryCommands().last().toHex(), QByteArray("a600"));
+}
+
+TEST_F(FanTest, ARemovedFanGoesUnlessItsOutputIsStillInUse)
+{
+    FanEvents events(*hardware);
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor->GetName()));
+    wireless->PollForConnections();
+    NorvaOutput* fan = Fan();
+    ASSERT_NE(fan, nullptr);
+    events.Take();
+
+    // A user still holds it: it stays, disconnected.
+    events.mayGo = false;
+    wireless->OnAccessoryDetect(false);
+    wireless->PollForConnections();
+    EXPECT_EQ(events.Take(), (QStringList{"disconnected", "query"}));
+    EXPECT_EQ(Fan(), fan);
+    wireless->PollForConnections();
+    EXPECT_TRUE(events.Take().isEmpty());
+
+    // Back again: the same output connects, nothing new is attached.
+    wireless->OnAccessoryDetect(true);
+    wireless->PollForConnections();
+    EXPECT_EQ(events.Take(), (QStringList{"connected"}));
+    EXPECT_EQ(Fan(), fan);
+
+    // Gone with nobody holding it: the output and its channel go.
+    events.mayGo = true;
+    const int channels = wireless->GetChannelCount();
+    wireless->OnAccessoryDetect(false);
+    wireless->PollForConnections();
+    EXPECT_EQ(events.Take(), (QStringList{"disconnected", "query", "detached"}));
+    EXPECT_EQ(Fan(), nullptr);
+    EXPECT_EQ(wireless->GetChannelCount(), channels - 1);
+}
+
+TEST_F(FanTest, ACartWithoutAFanGetsNoOutput)
+{
+    sensor->SetReply(kAccessoryCommand, {0, QByteArray::fromHex("a5000000")});
+    FanEvents events(*hardware);
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor->GetName()));
+    wireless->PollForConnections();
+    EXPECT_EQ(Fan(), nullptr);
+    EXPECT_TRUE(events.Take().isEmpty());
+}
