@@ -191,6 +191,28 @@ TEST_F(DeviceListTest, AnInterfaceIsOfferedAnUnusedUsbDeviceOfItsType)
     EXPECT_EQ(entries[0].interfaceType, ZData::Dynamo);
 }
 
+// The wireless link's own list: a link on the USB cable not yet taken
+// (product 11), then the classic devices whose names are links', then the
+// Bluetooth LE records.
+TEST_F(DeviceListTest, TheWirelessLinkIsOfferedItsUnusedCableThenTheLinksFoundByName)
+{
+    FakeNorvaInterface* link = Add(ZData::Skytether2);
+    ASSERT_NE(link, nullptr);
+    hardware->SetString3(QStringLiteral("Link on USB"));
+    classic = {{QStringLiteral("Skytether 0123456"), true, false}, {QStringLiteral("Headphones"), true, true}};
+    bridge.records = {Record("Cart", ZData::Rollerkit)};
+    usbDevices->Plug(std::make_unique<FakeUsbDevice>(11));
+    usbDevices->UpdateDevices(nullptr);
+    QVector<Zuzer::DeviceEntry> entries;
+    hardware->GetAvailableDevices(link, entries);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].name, QStringLiteral("Link on USB"));
+    EXPECT_EQ(entries[0].interfaceType, ZData::Skytether2);
+    EXPECT_EQ(entries[1].name, QStringLiteral("Skytether 0123456"));
+    EXPECT_EQ(entries[1].interfaceType, ZData::Skytether2);
+    EXPECT_EQ(entries[2].interfaceType, ZData::Rollerkit);
+}
+
 TEST_F(DeviceListTest, ScanningFallsBackToTheBridgeWhenTheDongleFails)
 {
     EXPECT_TRUE(hardware->StartWirelessScan());
