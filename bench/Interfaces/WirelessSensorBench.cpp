@@ -8,9 +8,9 @@
 // model read once, on a synthetic degree-12 coefficient file.
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "HardwareInterfaces/ZNewDataEventArgs.h"
@@ -38,7 +38,10 @@ constexpr double kPollSeconds = 0.05;
 // Counts the position pairs the polls yield.
 struct PositionCount : ZEventHandlerHost
 {
-    void OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& args) { pairs += args.GetRecordCount(); }
+    void OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& args)
+    {
+        pairs += args.GetRecordCount();
+    }
     qint64 pairs = 0;
 };
 
@@ -71,7 +74,8 @@ struct WirelessRig
             measurement->ConfigureSampleBuffer(NorvaHardware::kSampleBufferPairs, true);
         if (NorvaMeasurement* position = sensor->FindMeasurementById(1))
             position->NewData.AddHandler(MakeDelegate(&positions, &PositionCount::OnNewData));
-        ready = period > 0.0 && wireless->PrepareSampling() && wireless->StartSampling(INorvaInterface::kNoStartCode);
+        ready = period > 0.0 && wireless->PrepareSampling() &&
+                wireless->StartSampling(INorvaInterface::kNoStartCode);
     }
     ~WirelessRig()
     {
@@ -148,7 +152,8 @@ void BM_WirelessSensorDecodeAlone(benchmark::State& state)
             records.append(char((half >> 8) & 0xFF));
         }
         state.ResumeTiming();
-        rig.sensor->ProcessSampleData(reinterpret_cast<const quint8*>(records.constData()), records.size(), false);
+        rig.sensor->ProcessSampleData(reinterpret_cast<const quint8*>(records.constData()), records.size(),
+                                      false);
     }
     state.counters["period_ms"] = rig.period * 1000.0;
     state.counters["pairs/poll"] = double(rig.positions.pairs) / double(std::max(round, 1));
@@ -167,8 +172,8 @@ struct CoefficientFile
                 text += QByteArray::number(n) + " " + QByteArray::number(m) + " " +
                         QByteArray::number(-29000.0 / (n * n) + 37.0 * m, 'f', 1) + " " +
                         QByteArray::number(m == 0 ? 0.0 : 4500.0 / (n * n) - 11.0 * m, 'f', 1) + " " +
-                        QByteArray::number(0.1 * m - 0.5, 'f', 1) + " " + QByteArray::number(0.3 - 0.05 * n, 'f', 2) +
-                        "\n";
+                        QByteArray::number(0.1 * m - 0.5, 'f', 1) + " " +
+                        QByteArray::number(0.3 - 0.05 * n, 'f', 2) + "\n";
         }
         text += "999999999999999999999999999999999999999999999999\n";
         path = QFile::encodeName(dir.path() + QStringLiteral("/WMM.COF"));

@@ -215,7 +215,8 @@ void NorvaSamplingRun::HandleTrigger()
 {
     const auto raise =
         [this](ZEvent<Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&> Zuzer::IDataStreamProvider::*event) {
-            for (INorvaMeasurement* measurement : m_hardware.m_placement.Census().CollectMeasurements(false)) {
+            for (INorvaMeasurement* measurement :
+                 m_hardware.m_placement.Census().CollectMeasurements(false)) {
                 Zuzer::IDataStreamProvider* stream = measurement->GetDataStreamProvider();
                 if (stream && measurement->IsSwitchedOn()) {
                     RaiseOrHold([this, event, stream, measurement] {

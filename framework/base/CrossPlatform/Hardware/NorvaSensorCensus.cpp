@@ -45,7 +45,8 @@ bool IsNotDigital(const Zuzer::ISensor& sensor)
 
 } // namespace
 
-NorvaSensorCensus::NorvaSensorCensus(const NorvaSensorPlacement& placement, const NorvaInterfaceRoster& roster)
+NorvaSensorCensus::NorvaSensorCensus(const NorvaSensorPlacement& placement,
+                                     const NorvaInterfaceRoster& roster)
     : m_placement(placement), m_roster(roster)
 {
 }
@@ -149,9 +150,8 @@ QVector<Zuzer::IMeasurement*> NorvaSensorCensus::GetAllMeasurements() const
     return measurements;
 }
 
-
 bool NorvaSensorCensus::GetPhotogateSpacing(const Zuzer::InterfaceChannelCollection& channels,
-                                               int datasheetId, int measurementId, double* spacing) const
+                                            int datasheetId, int measurementId, double* spacing) const
 {
     // True: the spacing was left as it was.
     INorvaDigitalAdapter* ports = m_roster.ExistingAdapterPorts();

@@ -122,7 +122,8 @@ bool BLERunPreparation::PrepareChannel(int position, NorvaSensor& sensor)
 NorvaSensor* BLERunPreparation::FollowedSensor(const NorvaSensor& adapter) const
 {
     INorvaInterfaceHost* host = m_owner.GetHost();
-    auto* digital = host ? dynamic_cast<INorvaDigitalAdapter*>(host->GetDigitalAdapterInterface(false)) : nullptr;
+    auto* digital =
+        host ? dynamic_cast<INorvaDigitalAdapter*>(host->GetDigitalAdapterInterface(false)) : nullptr;
     if (!digital)
         return nullptr;
     const Zuzer::InterfaceChannelCollection inputs = digital->GetAdapterChannels(&adapter);
@@ -132,8 +133,8 @@ NorvaSensor* BLERunPreparation::FollowedSensor(const NorvaSensor& adapter) const
     if (!followed)
         return nullptr;
     const int id = followed->GetSensorId();
-    const bool rotary =
-        std::find(std::begin(kRotaryMotionSensors), std::end(kRotaryMotionSensors), id) != std::end(kRotaryMotionSensors);
+    const bool rotary = std::find(std::begin(kRotaryMotionSensors), std::end(kRotaryMotionSensors), id) !=
+                        std::end(kRotaryMotionSensors);
     return followed->NeedsSettleDelay() || rotary ? followed : nullptr;
 }
 

@@ -330,7 +330,8 @@ void BLEStoredCalibrations::RestoreSelectedMeasurement()
             // The selected one is announced; one that goes is kept while a
             // user still needs it.
             const bool announceOrKeep = selected || !query.GetAnswer();
-            sensor->SetMeasurementState(measurement->GetID(), selected, selected, announceOrKeep, announceOrKeep);
+            sensor->SetMeasurementState(measurement->GetID(), selected, selected, announceOrKeep,
+                                        announceOrKeep);
         }
     }
     if (!anySelected && !ise.empty()) {

@@ -199,7 +199,8 @@ TEST_F(DeviceListTest, TheWirelessLinkIsOfferedItsUnusedCableThenTheLinksFoundBy
     FakeNorvaInterface* link = Add(ZData::Skytether2);
     ASSERT_NE(link, nullptr);
     hardware->SetString3(QStringLiteral("Link on USB"));
-    classic = {{QStringLiteral("Skytether 0123456"), true, false}, {QStringLiteral("Headphones"), true, true}};
+    classic = {{QStringLiteral("Skytether 0123456"), true, false},
+               {QStringLiteral("Headphones"), true, true}};
     bridge.records = {Record("Cart", ZData::Rollerkit)};
     usbDevices->Plug(std::make_unique<FakeUsbDevice>(11));
     usbDevices->UpdateDevices(nullptr);

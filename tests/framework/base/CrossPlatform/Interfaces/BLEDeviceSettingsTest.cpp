@@ -6,9 +6,9 @@
 #include "SensorModelFixture.h"
 
 #include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaOutput.h"
 #include "HardwareInterfaces/MeasurementQueryEventArgs.h"
 #include "HardwareInterfaces/MeasurementRemovedEventArgs.h"
-#include "Hardware/NorvaOutput.h"
 #include "HardwareInterfaces/OutputChangedEventArgs.h"
 #include "HardwareInterfaces/OutputQueryEventArgs.h"
 #include "Interfaces/BLEAccessoryOutput.h"
@@ -103,8 +103,8 @@ struct SelectionEvents : ZEventHandlerHost
 struct SelectionCase
 {
     const char* name;
-    int stored;    // -1: the device cannot say
-    int inUse;     // the measurement a user still needs
+    int stored; // -1: the device cannot say
+    int inUse;  // the measurement a user still needs
     QVector<int> shown;
     int defaultId; // the one measurement marked default, -1: as the datasheet
     // Each ion measurement is asked about whenever the stored settings are
@@ -142,7 +142,10 @@ struct FanEvents : ZEventHandlerHost
         hardware.OutputDetached.AddHandler(MakeDelegate(this, &FanEvents::OnDetached));
         hardware.OutputQuery.AddHandler(MakeDelegate(this, &FanEvents::OnQuery));
     }
-    void OnAttached(Zuzer::IOutput& output, Zuzer::OutputChangedEventArgs&) { seen << "attached " + output.GetName(); }
+    void OnAttached(Zuzer::IOutput& output, Zuzer::OutputChangedEventArgs&)
+    {
+        seen << "attached " + output.GetName();
+    }
     void OnConnected(Zuzer::IOutput&, Zuzer::OutputChangedEventArgs&) { seen << "connected"; }
     void OnDisconnected(Zuzer::IOutput&, Zuzer::OutputChangedEventArgs&) { seen << "disconnected"; }
     void OnDetached(Zuzer::IOutput&, Zuzer::OutputChangedEventArgs&) { seen << "detached"; }
@@ -171,8 +174,9 @@ protected:
     {
         WirelessSettingsTest::SetUp();
         Make(1029);
-        hardware->SetInterfaceStringLookup(
-            [](const QString& key) { return key == QLatin1String("DeftFanAccessory") ? QStringLiteral("Fan") : key; });
+        hardware->SetInterfaceStringLookup([](const QString& key) {
+            return key == QLatin1String("DeftFanAccessory") ? QStringLiteral("Fan") : key;
+        });
         sensor->SetReply(kAccessoryCommand, {0, QByteArray::fromHex("a5010000")});
     }
     QVector<QByteArray> AccessoryCommands() const
@@ -227,12 +231,11 @@ TEST_P(StoredSelectionTest, TheDevicesSelectedMeasurementIsTheOneShownAtConnecti
 
 INSTANTIATE_TEST_SUITE_P(
     Stored, StoredSelectionTest,
-    ::testing::Values(
-        SelectionCase{"AnotherOne", 3, -1, {3}, 3, 6, {"2", "4"}},
-        SelectionCase{"AnotherOneWhileTheShownIsInUse", 3, 2, {3}, 3, 6, {"2k", "4"}},
-        SelectionCase{"TheShownOne", 2, -1, {2}, -1, 6, {"3", "4"}},
-        SelectionCase{"UnknownIdShowsTheFirst", 9, -1, {2}, -1, 6, {"2", "3", "4", "2"}},
-        SelectionCase{"NothingStored", -1, -1, {2}, -1, 0, {}}),
+    ::testing::Values(SelectionCase{"AnotherOne", 3, -1, {3}, 3, 6, {"2", "4"}},
+                      SelectionCase{"AnotherOneWhileTheShownIsInUse", 3, 2, {3}, 3, 6, {"2k", "4"}},
+                      SelectionCase{"TheShownOne", 2, -1, {2}, -1, 6, {"3", "4"}},
+                      SelectionCase{"UnknownIdShowsTheFirst", 9, -1, {2}, -1, 6, {"2", "3", "4", "2"}},
+                      SelectionCase{"NothingStored", -1, -1, {2}, -1, 0, {}}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
 
 // 2103 is a group-6 plug-in sensor at 10 Hz that zeroes on start, selects
@@ -256,11 +259,14 @@ TEST_P(PortSetupTest, APlugInSensorsZeroRateAndGainReachItsPortBeforeARun)
     EXPECT_EQ(writes, GetParam().portWrites);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sensors, PortSetupTest,
-    ::testing::Values(PortSetupCase{"GainSwitchingRateSelecting", 2103, {"004105000000", "00410a000000", "00090a"}},
-                      PortSetupCase{"Plain", 2101, {}}),
-    [](const ::testing::TestParamInfo<PortSetupCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sensors, PortSetupTest,
+                         ::testing::Values(PortSetupCase{"GainSwitchingRateSelecting",
+                                                         2103,
+                                                         {"004105000000", "00410a000000", "00090a"}},
+                                           PortSetupCase{"Plain", 2101, {}}),
+                         [](const ::testing::TestParamInfo<PortSetupCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(BLEAccessoryLevelTest, TheLevelIsAWholeNumberWithinAHundredAndZeroWhileOff)
 {
@@ -269,10 +275,11 @@ TEST(BLEAccessoryLevelTest, TheLevelIsAWholeNumberWithinAHundredAndZeroWhileOff)
         bool enabled;
         double value;
         int level;
-    } cases[] = {{true, 42.9, 42}, {true, -42.9, -42}, {true, 150.0, 100}, {true, -1e9, -100},
-                 {false, 80.0, 0},  {true, std::nan(""), 0}};
+    } cases[] = {{true, 42.9, 42},   {true, -42.9, -42}, {true, 150.0, 100},
+                 {true, -1e9, -100}, {false, 80.0, 0},   {true, std::nan(""), 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(BLEAccessoryOutput::LevelFor(c.enabled, c.value), c.level) << c.value << (c.enabled ? " on" : " off");
+        EXPECT_EQ(BLEAccessoryOutput::LevelFor(c.enabled, c.value), c.level)
+            << c.value << (c.enabled ? " on" : " off");
 }
 
 TEST_F(FanTest, AnAttachedFanBecomesAConnectedOutputOnceAndItsLevelGoesToTheDevice)

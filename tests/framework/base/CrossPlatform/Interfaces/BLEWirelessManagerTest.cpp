@@ -51,7 +51,8 @@ protected:
                 return name == sensor.GetName() ? &sensor : nullptr;
             });
         });
-        wireless = dynamic_cast<BLEInterface*>(hardware->GetOrCreateInterface(kRhythmMotionType, 0, sensor.GetName()));
+        wireless = dynamic_cast<BLEInterface*>(
+            hardware->GetOrCreateInterface(kRhythmMotionType, 0, sensor.GetName()));
     }
     void TearDown() override
     {
@@ -104,7 +105,8 @@ struct SensorKeepAliveCase
     int pings;
 };
 
-class SensorKeepAliveTest : public WirelessRhythmTest, public ::testing::WithParamInterface<SensorKeepAliveCase>
+class SensorKeepAliveTest : public WirelessRhythmTest,
+                            public ::testing::WithParamInterface<SensorKeepAliveCase>
 {
 };
 
