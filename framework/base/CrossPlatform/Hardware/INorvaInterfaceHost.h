@@ -72,6 +72,8 @@ public:
     // The names a connection shows: a local USB connection, and none.
     virtual QString GetLocalUsbLabel() const = 0;
     virtual QString GetNoConnectionLabel() const = 0;
+    // The localised interface text of the key (an accessory output's name).
+    virtual QString GetInterfaceString(const QString& key) const = 0;
     // The document being opened asks before a detected sensor replaces a
     // configured one; and drops digital sensors that want a place.
     virtual bool IsAskBeforeReplace() const = 0;

@@ -14,6 +14,7 @@
 #include "Transports/BLESocketScanner.h"
 #include "Transports/BTScannerAccess.h"
 #include "Transports/IBTScanner.h"
+#include "Transports/NorvaBLEDriver.h"
 #include "Transports/SerialPortDirectory.h"
 #include "Transports/SkytetherUsbDriverMgr.h"
 #include "Transports/UsbDriver.h"
@@ -23,6 +24,21 @@ namespace {
 
 // At most this many devices are connected again in one rescan.
 constexpr int kReattachPerPass = 2;
+
+// What the sensor's driver reports of its log; a sensor that does not answer
+// counts as holding nothing.
+NorvaDeviceList::LogStatus ReadDriverLogStatus(NorvaBLEDriver& driver)
+{
+    NorvaBLEDriver::LogStatus reported;
+    NorvaDeviceList::LogStatus status;
+    if (!driver.GetLogStatus(reported))
+        return status;
+    status.logging = reported.logging;
+    status.offerDownload = reported.offerDownload;
+    status.loggedCount = reported.count;
+    status.memorySize = reported.memory;
+    return status;
+}
 
 bool IsLinkActive(UsbDriverMgrSet& managers, const QString& name)
 {
@@ -155,8 +171,8 @@ bool NorvaDeviceList::ConnectAndHarvestQuery(Zuzer::IInterface* hardwareInterfac
 {
     INorvaInterface* wireless = m_hardware.m_roster.FindOwned(hardwareInterface);
     LogStatus status;
-    if (wireless && wireless->GetBLEDriver() && m_logStatus)
-        status = m_logStatus(*wireless);
+    if (wireless && wireless->GetBLEDriver())
+        status = m_logStatus ? m_logStatus(*wireless) : ReadDriverLogStatus(*wireless->GetBLEDriver());
     if (IsShiftDown())
         status.offerDownload = true;
     if (!status.logging && (status.loggedCount == 0 || !status.offerDownload)) {
@@ -191,6 +207,24 @@ int NorvaDeviceList::ReattachBLEDevices()
             break;
     }
     return connected;
+}
+
+// ---- sleep ----
+
+void NorvaDeviceList::SleepScanners()
+{
+    if (IBLEScanner* bridge = GetBridgeScanner(false))
+        bridge->Sleep();
+    if (IBLEScanner* dongle = GetDongleScanner(false))
+        dongle->Sleep();
+}
+
+void NorvaDeviceList::WakeScanners()
+{
+    if (IBLEScanner* bridge = GetBridgeScanner(false))
+        bridge->Resume();
+    if (IBLEScanner* dongle = GetDongleScanner(false))
+        dongle->Resume();
 }
 
 // ---- the layers around it ----

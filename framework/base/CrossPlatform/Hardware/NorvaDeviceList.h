@@ -53,6 +53,10 @@ public:
     // Connects at most two connected Bluetooth LE devices that have a listed
     // interface waiting for them; returns how many it connected.
     int ReattachBLEDevices();
+    // The bridge's and the dongle's scanners sleep while the computer does,
+    // and wake with it; only scanners that exist are told (none is made).
+    void SleepScanners();
+    void WakeScanners();
 
     // ---- what stands in for the layers around it ----
     // The computer's serial ports (empty: the system's).
@@ -62,7 +66,7 @@ public:
     void SetBLEScanners(IBLEScanner* bridge, IBLEScanner* dongle);
     // The keyboard asked for the Shift key (null: the window system's).
     void SetKeyboardState(std::unique_ptr<IKeyboardState> keyboard);
-    // Reads a wireless sensor's logging state (empty: nothing logged).
+    // Reads a wireless sensor's logging state (empty: its driver's report).
     void SetLogStatusReader(LogStatusReader reader);
 
 private:

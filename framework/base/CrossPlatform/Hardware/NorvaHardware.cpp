@@ -379,11 +379,7 @@ void NorvaHardware::Suspend()
         return;
     StopSampling(false, false);
     m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ReservedHook(); });
-    // Only scanners that exist can be scanning: none is made here.
-    if (BLESocketScanner::HasInstance())
-        BLESocketScanner::Instance()->Sleep();
-    if (BLEDScanner::HasInstance())
-        BLEDScanner::Instance()->Sleep();
+    m_deviceList.SleepScanners();
     if (m_timerMode && m_rescanTimer && m_pollTimer) {
         m_rescanTimer->Stop();
         m_rescanTimer->SetInterval(kSuspendedRescanIntervalMs);
@@ -399,10 +395,7 @@ void NorvaHardware::Resume()
     if (!IsSuspended())
         return;
     m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ResetSampleState(); });
-    if (BLESocketScanner::HasInstance())
-        BLESocketScanner::Instance()->Resume();
-    if (BLEDScanner::HasInstance())
-        BLEDScanner::Instance()->Resume();
+    m_deviceList.WakeScanners();
     if (m_suspension.Resume(GetNowMs()))
         RaiseSuspendEnded();
     m_suspension.Finish();
@@ -979,42 +972,42 @@ Zuzer::ISensor* NorvaHardware::CreateSensorFromElement(const QDomElement& elemen
 
 QVector<Zuzer::ISensor*> NorvaHardware::GetAllSensors() const
 {
-    return m_placement.GetAllSensors();
+    return m_placement.Census().GetAllSensors();
 }
 
 bool NorvaHardware::AreAllSensorsOff() const
 {
-    return m_placement.AreAllSensorsOff();
+    return m_placement.Census().AreAllSensorsOff();
 }
 
 QVector<Zuzer::ISensor*> NorvaHardware::GetChannelSensors() const
 {
-    return m_placement.GetChannelSensors();
+    return m_placement.Census().GetChannelSensors();
 }
 
 QVector<Zuzer::ISensor*> NorvaHardware::GetAvailableChannelSensors() const
 {
-    return m_placement.GetAvailableChannelSensors();
+    return m_placement.Census().GetAvailableChannelSensors();
 }
 
 QVector<Zuzer::ISensor*> NorvaHardware::GetNonDigitalChannelSensors() const
 {
-    return m_placement.GetNonDigitalChannelSensors();
+    return m_placement.Census().GetNonDigitalChannelSensors();
 }
 
 QVector<Zuzer::ISensor*> NorvaHardware::GetNonDigitalSensors() const
 {
-    return m_placement.GetNonDigitalSensors();
+    return m_placement.Census().GetNonDigitalSensors();
 }
 
 QVector<Zuzer::ISensor*> NorvaHardware::GetAnalogSensors() const
 {
-    return m_placement.GetAnalogSensors();
+    return m_placement.Census().GetAnalogSensors();
 }
 
 QVector<Zuzer::ISensor*> NorvaHardware::GetUnattachedSensors() const
 {
-    return m_placement.GetUnattachedSensors();
+    return m_placement.Census().GetUnattachedSensors();
 }
 
 int NorvaHardware::IndexOfSensor(const INorvaSensor* sensor) const
@@ -1024,22 +1017,22 @@ int NorvaHardware::IndexOfSensor(const INorvaSensor* sensor) const
 
 Zuzer::ISensor* NorvaHardware::FindSensorById(int sensorId) const
 {
-    return m_placement.FindSensorById(sensorId);
+    return m_placement.Census().FindSensorById(sensorId);
 }
 
 Zuzer::ISensor* NorvaHardware::FindSensorByEUID(const QUuid& euid) const
 {
-    return m_placement.FindSensorByEUID(euid);
+    return m_placement.Census().FindSensorByEUID(euid);
 }
 
 Zuzer::IOutput* NorvaHardware::FindOutputByEUID(const QUuid& euid) const
 {
-    return m_placement.FindOutputByEUID(euid);
+    return m_placement.Census().FindOutputByEUID(euid);
 }
 
 QVector<Zuzer::IMeasurement*> NorvaHardware::GetAllMeasurements() const
 {
-    return m_placement.GetAllMeasurements();
+    return m_placement.Census().GetAllMeasurements();
 }
 
 void NorvaHardware::AssignSensorTimeOffsets()
@@ -1119,12 +1112,12 @@ bool NorvaHardware::ReleaseFromDigitalAdapter(Zuzer::ISensor* sensor)
 bool NorvaHardware::GetPhotogateSpacing(const Zuzer::InterfaceChannelCollection& channels, int datasheetId,
                                         int measurementId, double* spacing)
 {
-    return m_placement.GetPhotogateSpacing(channels, datasheetId, measurementId, spacing);
+    return m_placement.Census().GetPhotogateSpacing(channels, datasheetId, measurementId, spacing);
 }
 
 Zuzer::InterfaceChannelCollection NorvaHardware::GetChannelsWithCustomTimer(Zuzer::ICustomTimer* timer) const
 {
-    return m_placement.GetChannelsWithCustomTimer(timer);
+    return m_placement.Census().GetChannelsWithCustomTimer(timer);
 }
 
 bool NorvaHardware::RemoveOutput(Zuzer::IOutput* output, bool keep)
@@ -1245,10 +1238,10 @@ Zuzer::IInterfaceChannel* NorvaHardware::FindChannelById(int channelId) const
 
 QList<double> NorvaHardware::GetSensorValueList() const
 {
-    return m_placement.GetSensorValueList();
+    return m_placement.Census().GetSensorValueList();
 }
 
 bool NorvaHardware::ExportSensorsLoggedData(const QVector<Zuzer::ISensor*>& sensors, bool value)
 {
-    return m_placement.ExportSensorsLoggedData(sensors, value);
+    return m_placement.Census().ExportSensorsLoggedData(sensors, value);
 }

@@ -374,6 +374,9 @@ public:
     // The localised interface strings by key (empty: the hardware resource
     // information's interface texts).
     void SetInterfaceStringLookup(std::function<QString(const QString&)> lookup);
+    // The localised interface text of the key (the key itself when the
+    // tables lack it).
+    QString GetInterfaceString(const QString& key) const;
     // Makes the serial side of a USB-to-serial bridge (empty: bridges get no
     // port).
     void SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator);
@@ -440,8 +443,6 @@ private:
     void LockSampling();
     void UnlockSampling();
     bool HoldsSamplingLock() const;
-
-    QString GetInterfaceString(const QString& key) const;
 
     bool m_initialised = false;
     QList<QString> m_namedEntries;

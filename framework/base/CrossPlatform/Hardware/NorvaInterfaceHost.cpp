@@ -47,6 +47,11 @@ NorvaTriggerState& NorvaInterfaceHost::GetNorvaTriggerState()
     return m_hardware.GetNorvaTriggerState();
 }
 
+QString NorvaInterfaceHost::GetInterfaceString(const QString& key) const
+{
+    return m_hardware.GetInterfaceString(key);
+}
+
 QString NorvaInterfaceHost::GetLocalUsbLabel() const
 {
     return m_hardware.GetString3();

@@ -24,6 +24,7 @@ public:
     NorvaTriggerState& GetNorvaTriggerState() override;
     QString GetLocalUsbLabel() const override;
     QString GetNoConnectionLabel() const override;
+    QString GetInterfaceString(const QString& key) const override;
     bool IsAskBeforeReplace() const override;
     bool IsDiscardUnplaced() const override;
     INorvaSensorHost& GetSensorHost() override;

@@ -44,12 +44,12 @@ Zuzer::ZuzerError::Enum NorvaSamplingRun::Start(bool restarting)
         m_hardware.m_triggerState.SetReconfiguring(true);
 
     const bool triggered = m_hardware.m_triggerState.GetTriggerMeasurement() != nullptr;
-    for (INorvaMeasurement* measurement : m_hardware.m_placement.CollectMeasurements(true))
+    for (INorvaMeasurement* measurement : m_hardware.m_placement.Census().CollectMeasurements(true))
         measurement->ConfigureSampleBuffer(NorvaHardware::kSampleBufferPairs, !triggered);
     if (triggered)
         RaiseOrHold([this] { m_hardware.TriggerArmed.Raise(0); });
     m_hardware.AssignSensorTimeOffsets();
-    if (INorvaSensor* timers = m_hardware.m_placement.GetDigitalEventsSensor())
+    if (INorvaSensor* timers = m_hardware.m_placement.Census().GetDigitalEventsSensor())
         timers->ResetMeasurements();
 
     // The digital adapter is configured first: the interfaces that carry it
@@ -215,7 +215,8 @@ void NorvaSamplingRun::HandleTrigger()
 {
     const auto raise =
         [this](ZEvent<Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&> Zuzer::IDataStreamProvider::*event) {
-            for (INorvaMeasurement* measurement : m_hardware.m_placement.CollectMeasurements(false)) {
+            for (INorvaMeasurement* measurement :
+                 m_hardware.m_placement.Census().CollectMeasurements(false)) {
                 Zuzer::IDataStreamProvider* stream = measurement->GetDataStreamProvider();
                 if (stream && measurement->IsSwitchedOn()) {
                     RaiseOrHold([this, event, stream, measurement] {
@@ -230,7 +231,7 @@ void NorvaSamplingRun::HandleTrigger()
         m_hardware.m_triggerState.SetTimeShifted(true);
         m_triggerHandledAt = m_hardware.GetNowMs();
         raise(&Zuzer::IDataStreamProvider::DataBlockStarting);
-        for (INorvaMeasurement* measurement : m_hardware.m_placement.CollectMeasurements(false))
+        for (INorvaMeasurement* measurement : m_hardware.m_placement.Census().CollectMeasurements(false))
             measurement->ApplyTriggerWindow();
     }
     if (!m_hardware.m_triggerState.IsTimeShifted() || !IsFrameComplete())
@@ -248,7 +249,7 @@ bool NorvaSamplingRun::IsFrameComplete()
 {
     int waiting = 0;
     double longestPeriod = 0.0;
-    for (INorvaSensor* sensor : m_hardware.m_placement.CollectSensors()) {
+    for (INorvaSensor* sensor : m_hardware.m_placement.Census().CollectSensors()) {
         if (sensor->IsReady() && sensor->IsActive() && !sensor->IsFrameComplete()) {
             ++waiting;
             longestPeriod = std::max(longestPeriod, sensor->GetSamplePeriod(true));

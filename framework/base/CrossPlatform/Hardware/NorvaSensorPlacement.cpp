@@ -30,9 +30,6 @@ constexpr int kAccessoryOutputType = 7;
 constexpr int kTwoInputAdapterId = 1129;
 // Any sensor of the Trellis line's first models: 22128 also matches them.
 constexpr int kClassicMotionFamilyId = 22128;
-// The photogates whose gate spacing the adapter knows.
-constexpr int kPhotogateIds[] = {266, 2055};
-constexpr double kDefaultPhotogateSpacing = 0.015;
 
 bool MatchesTakenId(int wanted, int id)
 {
@@ -62,6 +59,11 @@ constexpr double kMaxTimeOffsetStep = 0.5;
 } // namespace
 
 NorvaSensorPlacement::NorvaSensorPlacement(NorvaHardware& hardware) : m_hardware(hardware) {}
+
+NorvaSensorCensus NorvaSensorPlacement::Census() const
+{
+    return NorvaSensorCensus(*this, m_hardware.m_roster);
+}
 
 // ---- the sensors the manager keeps ----
 
@@ -204,134 +206,9 @@ Zuzer::ISensor* NorvaSensorPlacement::CreateSensorFromElement(const QDomElement&
     return sensor;
 }
 
-// ---- sensor queries ----
-
-namespace {
-
-template <class Keep> QVector<Zuzer::ISensor*> SensorsWhere(const QVector<INorvaSensor*>& sensors, Keep keep)
-{
-    QVector<Zuzer::ISensor*> kept;
-    for (INorvaSensor* sensor : sensors) {
-        if (keep(*sensor))
-            kept.append(sensor);
-    }
-    return kept;
-}
-
-bool Always(const Zuzer::ISensor&)
-{
-    return true;
-}
-
-bool IsNotDigital(const Zuzer::ISensor& sensor)
-{
-    return !sensor.IsDigitalAdapterSensor();
-}
-
-} // namespace
-
-QVector<Zuzer::ISensor*> NorvaSensorPlacement::GetAllSensors() const
-{
-    QVector<INorvaSensor*> sensors = CollectSensors();
-    if (INorvaSensor* timers = GetDigitalEventsSensor())
-        sensors.append(timers);
-    return SensorsWhere(sensors, Always);
-}
-
-bool NorvaSensorPlacement::AreAllSensorsOff() const
-{
-    for (const Zuzer::ISensor* sensor : GetAllSensors()) {
-        if (sensor->IsUserTurnedOn())
-            return false;
-    }
-    return true;
-}
-
-QVector<Zuzer::ISensor*> NorvaSensorPlacement::GetChannelSensors() const
-{
-    return SensorsWhere(CollectChannelSensors(), Always);
-}
-
-QVector<Zuzer::ISensor*> NorvaSensorPlacement::GetAvailableChannelSensors() const
-{
-    return SensorsWhere(CollectChannelSensors(),
-                        [](const Zuzer::ISensor& sensor) { return sensor.IsActive(); });
-}
-
-QVector<Zuzer::ISensor*> NorvaSensorPlacement::GetNonDigitalChannelSensors() const
-{
-    return SensorsWhere(CollectChannelSensors(), IsNotDigital);
-}
-
-QVector<Zuzer::ISensor*> NorvaSensorPlacement::GetNonDigitalSensors() const
-{
-    QVector<Zuzer::ISensor*> sensors;
-    for (Zuzer::ISensor* sensor : GetAllSensors()) {
-        if (IsNotDigital(*sensor))
-            sensors.append(sensor);
-    }
-    return sensors;
-}
-
-QVector<Zuzer::ISensor*> NorvaSensorPlacement::GetAnalogSensors() const
-{
-    QVector<Zuzer::ISensor*> sensors;
-    for (Zuzer::ISensor* sensor : GetAllSensors()) {
-        if (IsNotDigital(*sensor) && sensor->IsStreamingSensor())
-            sensors.append(sensor);
-    }
-    return sensors;
-}
-
-QVector<Zuzer::ISensor*> NorvaSensorPlacement::GetUnattachedSensors() const
-{
-    return SensorsWhere(m_unattachedSensors, Always);
-}
-
 int NorvaSensorPlacement::IndexOfSensor(const INorvaSensor* sensor) const
 {
     return m_unattachedSensors.indexOf(const_cast<INorvaSensor*>(sensor));
-}
-
-Zuzer::ISensor* NorvaSensorPlacement::FindSensorById(int sensorId) const
-{
-    if (sensorId == 33002)
-        return m_sensor33002;
-    for (Zuzer::ISensor* sensor : GetAllSensors()) {
-        if (sensor->GetSensorId() == sensorId)
-            return sensor;
-    }
-    return nullptr;
-}
-
-Zuzer::ISensor* NorvaSensorPlacement::FindSensorByEUID(const QUuid& euid) const
-{
-    for (Zuzer::ISensor* sensor : GetAllSensors()) {
-        if (sensor->GetEUID() == euid)
-            return sensor;
-    }
-    return nullptr;
-}
-
-Zuzer::IOutput* NorvaSensorPlacement::FindOutputByEUID(const QUuid& euid) const
-{
-    for (const INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
-        for (Zuzer::IOutput* output : hardwareInterface->GetOutputs()) {
-            if (output && output->GetEUID() == euid)
-                return output;
-        }
-    }
-    return nullptr;
-}
-
-QVector<Zuzer::IMeasurement*> NorvaSensorPlacement::GetAllMeasurements() const
-{
-    QVector<Zuzer::IMeasurement*> measurements;
-    for (const INorvaSensor* sensor : CollectSensors()) {
-        for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements())
-            measurements.append(measurement);
-    }
-    return measurements;
 }
 
 // ---- time offsets of a run ----
@@ -340,8 +217,9 @@ void NorvaSensorPlacement::AssignSensorTimeOffsets()
 {
     // The sensors on channels begin at 0; those that take part in the run
     // are spread over one sample period, at most half a second apart.
-    QVector<INorvaSensor*> sensors = CollectSensors();
-    if (INorvaSensor* timers = GetDigitalEventsSensor())
+    const NorvaSensorCensus census = Census();
+    QVector<INorvaSensor*> sensors = census.CollectSensors();
+    if (INorvaSensor* timers = census.GetDigitalEventsSensor())
         sensors.append(timers);
     QVector<INorvaSensor*> running;
     for (INorvaSensor* sensor : sensors) {
@@ -760,59 +638,6 @@ bool NorvaSensorPlacement::ReleaseFromDigitalAdapter(Zuzer::ISensor* sensor)
     return true;
 }
 
-bool NorvaSensorPlacement::GetPhotogateSpacing(const Zuzer::InterfaceChannelCollection& channels,
-                                               int datasheetId, int measurementId, double* spacing)
-{
-    // True: the spacing was left as it was.
-    INorvaDigitalAdapter* ports = m_hardware.m_roster.ExistingAdapterPorts();
-    if (channels.size() < 2 || !ports)
-        return true;
-    int firstOffset = -1;
-    int secondOffset = -1;
-    INorvaSensor* photogate = ports->FindSensorForChannel(channels[0], &firstOffset);
-    INorvaSensor* second = ports->FindSensorForChannel(channels[1], &secondOffset);
-    if (!photogate || !second || firstOffset != 0 || secondOffset != 1 ||
-        std::find(std::begin(kPhotogateIds), std::end(kPhotogateIds), photogate->GetSensorId()) ==
-            std::end(kPhotogateIds))
-        return true;
-    QDomElement datasheet;
-    if (!DatasheetManager::Instance()->GetSensorDatasheet(datasheetId, datasheet))
-        return true;
-    for (QDomElement measurement = datasheet.firstChildElement(QStringLiteral("Measurement"));
-         !measurement.isNull(); measurement = measurement.nextSiblingElement(QStringLiteral("Measurement"))) {
-        bool numeric = false;
-        const int id = measurement.attribute(QStringLiteral("ID")).toInt(&numeric, 10);
-        if (!numeric || id != measurementId ||
-            measurement.attribute(QStringLiteral("IsPhotogateSpacing")).toInt(nullptr, 10) == 0)
-            continue;
-        double found = kDefaultPhotogateSpacing;
-        ports->ReadDeftGateCal(photogate, &found);
-        if (spacing)
-            *spacing = found;
-        return false;
-    }
-    return true;
-}
-
-Zuzer::InterfaceChannelCollection
-NorvaSensorPlacement::GetChannelsWithCustomTimer(Zuzer::ICustomTimer* timer) const
-{
-    Zuzer::InterfaceChannelCollection channels;
-    if (!timer)
-        return channels;
-    for (const INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
-        for (Zuzer::IInterfaceChannel* listed : hardwareInterface->GetChannels()) {
-            const auto* channel = dynamic_cast<const INorvaInterfaceChannel*>(listed);
-            if (!channel)
-                continue;
-            const QVector<Zuzer::ICustomTimer*> timers = channel->GetCustomTimers();
-            for (int n = int(timers.count(timer)); n > 0; --n)
-                channels.append(listed);
-        }
-    }
-    return channels;
-}
-
 // ---- clearing ----
 
 void NorvaSensorPlacement::DeleteUnattachedSensors()
@@ -940,74 +765,4 @@ void NorvaSensorPlacement::DeleteOwnedSensor(INorvaSensor* sensor, bool removeMe
     if (INorvaDigitalAdapter* ports = m_hardware.m_roster.ExistingAdapterPorts())
         ports->ClearSensorEntry(sensor);
     NorvaPollContext::DeleteWhenRaised(sensor);
-}
-
-// ---- what a run takes part in ----
-
-QVector<INorvaSensor*> NorvaSensorPlacement::CollectChannelSensors() const
-{
-    QVector<INorvaSensor*> sensors;
-    for (const INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
-        QVector<INorvaSensor*> onChannels;
-        hardwareInterface->CollectChannelSensors(onChannels);
-        sensors += onChannels;
-    }
-    return sensors;
-}
-
-QVector<INorvaSensor*> NorvaSensorPlacement::CollectSensors() const
-{
-    return m_unattachedSensors + CollectChannelSensors();
-}
-
-QVector<INorvaMeasurement*> NorvaSensorPlacement::CollectMeasurements(bool withDigitalEvents) const
-{
-    QVector<INorvaSensor*> sensors = CollectSensors();
-    if (withDigitalEvents) {
-        if (INorvaSensor* timers = GetDigitalEventsSensor())
-            sensors.append(timers);
-    }
-    QVector<INorvaMeasurement*> measurements;
-    for (const INorvaSensor* sensor : sensors) {
-        for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements()) {
-            if (auto* driven = dynamic_cast<INorvaMeasurement*>(measurement))
-                measurements.append(driven);
-        }
-    }
-    return measurements;
-}
-
-INorvaSensor* NorvaSensorPlacement::GetDigitalEventsSensor() const
-{
-    const INorvaDigitalInterface* digitalEvents = m_hardware.m_roster.GetExistingDigitalEvents();
-    return digitalEvents ? digitalEvents->GetCustomTimerSensor() : nullptr;
-}
-
-// ---- over all sensors ----
-
-QList<double> NorvaSensorPlacement::GetSensorValueList() const
-{
-    QList<double> values;
-    for (const Zuzer::ISensor* sensor : GetAllSensors()) {
-        for (double value : sensor->GetAuxiliaryList()) {
-            if (!values.contains(value))
-                values.append(value);
-        }
-    }
-    std::sort(values.begin(), values.end());
-    return values;
-}
-
-bool NorvaSensorPlacement::ExportSensorsLoggedData(const QVector<Zuzer::ISensor*>& sensors, bool value) const
-{
-    QVector<Zuzer::IInterface*> exported;
-    for (const Zuzer::ISensor* sensor : sensors) {
-        Zuzer::IInterface* hardwareInterface = sensor ? sensor->GetInterface() : nullptr;
-        if (!hardwareInterface || exported.contains(hardwareInterface))
-            continue;
-        exported.append(hardwareInterface);
-        if (!hardwareInterface->ExportLoggedData(value))
-            return false;
-    }
-    return true;
 }

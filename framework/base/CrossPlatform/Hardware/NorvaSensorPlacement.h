@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Hardware/NorvaSensorCensus.h"
 #include "HardwareInterfaces/IZuzer.h"
 
 #include <QList>
@@ -73,9 +74,6 @@ public:
     INorvaSensor* FindInactiveChannelSensor(int sensorId, int* interfaceIndex, int* channelIndex) const;
     Zuzer::IInterfaceChannel* FreeChannel(int interfaceIndex, int channelIndex);
     bool ReleaseFromDigitalAdapter(Zuzer::ISensor* sensor);
-    bool GetPhotogateSpacing(const Zuzer::InterfaceChannelCollection& channels, int datasheetId,
-                             int measurementId, double* spacing);
-    Zuzer::InterfaceChannelCollection GetChannelsWithCustomTimer(Zuzer::ICustomTimer* timer) const;
     // Takes every sensor off the interface's channels and deletes it once,
     // raising SensorRemoved (after removing its measurements when asked).
     void DeleteChannelSensors(INorvaInterface& hardwareInterface, bool removeMeasurements);
@@ -92,30 +90,10 @@ public:
     void ClearSensor33002();
 
     // ---- queries ----
-    // The sensors on no channel, then interface by interface those on the
-    // channels.
-    QVector<INorvaSensor*> CollectSensors() const;
-    QVector<INorvaSensor*> CollectChannelSensors() const;
-    // The measurements of those sensors (and of the digital event interface's
-    // sensor when asked) that the hardware layer drives.
-    QVector<INorvaMeasurement*> CollectMeasurements(bool withDigitalEvents) const;
-    INorvaSensor* GetDigitalEventsSensor() const;
-    QVector<Zuzer::ISensor*> GetAllSensors() const;
-    bool AreAllSensorsOff() const;
-    QVector<Zuzer::ISensor*> GetChannelSensors() const;
-    QVector<Zuzer::ISensor*> GetAvailableChannelSensors() const;
-    QVector<Zuzer::ISensor*> GetNonDigitalChannelSensors() const;
-    QVector<Zuzer::ISensor*> GetNonDigitalSensors() const;
-    QVector<Zuzer::ISensor*> GetAnalogSensors() const;
-    QVector<Zuzer::ISensor*> GetUnattachedSensors() const;
-    Zuzer::ISensor* FindSensorById(int sensorId) const;
-    Zuzer::ISensor* FindSensorByEUID(const QUuid& euid) const;
-    Zuzer::IOutput* FindOutputByEUID(const QUuid& euid) const;
-    QVector<Zuzer::IMeasurement*> GetAllMeasurements() const;
-    // The values the sensors list, without duplicates, in ascending order.
-    QList<double> GetSensorValueList() const;
-    // Asks each interface of the sensors once; false at the first refusal.
-    bool ExportSensorsLoggedData(const QVector<Zuzer::ISensor*>& sensors, bool value) const;
+    // The queries over all sensors, wherever they are.
+    NorvaSensorCensus Census() const;
+    // Not owned (see the member).
+    INorvaSensor* GetSensor33002() const { return m_sensor33002; }
 
     // ---- runs ----
     void AssignSensorTimeOffsets();

@@ -18,8 +18,10 @@
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
+#include "Interfaces/BLEAccessoryOutput.h"
 #include "Interfaces/BLEDeclination.h"
 #include "Interfaces/BLELoggedData.h"
+#include "Interfaces/BLERunPreparation.h"
 #include "Interfaces/BLESamplingPlan.h"
 #include "Interfaces/BLESensorReconciler.h"
 #include "Interfaces/BLESensorPort.h"
@@ -336,6 +338,7 @@ void BLEInterface::PollForConnections()
         }
         return;
     }
+    BLEAccessoryOutput(*this).Poll();
     if (!m_connected && m_driver) {
         IBLEDevice* device = m_driver->GetDevice();
         m_connected = device && device->Connect(kConnectTimeoutMs);
@@ -458,61 +461,7 @@ double BLEInterface::RoundSamplePeriod(const Zuzer::ISensor* sensor, double peri
 
 bool BLEInterface::PrepareSampling()
 {
-    if (!m_driver)
-        return false;
-    if (m_accessoryChannel > 0)
-        UpdateRunOutputs(m_accessoryChannel, m_accessoryChannel, true);
-    m_anyChannelSampling = false;
-    const int type = GetInterfaceType();
-    for (int i = 0; i < GetChannelCount(); ++i) {
-        NorvaSensor* sensor = SensorOn(i);
-        if (!sensor)
-            continue;
-        if (!sensor->IsActive()) {
-            if (!m_driver->SetSamplePeriod(i, 0, 2, false))
-                return false;
-            continue;
-        }
-        if (sensor->IsDigitalAdapterSensor())
-            sensor->SetSamplePeriod(sensor->GetSamplePeriod(true));
-        m_anyChannelSampling = true;
-        const int recordSize = sensor->GetRecordSize();
-        const double period = sensor->GetSamplePeriod(true);
-        if (sensor->GetZeroOnStart())
-            sensor->PrepareStart();
-        sensor->ResetMeasurements();
-        sensor->SetDecimation(0);
-        if (type == kPortType && !m_driver->SetSampleSize(i, recordSize))
-            return false;
-        const BLESamplingPlan::PeriodSetting setting = BLESamplingPlan::PeriodSettingFor(period);
-        if (setting.decimation > 0) {
-            if (!m_driver->SetSamplePeriod(i, setting.microseconds, recordSize, false))
-                return false;
-            sensor->SetDecimation(setting.decimation);
-        } else {
-            if (!m_driver->SetSamplePeriod(i, setting.microseconds, recordSize, sensor->GetSendResetCmd()))
-                return false;
-            if (!m_driver->SetCompression(i, setting.fast, 0))
-                return false;
-        }
-        if (type == kZeroFlagType || type == kAccessoryType) {
-            if (!m_driver->SendCommand(0, kCommandDevice, Bytes({0x01, sensor->GetZeroOnStart() ? 1 : 0}), kWaitMs))
-                return false;
-        }
-        if (sensor->IsZeroOnRead() && sensor->GetZeroOnStart()) {
-            quint8 discard[kMaxSingleRead];
-            if (type == kPortType)
-                ReadSensorMemoryCommand(i, std::min(recordSize, kMaxSingleRead), discard);
-            else
-                m_driver->ReadOneSample(i, discard, 16);
-        }
-        if (!BLESensorPort(*this).PrepareTrigger(i, sensor, period))
-            return false;
-        if (type != kPortType)
-            ResendRange(i);
-    }
-    m_syncOffset = m_driver->GetTimeSyncOffset();
-    return true;
+    return BLERunPreparation(*this).Prepare();
 }
 
 bool BLEInterface::StartSampling(int startCode)
@@ -606,9 +555,7 @@ bool BLEInterface::ApplyOutputEnabled(Zuzer::IOutput* output)
 
 bool BLEInterface::ApplyOutputDCVoltage(Zuzer::IOutput* output)
 {
-    // The accessory's output is not driven by this interface yet.
-    Q_UNUSED(output);
-    return false;
+    return BLEAccessoryOutput(*this).ApplyDCVoltage(output);
 }
 
 // ---- what the collaborators do ----

@@ -170,7 +170,9 @@ public:
     static constexpr int kAnyGroup4Sensor = 221;
 
 private:
+    friend class BLEAccessoryOutput;
     friend class BLELoggedData;
+    friend class BLERunPreparation;
     friend class BLESensorPort;
     friend class BLESensorReconciler;
     friend class BLEStoredCalibrations;
@@ -212,6 +214,8 @@ private:
     int m_syncOffset = -1;
     int m_accessoryChannel = -1;
     std::atomic<bool> m_accessoryDetected{false};
+    // The accessory's output was reported connected.
+    bool m_accessoryConnected = false;
     std::atomic<bool> m_timeSyncPending{false};
     std::atomic<bool> m_removed{false};
     qint64 m_lastTimeSync = 0;

@@ -11,6 +11,7 @@
 #include "Hardware/NorvaTriggerState.h"
 #include "HardwareInterfaces/HarvestDataProgressEventArgs.h"
 #include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/MeasurementQueryEventArgs.h"
 #include "Interfaces/BLEInterface.h"
 #include "Interfaces/BLELogImage.h"
 #include "Interfaces/BLESensorPort.h"
@@ -297,7 +298,53 @@ bool BLEStoredCalibrations::RestoreUserCalsFromDevice()
         m_owner.SetRange(0, range);
     else
         qDebug("Warning: Failed to read the current range from the non-volatile storage");
+    RestoreSelectedMeasurement();
     return true;
+}
+
+void BLEStoredCalibrations::RestoreSelectedMeasurement()
+{
+    NorvaSensor* sensor = m_owner.SensorOn(0);
+    if (!m_owner.m_driver || m_owner.GetInterfaceType() != kStoredMeasurementType || !sensor)
+        return;
+    quint8 stored = 0;
+    int got = 0;
+    if (!m_owner.m_driver->ReadNVR(kStoredMeasurementTag, &stored, 1, got) || got < 1)
+        return;
+    const int storedId = stored;
+    std::vector<NorvaMeasurement*> ise;
+    for (NorvaMeasurement* measurement : sensor->GetDataMeasurementList()) {
+        if (measurement->IsISE())
+            ise.push_back(measurement);
+    }
+    INorvaInterfaceHost* host = m_owner.GetHost();
+    Zuzer::IZuzer* manager = host ? &host->GetManager() : nullptr;
+    bool anySelected = false;
+    for (NorvaMeasurement* measurement : ise) {
+        Zuzer::MeasurementQueryEventArgs query(measurement, true);
+        if (manager)
+            manager->MeasurementQuery.Raise(*manager, query);
+        const bool selected = measurement->GetID() == storedId;
+        anySelected = anySelected || selected;
+        if (measurement->IsSwitchedOn() != selected || !measurement->IsInternal() != selected) {
+            // The selected one is announced; one that goes is kept while a
+            // user still needs it.
+            const bool announceOrKeep = selected || !query.GetAnswer();
+            sensor->SetMeasurementState(measurement->GetID(), selected, selected, announceOrKeep,
+                                        announceOrKeep);
+        }
+    }
+    if (!anySelected && !ise.empty()) {
+        NorvaMeasurement* first = ise.front();
+        if (!first->IsSwitchedOn() || first->IsInternal())
+            sensor->SetMeasurementState(first->GetID(), true, true, true, true);
+    }
+    if (anySelected && ise.front()->GetID() != storedId) {
+        for (Zuzer::IMeasurement* shown : sensor->GetMeasurements()) {
+            if (auto* measurement = dynamic_cast<NorvaMeasurement*>(shown))
+                measurement->SetDefaultMeas(measurement->GetID() == storedId);
+        }
+    }
 }
 
 bool BLEStoredCalibrations::ReadStoredValue(double& value)

@@ -33,6 +33,10 @@ public:
     bool RestoreUserCalForChannel(int channel);
     bool SaveUserCalsToDevice();
     bool RestoreUserCalsFromDevice();
+    // Type 1026: the measurement the device keeps as selected (tag 29) is
+    // the one shown; the others are hidden, kept for a user who still
+    // needs one (the manager's MeasurementQuery answers false).
+    void RestoreSelectedMeasurement();
     bool ReadStoredValue(double& value);
     bool WriteStoredValue(int channel, double value);
     bool EraseStoredValue(int channel);

@@ -9,7 +9,7 @@ NorvaSensor* MotionAdapterPacing::PacingSensor(INorvaInterfaceHost* host, const 
 {
     if (!host || !adapter || adapter->GetSensorId() != INorvaDigitalAdapter::kMotionAdapter)
         return nullptr;
-    auto* ports = dynamic_cast<INorvaDigitalAdapter*>(host->GetDigitalAdapterInterface(true));
+    auto* ports = dynamic_cast<INorvaDigitalAdapter*>(host->GetDigitalAdapterInterface(false));
     if (!ports)
         return nullptr;
     const Zuzer::InterfaceChannelCollection channels = ports->GetAdapterChannels(adapter);

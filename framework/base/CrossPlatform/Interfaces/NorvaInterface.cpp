@@ -368,6 +368,19 @@ NorvaInterfaceChannel* NorvaInterface::AppendChannel()
     return m_channels.back();
 }
 
+bool NorvaInterface::DeleteOutputChannel(int position)
+{
+    NorvaInterfaceChannel* channel = GetChannel(position);
+    if (!channel || !channel->GetNorvaOutput() || channel->GetSensor())
+        return false;
+    NorvaOutput* output = channel->GetNorvaOutput();
+    channel->SetOutput(nullptr);
+    delete output;
+    m_channels.remove(position);
+    delete channel;
+    return true;
+}
+
 Zuzer::IInterfaceChannel* NorvaInterface::FindChannelByOutput(Zuzer::IOutput* output) const
 {
     for (NorvaInterfaceChannel* channel : m_channels) {

@@ -226,6 +226,9 @@ protected:
     // A new channel of this interface after the last one, for models whose
     // channels come and go with what is plugged into them.
     NorvaInterfaceChannel* AppendChannel();
+    // An output channel with no sensor goes with its output (an accessory
+    // that was taken away); false for any other channel.
+    bool DeleteOutputChannel(int position);
 
 private:
     // The sensor a channel was told of: a fresh "Sensor" element with the

@@ -33,8 +33,8 @@ public:
     void GetDevices(QVector<BLEDeviceRecord>& out) override { out = records; }
     IBLEDevice* FindDevice(const QString&) override { return nullptr; }
     void DetachConnectedDevices() override {}
-    void Sleep() override {}
-    void Resume() override {}
+    void Sleep() override { m_log->append(m_name + ".Sleep"); }
+    void Resume() override { m_log->append(m_name + ".Resume"); }
     void RemoveDevice(IBLEDevice*) override {}
 
     QVector<BLEDeviceRecord> records;
@@ -189,6 +189,29 @@ TEST_F(DeviceListTest, AnInterfaceIsOfferedAnUnusedUsbDeviceOfItsType)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].name, QStringLiteral("Dynamo on USB"));
     EXPECT_EQ(entries[0].interfaceType, ZData::Dynamo);
+}
+
+// The wireless link's own list: a link on the USB cable not yet taken
+// (product 11), then the classic devices whose names are links', then the
+// Bluetooth LE records.
+TEST_F(DeviceListTest, TheWirelessLinkIsOfferedItsUnusedCableThenTheLinksFoundByName)
+{
+    FakeNorvaInterface* link = Add(ZData::Skytether2);
+    ASSERT_NE(link, nullptr);
+    hardware->SetString3(QStringLiteral("Link on USB"));
+    classic = {{QStringLiteral("Skytether 0123456"), true, false},
+               {QStringLiteral("Headphones"), true, true}};
+    bridge.records = {Record("Cart", ZData::Rollerkit)};
+    usbDevices->Plug(std::make_unique<FakeUsbDevice>(11));
+    usbDevices->UpdateDevices(nullptr);
+    QVector<Zuzer::DeviceEntry> entries;
+    hardware->GetAvailableDevices(link, entries);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].name, QStringLiteral("Link on USB"));
+    EXPECT_EQ(entries[0].interfaceType, ZData::Skytether2);
+    EXPECT_EQ(entries[1].name, QStringLiteral("Skytether 0123456"));
+    EXPECT_EQ(entries[1].interfaceType, ZData::Skytether2);
+    EXPECT_EQ(entries[2].interfaceType, ZData::Rollerkit);
 }
 
 TEST_F(DeviceListTest, ScanningFallsBackToTheBridgeWhenTheDongleFails)
@@ -354,3 +377,31 @@ TEST_F(DeviceListTest, DisconnectingAllUsbDevicesEmptiesTheManagers)
 }
 
 } // namespace
+
+// While the computer sleeps the radios sleep too: the interfaces hear of it
+// first, then the bridge's and the dongle's scanners; resuming wakes both, and
+// a second suspend does nothing.
+TEST_F(DeviceListTest, SuspendTellsTheInterfacesThenSleepsBothScannersAndResumeWakesThem)
+{
+    ListedBLEScanner sleepyBridge{"bridge", &log};
+    ListedBLEScanner sleepyDongle{"dongle", &log};
+    hardware->GetDeviceList().SetBLEScanners(&sleepyBridge, &sleepyDongle);
+    Add(ZData::Rollerkit);
+    TakeLog();
+
+    hardware->Suspend();
+    const QString cart = QString::number(ZData::Rollerkit);
+    const QStringList suspended = TakeLog();
+    const int told = suspended.indexOf(cart + ".ReservedHook");
+    ASSERT_GE(told, 0) << suspended.join(", ").toStdString();
+    EXPECT_EQ(suspended.mid(told + 1, 2), (QStringList{"bridge.Sleep", "dongle.Sleep"}));
+    hardware->Suspend();
+    EXPECT_TRUE(TakeLog().filter(QStringLiteral("Sleep")).isEmpty()) << "already suspended";
+
+    hardware->Resume();
+    const QStringList resumed = TakeLog();
+    EXPECT_EQ(resumed.filter(QStringLiteral("Resume")), (QStringList{"bridge.Resume", "dongle.Resume"}))
+        << resumed.join(", ").toStdString();
+    hardware->Resume();
+    EXPECT_TRUE(TakeLog().filter(QStringLiteral("Resume")).isEmpty()) << "not suspended";
+}
