@@ -1,6 +1,7 @@
 #include "Interfaces/MotionAdapterPacing.h"
 
 #include "Hardware/INorvaDigitalAdapter.h"
+#include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorProfiles.h"
