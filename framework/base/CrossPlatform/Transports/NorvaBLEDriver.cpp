@@ -9,6 +9,8 @@
 #include "Transports/IBLEDevice.h"
 #include "Transports/INorvaBLEDriverEvents.h"
 #include "Transports/NorvaBLESensorInfo.h"
+#include "Transports/USBBLEDevice.h"
+#include "Transports/UsbDriver.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
@@ -70,6 +72,9 @@ enum Response : int {
 };
 
 constexpr int kSpiPiece = 16;
+// The sensor's USB tunnel is switched with this vendor request: value 0 on, 1 off.
+constexpr int kTunnelRequest = 0xFB;
+constexpr int kTunnelIndex = 0x3500;
 constexpr int kCompressionWaitMs = 2000;
 
 quint32 WsLe32(const quint8* bytes)
@@ -150,6 +155,32 @@ void NorvaBLEDriver::Release()
         device->SetEventHandler(nullptr);
         device->SetInUse(false);
     }
+    m_usbDriver = nullptr;
+    // The tunnel's device is ours: it goes, and its receive thread with it.
+    m_usbDevice.reset();
+}
+
+void NorvaBLEDriver::SetUsbDriver(UsbDriver* usb)
+{
+    QMutexLocker lock(&m_driverMutex);
+    UsbDriver* old = m_usbDriver;
+    if (old && !usb)
+        old->VendorRequestOut(kTunnelRequest, 1, kTunnelIndex, nullptr, 0);
+    Release();
+    if (!usb)
+        return;
+    // A link of its own: the packet sizes of a new connection.
+    m_maxSendPacket = kDefaultPacket;
+    m_maxRecvPacket = kDefaultPacket;
+    m_extendedPackets = false;
+    auto device = std::make_unique<USBBLEDevice>(m_connectName, usb->GetProductId(), m_clock);
+    // The sink first: the sensor may speak as soon as its thread runs.
+    device->SetEventHandler(this);
+    device->Attach(usb);
+    m_usbDriver = usb;
+    m_device = device.get();
+    m_usbDevice = std::move(device);
+    usb->VendorRequestOut(kTunnelRequest, 0, kTunnelIndex, nullptr, 0);
 }
 
 bool NorvaBLEDriver::Connect(const QString& name)
@@ -1257,7 +1288,7 @@ bool NorvaBLEDriver::DoBurstReadTransfer(quint8* destination, int length)
 
 int NorvaBLEDriver::GetMaxTransferSize(bool read) const
 {
-    if (!m_extendedPackets)
+    if (!m_extendedPackets || m_usbDriver)
         return 256;
     const int packet = read ? m_maxRecvPacket : m_maxSendPacket;
     return packet > 65 ? 1024 : packet > 33 ? 512 : 256;

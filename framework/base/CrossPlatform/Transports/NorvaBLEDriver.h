@@ -19,6 +19,8 @@ class IMonotonicClock;
 class INorvaBLEDriverEvents;
 class NorvaBLEBurstTransfer;
 class NorvaBLESensorInfo;
+class USBBLEDevice;
+class UsbDriver;
 
 // What a wireless sensor says of its link (command 39).
 struct BleConnectionInfo
@@ -78,6 +80,13 @@ public:
     // Takes a connected device (not owned), becomes its sink and reads its
     // connection information.
     void SetBLEDriver(IBLEDevice* device);
+    // Runs the protocol over the sensor's USB cable: drops the device held,
+    // and with a driver makes and owns the tunnel's device on it and
+    // switches the sensor's tunnel on (off again, before a null detaches the
+    // cable). The USB driver is borrowed.
+    void SetUsbDriver(UsbDriver* usb);
+    // The cable's driver while the protocol runs over USB, else null.
+    UsbDriver* GetUsbDriver() const { return m_usbDriver; }
     void SetEventHandler(INorvaBLEDriverEvents* handler);
     QString GetConnectName() const { return m_connectName; }
     int GetDeviceTypeId() const;
@@ -174,7 +183,7 @@ public:
     // holding the driver mutex throughout; a read is verified by its checksum.
     bool DoBurstWriteTransfer(const quint8* data, int length);
     bool DoBurstReadTransfer(quint8* destination, int length);
-    // The largest transfer: 256 without extended packets, else by the
+    // The largest transfer: 256 without extended packets or over USB, else by the
     // maximum receive (read) or send packet: above 65 1024, above 33 512.
     int GetMaxTransferSize(bool read = false) const;
     // Command 13 (5000 ms): count bytes at the address of the sensor's own
@@ -257,6 +266,9 @@ private:
     // Command 55 with the payload; the response payload on success.
     bool DeviceCommand(const QByteArray& payload, int waitMs, QByteArray* response);
 
+    std::atomic<UsbDriver*> m_usbDriver{nullptr};
+    // The tunnel's device while the protocol runs over USB.
+    std::unique_ptr<USBBLEDevice> m_usbDevice;
     DeviceFinder m_finder;
     Pause m_pause;
     std::unique_ptr<NorvaBLEBurstTransfer> m_burst;
