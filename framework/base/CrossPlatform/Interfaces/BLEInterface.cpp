@@ -269,6 +269,9 @@ bool BLEInterface::SetDriver(UsbDriver* driver)
 {
     if (m_driver) {
         m_keepOnRemoval = false;
+        // The sensor's tunnel is switched off before its driver goes.
+        if (m_driver->GetUsbDriver())
+            m_driver->SetUsbDriver(nullptr);
         DropDriver();
     }
     m_accessoryDetected = false;
