@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QByteArray bytes(reinterpret_cast<const char*>(data + at + 1), count);
         at += 1 + size_t(count);
         USBBLEDevice::Packet packet;
-        const bool parsed =
-            USBBLEDevice::ParsePacket(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(), packet);
+        const bool parsed = USBBLEDevice::ParsePacket(reinterpret_cast<const quint8*>(bytes.constData()),
+                                                      bytes.size(), packet);
         if (parsed != (bytes.size() >= 2))
             abort();
         if (parsed && (packet.length != bytes.size() - 2 ||

@@ -70,7 +70,10 @@ public:
     {
         server.SendFromAnyThread(BridgeMessageWriter::RequestFailedEvent(name, code));
     }
-    void OnError(int a, int b) override { server.SendFromAnyThread(BridgeMessageWriter::ErrorEvent(name, a, b)); }
+    void OnError(int a, int b) override
+    {
+        server.SendFromAnyThread(BridgeMessageWriter::ErrorEvent(name, a, b));
+    }
 
     FakeBridgeServer& server;
     const QString name;
@@ -189,9 +192,10 @@ void FakeBridgeServer::SendRaw(const QByteArray& bytes)
 void FakeBridgeServer::AttachSensor(const QString& name, IBLEDevice* sensor)
 {
     QMutexLocker lock(&m_mutex);
-    m_sensors.erase(std::remove_if(m_sensors.begin(), m_sensors.end(),
-                                   [&](const std::unique_ptr<SensorLink>& link) { return link->name == name; }),
-                    m_sensors.end());
+    m_sensors.erase(
+        std::remove_if(m_sensors.begin(), m_sensors.end(),
+                       [&](const std::unique_ptr<SensorLink>& link) { return link->name == name; }),
+        m_sensors.end());
     if (sensor)
         m_sensors.push_back(std::make_unique<SensorLink>(*this, name, sensor));
 }
@@ -320,8 +324,9 @@ void FakeBridgeServer::Handle(const QByteArray& frame)
             Device* device = FindLocked(name);
             result = device && device->connected;
             reply = wanted;
-            const auto link = std::find_if(m_sensors.cbegin(), m_sensors.cend(),
-                                           [&](const std::unique_ptr<SensorLink>& sensor) { return sensor->name == name; });
+            const auto link =
+                std::find_if(m_sensors.cbegin(), m_sensors.cend(),
+                             [&](const std::unique_ptr<SensorLink>& sensor) { return sensor->name == name; });
             if (result && link != m_sensors.cend()) {
                 // The write reaches the sensor after the bridge's answer, as on
                 // the air; what the sensor answers comes back as data events.

@@ -131,7 +131,8 @@ bool WirelessSensorUsbEmulator::BulkWriteRequest(int endpoint, const void* data,
     QByteArray packet;
     {
         QMutexLocker lock(&m_mutex);
-        if (endpoint != kTunnelOut || m_unplugged || m_writeFails || !data || length < 2 || length > kTunnelPacket)
+        if (endpoint != kTunnelOut || m_unplugged || m_writeFails || !data || length < 2 ||
+            length > kTunnelPacket)
             return false;
         packet = QByteArray(static_cast<const char*>(data), length);
         m_out.append(packet);

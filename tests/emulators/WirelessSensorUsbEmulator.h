@@ -59,7 +59,8 @@ public:
     int GetProductId() const override { return m_productId; }
     QString GetDeviceName() const override { return m_deviceName; }
     int GetTransportKind() const override { return UsbTransportLocal; }
-    bool VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred) override;
+    bool VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                         int* transferred) override;
     bool VendorRequestOut(int request, int value, int index, const void* data, int length) override;
     bool BulkReadRequest(int endpoint, void* buffer, int length, int* transferred) override;
     bool BulkWriteRequest(int endpoint, const void* data, int length, int* transferred) override;

@@ -226,7 +226,8 @@ void NorvaBLEBurstTransfer::OnBurstDone(const quint8* bytes, int length)
 
 namespace {
 
-enum FlashCommand : int {
+enum FlashCommand : int
+{
     kEraseFlash = 13,
     kXferBurstRam = 14,
     kRestartIntoFlash = 16,
@@ -249,8 +250,8 @@ bool NorvaBLEBurstTransfer::EraseFlash(quint32 address, int count, int selector)
     FlashPutLe(payload, address, 4);
     FlashPutLe(payload, quint32(count), 2);
     payload.append(char(selector));
-    if (!m_driver.Exchange(0, kEraseFlash, reinterpret_cast<const quint8*>(payload.constData()), payload.size(), true,
-                           kEraseWaitMs)) {
+    if (!m_driver.Exchange(0, kEraseFlash, reinterpret_cast<const quint8*>(payload.constData()),
+                           payload.size(), true, kEraseWaitMs)) {
         qDebug("Error %d erasing flash", m_driver.GetResponseError());
         return false;
     }
@@ -265,8 +266,8 @@ bool NorvaBLEBurstTransfer::XferBurstRam(bool read, int location, quint32 addres
     if (value)
         *value = 0;
     QByteArray response;
-    if (!m_driver.Exchange(0, kXferBurstRam, reinterpret_cast<const quint8*>(payload.constData()), payload.size(),
-                           true, kFlashWaitMs, &response)) {
+    if (!m_driver.Exchange(0, kXferBurstRam, reinterpret_cast<const quint8*>(payload.constData()),
+                           payload.size(), true, kFlashWaitMs, &response)) {
         qDebug("Error %d reading flash into RAM", m_driver.GetResponseError());
         return false;
     }

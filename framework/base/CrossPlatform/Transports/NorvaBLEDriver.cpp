@@ -21,7 +21,8 @@
 
 namespace {
 
-enum Command : int {
+enum Command : int
+{
     kNoOp = 0,
     kSetSamplePeriod = 1,
     kSetSampleSize = 2,
@@ -569,8 +570,8 @@ bool NorvaBLEDriver::SendCommand(int channel, int command, const QByteArray& pay
                     waitMs > 0 ? response : nullptr);
 }
 
-bool NorvaBLEDriver::Exchange(int channel, int command, const quint8* payload, int length, bool responseWanted,
-                              int waitMs, QByteArray* response)
+bool NorvaBLEDriver::Exchange(int channel, int command, const quint8* payload, int length,
+                              bool responseWanted, int waitMs, QByteArray* response)
 {
     QMutexLocker lock(&m_driverMutex);
     if (!SendGenericData(channel, command, payload, length, responseWanted, waitMs))

@@ -150,8 +150,8 @@ public:
     // The command path of the driver's collaborators: SendGenericData under
     // the driver mutex, and the response's payload (whatever arrived) when
     // it succeeds.
-    bool Exchange(int channel, int command, const quint8* payload, int length, bool responseWanted, int waitMs,
-                  QByteArray* response = nullptr);
+    bool Exchange(int channel, int command, const quint8* payload, int length, bool responseWanted,
+                  int waitMs, QByteArray* response = nullptr);
 
     // Non-volatile records of up to 16 bytes, addressed by tag, and the log
     // memory (see NorvaBLEStorage).
@@ -206,7 +206,10 @@ public:
     // maximum receive (read) or send packet: above 65 1024, above 33 512.
     int GetMaxTransferSize(bool read = false) const;
     // Flash (see NorvaBLEBurstTransfer).
-    bool EraseFlash(quint32 address, int count, int selector) { return m_burst->EraseFlash(address, count, selector); }
+    bool EraseFlash(quint32 address, int count, int selector)
+    {
+        return m_burst->EraseFlash(address, count, selector);
+    }
     bool XferBurstRam(bool read, int location, quint32 address, int count, int* value = nullptr)
     {
         return m_burst->XferBurstRam(read, location, address, count, value);
@@ -222,8 +225,14 @@ public:
     static constexpr int kProbePiece = NorvaBLEProbe::kProbePiece;
     static constexpr int kProbeCommandLimit = NorvaBLEProbe::kProbeCommandLimit;
     bool ProbeWrite(const quint8* bytes, int count) { return m_probe->ProbeWrite(bytes, count); }
-    bool ProbeCommand(int sub, const quint8* bytes, int count) { return m_probe->ProbeCommand(sub, bytes, count); }
-    bool ProbeRead(quint8* buffer, int maximum, int& count) { return m_probe->ProbeRead(buffer, maximum, count); }
+    bool ProbeCommand(int sub, const quint8* bytes, int count)
+    {
+        return m_probe->ProbeCommand(sub, bytes, count);
+    }
+    bool ProbeRead(quint8* buffer, int maximum, int& count)
+    {
+        return m_probe->ProbeRead(buffer, maximum, count);
+    }
     bool SetProbeBaudRate(int baud) { return m_probe->SetProbeBaudRate(baud); }
     bool ProbeSerialFlush() { return m_probe->ProbeSerialFlush(); }
     bool ProbeOff() { return m_probe->ProbeOff(); }
@@ -232,8 +241,14 @@ public:
     bool CO2WriteRam(const quint8* bytes, int count) { return m_probe->CO2WriteRam(bytes, count); }
     bool CO2ReadDigits(int& value) { return m_probe->CO2ReadDigits(value); }
     bool CO2SendCommand88(int value) { return m_probe->CO2SendCommand88(value); }
-    static QByteArray CO2Frame(int command, const quint8 data[5]) { return NorvaBLEProbe::CO2Frame(command, data); }
-    static quint16 ModbusCrc(const quint8* bytes, int count) { return NorvaBLEProbe::ModbusCrc(bytes, count); }
+    static QByteArray CO2Frame(int command, const quint8 data[5])
+    {
+        return NorvaBLEProbe::CO2Frame(command, data);
+    }
+    static quint16 ModbusCrc(const quint8* bytes, int count)
+    {
+        return NorvaBLEProbe::ModbusCrc(bytes, count);
+    }
     bool ODOGetVersions(int& first, int& second, QString& serial)
     {
         return m_probe->ODOGetVersions(first, second, serial);

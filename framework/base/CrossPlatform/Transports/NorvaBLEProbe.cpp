@@ -10,7 +10,8 @@
 
 namespace {
 
-enum ProbeCommandCode : int {
+enum ProbeCommandCode : int
+{
     kXferTrellisSpi = 15,
     kProbeLine = 53,
     kCommand54 = 54,
@@ -20,7 +21,8 @@ enum ProbeCommandCode : int {
     kCommand59 = 59,
 };
 
-enum ProbeSub : int {
+enum ProbeSub : int
+{
     kProbeWriteSub = 0,
     kProbeReadSub = 1,
     kProbePrepare = 2,
@@ -63,7 +65,10 @@ float ProbeLeFloat(const quint8* bytes)
 
 } // namespace
 
-NorvaBLEProbe::NorvaBLEProbe(NorvaBLEDriver& driver, Pause pause) : m_driver(driver), m_pause(std::move(pause)) {}
+NorvaBLEProbe::NorvaBLEProbe(NorvaBLEDriver& driver, Pause pause)
+    : m_driver(driver), m_pause(std::move(pause))
+{
+}
 
 bool NorvaBLEProbe::ProbeCommand(int sub, const quint8* bytes, int count)
 {
@@ -261,7 +266,8 @@ bool NorvaBLEProbe::ODOGetUserCal(float& first, float& second)
 
 bool NorvaBLEProbe::DeviceCommand(const QByteArray& payload, int waitMs, QByteArray* response)
 {
-    return m_driver.Exchange(0, kDeviceSpecific, ProbeBytesOf(payload), payload.size(), false, waitMs, response);
+    return m_driver.Exchange(0, kDeviceSpecific, ProbeBytesOf(payload), payload.size(), false, waitMs,
+                             response);
 }
 
 int NorvaBLEProbe::GetDeviceValue()
@@ -352,8 +358,8 @@ bool NorvaBLEProbe::XferSingleTrellisSpiData(int index, const quint8* write, int
     if (writeCount > 0)
         payload.append(reinterpret_cast<const char*>(write), writeCount);
     QByteArray response;
-    if (!m_driver.Exchange(index + 1, kXferTrellisSpi, ProbeBytesOf(payload), payload.size(), true, kProbeWaitMs,
-                           &response)) {
+    if (!m_driver.Exchange(index + 1, kXferTrellisSpi, ProbeBytesOf(payload), payload.size(), true,
+                           kProbeWaitMs, &response)) {
         qDebug("Error %d reading Trellis SPI data", m_driver.GetResponseError());
         return false;
     }
@@ -363,7 +369,8 @@ bool NorvaBLEProbe::XferSingleTrellisSpiData(int index, const quint8* write, int
     return true;
 }
 
-bool NorvaBLEProbe::XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount)
+bool NorvaBLEProbe::XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read,
+                                       int readCount)
 {
     if (writeCount > kSpiPiece && readCount > 0) {
         qDebug("XferTrellisSpiData: Write count %d is too long", writeCount);
@@ -376,11 +383,13 @@ bool NorvaBLEProbe::XferTrellisSpiData(int index, const quint8* write, int write
     if (!XferSingleTrellisSpiData(index, write, written, read, readSoFar))
         return false;
     for (; written < writeCount; written += kSpiPiece) {
-        if (!XferSingleTrellisSpiData(index, write + written, qMin(kSpiPiece, writeCount - written), nullptr, 0))
+        if (!XferSingleTrellisSpiData(index, write + written, qMin(kSpiPiece, writeCount - written), nullptr,
+                                      0))
             return false;
     }
     for (; readSoFar < readCount; readSoFar += kSpiPiece) {
-        if (!XferSingleTrellisSpiData(index, nullptr, 0, read + readSoFar, qMin(kSpiPiece, readCount - readSoFar)))
+        if (!XferSingleTrellisSpiData(index, nullptr, 0, read + readSoFar,
+                                      qMin(kSpiPiece, readCount - readSoFar)))
             return false;
     }
     return true;

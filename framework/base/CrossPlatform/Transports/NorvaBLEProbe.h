@@ -68,7 +68,8 @@ public:
     // Command 15: a plug-in sensor's SPI port, up to 16 bytes written and 16
     // read at once; the longer transfer goes in pieces of 16 under one hold
     // of the driver's mutex (writes longer than 16 cannot also read).
-    bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
+    bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read,
+                                  int readCount);
     bool XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
 
 private:

@@ -7,7 +7,8 @@
 
 namespace {
 
-enum StorageCommand : int {
+enum StorageCommand : int
+{
     kLogStart = 25,
     kLogStop = 32,
     kLogStatus = 34,

@@ -10,7 +10,8 @@
 
 namespace {
 
-enum SyncCommand : int {
+enum SyncCommand : int
+{
     kSyncStartScan = 46,
     kSyncStopScan = 47,
     kSyncEvents = 48,

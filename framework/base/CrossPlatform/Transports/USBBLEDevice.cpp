@@ -109,7 +109,8 @@ void USBBLEDevice::Stop()
         QDeadlineTimer deadline(kStopWaitMs);
         QMutexLocker lock(&state->mutex);
         while (!state->done && !deadline.hasExpired()) {
-            state->ended.wait(&state->mutex, QDeadlineTimer(qMin<qint64>(kAbortAgainMs, deadline.remainingTime())));
+            state->ended.wait(&state->mutex,
+                              QDeadlineTimer(qMin<qint64>(kAbortAgainMs, deadline.remainingTime())));
             if (!state->done && usb) {
                 lock.unlock();
                 usb->AbortPipe(kPipeIn);

@@ -137,8 +137,8 @@ TEST_F(HardwareTest, TheBuiltInCheckAsksTheSensorThroughItsCable)
         WirelessSensorUsbEmulator* usb = device.get();
         MessageCapture capture;
         Plug(std::move(device));
-        EXPECT_EQ(capture.GetLines().contains(
-                      QStringLiteral("USB connection rejected due to possibly already being connected via BLE")),
+        EXPECT_EQ(capture.GetLines().contains(QStringLiteral(
+                      "USB connection rejected due to possibly already being connected via BLE")),
                   c.refused)
             << c.name;
         EXPECT_EQ(hardware->GetInterfaces().isEmpty(), c.refused) << c.name;

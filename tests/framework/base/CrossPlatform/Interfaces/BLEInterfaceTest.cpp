@@ -3,14 +3,14 @@
 // and the motion sensor's road from the device's echo times to positions.
 #include "SensorModelFixture.h"
 
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/ConnectAndHarvestDataQueryEventArgs.h"
 #include "HardwareInterfaces/HarvestDataProgressEventArgs.h"
-#include "Foundation/Settings/ZApplicationPaths.h"
-#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Interfaces/BLEInterface.h"
 #include "Interfaces/BLESamplingPlan.h"
 #include "Interfaces/MagneticModel/MagneticModel.h"
@@ -19,9 +19,9 @@
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/WirelessSensorEmulator.h"
 #include "emulators/WirelessSensorUsbEmulator.h"
-#include "support/WaitUntil.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/ScopedDatasheetSet.h"
+#include "support/WaitUntil.h"
 
 #include <QTemporaryDir>
 
@@ -713,9 +713,10 @@ protected:
     }
     void PollCabled()
     {
-        NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
-                              dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
-                              dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
+        NorvaPollContext poll(
+            &hardware->GetNorvaTriggerState(), hardware,
+            dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
+            dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
         Cabled()->PollForData(poll);
     }
 };

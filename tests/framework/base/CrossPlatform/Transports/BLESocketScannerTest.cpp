@@ -509,7 +509,8 @@ TEST_F(BLESocketScannerTest, ASensorBehindTheBridgeAnswersTheDriversCommands)
     listedDevice->SetInUse(false);
     // The driver finds the device on the scanner, as the program's does.
     IBLEScanner* bridge = scanner.get();
-    NorvaBLEDriver driver([bridge](const QString& name) { return NorvaBLEDriver::FindOnScanners(bridge, nullptr, name); });
+    NorvaBLEDriver driver(
+        [bridge](const QString& name) { return NorvaBLEDriver::FindOnScanners(bridge, nullptr, name); });
     ASSERT_TRUE(driver.Connect(sensor.GetName()));
 
     int major = 0;

@@ -1,6 +1,6 @@
+#include "Transports/USBBLEDevice.h"
 #include "Transports/INorvaBLEDriverEvents.h"
 #include "Transports/NorvaBLEDriver.h"
-#include "Transports/USBBLEDevice.h"
 
 #include "emulators/WirelessSensorEmulator.h"
 #include "emulators/WirelessSensorUsbEmulator.h"
@@ -48,7 +48,10 @@ QString TunnelRequests(const WirelessSensorUsbEmulator& usb)
 {
     QStringList text;
     for (const auto& request : usb.GetVendorRequests())
-        text << QStringLiteral("%1/%2/%3").arg(request.request, 0, 16).arg(request.index, 0, 16).arg(request.value);
+        text << QStringLiteral("%1/%2/%3")
+                    .arg(request.request, 0, 16)
+                    .arg(request.index, 0, 16)
+                    .arg(request.value);
     return text.join(QLatin1Char(' '));
 }
 
@@ -94,8 +97,8 @@ TEST(USBBLEDevicePackets, WritesReadRequestsAndReceivedPacketsAreFramedByChannel
     for (const Case& c : cases) {
         const QByteArray bytes = QByteArray::fromHex(c.hex);
         USBBLEDevice::Packet packet;
-        const bool parsed =
-            USBBLEDevice::ParsePacket(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(), packet);
+        const bool parsed = USBBLEDevice::ParsePacket(reinterpret_cast<const quint8*>(bytes.constData()),
+                                                      bytes.size(), packet);
         EXPECT_EQ(parsed, c.parsed) << c.hex;
         if (parsed) {
             EXPECT_EQ(packet.characteristicId, c.id) << c.hex;
@@ -153,7 +156,8 @@ TEST_F(UsbTunnelTest, UnsolicitedResponsesAndSamplesArriveAndShortPacketsAreDrop
     usb.Sensor().Respond(0, QByteArray::fromHex("85d00b4b0001"));
     usb.Sensor().Respond(2, QByteArray::fromHex("82e803"));
     ASSERT_TRUE(WaitUntil([&] { return events.Events().size() >= 2; }));
-    EXPECT_EQ(events.Events(), (QStringList{QStringLiteral("battery 3024 75"), QStringLiteral("sensor 1 1000")}));
+    EXPECT_EQ(events.Events(),
+              (QStringList{QStringLiteral("battery 3024 75"), QStringLiteral("sensor 1 1000")}));
 
     // Eight uncompressed packets in order: their bytes arrive as records and
     // the sensor is acknowledged.
@@ -164,7 +168,8 @@ TEST_F(UsbTunnelTest, UnsolicitedResponsesAndSamplesArriveAndShortPacketsAreDrop
     ASSERT_TRUE(WaitUntil([&] { return driver.GetSampleDataSize(0) >= 40; }));
     quint8 records[64] = {};
     EXPECT_EQ(driver.ReadSampleData(0, records, sizeof records, 2), 40);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(records), 10), QByteArray::fromHex("25010000002501000000"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(records), 10),
+              QByteArray::fromHex("25010000002501000000"));
     ASSERT_TRUE(WaitUntil([&] { return !usb.Sensor().GetAcks(1).isEmpty(); }));
     EXPECT_EQ(usb.Sensor().GetAcks(1).first().second, 7);
 }
