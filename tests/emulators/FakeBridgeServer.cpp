@@ -1,5 +1,8 @@
 #include "emulators/FakeBridgeServer.h"
 
+#include "Transports/IBLEDevice.h"
+#include "Transports/IBLEDeviceEvents.h"
+
 #include "emulators/DetachedCopy.h"
 
 #include "BridgeProtocol/BridgeFrameExtractor.h"
@@ -42,6 +45,40 @@ template <class F> void RunOn(QObject* context, F f)
 }
 
 } // namespace
+
+// A sensor's voice on the bridge: its deliveries become the device's data
+// events, its failures and errors the bridge's events of the device.
+class FakeBridgeServer::SensorLink : public IBLEDeviceEvents
+{
+public:
+    SensorLink(FakeBridgeServer& server, const QString& name, IBLEDevice* sensor)
+        : server(server), name(name), sensor(sensor)
+    {
+        sensor->SetEventHandler(this);
+    }
+    ~SensorLink() override
+    {
+        if (sensor->GetEventHandler() == this)
+            sensor->SetEventHandler(nullptr);
+    }
+    void OnRecvData(int id, const quint8* bytes, int length) override
+    {
+        server.SendFromAnyThread(BridgeMessageWriter::DataEvent(
+            name, quint32(id), QByteArray(reinterpret_cast<const char*>(bytes), qMax(length, 0))));
+    }
+    void OnRequestFailed(int code) override
+    {
+        server.SendFromAnyThread(BridgeMessageWriter::RequestFailedEvent(name, code));
+    }
+    void OnError(int a, int b) override
+    {
+        server.SendFromAnyThread(BridgeMessageWriter::ErrorEvent(name, a, b));
+    }
+
+    FakeBridgeServer& server;
+    const QString name;
+    IBLEDevice* const sensor;
+};
 
 FakeBridgeServer::FakeBridgeServer(quint16 port)
 {
@@ -150,6 +187,25 @@ void FakeBridgeServer::SendRaw(const QByteArray& bytes)
         if (m_replies)
             m_replies->write(bytes);
     });
+}
+
+void FakeBridgeServer::AttachSensor(const QString& name, IBLEDevice* sensor)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sensors.erase(
+        std::remove_if(m_sensors.begin(), m_sensors.end(),
+                       [&](const std::unique_ptr<SensorLink>& link) { return link->name == name; }),
+        m_sensors.end());
+    if (sensor)
+        m_sensors.push_back(std::make_unique<SensorLink>(*this, name, sensor));
+}
+
+void FakeBridgeServer::SendFromAnyThread(const QByteArray& frame)
+{
+    if (QThread::currentThread() == &m_thread)
+        Send(frame);
+    else
+        SendRaw(frame);
 }
 
 void FakeBridgeServer::Send(const QByteArray& frame)
@@ -268,6 +324,19 @@ void FakeBridgeServer::Handle(const QByteArray& frame)
             Device* device = FindLocked(name);
             result = device && device->connected;
             reply = wanted;
+            const auto link =
+                std::find_if(m_sensors.cbegin(), m_sensors.cend(),
+                             [&](const std::unique_ptr<SensorLink>& sensor) { return sensor->name == name; });
+            if (result && link != m_sensors.cend()) {
+                // The write reaches the sensor after the bridge's answer, as on
+                // the air; what the sensor answers comes back as data events.
+                IBLEDevice* sensor = (*link)->sensor;
+                if (reply && !m_silent && !m_unanswered.contains(int(type)))
+                    Send(BridgeMessageWriter::Reply(result));
+                lock.unlock();
+                sensor->SendData(id, reinterpret_cast<const quint8*>(data.constData()), data.size(), false);
+                return;
+            }
         }
         break;
     }

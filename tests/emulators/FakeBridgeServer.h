@@ -10,7 +10,9 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
+class IBLEDevice;
 class QObject;
 class QTcpServer;
 class QTcpSocket;
@@ -49,6 +51,11 @@ public:
     // once the main program has connected and this is set.
     void SetCommandPort(quint16 port);
     void AddDevice(const Device& device);
+    // The sensor that speaks for the named device: what the main program
+    // writes to the device goes to the sensor (after the bridge's reply), and
+    // what the sensor says comes back as the device's data events. The
+    // sensor must outlive the fake, or be detached with null first.
+    void AttachSensor(const QString& name, IBLEDevice* sensor);
     // No replies at all.
     void SetSilent(bool silent);
     // No replies to messages of that type.
@@ -77,6 +84,9 @@ private:
     void Handle(const QByteArray& frame);
     void Send(const QByteArray& frame);
     Device* FindLocked(const QString& name);
+    // Sends on the reply connection from any thread.
+    void SendFromAnyThread(const QByteArray& frame);
+    class SensorLink;
 
     QThread m_thread;
     std::unique_ptr<QObject> m_context;
@@ -95,4 +105,5 @@ private:
     int m_acceptedCount = 0;
     QVector<Device> m_devices;
     QVector<QByteArray> m_received;
+    std::vector<std::unique_ptr<SensorLink>> m_sensors;
 };

@@ -384,7 +384,8 @@ public:
     // is in use).
     void SetNameInUseQuery(std::function<bool(const QString&)> query) { m_nameInUse = std::move(query); }
     // Reads whether the wireless sensor behind a USB device is connected over
-    // Bluetooth at the same time (empty: it never is).
+    // Bluetooth at the same time (empty: the sensor is asked through its
+    // cable, NorvaUsbArrivals::IsLinkedOverBluetooth).
     void SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check);
     // The timers of timer mode (null in thread mode), for whoever needs to
     // watch or drive them.

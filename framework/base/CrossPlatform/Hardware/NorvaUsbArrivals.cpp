@@ -16,6 +16,7 @@
 #include "Transports/GraniteSerialDriver.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/IUSBToSerialDriver.h"
+#include "Transports/NorvaBLEDriver.h"
 #include "Transports/UsbDriver.h"
 #include "Transports/UsbDriverMgrSet.h"
 #include "Transports/UsbTransportConfig.h"
@@ -103,8 +104,28 @@ int NorvaUsbArrivals::ProductIdOfType(int type)
 }
 
 NorvaUsbArrivals::NorvaUsbArrivals(NorvaHardware& hardware)
-    : m_hardware(hardware), m_answers(std::make_unique<QObject>())
+    : m_hardware(hardware), m_bluetoothCheck(&NorvaUsbArrivals::IsLinkedOverBluetooth),
+      m_answers(std::make_unique<QObject>())
 {
+}
+
+bool NorvaUsbArrivals::IsLinkedOverBluetooth(UsbDriver* driver)
+{
+    if (!driver)
+        return false;
+    // Nobody finds this driver's device by name: it only speaks over the cable.
+    NorvaBLEDriver probe([](const QString&) -> IBLEDevice* { return nullptr; });
+    probe.SetUsbDriver(driver);
+    bool linked = false;
+    // The first answer after the tunnel opens may be stale; the second counts
+    // when there is one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        BleConnectionInfo info;
+        if (probe.GetBleConnectionInfo(info))
+            linked = info.connected;
+    }
+    probe.SetUsbDriver(nullptr);
+    return linked;
 }
 
 NorvaUsbArrivals::~NorvaUsbArrivals()
@@ -396,7 +417,7 @@ void NorvaUsbArrivals::SetSerialBridgeCreator(std::function<std::unique_ptr<IUSB
 
 void NorvaUsbArrivals::SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check)
 {
-    m_bluetoothCheck = std::move(check);
+    m_bluetoothCheck = check ? std::move(check) : std::function<bool(UsbDriver*)>(&IsLinkedOverBluetooth);
 }
 
 // ---- serial detection ----

@@ -73,7 +73,14 @@ public:
     void SetBasaltSetup(const BasaltDriver::Setup& setup) { m_basaltSetup = setup; }
 
     void SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator);
+    // Whether a wireless sensor plugged in by its cable is held over
+    // Bluetooth LE already (such a cable is refused); null restores the
+    // built-in check, IsLinkedOverBluetooth.
     void SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check);
+    // Asks the sensor through its cable, with a driver of its own let go
+    // again, for its link information twice: true when it says it is
+    // connected over Bluetooth.
+    static bool IsLinkedOverBluetooth(UsbDriver* driver);
 
 private:
     // A USB device ready for an interface of the type; the steps of its

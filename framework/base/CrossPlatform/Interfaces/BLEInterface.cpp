@@ -92,7 +92,7 @@ void BLEInterface::RegisterCreator(DatasheetManager* datasheets, DriverFactory d
 
 bool BLEInterface::OverBluetooth() const
 {
-    return m_driver && m_driver->GetDevice();
+    return m_driver && m_driver->GetDevice() && !m_driver->GetUsbDriver();
 }
 
 NorvaSensor* BLEInterface::SensorOn(int position) const
@@ -118,9 +118,7 @@ bool BLEInterface::IsConnected() const
 
 UsbDriver* BLEInterface::GetUsbDriver() const
 {
-    // The USB cable's tunnel is not spoken yet: every driver runs over
-    // Bluetooth LE.
-    return nullptr;
+    return m_driver ? m_driver->GetUsbDriver() : nullptr;
 }
 
 QString BLEInterface::GetConnectionName() const
@@ -273,15 +271,42 @@ bool BLEInterface::SetDriver(UsbDriver* driver)
 {
     if (m_driver) {
         m_keepOnRemoval = false;
+        // The sensor's tunnel is switched off before its driver goes.
+        if (m_driver->GetUsbDriver())
+            m_driver->SetUsbDriver(nullptr);
         DropDriver();
     }
     m_accessoryDetected = false;
     if (!driver)
         return true;
-    // A sensor on its USB cable needs the protocol's USB tunnel, which the
-    // driver does not speak yet: the cable is refused.
-    qDebug("BLEInterface: the USB connection of a wireless sensor is not supported yet");
-    return false;
+    m_keepOnRemoval = false;
+    std::unique_ptr<NorvaBLEDriver> made = MakeDriver();
+    if (!made)
+        return false;
+    // The protocol runs over the cable's tunnel; the next poll completes the
+    // connection as for a radio link.
+    made->SetUsbDriver(driver);
+    made->SetEventHandler(this);
+    m_driver = std::move(made);
+    m_connected = false;
+    m_pendingError = 0;
+    m_removed = false;
+    m_syncOffset = -1;
+    int major = 0;
+    int minor = 0;
+    QString version;
+    m_driver->GetFirmwareVersion(major, minor, version);
+    m_driver->SendCommand(0, kCommandSetup, QByteArray(), kWaitMs);
+    BLESensorReconciler(*this).CheckSubtype();
+    if (GetInterfaceType() == kAccessoryType)
+        BLESensorReconciler(*this).ReadAccessoryPort();
+    for (int i = 0; i < GetChannelCount(); ++i)
+        UpdateFactoryCalData(i);
+    ReadStoredConstant();
+    if (GetInterfaceType() != kPortType)
+        ResendRange(0);
+    m_deviceName = m_driver ? m_driver->GetDeviceName(1) : QString();
+    return true;
 }
 
 bool BLEInterface::ReadLogStatus(bool& logging, bool& newData, int& length)

@@ -223,3 +223,63 @@ void NorvaBLEBurstTransfer::OnBurstDone(const quint8* bytes, int length)
     m_done = true;
     m_doneChanged.wakeOne();
 }
+
+namespace {
+
+enum FlashCommand : int
+{
+    kEraseFlash = 13,
+    kXferBurstRam = 14,
+    kRestartIntoFlash = 16,
+};
+
+constexpr int kEraseWaitMs = 5000;
+constexpr int kFlashWaitMs = 1000;
+
+void FlashPutLe(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+bool NorvaBLEBurstTransfer::EraseFlash(quint32 address, int count, int selector)
+{
+    QByteArray payload;
+    FlashPutLe(payload, address, 4);
+    FlashPutLe(payload, quint32(count), 2);
+    payload.append(char(selector));
+    if (!m_driver.Exchange(0, kEraseFlash, reinterpret_cast<const quint8*>(payload.constData()),
+                           payload.size(), true, kEraseWaitMs)) {
+        qDebug("Error %d erasing flash", m_driver.GetResponseError());
+        return false;
+    }
+    return true;
+}
+
+bool NorvaBLEBurstTransfer::XferBurstRam(bool read, int location, quint32 address, int count, int* value)
+{
+    QByteArray payload(1, char((location & 0x0F) | (read ? 0x80 : 0)));
+    FlashPutLe(payload, address, 4);
+    FlashPutLe(payload, quint32(count), 2);
+    if (value)
+        *value = 0;
+    QByteArray response;
+    if (!m_driver.Exchange(0, kXferBurstRam, reinterpret_cast<const quint8*>(payload.constData()),
+                           payload.size(), true, kFlashWaitMs, &response)) {
+        qDebug("Error %d reading flash into RAM", m_driver.GetResponseError());
+        return false;
+    }
+    if (value && response.size() >= 2)
+        *value = int(quint8(response[0]) | quint8(response[1]) << 8);
+    return true;
+}
+
+bool NorvaBLEBurstTransfer::RestartDevice(quint32 argument)
+{
+    QByteArray payload;
+    FlashPutLe(payload, argument, 4);
+    return m_driver.Exchange(0, kRestartIntoFlash, reinterpret_cast<const quint8*>(payload.constData()),
+                             payload.size(), false, 0);
+}

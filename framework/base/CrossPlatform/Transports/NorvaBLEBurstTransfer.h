@@ -8,7 +8,8 @@
 
 class NorvaBLEDriver;
 
-// The burst transfers of a wireless sensor: up to 1024 bytes between the
+// The burst transfers of a wireless sensor, and the flash commands that move
+// burst memory to and from flash: up to 1024 bytes between the
 // computer and the sensor's burst memory, announced with command 9, carried
 // as numbered packets (command 10 from the computer, response 10 from the
 // sensor) and closed by a done exchange (command 11, response 11) that
@@ -31,6 +32,17 @@ public:
 
     bool Write(const quint8* data, int length);
     bool Read(quint8* destination, int length);
+
+    // The flash behind the burst memory (each command holds the driver's
+    // mutex for itself). Command 13 (5000 ms): count bytes at the address of
+    // the sensor's own flash (selector 0) or of an attached chip (1).
+    bool EraseFlash(quint32 address, int count, int selector);
+    // Command 14 (1000 ms): burst memory to a location's flash at the address,
+    // or (read) the flash into burst memory; value gets the answer's 16-bit
+    // start when there is one, else 0.
+    bool XferBurstRam(bool read, int location, quint32 address, int count, int* value);
+    // Command 16: the sensor restarts into what its flash holds.
+    bool RestartDevice(quint32 argument);
 
     // Response 10 and response 11 (the transport's thread).
     void OnBurstData(const quint8* bytes, int length);

@@ -1,26 +1,28 @@
 #include "Transports/NorvaBLEDriver.h"
 
 #include "Transports/NorvaBLEBurstTransfer.h"
+#include "Transports/NorvaBLEProbe.h"
+#include "Transports/NorvaBLEStorage.h"
+#include "Transports/NorvaBLETimeSync.h"
 
 #include "Foundation/Timers/SleepMilliseconds.h"
-#include "Foundation/Timers/ZStopwatch.h"
 #include "Transports/BLEDScanner.h"
 #include "Transports/BLESocketScanner.h"
 #include "Transports/IBLEDevice.h"
 #include "Transports/INorvaBLEDriverEvents.h"
 #include "Transports/NorvaBLESensorInfo.h"
+#include "Transports/USBBLEDevice.h"
+#include "Transports/UsbDriver.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
-#include <QThread>
 
-#include <cmath>
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
-enum Command : int {
+enum Command : int
+{
     kNoOp = 0,
     kSetSamplePeriod = 1,
     kSetSampleSize = 2,
@@ -30,7 +32,6 @@ enum Command : int {
     kStartSampling = 6,
     kStopSampling = 7,
     kRequestSensorId = 8,
-    kXferTrellisSpi = 15,
     kDisconnectRequest = 17,
     kSpiSensorDetect = 19,
     kFirmwareVersion = 21,
@@ -41,19 +42,7 @@ enum Command : int {
     kSetAccessoryPort = 43,
     kLoadFlashCalData = 44,
     kEnableRawData = 45,
-    kSyncStartScan = 46,
-    kSyncStopScan = 47,
-    kSyncEvents = 48,
-    kSyncReadSysTimestamp = 50,
-    kSyncReadScanTimestamps = 51,
     kSetCompression = 58,
-    kXferBurstRam = 14,
-    kLogStart = 25,
-    kLogStop = 32,
-    kLogStatus = 34,
-    kWriteNvr = 36,
-    kReadNvr = 37,
-    kDeleteNvr = 38,
 };
 
 enum Response : int {
@@ -69,7 +58,9 @@ enum Response : int {
     kGenericResponse = 192,
 };
 
-constexpr int kSpiPiece = 16;
+// The sensor's USB tunnel is switched with this vendor request: value 0 on, 1 off.
+constexpr int kTunnelRequest = 0xFB;
+constexpr int kTunnelIndex = 0x3500;
 constexpr int kCompressionWaitMs = 2000;
 
 quint32 WsLe32(const quint8* bytes)
@@ -87,14 +78,6 @@ void WsPutLe32(QByteArray& out, quint32 value)
 {
     WsPutLe16(out, value);
     WsPutLe16(out, value >> 16);
-}
-
-QByteArray WsPayload(std::initializer_list<int> bytes)
-{
-    QByteArray payload;
-    for (int b : bytes)
-        payload.append(char(b));
-    return payload;
 }
 
 const quint8* WsBytesOf(const QByteArray& bytes)
@@ -119,12 +102,16 @@ IBLEDevice* NorvaBLEDriver::FindOnScanners(IBLEScanner* bridge, IBLEScanner* don
 NorvaBLEDriver::NorvaBLEDriver(DeviceFinder finder, const IMonotonicClock* clock)
     : m_finder(finder ? std::move(finder) : DeviceFinder(&FindOnProcessScanners)), m_clock(clock)
 {
-    m_burst = std::make_unique<NorvaBLEBurstTransfer>(*this, [this](int ms) {
+    const auto pause = [this](int ms) {
         if (m_pause)
             m_pause(ms);
         else
             SleepMilliseconds(ms);
-    });
+    };
+    m_burst = std::make_unique<NorvaBLEBurstTransfer>(*this, pause);
+    m_probe = std::make_unique<NorvaBLEProbe>(*this, pause);
+    m_storage = std::make_unique<NorvaBLEStorage>(*this);
+    m_timeSync = std::make_unique<NorvaBLETimeSync>(*this, clock);
     for (int i = 0; i < kChannelCount; ++i)
         m_decoders.push_back(std::make_unique<NorvaBLESensorInfo>());
 }
@@ -150,6 +137,32 @@ void NorvaBLEDriver::Release()
         device->SetEventHandler(nullptr);
         device->SetInUse(false);
     }
+    m_usbDriver = nullptr;
+    // The tunnel's device is ours: it goes, and its receive thread with it.
+    m_usbDevice.reset();
+}
+
+void NorvaBLEDriver::SetUsbDriver(UsbDriver* usb)
+{
+    QMutexLocker lock(&m_driverMutex);
+    UsbDriver* old = m_usbDriver;
+    if (old && !usb)
+        old->VendorRequestOut(kTunnelRequest, 1, kTunnelIndex, nullptr, 0);
+    Release();
+    if (!usb)
+        return;
+    // A link of its own: the packet sizes of a new connection.
+    m_maxSendPacket = kDefaultPacket;
+    m_maxRecvPacket = kDefaultPacket;
+    m_extendedPackets = false;
+    auto device = std::make_unique<USBBLEDevice>(m_connectName, usb->GetProductId(), m_clock);
+    // The sink first: the sensor may speak as soon as its thread runs.
+    device->SetEventHandler(this);
+    device->Attach(usb);
+    m_usbDriver = usb;
+    m_device = device.get();
+    m_usbDevice = std::move(device);
+    usb->VendorRequestOut(kTunnelRequest, 0, kTunnelIndex, nullptr, 0);
 }
 
 bool NorvaBLEDriver::Connect(const QString& name)
@@ -548,146 +561,54 @@ bool NorvaBLEDriver::EnableRawData(int index, int mask)
     return true;
 }
 
-bool NorvaBLEDriver::SyncStartScan(const QString& name)
-{
-    const QByteArray payload = name.toUtf8();
-    return Command(0, kSyncStartScan, WsBytesOf(payload), payload.size(), kWaitMs);
-}
-
-bool NorvaBLEDriver::SyncStopScan()
-{
-    return Command(0, kSyncStopScan, nullptr, 0, kWaitMs);
-}
-
-bool NorvaBLEDriver::SyncEvents(int a, quint32 b, quint32 c)
-{
-    {
-        QMutexLocker wait(&m_waitMutex);
-        m_syncOffset = -1;
-        m_syncMax = 0;
-        m_syncMin = 1000000;
-    }
-    QByteArray payload;
-    payload.append(char(a));
-    WsPutLe32(payload, b);
-    WsPutLe32(payload, c);
-    return SendGenericData(0, kSyncEvents, WsBytesOf(payload), payload.size(), false, kWaitMs);
-}
-
-bool NorvaBLEDriver::SyncReadSysTimestamp(quint32& a, quint32& b)
-{
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kSyncReadSysTimestamp, nullptr, 0, true, kWaitMs))
-        return false;
-    const QByteArray response = GetResponsePayload();
-    if (response.size() != 8)
-        return false;
-    a = WsLe32(WsBytesOf(response));
-    b = WsLe32(WsBytesOf(response) + 4);
-    return true;
-}
-
-bool NorvaBLEDriver::SyncReadScanTimestamps(bool second, QVector<quint32>& list)
-{
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kSyncReadScanTimestamps + (second ? 1 : 0), nullptr, 0, true, kWaitMs))
-        return false;
-    const QByteArray response = GetResponsePayload();
-    if (response.size() != 16)
-        return false;
-    for (int i = 0; i < 4; ++i)
-        list.append(WsLe32(WsBytesOf(response) + 4 * i));
-    return true;
-}
-
 bool NorvaBLEDriver::SendCommand(int channel, int command, const QByteArray& payload, int waitMs,
                                  QByteArray* response)
 {
+    if (response)
+        response->clear();
+    return Exchange(channel, command, WsBytesOf(payload), payload.size(), waitMs > 0, waitMs,
+                    waitMs > 0 ? response : nullptr);
+}
+
+bool NorvaBLEDriver::Exchange(int channel, int command, const quint8* payload, int length,
+                              bool responseWanted, int waitMs, QByteArray* response)
+{
     QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(channel, command, WsBytesOf(payload), payload.size(), waitMs > 0, waitMs))
+    if (!SendGenericData(channel, command, payload, length, responseWanted, waitMs))
         return false;
     if (response)
-        *response = waitMs > 0 ? GetResponsePayload() : QByteArray();
+        *response = GetResponsePayload();
     return true;
 }
 
 bool NorvaBLEDriver::ReadNVR(int tag, quint8* buffer, int count, int& got)
 {
-    got = 0;
-    if (count < 1 || count > kMaxNvrBytes || !buffer) {
-        qDebug("Invalid count %d while reading NVR", count);
-        return false;
-    }
-    const quint8 payload[] = {quint8(tag), quint8(count)};
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kReadNvr, payload, 2, true, kWaitMs))
-        return false;
-    const QByteArray response = GetResponsePayload();
-    got = qMin(count, int(response.size()));
-    if (got > 0)
-        memcpy(buffer, response.constData(), size_t(got));
-    return true;
+    return m_storage->ReadNVR(tag, buffer, count, got);
 }
 
 bool NorvaBLEDriver::WriteNVR(int tag, const quint8* bytes, int count)
 {
-    if (count < 1 || count > kMaxNvrBytes || !bytes) {
-        qDebug("Invalid count %d while writing NVR", count);
-        return false;
-    }
-    quint8 payload[1 + kMaxNvrBytes];
-    payload[0] = quint8(tag);
-    memcpy(payload + 1, bytes, size_t(count));
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kWriteNvr, payload, count + 1, true, kWaitMs)) {
-        if (GetResponseError() > 0)
-            qDebug("Error %d while writing NVR", GetResponseError());
-        return false;
-    }
-    return true;
+    return m_storage->WriteNVR(tag, bytes, count);
 }
 
 bool NorvaBLEDriver::DeleteNVR(int tag)
 {
-    const quint8 payload = quint8(tag);
-    return Command(0, kDeleteNvr, &payload, 1, kWaitMs);
+    return m_storage->DeleteNVR(tag);
 }
 
 bool NorvaBLEDriver::GetLogStatus(LogStatus& status)
 {
-    quint8 flag = 0;
-    int got = 0;
-    status.offerDownload = ReadNVR(kNewLoggedDataTag, &flag, 1, got) && got == 1 && flag != 0;
-    QByteArray reply;
-    if (!SendCommand(0, kLogStatus, QByteArray(), 2000, &reply) || reply.size() < 4)
-        return false;
-    const auto* b = WsBytesOf(reply);
-    status.logging = b[0] & 1;
-    status.count = int(b[1]) | int(b[2]) << 8 | int(b[3]) << 16;
-    status.memory = reply.size() >= 6 ? (int(b[4]) | int(b[5]) << 8) * 1024 : kDefaultLogMemory;
-    return true;
+    return m_storage->GetLogStatus(status);
 }
 
 bool NorvaBLEDriver::StartLogging(qint64 startMs, bool flag)
 {
-    QByteArray payload;
-    WsPutLe32(payload, quint32(quint64(startMs) & 0xFFFFFFFFu));
-    WsPutLe32(payload, quint32(quint64(startMs) >> 32));
-    payload.append(char(flag ? 1 : 0));
-    if (!SendCommand(0, kLogStart, payload, kWaitMs)) {
-        qDebug("Error %d while starting logging", GetResponseError());
-        return false;
-    }
-    return true;
+    return m_storage->StartLogging(startMs, flag);
 }
 
 bool NorvaBLEDriver::StopLogging()
 {
-    if (!SendCommand(0, kLogStop, QByteArray(), kWaitMs)) {
-        qDebug("Error %d while stopping logging", GetResponseError());
-        return false;
-    }
-    return true;
+    return m_storage->StopLogging();
 }
 
 int NorvaBLEDriver::BurstPacketSize(int maxPacket)
@@ -708,51 +629,6 @@ bool NorvaBLEDriver::SetCompression(int index, bool on, int shift)
         return false;
     if (NorvaBLESensorInfo* decoder = GetSensorInfo(index))
         decoder->SetCompression(on, shift);
-    return true;
-}
-
-bool NorvaBLEDriver::XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read,
-                                              int readCount)
-{
-    if (writeCount < 0 || writeCount > kSpiPiece || readCount < 0 || readCount > kSpiPiece) {
-        qDebug("XferSingleTrellisSpiData: Rd/Wr count %d/%d is incorrect", readCount, writeCount);
-        return false;
-    }
-    QByteArray payload;
-    payload.append(char(readCount));
-    if (writeCount > 0)
-        payload.append(reinterpret_cast<const char*>(write), writeCount);
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(index + 1, kXferTrellisSpi, WsBytesOf(payload), payload.size(), true, kWaitMs)) {
-        qDebug("Error %d reading Trellis SPI data", GetResponseError());
-        return false;
-    }
-    const QByteArray response = GetResponsePayload();
-    const int count = qMin(readCount, int(response.size()));
-    if (read && count > 0)
-        memcpy(read, response.constData(), size_t(count));
-    return true;
-}
-
-bool NorvaBLEDriver::XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount)
-{
-    if (writeCount > kSpiPiece && readCount > 0) {
-        qDebug("XferTrellisSpiData: Write count %d is too long", writeCount);
-        return false;
-    }
-    QMutexLocker lock(&m_driverMutex);
-    int written = qMin(writeCount, kSpiPiece);
-    int readSoFar = qMin(readCount, kSpiPiece);
-    if (!XferSingleTrellisSpiData(index, write, written, read, readSoFar))
-        return false;
-    for (; written < writeCount; written += kSpiPiece) {
-        if (!XferSingleTrellisSpiData(index, write + written, qMin(kSpiPiece, writeCount - written), nullptr, 0))
-            return false;
-    }
-    for (; readSoFar < readCount; readSoFar += kSpiPiece) {
-        if (!XferSingleTrellisSpiData(index, nullptr, 0, read + readSoFar, qMin(kSpiPiece, readCount - readSoFar)))
-            return false;
-    }
     return true;
 }
 
@@ -830,8 +706,9 @@ void NorvaBLEDriver::OnRecvData(int characteristicId, const quint8* bytes, int l
     }
     if (role == kRoleResponse && code == kSync) {
         // Sequence and a 32-bit stamp: shorter ones are ignored.
-        if (length >= 6)
-            OnTimeSyncResponse(bytes);
+        if (length >= 6 && m_timeSync->OnResponse(bytes))
+            if (INorvaBLEDriverEvents* handler = m_handler)
+                handler->OnTimeSync();
         return;
     }
     if (channel >= 1 && channel <= kChannelCount) {
@@ -866,27 +743,6 @@ void NorvaBLEDriver::OnRecvData(int characteristicId, const quint8* bytes, int l
     }
 }
 
-void NorvaBLEDriver::OnTimeSyncResponse(const quint8* bytes)
-{
-    const ZStopwatch stopwatch(m_clock);
-    const quint32 host = quint32(qint64(std::floor(stopwatch.NowMs() + 0.5)));
-    const quint32 device = WsLe32(bytes + 2) / 100u;
-    const int d = int((device - host) & 0x7FFu);
-    bool done = false;
-    {
-        QMutexLocker wait(&m_waitMutex);
-        m_syncMax = qMax(m_syncMax, d);
-        m_syncMin = qMin(m_syncMin, d);
-        if (bytes[1] == 0) {
-            m_syncOffset = m_syncMax;
-            done = true;
-        }
-    }
-    if (done)
-        if (INorvaBLEDriverEvents* handler = m_handler)
-            handler->OnTimeSync();
-}
-
 void NorvaBLEDriver::OnRequestFailed(int code)
 {
     if (IBLEDevice* device = m_device)
@@ -917,331 +773,7 @@ void NorvaBLEDriver::OnDisconnected(int code)
         handler->OnInterfaceDisconnected(code);
 }
 
-namespace {
-
-enum ProbeCommandCode : int {
-    kProbeLine = 53,
-    kCommand54 = 54,
-    kDeviceSpecific = 55,
-    kChannelMode = 56,
-    kAccessoryState = 57,
-    kCommand59 = 59,
-};
-
-enum ProbeSub : int {
-    kProbeWriteSub = 0,
-    kProbeReadSub = 1,
-    kProbePrepare = 2,
-    kProbe9600 = 3,
-    kProbe115200 = 4,
-    kCo2WriteRamSub = 7,
-};
-
-constexpr int kCo2PauseMs = 500;
-constexpr int kOdoPauseMs = 100;
-constexpr int kCo2ReadMax = 64;
-constexpr int kOdoReadMax = 32;
-constexpr int kSlowDeviceWaitMs = 3000;
-
-float WsLeFloat(const quint8* bytes)
-{
-    const quint32 bits = WsLe32(bytes);
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-} // namespace
-
-void NorvaBLEDriver::SetPause(Pause pause)
-{
-    m_pause = std::move(pause);
-}
-
-bool NorvaBLEDriver::ProbeCommand(int sub, const quint8* bytes, int count)
-{
-    if (count < 0 || count >= kProbeCommandLimit)
-        return false;
-    QByteArray payload(1, char(sub));
-    if (count > 0)
-        payload.append(reinterpret_cast<const char*>(bytes), count);
-    return Command(0, kProbeLine, WsBytesOf(payload), payload.size(), kWaitMs);
-}
-
-bool NorvaBLEDriver::ProbeWrite(const quint8* bytes, int count)
-{
-    for (int at = 0; at < count; at += kProbePiece) {
-        if (!ProbeCommand(kProbeWriteSub, bytes + at, qMin(kProbePiece, count - at)))
-            return false;
-    }
-    return true;
-}
-
-bool NorvaBLEDriver::ProbeRead(quint8* buffer, int maximum, int& count)
-{
-    count = 0;
-    const quint8 payload[] = {quint8(kProbeReadSub), quint8(qBound(0, maximum, 255))};
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kProbeLine, payload, 2, false, kWaitMs))
-        return false;
-    const QByteArray response = GetResponsePayload();
-    count = qMin(maximum, int(response.size()));
-    if (buffer && count > 0)
-        memcpy(buffer, response.constData(), size_t(count));
-    return true;
-}
-
-bool NorvaBLEDriver::SetProbeBaudRate(int baud)
-{
-    if (baud == 9600)
-        return ProbeCommand(kProbe9600, nullptr, 0);
-    if (baud == 115200)
-        return ProbeCommand(kProbe115200, nullptr, 0);
-    return false;
-}
-
-bool NorvaBLEDriver::CO2WriteRam(const quint8* bytes, int count)
-{
-    for (int at = 0; at < count; at += kProbePiece) {
-        if (!ProbeCommand(kCo2WriteRamSub, bytes + at, qMin(kProbePiece, count - at))) {
-            qDebug("CO2WriteRam transfer failed");
-            return false;
-        }
-    }
-    return true;
-}
-
-QByteArray NorvaBLEDriver::CO2Frame(int command, const quint8 data[5])
-{
-    QByteArray frame;
-    frame.append(char(0xFF));
-    frame.append(char(0x01));
-    frame.append(char(command));
-    frame.append(reinterpret_cast<const char*>(data), 5);
-    quint8 sum = 0;
-    for (int i = 1; i < 8; ++i)
-        sum = quint8(sum + quint8(frame[i]));
-    frame.append(char(quint8(-sum)));
-    return frame;
-}
-
-bool NorvaBLEDriver::CO2ReadDigits(int& value)
-{
-    if (!SetProbeBaudRate(9600) || !ProbeCommand(kProbePrepare, nullptr, 0))
-        return false;
-    const quint8 none[5] = {};
-    const QByteArray request = CO2Frame(0xA0, none);
-    if (!ProbeWrite(WsBytesOf(request), request.size()))
-        return false;
-    if (m_pause)
-        m_pause(kCo2PauseMs);
-    else
-        QThread::msleep(kCo2PauseMs);
-    quint8 reply[kCo2ReadMax];
-    int count = 0;
-    if (!ProbeRead(reply, kCo2ReadMax, count) || count != 9)
-        return false;
-    bool digits = true;
-    for (int i = 2; i <= 5; ++i) {
-        if (reply[i] < '0' || reply[i] > '9') {
-            digits = false;
-            continue;
-        }
-        value = value * 10 + (reply[i] - '0');
-    }
-    return digits;
-}
-
-bool NorvaBLEDriver::CO2SendCommand88(int value)
-{
-    const quint8 data[5] = {quint8((value >> 8) & 0xFF), quint8(value & 0xFF), 0, 0, 0};
-    QByteArray payload(1, char(kProbeWriteSub));
-    payload += CO2Frame(0x88, data);
-    payload.append(char(0));
-    return Command(0, kProbeLine, WsBytesOf(payload), payload.size(), kWaitMs);
-}
-
-quint16 NorvaBLEDriver::ModbusCrc(const quint8* bytes, int count)
-{
-    quint16 crc = 0xFFFF;
-    for (int i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
-    return crc;
-}
-
-bool NorvaBLEDriver::OdoRequest(const char* name, quint16 start, quint16 count, QByteArray& reply)
-{
-    QByteArray frame;
-    frame.append(char(1));
-    frame.append(char(3));
-    frame.append(char(start >> 8));
-    frame.append(char(start & 0xFF));
-    frame.append(char(count >> 8));
-    frame.append(char(count & 0xFF));
-    const quint16 crc = ModbusCrc(WsBytesOf(frame), frame.size());
-    frame.append(char(crc & 0xFF));
-    frame.append(char(crc >> 8));
-    if (!ProbeWrite(WsBytesOf(frame), frame.size())) {
-        qDebug("Failed to send '%s' cmd to ODO probe", name);
-        return false;
-    }
-    if (m_pause)
-        m_pause(kOdoPauseMs);
-    else
-        QThread::msleep(kOdoPauseMs);
-    quint8 bytes[kOdoReadMax];
-    int got = 0;
-    const bool read = ProbeRead(bytes, kOdoReadMax, got);
-    // A reply counts only when it is whole, from slave 1, to function 3,
-    // holds the registers asked for and carries a matching CRC.
-    const int dataBytes = got >= 3 ? bytes[2] : 0;
-    const bool whole = got >= 5 && dataBytes >= 2 * count && got >= 3 + dataBytes + 2;
-    if (!read || !whole || bytes[0] != 1 || bytes[1] != 3 ||
-        ModbusCrc(bytes, 3 + dataBytes) != quint16(bytes[3 + dataBytes] | bytes[4 + dataBytes] << 8)) {
-        qDebug("Failed to read '%s' response from ODO probe", name);
-        return false;
-    }
-    reply = QByteArray(reinterpret_cast<const char*>(bytes), 3 + dataBytes);
-    return true;
-}
-
-bool NorvaBLEDriver::ODOGetVersions(int& first, int& second, QString& serial)
-{
-    QByteArray reply;
-    if (!OdoRequest("Get Versions", 0x0700, 2, reply))
-        return false;
-    const quint8* b = WsBytesOf(reply);
-    first = int(b[3]) << 8 | b[4];
-    second = int(b[5]) << 8 | b[6];
-    if (!OdoRequest("Get Serial Number", 0x0900, 7, reply))
-        return false;
-    const QByteArray text = reply.mid(4, 12);
-    const int end = text.indexOf('\0');
-    serial = QString::fromLatin1(end < 0 ? text : text.left(end));
-    return true;
-}
-
-bool NorvaBLEDriver::ODOReadSample(float& first, float& second)
-{
-    QByteArray reply;
-    if (!OdoRequest("Get One Sample", 0x2600, 4, reply))
-        return false;
-    first = WsLeFloat(WsBytesOf(reply) + 7);
-    second = WsLeFloat(WsBytesOf(reply) + 3);
-    return true;
-}
-
-bool NorvaBLEDriver::ODOGetUserCal(float& first, float& second)
-{
-    QByteArray reply;
-    if (!OdoRequest("Get User Cal", 0x1100, 4, reply))
-        return false;
-    first = WsLeFloat(WsBytesOf(reply) + 3);
-    second = WsLeFloat(WsBytesOf(reply) + 7);
-    return true;
-}
-
-bool NorvaBLEDriver::DeviceCommand(const QByteArray& payload, int waitMs, QByteArray* response)
-{
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kDeviceSpecific, WsBytesOf(payload), payload.size(), false, waitMs))
-        return false;
-    if (response)
-        *response = GetResponsePayload();
-    return true;
-}
-
-int NorvaBLEDriver::GetDeviceValue()
-{
-    QByteArray response;
-    if (!DeviceCommand(QByteArray(1, char(1)), kWaitMs, &response))
-        return -1;
-    return response.size() == 2 ? int(quint8(response[0])) | int(quint8(response[1])) << 8 : 0;
-}
-
-double NorvaBLEDriver::GetDeviceValueHundredths()
-{
-    QByteArray response;
-    if (!DeviceCommand(QByteArray(1, char(1)), kWaitMs, &response) || response.size() != 2)
-        return 0.0;
-    return qint16(quint16(quint8(response[0]) | quint8(response[1]) << 8)) / 100.0;
-}
-
-int NorvaBLEDriver::GetDeviceValueSlow()
-{
-    QByteArray response;
-    if (!DeviceCommand(WsPayload({1, 0}), kSlowDeviceWaitMs, &response))
-        return -1;
-    return response.size() == 2 ? int(quint8(response[0])) | int(quint8(response[1])) << 8 : 0;
-}
-
-bool NorvaBLEDriver::SetDeviceFlag(int flag)
-{
-    return DeviceCommand(WsPayload({1, flag}), kWaitMs, nullptr);
-}
-
-bool NorvaBLEDriver::SetDeviceWord(int value)
-{
-    return DeviceCommand(WsPayload({2, value & 0xFF, (value >> 8) & 0xFF}), kWaitMs, nullptr);
-}
-
-bool NorvaBLEDriver::HoldSpectralChip(bool hold)
-{
-    return DeviceCommand(WsPayload({10, hold ? 1 : 0}), kWaitMs, nullptr);
-}
-
-bool NorvaBLEDriver::SendCommand54(const quint8* bytes, int count)
-{
-    return Command(0, kCommand54, bytes, count, 0);
-}
-
-bool NorvaBLEDriver::SetChannelMode(int index, int mode)
-{
-    const quint8 payload = quint8(mode);
-    return Command(index + 1, kChannelMode, &payload, 1, kWaitMs);
-}
-
-int NorvaBLEDriver::GetAccessoryState(int which)
-{
-    const quint8 payload = quint8(which);
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kAccessoryState, &payload, 1, false, kWaitMs))
-        return 0;
-    const QByteArray response = GetResponsePayload();
-    const int first = response.isEmpty() ? 0 : quint8(response[0]);
-    return which == 0 ? first : (first != 0 ? 1 : 0);
-}
-
-bool NorvaBLEDriver::IsCommand59Set()
-{
-    // Waits for its own response, so it never reads an earlier command's payload.
-    const quint8 payload = 20;
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kCommand59, &payload, 1, false, kWaitMs))
-        return false;
-    const QByteArray response = GetResponsePayload();
-    return !response.isEmpty() && response[0] != 0;
-}
-
 // ---- Burst memory and flash ---------------------------------------------------------------------
-
-namespace {
-
-enum FlashCommand : int
-{
-    kEraseFlash = 13,
-    kDoFirmwareUpgrade = 16,
-};
-
-constexpr int kEraseWaitMs = 5000;
-constexpr int kProbeOffSub = 5;
-constexpr int kProbeOnSub = 6;
-constexpr int kSetControlCommand = 55;
-
-} // namespace
 
 bool NorvaBLEDriver::DoBurstWriteTransfer(const quint8* data, int length)
 {
@@ -1257,68 +789,8 @@ bool NorvaBLEDriver::DoBurstReadTransfer(quint8* destination, int length)
 
 int NorvaBLEDriver::GetMaxTransferSize(bool read) const
 {
-    if (!m_extendedPackets)
+    if (!m_extendedPackets || m_usbDriver)
         return 256;
     const int packet = read ? m_maxRecvPacket : m_maxSendPacket;
     return packet > 65 ? 1024 : packet > 33 ? 512 : 256;
-}
-
-bool NorvaBLEDriver::EraseFlash(quint32 address, int count, int selector)
-{
-    QByteArray payload;
-    WsPutLe32(payload, address);
-    WsPutLe16(payload, quint32(count));
-    payload.append(char(selector));
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kEraseFlash, WsBytesOf(payload), payload.size(), true, kEraseWaitMs)) {
-        qDebug("Error %d erasing flash", GetResponseError());
-        return false;
-    }
-    return true;
-}
-
-bool NorvaBLEDriver::XferBurstRam(bool read, int location, quint32 address, int count, int* value)
-{
-    QByteArray payload(1, char((location & 0x0F) | (read ? 0x80 : 0)));
-    WsPutLe32(payload, address);
-    WsPutLe16(payload, quint32(count));
-    if (value)
-        *value = 0;
-    QMutexLocker lock(&m_driverMutex);
-    if (!SendGenericData(0, kXferBurstRam, WsBytesOf(payload), payload.size(), true, kWaitMs)) {
-        qDebug("Error %d reading flash into RAM", GetResponseError());
-        return false;
-    }
-    const QByteArray response = GetResponsePayload();
-    if (value && response.size() >= 2)
-        *value = int(quint8(response[0]) | quint8(response[1]) << 8);
-    return true;
-}
-
-bool NorvaBLEDriver::RestartDevice(quint32 argument)
-{
-    QByteArray payload;
-    WsPutLe32(payload, argument);
-    return Command(0, kDoFirmwareUpgrade, WsBytesOf(payload), payload.size(), 0);
-}
-
-bool NorvaBLEDriver::SetControl(int control, int value)
-{
-    const quint8 payload[] = {quint8(control), quint8(value)};
-    return Command(0, kSetControlCommand, payload, 2, kWaitMs);
-}
-
-bool NorvaBLEDriver::ProbeSerialFlush()
-{
-    return ProbeCommand(kProbePrepare, nullptr, 0);
-}
-
-bool NorvaBLEDriver::ProbeOff()
-{
-    return ProbeCommand(kProbeOffSub, nullptr, 0);
-}
-
-bool NorvaBLEDriver::ProbeOn()
-{
-    return ProbeCommand(kProbeOnSub, nullptr, 0);
 }

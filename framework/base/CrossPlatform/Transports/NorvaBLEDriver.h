@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Transports/IBLEDeviceEvents.h"
+#include "Transports/NorvaBLEBurstTransfer.h"
+#include "Transports/NorvaBLEProbe.h"
+#include "Transports/NorvaBLETimeSync.h"
 
 #include <QMutex>
 #include <QRecursiveMutex>
@@ -17,8 +20,10 @@ class IBLEDevice;
 class IBLEScanner;
 class IMonotonicClock;
 class INorvaBLEDriverEvents;
-class NorvaBLEBurstTransfer;
+class NorvaBLEStorage;
 class NorvaBLESensorInfo;
+class USBBLEDevice;
+class UsbDriver;
 
 // What a wireless sensor says of its link (command 39).
 struct BleConnectionInfo
@@ -78,6 +83,13 @@ public:
     // Takes a connected device (not owned), becomes its sink and reads its
     // connection information.
     void SetBLEDriver(IBLEDevice* device);
+    // Runs the protocol over the sensor's USB cable: drops the device held,
+    // and with a driver makes and owns the tunnel's device on it and
+    // switches the sensor's tunnel on (off again, before a null detaches the
+    // cable). The USB driver is borrowed.
+    void SetUsbDriver(UsbDriver* usb);
+    // The cable's driver while the protocol runs over USB, else null.
+    UsbDriver* GetUsbDriver() const { return m_usbDriver; }
     void SetEventHandler(INorvaBLEDriverEvents* handler);
     QString GetConnectName() const { return m_connectName; }
     int GetDeviceTypeId() const;
@@ -121,18 +133,28 @@ public:
     int SetAccessoryPort(int port);
     bool LoadFlashCalData(int channel, int flag);
     bool EnableRawData(int index, int mask);
-    bool SyncStartScan(const QString& name);
-    bool SyncStopScan();
-    bool SyncEvents(int a, quint32 b, quint32 c);
-    bool SyncReadSysTimestamp(quint32& a, quint32& b);
-    bool SyncReadScanTimestamps(bool second, QVector<quint32>& list);
+    // Time sync (see NorvaBLETimeSync).
+    bool SyncStartScan(const QString& name) { return m_timeSync->SyncStartScan(name); }
+    bool SyncStopScan() { return m_timeSync->SyncStopScan(); }
+    bool SyncEvents(int a, quint32 b, quint32 c) { return m_timeSync->SyncEvents(a, b, c); }
+    bool SyncReadSysTimestamp(quint32& a, quint32& b) { return m_timeSync->SyncReadSysTimestamp(a, b); }
+    bool SyncReadScanTimestamps(bool second, QVector<quint32>& list)
+    {
+        return m_timeSync->SyncReadScanTimestamps(second, list);
+    }
     bool SetCompression(int index, bool on, int shift);
     // Any generic command with its payload; with a wait, true only when its
     // response arrives in time with error 0, its payload then in response.
     bool SendCommand(int channel, int command, const QByteArray& payload, int waitMs,
                      QByteArray* response = nullptr);
+    // The command path of the driver's collaborators: SendGenericData under
+    // the driver mutex, and the response's payload (whatever arrived) when
+    // it succeeds.
+    bool Exchange(int channel, int command, const quint8* payload, int length, bool responseWanted,
+                  int waitMs, QByteArray* response = nullptr);
 
-    // Non-volatile records of up to 16 bytes, addressed by tag.
+    // Non-volatile records of up to 16 bytes, addressed by tag, and the log
+    // memory (see NorvaBLEStorage).
     static constexpr int kMaxNvrBytes = 16;
     // got: the bytes copied, at most count and what the device sent.
     bool ReadNVR(int tag, quint8* buffer, int count, int& got);
@@ -166,70 +188,87 @@ public:
     static int BurstPacketSize(int maxPacket);
     // The complement of the sum of the bytes, 16 bits.
     static quint16 BurstChecksum(const quint8* bytes, int length);
-    bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
-    bool XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount);
+    bool XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount)
+    {
+        return m_probe->XferSingleTrellisSpiData(index, write, writeCount, read, readCount);
+    }
+    bool XferTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read, int readCount)
+    {
+        return m_probe->XferTrellisSpiData(index, write, writeCount, read, readCount);
+    }
 
     // Burst memory and flash. A transfer moves 1 to 1024 bytes between the
     // computer and the sensor's burst memory (see NorvaBLEBurstTransfer),
     // holding the driver mutex throughout; a read is verified by its checksum.
     bool DoBurstWriteTransfer(const quint8* data, int length);
     bool DoBurstReadTransfer(quint8* destination, int length);
-    // The largest transfer: 256 without extended packets, else by the
+    // The largest transfer: 256 without extended packets or over USB, else by the
     // maximum receive (read) or send packet: above 65 1024, above 33 512.
     int GetMaxTransferSize(bool read = false) const;
-    // Command 13 (5000 ms): count bytes at the address of the sensor's own
-    // flash (selector 0) or of an attached chip (1).
-    bool EraseFlash(quint32 address, int count, int selector);
-    // Command 14 (1000 ms): burst memory to a location's flash at the address,
-    // or (read) the flash into burst memory; value gets the answer's 16-bit
-    // start when there is one, else 0.
-    bool XferBurstRam(bool read, int location, quint32 address, int count, int* value = nullptr);
-    // Command 16: the sensor restarts into what its flash holds.
-    bool RestartDevice(quint32 argument);
-    // Command 55 with a control id and value (1000 ms).
-    bool SetControl(int control, int value);
-    // Command 53, sub-commands 2, 5 and 6 (1000 ms each).
-    bool ProbeSerialFlush();
-    bool ProbeOff();
-    bool ProbeOn();
+    // Flash (see NorvaBLEBurstTransfer).
+    bool EraseFlash(quint32 address, int count, int selector)
+    {
+        return m_burst->EraseFlash(address, count, selector);
+    }
+    bool XferBurstRam(bool read, int location, quint32 address, int count, int* value = nullptr)
+    {
+        return m_burst->XferBurstRam(read, location, address, count, value);
+    }
+    bool RestartDevice(quint32 argument) { return m_burst->RestartDevice(argument); }
 
-    // Probe and accessory commands.
+    // Probe and accessory commands (see NorvaBLEProbe).
     using Pause = std::function<void(int ms)>;
-    // The pauses between a probe request and the read of its reply (null:
-    // sleep the calling thread).
-    void SetPause(Pause pause);
-    static constexpr int kProbePiece = 16;
-    static constexpr int kProbeCommandLimit = 60;
-    bool ProbeWrite(const quint8* bytes, int count);
-    bool ProbeCommand(int sub, const quint8* bytes, int count);
-    bool ProbeRead(quint8* buffer, int maximum, int& count);
-    bool SetProbeBaudRate(int baud);
-    bool CO2WriteRam(const quint8* bytes, int count);
-    bool CO2ReadDigits(int& value);
-    bool CO2SendCommand88(int value);
-    // The 9-byte frame of a CO2 probe command with five data bytes.
-    static QByteArray CO2Frame(int command, const quint8 data[5]);
-    // Modbus RTU's CRC-16 (sent low byte first).
-    static quint16 ModbusCrc(const quint8* bytes, int count);
-    bool ODOGetVersions(int& first, int& second, QString& serial);
-    bool ODOReadSample(float& first, float& second);
-    bool ODOGetUserCal(float& first, float& second);
-    // Command 55 with sub-command 1: the 16-bit answer, -1 on failure, 0 for
-    // an answer of another length.
-    int GetDeviceValue();
-    double GetDeviceValueHundredths();
-    int GetDeviceValueSlow();
-    bool SetDeviceFlag(int flag);
-    bool SetDeviceWord(int value);
-    bool HoldSpectralChip(bool hold);
-    bool SendCommand54(const quint8* bytes, int count);
-    bool SetChannelMode(int index, int mode);
-    int GetAccessoryState(int which);
-    bool IsCommand59Set();
+    // The pauses between a probe request and the read of its reply, and
+    // between a burst's passes (null: sleep the calling thread).
+    void SetPause(Pause pause) { m_pause = std::move(pause); }
+    NorvaBLEProbe& GetProbe() const { return *m_probe; }
+    static constexpr int kProbePiece = NorvaBLEProbe::kProbePiece;
+    static constexpr int kProbeCommandLimit = NorvaBLEProbe::kProbeCommandLimit;
+    bool ProbeWrite(const quint8* bytes, int count) { return m_probe->ProbeWrite(bytes, count); }
+    bool ProbeCommand(int sub, const quint8* bytes, int count)
+    {
+        return m_probe->ProbeCommand(sub, bytes, count);
+    }
+    bool ProbeRead(quint8* buffer, int maximum, int& count)
+    {
+        return m_probe->ProbeRead(buffer, maximum, count);
+    }
+    bool SetProbeBaudRate(int baud) { return m_probe->SetProbeBaudRate(baud); }
+    bool ProbeSerialFlush() { return m_probe->ProbeSerialFlush(); }
+    bool ProbeOff() { return m_probe->ProbeOff(); }
+    bool ProbeOn() { return m_probe->ProbeOn(); }
+    bool SetControl(int control, int value) { return m_probe->SetControl(control, value); }
+    bool CO2WriteRam(const quint8* bytes, int count) { return m_probe->CO2WriteRam(bytes, count); }
+    bool CO2ReadDigits(int& value) { return m_probe->CO2ReadDigits(value); }
+    bool CO2SendCommand88(int value) { return m_probe->CO2SendCommand88(value); }
+    static QByteArray CO2Frame(int command, const quint8 data[5])
+    {
+        return NorvaBLEProbe::CO2Frame(command, data);
+    }
+    static quint16 ModbusCrc(const quint8* bytes, int count)
+    {
+        return NorvaBLEProbe::ModbusCrc(bytes, count);
+    }
+    bool ODOGetVersions(int& first, int& second, QString& serial)
+    {
+        return m_probe->ODOGetVersions(first, second, serial);
+    }
+    bool ODOReadSample(float& first, float& second) { return m_probe->ODOReadSample(first, second); }
+    bool ODOGetUserCal(float& first, float& second) { return m_probe->ODOGetUserCal(first, second); }
+    int GetDeviceValue() { return m_probe->GetDeviceValue(); }
+    double GetDeviceValueHundredths() { return m_probe->GetDeviceValueHundredths(); }
+    int GetDeviceValueSlow() { return m_probe->GetDeviceValueSlow(); }
+    bool SetDeviceFlag(int flag) { return m_probe->SetDeviceFlag(flag); }
+    bool SetDeviceWord(int value) { return m_probe->SetDeviceWord(value); }
+    bool HoldSpectralChip(bool hold) { return m_probe->HoldSpectralChip(hold); }
+    bool SendCommand54(const quint8* bytes, int count) { return m_probe->SendCommand54(bytes, count); }
+    bool SetChannelMode(int index, int mode) { return m_probe->SetChannelMode(index, mode); }
+    int GetAccessoryState(int which) { return m_probe->GetAccessoryState(which); }
+    bool IsCommand59Set() { return m_probe->IsCommand59Set(); }
 
     // Time sync: the largest device-minus-host difference of the last burst
     // (ms on the device's 11-bit clock), -1 before its last packet.
-    int GetTimeSyncOffset() const { return m_syncOffset; }
+    int GetTimeSyncOffset() const { return m_timeSync->GetOffset(); }
 
     // Sample data of a sensor channel (index 0-3).
     int ReadSampleData(int index, quint8* destination, int maxBytes, int sampleSize);
@@ -247,25 +286,26 @@ public:
     void OnRecvSampleData(int index, const quint8* packet, int length);
 
 private:
+    // Holds the driver mutex across the pieces of one port transfer.
+    friend class NorvaBLEProbe;
+
     // SendGenericData under the driver mutex.
     bool Command(int channel, int command, const quint8* payload, int length, int waitMs);
-    void OnTimeSyncResponse(const quint8* bytes);
     void ReadConnectionInfo(const char* what);
     void Release();
-    // One Modbus request to the ODO probe and its checked reply (registers from byte 3).
-    bool OdoRequest(const char* name, quint16 start, quint16 count, QByteArray& reply);
-    // Command 55 with the payload; the response payload on success.
-    bool DeviceCommand(const QByteArray& payload, int waitMs, QByteArray* response);
 
+    std::atomic<UsbDriver*> m_usbDriver{nullptr};
+    // The tunnel's device while the protocol runs over USB.
+    std::unique_ptr<USBBLEDevice> m_usbDevice;
     DeviceFinder m_finder;
     Pause m_pause;
     std::unique_ptr<NorvaBLEBurstTransfer> m_burst;
+    std::unique_ptr<NorvaBLEProbe> m_probe;
+    std::unique_ptr<NorvaBLEStorage> m_storage;
     const IMonotonicClock* m_clock;
     std::atomic<IBLEDevice*> m_device{nullptr};
     std::atomic<INorvaBLEDriverEvents*> m_handler{nullptr};
-    std::atomic<int> m_syncOffset{-1};
-    int m_syncMax = 0;
-    int m_syncMin = 1000000;
+    std::unique_ptr<NorvaBLETimeSync> m_timeSync;
     std::vector<std::unique_ptr<NorvaBLESensorInfo>> m_decoders;
     std::atomic<int> m_maxSendPacket{kDefaultPacket};
     std::atomic<int> m_maxRecvPacket{kDefaultPacket};

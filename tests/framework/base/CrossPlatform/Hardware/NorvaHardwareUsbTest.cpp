@@ -4,6 +4,8 @@
 // takes with it.
 #include "HardwareFixture.h"
 
+#include "emulators/WirelessSensorEmulator.h"
+#include "emulators/WirelessSensorUsbEmulator.h"
 #include "fakes/FakeFirmwareRegistry.h"
 #include "fakes/FakeSerialBridge.h"
 #include "support/MessageCapture.h"
@@ -110,6 +112,49 @@ TEST_F(HardwareTest, AWirelessSensorConnectedOverBluetoothIsRefusedUnlessItIsBei
     EXPECT_EQ(checked.size(), 1) << "a device under upgrade is not asked";
     ASSERT_EQ(hardware->GetInterfaces().size(), 1);
     EXPECT_EQ(hardware->GetInterfaces()[0]->GetUsbDriver(), plugged);
+}
+
+// Without a check of its own the manager asks the sensor through its cable
+// for its link information: one that says it is connected over Bluetooth is
+// refused, one that does not (or cannot say) becomes an interface.
+TEST_F(HardwareTest, TheBuiltInCheckAsksTheSensorThroughItsCable)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray linkInfo;
+        int error;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"connected", QByteArray::fromHex("01563412"), 0, true},
+        {"not connected", QByteArray::fromHex("00563412"), 0, false},
+        {"link info refused", QByteArray::fromHex("01563412"), 4, false},
+    };
+    for (const Case& c : cases) {
+        auto device = std::make_unique<WirelessSensorUsbEmulator>(ZData::WirelessMotion);
+        device->Sensor().SetReply(39, {c.error, c.linkInfo});
+        WirelessSensorUsbEmulator* usb = device.get();
+        MessageCapture capture;
+        Plug(std::move(device));
+        EXPECT_EQ(capture.GetLines().contains(QStringLiteral(
+                      "USB connection rejected due to possibly already being connected via BLE")),
+                  c.refused)
+            << c.name;
+        EXPECT_EQ(hardware->GetInterfaces().isEmpty(), c.refused) << c.name;
+        // Asked twice, and the tunnel closed again after the question.
+        int asked = 0;
+        for (const QByteArray& packet : usb->GetOutPackets())
+            asked += packet == QByteArray::fromHex("000227") ? 1 : 0;
+        EXPECT_EQ(asked, 2) << c.name;
+        const auto requests = usb->GetVendorRequests();
+        ASSERT_GE(requests.size(), 3) << c.name;
+        EXPECT_EQ(requests[0].index, 0x3500) << c.name;
+        EXPECT_EQ(requests[1].value, 1) << c.name;
+        EXPECT_EQ(requests[2].index, 0x3300) << c.name;
+        hardware->RemoveAllInterfaces();
+        Unplug(usb);
+    }
 }
 
 // A device goes first to the interface establishing its connection, then to

@@ -3,14 +3,14 @@
 // and the motion sensor's road from the device's echo times to positions.
 #include "SensorModelFixture.h"
 
+#include "Foundation/Settings/ZApplicationPaths.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/ConnectAndHarvestDataQueryEventArgs.h"
 #include "HardwareInterfaces/HarvestDataProgressEventArgs.h"
-#include "Foundation/Settings/ZApplicationPaths.h"
-#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Interfaces/BLEInterface.h"
 #include "Interfaces/BLESamplingPlan.h"
 #include "Interfaces/MagneticModel/MagneticModel.h"
@@ -18,8 +18,10 @@
 #include "Transports/NorvaBLEDriver.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/WirelessSensorEmulator.h"
+#include "emulators/WirelessSensorUsbEmulator.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/ScopedDatasheetSet.h"
+#include "support/WaitUntil.h"
 
 #include <QTemporaryDir>
 
@@ -684,4 +686,84 @@ TEST_F(BLEDeclinationTest, MissingCoefficientFileIsLoggedAndLeavesTheValue)
     EXPECT_TRUE(logged.contains(QStringLiteral("WMM.COF not found.  Magnetic Declenation can not be found.")));
     EXPECT_DOUBLE_EQ(DeclinationOf(1), 0.0);
     EXPECT_FALSE(wireless->IsDeclinationPending()) << "not retried";
+}
+
+// A wireless motion sensor plugged in by its cable: the manager makes its
+// interface by product id, the protocol runs over the cable's tunnel, and a
+// run's samples come through the tunnel to the sensor's positions.
+class BLECableTest : public BLEInterfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        BLEInterfaceTest::SetUp();
+        BLEInterface::RegisterCreator(nullptr, [] {
+            return std::make_unique<NorvaBLEDriver>([](const QString&) -> IBLEDevice* { return nullptr; });
+        });
+    }
+    void TearDown() override
+    {
+        hardware->RemoveAllInterfaces();
+        BLEInterfaceTest::TearDown();
+    }
+    BLEInterface* Cabled() const
+    {
+        const auto listed = hardware->GetInterfaces();
+        return listed.size() == 1 ? dynamic_cast<BLEInterface*>(listed[0]) : nullptr;
+    }
+    void PollCabled()
+    {
+        NorvaPollContext poll(
+            &hardware->GetNorvaTriggerState(), hardware,
+            dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
+            dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
+        Cabled()->PollForData(poll);
+    }
+};
+
+TEST_F(BLECableTest, SensorOnItsCableIsListedConnectedAndSamples)
+{
+    WirelessSensorUsbEmulator* usb = Plug(std::make_unique<WirelessSensorUsbEmulator>(kBLEMotionType));
+    BLEInterface* cabled = Cabled();
+    ASSERT_NE(cabled, nullptr);
+    EXPECT_EQ(cabled->GetInterfaceType(), kBLEMotionType);
+    EXPECT_EQ(cabled->GetUsbDriver(), usb);
+    ASSERT_NE(cabled->GetBLEDriver(), nullptr);
+    EXPECT_EQ(cabled->GetBLEDriver()->GetUsbDriver(), usb);
+
+    cabled->PollForConnections();
+    NorvaSensor* motion = cabled->GetChannel(0)->GetNorvaSensor();
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->GetSensorId(), kBLEMotionSensor);
+    EXPECT_EQ(events.harvestQuestions, 0) << "a cable never asks about logged data";
+
+    ASSERT_EQ(motion->SetSamplePeriod(0.05), 0);
+    for (const auto& measurement : motion->GetAllMeasurements())
+        measurement->ConfigureSampleBuffer(NorvaHardware::kSampleBufferPairs, true);
+    PairListener position(*motion->FindMeasurementById(1));
+    ASSERT_TRUE(cabled->PrepareSampling());
+    ASSERT_TRUE(cabled->StartSampling(INorvaInterface::kNoStartCode));
+    QVector<qint32> halves;
+    for (int k = 0; k <= 40; ++k) {
+        const auto echo = quint32(std::lround(EmulatedMotionCart::EchoMicroseconds(0.05 * k)));
+        halves << qint32(echo & 0xFFFF) << qint32(echo >> 16);
+    }
+    usb->Sensor().StreamPayloads(1, WirelessSensorEmulator::Compress(halves, 0, 19, true));
+    usb->Sensor().SendPacket(1, QByteArray(1, char(0)));
+    EXPECT_TRUE(WaitUntil([&] {
+        PollCabled();
+        return position.times.size() >= 40u;
+    }));
+    cabled->StopSampling();
+    ASSERT_EQ(position.times.size(), 40u);
+    for (size_t k = 0; k < position.times.size(); ++k)
+        EXPECT_NEAR(position.values[k], EmulatedMotionCart::Distance(position.times[k]), 0.001) << k;
+
+    // Unplugged: the interface lets the cable and its driver go; the sensor
+    // nobody answered for stays with it, disconnected.
+    Unplug(usb);
+    ASSERT_EQ(Cabled(), cabled);
+    EXPECT_EQ(cabled->GetUsbDriver(), nullptr);
+    EXPECT_EQ(cabled->GetBLEDriver(), nullptr);
+    EXPECT_FALSE(cabled->IsConnected());
 }

@@ -3,9 +3,12 @@
 #include "BridgeProtocol/BridgeMessageWriter.h"
 #include "Transports/BLESocketDevice.h"
 #include "Transports/IBLEDeviceEvents.h"
+#include "Transports/INorvaBLEDriverEvents.h"
+#include "Transports/NorvaBLEDriver.h"
 #include "Transports/WinBLEClient.h"
 
 #include "emulators/FakeBridgeServer.h"
+#include "emulators/WirelessSensorEmulator.h"
 #include "support/MessageCapture.h"
 #include "support/TestTimeScale.h"
 #include "support/WaitUntil.h"
@@ -507,3 +510,54 @@ TEST(BLESocketScannerProcess, AMissingBridgeLeavesAScannerWithoutDevices)
 }
 
 } // namespace
+
+// The wireless-sensor driver over the bridge, with a sensor emulator speaking
+// for the bridge's device: commands and their responses, and unsolicited
+// responses, make the round trip through both loopback connections.
+TEST_F(BLESocketScannerTest, ASensorBehindTheBridgeAnswersTheDriversCommands)
+{
+    FakeBridgeServer::Device listed = FakeListedDevice("Motion 123-456", 1042);
+    for (quint32 channel = 0; channel <= 4; ++channel) {
+        listed.characteristics.insert(0x4A000003 | channel << 8);
+        listed.characteristics.insert(0x4A000004 | channel << 8);
+    }
+    fake.AddDevice(listed);
+    WirelessSensorEmulator sensor(QStringLiteral("Motion 123-456"), 1042);
+    sensor.SetReply(21, {0, QByteArray::fromHex("0407") + "bridge" + QByteArray(1, '\0')});
+    fake.AttachSensor(sensor.GetName(), &sensor);
+    Link();
+    // Listed, then let go again: the driver takes it by name.
+    IBLEDevice* listedDevice = ListAndFind("Motion 123-456");
+    ASSERT_NE(listedDevice, nullptr);
+    listedDevice->SetInUse(false);
+    // The driver finds the device on the scanner, as the program's does.
+    IBLEScanner* bridge = scanner.get();
+    NorvaBLEDriver driver(
+        [bridge](const QString& name) { return NorvaBLEDriver::FindOnScanners(bridge, nullptr, name); });
+    ASSERT_TRUE(driver.Connect(sensor.GetName()));
+
+    int major = 0;
+    int minor = 0;
+    QString text;
+    ASSERT_TRUE(driver.GetFirmwareVersion(major, minor, text));
+    EXPECT_EQ(major, 4);
+    EXPECT_EQ(minor, 7);
+    EXPECT_EQ(text, QStringLiteral("bridge"));
+    ASSERT_FALSE(sensor.GetSentOn(0x4A000002).isEmpty());
+    EXPECT_EQ(sensor.GetSentOn(0x4A000002).last().bytes, QByteArray(1, char(21)));
+
+    sensor.SetReply(40, {3, {}});
+    EXPECT_FALSE(driver.SetRange(0, 2)) << "the sensor's error comes back through the bridge";
+    EXPECT_EQ(driver.GetResponseError(), 3);
+
+    struct Sensors : INorvaBLEDriverEvents
+    {
+        void OnRecvSensorID(int index, int id) override { last = index * 100000 + id; }
+        std::atomic<int> last{0};
+    } events;
+    driver.SetEventHandler(&events);
+    sensor.Respond(3, QByteArray::fromHex("82d207"));
+    EXPECT_TRUE(WaitUntil([&] { return events.last == 2 * 100000 + 2002; }));
+    driver.SetEventHandler(nullptr);
+    fake.AttachSensor(sensor.GetName(), nullptr);
+}
