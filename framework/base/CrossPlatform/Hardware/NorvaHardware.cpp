@@ -298,7 +298,7 @@ void NorvaHardware::Rescan()
     m_usb.UpdateDevices(this);
     ReattachBLEDevices();
     if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
-        firmware->CheckForUpgrades();
+        firmware->CheckForUpgrades(this, &m_usb);
     m_roster.ForEachListed(
         [](INorvaInterface& hardwareInterface) { hardwareInterface.PollForConnections(); });
     SyncWirelessClocks();
