@@ -241,7 +241,7 @@ bool NorvaFirmwareActions::DoQuartzUpgradeAction()
     const FirmwareVersion& firmware = m_device.versions[0];
     m_device.SetStep(firmware.catalogId);
     m_device.ReportProgress(0);
-    QuartzDriver quartz;
+    QuartzDriver quartz(false);
     quartz.SetUsbDriver(m_device.usbDriver);
     TrellisProgrammer programmer;
     Prepare(programmer, true);

@@ -6,6 +6,7 @@
 #include "Firmware/PelicaDatasheetTransfer.h"
 #include "Transports/TrellisDriver.h"
 #include "emulators/FirmwareDeviceEmulator.h"
+#include "emulators/QuartzEmulator.h"
 #include "fakes/FakeKeyboardState.h"
 #include "fakes/FakeMonotonicClock.h"
 
@@ -434,22 +435,39 @@ TEST_F(NorvaFirmwareTest, EveryFailedRequestEndsFailedAndTheNextCheckCompletesTh
     }
 }
 
-TEST_F(NorvaFirmwareTest, QuartzIsWrittenWithoutRestartAndPausesASecond)
+TEST_F(NorvaFirmwareTest, QuartzIsWrittenIntoItsConfigEepromWithoutRestartOfTheRecord)
 {
-    FirmwareDeviceEmulator quartz(12, 1, 0, 'F');
+    // The catalog writes "Quartz.hex"; the folder holds it in capitals.
+    QuartzEmulator quartz;
+    quartz.SetInterfaceInfo(1, 0, 'F');
     WriteFile(QStringLiteral("fw/QUARTZ.HEX"), RegistryTestHex(0, m_image.left(5)));
     NorvaFirmware& registry = Registry();
-    registry.AddDevice(&quartz.Device());
+    registry.AddDevice(&quartz);
     ASSERT_EQ(OnlyRecord()->versions.size(), 1);
     EXPECT_EQ(OnlyRecord()->versions[0].catalogId, 22);
+    EXPECT_EQ(OnlyRecord()->familyName, QStringLiteral("Quartz"));
     registry.CheckForUpgrades();
     ASSERT_EQ(m_listener.requests.size(), 1u);
     const auto* final = m_listener.Final();
     ASSERT_NE(final, nullptr);
-    // The emulated Trellis device does not speak the Quartz's 0xA3 request,
-    // so the write fails and says so; the Quartz's own emulator is below.
-    EXPECT_TRUE(final->failed);
-    EXPECT_EQ(OnlyRecord()->state, NorvaFirmwareDevice::Failed);
+    EXPECT_FALSE(final->failed);
+    EXPECT_EQ(OnlyRecord()->state, NorvaFirmwareDevice::Done);
+    EXPECT_EQ(quartz.GetConfigEeprom(), m_image.left(5) + QByteArray(3, '\0'));
+    EXPECT_EQ(quartz.GetRestartCount(), 1) << "the interface restarts itself";
+    EXPECT_GE(m_sleptMs, 1000);
+    ASSERT_GE(m_listener.statuses.size(), 3u);
+    EXPECT_EQ(m_listener.statuses[m_listener.statuses.size() - 2].progress, 100);
+    EXPECT_EQ(m_listener.statuses[1].stepId, 22);
+
+    // A failed copy into the EEPROM is no success.
+    m_listener = RegistryListener();
+    QuartzEmulator refusing;
+    refusing.SetInterfaceInfo(1, 0, 'F');
+    refusing.FailRequests(0xA2, -1);
+    Registry().AddDevice(&refusing);
+    m_registry->CheckForUpgrades();
+    ASSERT_NE(m_listener.Final(), nullptr);
+    EXPECT_TRUE(m_listener.Final()->failed);
 }
 
 // ---- The datasheets of the handheld logger ----------------------------------
