@@ -336,7 +336,9 @@ void MainWindow::StartCheckTick()
         StartStartCheck(kSensorCheckMs);
         return;
     }
-    if (IsOpeningDocument())
+    // A firmware upgrade's question or progress holds the rescan that would
+    // find the sensor: the check waits for it instead of covering it.
+    if (IsOpeningDocument() || (m_firmwareDialogs && m_firmwareDialogs->IsUpgradeShowing()))
         return;
     StopStartCheck();
     if (m_game && !m_game->IsMotionSensorAvailable())

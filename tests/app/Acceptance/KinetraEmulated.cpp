@@ -3,7 +3,9 @@
 // device a test plugs through the control channel named by
 // KINETRA_EMULATED_CONTROL. KINETRA_EMULATED_PRODUCT and
 // KINETRA_EMULATED_SENSOR choose the device and its motion sensor;
-// documents cannot be written inside the folder KINETRA_EMULATED_READ_ONLY.
+// documents cannot be written inside the folder KINETRA_EMULATED_READ_ONLY;
+// with KINETRA_EMULATED_DEFERRED_RESCAN set, a plugged device is found by a
+// rescan after the plug command has been answered.
 #include "EmulatedGameControl.h"
 #include "EmulatedLoopProbe.h"
 #include "EmulatedMotionRig.h"
@@ -48,6 +50,7 @@ int main(int argc, char** argv)
 
     EmulatedMotionRig rig(EnvironmentInteger("KINETRA_EMULATED_PRODUCT", kPowerInterface),
                           EnvironmentInteger("KINETRA_EMULATED_SENSOR", kCartPositionSensor));
+    rig.SetDeferredRescan(qEnvironmentVariableIsSet("KINETRA_EMULATED_DEFERRED_RESCAN"));
     KinetraStartupSeams seams;
     seams.usbCreators = std::make_shared<UsbDriverMgrCreators>(rig.MakeCreators());
     seams.applyDefaultDocument = [] {

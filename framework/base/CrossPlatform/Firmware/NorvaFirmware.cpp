@@ -47,8 +47,11 @@ NorvaFirmware* NorvaFirmware::Instance()
 
 void NorvaFirmware::DestroyInstance()
 {
+    if (!ProgramRegistry())
+        return;
     delete ProgramRegistry();
     ProgramRegistry() = nullptr;
+    qDebug("Firmware registry deleted");
 }
 
 void NorvaFirmware::AssertGuiThread() const

@@ -404,6 +404,7 @@ void NorvaFirmwareDevice::ReportProgress(int percent)
 
 void NorvaFirmwareDevice::FinishUpgrade(bool failed)
 {
+    qDebug() << "Firmware: the" << familyName << (failed ? "upgrade failed" : "upgrade is done");
     if (state == New || state == AwaitingReconnect || state == Reconnected)
         state = failed ? Failed : Done;
     progress = 100;
@@ -454,7 +455,9 @@ bool NorvaFirmwareDevice::RunUpgrade()
         NorvaFirmwareUpgradeRequestEventArgs request(bleDriver ? bleDriver->GetConnectName() : QString(), id,
                                                      forced || bootMode);
         request.versions = versions;
+        qDebug() << "Firmware: asking whether to upgrade the" << familyName;
         m_registry->UpgradeRequested.Raise(*m_registry, request);
+        qDebug() << "Firmware: the" << familyName << (request.accepted ? "upgrade was accepted" : "upgrade was declined");
         if (!request.accepted) {
             state = Declined;
             return true;
