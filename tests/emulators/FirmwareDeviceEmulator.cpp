@@ -6,8 +6,20 @@ FirmwareDeviceEmulator::FirmwareDeviceEmulator(int productId, int major, int min
                                                const QByteArray& text)
     : m_device(productId), m_memory(m_device), m_major(major), m_minor(minor), m_mode(mode), m_text(text)
 {
-    Refresh();
+    // The interface information from this object's fields: a handler may
+    // change them while the emulator holds its lock.
+    m_device.SetRequestHandler(0xF2, [this](const EmulatedRequest& r, bool* ok, QByteArray* answer) {
+        *answer = QByteArray(1, char(m_major)) + QByteArray(1, char(m_minor)) + QByteArray(1, m_mode) + m_text;
+        answer->truncate(63);
+        *ok = r.in;
+        return true;
+    });
     m_device.SetRequestHandler(0xFB, [this](const EmulatedRequest& r, bool* ok, QByteArray* answer) {
+        // The handheld logger's boot loader starts the extended loader it was
+        // given in RAM once told its address.
+        if ((r.index >> 8) == 0x18 && !r.in && r.data.size() == 4 && m_mode == 'B' &&
+            qFromLittleEndian<quint32>(r.data.constData()) == 0x20000000)
+            m_mode = 'X';
         if (HandleExtended(r, ok, answer))
             return true;
         return m_memory.HandleExtendedRequest(r, ok, answer);
@@ -22,7 +34,14 @@ FirmwareDeviceEmulator::FirmwareDeviceEmulator(int productId, int major, int min
             *ok = true;
             return true;
         }
-        return m_memory.HandleMemoryRequest(r, ok, answer);
+        const bool handled = m_memory.HandleMemoryRequest(r, ok, answer);
+        // The controller starts what its RAM holds once its CPU is let go.
+        if (!r.in && *ok && address == quint32(UsbDriver::kBridgeResetRegister) && !r.data.isEmpty() &&
+            r.data[0] == 0 && !m_starts.isEmpty()) {
+            const Started started = m_starts.takeFirst();
+            SetVersion(started.major, started.minor, started.mode);
+        }
+        return handled;
     });
 }
 
@@ -32,12 +51,6 @@ void FirmwareDeviceEmulator::SetVersion(int major, int minor, char mode, const Q
     m_minor = minor;
     m_mode = mode;
     m_text = text;
-    Refresh();
-}
-
-void FirmwareDeviceEmulator::Refresh()
-{
-    m_device.SetInterfaceInfo(m_major, m_minor, QByteArray(1, m_mode) + m_text);
 }
 
 QVector<FirmwareDeviceEmulator::Restart> FirmwareDeviceEmulator::TakeRestarts()

@@ -14,7 +14,10 @@
 // its RAM, or the Roamer's external flash, or the Dynamo's staging area),
 // and noting each restart it is told to make (module reset, boot command,
 // the Pelica's restart) for the test to carry out: the device keeps its
-// memories across a restart and comes back under another identity.
+// memories across a restart and comes back under another identity. What the
+// device runs changes on its own where a real one's would: the USB
+// controller starts its RAM image when its CPU is let go, and the logger's
+// boot loader starts the extended loader written into its RAM.
 class FirmwareDeviceEmulator
 {
 public:
@@ -42,12 +45,21 @@ public:
     // and then forgotten.
     void SetForgetsUniqueId(bool forgets) { m_forgetsId = forgets; }
 
+    // What the USB controller runs after each release of its CPU, in turn:
+    // its mode letter and version (the RAM image just written started).
+    struct Started
+    {
+        char mode = 'F';
+        int major = 0;
+        int minor = 0;
+    };
+    void QueueStartAfterRelease(Started started) { m_starts.push_back(started); }
+
     QVector<Restart> TakeRestarts();
     QVector<QByteArray> GetPeripheralCommands() const { return m_peripheral; }
 
 private:
     bool HandleExtended(const EmulatedRequest& request, bool* ok, QByteArray* answer);
-    void Refresh();
 
     TrellisEmulator m_device;
     TrellisFirmwareMemory m_memory;
@@ -60,6 +72,7 @@ private:
     int m_loaderByte = -1;
     char m_powerMode = 'B';
     bool m_forgetsId = false;
+    QVector<Started> m_starts;
     QVector<Restart> m_restarts;
     QVector<QByteArray> m_peripheral;
 };

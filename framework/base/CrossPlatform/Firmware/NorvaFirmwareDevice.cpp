@@ -435,8 +435,13 @@ bool NorvaFirmwareDevice::RunUpgrade()
     if ((!usbDriver && !bleDriver) || versions.isEmpty())
         return true;
     bool needed = forced || bootMode;
-    for (const FirmwareVersion& version : versions)
+    for (const FirmwareVersion& version : versions) {
         needed = needed || (version.IsNewerAvailable() && !version.IsOptionalSatisfied());
+        // The programmable-logic images of the FlintLink and the function
+        // generator have no writer: offered by the catalog, never written.
+        if (version.fileName.endsWith(QLatin1String(".stp"), Qt::CaseInsensitive) && version.IsNewerAvailable())
+            qDebug() << "Firmware: nothing writes" << version.fileName << "to the" << familyName;
+    }
     const int id = InterfaceIdForDispatch();
     if (!forced && (state == Declined || !needed))
         return true;

@@ -347,6 +347,34 @@ TEST_F(NorvaFirmwareTest, WaitingRecordEndsFailedWhenCancelledOrNeverBack)
     }
 }
 
+TEST_F(NorvaFirmwareTest, ADeviceWaitingForItsRestartHoldsTheRegistryBeforeTheNextDevice)
+{
+    FirmwareDeviceEmulator second(kSkytether2, 1, 3, 'F');
+    second.Memory().FillExtFlash('\xFF');
+    NorvaFirmware& registry = Registry();
+    registry.AddDevice(&m_device.Device());
+    registry.CheckForUpgrades();
+    ASSERT_EQ(OnlyRecord()->state, NorvaFirmwareDevice::AwaitingReconnect);
+    registry.AddDevice(&second.Device());
+    registry.CheckForUpgrades();
+    registry.CheckForUpgrades();
+    EXPECT_EQ(m_listener.requests.size(), 1u) << "the second waits its turn";
+    EXPECT_EQ(m_listener.statuses.back().progress, -1);
+
+    ComeBack('B');
+    registry.CheckForUpgrades();
+    ASSERT_NE(m_listener.Final(), nullptr);
+    EXPECT_FALSE(m_listener.Final()->failed);
+    registry.CheckForUpgrades();
+    ASSERT_EQ(m_listener.requests.size(), 2u);
+    EXPECT_EQ(m_listener.requests[1].versions[0].current[1], 3) << "now the second";
+    const auto records = registry.CopyDevices();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->state, NorvaFirmwareDevice::Done);
+    EXPECT_EQ(records[1]->state, NorvaFirmwareDevice::AwaitingReconnect);
+    EXPECT_NE(records[0]->uniqueId, records[1]->uniqueId);
+}
+
 TEST_F(NorvaFirmwareTest, DeviceThatDoesNotKeepItsIdFailsInsteadOfWaitingForNothing)
 {
     m_device.SetForgetsUniqueId(true);
