@@ -1,7 +1,7 @@
 #include "Dialogs/KNZuzerWirelessLink.h"
 
-#include "Hardware/INorvaInterface.h"
 #include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/IInterfaceAccess.h"
 #include "HardwareInterfaces/IZuzer.h"
 
 bool KNZuzerWirelessLink::StartScan()
@@ -47,8 +47,8 @@ void KNZuzerWirelessLink::DropLink(const QString& deviceName)
     for (Zuzer::IInterface* hardwareInterface : interfaces) {
         if (!hardwareInterface)
             continue;
-        const auto* norva = dynamic_cast<const INorvaInterface*>(hardwareInterface);
-        const QString connectedAs = norva ? norva->GetConnectionName() : hardwareInterface->GetName();
+        const auto* access = dynamic_cast<const Zuzer::IInterfaceAccess*>(hardwareInterface);
+        const QString connectedAs = access ? access->GetConnectionName() : hardwareInterface->GetName();
         if (connectedAs == deviceName)
             zuzer->RemoveInterface(hardwareInterface, true, true);
     }

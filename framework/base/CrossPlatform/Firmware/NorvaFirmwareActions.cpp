@@ -106,7 +106,7 @@ bool NorvaFirmwareActions::LoadImage(FirmwareImage& image, const QString& fileNa
     return !fileName.isEmpty() && image.Load(m_device.FirmwarePath(fileName), base, size, fill);
 }
 
-void NorvaFirmwareActions::Prepare(TrellisProgrammer& programmer, bool)
+void NorvaFirmwareActions::Prepare(TrellisProgrammer& programmer)
 {
     programmer.SetTrellisDriver(m_trellis);
     const NorvaFirmwareEnvironment& environment = m_device.Environment();
@@ -160,7 +160,7 @@ bool NorvaFirmwareActions::DoArmDeviceUpgradeAction()
         if (!LoadImage(image, firmware.fileName, 0x3000, 0x20000, 0))
             return Fail(FileText(QStringLiteral("Failed to find firmware "), firmware.fileName));
         TrellisProgrammer programmer;
-        Prepare(programmer, true);
+        Prepare(programmer);
         ScopedProgressRelay relay(programmer, m_device);
         programmer.SetFirmware(image);
         if (!programmer.WriteFirmwareToArmDevice())
@@ -193,7 +193,7 @@ bool NorvaFirmwareActions::DoPSoCDeviceUpgradeAction()
         if (!LoadImage(image, firmware.fileName, 0x6000, 0x20000, 0))
             return Fail(FileText(QStringLiteral("Failed to find firmware "), firmware.fileName));
         TrellisProgrammer programmer;
-        Prepare(programmer, true);
+        Prepare(programmer);
         ScopedProgressRelay relay(programmer, m_device);
         programmer.SetFirmware(image);
         if (!programmer.WriteFirmwareToPsocDevice())
@@ -244,7 +244,7 @@ bool NorvaFirmwareActions::DoQuartzUpgradeAction()
     QuartzDriver quartz(false);
     quartz.SetUsbDriver(m_device.usbDriver);
     TrellisProgrammer programmer;
-    Prepare(programmer, true);
+    Prepare(programmer);
     programmer.SetQuartzDriver(&quartz);
     bool written = false;
     FirmwareImage image;
@@ -277,7 +277,7 @@ bool NorvaFirmwareActions::DoDynamoUpgradeAction()
     m_device.ReportProgress(0);
     {
         TrellisProgrammer programmer;
-        Prepare(programmer, true);
+        Prepare(programmer);
         ScopedProgressRelay relay(programmer, m_device);
         programmer.SetFirmware(image);
         if (!programmer.WriteFirmwareToDynamoConfigEeprom())
@@ -340,7 +340,7 @@ bool NorvaFirmwareActions::DoTendrilUpgradeAction()
         if (!LoadImage(boot, QStringLiteral("mfgprog.hex"), 0, 0x30000, 0))
             return Fail(QStringLiteral("Failed to find mfgprog firmware."));
         TrellisProgrammer programmer;
-        Prepare(programmer, false);
+        Prepare(programmer);
         programmer.SetFirmware(boot);
         if (!programmer.WriteFirmwareToUsbControllerRam())
             return Fail(QStringLiteral("Failed to write mfgprog firmware to device."));
@@ -358,7 +358,7 @@ bool NorvaFirmwareActions::DoTendrilUpgradeAction()
         if (!LoadImage(image, QStringLiteral("Tendril.hex"), 0, 0x30000, 0))
             return Fail(QStringLiteral("Failed to find new Tendril firmware."));
         TrellisProgrammer programmer;
-        Prepare(programmer, false);
+        Prepare(programmer);
         programmer.SetFirmware(image);
         if (!programmer.WriteFirmwareToUsbControllerRam())
             return Fail(QStringLiteral("Failed to write Tendril firmware to device."));
@@ -381,7 +381,7 @@ bool NorvaFirmwareActions::DoRoamerUpgradeAction()
         return Fail(QStringLiteral("Failed to find Roamer boot programming firmware."));
     {
         TrellisProgrammer programmer;
-        Prepare(programmer, false);
+        Prepare(programmer);
         programmer.SetFirmware(boot);
         if (!programmer.WriteFirmwareToUsbControllerRam())
             return Fail(QStringLiteral("Failed to write Roamer boot programming firmware to device."));
@@ -413,7 +413,7 @@ bool NorvaFirmwareActions::DoRoamerUpgradeAction()
         if (!LoadImage(image, QStringLiteral("Roamer.hex"), 0, 0x30000, 0))
             return Fail(QStringLiteral("Failed to find Roamer firmware."));
         TrellisProgrammer programmer;
-        Prepare(programmer, true);
+        Prepare(programmer);
         ScopedProgressRelay relay(programmer, m_device);
         programmer.SetFirmware(image);
         if (!programmer.WriteFirmwareToRoamerFlash())
@@ -461,7 +461,7 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
             if (!LoadImage(boot, QStringLiteral("pelicabootx.srec"), 0x20000000, 0x20000, 0))
                 return Fail(QStringLiteral("Failed to find Pelica extended bootloader firmware."));
             TrellisProgrammer programmer;
-            Prepare(programmer, false);
+            Prepare(programmer);
             programmer.SetFirmware(boot);
             if (!programmer.WriteFirmwareToPelicaRam())
                 return Fail(QStringLiteral("Failed to write Pelica extended bootloader firmware to device."));
@@ -494,7 +494,7 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
             if (reply[2] != 'B')
                 return Fail(QStringLiteral("Pelica is not in MSP430 boot mode."));
             TrellisProgrammer programmer;
-            Prepare(programmer, true);
+            Prepare(programmer);
             ScopedProgressRelay relay(programmer, m_device);
             programmer.SetFirmware(power);
             if (!programmer.WriteFirmwareToPelicaMsp430())
@@ -513,7 +513,7 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
             if (!fpga.LoadBinary(m_device.FirmwarePath(QStringLiteral("pelicaFpga.rbf"))))
                 return Fail(QStringLiteral("Failed to read FPGA Configuration file."));
             TrellisProgrammer programmer;
-            Prepare(programmer, true);
+            Prepare(programmer);
             ScopedProgressRelay relay(programmer, m_device);
             programmer.SetFirmware(fpga);
             if (!programmer.WriteFpgaConfigToPelicaFlash())
@@ -529,7 +529,7 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
             if (!LoadImage(firmware, QStringLiteral("pelica.srec"), 0x10000000, 0x800000, 0))
                 return Fail(QStringLiteral("Failed to read the Pelica main firmware."));
             TrellisProgrammer programmer;
-            Prepare(programmer, true);
+            Prepare(programmer);
             ScopedProgressRelay relay(programmer, m_device);
             programmer.SetFirmware(firmware);
             if (!programmer.WriteFirmwareToPelicaFlash(false))
@@ -575,7 +575,7 @@ bool NorvaFirmwareActions::DoBleSensorUpgradeAction()
         if (!LoadImage(image, sensor.fileName, 0, 0x20000, 0xFF))
             return Fail(FileText(QStringLiteral("Failed to find firmware "), sensor.fileName));
         TrellisProgrammer programmer;
-        Prepare(programmer, true);
+        Prepare(programmer);
         programmer.SetTrellisDriver(nullptr);
         programmer.SetBleDriver(m_device.bleDriver);
         ScopedProgressRelay relay(programmer, m_device);
@@ -606,7 +606,7 @@ bool NorvaFirmwareActions::DoBleSensorUpgradeAction()
         if (!LoadImage(image, usbBridge.fileName, 0x2000, 0x6000, 0))
             return Fail(FileText(QStringLiteral("Failed to find firmware "), usbBridge.fileName));
         TrellisProgrammer programmer;
-        Prepare(programmer, true);
+        Prepare(programmer);
         ScopedProgressRelay relay(programmer, m_device);
         programmer.SetFirmware(image);
         if (!programmer.WriteFirmwareToUsbBridge())
@@ -623,7 +623,7 @@ bool NorvaFirmwareActions::DoBleSensorUpgradeAction()
             if (!LoadImage(image, sensor.fileName, 0, 0x20000, 0xFF))
                 return Fail(FileText(QStringLiteral("Failed to find firmware "), sensor.fileName));
             TrellisProgrammer programmer;
-            Prepare(programmer, true);
+            Prepare(programmer);
             ScopedProgressRelay relay(programmer, m_device);
             programmer.SetFirmware(image);
             if (!programmer.WriteFirmwareToBleModuleViaBootloader(m_device.interfaceId == 1029))

@@ -46,8 +46,8 @@ private:
     bool Fail(const QString& text);
     bool LoadImage(FirmwareImage& image, const QString& fileName, quint32 base, quint32 size, quint8 fill);
     // The programmer over the device's Trellis driver, on the environment's
-    // sleep, its progress mapped onto the record's range when relayed.
-    void Prepare(TrellisProgrammer& programmer, bool relayProgress);
+    // sleep.
+    void Prepare(TrellisProgrammer& programmer);
     // A JAM program of the firmware folder over the device's JTAG requests:
     // "-aPROGRAM" over [from, middle), then "-aVERIFY" over [middle, to).
     bool PlayJam(const QString& fileName, int from, int middle, int to, const QString& programFailure,
