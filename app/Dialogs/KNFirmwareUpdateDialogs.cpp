@@ -56,7 +56,9 @@ void KNFirmwareUpdateDialogs::ShowFirmwareUpdateRequest(NorvaFirmwareUpgradeRequ
 {
     KNMessageBox box(KNDialogResources::Text(10096), BuildRequestMessage(request),
                      KNDialogResources::Text(10101), KNDialogResources::Text(5014), m_engine, m_owner);
+    m_asking = true;
     request.accepted = box.exec() == 1;
+    m_asking = false;
 }
 
 void KNFirmwareUpdateDialogs::ShowFirmwareUpdateStatus(NorvaFirmwareUpgradeStatusEventArgs& status)

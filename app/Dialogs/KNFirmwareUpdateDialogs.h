@@ -43,6 +43,9 @@ public:
     }
 
     bool IsProgressOpen() const { return m_progress != nullptr; }
+    // The question or the progress is on screen: the upgrade holds the
+    // hardware's rescan, so the window waits with its own notices.
+    bool IsUpgradeShowing() const { return m_asking || m_progress != nullptr; }
     bool IsReconnecting() const { return m_reconnectTimer.isActive(); }
     QString GetReconnectDeviceName() const { return m_reconnectName; }
 
@@ -78,4 +81,5 @@ private:
     QString m_reconnectName;
     int m_reconnectType = 0;
     int m_reconnectLimitMs;
+    bool m_asking = false;
 };

@@ -1,6 +1,7 @@
 #include "Dialogs/KNZuzerWirelessLink.h"
 
 #include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/IInterfaceAccess.h"
 #include "HardwareInterfaces/IZuzer.h"
 
 bool KNZuzerWirelessLink::StartScan()
@@ -39,11 +40,16 @@ void KNZuzerWirelessLink::DropLink(const QString& deviceName)
     Zuzer::IZuzer* zuzer = Zuzer::IZuzer::GetCurrent();
     if (!zuzer)
         return;
-    // The interfaces carry their device under their name; removing the
-    // interface (keeping its sensors) lets the device go.
+    // An interface is connected under its device's name (its own name is
+    // the datasheet's); removing the interface (keeping its sensors) lets the
+    // device go.
     const QVector<Zuzer::IInterface*> interfaces = zuzer->GetInterfaces();
     for (Zuzer::IInterface* hardwareInterface : interfaces) {
-        if (hardwareInterface && hardwareInterface->GetName() == deviceName)
+        if (!hardwareInterface)
+            continue;
+        const auto* access = dynamic_cast<const Zuzer::IInterfaceAccess*>(hardwareInterface);
+        const QString connectedAs = access ? access->GetConnectionName() : hardwareInterface->GetName();
+        if (connectedAs == deviceName)
             zuzer->RemoveInterface(hardwareInterface, true, true);
     }
 }

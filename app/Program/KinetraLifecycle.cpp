@@ -12,6 +12,8 @@
 #include "Documents/ZDocumentArchive.h"
 #include "Documents/ZDocumentLeftovers.h"
 #include "ExperimentControl/ZExperimentControl.h"
+#include "Firmware/NorvaFirmware.h"
+#include "Firmware/NorvaFirmwareUpgradeStatusEventArgs.h"
 #include "Foundation/Numbers/NameUnitLabels.h"
 #include "Foundation/Process/ProgressCancelException.h"
 #include "Foundation/Process/ZDataSymbol.h"
@@ -116,8 +118,9 @@ int KinetraLifecycle::Start()
     m_messageQueue.reset(_ThreadWithMessageQueueQT::Create());
     m_messageQueue->AttachToThread(QCoreApplication::instance()->thread());
     StepDone(kStartup, 1);
-    // The firmware status travels through queued signals once the firmware
-    // subsystem exists; this program has none to register yet.
+    // The firmware registry's progress reports travel by value through
+    // queued signals.
+    qRegisterMetaType<NorvaFirmwareUpgradeStatusEventArgs>("NorvaFirmwareUpgradeStatusEventArgs");
     StepDone(kStartup, 2);
     QCoreApplication::setApplicationVersion(GetBuildVersion());
     StepDone(kStartup, 3);
@@ -146,6 +149,10 @@ int KinetraLifecycle::Start()
     // The creators come first: the hardware manager builds interfaces and
     // sensors through them, the repository its data sources.
     KinetraCreators::Register();
+    // The registry is installed before the hardware manager registers the
+    // first device with it, and before the game controller, built with the
+    // main window, subscribes to its events.
+    NorvaFirmware::Instance();
     KinetraHardwareManager::Create(m_seams.clock, m_seams.usbCreators);
     StepDone(kStartup, 10);
     ZDataRepository::CreateInstance();
@@ -248,6 +255,7 @@ void KinetraLifecycle::Stop()
     StepDone(kShutdown, 3);
     if (m_seams.destroyFirmwareRegistry)
         m_seams.destroyFirmwareRegistry();
+    NorvaFirmware::DestroyInstance();
     StepDone(kShutdown, 4);
     DestroyCalcManager();
     StepDone(kShutdown, 5);

@@ -38,7 +38,8 @@ struct KinetraStartupSeams
     // Fills the new game with the built-in default document; empty: there is
     // nothing to apply.
     std::function<void()> applyDefaultDocument;
-    // Deletes the firmware registry at shutdown; empty: the program has none.
+    // Called at shutdown just before the program's firmware registry is
+    // deleted; empty: nothing more to do.
     std::function<void()> destroyFirmwareRegistry;
     // Shows an error box (title, text) over the main window; empty: the
     // game's own message box.

@@ -1,5 +1,6 @@
 #include "Window/KNControllerLink.h"
 
+#include "Dialogs/KNFirmwareUpdateDialogs.h"
 #include "Dialogs/KNProfilePicker.h"
 #include "Game/KNController.h"
 #include "Game/KNCsvExport.h"
@@ -38,6 +39,12 @@ void KNControllerLink::ConnectWindow(MainWindow& window)
                      &MainWindow::MotionSensorConnected, Qt::QueuedConnection);
     QObject::connect(m_controller.get(), &KNController::ModifiedChanged, &window,
                      &MainWindow::GameModifiedChanged);
+    // Directly: the answer is in the request when the registry's raise returns.
+    KNFirmwareUpdateDialogs* firmware = &window.GetFirmwareDialogs();
+    QObject::connect(m_controller.get(), &KNController::FirmwareUpdateRequest, firmware,
+                     &KNFirmwareUpdateDialogs::ShowFirmwareUpdateRequest, Qt::DirectConnection);
+    QObject::connect(m_controller.get(), &KNController::FirmwareUpdateStatus, firmware,
+                     &KNFirmwareUpdateDialogs::ShowFirmwareUpdateStatus, Qt::DirectConnection);
 }
 
 QAction* KNControllerLink::GetAction(int key) const

@@ -4,6 +4,8 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceKinds.h"
 #include "Dialogs/KNDialogCommands.h"
+#include "Dialogs/KNFirmwareUpdateDialogs.h"
+#include "Dialogs/KNZuzerWirelessLink.h"
 #include "Document/KNDocumentManager.h"
 #include "Foundation/Process/ProgressCounter.h"
 #include "Foundation/Process/ProgressReporting.h"
@@ -76,6 +78,9 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
     setWindowIcon(QIcon(QStringLiteral(":/Resources/Images/Kinetra.ico")));
     resize(kWidth, kHeight);
     setMinimumSize(kWidth, kMinimumHeight);
+
+    m_firmwareLink = std::make_unique<KNZuzerWirelessLink>();
+    m_firmwareDialogs = std::make_unique<KNFirmwareUpdateDialogs>(m_engine, this, *m_firmwareLink);
 
     m_view = new KinetraView(this);
     m_game = m_seams.makeGame ? m_seams.makeGame(*this, *m_view)
@@ -331,7 +336,9 @@ void MainWindow::StartCheckTick()
         StartStartCheck(kSensorCheckMs);
         return;
     }
-    if (IsOpeningDocument())
+    // A firmware upgrade's question or progress holds the rescan that would
+    // find the sensor: the check waits for it instead of covering it.
+    if (IsOpeningDocument() || (m_firmwareDialogs && m_firmwareDialogs->IsUpgradeShowing()))
         return;
     StopStartCheck();
     if (m_game && !m_game->IsMotionSensorAvailable())

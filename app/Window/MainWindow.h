@@ -13,6 +13,8 @@
 #include <memory>
 
 class IDocumentDialogs;
+class IKNWirelessLink;
+class KNFirmwareUpdateDialogs;
 class IDocumentExports;
 class IWindowDialogs;
 class KNDocumentManager;
@@ -62,6 +64,8 @@ public:
     QQmlEngine* GetQmlEngine() const { return m_engine; }
     // The dialogs the window opens.
     IWindowDialogs& GetDialogs() const { return *m_dialogs; }
+    // The question, progress and outcome of firmware upgrades, over the window.
+    KNFirmwareUpdateDialogs& GetFirmwareDialogs() const { return *m_firmwareDialogs; }
     KNAppearance& GetAppearance() { return m_appearance; }
     QFrame* GetModalOverlay() const { return m_overlay; }
     bool IsShowingProgress() const { return m_progress.GetDialog() != nullptr; }
@@ -210,6 +214,9 @@ private:
     KinetraView* m_view = nullptr;
     KNToolBar* m_toolBar = nullptr;
     QFrame* m_overlay = nullptr;
+    // Before the game: the controller's signals reach them until it goes.
+    std::unique_ptr<IKNWirelessLink> m_firmwareLink;
+    std::unique_ptr<KNFirmwareUpdateDialogs> m_firmwareDialogs;
     std::unique_ptr<IWindowGame> m_game;
     ZProgressDialogController m_progress;
 

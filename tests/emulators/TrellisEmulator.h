@@ -147,7 +147,9 @@ public:
     int GetProductId() const override;
     bool IsHighSpeed() const override { return false; }
     QString GetDeviceName() const override;
-    int GetTransportKind() const override { return UsbTransportLocal; }
+    int GetTransportKind() const override { return m_transportKind; }
+    // The link the device is reached over (a UsbDriverTransportKind).
+    void SetTransportKind(int kind) { m_transportKind = kind; }
     qint32 GetUsbFrameNumber() override;
     bool VendorRequestIn(int request, int value, int index, void* buffer, int length,
                          int* transferred) override;
@@ -186,6 +188,7 @@ private:
 
     mutable QMutex m_mutex;
     QWaitCondition m_changed;
+    int m_transportKind = UsbTransportLocal;
 
     int m_vendorId;
     int m_productId;

@@ -42,13 +42,18 @@ TrellisFirmwareMemory::TrellisFirmwareMemory(TrellisEmulator& device)
         return true;
     });
     device.SetRequestHandler(0xFB, [this](const EmulatedRequest& r, bool* ok, QByteArray* answer) {
-        static const int kSubs[] = {0x01, 0x03, 0x04, 0x05, 0x06, 0x0B, 0x10, 0x11, 0x17, 0x18, 0x19, 0x1B};
-        const int sub = r.index >> 8;
-        if (std::find(std::begin(kSubs), std::end(kSubs), sub) == std::end(kSubs))
-            return false;
-        *ok = HandleExtended(r.in, sub, r.value, r.index & 0xFF, r.data, r.length, answer);
-        return true;
+        return HandleExtendedRequest(r, ok, answer);
     });
+}
+
+bool TrellisFirmwareMemory::HandleExtendedRequest(const EmulatedRequest& r, bool* ok, QByteArray* answer)
+{
+    static const int kSubs[] = {0x01, 0x03, 0x04, 0x05, 0x06, 0x0B, 0x10, 0x11, 0x17, 0x18, 0x19, 0x1B};
+    const int sub = r.index >> 8;
+    if (std::find(std::begin(kSubs), std::end(kSubs), sub) == std::end(kSubs))
+        return false;
+    *ok = HandleExtended(r.in, sub, r.value, r.index & 0xFF, r.data, r.length, answer);
+    return true;
 }
 
 bool TrellisFirmwareMemory::TakeFault(int sub)

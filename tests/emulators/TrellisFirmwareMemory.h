@@ -7,7 +7,8 @@
 
 #include <vector>
 
-class TrellisEmulator;
+#include "emulators/TrellisEmulator.h"
+
 
 // The memories a Trellis-line device is programmed through, answering on a
 // TrellisEmulator's request handlers (0xA0, 0xA1 and the 0xFB sub-commands
@@ -36,6 +37,17 @@ public:
 
     // Installs the handlers on the emulator, which must outlive neither.
     explicit TrellisFirmwareMemory(TrellisEmulator& device);
+
+    // The 0xFB sub-commands of firmware writing, for a device that answers
+    // other sub-commands itself and hands these on: false when the
+    // sub-command is not one of them.
+    bool HandleExtendedRequest(const EmulatedRequest& request, bool* ok, QByteArray* answer);
+    // Request 0xA0 likewise.
+    bool HandleMemoryRequest(const EmulatedRequest& request, bool* ok, QByteArray* answer)
+    {
+        *ok = HandleMemory(request.in, request.value, request.index, request.data, request.length, answer);
+        return true;
+    }
 
     // ---- Contents
     QByteArray ReadRam(quint32 address, int count) const; // unwritten bytes read 0

@@ -17,12 +17,25 @@ public:
     FakeFirmwareRegistry(const FakeFirmwareRegistry&) = delete;
     FakeFirmwareRegistry& operator=(const FakeFirmwareRegistry&) = delete;
 
-    void CheckForUpgrades() override { ++checks; }
-    void AddDevice(UsbDriver* driver) override { added.append(driver); }
-    void RemoveDevice(UsbDriver* driver) override { removed.append(driver); }
-    bool IsUpgradePending(UsbDriver* driver) const override { return pending.contains(driver); }
+    using IFirmwareRegistry::AddDevice;
+    using IFirmwareRegistry::CheckForUpgrades;
+    using IFirmwareRegistry::RemoveDevice;
+
+    void CheckForUpgrades(UsbDriverEventHandler* handler, UsbDriverMgrSet*) override
+    {
+        ++checks;
+        lastHandler = handler;
+    }
+    bool AddDevice(UsbDriver* driver, NorvaBLEDriver*) override
+    {
+        added.append(driver);
+        return true;
+    }
+    void RemoveDevice(UsbDriver* driver, NorvaBLEDriver*) override { removed.append(driver); }
+    bool IsUpgradePending(UsbDriver* driver) override { return pending.contains(driver); }
 
     int checks = 0;
+    UsbDriverEventHandler* lastHandler = nullptr;
     QList<UsbDriver*> added;
     QList<UsbDriver*> removed;
     QList<UsbDriver*> pending;

@@ -7,6 +7,7 @@
 #include "emulators/TrellisEmulator.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QtEndian>
 
 #include <memory>
@@ -92,7 +93,7 @@ bool EmulatedMotionRig::Plug()
         m_quartz = quartz.get();
         m_plugged = m_quartz;
         manager->Plug(std::move(quartz));
-        hardware->Rescan();
+        Rescan(*hardware);
         return true;
     }
     auto device = std::make_unique<TrellisEmulator>(m_productId, kChannels);
@@ -104,8 +105,20 @@ bool EmulatedMotionRig::Plug()
     m_device = device.get();
     m_plugged = m_device;
     manager->Plug(std::move(device));
-    hardware->Rescan();
+    Rescan(*hardware);
     return true;
+}
+
+void EmulatedMotionRig::Rescan(NorvaHardware& hardware)
+{
+    if (!m_deferredRescan) {
+        hardware.Rescan();
+        return;
+    }
+    QTimer::singleShot(0, this, [] {
+        if (NorvaHardware* current = NorvaHardware::Instance())
+            current->Rescan();
+    });
 }
 
 bool EmulatedMotionRig::Unplug()

@@ -8,6 +8,7 @@
 #include <atomic>
 
 class EmulatedUsbDriverMgr;
+class NorvaHardware;
 class QuartzEmulator;
 class TrellisEmulator;
 class UsbDriver;
@@ -33,8 +34,12 @@ public:
     UsbDriverMgrCreators MakeCreators();
 
     // A new device (with its sensor) is plugged and the hardware manager
-    // rescans; false when one is plugged or the manager is not there yet.
+    // rescans (from the event loop when deferred); false when one is plugged
+    // or the manager is not there yet.
     bool Plug();
+    // The rescan after a plug runs once the caller has returned, so that a
+    // question it raises (a firmware upgrade's) holds no command's answer.
+    void SetDeferredRescan(bool deferred) { m_deferredRescan = deferred; }
     // The device stops answering and the next rescan reports it gone.
     bool Unplug();
     bool IsPlugged() const { return m_plugged != nullptr; }
@@ -42,6 +47,8 @@ public:
     EmulatedMotionScript& GetScript() { return m_script; }
     int GetSensorId() const { return m_sensorId; }
 private:
+    void Rescan(NorvaHardware& hardware);
+
     int m_productId;
     int m_sensorId;
     std::atomic<EmulatedUsbDriverMgr*> m_manager{nullptr};
@@ -49,4 +56,5 @@ private:
     QuartzEmulator* m_quartz = nullptr;
     UsbDriver* m_plugged = nullptr;
     EmulatedMotionScript m_script;
+    bool m_deferredRescan = false;
 };

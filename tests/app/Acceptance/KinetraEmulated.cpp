@@ -7,7 +7,9 @@
 // KINETRA_BRIDGE_PROGRAM names the Bluetooth LE bridge program the wireless
 // scanner starts (the built one lives beside the product, not beside this
 // program), KINETRA_BRIDGE_LISTEN_PORT and KINETRA_BRIDGE_COMMAND_PORT the
-// bridge's listener and ours (the bridge, a test build, reads the same two).
+// bridge's listener and ours (the bridge, a test build, reads the same two);
+// with KINETRA_EMULATED_DEFERRED_RESCAN set, a plugged device is found by a
+// rescan after the plug command has been answered.
 #include "EmulatedGameControl.h"
 #include "EmulatedLoopProbe.h"
 #include "EmulatedMotionRig.h"
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
 
     EmulatedMotionRig rig(EnvironmentInteger("KINETRA_EMULATED_PRODUCT", kPowerInterface),
                           EnvironmentInteger("KINETRA_EMULATED_SENSOR", kCartPositionSensor));
+    rig.SetDeferredRescan(qEnvironmentVariableIsSet("KINETRA_EMULATED_DEFERRED_RESCAN"));
     KinetraStartupSeams seams;
     seams.usbCreators = std::make_shared<UsbDriverMgrCreators>(rig.MakeCreators());
     seams.applyDefaultDocument = [] {

@@ -9,6 +9,7 @@
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "Datasheets/DatasheetManager.h"
 #include "ExperimentControl/ZExperimentControl.h"
+#include "Firmware/NorvaFirmware.h"
 #include "Foundation/Numbers/NameUnitLabels.h"
 #include "Foundation/Process/ProgressReporting.h"
 #include "Foundation/Settings/ZApplicationPaths.h"
@@ -213,6 +214,28 @@ TEST_F(LifecycleTest, DefaultDocumentAndFirmwareSeamsRunAtTheirSteps)
     lifecycle.Start();
     lifecycle.Stop();
     EXPECT_EQ(calls, (std::vector<std::string>{"default document", "startup 17", "firmware", "shutdown 4"}));
+}
+
+TEST_F(LifecycleTest, FirmwareRegistryServesTheGameFromStartUpToShutdownStepFour)
+{
+    std::vector<std::string> seen;
+    seams.stepDone = [&](const char* phase, int step) {
+        const std::string at = std::string(phase) + " " + std::to_string(step);
+        if (at == "startup 2")
+            seen.push_back(at + (QMetaType::type("NorvaFirmwareUpgradeStatusEventArgs") != 0 ? " type" : ""));
+        if (at == "startup 10" || at == "shutdown 3" || at == "shutdown 4")
+            seen.push_back(at + (IFirmwareRegistry::GetInstalled() ? " registry" : ""));
+    };
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    lifecycle.Start();
+    auto* registry = dynamic_cast<NorvaFirmware*>(IFirmwareRegistry::GetInstalled());
+    ASSERT_NE(registry, nullptr);
+    // The game's controller, built with the window, asks the player.
+    EXPECT_GE(registry->UpgradeRequested.GetHandlerCount(), 1);
+    EXPECT_GE(registry->UpgradeStatus.GetHandlerCount(), 1);
+    lifecycle.Stop();
+    EXPECT_EQ(seen, (std::vector<std::string>{"startup 2 type", "startup 10 registry", "shutdown 3 registry",
+                                              "shutdown 4"}));
 }
 
 TEST_F(LifecycleTest, InstallsItsNamespaceFactoryOnlyWhenNoneExists)

@@ -70,6 +70,8 @@ public:
     QString GetAddressText() const { return m_addressText; }
     const quint8* GetAddress() const { return m_address; }
     QString GetName() const { return m_name; }
+    // The name SaveSettings gives the module.
+    void SetName(const QString& name) { m_name = name; }
     const QByteArray& GetText() const { return m_text; }
 
     static int PackVersion(int major, int minor, int patch, int build);

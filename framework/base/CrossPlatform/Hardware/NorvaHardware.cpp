@@ -299,7 +299,7 @@ void NorvaHardware::Rescan()
     m_balancePorts.Update();
     ReattachBLEDevices();
     if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
-        firmware->CheckForUpgrades();
+        firmware->CheckForUpgrades(this, &m_usb);
     m_roster.ForEachListed(
         [](INorvaInterface& hardwareInterface) { hardwareInterface.PollForConnections(); });
     SyncWirelessClocks();

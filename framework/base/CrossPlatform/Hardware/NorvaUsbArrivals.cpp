@@ -263,7 +263,7 @@ void NorvaUsbArrivals::RegisterWithFirmware(INorvaInterface* hardwareInterface, 
     // an upgrade would lose the records.
     const auto* wireless = dynamic_cast<const IBLEInterface*>(hardwareInterface);
     if (!hardwareInterface->GetBLEDriver() || !wireless || !wireless->IsHoldingLoggedData())
-        firmware->AddDevice(driver);
+        firmware->AddDevice(driver, hardwareInterface->GetBLEDriver());
 }
 
 // ---- departures ----

@@ -20,6 +20,9 @@ public:
     // The name under which the USB layer knows the attached device; empty
     // without one.
     virtual QString GetUsbDeviceName() const = 0;
+    // The name the interface is connected under: a wireless device's name,
+    // or the labels of a local USB connection or of none.
+    virtual QString GetConnectionName() const = 0;
     // Places a sensor of the id on the channel as the user would by hand
     // (what held the channel makes room); null when nothing was placed.
     virtual ISensor* PlaceSensorOnChannel(IInterfaceChannel* channel, int sensorId) = 0;

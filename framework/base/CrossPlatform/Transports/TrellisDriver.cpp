@@ -1212,3 +1212,63 @@ bool TrellisDriver::ReadConfigEeprom(void* buffer, int offset, int count, int* r
 {
     return ReadSpiBusChip(offset, buffer, count, received);
 }
+
+// ---- Firmware upgrade of a whole device ---------------------------------------
+
+bool TrellisDriver::ReadLoaderMemory(quint32 address, void* buffer, int length, int* transferred)
+{
+    return ExtendedRequestIn(0x0C, int(address & 0xFFFF), int((address >> 16) & 0xFF), buffer, length,
+                             transferred);
+}
+
+bool TrellisDriver::SendBootCommand(int code)
+{
+    return ExtendedRequestIn(0x0A, code & 0xFF, 0, nullptr, 0, nullptr);
+}
+
+bool TrellisDriver::SendPeripheralCommand(int command, int channel, const void* data, int length)
+{
+    return ExtendedRequestOut(0x1A, command, channel & 0xFF, data, length);
+}
+
+bool TrellisDriver::ReadPeripheralReply(int* status, void* buffer, int length)
+{
+    uchar header[6] = {};
+    int received = 0;
+    if (!ExtendedRequestIn(0x1C, 0, 0, header, 6, &received) || received != 6 ||
+        qFromLittleEndian<quint16>(header) == 0)
+        return false;
+    if (status)
+        *status = qFromLittleEndian<quint16>(header + 2);
+    return ExtendedRequestIn(0x1C, 1, 0, buffer, length, nullptr);
+}
+
+bool TrellisDriver::ReadComponentVersions(int* first, int* second, int* third)
+{
+    uchar words[6] = {};
+    int received = 0;
+    const bool ok = ExtendedRequestIn(0x1E, 0, 0, words, 6, &received) && received == 6;
+    int* out[3] = {first, second, third};
+    for (int i = 0; i < 3; ++i) {
+        const int word = ok ? qFromLittleEndian<quint16>(words + 2 * i) : 0;
+        if (out[i])
+            *out[i] = ((word >> 8) << 16) | (word & 0xFF);
+    }
+    return ok;
+}
+
+bool TrellisDriver::ReadCpldVersion(int value, int* version)
+{
+    uchar bytes[2] = {};
+    int received = 0;
+    if (!ExtendedRequestIn(0x22, value, 0, bytes, 2, &received) || received != 2)
+        return false;
+    if (version)
+        *version = (bytes[0] << 8) | bytes[1];
+    return true;
+}
+
+bool TrellisDriver::WriteIdBlock(int tag, int value, int length, const void* data)
+{
+    return ExtendedRequestOut(0x24, value, tag & 0xFF, data, length);
+}

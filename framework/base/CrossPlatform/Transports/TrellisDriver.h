@@ -319,6 +319,27 @@ public:
     bool WriteConfigEeprom(const void* bytes, int offset, int count);
     bool ReadConfigEeprom(void* buffer, int offset, int count, int* received);
 
+    // ---- Firmware upgrade of a whole device ---------------------------------
+    // 0xFB 0x0C: the loader's memory (a 24-bit address).
+    bool ReadLoaderMemory(quint32 address, void* buffer, int length, int* transferred);
+    // 0xFB 0x0A IN without data: a boot command (101 into the Roamer's boot
+    // programming, 84 after it).
+    bool SendBootCommand(int code);
+    // 0xFB 0x1A OUT: a command to a peripheral of the handheld logger.
+    bool SendPeripheralCommand(int command, int channel, const void* data, int length);
+    // 0xFB 0x1C: a 6-byte header (wValue 0; its first word must not be 0, its
+    // second goes to *status), then the reply (wValue 1).
+    bool ReadPeripheralReply(int* status, void* buffer, int length);
+    // 0xFB 0x1E: three 16-bit words, each as (high byte) x 65536 | low byte;
+    // all 0 and false when the request fails.
+    bool ReadComponentVersions(int* first, int* second, int* third);
+    // 0xFB 0x22: two bytes, big-endian; true only when exactly two came.
+    bool ReadCpldVersion(int value, int* version);
+    // 0xFB 0x24 | tag OUT with wValue = value.
+    bool WriteIdBlock(int tag, int value, int length, const void* data);
+    // The next entry of an open device folder (0x90 sub 10), 0 when none.
+    quint16 GetDeviceFileStatus(int directoryHandle) { return GetNextDirectoryEntry(directoryHandle); }
+
 private:
     bool ReadExactly(int request, int value, int index, void* buffer, int length);
     void EndStream(int error);

@@ -1,0 +1,371 @@
+// The upgrade actions of the device families that restart, run logic
+// programs or write in passes, on emulated devices and virtual time.
+#include "Firmware/FirmwareCatalog.h"
+#include "Firmware/NorvaFirmware.h"
+#include "Firmware/NorvaFirmwareDevice.h"
+#include "emulators/FirmwareDeviceEmulator.h"
+#include "emulators/JtagTapEmulator.h"
+#include "fakes/FakeMonotonicClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const quint32 kActionsTapId = 0x1A2B3C4D;
+
+// Intel HEX records of the bytes at an address below 64 KB.
+QByteArray ActionsTestHex(quint16 address, const QByteArray& bytes)
+{
+    QByteArray text;
+    for (int at = 0; at < bytes.size(); at += 16) {
+        const QByteArray data = bytes.mid(at, 16);
+        QByteArray raw;
+        raw.append(char(data.size()));
+        raw.append(char((address + at) >> 8));
+        raw.append(char((address + at) & 0xFF));
+        raw.append('\0');
+        raw.append(data);
+        int sum = 0;
+        for (char c : raw)
+            sum += uchar(c);
+        raw.append(char((0x100 - (sum & 0xFF)) & 0xFF));
+        text += ":" + raw.toHex().toUpper() + "\n";
+    }
+    return text + ":00000001FF\n";
+}
+
+// An S3 record file of the bytes at a 32-bit address.
+QByteArray ActionsTestS3(quint32 address, const QByteArray& bytes)
+{
+    QByteArray text;
+    for (int at = 0; at < bytes.size(); at += 16) {
+        const QByteArray data = bytes.mid(at, 16);
+        const quint32 where = address + quint32(at);
+        QByteArray raw;
+        raw.append(char(data.size() + 5));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            raw.append(char((where >> shift) & 0xFF));
+        raw.append(data);
+        int sum = 0;
+        for (char c : raw)
+            sum += uchar(c);
+        raw.append(char(~sum & 0xFF));
+        text += "S3" + raw.toHex().toUpper() + "\n";
+    }
+    return text + "S70500000000FA\n";
+}
+
+class ActionsListener : public ZEventHandlerHost
+{
+public:
+    void OnRequest(IFirmwareRegistry&, NorvaFirmwareUpgradeRequestEventArgs& args)
+    {
+        ++requests;
+        args.accepted = true;
+    }
+    void OnStatus(IFirmwareRegistry&, NorvaFirmwareUpgradeStatusEventArgs& args) { statuses.push_back(args); }
+    int DoneCount() const
+    {
+        int count = 0;
+        for (const auto& status : statuses)
+            count += status.done ? 1 : 0;
+        return count;
+    }
+
+    int requests = 0;
+    std::vector<NorvaFirmwareUpgradeStatusEventArgs> statuses;
+};
+
+class NorvaFirmwareActionsTest : public ::testing::Test
+{
+protected:
+    NorvaFirmwareActionsTest()
+    {
+        FirmwareCatalog::ResetToDefaults();
+        QDir(m_folder.path()).mkpath(QStringLiteral("fw"));
+        QDir(m_folder.path()).mkpath(QStringLiteral("sheets"));
+    }
+    ~NorvaFirmwareActionsTest() override
+    {
+        m_registry.reset();
+        FirmwareCatalog::ResetToDefaults();
+    }
+
+    void Write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    NorvaFirmware& Registry()
+    {
+        NorvaFirmwareEnvironment environment;
+        environment.firmwareDir = m_folder.filePath(QStringLiteral("fw")) + QLatin1Char('/');
+        environment.datasheetDir = m_folder.filePath(QStringLiteral("sheets")) + QLatin1Char('/');
+        environment.sleep = [this](int milliseconds) { m_clock.AdvanceMs(milliseconds); };
+        environment.clock = &m_clock;
+        environment.makerVendorId = TrellisEmulator().GetVendorId();
+        m_registry = std::make_unique<NorvaFirmware>(environment);
+        m_registry->UpgradeRequested.AddHandler(MakeDelegate(&m_listener, &ActionsListener::OnRequest));
+        m_registry->UpgradeStatus.AddHandler(MakeDelegate(&m_listener, &ActionsListener::OnStatus));
+        return *m_registry;
+    }
+
+    NorvaFirmwareDevice* Record() const
+    {
+        const auto records = m_registry->CopyDevices();
+        return records.empty() ? nullptr : records.front();
+    }
+
+    // The device restarts and is found again.
+    void ComeBack(FirmwareDeviceEmulator& device, char mode, int major = 1, int minor = 0)
+    {
+        m_registry->RemoveDevice(&device.Device());
+        device.SetVersion(major, minor, mode);
+        m_registry->AddDevice(&device.Device());
+    }
+
+    QTemporaryDir m_folder;
+    FakeMonotonicClock m_clock;
+    ActionsListener m_listener;
+    std::unique_ptr<NorvaFirmware> m_registry;
+};
+
+TEST_F(NorvaFirmwareActionsTest, TendrilWithAnOldCpldRunsItsBootFirmwareProgramsTheLogicThenItsFirmware)
+{
+    Write(QStringLiteral("fw/versions.txt"), "Tendril.hex 1.20\nusb.jam 1.5\n");
+    // The catalog's capitals: found all the same.
+    Write(QStringLiteral("fw/MfgProg.hex"), ActionsTestHex(0, QByteArray(40, '\x11')));
+    Write(QStringLiteral("fw/Tendril.hex"), ActionsTestHex(0, QByteArray(2017, '\x22')));
+    QFile::copy(QStringLiteral(KINETRA_FIXTURES_DIR "/Jam/cpld64.jam"), m_folder.filePath(QStringLiteral("fw/usb.jam")));
+    FirmwareDeviceEmulator tendril(2, 1, 12, 'F');
+    tendril.SetCpldVersion(1);
+    JtagTapEmulator tap(64, kActionsTapId);
+    tap.Attach(tendril.Device());
+    tendril.QueueStartAfterRelease({'M', 1, 12});
+    tendril.QueueStartAfterRelease({'F', 1, 20});
+
+    NorvaFirmware& registry = Registry();
+    registry.AddDevice(&tendril.Device());
+    ASSERT_NE(Record(), nullptr);
+    ASSERT_EQ(Record()->versions.size(), 2);
+    EXPECT_EQ(Record()->versions[1].catalogId, 3);
+    EXPECT_EQ(Record()->versions[1].current[1], 1);
+    registry.CheckForUpgrades();
+
+    EXPECT_EQ(m_listener.requests, 1);
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_FALSE(m_listener.statuses.back().failed);
+    EXPECT_EQ(tendril.GetMode(), 'F');
+    EXPECT_EQ(tendril.Memory().ReadRam(0, 2017), QByteArray(2017, '\x22')) << "the firmware last";
+    EXPECT_EQ(tendril.Memory().GetCpuResetWrites(), (QVector<int>{1, 0, 1, 0}));
+    // The logic was erased and programmed (its verify passed, or the
+    // upgrade would have failed), its reports inside the step's share.
+    EXPECT_EQ(tap.GetEraseCount(), 1);
+    bool logicStep = false;
+    for (const auto& status : m_listener.statuses) {
+        if (status.stepId == 3 && !status.done) {
+            logicStep = true;
+            EXPECT_LE(status.progress, 100);
+        }
+    }
+    EXPECT_TRUE(logicStep);
+    EXPECT_TRUE(tendril.TakeRestarts().isEmpty());
+}
+
+TEST_F(NorvaFirmwareActionsTest, TendrilBootFirmwareThatDoesNotStartFailsBeforeTheLogic)
+{
+    Write(QStringLiteral("fw/versions.txt"), "Tendril.hex 1.20\nusb.jam 1.5\n");
+    Write(QStringLiteral("fw/mfgprog.hex"), ActionsTestHex(0, QByteArray(40, '\x11')));
+    FirmwareDeviceEmulator tendril(2, 1, 12, 'F');
+    tendril.SetCpldVersion(1);
+    NorvaFirmware& registry = Registry();
+    registry.AddDevice(&tendril.Device());
+    registry.CheckForUpgrades();
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_TRUE(m_listener.statuses.back().failed);
+    EXPECT_EQ(Record()->state, NorvaFirmwareDevice::Failed);
+}
+
+TEST_F(NorvaFirmwareActionsTest, TendrilOneWithACurrentCpldIsUpgradedWithoutAsking)
+{
+    Write(QStringLiteral("fw/versions.txt"), "Tendril.hex 1.20\nusb.jam 1.1\n");
+    Write(QStringLiteral("fw/Tendril.hex"), ActionsTestHex(0, QByteArray(100, '\x33')));
+    FirmwareDeviceEmulator tendril(2, 1, 12, 'F');
+    tendril.SetCpldVersion(1);
+    NorvaFirmware& registry = Registry();
+    registry.AddDevice(&tendril.Device());
+    registry.CheckForUpgrades();
+    EXPECT_EQ(m_listener.requests, 0);
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_FALSE(m_listener.statuses.back().failed);
+    EXPECT_EQ(tendril.Memory().ReadRam(0, 100), QByteArray(100, '\x33'));
+}
+
+TEST_F(NorvaFirmwareActionsTest, PelicaNeedingOnlyDatasheetsGoesThroughThreePassesAndEndsOnce)
+{
+    Write(QStringLiteral("fw/pelicabootx.srec"), ActionsTestS3(0x20000000, QByteArray(64, '\x44')));
+    Write(QStringLiteral("sheets/sensors.sds"), QByteArray(2500, 's'));
+    FirmwareDeviceEmulator pelica(6, 1, 0, 'G');
+    EmulatedDeviceFiles& files = pelica.Device().DeviceFiles();
+    files.AddDirectory(QStringLiteral("\\\\__flash"));
+    files.AddDirectory(QStringLiteral("\\\\__flash\\datasheets"));
+
+    NorvaFirmware& registry = Registry();
+    registry.AddDevice(&pelica.Device());
+    ASSERT_EQ(Record()->versions.size(), 4);
+    EXPECT_EQ(Record()->versions[3].current[0], 0) << "no datasheet.lang on the device";
+    registry.CheckForUpgrades();
+    EXPECT_EQ(m_listener.requests, 1);
+    auto restarts = pelica.TakeRestarts();
+    ASSERT_EQ(restarts.size(), 1);
+    EXPECT_EQ(restarts[0].data, QByteArray("\x01\x01\x03\x00", 4)) << "into the boot loader";
+    EXPECT_EQ(Record()->state, NorvaFirmwareDevice::AwaitingReconnect);
+
+    ComeBack(pelica, 'B');
+    EXPECT_EQ(Record()->state, NorvaFirmwareDevice::Reconnected);
+    registry.CheckForUpgrades();
+    restarts = pelica.TakeRestarts();
+    ASSERT_EQ(restarts.size(), 1);
+    EXPECT_EQ(restarts[0].data, QByteArray("\x01\x00\x00\x00", 4));
+    EXPECT_EQ(pelica.Memory().ReadRam(0x20000000, 64), QByteArray(64, '\x44')) << "the extended loader";
+    EXPECT_EQ(m_listener.DoneCount(), 0) << "not done before its datasheets";
+    EXPECT_EQ(Record()->state, NorvaFirmwareDevice::AwaitingReconnect);
+
+    ComeBack(pelica, 'G');
+    registry.CheckForUpgrades();
+    restarts = pelica.TakeRestarts();
+    ASSERT_EQ(restarts.size(), 1);
+    EXPECT_EQ(restarts[0].data, QByteArray("\x01\x00\x01\x00", 4));
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_FALSE(m_listener.statuses.back().failed);
+    EXPECT_EQ(Record()->state, NorvaFirmwareDevice::Done);
+    EXPECT_EQ(files.GetContents(QStringLiteral("\\\\__flash\\datasheets\\sensors.sds")), QByteArray(2500, 's'));
+    EXPECT_EQ(m_listener.requests, 1);
+    for (size_t i = 1; i < m_listener.statuses.size(); ++i) {
+        if (m_listener.statuses[i].progress >= 0 && m_listener.statuses[i - 1].progress >= 0)
+            EXPECT_LE(m_listener.statuses[i - 1].progress, m_listener.statuses[i].progress) << i;
+    }
+}
+
+TEST_F(NorvaFirmwareActionsTest, DynamoIsWrittenThenPacedForTwelveAndAHalfSeconds)
+{
+    Write(QStringLiteral("fw/versions.txt"), "Dynamo.S19 2.0\n");
+    // The catalog's capitals again ("Dynamo.s19" in the action); one record
+    // past the staging base makes the image long enough.
+    QByteArray s2 = "S2140180000102030405060708090A0B0C0D0E0F10";
+    int sum = 0;
+    for (int i = 2; i + 1 < s2.size(); i += 2)
+        sum += QByteArray::fromHex(s2.mid(i, 2)).at(0) & 0xFF;
+    s2 += QByteArray::number(~sum & 0xFF, 16).rightJustified(2, '0').toUpper();
+    Write(QStringLiteral("fw/Dynamo.S19"), s2 + "\nS9030000FC\n");
+    FirmwareDeviceEmulator dynamo(5, 1, 0, 'F');
+    NorvaFirmware& registry = Registry();
+    registry.AddDevice(&dynamo.Device());
+    ASSERT_EQ(Record()->versions.size(), 1);
+    EXPECT_EQ(Record()->versions[0].catalogId, 7);
+    const qint64 before = m_clock.GetCounter();
+    registry.CheckForUpgrades();
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_FALSE(m_listener.statuses.back().failed);
+    EXPECT_GE(m_clock.GetCounter() - before, qint64(12500) * 1000);
+    // The device's own copy paced from 50 to 100 in steps of 2.
+    std::vector<int> paced;
+    for (const auto& status : m_listener.statuses) {
+        if (!status.done && status.progress >= 50 && status.stepId == 7)
+            paced.push_back(status.progress);
+    }
+    ASSERT_GE(paced.size(), 25u);
+    EXPECT_EQ(paced.back(), 98);
+    EXPECT_EQ(dynamo.Memory().ReadStaging(0x18000, 16), QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10"));
+}
+
+TEST_F(NorvaFirmwareActionsTest, RoamerComesBackInItsChipMakersIdentityAndIsWrittenWithItsLogic)
+{
+    Write(QStringLiteral("fw/versions.txt"), "Roamer.hex 1.20\nlinknlog.jam 1.0\n");
+    Write(QStringLiteral("fw/RoamerBoot.hex"), ActionsTestHex(0, QByteArray(64, '\x55')));
+    Write(QStringLiteral("fw/Roamer.hex"), ActionsTestHex(0, QByteArray(300, '\x66')));
+    QFile::copy(QStringLiteral(KINETRA_FIXTURES_DIR "/Jam/cpld64.jam"),
+                m_folder.filePath(QStringLiteral("fw/linknlog.jam")));
+    FirmwareDeviceEmulator roamer(3, 1, 5, 'F');
+    JtagTapEmulator tap(64, kActionsTapId);
+    tap.Attach(roamer.Device());
+    // Version byte 168: its logic counts as 1.-1, older than the catalog's 1.0.
+    roamer.SetLoaderVersionByte(168);
+    roamer.Memory().SetEraseReads(2);
+
+    NorvaFirmware& registry = Registry();
+    registry.AddDevice(&roamer.Device());
+    ASSERT_EQ(Record()->versions.size(), 2);
+    EXPECT_EQ(Record()->versions[1].catalogId, 6);
+    registry.CheckForUpgrades();
+    auto restarts = roamer.TakeRestarts();
+    ASSERT_EQ(restarts.size(), 1);
+    EXPECT_EQ(restarts[0].kind, 0x0A);
+    EXPECT_EQ(restarts[0].value, 101);
+    EXPECT_EQ(Record()->state, NorvaFirmwareDevice::AwaitingReconnect);
+
+    registry.RemoveDevice(&roamer.Device());
+    roamer.Device().SetVendorId(0x0547);
+    roamer.Device().SetProductId(0x2131);
+    registry.AddDevice(&roamer.Device());
+    ASSERT_EQ(registry.CopyDevices().size(), 1u) << "re-bound, not a second record";
+    EXPECT_EQ(Record()->state, NorvaFirmwareDevice::Reconnected);
+    registry.CheckForUpgrades();
+
+    EXPECT_EQ(m_listener.requests, 1);
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_FALSE(m_listener.statuses.back().failed);
+    EXPECT_EQ(Record()->versions[1].current[1], -1);
+    restarts = roamer.TakeRestarts();
+    ASSERT_EQ(restarts.size(), 1);
+    EXPECT_EQ(restarts[0].value, 84);
+    EXPECT_EQ(roamer.Memory().ReadExtFlash(0, 300), QByteArray(300, '\x66'));
+    EXPECT_EQ(tap.GetEraseCount(), 1) << "the logic programmed";
+    // The logic's share is 0-80, the firmware's 80-100.
+    bool logicStep = false;
+    bool firmwareStep = false;
+    for (const auto& status : m_listener.statuses) {
+        if (status.done)
+            continue;
+        if (status.stepId == 6) {
+            logicStep = true;
+            EXPECT_LE(status.progress, 80);
+        }
+        if (status.stepId == 4) {
+            firmwareStep = true;
+            EXPECT_GE(status.progress, 80);
+        }
+    }
+    EXPECT_TRUE(logicStep);
+    EXPECT_TRUE(firmwareStep);
+}
+
+TEST_F(NorvaFirmwareActionsTest, FlintLinkOfAnUnknownKindEndsFailedWithoutWriting)
+{
+    Write(QStringLiteral("fw/versions.txt"), "FlintLink2.cyacd 9.0\n");
+    FirmwareDeviceEmulator flintLink(9, 3, 0, 'F');
+    NorvaFirmware& registry = Registry();
+    registry.AddDevice(&flintLink.Device());
+    NorvaFirmwareDevice* record = Record();
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->versions.size(), 1);
+    EXPECT_EQ(record->versions[0].catalogId, 25);
+    // The logic-array kind has no action.
+    record->versions[0].catalogId = 12;
+    registry.CheckForUpgrades();
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_TRUE(m_listener.statuses.back().failed);
+    EXPECT_TRUE(flintLink.TakeRestarts().isEmpty());
+    EXPECT_TRUE(flintLink.Memory().GetCopyCommands().isEmpty());
+}
+
+} // namespace
