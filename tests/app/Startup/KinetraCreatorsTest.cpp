@@ -86,6 +86,7 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
         ASSERT_NE(quartz, nullptr) << type;
         EXPECT_EQ(quartz->IsQuartzModel(), type == 13);
         EXPECT_GT(quartz->GetChannelCount(), 0) << "its channels come from the product's datasheets";
+        EXPECT_EQ(quartz->GetOutputs().size(), type == 13 ? 3 : 1) << "the signal generator's outputs";
     }
     std::unique_ptr<INorvaSensor> sensor = NorvaSensorFactory::Create();
     EXPECT_NE(dynamic_cast<NorvaSensor*>(sensor.get()), nullptr);

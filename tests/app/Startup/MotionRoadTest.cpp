@@ -432,6 +432,9 @@ TEST_F(MotionRoadTest, AGraniteBehindASerialBridgeIsFoundAndItsMotionSensorRecor
     ASSERT_NE(interface, nullptr) << "the start-up's creator makes the Granite";
     ASSERT_NE(interface->GetSerialPort(), nullptr);
     ASSERT_GT(interface->GetChannelCount(), 5) << "its channels come from the installed datasheets";
+    // The installed datasheet gives its signal generator an output.
+    ASSERT_EQ(interface->GetOutputs().size(), 1);
+    EXPECT_EQ(interface->GetOutputs()[0], interface->GetChannel(GraniteInterface::kOutputChannel)->GetOutput());
 
     auto* sensor = dynamic_cast<NorvaSensor*>(
         interface->AddSensorToChannel(interface->GetChannel(5), kMotionSensor, false));

@@ -147,6 +147,18 @@ QString FileText(const QString& prefix, const QString& fileName, const QString& 
 
 } // namespace
 
+bool NorvaFirmwareActions::WriteImage(const FirmwareImage& image, bool relayProgress,
+                                      const std::function<bool(TrellisProgrammer&)>& write)
+{
+    TrellisProgrammer programmer;
+    Prepare(programmer);
+    std::unique_ptr<ScopedProgressRelay> relay;
+    if (relayProgress)
+        relay = std::make_unique<ScopedProgressRelay>(programmer, m_device);
+    programmer.SetFirmware(image);
+    return write(programmer);
+}
+
 // ---- ARM devices ------------------------------------------------------------
 
 bool NorvaFirmwareActions::DoArmDeviceUpgradeAction()
@@ -159,11 +171,7 @@ bool NorvaFirmwareActions::DoArmDeviceUpgradeAction()
         FirmwareImage image;
         if (!LoadImage(image, firmware.fileName, 0x3000, 0x20000, 0))
             return Fail(FileText(QStringLiteral("Failed to find firmware "), firmware.fileName));
-        TrellisProgrammer programmer;
-        Prepare(programmer);
-        ScopedProgressRelay relay(programmer, m_device);
-        programmer.SetFirmware(image);
-        if (!programmer.WriteFirmwareToArmDevice())
+        if (!WriteImage(image, true, [](TrellisProgrammer& p) { return p.WriteFirmwareToArmDevice(); }))
             return Fail(FileText(QStringLiteral("Failed to write firmware "), firmware.fileName,
                                  QStringLiteral("to device")));
         m_device.FinishUpgrade(false);
@@ -192,11 +200,7 @@ bool NorvaFirmwareActions::DoPSoCDeviceUpgradeAction()
         FirmwareImage image;
         if (!LoadImage(image, firmware.fileName, 0x6000, 0x20000, 0))
             return Fail(FileText(QStringLiteral("Failed to find firmware "), firmware.fileName));
-        TrellisProgrammer programmer;
-        Prepare(programmer);
-        ScopedProgressRelay relay(programmer, m_device);
-        programmer.SetFirmware(image);
-        if (!programmer.WriteFirmwareToPsocDevice())
+        if (!WriteImage(image, true, [](TrellisProgrammer& p) { return p.WriteFirmwareToPsocDevice(); }))
             return Fail(FileText(QStringLiteral("Failed to write firmware "), firmware.fileName,
                                  QStringLiteral("to device")));
         if (moduleFirmware || moduleSettings) {
@@ -276,11 +280,7 @@ bool NorvaFirmwareActions::DoDynamoUpgradeAction()
     m_device.SetStep(7);
     m_device.ReportProgress(0);
     {
-        TrellisProgrammer programmer;
-        Prepare(programmer);
-        ScopedProgressRelay relay(programmer, m_device);
-        programmer.SetFirmware(image);
-        if (!programmer.WriteFirmwareToDynamoConfigEeprom())
+        if (!WriteImage(image, true, [](TrellisProgrammer& p) { return p.WriteFirmwareToDynamoConfigEeprom(); }))
             return Fail(QStringLiteral("Failed to write Dynamo firmware to config EEPROM."));
     }
     // The Dynamo copies its new firmware on its own; the progress paces it.
@@ -339,10 +339,7 @@ bool NorvaFirmwareActions::DoTendrilUpgradeAction()
         FirmwareImage boot;
         if (!LoadImage(boot, QStringLiteral("mfgprog.hex"), 0, 0x30000, 0))
             return Fail(QStringLiteral("Failed to find mfgprog firmware."));
-        TrellisProgrammer programmer;
-        Prepare(programmer);
-        programmer.SetFirmware(boot);
-        if (!programmer.WriteFirmwareToUsbControllerRam())
+        if (!WriteImage(boot, false, [](TrellisProgrammer& p) { return p.WriteFirmwareToUsbControllerRam(); }))
             return Fail(QStringLiteral("Failed to write mfgprog firmware to device."));
         int major = 0;
         int minor = 0;
@@ -357,10 +354,7 @@ bool NorvaFirmwareActions::DoTendrilUpgradeAction()
         FirmwareImage image;
         if (!LoadImage(image, QStringLiteral("Tendril.hex"), 0, 0x30000, 0))
             return Fail(QStringLiteral("Failed to find new Tendril firmware."));
-        TrellisProgrammer programmer;
-        Prepare(programmer);
-        programmer.SetFirmware(image);
-        if (!programmer.WriteFirmwareToUsbControllerRam())
+        if (!WriteImage(image, false, [](TrellisProgrammer& p) { return p.WriteFirmwareToUsbControllerRam(); }))
             return Fail(QStringLiteral("Failed to write Tendril firmware to device."));
     }
     m_device.FinishUpgrade(false);
@@ -380,10 +374,7 @@ bool NorvaFirmwareActions::DoRoamerUpgradeAction()
     if (!LoadImage(boot, QStringLiteral("RoamerBoot.hex"), 0, 0x30000, 0))
         return Fail(QStringLiteral("Failed to find Roamer boot programming firmware."));
     {
-        TrellisProgrammer programmer;
-        Prepare(programmer);
-        programmer.SetFirmware(boot);
-        if (!programmer.WriteFirmwareToUsbControllerRam())
+        if (!WriteImage(boot, false, [](TrellisProgrammer& p) { return p.WriteFirmwareToUsbControllerRam(); }))
             return Fail(QStringLiteral("Failed to write Roamer boot programming firmware to device."));
     }
     bool cpldProgrammed = false;
@@ -412,11 +403,7 @@ bool NorvaFirmwareActions::DoRoamerUpgradeAction()
         FirmwareImage image;
         if (!LoadImage(image, QStringLiteral("Roamer.hex"), 0, 0x30000, 0))
             return Fail(QStringLiteral("Failed to find Roamer firmware."));
-        TrellisProgrammer programmer;
-        Prepare(programmer);
-        ScopedProgressRelay relay(programmer, m_device);
-        programmer.SetFirmware(image);
-        if (!programmer.WriteFirmwareToRoamerFlash())
+        if (!WriteImage(image, true, [](TrellisProgrammer& p) { return p.WriteFirmwareToRoamerFlash(); }))
             return Fail(QStringLiteral("Failed to write Roamer firmware to device."));
     }
     m_device.FinishUpgrade(false);
@@ -460,10 +447,7 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
             FirmwareImage boot;
             if (!LoadImage(boot, QStringLiteral("pelicabootx.srec"), 0x20000000, 0x20000, 0))
                 return Fail(QStringLiteral("Failed to find Pelica extended bootloader firmware."));
-            TrellisProgrammer programmer;
-            Prepare(programmer);
-            programmer.SetFirmware(boot);
-            if (!programmer.WriteFirmwareToPelicaRam())
+            if (!WriteImage(boot, false, [](TrellisProgrammer& p) { return p.WriteFirmwareToPelicaRam(); }))
                 return Fail(QStringLiteral("Failed to write Pelica extended bootloader firmware to device."));
         }
         environment.Sleep(1000);
@@ -493,11 +477,7 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
                 return Fail(QStringLiteral("Failed to get the MSP430 version."));
             if (reply[2] != 'B')
                 return Fail(QStringLiteral("Pelica is not in MSP430 boot mode."));
-            TrellisProgrammer programmer;
-            Prepare(programmer);
-            ScopedProgressRelay relay(programmer, m_device);
-            programmer.SetFirmware(power);
-            if (!programmer.WriteFirmwareToPelicaMsp430())
+            if (!WriteImage(power, true, [](TrellisProgrammer& p) { return p.WriteFirmwareToPelicaMsp430(); }))
                 return Fail(QStringLiteral("Failed to write the Pelica MSP430 firmware."));
             m_trellis->SendPeripheralCommand(0x107, 0, nullptr, 0);
             environment.Sleep(1000);
@@ -512,11 +492,7 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
             FirmwareImage fpga;
             if (!fpga.LoadBinary(m_device.FirmwarePath(QStringLiteral("pelicaFpga.rbf"))))
                 return Fail(QStringLiteral("Failed to read FPGA Configuration file."));
-            TrellisProgrammer programmer;
-            Prepare(programmer);
-            ScopedProgressRelay relay(programmer, m_device);
-            programmer.SetFirmware(fpga);
-            if (!programmer.WriteFpgaConfigToPelicaFlash())
+            if (!WriteImage(fpga, true, [](TrellisProgrammer& p) { return p.WriteFpgaConfigToPelicaFlash(); }))
                 return Fail(QStringLiteral("Failed to write the Pelica FPGA config to flash."));
             if (PelicaCancelled())
                 return true;
@@ -528,11 +504,7 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
             FirmwareImage firmware;
             if (!LoadImage(firmware, QStringLiteral("pelica.srec"), 0x10000000, 0x800000, 0))
                 return Fail(QStringLiteral("Failed to read the Pelica main firmware."));
-            TrellisProgrammer programmer;
-            Prepare(programmer);
-            ScopedProgressRelay relay(programmer, m_device);
-            programmer.SetFirmware(firmware);
-            if (!programmer.WriteFirmwareToPelicaFlash(false))
+            if (!WriteImage(firmware, true, [](TrellisProgrammer& p) { return p.WriteFirmwareToPelicaFlash(false); }))
                 return Fail(QStringLiteral("Failed to write the Pelica main firmware to flash."));
             // The new firmware starts with an empty datasheet folder.
             if (m_device.versions.size() > 3)
@@ -574,13 +546,13 @@ bool NorvaFirmwareActions::DoBleSensorUpgradeAction()
         FirmwareImage image;
         if (!LoadImage(image, sensor.fileName, 0, 0x20000, 0xFF))
             return Fail(FileText(QStringLiteral("Failed to find firmware "), sensor.fileName));
-        TrellisProgrammer programmer;
-        Prepare(programmer);
-        programmer.SetTrellisDriver(nullptr);
-        programmer.SetBleDriver(m_device.bleDriver);
-        ScopedProgressRelay relay(programmer, m_device);
-        programmer.SetFirmware(image);
-        if (!programmer.WriteFirmwareToBleModule())
+        // The module is written through the sensor's own driver.
+        NorvaBLEDriver* bleDriver = m_device.bleDriver;
+        if (!WriteImage(image, true, [bleDriver](TrellisProgrammer& p) {
+                p.SetTrellisDriver(nullptr);
+                p.SetBleDriver(bleDriver);
+                return p.WriteFirmwareToBleModule();
+            }))
             return Fail(FileText(QStringLiteral("Failed to write firmware "), sensor.fileName,
                                  QStringLiteral(" to device")));
         m_device.FinishUpgrade(false);
@@ -605,11 +577,7 @@ bool NorvaFirmwareActions::DoBleSensorUpgradeAction()
         FirmwareImage image;
         if (!LoadImage(image, usbBridge.fileName, 0x2000, 0x6000, 0))
             return Fail(FileText(QStringLiteral("Failed to find firmware "), usbBridge.fileName));
-        TrellisProgrammer programmer;
-        Prepare(programmer);
-        ScopedProgressRelay relay(programmer, m_device);
-        programmer.SetFirmware(image);
-        if (!programmer.WriteFirmwareToUsbBridge())
+        if (!WriteImage(image, true, [](TrellisProgrammer& p) { return p.WriteFirmwareToUsbBridge(); }))
             return Fail(FileText(QStringLiteral("Failed to write firmware "), usbBridge.fileName,
                                  QStringLiteral("to device")));
         m_device.bridgeDone = true;
@@ -622,11 +590,9 @@ bool NorvaFirmwareActions::DoBleSensorUpgradeAction()
             FirmwareImage image;
             if (!LoadImage(image, sensor.fileName, 0, 0x20000, 0xFF))
                 return Fail(FileText(QStringLiteral("Failed to find firmware "), sensor.fileName));
-            TrellisProgrammer programmer;
-            Prepare(programmer);
-            ScopedProgressRelay relay(programmer, m_device);
-            programmer.SetFirmware(image);
-            if (!programmer.WriteFirmwareToBleModuleViaBootloader(m_device.interfaceId == 1029))
+            const bool blank = m_device.interfaceId == 1029;
+            if (!WriteImage(image, true,
+                            [blank](TrellisProgrammer& p) { return p.WriteFirmwareToBleModuleViaBootloader(blank); }))
                 return Fail(FileText(QStringLiteral("Failed to write firmware "), sensor.fileName,
                                      QStringLiteral(" to device")));
             if (NorvaFirmware* registry = m_device.GetRegistry())

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class FirmwareImage;
 class NorvaFirmwareDevice;
 class TrellisDriver;
@@ -48,6 +50,10 @@ private:
     // The programmer over the device's Trellis driver, on the environment's
     // sleep.
     void Prepare(TrellisProgrammer& programmer);
+    // The image written by `write` through a prepared programmer, its
+    // progress relayed to the record when asked.
+    bool WriteImage(const FirmwareImage& image, bool relayProgress,
+                    const std::function<bool(TrellisProgrammer&)>& write);
     // A JAM program of the firmware folder over the device's JTAG requests:
     // "-aPROGRAM" over [from, middle), then "-aVERIFY" over [middle, to).
     bool PlayJam(const QString& fileName, int from, int middle, int to, const QString& programFailure,
