@@ -343,7 +343,7 @@ bool NorvaBLEProbe::IsCommand59Set()
     QByteArray response;
     if (!m_driver.Exchange(0, kCommand59, &payload, 1, false, kProbeWaitMs, &response))
         return false;
-    return !response.isEmpty() && response[0] != 0;
+    return !response.isEmpty() && response.at(0) != 0;
 }
 
 bool NorvaBLEProbe::XferSingleTrellisSpiData(int index, const quint8* write, int writeCount, quint8* read,
