@@ -30,6 +30,17 @@
 
 namespace {
 
+// The receiver of the probe's answers, which the probe's worker posts to the
+// manager's thread. A class of our own rather than a plain QObject, so that
+// its event handling binds through our code, where the sanitized builds'
+// thread checker sees each answer handed over.
+class ProbeAnswerReceiver final : public QObject
+{
+public:
+    ProbeAnswerReceiver() = default;
+};
+
+
 // The maker's product ids and the interface types of their devices; the
 // wireless sensors (1024-1279) keep their number.
 struct ProductType
@@ -105,7 +116,7 @@ int NorvaUsbArrivals::ProductIdOfType(int type)
 
 NorvaUsbArrivals::NorvaUsbArrivals(NorvaHardware& hardware)
     : m_hardware(hardware), m_bluetoothCheck(&NorvaUsbArrivals::IsLinkedOverBluetooth),
-      m_answers(std::make_unique<QObject>())
+      m_answers(std::make_unique<ProbeAnswerReceiver>())
 {
 }
 

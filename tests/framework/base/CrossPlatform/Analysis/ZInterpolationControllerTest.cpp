@@ -16,10 +16,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -474,16 +477,31 @@ InterpolationThreadCompletionArgs ExpectedScan(uint32_t type, const ZDataValue& 
     return expected;
 }
 
-// Receives a worker's reports on the worker's thread.
+// Receives a worker's reports on the worker's thread; the test's thread
+// takes them one at a time (a standard lock, so that the hand-over is seen by
+// the thread checker too).
 struct WorkerReports
 {
     void OnDone(InterpolationThreadCompletionArgs args)
     {
+        std::lock_guard<std::mutex> lock(mutex);
         last = args;
-        done.release();
+        ++waiting;
+        arrived.notify_all();
     }
+    bool Take(InterpolationThreadCompletionArgs& report)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!arrived.wait_for(lock, std::chrono::milliseconds(ScaledMs(10000)), [this] { return waiting > 0; }))
+            return false;
+        --waiting;
+        report = last;
+        return true;
+    }
+    std::mutex mutex;
+    std::condition_variable arrived;
     InterpolationThreadCompletionArgs last;
-    QSemaphore done;
+    int waiting = 0;
 };
 
 InterpolationThreadCompletionArgs RunScan(ZInterpolationWorker& worker, WorkerReports& reports, uint32_t type,
@@ -496,8 +514,9 @@ InterpolationThreadCompletionArgs RunScan(ZInterpolationWorker& worker, WorkerRe
     request.xValue = V(target);
     request.xIsDataSet = request.yIsDataSet = true;
     worker.Post(request);
-    EXPECT_TRUE(reports.done.tryAcquire(1, ScaledMs(10000)));
-    return reports.last;
+    InterpolationThreadCompletionArgs report;
+    EXPECT_TRUE(reports.Take(report));
+    return report;
 }
 
 void ExpectSameReport(const InterpolationThreadCompletionArgs& expected,
