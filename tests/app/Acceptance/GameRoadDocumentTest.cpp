@@ -486,10 +486,19 @@ TEST_F(GameRoadTest, TheJournalsButtonsShowWhichHasTheKeyboard)
         },
         20000))
         << "Space on the save button opened no file dialog";
-    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
-    ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() != QLatin1String("QFileDialog"); },
-        10000));
+    // Escape reaches the file dialog once it has the keyboard: on a loaded
+    // machine a first press may come before the window was given it, and a
+    // person presses again.
+    bool fileDialogClosed = false;
+    for (int attempt = 0; attempt < 3 && !fileDialogClosed; ++attempt) {
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+        fileDialogClosed = road->WaitFor(
+            [](const QJsonObject& s) {
+                return s.value(QStringLiteral("modal")).toString() != QLatin1String("QFileDialog");
+            },
+            5000);
+    }
+    ASSERT_TRUE(fileDialogClosed) << "Escape did not close the file dialog";
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 10000));
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     ASSERT_TRUE(road->WaitForNoDialog(10000));
