@@ -396,9 +396,15 @@ void TeskLibrary::FreeFormTables(TeskContext* context)
 
 void TeskLibrary::DestroyFrameSet(TeskFrameNode& node)
 {
-    for (int i = 0; i < node.childCount; ++i) {
+    for (int i = 0; i < node.slotCount || i < node.childCount; ++i) {
         TeskFrameNode& child = node.children[i];
         DestroyFrameSet(child);
+        // A frame window goes with its frameset; closing it releases its context.
+        if (child.kind == TeskFrameWindow && child.wnd && child.wnd != node.wnd && m_editor) {
+            const KilnerWnd frame = child.wnd;
+            child.wnd = 0;
+            m_editor->KilnerDestroyWindow(frame);
+        }
         for (char*& text : child.texts) {
             TeskMemory::MemFree(text);
             text = nullptr;
@@ -407,6 +413,7 @@ void TeskLibrary::DestroyFrameSet(TeskFrameNode& node)
     TeskMemory::MemFree(node.children);
     node.children = nullptr;
     node.childCount = 0;
+    node.slotCount = 0;
 }
 
 int TeskLibrary::ReleaseContextData(TeskContext* context)
@@ -424,7 +431,7 @@ int TeskLibrary::ReleaseContextData(TeskContext* context)
     TeskMemory::MemFree(context->charMap);
     context->charMap = nullptr;
     context->charMapOn = 0;
-    if (context->frameSet.childCount > 0) {
+    if (context->frameSet.childCount > 0 || context->frameSet.slotCount > 0) {
         char saved[TeskLongTextSize];
         std::memcpy(saved, context->target, sizeof saved);
         context->target[0] = 0;
