@@ -21,6 +21,10 @@
 
 namespace {
 
+// The open frameset of the levels inside an ignored frameset: nothing
+// inside it is read.
+TeskFrameNode IgnoredFrameset = {};
+
 char* CopyFrameText(const char* text)
 {
     const std::size_t n = std::strlen(text);
@@ -106,6 +110,8 @@ int TeskFrameElements::Process(TeskContext* context, HtmlData& data)
 int TeskFrameElements::ReadFrameset(TeskContext* context, HtmlData& data, HtmlGroup& group)
 {
     TeskFrameNode* node = nullptr;
+    if (group.frameSet == &IgnoredFrameset)
+        return 1;
     if (group.frameSet) {
         if (FramesetDepth(group.frameSet) + 1 >= MaxFramesetDepth)
             return 1;
@@ -115,7 +121,9 @@ int TeskFrameElements::ReadFrameset(TeskContext* context, HtmlData& data, HtmlGr
     } else {
         TeskFrameNode& root = context->frameSet;
         if (root.slotCount > 0) {
+            // Its frames go with it.
             context->usfList |= 0x4;
+            group.frameSet = &IgnoredFrameset;
             return 1;
         }
         node = &root;
@@ -128,7 +136,8 @@ int TeskFrameElements::ReadFrameset(TeskContext* context, HtmlData& data, HtmlGr
     const int rowCount = TeskTagParser::Attribute(context, data, "rows", rows) ? CountEntries(rows) : 0;
     const int colCount = TeskTagParser::Attribute(context, data, "cols", cols) ? CountEntries(cols) : 0;
     const bool byRows = rowCount > colCount;
-    node->flags = byRows ? FrameRows : FrameColumns;
+    // The node keeps how its parent sizes it.
+    node->flags = (node->flags & (FrameStar | FramePercent)) | (byRows ? FrameRows : FrameColumns);
     // A frameset without a list has one column that fills it.
     const QByteArray list = byRows ? QByteArray(rows) : colCount > 0 ? QByteArray(cols) : QByteArray("*");
     for (QByteArray entry : list.split(',')) {
@@ -171,6 +180,8 @@ int TeskFrameElements::ReadFrameset(TeskContext* context, HtmlData& data, HtmlGr
 
 int TeskFrameElements::ReadFrame(TeskContext* context, HtmlData& data, HtmlGroup& group)
 {
+    if (group.frameSet == &IgnoredFrameset)
+        return 1;
     TeskFrameNode* node = NextChild(group.frameSet ? *group.frameSet : context->frameSet);
     if (!node)
         return 1;
