@@ -213,7 +213,7 @@ unsigned char* TeskPictureElements::DecodeBase64(TeskContext*, const char* text,
     if (count)
         *count = 0;
     if (!text)
-        return nullptr;
+        length = 0;
     auto* bytes = static_cast<unsigned char*>(TeskMemory::MemAlloc(length / 4 * 3 + 4));
     if (!bytes)
         return nullptr;
