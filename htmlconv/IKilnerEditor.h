@@ -306,9 +306,11 @@ public:
     virtual int KilnerGetPictureFloat(KilnerWnd wnd, int picture) = 0;
     // Nonzero when the picture is raised or lowered from the base line.
     virtual int KilnerGetFontOffset(KilnerWnd wnd, int picture) = 0;
-    // The id of the picture carrying a field of the type (14 a hyperlink,
-    // 20 a picture that could not be shown) with UTF-16 data.
-    virtual int KilnerFontIdWithField(KilnerWnd wnd, int picture, int type, const std::uint16_t* data) = 0;
+    // The id of a font or picture like `font` carrying a field of the type
+    // (14 a hyperlink, 20 the source of a picture that could not be shown,
+    // whose alternative text the run is) with UTF-16 data; -1 for an
+    // unknown font.
+    virtual int KilnerFontIdWithField(KilnerWnd wnd, int font, int type, const std::uint16_t* data) = 0;
     // The view's zoom in percent (which -2: the current one).
     virtual int KilnerGetZoom(KilnerWnd wnd, int which) = 0;
     // Image maps by name; areas with their texts and rectangle.
