@@ -3,11 +3,13 @@
 #include "TeskPictureElements.h"
 #include "TeskReaderFixture.h"
 #include "TeskWindowState.h"
+#include "support/TestTimeScale.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -365,4 +367,71 @@ TEST_F(TeskPictures, ReplacingAPicturesFileKeepsItsSizeAndAttributes)
     EXPECT_EQ(TeskSetPicture(wnd, id, 9, QFile::encodeName(Path("b.bmp")).constData()), 0);
     EXPECT_EQ(TeskSetPicture(wnd, id + 100, TeskPictureElements::TypeBmp, "b.bmp"), 0);
     EXPECT_EQ(TeskSetPicture(wnd, id, TeskPictureElements::TypePng, "nothing.png"), 0);
+}
+
+// Pictures of a page read from a local HTTP server.
+class TeskPictureDownloads : public TeskReaderTest
+{
+protected:
+    void SetUp() override
+    {
+        TeskReaderTest::SetUp();
+        server.setProgram(QStringLiteral("python3"));
+        server.setArguments({QStringLiteral(KINETRA_HTTP_TEST_SERVER)});
+        server.start();
+        ASSERT_TRUE(server.waitForStarted(ScaledMs(10000)));
+        ASSERT_TRUE(server.waitForReadyRead(ScaledMs(10000)));
+        port = server.readLine().trimmed().toInt();
+        ASSERT_GT(port, 0);
+        wnd = ReaderWindow();
+    }
+
+    void TearDown() override
+    {
+        TeskReaderTest::TearDown();
+        server.closeWriteChannel();
+        if (!server.waitForFinished(ScaledMs(5000))) {
+            server.kill();
+            server.waitForFinished(ScaledMs(5000));
+        }
+    }
+
+    QByteArray Url(const char* path) const { return "http://127.0.0.1:" + QByteArray::number(port) + path; }
+
+    static QStringList DownloadedPictures()
+    {
+        return QDir::temp().entryList({QStringLiteral("tesk_pict_*")}, QDir::Files);
+    }
+
+    QProcess server;
+    int port = 0;
+    KilnerWnd wnd = 0;
+};
+
+TEST_F(TeskPictureDownloads, PicturesOfAnAddressAreDownloadedIntoPrivateFilesThatGo)
+{
+    const QStringList before = DownloadedPictures();
+    // A page read from the server: its relative pictures are fetched beside it.
+    TeskContext* context = Context(wnd);
+    context->readState |= 1;
+    std::strcpy(context->fileName, Url("/docs/page.htm").constData());
+    ASSERT_EQ(ReadHtml(wnd, "<img src=\"red.png\"><img src=\"" + Url("/other/red.png") + "\">"
+                            "<img src=\"gone.png\" alt=\"not a picture\">"),
+              1);
+    const auto downloads = CallsOf("KilnerDownloadUrl");
+    ASSERT_EQ(downloads.size(), 3);
+    EXPECT_EQ(downloads[0].text, Url("/docs/red.png"));
+    EXPECT_EQ(downloads[1].text, Url("/other/red.png"));
+    EXPECT_EQ(DocumentText(wnd).trimmed(), QStringLiteral("##not a picture"));
+    const ZKilnerPictureStore* store = model.Pictures(wnd);
+    for (int id : {1, 2}) {
+        ASSERT_NE(store->PictureById(id), nullptr);
+        EXPECT_EQ(store->PictureById(id)->image.size(), QSize(4, 3));
+    }
+    // Each picture had a file of its own (the text answered for gone.png
+    // is no picture), and none is left behind.
+    const auto imports = CallsOf("KilnerInsertPngFile");
+    ASSERT_EQ(imports.size(), 3);
+    EXPECT_NE(imports[0].text, imports[1].text);
+    EXPECT_EQ(DownloadedPictures(), before);
 }
