@@ -316,13 +316,13 @@ public:
     // Image maps by name; areas with their texts and rectangle.
     virtual int KilnerCreateImageMap(KilnerWnd wnd, const char* name) = 0;
     virtual int KilnerFindImageMap(KilnerWnd wnd, const char* name) = 0;
-    virtual int KilnerAddMapArea(KilnerWnd wnd, int map, const char* alt, const char* href, const char* target,
-                                 int x1, int y1, int x2, int y2) = 0;
+    virtual int KilnerAddMapArea(KilnerWnd wnd, int map, const char* alt, const char* href,
+                                 const char* target, int x1, int y1, int x2, int y2) = 0;
     virtual int KilnerSetPictureMap(KilnerWnd wnd, int picture, int map) = 0;
     virtual int KilnerGetPictureMap(KilnerWnd wnd, int picture) = 0;
     virtual int KilnerGetImageMapInfo(KilnerWnd wnd, int map, char* name, int* areaCount) = 0;
-    virtual int KilnerGetMapArea(KilnerWnd wnd, int map, int index, char* alt, char* href, char* target, int* x1,
-                                 int* y1, int* x2, int* y2) = 0;
+    virtual int KilnerGetMapArea(KilnerWnd wnd, int map, int index, char* alt, char* href, char* target,
+                                 int* x1, int* y1, int* x2, int* y2) = 0;
     // An embedded object behind a picture id: its class id in braces (0
     // when the id is no object), and its properties: index -1 answers their
     // count; an index answers its type (1 boolean, 2 integer, 3 text), name

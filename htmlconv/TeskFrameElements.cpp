@@ -76,7 +76,8 @@ TeskFrameNode* TeskFrameElements::NextChild(TeskFrameNode& node)
             TeskMemory::MeReAlloc(node.children, std::size_t(slotCount) * sizeof(TeskFrameNode)));
         if (!grown)
             return nullptr;
-        std::memset(grown + node.slotCount, 0, std::size_t(slotCount - node.slotCount) * sizeof(TeskFrameNode));
+        std::memset(grown + node.slotCount, 0,
+                    std::size_t(slotCount - node.slotCount) * sizeof(TeskFrameNode));
         node.children = grown;
         node.slotCount = slotCount;
         // The children moved: their own children point at them again.
@@ -258,7 +259,8 @@ int TeskFrameElements::LayoutFrames(TeskContext* context, TeskFrameNode& node)
         TeskFrameNode& child = node.children[i];
         if (!(child.flags & FramePercent) || (child.flags & FrameStar))
             continue;
-        const int value = qMax(0, qMin(RoundedDiv(static_cast<long long>(afterFixed) * child.size, 100), left));
+        const int value =
+            qMax(0, qMin(RoundedDiv(static_cast<long long>(afterFixed) * child.size, 100), left));
         setLength(child, value);
         left -= value;
     }
@@ -369,7 +371,8 @@ int TeskFrameElements::CreateFrameWindows(TeskContext* context, TeskFrameNode& n
             continue;
         // A local source must be a file: a device or a pipe would be read
         // without end.
-        const bool readable = path[0] && (TeskIsHttpFile(path) || QFileInfo(QFile::decodeName(path)).isFile());
+        const bool readable =
+            path[0] && (TeskIsHttpFile(path) || QFileInfo(QFile::decodeName(path)).isFile());
 
         int style = StyleChild | StyleVisible | StyleClipSiblings | StyleEditor;
         if (TeskInViewMode(wnd))
@@ -382,10 +385,10 @@ int TeskFrameElements::CreateFrameWindows(TeskContext* context, TeskFrameNode& n
                                                                 child.top, child.width, child.height);
         if (!frame)
             continue;
-        const QByteArray scriptName =
-            QByteArray(context->windowScriptName) + ".frames[" + QByteArray::number(context->scriptPassCount) + "]";
-        const QByteArray identifier =
-            QByteArray(context->windowId) + QByteArray::number(context->scriptPassCount).rightJustified(2, '0');
+        const QByteArray scriptName = QByteArray(context->windowScriptName) + ".frames[" +
+                                      QByteArray::number(context->scriptPassCount) + "]";
+        const QByteArray identifier = QByteArray(context->windowId) +
+                                      QByteArray::number(context->scriptPassCount).rightJustified(2, '0');
         if (!TeskInitialize2(frame, wnd, scriptName.constData(), context->windowScriptName,
                              identifier.constData(), context->scriptObject)) {
             editor->KilnerDestroyWindow(frame);

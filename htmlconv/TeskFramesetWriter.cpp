@@ -46,7 +46,8 @@ int TeskFramesetWriter::SaveFrameDocument(TeskContext* context, KilnerWnd frame)
     if (!frameContext || !editor)
         return 1;
     KilnerEditState state;
-    const bool modified = editor->KilnerGetEditState(frame, state.Data()) && state.GetInt(KilnerEditState::Modified);
+    const bool modified =
+        editor->KilnerGetEditState(frame, state.Data()) && state.GetInt(KilnerEditState::Modified);
     if (frameContext->frameSet.childCount <= 0 && !modified)
         return 1;
     // A changed frame whose document cannot be saved fails the write:
@@ -64,9 +65,12 @@ int TeskFramesetWriter::WriteFrameset(TeskContext* context, HtmlWriteState& stat
         return 1;
     const QByteArray list = SizeList(node);
     if (!TeskHtmlSink::BeginHtmlTag(context, state, "frameset") ||
-        ((node.flags & TeskFrameElements::FrameRows) && !TeskHtmlSink::PutHtmlAttr(context, state, "rows", list.constData())) ||
-        ((node.flags & TeskFrameElements::FrameColumns) && !TeskHtmlSink::PutHtmlAttr(context, state, "cols", list.constData())) ||
-        !TeskHtmlSink::PutHtmlAttr(context, state, "frameborder", (node.flags & TeskFrameElements::FrameBorders) ? "yes" : "no") ||
+        ((node.flags & TeskFrameElements::FrameRows) &&
+         !TeskHtmlSink::PutHtmlAttr(context, state, "rows", list.constData())) ||
+        ((node.flags & TeskFrameElements::FrameColumns) &&
+         !TeskHtmlSink::PutHtmlAttr(context, state, "cols", list.constData())) ||
+        !TeskHtmlSink::PutHtmlAttr(context, state, "frameborder",
+                                   (node.flags & TeskFrameElements::FrameBorders) ? "yes" : "no") ||
         !TeskHtmlSink::EndHtmlTag(context, state, true))
         return 0;
     for (int i = 0; i < node.childCount; ++i) {
@@ -79,10 +83,12 @@ int TeskFramesetWriter::WriteFrameset(TeskContext* context, HtmlWriteState& stat
         const char* name = child.texts[0];
         const char* source = child.texts[1];
         const char* target = child.texts[2];
-        if (!TeskHtmlSink::BeginHtmlTag(context, state, "frame") || (name && !TeskHtmlSink::PutHtmlAttr(context, state, "name", name)) ||
+        if (!TeskHtmlSink::BeginHtmlTag(context, state, "frame") ||
+            (name && !TeskHtmlSink::PutHtmlAttr(context, state, "name", name)) ||
             (source && !TeskHtmlSink::PutHtmlAttr(context, state, "src", source)) ||
             (target && target[0] && !TeskHtmlSink::PutHtmlAttr(context, state, "target", target)) ||
-            ((child.flags & TeskFrameElements::FrameNoResize) && !TeskHtmlSink::PutHtmlAttr(context, state, "noresize", "1")) ||
+            ((child.flags & TeskFrameElements::FrameNoResize) &&
+             !TeskHtmlSink::PutHtmlAttr(context, state, "noresize", "1")) ||
             !TeskHtmlSink::EndHtmlTagEx(context, state, true, true))
             return 0;
         if (!SaveFrameDocument(context, child.wnd))

@@ -34,8 +34,8 @@ struct PictureExtension
     int type;
 };
 const PictureExtension PictureExtensions[] = {
-    {"BMP", TeskPictureElements::TypeBmp}, {"GIF", TeskPictureElements::TypeGif},
-    {"WMF", TeskPictureElements::TypeWmf}, {"TIF", TeskPictureElements::TypeTiff},
+    {"BMP", TeskPictureElements::TypeBmp},   {"GIF", TeskPictureElements::TypeGif},
+    {"WMF", TeskPictureElements::TypeWmf},   {"TIF", TeskPictureElements::TypeTiff},
     {"TIFF", TeskPictureElements::TypeTiff}, {"JPG", TeskPictureElements::TypeJpeg},
     {"JPEG", TeskPictureElements::TypeJpeg}, {"PNG", TeskPictureElements::TypePng},
 };
@@ -117,7 +117,8 @@ int TeskPictureElements::PictureTypeOf(const char* name)
     return TypeOther;
 }
 
-int TeskPictureElements::ResolvePictureFile(TeskContext* context, char* name, int size, QTemporaryFile* download)
+int TeskPictureElements::ResolvePictureFile(TeskContext* context, char* name, int size,
+                                            QTemporaryFile* download)
 {
     if (!context || !name)
         return TypeNone;
@@ -136,9 +137,9 @@ int TeskPictureElements::ResolvePictureFile(TeskContext* context, char* name, in
     IKilnerEditor* editor = TeskLibrary::Instance().Editor();
     if (!TeskIsHttpFile(context->fileName) || TeskIsLocalFile(name)) {
         char folder[IKilnerEditor::KilnerTextSize] = {};
-        const bool absolute = (editor->KilnerGetFileFolder(context->editorWnd, name, folder) &&
-                               IsAbsoluteFolder(folder)) ||
-                              name[0] == '/' || name[0] == '\\';
+        const bool absolute =
+            (editor->KilnerGetFileFolder(context->editorWnd, name, folder) && IsAbsoluteFolder(folder)) ||
+            name[0] == '/' || name[0] == '\\';
         if (!absolute && context->fileName[0]) {
             folder[0] = 0;
             if (editor->KilnerGetFileFolder(context->editorWnd, context->fileName, folder)) {
@@ -195,13 +196,13 @@ int TeskPictureElements::LoadPictureFile(TeskContext* context, const char* sourc
     if (std::strncmp(text, "./", 2) == 0)
         std::memmove(text, text + 2, std::strlen(text + 2) + 1);
 
-    const std::intptr_t answer = TeskLibrary::Instance().NotifyHost(context, NotifyPictureSource,
-                                                                   context->editorWnd,
-                                                                   reinterpret_cast<std::intptr_t>(text));
+    const std::intptr_t answer = TeskLibrary::Instance().NotifyHost(
+        context, NotifyPictureSource, context->editorWnd, reinterpret_cast<std::intptr_t>(text));
     text[sizeof text - 1] = 0;
     QTemporaryFile download;
     int type = int(answer);
-    if (answer == 0 || answer < 0 || answer > TypeNone || TeskIsHttpFile(text) || TeskIsHttpFile(context->fileName))
+    if (answer == 0 || answer < 0 || answer > TypeNone || TeskIsHttpFile(text) ||
+        TeskIsHttpFile(context->fileName))
         type = ResolvePictureFile(context, text, int(sizeof text), &download);
     // The download goes with this call: the editor has read it.
     return ImportFile(context, type, text, verticalAlign);
@@ -301,7 +302,8 @@ int TeskPictureElements::ProcessMap(TeskContext* context, HtmlData& data)
     return TeskTagParser::Continue;
 }
 
-int TeskPictureElements::WriteAltText(TeskContext* context, HtmlData& data, const char* alt, const char* source)
+int TeskPictureElements::WriteAltText(TeskContext* context, HtmlData& data, const char* alt,
+                                      const char* source)
 {
     if (!TeskReaderOutput::FlushTextRun(context, &data))
         return 0;
@@ -315,11 +317,13 @@ int TeskPictureElements::WriteAltText(TeskContext* context, HtmlData& data, cons
     if (data.utf8) {
         auto narrow = std::make_unique<char[]>(std::size_t(HtmlData::BufferSize) + 1);
         auto wide = std::make_unique<std::uint16_t[]>(std::size_t(HtmlData::BufferSize) + 1);
-        const int multiByte = TeskHtmlScanner::DecodeUtf8String(alt, narrow.get(), wide.get(), HtmlData::BufferSize);
+        const int multiByte =
+            TeskHtmlScanner::DecodeUtf8String(alt, narrow.get(), wide.get(), HtmlData::BufferSize);
         const int n = qMin(int(std::strlen(narrow.get())), room);
         std::memcpy(data.textRun + data.textRunLength, narrow.get(), std::size_t(n));
         if (multiByte) {
-            std::memcpy(data.textRunWide + data.textRunLength, wide.get(), std::size_t(n) * sizeof(std::uint16_t));
+            std::memcpy(data.textRunWide + data.textRunLength, wide.get(),
+                        std::size_t(n) * sizeof(std::uint16_t));
             data.runHasWide = 1;
         }
         data.textRunLength += n;
@@ -410,8 +414,8 @@ int TeskPictureElements::ReadPicture(TeskContext* context, HtmlData& data, HtmlG
         const std::size_t n = std::strlen(source);
         // A drive letter after three slashes keeps no slash; a path of
         // this machine keeps its root.
-        if (n > 8 && StartsWithNoCase(source, "file:///") && std::isalpha(static_cast<unsigned char>(source[8])) &&
-            source[9] == ':')
+        if (n > 8 && StartsWithNoCase(source, "file:///") &&
+            std::isalpha(static_cast<unsigned char>(source[8])) && source[9] == ':')
             std::memmove(source, source + 8, n - 7);
         else if (n > 7 && StartsWithNoCase(source, "file://"))
             std::memmove(source, source + 7, n - 6);
@@ -474,7 +478,8 @@ int TeskPictureElements::ReadPicture(TeskContext* context, HtmlData& data, HtmlG
     if (map)
         editor->KilnerSetPictureMap(wnd, picture, map);
     if (data.fieldCodeType > 0) {
-        const int withField = editor->KilnerFontIdWithField(wnd, picture, data.fieldCodeType, data.fieldCodeData);
+        const int withField =
+            editor->KilnerFontIdWithField(wnd, picture, data.fieldCodeType, data.fieldCodeData);
         if (withField > 0)
             picture = withField;
     }

@@ -54,7 +54,8 @@ public:
     // The type of the picture a name gives; the name (a buffer of `size`
     // bytes) becomes the local file to read. A download goes into
     // `download` when given, else into a temporary file left on disk.
-    static int ResolvePictureFile(TeskContext* context, char* name, int size, QTemporaryFile* download = nullptr);
+    static int ResolvePictureFile(TeskContext* context, char* name, int size,
+                                  QTemporaryFile* download = nullptr);
     // The type an extension gives: that of the name's last extension.
     static int PictureTypeOf(const char* name);
     // The bytes of base64 text: characters outside the alphabet are

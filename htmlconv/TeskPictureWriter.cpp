@@ -33,8 +33,10 @@ bool WritePictureSize(TeskContext* context, HtmlWriteState& state, const int* re
 {
     if (zoom <= 0)
         zoom = 100;
-    if (!PictureAttr(context, state, "width", QByteArray::number(TeskText::MulDiv(rect[2] - rect[0], 100, zoom))) ||
-        !PictureAttr(context, state, "height", QByteArray::number(TeskText::MulDiv(rect[3] - rect[1], 100, zoom))))
+    if (!PictureAttr(context, state, "width",
+                     QByteArray::number(TeskText::MulDiv(rect[2] - rect[0], 100, zoom))) ||
+        !PictureAttr(context, state, "height",
+                     QByteArray::number(TeskText::MulDiv(rect[3] - rect[1], 100, zoom))))
         return false;
     return !border || (context->flags2 & 0x800000) || PictureAttr(context, state, "border", "0");
 }
@@ -46,8 +48,8 @@ void TeskPictureWriter::SetPictureNamer(PictureNamerFn namer)
     PictureNamer = namer;
 }
 
-int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state, int font, const char* lineRecord,
-                                    int* isRule)
+int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state, int font,
+                                    const char* lineRecord, int* isRule)
 {
     IKilnerEditor* editor = TeskLibrary::Instance().Editor();
     if (isRule)
@@ -66,9 +68,10 @@ int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state,
             using Record = KilnerEditState;
             return TeskBlockWriter::WriteRule(
                 context, state, Record::ReadInt(lineRecord, Record::LineParaFlags),
-                Record::ReadInt(lineRecord, Record::LineLeftIndent), Record::ReadInt(lineRecord, Record::LineRightIndent),
-                Record::ReadInt(lineRecord, Record::LineRuleThickness), 0, Record::ReadInt(lineRecord, Record::LineAuxId),
-                lineRecord, drawing);
+                Record::ReadInt(lineRecord, Record::LineLeftIndent),
+                Record::ReadInt(lineRecord, Record::LineRightIndent),
+                Record::ReadInt(lineRecord, Record::LineRuleThickness), 0,
+                Record::ReadInt(lineRecord, Record::LineAuxId), lineRecord, drawing);
         }
     }
     if (WriteEmbeddedObject(context, state, font))
@@ -97,7 +100,8 @@ int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state,
             if (!TeskHtmlSink::FlushHtmlLine(context, state))
                 return 0;
             usemap = QByteArray("#") + QByteArray(name.get());
-            if (!TeskHtmlSink::BeginHtmlTag(context, state, "map") || !PictureAttr(context, state, "name", name.get()) ||
+            if (!TeskHtmlSink::BeginHtmlTag(context, state, "map") ||
+                !PictureAttr(context, state, "name", name.get()) ||
                 !TeskHtmlSink::EndHtmlTag(context, state, true))
                 return 0;
             ++state.indentLevel;
@@ -107,15 +111,16 @@ int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state,
             for (int i = 0; i < areaCount; ++i) {
                 int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
                 areaAlt[0] = href[0] = target[0] = 0;
-                if (!editor->KilnerGetMapArea(wnd, map, i, areaAlt.get(), href.get(), target.get(), &x1, &y1, &x2,
-                                              &y2))
+                if (!editor->KilnerGetMapArea(wnd, map, i, areaAlt.get(), href.get(), target.get(), &x1, &y1,
+                                              &x2, &y2))
                     break;
                 // The coordinates go through the context's scratch text, as
                 // every writer of the window shares it.
                 const QByteArray coords = QByteArray::number(x1) + ',' + QByteArray::number(y1) + ',' +
                                           QByteArray::number(x2) + ',' + QByteArray::number(y2);
                 TeskText::CopyOut(context->linkData, TeskLongTextSize, coords.constData());
-                if (!TeskHtmlSink::BeginHtmlTag(context, state, "area") || !PictureAttr(context, state, "alt", areaAlt.get()) ||
+                if (!TeskHtmlSink::BeginHtmlTag(context, state, "area") ||
+                    !PictureAttr(context, state, "alt", areaAlt.get()) ||
                     (href[0] && !PictureAttr(context, state, "href", href.get())) ||
                     (target[0] && !PictureAttr(context, state, "target", target.get())) ||
                     !PictureAttr(context, state, "coords", context->linkData) ||
@@ -129,7 +134,8 @@ int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state,
         if (!TeskHtmlSink::BeginHtmlTag(context, state, "img") ||
             (!usemap.isEmpty() && !PictureAttr(context, state, "usemap", usemap)))
             return 0;
-    } else if (!TeskHtmlSink::BeginHtmlTag(context, state, "input") || !PictureAttr(context, state, "type", "image")) {
+    } else if (!TeskHtmlSink::BeginHtmlTag(context, state, "input") ||
+               !PictureAttr(context, state, "type", "image")) {
         return 0;
     }
 
@@ -150,7 +156,8 @@ int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state,
         src = src.mid(cut + 1);
     }
     TeskText::CopyOut(source, int(sizeof source), src.constData());
-    TeskLibrary::Instance().NotifyHost(context, NotifyPictureSource, wnd, reinterpret_cast<std::intptr_t>(source));
+    TeskLibrary::Instance().NotifyHost(context, NotifyPictureSource, wnd,
+                                       reinterpret_cast<std::intptr_t>(source));
     source[sizeof source - 1] = 0;
     if (!PictureAttr(context, state, "src", source))
         return 0;
@@ -166,7 +173,9 @@ int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state,
             align = "left";
         else if (floatSide == 2)
             align = "right";
-        const QByteArray vertical = (verticalAlign == 1 || offset != 0) ? "middle" : verticalAlign == 2 ? "top" : "";
+        const QByteArray vertical = (verticalAlign == 1 || offset != 0) ? "middle"
+                                    : verticalAlign == 2                ? "top"
+                                                                        : "";
         if (!vertical.isEmpty()) {
             if (align.isEmpty())
                 align = vertical;
@@ -183,7 +192,8 @@ int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state,
     if (!button && usemap.isEmpty()) {
         const int index = TeskWindowState::FindTagRecord(context, MapRecord, font, 0);
         const TeskTagRecord* record = index >= 0 ? TeskWindowState::TagRecord(context, index) : nullptr;
-        if (record && record->text1 && record->text1[0] && !PictureAttr(context, state, "usemap", record->text1))
+        if (record && record->text1 && record->text1[0] &&
+            !PictureAttr(context, state, "usemap", record->text1))
             return 0;
     }
     if (!PictureAttr(context, state, "alt", alt[0] ? QByteArray(alt.get()) : QByteArray("graphic")))
@@ -217,8 +227,10 @@ int TeskPictureWriter::WriteObjectElement(TeskContext* context, HtmlWriteState& 
     QByteArray id(classId);
     if (id.startsWith('{') && id.endsWith('}'))
         id = id.mid(1, id.size() - 2);
-    if (!TeskHtmlSink::FlushHtmlLine(context, state) || !TeskHtmlSink::BeginHtmlTag(context, state, "object") ||
-        !PictureAttr(context, state, "CLASSID", "clsid:" + id) || !WritePictureSize(context, state, rect, zoom, false) ||
+    if (!TeskHtmlSink::FlushHtmlLine(context, state) ||
+        !TeskHtmlSink::BeginHtmlTag(context, state, "object") ||
+        !PictureAttr(context, state, "CLASSID", "clsid:" + id) ||
+        !WritePictureSize(context, state, rect, zoom, false) ||
         !TeskHtmlSink::EndHtmlTag(context, state, true))
         return 0;
     const int count = editor->KilnerGetControlProperty(wnd, font, -1, nullptr, nullptr, nullptr, nullptr);
@@ -233,7 +245,8 @@ int TeskPictureWriter::WriteObjectElement(TeskContext* context, HtmlWriteState& 
         const int result = editor->KilnerGetControlProperty(wnd, font, i, &type, name.get(), &value, nullptr);
         if (result <= 0)
             continue;
-        if (!TeskHtmlSink::BeginHtmlTag(context, state, "param") || !PictureAttr(context, state, "name", name.get()))
+        if (!TeskHtmlSink::BeginHtmlTag(context, state, "param") ||
+            !PictureAttr(context, state, "name", name.get()))
             return 0;
         if (type == PropertyBoolean) {
             PictureAttr(context, state, "value", value ? "true" : "false");
@@ -251,7 +264,10 @@ int TeskPictureWriter::WriteObjectElement(TeskContext* context, HtmlWriteState& 
             return 0;
     }
     --state.indentLevel;
-    return TeskHtmlSink::FlushHtmlLine(context, state) && TeskHtmlSink::PutHtmlTag(context, state, "object", false, true) ? 1 : 0;
+    return TeskHtmlSink::FlushHtmlLine(context, state) &&
+                   TeskHtmlSink::PutHtmlTag(context, state, "object", false, true)
+               ? 1
+               : 0;
 }
 
 int TeskPictureWriter::WriteObjectData(TeskContext* context, HtmlWriteState& state, int font)

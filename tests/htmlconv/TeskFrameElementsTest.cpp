@@ -1,5 +1,5 @@
-#include "TeskContext.h"
 #include "TeskFrameElements.h"
+#include "TeskContext.h"
 #include "TeskReaderFixture.h"
 
 #include <QDir>
@@ -101,7 +101,8 @@ TEST_F(TeskFrameWindows, FramesetsAreLaidOutByFixedPercentageAndStarSizes)
         // Without a list the one column fills the frameset.
         {"<frameset><frame></frameset>", QSize(200, 100), {QRect(0, 0, 200, 100)}},
         // A nested frameset splits its own part.
-        {"<frameset cols=\"100,*\" frameborder=\"0\"><frame><frameset rows=\"50%,50%\"><frame><frame></frameset>"
+        {"<frameset cols=\"100,*\" frameborder=\"0\"><frame><frameset "
+         "rows=\"50%,50%\"><frame><frame></frameset>"
          "</frameset>",
          QSize(300, 200),
          {QRect(0, 0, 100, 200), QRect(100, 0, 200, 100), QRect(100, 100, 200, 100)}},
@@ -203,8 +204,9 @@ TEST_F(TeskFrameWindows, EachFrameReadsItsOwnDocument)
 
 TEST_F(TeskFrameWindows, DocumentsThatFrameThemselvesAreNotReadAgain)
 {
-    const QByteArray self = WriteDocument("self.htm", "<frameset cols=\"*,*,*\"><frame src=\"self.htm\">"
-                                                      "<frame src=\"other.htm\"><frame src=\"/dev/zero\"></frameset>");
+    const QByteArray self =
+        WriteDocument("self.htm", "<frameset cols=\"*,*,*\"><frame src=\"self.htm\">"
+                                  "<frame src=\"other.htm\"><frame src=\"/dev/zero\"></frameset>");
     WriteDocument("other.htm", "<frameset><frame src=\"self.htm\"></frameset>");
     const KilnerWnd top = TopWindow();
     ASSERT_EQ(TeskRead(top, 0, self.constData(), 0, 0, nullptr), 1);
@@ -231,8 +233,9 @@ TEST_F(TeskFrameWindows, FrameDocumentsNestEightDeepAtMost)
 TEST_F(TeskFrameWindows, ClosingTheTopClosesEveryFrameWindow)
 {
     WriteDocument("left.htm", "<frameset rows=\"*,*\"><frame><frame></frameset>");
-    const QByteArray topFile = WriteDocument("top.htm", "<frameset cols=\"*,*\"><frame src=\"left.htm\"><frame>"
-                                                        "</frameset>");
+    const QByteArray topFile =
+        WriteDocument("top.htm", "<frameset cols=\"*,*\"><frame src=\"left.htm\"><frame>"
+                                 "</frameset>");
     const KilnerWnd top = TopWindow();
     ASSERT_EQ(TeskRead(top, 0, topFile.constData(), 0, 0, nullptr), 1);
     const QVector<KilnerWnd> frames = AllFrames(top);

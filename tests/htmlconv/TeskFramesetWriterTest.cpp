@@ -59,17 +59,18 @@ protected:
 
 TEST_F(TeskFramesetWriterTest, TheFrameTreeReadIsWrittenWithItsSizes)
 {
-    const QByteArray written =
-        ReadAndWrite("<frameset cols=\"30%,*\" frameborder=\"no\"><frame name=\"menu\" src=\"menu.htm\" noresize>"
-                     "<frameset rows=\"100,2*\"><frame name=\"main-view\" src=\"main.htm\" target=\"_top\">"
-                     "<frame src=\"foot.htm\" target=\"\"></frameset></frameset>");
-    EXPECT_EQ(written.toStdString(), std::string("<frameset cols=\"30%, *\" frameborder=\"no\">\r\n"
-                                                 "<frame name=\"menu\" src=\"menu.htm\" noresize=\"1\"/>\r\n"
-                                                 "<frameset rows=\"100, 2*\" frameborder=\"yes\">\r\n"
-                                                 "<frame name=\"main_view\" src=\"main.htm\" target=\"_top\"/>\r\n"
-                                                 "<frame src=\"foot.htm\"/>\r\n"
-                                                 "</frameset>\r\n"
-                                                 "</frameset>\r\n"));
+    const QByteArray written = ReadAndWrite(
+        "<frameset cols=\"30%,*\" frameborder=\"no\"><frame name=\"menu\" src=\"menu.htm\" noresize>"
+        "<frameset rows=\"100,2*\"><frame name=\"main-view\" src=\"main.htm\" target=\"_top\">"
+        "<frame src=\"foot.htm\" target=\"\"></frameset></frameset>");
+    EXPECT_EQ(written.toStdString(),
+              std::string("<frameset cols=\"30%, *\" frameborder=\"no\">\r\n"
+                          "<frame name=\"menu\" src=\"menu.htm\" noresize=\"1\"/>\r\n"
+                          "<frameset rows=\"100, 2*\" frameborder=\"yes\">\r\n"
+                          "<frame name=\"main_view\" src=\"main.htm\" target=\"_top\"/>\r\n"
+                          "<frame src=\"foot.htm\"/>\r\n"
+                          "</frameset>\r\n"
+                          "</frameset>\r\n"));
     ExpectWellFormedXhtml(written);
     // Read back, it is written the same.
     EXPECT_EQ(ReadAndWrite(written), written);

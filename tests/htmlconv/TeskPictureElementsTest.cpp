@@ -1,6 +1,6 @@
+#include "TeskPictureElements.h"
 #include "HtmlData.h"
 #include "TeskMemory.h"
-#include "TeskPictureElements.h"
 #include "TeskReaderFixture.h"
 #include "TeskWindowState.h"
 #include "support/TestTimeScale.h"
@@ -82,7 +82,8 @@ protected:
     {
         QVector<int> ids;
         for (int line = 0; line < model.LineCount(wnd); ++line) {
-            const int count = const_cast<ZKilnerDocumentModel&>(model).KilnerGetLineText(wnd, line, nullptr, nullptr);
+            const int count =
+                const_cast<ZKilnerDocumentModel&>(model).KilnerGetLineText(wnd, line, nullptr, nullptr);
             std::vector<char> text(std::size_t(count) + 1);
             std::vector<std::uint16_t> fonts(std::size_t(count) + 1);
             const_cast<ZKilnerDocumentModel&>(model).KilnerGetLineText(wnd, line, text.data(), fonts.data());
@@ -145,7 +146,8 @@ TEST(TeskPictureDecoding, Base64IsDecodedGroupByGroupSkippingForeignCharacters)
     };
     for (const Base64Case& c : cases) {
         std::size_t count = 99;
-        unsigned char* bytes = TeskPictureElements::DecodeBase64(nullptr, c.text, std::strlen(c.text), &count);
+        unsigned char* bytes =
+            TeskPictureElements::DecodeBase64(nullptr, c.text, std::strlen(c.text), &count);
         ASSERT_NE(bytes, nullptr) << c.text;
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(bytes), int(count)), c.bytes) << c.text;
         EXPECT_EQ(bytes[count], 0) << c.text;
@@ -171,11 +173,16 @@ TEST(TeskPictureDecoding, ThePictureTypeIsThatOfTheLastExtension)
         const char* name;
         int type;
     } cases[] = {
-        {"a.bmp", TeskPictureElements::TypeBmp},     {"a.bmp.gif", TeskPictureElements::TypeGif},
-        {"pics/A.PNG", TeskPictureElements::TypePng}, {"a.jpeg", TeskPictureElements::TypeJpeg},
-        {"a.jpg", TeskPictureElements::TypeJpeg},     {"a.tif", TeskPictureElements::TypeTiff},
-        {"a.wmf", TeskPictureElements::TypeWmf},      {"a.png.txt", TeskPictureElements::TypeOther},
-        {"gif.d/a", TeskPictureElements::TypeOther},  {"http://h/a.gif?v=b.bmp", TeskPictureElements::TypeGif},
+        {"a.bmp", TeskPictureElements::TypeBmp},
+        {"a.bmp.gif", TeskPictureElements::TypeGif},
+        {"pics/A.PNG", TeskPictureElements::TypePng},
+        {"a.jpeg", TeskPictureElements::TypeJpeg},
+        {"a.jpg", TeskPictureElements::TypeJpeg},
+        {"a.tif", TeskPictureElements::TypeTiff},
+        {"a.wmf", TeskPictureElements::TypeWmf},
+        {"a.png.txt", TeskPictureElements::TypeOther},
+        {"gif.d/a", TeskPictureElements::TypeOther},
+        {"http://h/a.gif?v=b.bmp", TeskPictureElements::TypeGif},
         {"noextension", TeskPictureElements::TypeOther},
     };
     for (const auto& c : cases)
@@ -258,7 +265,8 @@ TEST_F(TeskPictures, SizesArePixelsOrPercentages)
     EXPECT_EQ(store.ShownSize(ids[2]), QSize(40, 20));
 
     // The given sizes are kept as tag data: a percentage as minus its value.
-    const int index = TeskWindowState::FindTagRecord(Context(wnd), TeskPictureElements::SizeRecord, ids[0], 0);
+    const int index =
+        TeskWindowState::FindTagRecord(Context(wnd), TeskPictureElements::SizeRecord, ids[0], 0);
     ASSERT_GE(index, 0);
     EXPECT_EQ(TeskWindowState::TagRecord(Context(wnd), index)->value1, -50);
     EXPECT_EQ(TeskWindowState::TagRecord(Context(wnd), index)->value2, 30);
@@ -319,8 +327,9 @@ TEST_F(TeskPictures, AMissingPictureLeavesItsAlternativeTextCarryingTheSource)
 TEST_F(TeskPictures, ADataAddressIsDecodedIntoThePicture)
 {
     const QByteArray png = PngBytes(QSize(5, 3));
-    ASSERT_EQ(ReadHtml(wnd, "<img src=\"data:image/png;base64," + png.toBase64() + "\" alt=\"inline\">"
-                            "<img src=\"data:image/png;base64,@@@@!!!!\" alt=\"broken\">"),
+    ASSERT_EQ(ReadHtml(wnd, "<img src=\"data:image/png;base64," + png.toBase64() +
+                                "\" alt=\"inline\">"
+                                "<img src=\"data:image/png;base64,@@@@!!!!\" alt=\"broken\">"),
               1);
     const auto buffers = CallsOf("KilnerInsertPictureBuffer");
     ASSERT_EQ(buffers.size(), 1);
@@ -354,8 +363,9 @@ TEST_F(TeskPictures, ReplacingAPicturesFileKeepsItsSizeAndAttributes)
     const int id = PicturesInText().value(0);
     ASSERT_GT(id, 0);
 
-    EXPECT_EQ(TeskSetPicture(wnd, id, TeskPictureElements::TypeBmp, QFile::encodeName(Path("b.bmp")).constData()),
-              1);
+    EXPECT_EQ(
+        TeskSetPicture(wnd, id, TeskPictureElements::TypeBmp, QFile::encodeName(Path("b.bmp")).constData()),
+        1);
     const ZKilnerPictureStore::Picture* picture = model.Pictures(wnd)->PictureById(id);
     EXPECT_EQ(picture->image.size(), QSize(30, 30));
     EXPECT_EQ(model.Pictures(wnd)->ShownSize(id), QSize(40, 20));
@@ -415,8 +425,9 @@ TEST_F(TeskPictureDownloads, PicturesOfAnAddressAreDownloadedIntoPrivateFilesTha
     TeskContext* context = Context(wnd);
     context->readState |= 1;
     std::strcpy(context->fileName, Url("/docs/page.htm").constData());
-    ASSERT_EQ(ReadHtml(wnd, "<img src=\"red.png\"><img src=\"" + Url("/other/red.png") + "\">"
-                            "<img src=\"gone.png\" alt=\"not a picture\">"),
+    ASSERT_EQ(ReadHtml(wnd, "<img src=\"red.png\"><img src=\"" + Url("/other/red.png") +
+                                "\">"
+                                "<img src=\"gone.png\" alt=\"not a picture\">"),
               1);
     const auto downloads = CallsOf("KilnerDownloadUrl");
     ASSERT_EQ(downloads.size(), 3);

@@ -85,9 +85,10 @@ TEST_F(TeskPictureWriterTest, APictureIsAnImgWithOneAlignAttribute)
     const int id = NewPicture();
     model.KilnerSetPictureFloat(wnd, id, 1, 0);
     model.KilnerSetPictureAttrib(wnd, id, 128, 1, 0);
-    EXPECT_EQ(WrittenPicture(id).toStdString(), std::string("<img src=\"file://C:\\pics\\a.gif\" align=\"left\" "
-                                             "style=\"vertical-align: middle;\" width=\"12\" height=\"8\" "
-                                             "border=\"0\" alt=\"graphic\"/>\r\n"));
+    EXPECT_EQ(WrittenPicture(id).toStdString(),
+              std::string("<img src=\"file://C:\\pics\\a.gif\" align=\"left\" "
+                          "style=\"vertical-align: middle;\" width=\"12\" height=\"8\" "
+                          "border=\"0\" alt=\"graphic\"/>\r\n"));
 
     // Without a float the vertical alignment is the align; the size is
     // that at 100 % zoom; the file's name alone with option bit 4.
@@ -97,12 +98,14 @@ TEST_F(TeskPictureWriterTest, APictureIsAnImgWithOneAlignAttribute)
     char alt[] = "A <b> & c";
     model.KilnerPictureAltText(wnd, id, 0, alt);
     context->flags |= 4;
-    EXPECT_EQ(WrittenPicture(id).toStdString(), std::string("<img src=\"a.gif\" ismap=\"1\" align=\"top\" width=\"12\" "
-                                             "height=\"8\" border=\"0\" alt=\"A &lt;b&gt; &amp; c\"/>\r\n"));
+    EXPECT_EQ(WrittenPicture(id).toStdString(),
+              std::string("<img src=\"a.gif\" ismap=\"1\" align=\"top\" width=\"12\" "
+                          "height=\"8\" border=\"0\" alt=\"A &lt;b&gt; &amp; c\"/>\r\n"));
     context->flags &= ~4;
     context->flags2 |= 0x80000 | 0x800000;
-    EXPECT_EQ(WrittenPicture(id).toStdString(), std::string("<img src=\"C:\\pics\\a.gif\" ismap=\"1\" align=\"top\" width=\"12\" "
-                                             "height=\"8\" alt=\"A &lt;b&gt; &amp; c\"/>\r\n"));
+    EXPECT_EQ(WrittenPicture(id).toStdString(),
+              std::string("<img src=\"C:\\pics\\a.gif\" ismap=\"1\" align=\"top\" width=\"12\" "
+                          "height=\"8\" alt=\"A &lt;b&gt; &amp; c\"/>\r\n"));
 }
 
 TEST_F(TeskPictureWriterTest, AClientSideMapIsWrittenBeforeItsPicture)
@@ -112,12 +115,13 @@ TEST_F(TeskPictureWriterTest, AClientSideMapIsWrittenBeforeItsPicture)
     model.KilnerAddMapArea(wnd, map, "Home", "index.htm", "", 1, 2, 3, 4);
     model.KilnerAddMapArea(wnd, map, "", "", "main", 5, 6, 7, 8);
     model.KilnerSetPictureMap(wnd, id, map);
-    EXPECT_EQ(WrittenPicture(id).toStdString(), std::string("<map name=\"Nav\">\r\n"
-                                             "    <area alt=\"Home\" href=\"index.htm\" coords=\"1,2,3,4\"/>\r\n"
-                                             "    <area alt=\"\" target=\"main\" coords=\"5,6,7,8\"/>\r\n"
-                                             "</map>\r\n"
-                                             "<img usemap=\"#Nav\" src=\"/pics/a.png\" width=\"12\" height=\"8\" "
-                                             "border=\"0\" alt=\"graphic\"/>\r\n"));
+    EXPECT_EQ(WrittenPicture(id).toStdString(),
+              std::string("<map name=\"Nav\">\r\n"
+                          "    <area alt=\"Home\" href=\"index.htm\" coords=\"1,2,3,4\"/>\r\n"
+                          "    <area alt=\"\" target=\"main\" coords=\"5,6,7,8\"/>\r\n"
+                          "</map>\r\n"
+                          "<img usemap=\"#Nav\" src=\"/pics/a.png\" width=\"12\" height=\"8\" "
+                          "border=\"0\" alt=\"graphic\"/>\r\n"));
     ExpectWellFormedXhtml(Written());
 }
 
@@ -126,11 +130,13 @@ TEST_F(TeskPictureWriterTest, ImageButtonsHiddenObjectsAndRules)
     const int id = NewPicture("b.png");
     model.KilnerSetPictureAttrib(wnd, id, 128, 0, 3);
     context->flags &= ~0x1000000;
-    EXPECT_EQ(WrittenPicture(id).toStdString(), std::string("<input type=\"image\" src=\"b.png\" width=\"12\" height=\"8\" "
-                                             "border=\"0\" alt=\"graphic\"/>\r\n"));
+    EXPECT_EQ(WrittenPicture(id).toStdString(),
+              std::string("<input type=\"image\" src=\"b.png\" width=\"12\" height=\"8\" "
+                          "border=\"0\" alt=\"graphic\"/>\r\n"));
     // Option bit 0x1000000 leaves the size of an image button out.
     context->flags |= 0x1000000;
-    EXPECT_EQ(WrittenPicture(id).toStdString(), std::string("<input type=\"image\" src=\"b.png\" alt=\"graphic\"/>\r\n"));
+    EXPECT_EQ(WrittenPicture(id).toStdString(),
+              std::string("<input type=\"image\" src=\"b.png\" alt=\"graphic\"/>\r\n"));
 
     // A picture standing for a drawing object that writes nothing.
     ZKilnerLineFacts::DrawingObject hidden;
@@ -155,20 +161,24 @@ TEST_F(TeskPictureWriterTest, EmbeddedObjectsAreWrittenAsElementOrData)
 {
     ZKilnerPictureStore::EmbeddedObject object;
     object.classId = "{0A1B-2C}";
-    object.properties = {{1, "Enabled", 1, {}}, {2, "Count", -7, {}}, {3, "Caption", 0, "a \"b\" <c>"},
-                         {3, "DataBlob", 0, "<raw & data>"}, {3, "Empty", 0, {}}};
+    object.properties = {{1, "Enabled", 1, {}},
+                         {2, "Count", -7, {}},
+                         {3, "Caption", 0, "a \"b\" <c>"},
+                         {3, "DataBlob", 0, "<raw & data>"},
+                         {3, "Empty", 0, {}}};
     const int id = model.AddEmbeddedObject(wnd, object, QSize(40, 20));
 
     // Neither option: the object is written as a picture.
     EXPECT_TRUE(WrittenPicture(id).startsWith("<img"));
 
     context->flags2 |= 4;
-    EXPECT_EQ(WrittenPicture(id).toStdString(), std::string("<object CLASSID=\"clsid:0A1B-2C\" width=\"40\" height=\"20\">\r\n"
-                                             "    <param name=\"Enabled\" value=\"true\"/>\r\n"
-                                             "    <param name=\"Count\" value=\"-7\"/>\r\n"
-                                             "    <param name=\"Caption\" value='a \"b\" &lt;c&gt;'/>\r\n"
-                                             "    <param name=\"DataBlob\" value=\"&lt;raw &amp; data&gt;\"/>\r\n"
-                                             "</object>\r\n"));
+    EXPECT_EQ(WrittenPicture(id).toStdString(),
+              std::string("<object CLASSID=\"clsid:0A1B-2C\" width=\"40\" height=\"20\">\r\n"
+                          "    <param name=\"Enabled\" value=\"true\"/>\r\n"
+                          "    <param name=\"Count\" value=\"-7\"/>\r\n"
+                          "    <param name=\"Caption\" value='a \"b\" &lt;c&gt;'/>\r\n"
+                          "    <param name=\"DataBlob\" value=\"&lt;raw &amp; data&gt;\"/>\r\n"
+                          "</object>\r\n"));
     context->flags2 = (context->flags2 & ~4) | 8;
     EXPECT_EQ(WrittenPicture(id).toStdString(), std::string("<raw & data>\r\n"));
 
@@ -231,9 +241,11 @@ TEST_F(TeskPictureWriterTest, PicturesAndMapsReadBackToAFixedPoint)
     const QString path = folder.filePath(QStringLiteral("a.png"));
     ASSERT_TRUE(image.save(path, "PNG"));
     const QByteArray page = "<p><map name=\"m\"><area coords=\"1,2,3\" href=\"a.htm\" alt=\"A\"></map>"
-                            "<img src=\"" + QFile::encodeName(path) +
+                            "<img src=\"" +
+                            QFile::encodeName(path) +
                             "\" usemap=\"#m\" align=\"right\" width=\"20\" height=\"10\" alt=\"x &amp; y\">"
-                            "<img src=\"" + QFile::encodeName(path) + "\" align=\"middle\" ismap></p>";
+                            "<img src=\"" +
+                            QFile::encodeName(path) + "\" align=\"middle\" ismap></p>";
     const KilnerWnd first = NewWindow();
     ASSERT_EQ(TeskInitialize(first, 0), 1);
     ASSERT_EQ(PictureWriterReadHtml(first, page), 1);
