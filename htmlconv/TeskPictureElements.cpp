@@ -274,7 +274,10 @@ int TeskPictureElements::ProcessMap(TeskContext* context, HtmlData& data)
         TeskTagParser::PopGroup(data);
         return TeskTagParser::Continue;
     }
-    // area, opening or closing.
+    // area. An end tag of its own holds no area and opened no level: it
+    // would add an empty area and close the level of what encloses the map.
+    if (!data.opening)
+        return TeskTagParser::Continue;
     if (data.currentImageMap > 0) {
         int coords[4] = {0, 0, 0, 0};
         if (TeskTagParser::Attribute(context, data, "coords", value)) {

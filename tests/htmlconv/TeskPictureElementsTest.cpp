@@ -97,6 +97,15 @@ protected:
     // The field type and data of the font of the first character of `text`.
     int FieldOfText(const QString& text, QString* data)
     {
+        const ZKilnerFontTable::Font* font = FontOfText(text);
+        if (!font)
+            return -1;
+        *data = font->fieldData;
+        return font->fieldType;
+    }
+
+    const ZKilnerFontTable::Font* FontOfText(const QString& text)
+    {
         for (int line = 0; line < model.LineCount(wnd); ++line) {
             const QByteArray chars = model.LineTextOf(wnd, line);
             const int at = chars.indexOf(text.toLatin1());
@@ -105,13 +114,9 @@ protected:
             std::vector<char> buffer(std::size_t(chars.size()) + 1);
             std::vector<std::uint16_t> fonts(std::size_t(chars.size()) + 1);
             model.KilnerGetLineText(wnd, line, buffer.data(), fonts.data());
-            const ZKilnerFontTable::Font* font = model.Fonts(wnd)->At(fonts[std::size_t(at)]);
-            if (!font)
-                return -1;
-            *data = font->fieldData;
-            return font->fieldType;
+            return model.Fonts(wnd)->At(fonts[std::size_t(at)]);
         }
-        return -1;
+        return nullptr;
     }
 
     const ZKilnerPictureStore::Picture* PictureAt(int index)
@@ -275,8 +280,9 @@ TEST_F(TeskPictures, SizesArePixelsOrPercentages)
 TEST_F(TeskPictures, AlignmentFloatMapsAndAlternativeText)
 {
     WritePicture(Path("a.png"), "PNG");
-    ASSERT_EQ(ReadPage("<map name=\"Nav\"><area shape=\"rect\" coords=\"1,2,3\" href=\"x.htm\" alt=\"X\" "
-                       "target=\"main\"><area coords=\"5, 6, 7, 8, 9\" href=\"y.htm\"></map>"
+    ASSERT_EQ(ReadPage("<font color=\"#ff0000\"><map name=\"Nav\"><area shape=\"rect\" coords=\"1,2,3\" "
+                       "href=\"x.htm\" alt=\"X\" target=\"main\"></area><area coords=\"5, 6, 7, 8, 9\" "
+                       "href=\"y.htm\"/></map>red</font>"
                        "<img src=\"a.png\" usemap=\"#nav\" align=\"left\" alt=\"the map\">"
                        "<img src=\"a.png\" align=\"MIDDLE\" ismap>"),
               1);
@@ -296,6 +302,10 @@ TEST_F(TeskPictures, AlignmentFloatMapsAndAlternativeText)
     EXPECT_EQ(first.target, QByteArray("main"));
     const ZKilnerPictureStore::Area& second = map->areas[1];
     EXPECT_EQ(QVector<int>({second.x1, second.y1, second.x2, second.y2}), QVector<int>({5, 6, 7, 8}));
+    // The end tag of an area closes nothing around the map.
+    const ZKilnerFontTable::Font* red = FontOfText(QStringLiteral("red"));
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->text, KilnerColor(0x0000FF));
 
     EXPECT_EQ(server->verticalAlign, 1);
     EXPECT_EQ(server->mapKind, 1);

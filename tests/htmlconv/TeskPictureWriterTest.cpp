@@ -68,11 +68,13 @@ protected:
             std::vector<char> text(std::size_t(count) + 1);
             std::vector<std::uint16_t> fonts(std::size_t(count) + 1);
             model.KilnerGetLineText(window, line, text.data(), fonts.data());
-            for (int i = 0; i < count; ++i)
-                if (text[std::size_t(i)] == char(KilnerObject))
-                    EXPECT_EQ(TeskPictureWriter::WritePicture(context, *state, fonts[std::size_t(i)],
-                                                              LineRecord(line), nullptr),
-                              1);
+            for (int i = 0; i < count; ++i) {
+                if (text[std::size_t(i)] != char(KilnerObject))
+                    continue;
+                EXPECT_EQ(TeskPictureWriter::WritePicture(context, *state, fonts[std::size_t(i)],
+                                                          LineRecord(line), nullptr),
+                          1);
+            }
         }
         const QByteArray written = Written();
         context = saved;
