@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -239,6 +240,35 @@ TEST_F(TeskPictures, ADriveAfterThreeSlashesLosesTheSlashes)
     ASSERT_EQ(imports.size(), 1);
     EXPECT_EQ(imports[0].text, QByteArray("C:/pics/a.gif"));
     HostPictureType = 0;
+}
+
+TEST_F(TeskPictures, EachKindOfFileGoesThroughItsImport)
+{
+    const struct
+    {
+        const char* name;
+        const char* format;
+        const char* import;
+    } kinds[] = {
+        {"k.bmp", "BMP", "KilnerInsertBmpFile"},
+        {"k.png", "PNG", "KilnerInsertPngFile"},
+        {"k.jpg", "JPEG", "KilnerInsertImageFile"},
+        {"k.tif", "TIFF", "KilnerInsertTiffFile"},
+        // A name without a known extension is read by its content.
+        {"k.picture", "PNG", "KilnerInsertImageFile"},
+    };
+    for (const auto& kind : kinds) {
+        if (!QImageWriter::supportedImageFormats().contains(QByteArray(kind.format).toLower()))
+            continue;
+        WritePicture(Path(kind.name), kind.format);
+        model.ClearCalls();
+        ASSERT_EQ(ReadPage("<img src=\"" + QByteArray(kind.name) + "\" alt=\"none\">"), 1) << kind.name;
+        EXPECT_EQ(CallsOf(kind.import).size(), 1) << kind.name;
+        // A TIFF picture shows only where Qt reads TIFF.
+        const bool shown = QByteArray(kind.format) != "TIFF" || model.KilnerTiffAvailable(wnd);
+        EXPECT_EQ(PicturesInText().size(), shown ? 1 : 0) << kind.name;
+        EXPECT_EQ(DocumentText(wnd).contains(QStringLiteral("none")), !shown) << kind.name;
+    }
 }
 
 TEST_F(TeskPictures, TheLastExtensionChoosesTheImport)

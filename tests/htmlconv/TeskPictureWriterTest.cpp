@@ -110,6 +110,18 @@ TEST_F(TeskPictureWriterTest, APictureIsAnImgWithOneAlignAttribute)
                           "height=\"8\" alt=\"A &lt;b&gt; &amp; c\"/>\r\n"));
 }
 
+TEST_F(TeskPictureWriterTest, TheHostMayRewriteASourceBeforeItIsWritten)
+{
+    const int id = NewPicture("a.png");
+    context->hostCallback = [](KilnerWnd, unsigned message, std::uintptr_t, std::intptr_t lparam) -> std::intptr_t {
+        if (message == TeskPictureWriter::NotifyPictureSource)
+            std::strcpy(reinterpret_cast<char*>(lparam), "cid:part1");
+        return 0;
+    };
+    EXPECT_TRUE(WrittenPicture(id).startsWith("<img src=\"cid:part1\" "));
+    context->hostCallback = nullptr;
+}
+
 TEST_F(TeskPictureWriterTest, AClientSideMapIsWrittenBeforeItsPicture)
 {
     const int id = NewPicture("/pics/a.png");
