@@ -1675,6 +1675,8 @@ int ZKilnerDocumentModel::KilnerMoveWindow(KilnerWnd wnd, int x, int y, int widt
     if (!w || !m_frameTree.Move(wnd, QRect(x, y, width, height)))
         return 0;
     w->options.textArea = QRect(0, 0, width, height);
+    if (w->callback)
+        w->callback(wnd, 2734, 0, 0);
     return 1;
 }
 

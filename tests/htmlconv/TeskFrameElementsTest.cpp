@@ -249,11 +249,18 @@ TEST_F(TeskFrameWindows, ClosingTheTopClosesEveryFrameWindow)
     EXPECT_EQ(library().RegisteredCount(), registered - 5);
 }
 
-TEST_F(TeskFrameWindows, AResizedEditorMovesItsFrames)
+TEST_F(TeskFrameWindows, AResizedEditorMovesItsFramesAndTheirs)
 {
+    WriteDocument("inner.htm", "<frameset rows=\"50%,50%\" frameborder=\"no\"><frame><frame></frameset>");
+    const QByteArray topFile = WriteDocument(
+        "top.htm", "<frameset cols=\"100,*\" frameborder=\"no\"><frame><frame src=\"inner.htm\"></frameset>");
     const KilnerWnd top = TopWindow(QSize(300, 100));
-    ASSERT_EQ(ReadHtml(top, "<frameset cols=\"100,*\" frameborder=\"no\"><frame><frame></frameset>"), 1);
+    ASSERT_EQ(TeskRead(top, 0, topFile.constData(), 0, 0, nullptr), 1);
     EXPECT_EQ(FrameRects(top), QVector<QRect>({QRect(0, 0, 100, 100), QRect(100, 0, 200, 100)}));
+    const KilnerWnd right = model.FrameTree().Children(top).value(1);
+    EXPECT_EQ(FrameRects(right), QVector<QRect>({QRect(0, 0, 200, 50), QRect(0, 50, 200, 50)}));
+
     model.ResizeTextArea(top, QRect(0, 0, 500, 60));
     EXPECT_EQ(FrameRects(top), QVector<QRect>({QRect(0, 0, 100, 60), QRect(100, 0, 400, 60)}));
+    EXPECT_EQ(FrameRects(right), QVector<QRect>({QRect(0, 0, 400, 30), QRect(0, 30, 400, 30)}));
 }

@@ -26,7 +26,7 @@ struct Base64Case
 };
 
 // A picture file of a colour and size, written at run time.
-void WritePicture(const QString& path, const char* format, const QSize& size = QSize(12, 8))
+void WriteTestPicture(const QString& path, const char* format, const QSize& size = QSize(12, 8))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
@@ -197,7 +197,7 @@ TEST(TeskPictureDecoding, ThePictureTypeIsThatOfTheLastExtension)
 
 TEST_F(TeskPictures, ARelativeSourceIsReadFromTheDocumentsFolder)
 {
-    WritePicture(Path("img/a.png"), "PNG");
+    WriteTestPicture(Path("img/a.png"), "PNG");
     ASSERT_EQ(ReadPage("<p>before<img src=\"img/a.png\">after</p>"), 1);
 
     const auto imports = CallsOf("KilnerInsertPngFile");
@@ -214,7 +214,7 @@ TEST_F(TeskPictures, ARelativeSourceIsReadFromTheDocumentsFolder)
 
 TEST_F(TeskPictures, FileAddressesAndRootedPathsNameTheFileItself)
 {
-    WritePicture(Path("pics/b.png"), "PNG");
+    WriteTestPicture(Path("pics/b.png"), "PNG");
     const QByteArray path = QFile::encodeName(Path("pics/b.png"));
     ASSERT_TRUE(path.startsWith('/'));
     const QByteArray escaped = QByteArray(path).replace("/pics/", "/%70ics/");
@@ -260,7 +260,7 @@ TEST_F(TeskPictures, EachKindOfFileGoesThroughItsImport)
     for (const auto& kind : kinds) {
         if (!QImageWriter::supportedImageFormats().contains(QByteArray(kind.format).toLower()))
             continue;
-        WritePicture(Path(kind.name), kind.format);
+        WriteTestPicture(Path(kind.name), kind.format);
         model.ClearCalls();
         ASSERT_EQ(ReadPage("<img src=\"" + QByteArray(kind.name) + "\" alt=\"none\">"), 1) << kind.name;
         EXPECT_EQ(CallsOf(kind.import).size(), 1) << kind.name;
@@ -274,7 +274,7 @@ TEST_F(TeskPictures, EachKindOfFileGoesThroughItsImport)
 TEST_F(TeskPictures, TheLastExtensionChoosesTheImport)
 {
     // The name holds ".bmp" but is a PNG picture.
-    WritePicture(Path("a.bmp.png"), "PNG");
+    WriteTestPicture(Path("a.bmp.png"), "PNG");
     ASSERT_EQ(ReadPage("<img src=\"a.bmp.png\">"), 1);
     EXPECT_EQ(CallsOf("KilnerInsertBmpFile").size(), 0);
     EXPECT_EQ(CallsOf("KilnerInsertPngFile").size(), 1);
@@ -283,7 +283,7 @@ TEST_F(TeskPictures, TheLastExtensionChoosesTheImport)
 
 TEST_F(TeskPictures, SizesArePixelsOrPercentages)
 {
-    WritePicture(Path("a.png"), "PNG");
+    WriteTestPicture(Path("a.png"), "PNG");
     ASSERT_EQ(ReadPage("<img src=\"a.png\" width=\"50%\" height=\"30\">"
                        "<img src=\"a.png\" width=\"120\">"
                        "<img src=\"a.png\" style=\"width: 40px; height: 20px\" width=\"7\">"),
@@ -309,7 +309,7 @@ TEST_F(TeskPictures, SizesArePixelsOrPercentages)
 
 TEST_F(TeskPictures, AlignmentFloatMapsAndAlternativeText)
 {
-    WritePicture(Path("a.png"), "PNG");
+    WriteTestPicture(Path("a.png"), "PNG");
     ASSERT_EQ(ReadPage("<font color=\"#ff0000\"><map name=\"Nav\"><area shape=\"rect\" coords=\"1,2,3\" "
                        "href=\"x.htm\" alt=\"X\" target=\"main\"></area><area coords=\"5, 6, 7, 8, 9\" "
                        "href=\"y.htm\"/></map>red</font>"
@@ -345,7 +345,7 @@ TEST_F(TeskPictures, AlignmentFloatMapsAndAlternativeText)
 
 TEST_F(TeskPictures, AMissingPictureLeavesItsAlternativeTextCarryingTheSource)
 {
-    WritePicture(Path("a.png"), "PNG");
+    WriteTestPicture(Path("a.png"), "PNG");
     QFile metafile(Path("drawing.wmf"));
     ASSERT_TRUE(metafile.open(QIODevice::WriteOnly));
     metafile.write(QByteArray(64, '\x01'));
@@ -383,7 +383,7 @@ TEST_F(TeskPictures, ADataAddressIsDecodedIntoThePicture)
 
 TEST_F(TeskPictures, HiddenPicturesAreNeverLoaded)
 {
-    WritePicture(Path("a.png"), "PNG");
+    WriteTestPicture(Path("a.png"), "PNG");
     auto data = std::make_unique<HtmlData>();
     std::strcpy(data->attributes, QByteArray("src=\"" + QFile::encodeName(Path("a.png")) + "\"").constData());
     // The same tag in hidden text and in visible text.
@@ -397,8 +397,8 @@ TEST_F(TeskPictures, HiddenPicturesAreNeverLoaded)
 
 TEST_F(TeskPictures, ReplacingAPicturesFileKeepsItsSizeAndAttributes)
 {
-    WritePicture(Path("a.png"), "PNG", QSize(12, 8));
-    WritePicture(Path("b.bmp"), "BMP", QSize(30, 30));
+    WriteTestPicture(Path("a.png"), "PNG", QSize(12, 8));
+    WriteTestPicture(Path("b.bmp"), "BMP", QSize(30, 30));
     ASSERT_EQ(ReadPage("<img src=\"a.png\" width=\"40\" height=\"20\" align=\"top\" ismap>"), 1);
     const int id = PicturesInText().value(0);
     ASSERT_GT(id, 0);
