@@ -43,6 +43,21 @@ int CountEntries(const char* list)
     return count;
 }
 
+// Forgets the window in the frames of a tree; true when it was there.
+bool ForgetFrame(TeskFrameNode& node, KilnerWnd wnd)
+{
+    for (int i = 0; i < node.childCount && node.children; ++i) {
+        TeskFrameNode& child = node.children[i];
+        if (child.kind == TeskFrameWindow && child.wnd == wnd) {
+            child.wnd = 0;
+            return true;
+        }
+        if (child.kind == TeskFrameSet && ForgetFrame(child, wnd))
+            return true;
+    }
+    return false;
+}
+
 int FramesetDepth(const TeskFrameNode* node)
 {
     int depth = 0;
@@ -440,4 +455,12 @@ int TeskFrameElements::WindowResized(TeskContext* context)
     LayoutFrames(context, root);
     MoveFrameWindows(context, root);
     return 1;
+}
+
+void TeskFrameElements::FrameWindowClosing(TeskContext* context)
+{
+    if (!context || !context->parentWnd || context->parentWnd == context->editorWnd)
+        return;
+    if (TeskContext* parent = TeskLibrary::Instance().GetContext(context->parentWnd))
+        ForgetFrame(parent->frameSet, context->editorWnd);
 }

@@ -62,6 +62,8 @@ public:
     static int FinishRead(TeskContext* context);
     // The editor window changed size: the root takes the text area again.
     static int WindowResized(TeskContext* context);
+    // A frame window is closing: the frame tree of its parent lets it go.
+    static void FrameWindowClosing(TeskContext* context);
     // The path a frame's source is read from: the source itself when it
     // names a folder, else beside the document of the context.
     static void FramePath(TeskContext* context, const char* source, char* path, int size);

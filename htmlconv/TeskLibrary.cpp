@@ -3,6 +3,7 @@
 
 #include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
+#include "TeskFrameElements.h"
 #include "TeskMemory.h"
 #include "TeskText.h"
 #include "tesk.h"
@@ -451,6 +452,7 @@ std::intptr_t TeskLibrary::WindowClosing(KilnerWnd wnd, std::uintptr_t wparam, s
 {
     TeskContext* context = GetContext(wnd);
     if (context) {
+        TeskFrameElements::FrameWindowClosing(context);
         ReleaseContextData(context);
         if (context->notifyWnd && m_editor)
             m_editor->SendMessage(context->notifyWnd, NotifyClosing, wparam, lparam);

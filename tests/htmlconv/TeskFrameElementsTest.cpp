@@ -242,11 +242,17 @@ TEST_F(TeskFrameWindows, ClosingTheTopClosesEveryFrameWindow)
     ASSERT_EQ(frames.size(), 4);
     const int registered = library().RegisteredCount();
 
+    // A frame closed on its own leaves its frameset's tree.
+    model.DestroyWindow(frames[1]);
+    EXPECT_EQ(Context(frames[0])->frameSet.children[0].wnd, 0u);
+    EXPECT_EQ(Context(frames[0])->frameSet.children[1].wnd, frames[2]);
+
     model.DestroyWindow(top);
     for (KilnerWnd frame : frames)
         EXPECT_FALSE(model.IsWindow(frame));
     EXPECT_EQ(model.FrameTree().Count(), 0);
     EXPECT_EQ(library().RegisteredCount(), registered - 5);
+    EXPECT_EQ(CallsOf("KilnerDestroyWindow").size(), 3);
 }
 
 TEST_F(TeskFrameWindows, AResizedEditorMovesItsFramesAndTheirs)

@@ -113,7 +113,8 @@ TEST_F(TeskPictureWriterTest, APictureIsAnImgWithOneAlignAttribute)
 TEST_F(TeskPictureWriterTest, TheHostMayRewriteASourceBeforeItIsWritten)
 {
     const int id = NewPicture("a.png");
-    context->hostCallback = [](KilnerWnd, unsigned message, std::uintptr_t, std::intptr_t lparam) -> std::intptr_t {
+    context->hostCallback = [](KilnerWnd, unsigned message, std::uintptr_t,
+                               std::intptr_t lparam) -> std::intptr_t {
         if (message == TeskPictureWriter::NotifyPictureSource)
             std::strcpy(reinterpret_cast<char*>(lparam), "cid:part1");
         return 0;
