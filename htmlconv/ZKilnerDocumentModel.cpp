@@ -17,17 +17,6 @@ constexpr unsigned NotifyClosing = 2724;
 // The largest user-data block a window takes.
 constexpr int UserDataMax = 64 * 1024 * 1024;
 
-// A picture file read as one format (null format: any Qt reads); a null
-// image when it is not one.
-QImage ReadPictureFile(const char* file, const char* format)
-{
-    if (!file || !file[0])
-        return {};
-    QImageReader reader(QFile::decodeName(file), format ? QByteArray(format) : QByteArray());
-    reader.setDecideFormatFromContent(format == nullptr);
-    return reader.read();
-}
-
 // Copies a text into a buffer of the editor's text size.
 void CopyOutText(char* buffer, const QByteArray& text)
 {
@@ -98,8 +87,6 @@ struct ZKilnerDocumentModel::Window
     int bkPicture = 0;
     int nextObjectId = 1;
     ZKilnerPictureStore pictures;
-    int releasedPicture = 0;
-    int zoom = 100;
 
     // A child control's own state, and the controls of a dialog.
     ZKilnerChildControl control;
@@ -586,12 +573,8 @@ int ZKilnerDocumentModel::KilnerGetFontParam(KilnerWnd wnd, int font, int item)
     Record("KilnerGetFontParam", wnd, {font, item});
     const Window* w = FindEditor(wnd);
     // Items 4 (height in twips) and 9 (drawing object) are a picture's.
-    if (item == 4 || item == 9) {
-        const ZKilnerPictureStore::Picture* p = w ? w->pictures.PictureById(font) : nullptr;
-        if (!p)
-            return 0;
-        return item == 9 ? p->drawingObject : w->pictures.ShownSize(font).height() * 15;
-    }
+    if (item == 4 || item == 9)
+        return w ? w->pictures.Param(font, item) : 0;
     const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
     if (!f)
         return 0;
@@ -1250,7 +1233,7 @@ int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int
     return w->fonts.FindOrAdd(derived);
 }
 
-// Pictures, image maps and embedded objects.
+// Pictures, image maps and embedded objects: the window's picture store does the work.
 
 ZKilnerPictureStore* ZKilnerDocumentModel::Pictures(KilnerWnd wnd)
 {
@@ -1258,30 +1241,10 @@ ZKilnerPictureStore* ZKilnerDocumentModel::Pictures(KilnerWnd wnd)
     return w ? &w->pictures : nullptr;
 }
 
-ZKilnerPictureStore::Picture* ZKilnerDocumentModel::PictureOf(KilnerWnd wnd, int picture)
-{
-    Window* w = FindEditor(wnd);
-    return w ? w->pictures.PictureById(picture) : nullptr;
-}
-
 int ZKilnerDocumentModel::InsertPicture(KilnerWnd wnd, const QImage& image, int verticalAlign)
 {
     Window* w = FindEditor(wnd);
-    if (!w || image.isNull())
-        return 0;
-    // An import after a release fills the released picture.
-    if (ZKilnerPictureStore::Picture* released = w->pictures.PictureById(w->releasedPicture)) {
-        const int id = w->releasedPicture;
-        w->releasedPicture = 0;
-        released->image = image;
-        released->verticalAlign = verticalAlign;
-        released->width = released->height = -1;
-        return id;
-    }
-    const int id = w->structure.AddPicture(image);
-    if (id)
-        w->pictures.AddPicture(id, image, verticalAlign);
-    return id;
+    return w ? w->pictures.Insert(w->structure, image, verticalAlign) : 0;
 }
 
 int ZKilnerDocumentModel::AddEmbeddedObject(KilnerWnd wnd, const ZKilnerPictureStore::EmbeddedObject& object,
@@ -1291,20 +1254,20 @@ int ZKilnerDocumentModel::AddEmbeddedObject(KilnerWnd wnd, const ZKilnerPictureS
     face.fill(Qt::white);
     const int id = InsertPicture(wnd, face, 0);
     if (id)
-        FindEditor(wnd)->pictures.SetObject(id, object);
+        Pictures(wnd)->SetObject(id, object);
     return id;
 }
 
 void ZKilnerDocumentModel::SetZoom(KilnerWnd wnd, int percent)
 {
-    if (Window* w = FindEditor(wnd))
-        w->zoom = percent > 0 ? percent : 100;
+    if (ZKilnerPictureStore* store = Pictures(wnd))
+        store->SetZoom(percent);
 }
 
 int ZKilnerDocumentModel::KilnerInsertBmpFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
 {
     Record("KilnerInsertBmpFile", wnd, {verticalAlign, reserved}, TextOf(file));
-    return InsertPicture(wnd, ReadPictureFile(file, "BMP"), verticalAlign);
+    return InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, "BMP"), verticalAlign);
 }
 
 int ZKilnerDocumentModel::KilnerInsertMetafile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
@@ -1317,29 +1280,28 @@ int ZKilnerDocumentModel::KilnerInsertMetafile(KilnerWnd wnd, const char* file, 
 int ZKilnerDocumentModel::KilnerInsertPngFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
 {
     Record("KilnerInsertPngFile", wnd, {verticalAlign, reserved}, TextOf(file));
-    return InsertPicture(wnd, ReadPictureFile(file, "PNG"), verticalAlign);
+    return InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, "PNG"), verticalAlign);
 }
 
 int ZKilnerDocumentModel::KilnerInsertImageFile(KilnerWnd wnd, const char* file, int reserved, int verticalAlign,
                                                 int reserved2)
 {
     Record("KilnerInsertImageFile", wnd, {reserved, verticalAlign, reserved2}, TextOf(file));
-    return InsertPicture(wnd, ReadPictureFile(file, nullptr), verticalAlign);
+    return InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, nullptr), verticalAlign);
 }
 
 int ZKilnerDocumentModel::KilnerInsertTiffFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
 {
     Record("KilnerInsertTiffFile", wnd, {verticalAlign, reserved}, TextOf(file));
-    return KilnerTiffAvailable(wnd) ? InsertPicture(wnd, ReadPictureFile(file, "TIFF"), verticalAlign) : 0;
+    return KilnerTiffAvailable(wnd) ? InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, "TIFF"), verticalAlign)
+                                    : 0;
 }
 
 int ZKilnerDocumentModel::KilnerInsertPictureBuffer(KilnerWnd wnd, const unsigned char* bytes, int count,
                                                     int verticalAlign, int reserved)
 {
     Record("KilnerInsertPictureBuffer", wnd, {count, verticalAlign, reserved});
-    if (!bytes || count <= 0)
-        return 0;
-    return InsertPicture(wnd, QImage::fromData(bytes, count), verticalAlign);
+    return bytes && count > 0 ? InsertPicture(wnd, QImage::fromData(bytes, count), verticalAlign) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerTiffAvailable(KilnerWnd wnd)
@@ -1351,132 +1313,84 @@ int ZKilnerDocumentModel::KilnerTiffAvailable(KilnerWnd wnd)
 int ZKilnerDocumentModel::KilnerReleasePicture(KilnerWnd wnd, int picture)
 {
     Record("KilnerReleasePicture", wnd, {picture});
-    ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
-    if (!p)
-        return 0;
-    p->image = QImage();
-    FindEditor(wnd)->releasedPicture = picture;
-    return 1;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->Release(picture) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetPictureBkColor(KilnerWnd wnd, KilnerColor color)
 {
     Record("KilnerSetPictureBkColor", wnd, {qint64(color)});
-    Window* w = FindEditor(wnd);
-    if (!w)
-        return 0;
-    w->pictures.SetPictureBackground(color);
-    return 1;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    if (store)
+        store->SetPictureBackground(color);
+    return store ? 1 : 0;
 }
 
 int ZKilnerDocumentModel::KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer)
 {
     Record("KilnerPictureName", wnd, {picture, get}, get ? QByteArray() : TextOf(buffer));
-    ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
-    if (!p || !buffer)
-        return 0;
-    if (get)
-        CopyOutText(buffer, p->name);
-    else
-        p->name = TextOf(buffer);
-    return 1;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->Name(picture, get, buffer) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerPictureAltText(KilnerWnd wnd, int picture, int get, char* text)
 {
     Record("KilnerPictureAltText", wnd, {picture, get}, get ? QByteArray() : TextOf(text));
-    ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
-    if (!p || !text)
-        return 0;
-    if (get)
-        CopyOutText(text, p->alt);
-    else
-        p->alt = TextOf(text);
-    return 1;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->AltText(picture, get, text) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int verticalAlign,
                                                  int mapKind)
 {
     Record("KilnerSetPictureAttrib", wnd, {picture, flags, verticalAlign, mapKind});
-    ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
-    if (!p)
-        return 0;
-    p->flags = flags;
-    p->verticalAlign = verticalAlign;
-    p->mapKind = mapKind;
-    return 1;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->SetAttributes(picture, flags, verticalAlign, mapKind) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int picture, int* flags, int* rect,
                                              int* verticalAlign, int* mapKind)
 {
     Record("KilnerGetFontStyle", wnd, {picture});
-    Window* w = FindEditor(wnd);
-    const ZKilnerPictureStore::Picture* p = w ? w->pictures.PictureById(picture) : nullptr;
-    if (!p)
-        return 0;
-    if (flags)
-        *flags = p->flags;
-    if (rect) {
-        const QSize size = w->pictures.ShownSize(picture);
-        rect[0] = rect[1] = 0;
-        rect[2] = size.width() * w->zoom / 100;
-        rect[3] = size.height() * w->zoom / 100;
-    }
-    if (verticalAlign)
-        *verticalAlign = p->verticalAlign;
-    if (mapKind)
-        *mapKind = p->mapKind;
-    return 1;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->Style(picture, flags, rect, verticalAlign, mapKind) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height)
 {
     Record("KilnerSetObjectSize", wnd, {picture, width, height});
-    ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
-    if (!p)
-        return 0;
-    if (width >= 0)
-        p->width = width;
-    if (height >= 0)
-        p->height = height;
-    return 1;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->SetSize(picture, width, height) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetPictureRelSize(KilnerWnd wnd, int picture, int widthPercent,
                                                   int heightPercent, int inTable, int reserved)
 {
     Record("KilnerSetPictureRelSize", wnd, {picture, widthPercent, heightPercent, inTable, reserved});
-    ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
-    if (!p)
-        return 0;
-    p->widthPercent = widthPercent;
-    p->heightPercent = heightPercent;
-    return 1;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->SetRelativeSize(picture, widthPercent, heightPercent) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved)
 {
     Record("KilnerSetPictureFloat", wnd, {picture, side, reserved});
-    ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
-    if (!p)
-        return 0;
-    p->floatSide = side;
-    return 1;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->SetFloat(picture, side) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetPictureFloat(KilnerWnd wnd, int picture)
 {
     Record("KilnerGetPictureFloat", wnd, {picture});
-    const ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    const ZKilnerPictureStore::Picture* p = store ? store->PictureById(picture) : nullptr;
     return p ? p->floatSide : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetFontOffset(KilnerWnd wnd, int picture)
 {
     Record("KilnerGetFontOffset", wnd, {picture});
-    const ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    const ZKilnerPictureStore::Picture* p = store ? store->PictureById(picture) : nullptr;
     return p ? p->offset : 0;
 }
 
@@ -1484,140 +1398,94 @@ int ZKilnerDocumentModel::KilnerFontIdWithField(KilnerWnd wnd, int picture, int 
 {
     Record("KilnerFontIdWithField", wnd, {picture, type});
     Window* w = FindEditor(wnd);
-    ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
-    if (!p) {
-        // A text font: the font of equal values carrying the field.
-        const ZKilnerFontTable::Font* base = w ? w->fonts.At(picture) : nullptr;
-        if (!base)
-            return -1;
-        ZKilnerFontTable::Font derived = *base;
-        derived.fieldType = type;
-        derived.fieldData.clear();
-        for (int i = 0; data && data[i] && i < KilnerTextSize; ++i)
-            derived.fieldData.append(QChar(data[i]));
-        return w->fonts.FindOrAdd(derived);
-    }
-    p->fieldType = type;
-    p->fieldData.clear();
+    if (!w)
+        return -1;
+    if (w->pictures.IsPicture(picture))
+        return w->pictures.WithField(picture, type, data);
+    // A text font: the font of equal values carrying the field.
+    const ZKilnerFontTable::Font* base = w->fonts.At(picture);
+    if (!base)
+        return -1;
+    ZKilnerFontTable::Font derived = *base;
+    derived.fieldType = type;
+    derived.fieldData.clear();
     for (int i = 0; data && data[i] && i < KilnerTextSize; ++i)
-        p->fieldData.append(data[i]);
-    return picture;
+        derived.fieldData.append(QChar(data[i]));
+    return w->fonts.FindOrAdd(derived);
 }
 
 int ZKilnerDocumentModel::KilnerGetZoom(KilnerWnd wnd, int which)
 {
     Record("KilnerGetZoom", wnd, {which});
-    const Window* w = FindEditor(wnd);
-    return w ? w->zoom : 0;
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->Zoom() : 0;
 }
 
 int ZKilnerDocumentModel::KilnerCreateImageMap(KilnerWnd wnd, const char* name)
 {
     Record("KilnerCreateImageMap", wnd, {}, TextOf(name));
-    Window* w = FindEditor(wnd);
-    return w ? w->pictures.CreateMap(TextOf(name)) : 0;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->CreateMap(TextOf(name)) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerFindImageMap(KilnerWnd wnd, const char* name)
 {
     Record("KilnerFindImageMap", wnd, {}, TextOf(name));
-    const Window* w = FindEditor(wnd);
-    return w ? w->pictures.FindMap(TextOf(name)) : 0;
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->FindMap(TextOf(name)) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerAddMapArea(KilnerWnd wnd, int map, const char* alt, const char* href,
                                            const char* target, int x1, int y1, int x2, int y2)
 {
     Record("KilnerAddMapArea", wnd, {map, x1, y1, x2, y2}, TextOf(href));
-    Window* w = FindEditor(wnd);
-    return w && w->pictures.AddArea(map, {TextOf(alt), TextOf(href), TextOf(target), x1, y1, x2, y2}) ? 1 : 0;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store && store->AddArea(map, {TextOf(alt), TextOf(href), TextOf(target), x1, y1, x2, y2}) ? 1 : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetPictureMap(KilnerWnd wnd, int picture, int map)
 {
     Record("KilnerSetPictureMap", wnd, {picture, map});
-    Window* w = FindEditor(wnd);
-    ZKilnerPictureStore::Picture* p = w ? w->pictures.PictureById(picture) : nullptr;
-    if (!p || !w->pictures.MapById(map))
-        return 0;
-    p->map = map;
-    return 1;
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->SetMap(picture, map) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetPictureMap(KilnerWnd wnd, int picture)
 {
     Record("KilnerGetPictureMap", wnd, {picture});
-    const ZKilnerPictureStore::Picture* p = PictureOf(wnd, picture);
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    const ZKilnerPictureStore::Picture* p = store ? store->PictureById(picture) : nullptr;
     return p ? p->map : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetImageMapInfo(KilnerWnd wnd, int map, char* name, int* areaCount)
 {
     Record("KilnerGetImageMapInfo", wnd, {map});
-    const Window* w = FindEditor(wnd);
-    const ZKilnerPictureStore::ImageMap* m = w ? w->pictures.MapById(map) : nullptr;
-    if (!m)
-        return 0;
-    CopyOutText(name, m->name);
-    if (areaCount)
-        *areaCount = m->areas.size();
-    return 1;
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->MapInfo(map, name, areaCount) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetMapArea(KilnerWnd wnd, int map, int index, char* alt, char* href,
                                            char* target, int* x1, int* y1, int* x2, int* y2)
 {
     Record("KilnerGetMapArea", wnd, {map, index});
-    const Window* w = FindEditor(wnd);
-    const ZKilnerPictureStore::ImageMap* m = w ? w->pictures.MapById(map) : nullptr;
-    if (!m || index < 0 || index >= m->areas.size())
-        return 0;
-    const ZKilnerPictureStore::Area& a = m->areas[index];
-    CopyOutText(alt, a.alt);
-    CopyOutText(href, a.href);
-    CopyOutText(target, a.target);
-    for (auto [out, value] : {std::pair{x1, a.x1}, {y1, a.y1}, {x2, a.x2}, {y2, a.y2}})
-        if (out)
-            *out = value;
-    return 1;
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->MapArea(map, index, alt, href, target, x1, y1, x2, y2) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetObjectClassId(KilnerWnd wnd, int picture, char* buffer)
 {
     Record("KilnerGetObjectClassId", wnd, {picture});
-    const Window* w = FindEditor(wnd);
-    const ZKilnerPictureStore::EmbeddedObject* o = w ? w->pictures.Object(picture) : nullptr;
-    if (!o || !buffer)
-        return 0;
-    CopyOutText(buffer, o->classId);
-    return 1;
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->ClassId(picture, buffer) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetControlProperty(KilnerWnd wnd, int picture, int index, int* type, char* name,
                                                    int* value, char* text)
 {
     Record("KilnerGetControlProperty", wnd, {picture, index, text ? 1 : 0});
-    const Window* w = FindEditor(wnd);
-    const ZKilnerPictureStore::EmbeddedObject* o = w ? w->pictures.Object(picture) : nullptr;
-    if (!o)
-        return 0;
-    if (index == -1)
-        return o->properties.size();
-    if (index < 0 || index >= o->properties.size())
-        return 0;
-    const ZKilnerPictureStore::Property& property = o->properties[index];
-    if (type)
-        *type = property.type;
-    CopyOutText(name, property.name);
-    if (value)
-        *value = property.value;
-    if (property.type != 3)
-        return 1;
-    if (text) {
-        std::memcpy(text, property.text.constData(), size_t(property.text.size()));
-        text[property.text.size()] = 0;
-    }
-    return property.text.size();
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->ObjectProperty(picture, index, type, name, value, text) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder)

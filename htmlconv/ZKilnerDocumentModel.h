@@ -290,7 +290,6 @@ private:
     void FillLine(const Window& w, int line, char* record) const;
     // A picture made from an image (a null image makes none): its id.
     int InsertPicture(KilnerWnd wnd, const QImage& image, int verticalAlign);
-    ZKilnerPictureStore::Picture* PictureOf(KilnerWnd wnd, int picture);
 
     std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
     KilnerWnd m_nextHandle = 0x1000;
