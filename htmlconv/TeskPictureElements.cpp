@@ -420,6 +420,8 @@ int TeskPictureElements::ReadPicture(TeskContext* context, HtmlData& data, HtmlG
         if (n > 8 && StartsWithNoCase(source, "file:///") &&
             std::isalpha(static_cast<unsigned char>(source[8])) && source[9] == ':')
             std::memmove(source, source + 8, n - 7);
+        else if (n > 17 && StartsWithNoCase(source, "file://localhost/"))
+            std::memmove(source, source + 16, n - 15);
         else if (n > 7 && StartsWithNoCase(source, "file://"))
             std::memmove(source, source + 7, n - 6);
         else if (n > 5 && StartsWithNoCase(source, "file:"))

@@ -218,7 +218,8 @@ TEST_F(TeskPictures, FileAddressesAndRootedPathsNameTheFileItself)
     const QByteArray path = QFile::encodeName(Path("pics/b.png"));
     ASSERT_TRUE(path.startsWith('/'));
     const QByteArray escaped = QByteArray(path).replace("/pics/", "/%70ics/");
-    for (const QByteArray& source : {"file://" + path, "file:" + path, path, "file://" + escaped}) {
+    for (const QByteArray& source :
+         {"file://" + path, "file:" + path, path, "file://" + escaped, "file://LocalHost" + path}) {
         model.ClearCalls();
         ASSERT_EQ(ReadPage("<img src=\"" + source + "\">", "other/page.htm"), 1) << source.constData();
         const auto imports = CallsOf("KilnerInsertPngFile");
