@@ -449,11 +449,6 @@ protected:
 
     QByteArray Url(const char* path) const { return "http://127.0.0.1:" + QByteArray::number(port) + path; }
 
-    static QStringList DownloadedPictures()
-    {
-        return QDir::temp().entryList({QStringLiteral("tesk_pict_*")}, QDir::Files);
-    }
-
     QProcess server;
     int port = 0;
     KilnerWnd wnd = 0;
@@ -461,7 +456,6 @@ protected:
 
 TEST_F(TeskPictureDownloads, PicturesOfAnAddressAreDownloadedIntoPrivateFilesThatGo)
 {
-    const QStringList before = DownloadedPictures();
     // A page read from the server: its relative pictures are fetched beside it.
     TeskContext* context = Context(wnd);
     context->readState |= 1;
@@ -485,5 +479,8 @@ TEST_F(TeskPictureDownloads, PicturesOfAnAddressAreDownloadedIntoPrivateFilesTha
     const auto imports = CallsOf("KilnerInsertPngFile");
     ASSERT_EQ(imports.size(), 3);
     EXPECT_NE(imports[0].text, imports[1].text);
-    EXPECT_EQ(DownloadedPictures(), before);
+    for (const auto& import : imports) {
+        EXPECT_TRUE(import.text.contains("tesk_pict_")) << import.text.constData();
+        EXPECT_FALSE(QFile::exists(QFile::decodeName(import.text))) << import.text.constData();
+    }
 }
