@@ -7,6 +7,7 @@
 
 class QIODevice;
 struct TeskContext;
+struct TeskFrameNode;
 struct HtmlData;
 
 // One open element level of a read: copied from the level below when an
@@ -98,6 +99,9 @@ struct HtmlGroup
     int inlineDisplay = 0;
     int forceParagraphEnd = 0;
     int hidden = 0;
+
+    // Framesets: the frameset node open at this level (null: none).
+    TeskFrameNode* frameSet = nullptr;
 
     struct SavedFormat
     {
@@ -225,6 +229,12 @@ struct HtmlData
     int lastTextFrame = 0;
     int linkContentWritten = 0;
     const char* anchorName = nullptr;
+    // The field the next text run becomes (14 hyperlink, 1 page number, 5
+    // page count, 20 a picture's source; 0 none) and its UTF-16 data.
+    int fieldCodeType = 0;
+    std::uint16_t fieldCodeData[BufferSize + 1] = {};
+    // The image map whose areas are being read (0: none).
+    int currentImageMap = 0;
 
     // Tables: the levels 0-18 and the innermost one open.
     static constexpr int TableLevels = 19;

@@ -77,4 +77,8 @@ struct HtmlWriteState
     int curChar;
     // The character type whose element (code, var, ...) is open, 0 for none.
     int openType;
+
+    // Pictures and frames: the left indent of the body (twips) that the
+    // divisions of positioned text frames add to their x.
+    int bodyIndent;
 };

@@ -261,4 +261,88 @@ public:
     // cells by row and column; ids, 0 when refused.
     virtual int KilnerCreateTable(KilnerWnd wnd, int parentCell) = 0;
     virtual int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) = 0;
+
+    // Pictures, image maps and embedded objects. A picture is an object
+    // character 24 whose font id is the picture's id. Text buffers passed
+    // in and out hold KilnerTextSize bytes.
+    static constexpr int KilnerTextSize = 2001;
+    // Picture files by kind; each answers the new picture's id, 0 when the
+    // file cannot be read as that kind.
+    virtual int KilnerInsertBmpFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) = 0;
+    virtual int KilnerInsertMetafile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) = 0;
+    virtual int KilnerInsertPngFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) = 0;
+    virtual int KilnerInsertImageFile(KilnerWnd wnd, const char* file, int reserved, int verticalAlign,
+                                      int reserved2) = 0;
+    virtual int KilnerInsertTiffFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) = 0;
+    // A picture from the bytes of a picture file.
+    virtual int KilnerInsertPictureBuffer(KilnerWnd wnd, const unsigned char* bytes, int count,
+                                          int verticalAlign, int reserved) = 0;
+    // Nonzero when TIFF pictures can be read.
+    virtual int KilnerTiffAvailable(KilnerWnd wnd) = 0;
+    // Drops a picture's image, keeping its place in the text.
+    virtual int KilnerReleasePicture(KilnerWnd wnd, int picture) = 0;
+    // The background the next pictures are drawn on.
+    virtual int KilnerSetPictureBkColor(KilnerWnd wnd, KilnerColor color) = 0;
+    // A picture's file name: get 1 copies it into buffer, get 0 sets it from buffer.
+    virtual int KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer) = 0;
+    // A picture's alternative text, got (1) or set (0) like its name.
+    virtual int KilnerPictureAltText(KilnerWnd wnd, int picture, int get, char* text) = 0;
+    // Flags (0x4000 the picture is a link or a server-side map), vertical
+    // alignment (0 bottom, 1 middle, 2 top) and map kind (1 server-side, 2
+    // and above an image button of a form).
+    virtual int KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int verticalAlign,
+                                       int mapKind) = 0;
+    // Reads them back with the picture's rectangle on screen in pixels
+    // (left, top, right, bottom); each out pointer may be null.
+    virtual int KilnerGetFontStyle(KilnerWnd wnd, int picture, int* flags, int* rect, int* verticalAlign,
+                                   int* mapKind) = 0;
+    // Size in pixels; a width or height of -1 keeps that dimension.
+    virtual int KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height) = 0;
+    // Size in percent of the page or cell (0: not relative).
+    virtual int KilnerSetPictureRelSize(KilnerWnd wnd, int picture, int widthPercent, int heightPercent,
+                                        int inTable, int reserved) = 0;
+    // Float side: 0 none, 1 left, 2 right.
+    virtual int KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved) = 0;
+    virtual int KilnerGetPictureFloat(KilnerWnd wnd, int picture) = 0;
+    // Nonzero when the picture is raised or lowered from the base line.
+    virtual int KilnerGetFontOffset(KilnerWnd wnd, int picture) = 0;
+    // The id of a font or picture like `font` carrying a field of the type
+    // (14 a hyperlink, 20 the source of a picture that could not be shown,
+    // whose alternative text the run is) with UTF-16 data; -1 for an
+    // unknown font.
+    virtual int KilnerFontIdWithField(KilnerWnd wnd, int font, int type, const std::uint16_t* data) = 0;
+    // The view's zoom in percent (which -2: the current one).
+    virtual int KilnerGetZoom(KilnerWnd wnd, int which) = 0;
+    // Image maps by name; areas with their texts and rectangle.
+    virtual int KilnerCreateImageMap(KilnerWnd wnd, const char* name) = 0;
+    virtual int KilnerFindImageMap(KilnerWnd wnd, const char* name) = 0;
+    virtual int KilnerAddMapArea(KilnerWnd wnd, int map, const char* alt, const char* href,
+                                 const char* target, int x1, int y1, int x2, int y2) = 0;
+    virtual int KilnerSetPictureMap(KilnerWnd wnd, int picture, int map) = 0;
+    virtual int KilnerGetPictureMap(KilnerWnd wnd, int picture) = 0;
+    virtual int KilnerGetImageMapInfo(KilnerWnd wnd, int map, char* name, int* areaCount) = 0;
+    virtual int KilnerGetMapArea(KilnerWnd wnd, int map, int index, char* alt, char* href, char* target,
+                                 int* x1, int* y1, int* x2, int* y2) = 0;
+    // An embedded object behind a picture id: its class id in braces (0
+    // when the id is no object), and its properties: index -1 answers their
+    // count; an index answers its type (1 boolean, 2 integer, 3 text), name
+    // (KilnerTextSize bytes) and integer, and the text's length for a text
+    // (copied when `text` is not null), 1 for the others; 0 past the end.
+    virtual int KilnerGetObjectClassId(KilnerWnd wnd, int picture, char* buffer) = 0;
+    virtual int KilnerGetControlProperty(KilnerWnd wnd, int picture, int index, int* type, char* name,
+                                         int* value, char* text) = 0;
+    // The folder part of a path (up to its last "/", "\" or ":") into folder
+    // (KilnerTextSize bytes); 1 when there is one.
+    virtual int KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder) = 0;
+    virtual int KilnerRepaint(KilnerWnd wnd, int reserved) = 0;
+
+    // Frame windows: a child editor window of another, of the control's
+    // window class ("Kilner19Class"), with a title, window style bits and
+    // a rectangle in the parent's pixels; 0 when it cannot be made. Frame
+    // windows are closed with their parent.
+    virtual KilnerWnd KilnerCreateChildWindow(KilnerWnd parent, const char* className, const char* title,
+                                              int style, int x, int y, int width, int height) = 0;
+    virtual int KilnerMoveWindow(KilnerWnd wnd, int x, int y, int width, int height, int repaint) = 0;
+    // Closes a window as the user would: notification 2724 first.
+    virtual int KilnerDestroyWindow(KilnerWnd wnd) = 0;
 };

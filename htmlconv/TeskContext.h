@@ -42,8 +42,20 @@ struct TeskFrameNode
     int height;
     KilnerWnd wnd;
     TeskFrameNode* children;
+    // Children read so far (frames and nested framesets).
     int childCount;
+    // Name, source and target of a frame (null: absent).
     char* texts[3];
+
+    // Framesets and frame windows
+    // Child slotCount allocated; a rows or cols list declares them in advance.
+    int slotCount;
+    TeskFrameNode* parent;
+    // The number given for this child in its parent's rows or cols list.
+    int size;
+    // 0x1 borders, 0x2 rows, 0x4 columns, 0x8 star size, 0x10 percentage
+    // size, 0x20 noresize, 0x40 no scrolling.
+    int flags;
 };
 
 struct TeskContext

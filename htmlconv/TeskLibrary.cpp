@@ -3,6 +3,7 @@
 
 #include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
+#include "TeskFrameElements.h"
 #include "TeskMemory.h"
 #include "TeskText.h"
 #include "tesk.h"
@@ -396,9 +397,15 @@ void TeskLibrary::FreeFormTables(TeskContext* context)
 
 void TeskLibrary::DestroyFrameSet(TeskFrameNode& node)
 {
-    for (int i = 0; i < node.childCount; ++i) {
+    for (int i = 0; i < node.slotCount || i < node.childCount; ++i) {
         TeskFrameNode& child = node.children[i];
         DestroyFrameSet(child);
+        // A frame window goes with its frameset; closing it releases its context.
+        if (child.kind == TeskFrameWindow && child.wnd && child.wnd != node.wnd && m_editor) {
+            const KilnerWnd frame = child.wnd;
+            child.wnd = 0;
+            m_editor->KilnerDestroyWindow(frame);
+        }
         for (char*& text : child.texts) {
             TeskMemory::MemFree(text);
             text = nullptr;
@@ -407,6 +414,7 @@ void TeskLibrary::DestroyFrameSet(TeskFrameNode& node)
     TeskMemory::MemFree(node.children);
     node.children = nullptr;
     node.childCount = 0;
+    node.slotCount = 0;
 }
 
 int TeskLibrary::ReleaseContextData(TeskContext* context)
@@ -424,7 +432,7 @@ int TeskLibrary::ReleaseContextData(TeskContext* context)
     TeskMemory::MemFree(context->charMap);
     context->charMap = nullptr;
     context->charMapOn = 0;
-    if (context->frameSet.childCount > 0) {
+    if (context->frameSet.childCount > 0 || context->frameSet.slotCount > 0) {
         char saved[TeskLongTextSize];
         std::memcpy(saved, context->target, sizeof saved);
         context->target[0] = 0;
@@ -444,6 +452,7 @@ std::intptr_t TeskLibrary::WindowClosing(KilnerWnd wnd, std::uintptr_t wparam, s
 {
     TeskContext* context = GetContext(wnd);
     if (context) {
+        TeskFrameElements::FrameWindowClosing(context);
         ReleaseContextData(context);
         if (context->notifyWnd && m_editor)
             m_editor->SendMessage(context->notifyWnd, NotifyClosing, wparam, lparam);

@@ -3,6 +3,7 @@
 #include "HtmlData.h"
 #include "KilnerEditState.h"
 #include "TeskContext.h"
+#include "TeskFrameElements.h"
 #include "TeskLibrary.h"
 #include "TeskStyleFonts.h"
 #include "TeskValues.h"
@@ -120,6 +121,7 @@ int TeskReaderOutput::EditorOutput(TeskContext* context, int mode, HtmlGroup& gr
         if (!(context->flags & 0x80))
             editor->KilnerSetFlags(wnd, 1, 0x8000);
         editor->KilnerSetFlags6(wnd, 0, 0x10000);
+        TeskFrameElements::FinishRead(context);
         return 1;
     }
     case TextRun:
@@ -174,6 +176,11 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
     int font = TeskStyleFonts::GetStyleFont(
         context, g.styleNumber, g.charFlags | (g.linkOpen ? TeskStyleFonts::HyperlinkStyle : 0), g.textColor,
         g.highlightColor, 0, g.htmlFontSize, size, g.fontName, data.runCharSet, g.letterSpacing);
+    if (data.fieldCodeType > 0) {
+        const int withField = editor->KilnerFontIdWithField(wnd, font, data.fieldCodeType, data.fieldCodeData);
+        if (withField >= 0)
+            font = withField;
+    }
     if (g.charDirection) {
         const int directed = editor->KilnerFontIdWithDirection(wnd, font, g.charDirection);
         if (directed >= 0)

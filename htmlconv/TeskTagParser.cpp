@@ -5,10 +5,12 @@
 #include "TeskCharFormat.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
+#include "TeskFrameElements.h"
 #include "TeskHeadElements.h"
 #include "TeskHtmlScanner.h"
 #include "TeskLibrary.h"
 #include "TeskListElements.h"
+#include "TeskPictureElements.h"
 #include "TeskReaderOutput.h"
 #include "TeskTableElements.h"
 #include "TeskText.h"
@@ -266,11 +268,12 @@ int TeskTagParser::DispatchTag(TeskContext* context, HtmlData& data)
         return handled;
     if (TagIs(data, "p,div,br,br/,ssprebr,page,center,pre,hr,hr/,h1,h2,h3,h4,h5,h6,h7,blockquote,address"))
         return TeskBlockElements::Process(context, data);
-    if (TagIs(data, "map,area,frameset,frame")) {
-        // Image maps and frame windows are not read yet: the levels go.
-        PopGroup(data);
-        return Continue;
-    }
+    if (TagIs(data, "map,area"))
+        return TeskPictureElements::ProcessMap(context, data);
+    if (TagIs(data, "frameset,frame"))
+        return TeskFrameElements::Process(context, data);
+    if (TagIs(data, "img"))
+        return TeskPictureElements::Process(context, data);
     if (TagIs(data, "noframes")) {
         if (opening)
             data.Group().dropText = 1;
@@ -290,8 +293,8 @@ int TeskTagParser::DispatchTag(TeskContext* context, HtmlData& data)
         return FontOrSpan(context, data, true);
     if (TagIs(data, "span"))
         return FontOrSpan(context, data, false);
-    if (TagIs(data, "form,input,textarea,select,option,img")) {
-        // Form fields and pictures are not read yet.
+    if (TagIs(data, "form,input,textarea,select,option")) {
+        // Form fields are not read yet.
         if (opening)
             PopGroup(data);
         return Continue;

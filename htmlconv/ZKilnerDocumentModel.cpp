@@ -3,8 +3,10 @@
 #include "TeskCodePage.h"
 #include "TeskGlobalMemory.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +16,21 @@ namespace {
 constexpr unsigned NotifyClosing = 2724;
 // The largest user-data block a window takes.
 constexpr int UserDataMax = 64 * 1024 * 1024;
+
+// Copies a text into a buffer of the editor's text size.
+void CopyOutText(char* buffer, const QByteArray& text)
+{
+    if (!buffer)
+        return;
+    const int n = std::min(int(text.size()), IKilnerEditor::KilnerTextSize - 1);
+    std::memcpy(buffer, text.constData(), size_t(n));
+    buffer[n] = 0;
+}
+
+QByteArray TextOf(const char* text)
+{
+    return text ? QByteArray(text, int(qstrnlen(text, IKilnerEditor::KilnerTextSize - 1))) : QByteArray();
+}
 
 bool EndsLine(quint16 c)
 {
@@ -69,6 +86,7 @@ struct ZKilnerDocumentModel::Window
     KilnerColor textColor = 0;
     int bkPicture = 0;
     int nextObjectId = 1;
+    ZKilnerPictureStore pictures;
 
     // A child control's own state, and the controls of a dialog.
     ZKilnerChildControl control;
@@ -128,6 +146,7 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
         DestroyWindow(child);
     if (Window* owner = Find(w->parent))
         owner->children.removeAll(wnd);
+    m_frameTree.Remove(wnd);
     if (m_focus == wnd)
         m_focus = 0;
     m_windows.erase(wnd);
@@ -553,6 +572,9 @@ int ZKilnerDocumentModel::KilnerGetFontParam(KilnerWnd wnd, int font, int item)
 {
     Record("KilnerGetFontParam", wnd, {font, item});
     const Window* w = FindEditor(wnd);
+    // Items 4 (height in twips) and 9 (drawing object) are a picture's.
+    if (item == 4 || item == 9)
+        return w ? w->pictures.Param(font, item) : 0;
     const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
     if (!f)
         return 0;
@@ -992,6 +1014,7 @@ int ZKilnerDocumentModel::KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t blo
     TeskGlobalMemory::Unlock(block);
     w->lines = QVector<Line>(1);
     w->structure = ZKilnerDocumentStructure();
+    w->pictures = ZKilnerPictureStore();
     w->lists = ZKilnerListTable();
     w->caretLine = w->caretColumn = 0;
     QVector<quint16> unicode;
@@ -1208,4 +1231,328 @@ int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int
     ZKilnerFontTable::Font derived = *base;
     derived.direction = direction;
     return w->fonts.FindOrAdd(derived);
+}
+
+// Pictures, image maps and embedded objects: the window's picture store does the work.
+
+ZKilnerPictureStore* ZKilnerDocumentModel::Pictures(KilnerWnd wnd)
+{
+    Window* w = FindEditor(wnd);
+    return w ? &w->pictures : nullptr;
+}
+
+int ZKilnerDocumentModel::InsertPicture(KilnerWnd wnd, const QImage& image, int verticalAlign)
+{
+    Window* w = FindEditor(wnd);
+    return w ? w->pictures.Insert(w->structure, image, verticalAlign) : 0;
+}
+
+int ZKilnerDocumentModel::AddEmbeddedObject(KilnerWnd wnd, const ZKilnerPictureStore::EmbeddedObject& object,
+                                            const QSize& size)
+{
+    QImage face(size.isValid() && !size.isEmpty() ? size : QSize(1, 1), QImage::Format_RGB32);
+    face.fill(Qt::white);
+    const int id = InsertPicture(wnd, face, 0);
+    if (id)
+        Pictures(wnd)->SetObject(id, object);
+    return id;
+}
+
+void ZKilnerDocumentModel::SetZoom(KilnerWnd wnd, int percent)
+{
+    if (ZKilnerPictureStore* store = Pictures(wnd))
+        store->SetZoom(percent);
+}
+
+int ZKilnerDocumentModel::KilnerInsertBmpFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
+{
+    Record("KilnerInsertBmpFile", wnd, {verticalAlign, reserved}, TextOf(file));
+    return InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, "BMP"), verticalAlign);
+}
+
+int ZKilnerDocumentModel::KilnerInsertMetafile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
+{
+    // The model draws no metafiles: every one is refused.
+    Record("KilnerInsertMetafile", wnd, {verticalAlign, reserved}, TextOf(file));
+    return 0;
+}
+
+int ZKilnerDocumentModel::KilnerInsertPngFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
+{
+    Record("KilnerInsertPngFile", wnd, {verticalAlign, reserved}, TextOf(file));
+    return InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, "PNG"), verticalAlign);
+}
+
+int ZKilnerDocumentModel::KilnerInsertImageFile(KilnerWnd wnd, const char* file, int reserved, int verticalAlign,
+                                                int reserved2)
+{
+    Record("KilnerInsertImageFile", wnd, {reserved, verticalAlign, reserved2}, TextOf(file));
+    return InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, nullptr), verticalAlign);
+}
+
+int ZKilnerDocumentModel::KilnerInsertTiffFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
+{
+    Record("KilnerInsertTiffFile", wnd, {verticalAlign, reserved}, TextOf(file));
+    return KilnerTiffAvailable(wnd) ? InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, "TIFF"), verticalAlign)
+                                    : 0;
+}
+
+int ZKilnerDocumentModel::KilnerInsertPictureBuffer(KilnerWnd wnd, const unsigned char* bytes, int count,
+                                                    int verticalAlign, int reserved)
+{
+    Record("KilnerInsertPictureBuffer", wnd, {count, verticalAlign, reserved});
+    return bytes && count > 0 ? InsertPicture(wnd, QImage::fromData(bytes, count), verticalAlign) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerTiffAvailable(KilnerWnd wnd)
+{
+    Record("KilnerTiffAvailable", wnd, {});
+    return FindEditor(wnd) && QImageReader::supportedImageFormats().contains("tiff") ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerReleasePicture(KilnerWnd wnd, int picture)
+{
+    Record("KilnerReleasePicture", wnd, {picture});
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->Release(picture) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetPictureBkColor(KilnerWnd wnd, KilnerColor color)
+{
+    Record("KilnerSetPictureBkColor", wnd, {qint64(color)});
+    ZKilnerPictureStore* store = Pictures(wnd);
+    if (store)
+        store->SetPictureBackground(color);
+    return store ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer)
+{
+    Record("KilnerPictureName", wnd, {picture, get}, get ? QByteArray() : TextOf(buffer));
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->Name(picture, get, buffer) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerPictureAltText(KilnerWnd wnd, int picture, int get, char* text)
+{
+    Record("KilnerPictureAltText", wnd, {picture, get}, get ? QByteArray() : TextOf(text));
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->AltText(picture, get, text) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int verticalAlign,
+                                                 int mapKind)
+{
+    Record("KilnerSetPictureAttrib", wnd, {picture, flags, verticalAlign, mapKind});
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->SetAttributes(picture, flags, verticalAlign, mapKind) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int picture, int* flags, int* rect,
+                                             int* verticalAlign, int* mapKind)
+{
+    Record("KilnerGetFontStyle", wnd, {picture});
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->Style(picture, flags, rect, verticalAlign, mapKind) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height)
+{
+    Record("KilnerSetObjectSize", wnd, {picture, width, height});
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->SetSize(picture, width, height) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetPictureRelSize(KilnerWnd wnd, int picture, int widthPercent,
+                                                  int heightPercent, int inTable, int reserved)
+{
+    Record("KilnerSetPictureRelSize", wnd, {picture, widthPercent, heightPercent, inTable, reserved});
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->SetRelativeSize(picture, widthPercent, heightPercent) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved)
+{
+    Record("KilnerSetPictureFloat", wnd, {picture, side, reserved});
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->SetFloat(picture, side) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetPictureFloat(KilnerWnd wnd, int picture)
+{
+    Record("KilnerGetPictureFloat", wnd, {picture});
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    const ZKilnerPictureStore::Picture* p = store ? store->PictureById(picture) : nullptr;
+    return p ? p->floatSide : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontOffset(KilnerWnd wnd, int picture)
+{
+    Record("KilnerGetFontOffset", wnd, {picture});
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    const ZKilnerPictureStore::Picture* p = store ? store->PictureById(picture) : nullptr;
+    return p ? p->offset : 0;
+}
+
+int ZKilnerDocumentModel::KilnerFontIdWithField(KilnerWnd wnd, int picture, int type, const std::uint16_t* data)
+{
+    Record("KilnerFontIdWithField", wnd, {picture, type});
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return -1;
+    if (w->pictures.IsPicture(picture))
+        return w->pictures.WithField(picture, type, data);
+    // A text font: the font of equal values carrying the field.
+    const ZKilnerFontTable::Font* base = w->fonts.At(picture);
+    if (!base)
+        return -1;
+    ZKilnerFontTable::Font derived = *base;
+    derived.fieldType = type;
+    derived.fieldData.clear();
+    for (int i = 0; data && data[i] && i < KilnerTextSize; ++i)
+        derived.fieldData.append(QChar(data[i]));
+    return w->fonts.FindOrAdd(derived);
+}
+
+int ZKilnerDocumentModel::KilnerGetZoom(KilnerWnd wnd, int which)
+{
+    Record("KilnerGetZoom", wnd, {which});
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->Zoom() : 0;
+}
+
+int ZKilnerDocumentModel::KilnerCreateImageMap(KilnerWnd wnd, const char* name)
+{
+    Record("KilnerCreateImageMap", wnd, {}, TextOf(name));
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->CreateMap(TextOf(name)) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerFindImageMap(KilnerWnd wnd, const char* name)
+{
+    Record("KilnerFindImageMap", wnd, {}, TextOf(name));
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->FindMap(TextOf(name)) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerAddMapArea(KilnerWnd wnd, int map, const char* alt, const char* href,
+                                           const char* target, int x1, int y1, int x2, int y2)
+{
+    Record("KilnerAddMapArea", wnd, {map, x1, y1, x2, y2}, TextOf(href));
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store && store->AddArea(map, {TextOf(alt), TextOf(href), TextOf(target), x1, y1, x2, y2}) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetPictureMap(KilnerWnd wnd, int picture, int map)
+{
+    Record("KilnerSetPictureMap", wnd, {picture, map});
+    ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->SetMap(picture, map) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetPictureMap(KilnerWnd wnd, int picture)
+{
+    Record("KilnerGetPictureMap", wnd, {picture});
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    const ZKilnerPictureStore::Picture* p = store ? store->PictureById(picture) : nullptr;
+    return p ? p->map : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetImageMapInfo(KilnerWnd wnd, int map, char* name, int* areaCount)
+{
+    Record("KilnerGetImageMapInfo", wnd, {map});
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->MapInfo(map, name, areaCount) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetMapArea(KilnerWnd wnd, int map, int index, char* alt, char* href,
+                                           char* target, int* x1, int* y1, int* x2, int* y2)
+{
+    Record("KilnerGetMapArea", wnd, {map, index});
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->MapArea(map, index, alt, href, target, x1, y1, x2, y2) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetObjectClassId(KilnerWnd wnd, int picture, char* buffer)
+{
+    Record("KilnerGetObjectClassId", wnd, {picture});
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->ClassId(picture, buffer) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetControlProperty(KilnerWnd wnd, int picture, int index, int* type, char* name,
+                                                   int* value, char* text)
+{
+    Record("KilnerGetControlProperty", wnd, {picture, index, text ? 1 : 0});
+    const ZKilnerPictureStore* store = Pictures(wnd);
+    return store ? store->ObjectProperty(picture, index, type, name, value, text) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder)
+{
+    Record("KilnerGetFileFolder", wnd, {}, TextOf(path));
+    const QByteArray text = TextOf(path);
+    int cut = -1;
+    for (int i = 0; i < text.size(); ++i)
+        if (text[i] == '/' || text[i] == '\\' || text[i] == ':')
+            cut = i;
+    CopyOutText(folder, cut < 0 ? QByteArray() : text.left(cut + 1));
+    return cut < 0 ? 0 : 1;
+}
+
+int ZKilnerDocumentModel::KilnerRepaint(KilnerWnd wnd, int reserved)
+{
+    Record("KilnerRepaint", wnd, {reserved});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+// Frame windows.
+
+KilnerWnd ZKilnerDocumentModel::KilnerCreateChildWindow(KilnerWnd parent, const char* className,
+                                                        const char* title, int style, int x, int y, int width,
+                                                        int height)
+{
+    Record("KilnerCreateChildWindow", parent, {style, x, y, width, height}, TextOf(title));
+    Window* owner = FindEditor(parent);
+    if (!owner || TextOf(className) != "Kilner19Class" || width < 0 || height < 0)
+        return 0;
+    WindowOptions options;
+    options.textArea = QRect(0, 0, width, height);
+    options.verticalScrollBar = (style & 0x00200000) != 0;
+    const KilnerWnd wnd = CreateEditorWindow(options);
+    Find(wnd)->parent = parent;
+    owner->children.append(wnd);
+    m_frameTree.Add(wnd, {parent, TextOf(className), TextOf(title), style, QRect(x, y, width, height), 0});
+    return wnd;
+}
+
+void ZKilnerDocumentModel::ResizeTextArea(KilnerWnd wnd, const QRect& textArea)
+{
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return;
+    w->options.textArea = textArea;
+    if (w->callback)
+        w->callback(wnd, 2734, 0, 0);
+}
+
+int ZKilnerDocumentModel::KilnerMoveWindow(KilnerWnd wnd, int x, int y, int width, int height, int repaint)
+{
+    Record("KilnerMoveWindow", wnd, {x, y, width, height, repaint});
+    Window* w = FindEditor(wnd);
+    if (!w || !m_frameTree.Move(wnd, QRect(x, y, width, height)))
+        return 0;
+    w->options.textArea = QRect(0, 0, width, height);
+    if (w->callback)
+        w->callback(wnd, 2734, 0, 0);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerDestroyWindow(KilnerWnd wnd)
+{
+    Record("KilnerDestroyWindow", wnd, {});
+    if (!Find(wnd))
+        return 0;
+    DestroyWindow(wnd);
+    return 1;
 }

@@ -6,9 +6,11 @@
 #include "ZKilnerChildControl.h"
 #include "ZKilnerDownloader.h"
 #include "ZKilnerFontTable.h"
+#include "ZKilnerFrameTree.h"
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerParaTable.h"
+#include "ZKilnerPictureStore.h"
 
 #include <QByteArray>
 #include <QList>
@@ -218,6 +220,60 @@ public:
     int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
     int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
 
+    // Pictures, image maps and embedded objects (ZKilnerPictureStore).
+    ZKilnerPictureStore* Pictures(KilnerWnd wnd);
+    // An embedded object of this size placed as a picture; its id.
+    int AddEmbeddedObject(KilnerWnd wnd, const ZKilnerPictureStore::EmbeddedObject& object, const QSize& size);
+    // The zoom KilnerGetZoom answers (100 by default).
+    void SetZoom(KilnerWnd wnd, int percent);
+    int KilnerInsertBmpFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
+    int KilnerInsertMetafile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
+    int KilnerInsertPngFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
+    int KilnerInsertImageFile(KilnerWnd wnd, const char* file, int reserved, int verticalAlign,
+                              int reserved2) override;
+    int KilnerInsertTiffFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
+    int KilnerInsertPictureBuffer(KilnerWnd wnd, const unsigned char* bytes, int count, int verticalAlign,
+                                  int reserved) override;
+    int KilnerTiffAvailable(KilnerWnd wnd) override;
+    int KilnerReleasePicture(KilnerWnd wnd, int picture) override;
+    int KilnerSetPictureBkColor(KilnerWnd wnd, KilnerColor color) override;
+    int KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer) override;
+    int KilnerPictureAltText(KilnerWnd wnd, int picture, int get, char* text) override;
+    int KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int verticalAlign, int mapKind) override;
+    int KilnerGetFontStyle(KilnerWnd wnd, int picture, int* flags, int* rect, int* verticalAlign,
+                           int* mapKind) override;
+    int KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height) override;
+    int KilnerSetPictureRelSize(KilnerWnd wnd, int picture, int widthPercent, int heightPercent, int inTable,
+                                int reserved) override;
+    int KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved) override;
+    int KilnerGetPictureFloat(KilnerWnd wnd, int picture) override;
+    int KilnerGetFontOffset(KilnerWnd wnd, int picture) override;
+    int KilnerFontIdWithField(KilnerWnd wnd, int picture, int type, const std::uint16_t* data) override;
+    int KilnerGetZoom(KilnerWnd wnd, int which) override;
+    int KilnerCreateImageMap(KilnerWnd wnd, const char* name) override;
+    int KilnerFindImageMap(KilnerWnd wnd, const char* name) override;
+    int KilnerAddMapArea(KilnerWnd wnd, int map, const char* alt, const char* href, const char* target, int x1,
+                         int y1, int x2, int y2) override;
+    int KilnerSetPictureMap(KilnerWnd wnd, int picture, int map) override;
+    int KilnerGetPictureMap(KilnerWnd wnd, int picture) override;
+    int KilnerGetImageMapInfo(KilnerWnd wnd, int map, char* name, int* areaCount) override;
+    int KilnerGetMapArea(KilnerWnd wnd, int map, int index, char* alt, char* href, char* target, int* x1,
+                         int* y1, int* x2, int* y2) override;
+    int KilnerGetObjectClassId(KilnerWnd wnd, int picture, char* buffer) override;
+    int KilnerGetControlProperty(KilnerWnd wnd, int picture, int index, int* type, char* name, int* value,
+                                 char* text) override;
+    int KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder) override;
+    int KilnerRepaint(KilnerWnd wnd, int reserved) override;
+
+    // Frame windows (ZKilnerFrameTree); the text area of a window as the
+    // user resizes it (the callback hears notification 2734).
+    const ZKilnerFrameTree& FrameTree() const { return m_frameTree; }
+    void ResizeTextArea(KilnerWnd wnd, const QRect& textArea);
+    KilnerWnd KilnerCreateChildWindow(KilnerWnd parent, const char* className, const char* title, int style,
+                                      int x, int y, int width, int height) override;
+    int KilnerMoveWindow(KilnerWnd wnd, int x, int y, int width, int height, int repaint) override;
+    int KilnerDestroyWindow(KilnerWnd wnd) override;
+
 private:
     struct Window;
     struct Line;
@@ -232,11 +288,14 @@ private:
     int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
     int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
     void FillLine(const Window& w, int line, char* record) const;
+    // A picture made from an image (a null image makes none): its id.
+    int InsertPicture(KilnerWnd wnd, const QImage& image, int verticalAlign);
 
     std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
     KilnerWnd m_nextHandle = 0x1000;
     KilnerWnd m_focus = 0;
     ZKilnerDownloader m_downloader;
+    ZKilnerFrameTree m_frameTree;
     QByteArray m_tempFolder;
     QList<Call> m_calls;
     bool m_recording = true;

@@ -3,6 +3,7 @@
 #include "IKilnerEditor.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QHash>
 #include <QVector>
 
@@ -26,6 +27,10 @@ public:
         // The writing direction a run gives its font: 0 none, 1 left to
         // right, 2 right to left.
         int direction = 0;
+        // The field a run of the font is (14 a hyperlink, 20 a picture's
+        // source shown as its alternative text; 0 none) and its UTF-16 data.
+        int fieldType = 0;
+        QString fieldData;
 
         bool operator==(const Font& other) const;
     };

@@ -2,9 +2,11 @@
 
 #include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
+#include "TeskFrameElements.h"
 #include "TeskHtmlReader.h"
 #include "TeskLibrary.h"
 #include "TeskPaths.h"
+#include "TeskPictureElements.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
 
@@ -36,6 +38,10 @@ std::intptr_t KilnerCallback(KilnerWnd wnd, unsigned message, std::uintptr_t wpa
 {
     if (message == TeskLibrary::NotifyClosing)
         return TeskLibrary::Instance().WindowClosing(wnd, wparam, lparam);
+    if (message == TeskFrameElements::NotifySize) {
+        TeskFrameElements::WindowResized(TeskLibrary::Instance().GetContext(wnd));
+        return 0;
+    }
     return 0;
 }
 
@@ -359,4 +365,9 @@ int TeskClearWindow(KilnerWnd wnd)
     TeskContext* context =
         TeskLibrary::Instance().ContextOrReport(wnd, true, "Html Not initialized(TeskClearWindow)!");
     return context ? TeskWindowState::ClearWindow(context) : 0;
+}
+
+int TeskSetPicture(KilnerWnd wnd, int picture, int type, const char* fileName)
+{
+    return TeskPictureElements::SetPicture(wnd, picture, type, fileName);
 }

@@ -20,7 +20,7 @@
 // TeskSetTarget, TeskGetTarget, TeskSetFrameName, TeskGetFrameName,
 // TeskSetDefaultTarget, TeskSetActiveWnd, TeskGetActiveWnd, TeskSetDocTitle,
 // TeskGetUsfList, TeskSetUserTag, TeskGetUserTag, TeskGetTagData,
-// TeskPositionName, TeskClearWindow) are bound by name.
+// TeskPositionName, TeskClearWindow, TeskSetPicture) are bound by name.
 // TeskGetLastMessageSized has no ordinal: it is the form of
 // TeskGetLastMessage that knows its buffer's size.
 
@@ -104,3 +104,6 @@ TESK_EXPORT int TeskGetTagData(KilnerWnd wnd, int type, int id, int start, int* 
 // Moves the caret to a named anchor: 1 when found.
 TESK_EXPORT int TeskPositionName(KilnerWnd wnd, const char* name);
 TESK_EXPORT int TeskClearWindow(KilnerWnd wnd);
+// Replaces the file of a picture (type 1 BMP, 2 GIF, 3 WMF, 4 TIFF, 5 JPEG,
+// 6 PNG), keeping its size, flags, alignment and map kind.
+TESK_EXPORT int TeskSetPicture(KilnerWnd wnd, int picture, int type, const char* fileName);

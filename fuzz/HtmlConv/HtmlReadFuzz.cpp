@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     library.Attach(&model, nullptr);
     (void)prompt;
 
+    // Frame windows made by the read take the default option bits.
+    TeskSetFlags(0, 1, 0x4000);
     const KilnerWnd wnd = model.CreateEditorWindow();
     if (TeskInitialize(wnd, 0) != 1)
         std::abort();

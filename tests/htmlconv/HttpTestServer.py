@@ -2,11 +2,23 @@
 #   /stats         the number of requests for each other path, "path count" lines
 #   /slow          answers after 30 seconds
 #   /huge          an endless body
+#   .../red.png    a PNG picture of 4 x 3 red pixels, made here
 #   anything else  "content of <path>"
 import http.server
+import struct
 import sys
 import threading
 import time
+import zlib
+
+def red_png(width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + b"\xff\x00\x00" * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
 
 counts = {}
 lock = threading.Lock()
@@ -37,6 +49,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(chunk)
             except (BrokenPipeError, ConnectionResetError):
                 pass
+        elif self.path.endswith("/red.png"):
+            self.reply(red_png(4, 3))
         elif self.path == "/missing":
             self.send_response(404)
             self.send_header("Content-Length", "0")

@@ -67,7 +67,8 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskGetUserTag",
                              "TeskGetTagData",
                              "TeskPositionName",
-                             "TeskClearWindow"};
+                             "TeskClearWindow",
+                             "TeskSetPicture"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;

@@ -327,8 +327,8 @@ TEST_F(TeskFrames, ANamedTargetIsFoundAmongTheFramesetsWindows)
     nested.kind = TeskFrameSet;
     nested.children = static_cast<TeskFrameNode*>(TeskMemory::MemAllocZero(2 * sizeof(TeskFrameNode)));
     nested.childCount = 2;
-    nested.children[0] = TeskFrameNode{TeskFrameWindow, 0, 0, 0, 0, left, nullptr, 0, {}};
-    nested.children[1] = TeskFrameNode{TeskFrameWindow, 0, 0, 0, 0, right, nullptr, 0, {}};
+    nested.children[0] = TeskFrameNode{TeskFrameWindow, 0, 0, 0, 0, left, nullptr, 0, {}, 0, nullptr, 0, 0};
+    nested.children[1] = TeskFrameNode{TeskFrameWindow, 0, 0, 0, 0, right, nullptr, 0, {}, 0, nullptr, 0, 0};
 
     std::strcpy(Context(top)->target, "main");
     KilnerWnd wnd = top;

@@ -119,7 +119,7 @@ TEST_F(TeskReaderTest, AFramesetTopIsModifiedWhenAnyFrameIsAndSetsAllFramesReadO
         node.childCount = int(windows.size());
         int i = 0;
         for (KilnerWnd w : windows)
-            node.children[i++] = TeskFrameNode{TeskFrameWindow, 0, 0, 0, 0, w, nullptr, 0, {}};
+            node.children[i++] = TeskFrameNode{TeskFrameWindow, 0, 0, 0, 0, w, nullptr, 0, {}, 0, nullptr, 0, 0};
     };
     frames(Context(top)->frameSet, {left, innerTop});
     frames(Context(innerTop)->frameSet, {inner});

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <vector>
 
 namespace {
@@ -305,6 +308,70 @@ TEST_F(DocumentModel, ClosingAWindowNotifiesItsCallbackFirst)
     model.DestroyWindow(wnd);
     EXPECT_EQ(CountClosings(0, 0, 0, 0), before + 1);
     EXPECT_FALSE(model.IsWindow(wnd));
+}
+
+TEST_F(DocumentModel, AnImportAfterAReleaseFillsTheReleasedPicture)
+{
+    QImage image(QSize(6, 4), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(png.constData());
+
+    const int first = model.KilnerInsertPictureBuffer(wnd, bytes, png.size(), 0, 0);
+    ASSERT_GT(first, 0);
+    char name[] = "a.png";
+    model.KilnerPictureName(wnd, first, 0, name);
+    model.KilnerSetObjectSize(wnd, first, 30, -1);
+    EXPECT_EQ(model.Pictures(wnd)->ShownSize(first), QSize(30, 4));
+
+    EXPECT_EQ(model.KilnerReleasePicture(wnd, first), 1);
+    const int again = model.KilnerInsertPictureBuffer(wnd, bytes, png.size(), 2, 0);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(model.Pictures(wnd)->ShownSize(first), QSize(6, 4));
+    EXPECT_EQ(model.Pictures(wnd)->PictureById(first)->name, QByteArray("a.png"));
+    // The next import is a picture of its own; bytes that are no picture make none.
+    EXPECT_NE(model.KilnerInsertPictureBuffer(wnd, bytes, png.size(), 0, 0), first);
+    EXPECT_EQ(model.KilnerInsertPictureBuffer(wnd, bytes, 10, 0, 0), 0);
+    EXPECT_EQ(model.KilnerInsertMetafile(wnd, "any.wmf", 0, 0), 0);
+}
+
+TEST_F(DocumentModel, AFontWithAFieldIsFoundByValue)
+{
+    const int plain = Font("Arial", 10);
+    const std::uint16_t source[] = {'a', '.', 'g', 'i', 'f', 0};
+    const std::uint16_t other[] = {'b', 0};
+    const int field = model.KilnerFontIdWithField(wnd, plain, 20, source);
+    EXPECT_NE(field, plain);
+    EXPECT_EQ(model.KilnerFontIdWithField(wnd, plain, 20, source), field);
+    EXPECT_NE(model.KilnerFontIdWithField(wnd, plain, 20, other), field);
+    EXPECT_EQ(model.Fonts(wnd)->At(field)->fieldData, QStringLiteral("a.gif"));
+    EXPECT_EQ(model.KilnerFontIdWithField(wnd, 999, 20, source), -1);
+}
+
+TEST_F(DocumentModel, FrameWindowsAreChildEditorsThatCloseWithTheirParent)
+{
+    EXPECT_EQ(model.KilnerCreateChildWindow(wnd, "Edit", "x", 0, 0, 0, 10, 10), 0u);
+    EXPECT_EQ(model.KilnerCreateChildWindow(wnd, "Kilner19Class", "x", 0, 0, 0, -1, 10), 0u);
+    const KilnerWnd frame = model.KilnerCreateChildWindow(wnd, "Kilner19Class", "left", 0x00200000, 5, 6, 70, 80);
+    ASSERT_NE(frame, 0u);
+    const KilnerWnd inner = model.KilnerCreateChildWindow(frame, "Kilner19Class", "inner", 0, 0, 0, 7, 8);
+    ASSERT_NE(inner, 0u);
+    EXPECT_EQ(model.FrameTree().Children(wnd), QVector<KilnerWnd>({frame}));
+    EXPECT_EQ(model.FrameTree().FrameOf(frame)->rect, QRect(5, 6, 70, 80));
+    EXPECT_EQ(model.HasScrollBar(frame, true), 1);
+    // A frame window is an editor of its own: its text area is its size.
+    EXPECT_EQ(model.KilnerAppendText(frame, "text", 0, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(model.KilnerMoveWindow(frame, 1, 2, 30, 40, 1), 1);
+    EXPECT_EQ(model.FrameTree().FrameOf(frame)->rect, QRect(1, 2, 30, 40));
+    EXPECT_EQ(model.KilnerMoveWindow(wnd, 1, 2, 30, 40, 1), 0);
+
+    EXPECT_EQ(model.KilnerDestroyWindow(wnd), 1);
+    EXPECT_FALSE(model.IsWindow(frame));
+    EXPECT_FALSE(model.IsWindow(inner));
+    EXPECT_EQ(model.FrameTree().Count(), 0);
 }
 
 } // namespace
