@@ -6,6 +6,7 @@
 #include "TeskLibrary.h"
 #include "TeskReaderOutput.h"
 #include "TeskStyleFonts.h"
+#include "TeskTableReader.h"
 #include "TeskTagParser.h"
 #include "TeskText.h"
 #include "TeskValues.h"
@@ -331,6 +332,8 @@ int TeskBlockElements::ParagraphStyle(TeskContext* context, HtmlData& data, bool
             editor->KilnerSetFrameParam(context->editorWnd, object, 4, background ? 1 : 0);
             g.parentFrame = g.textFrame;
             g.textFrame = frameId;
+            // Tables inside the frame start afresh; the open ones wait for its end.
+            TeskTableReader::SaveTableStack(data);
         }
         g.paraFlags &= ~0x100F0;
     }
@@ -401,6 +404,7 @@ int TeskBlockElements::CloseParagraph(TeskContext* context, HtmlData& data, bool
     if (div)
         Parser::PopGroup(data);
     if (div && frameObject) {
+        TeskTableReader::RestoreTableStack(data);
         HtmlGroup& g = data.Group();
         const int cell =
             data.inTable ? data.tables[std::min(data.tableDepth, HtmlData::TableLevels - 1)].cellId : 0;

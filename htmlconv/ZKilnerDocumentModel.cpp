@@ -63,6 +63,7 @@ struct ZKilnerDocumentModel::Window
     int docCharset = 0;
     QList<unsigned> commands;
     ZKilnerDocumentStructure structure;
+    ZKilnerTableStore tables;
     ZKilnerListTable lists;
     QMap<int, QByteArray> documentStrings;
     QByteArray docName;
@@ -992,6 +993,7 @@ int ZKilnerDocumentModel::KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t blo
     TeskGlobalMemory::Unlock(block);
     w->lines = QVector<Line>(1);
     w->structure = ZKilnerDocumentStructure();
+    w->tables.Clear();
     w->lists = ZKilnerListTable();
     w->caretLine = w->caretColumn = 0;
     QVector<quint16> unicode;
@@ -1152,6 +1154,255 @@ int ZKilnerDocumentModel::KilnerCreateTableCell(KilnerWnd wnd, int tableId, int 
     Record("KilnerCreateTableCell", wnd, {tableId, row, column});
     Window* w = FindEditor(wnd);
     return w ? w->structure.AddCell(tableId, row, column) : 0;
+}
+
+// Tables: forwarded to the window's table store --------------------------------
+
+ZKilnerTableStore* ZKilnerDocumentModel::Tables(KilnerWnd wnd)
+{
+    Window* w = FindEditor(wnd);
+    return w ? &w->tables : nullptr;
+}
+
+ZKilnerTableStore::CellFacts* ZKilnerDocumentModel::CellFacts(KilnerWnd wnd, int cell)
+{
+    Window* w = FindEditor(wnd);
+    return w ? w->tables.Cell(cell) : nullptr;
+}
+
+int ZKilnerDocumentModel::KilnerInsertTableCell(KilnerWnd wnd, int newRow, int prevCell, int rowAlign, int indent,
+                                                int rowHeight, int width, int parentCell, int borderLeft,
+                                                int borderRight, int borderTop, int borderBottom, int rowSpan,
+                                                int columnSpan, int flags)
+{
+    Record("KilnerInsertTableCell", wnd,
+           {newRow, prevCell, rowAlign, indent, rowHeight, width, parentCell, borderLeft, borderRight, borderTop,
+            borderBottom, rowSpan, columnSpan, flags});
+    Window* w = FindEditor(wnd);
+    const int borders[4] = {borderLeft, borderRight, borderTop, borderBottom};
+    return w ? w->tables.InsertCell(w->structure, newRow, prevCell, rowAlign, indent, rowHeight, width,
+                                    parentCell, borders, rowSpan, columnSpan, flags)
+             : 0;
+}
+
+int ZKilnerDocumentModel::KilnerEndTable(KilnerWnd wnd, int cell, int columns)
+{
+    Record("KilnerEndTable", wnd, {cell, columns});
+    Window* w = FindEditor(wnd);
+    return w ? w->tables.EndTable(w->structure, cell, columns) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetTableWidth(KilnerWnd wnd, int cell, int width)
+{
+    Record("KilnerSetTableWidth", wnd, {cell, width});
+    Window* w = FindEditor(wnd);
+    return w ? w->tables.SetTableWidth(w->structure, cell, width) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCellOption(KilnerWnd wnd, int cell, int option, int value)
+{
+    Record("KilnerSetCellOption", wnd, {cell, option, value});
+    auto* c = CellFacts(wnd, cell);
+    return c ? (c->options[option] = value, 1) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCellBackground(KilnerWnd wnd, int cell, KilnerColor background, int margin,
+                                                  int parentCell)
+{
+    Record("KilnerSetCellBackground", wnd, {cell, background, margin, parentCell});
+    auto* c = CellFacts(wnd, cell);
+    if (!c)
+        return 0;
+    c->background = background;
+    if (margin >= 0)
+        c->margin = margin;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetCellColor(KilnerWnd wnd, int cell, KilnerColor background, int reserved)
+{
+    Record("KilnerSetCellColor", wnd, {cell, background, reserved});
+    auto* c = CellFacts(wnd, cell);
+    return c ? (c->background = background, 1) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor top, KilnerColor bottom,
+                                                    KilnerColor left, KilnerColor right)
+{
+    Record("KilnerSetCellBorderColors", wnd, {cell, top, bottom, left, right});
+    auto* c = CellFacts(wnd, cell);
+    if (!c)
+        return 0;
+    const KilnerColor colors[4] = {left, right, top, bottom};
+    std::copy(colors, colors + 4, c->borderColor);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetTableBorder(KilnerWnd wnd, int cell, int width, KilnerColor color, int reserved)
+{
+    Record("KilnerSetTableBorder", wnd, {cell, width, color, reserved});
+    Window* w = FindEditor(wnd);
+    return w ? w->tables.SetTableBorder(w->structure, cell, width, color) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetTableBorderSides(KilnerWnd wnd, int cell, int top, KilnerColor topColor,
+                                                    int bottom, KilnerColor bottomColor, int left,
+                                                    KilnerColor leftColor, int right, KilnerColor rightColor,
+                                                    int reserved)
+{
+    Record("KilnerSetTableBorderSides", wnd,
+           {cell, top, topColor, bottom, bottomColor, left, leftColor, right, rightColor, reserved});
+    Window* w = FindEditor(wnd);
+    const int sides[4] = {top, bottom, left, right};
+    const KilnerColor colors[4] = {topColor, bottomColor, leftColor, rightColor};
+    return w ? w->tables.SetTableBorderSides(w->structure, cell, sides, colors) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCellSpacing(KilnerWnd wnd, int cell, int spacing)
+{
+    Record("KilnerSetCellSpacing", wnd, {cell, spacing});
+    auto* c = CellFacts(wnd, cell);
+    return c ? (c->spacing = spacing, 1) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCellTopBottomMargins(KilnerWnd wnd, int cell, int top, int bottom)
+{
+    Record("KilnerSetCellTopBottomMargins", wnd, {cell, top, bottom});
+    auto* c = CellFacts(wnd, cell);
+    return c ? (c->topMargin = top, c->bottomMargin = bottom, 1) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCellLeftRightMargins(KilnerWnd wnd, int cell, int left, int right)
+{
+    Record("KilnerSetCellLeftRightMargins", wnd, {cell, left, right});
+    auto* c = CellFacts(wnd, cell);
+    return c ? (c->leftMargin = left, c->rightMargin = right, 1) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCellProperty(KilnerWnd wnd, int cell, int code, int value, int reserved)
+{
+    Record("KilnerSetCellProperty", wnd, {cell, code, value, reserved});
+    auto* c = CellFacts(wnd, cell);
+    return c ? (c->properties[code] = value, 1) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetRowFlags(KilnerWnd wnd, int cell, int set, int clear, int reserved)
+{
+    Record("KilnerSetRowFlags", wnd, {cell, set, clear, reserved});
+    Window* w = FindEditor(wnd);
+    return w ? w->tables.SetRowFlags(cell, set, clear) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetSpannedCellHeight(KilnerWnd wnd, int cell, int height)
+{
+    Record("KilnerSetSpannedCellHeight", wnd, {cell, height});
+    auto* c = CellFacts(wnd, cell);
+    return c ? (c->spannedHeight = height, 1) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetRowSpanPart(KilnerWnd wnd, int cell, int last)
+{
+    Record("KilnerSetRowSpanPart", wnd, {cell, last});
+    auto* c = CellFacts(wnd, cell);
+    return c ? (c->spanPart = last ? 2 : 1, 1) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetCellAtLevel(KilnerWnd wnd, int level, int cell)
+{
+    Record("KilnerGetCellAtLevel", wnd, {level, cell});
+    Window* w = FindEditor(wnd);
+    return w ? w->tables.CellAtLevel(w->structure, level, cell) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info)
+{
+    Record("KilnerGetCellInfo", wnd, {cell});
+    Window* w = FindEditor(wnd);
+    return w ? w->tables.CellInfo(w->structure, cell, info) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info)
+{
+    Record("KilnerGetRowInfo", wnd, {cell});
+    Window* w = FindEditor(wnd);
+    return w ? w->tables.RowInfo(w->structure, cell, info) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerRowsDiffer(KilnerWnd wnd, int row, int previousRow)
+{
+    Record("KilnerRowsDiffer", wnd, {row, previousRow});
+    Window* w = FindEditor(wnd);
+    return w ? w->tables.RowsDiffer(row, previousRow) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetCellColor(KilnerWnd wnd, int cell, KilnerColor* background, int* margin)
+{
+    Record("KilnerGetCellColor", wnd, {cell});
+    const auto* c = CellFacts(wnd, cell);
+    if (!c)
+        return 0;
+    if (background)
+        *background = c->background;
+    if (margin)
+        *margin = c->margin;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetCellBorderWidths(KilnerWnd wnd, int cell, int* left, int* right, int* top,
+                                                    int* bottom)
+{
+    Record("KilnerGetCellBorderWidths", wnd, {cell});
+    const auto* c = CellFacts(wnd, cell);
+    if (!c)
+        return 0;
+    int* outs[4] = {left, right, top, bottom};
+    for (int i = 0; i < 4; ++i)
+        if (outs[i])
+            *outs[i] = c->border[i];
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor* left,
+                                                    KilnerColor* right, KilnerColor* top, KilnerColor* bottom)
+{
+    Record("KilnerGetCellBorderColors", wnd, {cell});
+    const auto* c = CellFacts(wnd, cell);
+    if (!c)
+        return 0;
+    KilnerColor* outs[4] = {left, right, top, bottom};
+    for (int i = 0; i < 4; ++i)
+        if (outs[i])
+            *outs[i] = c->borderColor[i];
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetCellWidthSpec(KilnerWnd wnd, int reserved, int cell, int* width)
+{
+    Record("KilnerGetCellWidthSpec", wnd, {reserved, cell});
+    const auto* c = CellFacts(wnd, cell);
+    if (!c || !width)
+        return 0;
+    *width = c->widthSpec;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetCellProperty(KilnerWnd wnd, int code, int cell)
+{
+    Record("KilnerGetCellProperty", wnd, {code, cell});
+    const auto* c = CellFacts(wnd, cell);
+    return c ? c->properties.value(code, 0) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved)
+{
+    Record("KilnerGetResolution", wnd, {reserved});
+    if (!FindEditor(wnd))
+        return 0;
+    if (x)
+        *x = ZKilnerTableStore::ScreenDpi;
+    if (y)
+        *y = ZKilnerTableStore::ScreenDpi;
+    return 1;
 }
 
 // Paragraph formats with a property more -------------------------------------
