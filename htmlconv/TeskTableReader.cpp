@@ -578,6 +578,11 @@ int TeskTableReader::CloseTable(TeskContext* context, HtmlData& data)
         data.tableDepth = -1;
         data.inTable = 0;
     }
+    // Text after the table is kept: outside tables, in a cell still open,
+    // and in the innermost cell of tables too deep.
+    data.skipText = (data.inTable && data.tableDepth < HtmlData::TableLevels && !CurrentTableLevel(data).cellOpen)
+                        ? 1
+                        : 0;
     TeskTagParser::PopGroup(data);
     return 1;
 }
