@@ -2,6 +2,7 @@
 
 #include "IKilnerEditor.h"
 #include "TeskGlobalMemory.h"
+#include "TeskTableWriteState.h"
 
 class QIODevice;
 
@@ -77,4 +78,6 @@ struct HtmlWriteState
     int curChar;
     // The character type whose element (code, var, ...) is open, 0 for none.
     int openType;
+    // Tables written (TeskTableWriter).
+    TeskTableWriteState tables;
 };

@@ -310,9 +310,13 @@ int TeskTableReader::ReadCellAttributes(TeskContext* context, HtmlData& data, Ht
     format.width = 0;
     if (TeskTagParser::Attribute(context, data, "width", value) && value[0])
         format.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
-    if (format.width > 0)
+    if (format.width > 0) {
         format.width += 2 * TrPixelsToTwips(format.cellSpacing + format.paddingPixels, context->dpiX) *
                         level.columnSpan;
+        // The written width leaves out half the side borders: they are given back.
+        const auto sidePixels = [&](int twips) { return twips > 0 ? std::max(1, TrTwipsToPixels(twips, context->dpiX)) : 0; };
+        format.width += TrPixelsToTwips((sidePixels(format.border[0]) + sidePixels(format.border[1])) / 2, context->dpiX);
+    }
 
     const auto useHeight = [&](int height) {
         if (level.rowSpan == 1 && height > level.rowHeight)
