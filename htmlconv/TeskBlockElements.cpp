@@ -337,6 +337,11 @@ int TeskBlockElements::ParagraphStyle(TeskContext* context, HtmlData& data, bool
         }
         g.paraFlags &= ~0x100F0;
     }
+    // A positioned div inside a text frame is read as a table of one cell.
+    if (div && g.frameObject == 0 && (floating || absolute || relative) && g.textFrame != 0 &&
+        (!data.inTable || data.tableDepth + 1 < HtmlData::TableLevels) &&
+        !TeskTableReader::OpenDivisionTable(context, data))
+        return Parser::Abort;
     if (div && g.frameObject == 0 && g.divTable == 0) {
         const int parentBox =
             data.currentGroup > 0 ? data.groups[std::size_t(data.currentGroup - 1)].blockBox : 0;
@@ -373,6 +378,11 @@ int TeskBlockElements::CloseParagraph(TeskContext* context, HtmlData& data, bool
             data.Group().forceParagraphEnd = 0;
             data.atParagraphStart = 0;
         }
+    }
+    if (div && frameObject == 0 && data.Group().divTable) {
+        data.Group().divTable = 0;
+        if (!TeskTableReader::CloseDivisionTable(context, data))
+            return Parser::Stop;
     }
     if (!data.atParagraphStart || data.textRunLength > 0) {
         if (div)

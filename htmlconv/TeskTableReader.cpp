@@ -652,3 +652,125 @@ int TeskTableReader::RestoreTableStack(HtmlData& data)
     --data.tableSaveDepth;
     return 1;
 }
+
+int TeskTableReader::OpenDivisionTable(TeskContext* context, HtmlData& data)
+{
+    const int enclosing = data.inTable ? std::min(data.tableDepth, HtmlData::TableLevels - 1) : -1;
+    const int depth = data.inTable ? data.tableDepth + 1 : 0;
+    if (depth >= HtmlData::TableLevels)
+        return 1;
+    data.tableDepth = depth;
+    data.inTable = 1;
+    data.tablesUsed = 1;
+    HtmlTableLevel& level = data.tables[depth];
+    level = HtmlTableLevel();
+    HtmlCellFormat& f = level.tableFormat;
+    f.verticalAlign = 0;
+    HtmlGroup& g = data.Group();
+    const bool inBlockQuote = g.styleNumber == 9;
+    level.indent = inBlockQuote ? 520 : g.leftIndent;
+    g.styleNumber = 0;
+    g.charFlags = 0;
+    g.fontName[0] = 0;
+    g.htmlFontSize = g.pointSize = 0;
+    g.textColor = 0;
+    g.leftIndent = g.firstIndent = 0;
+    if (inBlockQuote)
+        g.paraKind &= ~(7 << 9);
+
+    char value[TeskTagParser::ValueSize];
+    if (TeskTagParser::Attribute(context, data, "width", value) && value[0])
+        level.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
+    if (TeskTagParser::Attribute(context, data, "height", value) && value[0])
+        level.rowHeight = std::max(0, TeskValues::ParseLength(context, &data, value, false, false, nullptr));
+    if (TeskTagParser::Attribute(context, data, "dir", value) && TrIs(value, "rtl"))
+        g.direction = 2;
+    if (TeskTagParser::Attribute(context, data, "bgcolor", value) && value[0])
+        f.background = TrKeepWhite(TeskColors::ParseColor(value));
+    else if (enclosing >= 0)
+        f.background = data.tables[enclosing].cellFormat.background;
+    else if (context->bkColorSet)
+        f.background = context->pendingBkColor;
+    if (TeskTagParser::Attribute(context, data, "bordercolor", value) && value[0]) {
+        level.borderColor = TeskColors::ParseColor(value);
+        std::fill(f.borderColor, f.borderColor + 4, level.borderColor);
+    }
+    char style[TeskTagParser::ValueSize];
+    if (TeskTagParser::StyleAttribute(context, data, style)) {
+        if (TrCss(context, style, "background-color", value) && std::strcmp(value, "transparent") != 0)
+            f.background = TrKeepWhite(TeskColors::ParseColor(value));
+        if (TrCss(context, style, "background", value) && !std::strstr(value, "transparent") &&
+            !std::strstr(value, "url")) {
+            if (char* blank = std::strchr(value, ' '))
+                *blank = 0;
+            f.background = TrKeepWhite(TeskColors::ParseColor(value));
+        }
+        if (TrCss(context, style, "float", value) && std::strcmp(value, "right") == 0)
+            level.tableAlign = 2;
+        if (TrCss(context, style, "width", value))
+            level.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
+        if (TrCss(context, style, "height", value))
+            level.rowHeight = std::max(0, TeskValues::ParseLength(context, &data, value, false, false, nullptr));
+        if (TrCss(context, style, "border-width", value))
+            level.borderWidth = std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
+        for (const char* name :
+             {"border-top-color", "border-bottom-color", "border-left-color", "border-right-color", "border-color"}) {
+            if (TrCss(context, style, name, value))
+                level.borderColor = TeskColors::ParseColor(value);
+        }
+        if (TrCss(context, style, "border", value)) {
+            int width = 0;
+            std::uint32_t color = 0;
+            bool hasWidth = false, hasColor = false;
+            TrReadBorder(context, data, value, &width, &color, &hasWidth, &hasColor);
+            if (hasWidth)
+                level.borderWidth = width;
+            if (hasColor)
+                level.borderColor = color;
+        }
+        if (TrCss(context, style, "text-align", value))
+            f.horizontalAlign = TrIs(value, "right") ? 2 : TrIs(value, "center") ? 1 : TrIs(value, "justify") ? 0x800 : 0x400;
+        if (TrCss(context, style, "padding-top", value))
+            f.paddingTop = TrTwipsToPixels(TeskValues::ParseLength(context, &data, value, false, false, nullptr),
+                                           context->dpiY);
+        if (TrCss(context, style, "padding-bottom", value))
+            f.paddingBottom = TrTwipsToPixels(TeskValues::ParseLength(context, &data, value, false, false, nullptr),
+                                              context->dpiY);
+        if (TrCss(context, style, "padding-left", value))
+            f.paddingLeft = std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
+        if (TrCss(context, style, "padding-right", value))
+            f.paddingRight = std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
+    }
+    TeskTagParser::ApplyTagStyle(context, data);
+    level.headerFormat = level.rowFormat = level.cellFormat = f;
+    level.cellFormat.width = level.width;
+    if (CreateTableCell(context, data) == 0)
+        return 0;
+    level.cellOpen = 1;
+    level.currentColumn = level.widestRow = 1;
+    data.Group().divTable = 1;
+    return 1;
+}
+
+int TeskTableReader::CloseDivisionTable(TeskContext* context, HtmlData& data)
+{
+    if (!data.inTable)
+        return 1;
+    if (data.tableDepth < HtmlData::TableLevels) {
+        HtmlTableLevel& level = CurrentTableLevel(data);
+        TeskReaderOutput::StripTrailingMark(context, data, context->paraChar);
+        if (!TeskReaderOutput::EmitControlChar(context, data, KilnerCellEnd, false) ||
+            !TeskReaderOutput::EmitControlChar(context, data, KilnerRowEnd, false))
+            return 0;
+        FreeDeferredRuns(data);
+        level.cellId = 0;
+        level.captionAtBottom = 0;
+        level.cellOpen = level.rowOpen = 0;
+    }
+    --data.tableDepth;
+    if (data.tableDepth < 0) {
+        data.tableDepth = -1;
+        data.inTable = 0;
+    }
+    return 1;
+}

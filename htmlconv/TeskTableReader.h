@@ -35,6 +35,10 @@ public:
     static int CloseTable(TeskContext* context, HtmlData& data);
     // Releases the caption runs and the column table of the current level.
     static int FreeDeferredRuns(HtmlData& data);
+    // A division read as a table of one cell: the table and its cell open
+    // (0 when the editor refused the cell), and closed with their marks.
+    static int OpenDivisionTable(TeskContext* context, HtmlData& data);
+    static int CloseDivisionTable(TeskContext* context, HtmlData& data);
     // Puts the open tables aside while a positioned text frame is read, and
     // takes them back when it closes.
     static int SaveTableStack(HtmlData& data);

@@ -266,6 +266,20 @@ TEST_F(TeskTableReadTest, APositionedDivputsOpenTablesAsideUntilItEnds)
     EXPECT_EQ(CallsOf("KilnerEndTable").size(), 2);
 }
 
+TEST_F(TeskTableReadTest, APositionedDivInsideATextFrameIsATableOfOneCell)
+{
+    const KilnerWnd wnd = Read("<div style='position:absolute; left:0px; top:0px'>outer<div bgcolor=blue "
+                               "style='position:relative; width: 50px'>inner</div>after</div>");
+    ASSERT_EQ(inserts.size(), 1);
+    EXPECT_EQ(inserts[0].args[ArgNewRow], 1);
+    EXPECT_EQ(inserts[0].args[ArgWidth], 750);
+    const int cell = model.Structure(wnd)->CellId(1, 0, 0);
+    EXPECT_EQ(CellText(wnd, cell), QStringLiteral("inner||"));
+    EXPECT_EQ(model.Tables(wnd)->Cell(cell)->background, 0xFF0000u);
+    EXPECT_TRUE(CallsOf("KilnerEndTable").isEmpty());
+    EXPECT_TRUE(DocumentText(wnd).contains(QStringLiteral("after")));
+}
+
 TEST_F(TeskTableReadTest, TableStacksSavedPastTheSlotsComeBackInOrder)
 {
     HtmlData data;
