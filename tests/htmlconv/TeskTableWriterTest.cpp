@@ -2,7 +2,9 @@
 #include "TeskTableWriter.h"
 #include "TeskWriterFixture.h"
 
-#include <QRegularExpression>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
 
 class TeskTableWriterTest : public TeskWriterTest
 {
@@ -210,27 +212,18 @@ protected:
     }
 };
 
-TEST_F(TeskTableRoundTripTest, TablesReachAFixedPointAndStayWellFormed)
+// The corpus's table pages: spans, column groups, captions, tables 20 deep
+// and rows past 300 cells.
+TEST_F(TeskTableRoundTripTest, CorpusTablesReachAFixedPointAndStayWellFormed)
 {
-    QByteArray deep;
-    for (int i = 0; i < 20; ++i)
-        deep += "<table><tr><td>" + QByteArray::number(i) + " ";
-    for (int i = 0; i < 20; ++i)
-        deep += "</td></tr></table>";
-    QByteArray wide = "<table border=1><tr>";
-    for (int i = 0; i < 301; ++i)
-        wide += "<td>" + QByteArray::number(i) + "</td>";
-    wide += "</tr></table>";
-    const QByteArray pages[] = {
-        "<table border=1 cellpadding=4 width=50%><tr><td rowspan=2 bgcolor=white>a</td><td colspan=2>b</td></tr>"
-        "<tr><td>c</td><td width=100>d</td></tr></table>",
-        "<table><colgroup><col width=40><col width=80></colgroup><tr><td>x</td><td>y</td></tr></table>",
-        "<table align=right><caption align=bottom>under</caption><tr><th>h</th><td></td></tr></table>after",
-        deep,
-        wide,
-    };
-    for (const QByteArray& page : pages) {
-        SCOPED_TRACE(page.left(60).constData());
+    const QDir corpus(QStringLiteral(KINETRA_FIXTURES_DIR "/htmlconv"));
+    const QStringList pages = corpus.entryList({QStringLiteral("*table*")}, QDir::Files, QDir::Name);
+    ASSERT_GE(pages.size(), 5);
+    for (const QString& name : pages) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray page = file.readAll();
         // Each pass reads the last one's output; a few passes reach a fixed point.
         QByteArray previous = ReadThenWrite(page);
         QByteArray next;
