@@ -154,6 +154,20 @@ TEST_F(TeskTableWriterTest, ALineDeepInNestedTablesOpensItsEnclosingTablesFirst)
     ExpectWellFormedXhtml(out);
 }
 
+TEST_F(TeskTableWriterTest, TablesPastNineteenLevelsAreWrittenAsTheNineteenth)
+{
+    int parent = 0;
+    for (int i = 0; i < 22; ++i)
+        parent = Cell(1, 0, 0, 0, parent);
+    Text("deepest\x13", parent);
+    ASSERT_EQ(TeskTableWriter::EnterLine(context, *state, 0, parent), 1);
+    EXPECT_EQ(state->tables.openDepth, TeskTableWriteState::Levels);
+    ASSERT_EQ(TeskTableWriter::LeaveTables(context, *state), 1);
+    const QByteArray out = Written();
+    EXPECT_EQ(out.count("<table"), 19);
+    ExpectWellFormedXhtml(out);
+}
+
 TEST_F(TeskTableWriterTest, RowsOfATableCloseBeforeTheNextOpens)
 {
     const int a = Cell(1, 0);
