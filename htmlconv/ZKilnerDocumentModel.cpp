@@ -1158,16 +1158,19 @@ int ZKilnerDocumentModel::KilnerCreateTableCell(KilnerWnd wnd, int tableId, int 
 
 // Tables: forwarded to the window's table store --------------------------------
 
+template <typename Operation>
+int ZKilnerDocumentModel::TableCall(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
+                                    Operation operation)
+{
+    Record(name, wnd, args);
+    Window* w = FindEditor(wnd);
+    return w ? operation(w->tables, w->structure) : 0;
+}
+
 ZKilnerTableStore* ZKilnerDocumentModel::Tables(KilnerWnd wnd)
 {
     Window* w = FindEditor(wnd);
     return w ? &w->tables : nullptr;
-}
-
-ZKilnerTableStore::CellFacts* ZKilnerDocumentModel::CellFacts(KilnerWnd wnd, int cell)
-{
-    Window* w = FindEditor(wnd);
-    return w ? w->tables.Cell(cell) : nullptr;
 }
 
 int ZKilnerDocumentModel::KilnerInsertTableCell(KilnerWnd wnd, int newRow, int prevCell, int rowAlign, int indent,
@@ -1175,74 +1178,141 @@ int ZKilnerDocumentModel::KilnerInsertTableCell(KilnerWnd wnd, int newRow, int p
                                                 int borderRight, int borderTop, int borderBottom, int rowSpan,
                                                 int columnSpan, int flags)
 {
-    Record("KilnerInsertTableCell", wnd,
-           {newRow, prevCell, rowAlign, indent, rowHeight, width, parentCell, borderLeft, borderRight, borderTop,
-            borderBottom, rowSpan, columnSpan, flags});
-    Window* w = FindEditor(wnd);
     const int borders[4] = {borderLeft, borderRight, borderTop, borderBottom};
-    return w ? w->tables.InsertCell(w->structure, newRow, prevCell, rowAlign, indent, rowHeight, width,
-                                    parentCell, borders, rowSpan, columnSpan, flags)
-             : 0;
+    return TableCall("KilnerInsertTableCell", wnd,
+                     {newRow, prevCell, rowAlign, indent, rowHeight, width, parentCell, borderLeft, borderRight,
+                      borderTop, borderBottom, rowSpan, columnSpan, flags},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
+                         return t.InsertCell(s, newRow, prevCell, rowAlign, indent, rowHeight, width, parentCell,
+                                             borders, rowSpan, columnSpan, flags);
+                     });
 }
+
 
 int ZKilnerDocumentModel::KilnerEndTable(KilnerWnd wnd, int cell, int columns)
 {
-    Record("KilnerEndTable", wnd, {cell, columns});
-    Window* w = FindEditor(wnd);
-    return w ? w->tables.EndTable(w->structure, cell, columns) : 0;
+    return TableCall("KilnerEndTable", wnd, {cell, columns},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.EndTable(s, cell, columns); });
 }
 
 int ZKilnerDocumentModel::KilnerSetTableWidth(KilnerWnd wnd, int cell, int width)
 {
-    Record("KilnerSetTableWidth", wnd, {cell, width});
-    Window* w = FindEditor(wnd);
-    return w ? w->tables.SetTableWidth(w->structure, cell, width) : 0;
+    return TableCall("KilnerSetTableWidth", wnd, {cell, width},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.SetTableWidth(s, cell, width); });
 }
 
 int ZKilnerDocumentModel::KilnerSetCellOption(KilnerWnd wnd, int cell, int option, int value)
 {
-    Record("KilnerSetCellOption", wnd, {cell, option, value});
-    auto* c = CellFacts(wnd, cell);
-    return c ? (c->options[option] = value, 1) : 0;
+    return TableCall("KilnerSetCellOption", wnd, {cell, option, value},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellOption(cell, option, value); });
 }
 
-int ZKilnerDocumentModel::KilnerSetCellBackground(KilnerWnd wnd, int cell, KilnerColor background, int margin,
-                                                  int parentCell)
+int ZKilnerDocumentModel::KilnerSetCellBackground(KilnerWnd wnd, int cell, KilnerColor background, int margin, int parentCell)
 {
-    Record("KilnerSetCellBackground", wnd, {cell, background, margin, parentCell});
-    auto* c = CellFacts(wnd, cell);
-    if (!c)
-        return 0;
-    c->background = background;
-    if (margin >= 0)
-        c->margin = margin;
-    return 1;
+    return TableCall("KilnerSetCellBackground", wnd, {cell, background, margin, parentCell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellBackground(cell, background, margin); });
 }
 
 int ZKilnerDocumentModel::KilnerSetCellColor(KilnerWnd wnd, int cell, KilnerColor background, int reserved)
 {
-    Record("KilnerSetCellColor", wnd, {cell, background, reserved});
-    auto* c = CellFacts(wnd, cell);
-    return c ? (c->background = background, 1) : 0;
+    return TableCall("KilnerSetCellColor", wnd, {cell, background, reserved},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellBackground(cell, background, -1); });
 }
 
-int ZKilnerDocumentModel::KilnerSetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor top, KilnerColor bottom,
-                                                    KilnerColor left, KilnerColor right)
+int ZKilnerDocumentModel::KilnerSetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor top, KilnerColor bottom, KilnerColor left, KilnerColor right)
 {
-    Record("KilnerSetCellBorderColors", wnd, {cell, top, bottom, left, right});
-    auto* c = CellFacts(wnd, cell);
-    if (!c)
-        return 0;
-    const KilnerColor colors[4] = {left, right, top, bottom};
-    std::copy(colors, colors + 4, c->borderColor);
-    return 1;
+    return TableCall("KilnerSetCellBorderColors", wnd, {cell, top, bottom, left, right},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellBorderColors(cell, top, bottom, left, right); });
 }
 
 int ZKilnerDocumentModel::KilnerSetTableBorder(KilnerWnd wnd, int cell, int width, KilnerColor color, int reserved)
 {
-    Record("KilnerSetTableBorder", wnd, {cell, width, color, reserved});
-    Window* w = FindEditor(wnd);
-    return w ? w->tables.SetTableBorder(w->structure, cell, width, color) : 0;
+    return TableCall("KilnerSetTableBorder", wnd, {cell, width, color, reserved},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.SetTableBorder(s, cell, width, color); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellSpacing(KilnerWnd wnd, int cell, int spacing)
+{
+    return TableCall("KilnerSetCellSpacing", wnd, {cell, spacing},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellSpacing(cell, spacing); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellTopBottomMargins(KilnerWnd wnd, int cell, int top, int bottom)
+{
+    return TableCall("KilnerSetCellTopBottomMargins", wnd, {cell, top, bottom},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellMargins(cell, true, top, bottom); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellLeftRightMargins(KilnerWnd wnd, int cell, int left, int right)
+{
+    return TableCall("KilnerSetCellLeftRightMargins", wnd, {cell, left, right},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellMargins(cell, false, left, right); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellProperty(KilnerWnd wnd, int cell, int code, int value, int reserved)
+{
+    return TableCall("KilnerSetCellProperty", wnd, {cell, code, value, reserved},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellProperty(cell, code, value); });
+}
+
+int ZKilnerDocumentModel::KilnerSetRowFlags(KilnerWnd wnd, int cell, int set, int clear, int reserved)
+{
+    return TableCall("KilnerSetRowFlags", wnd, {cell, set, clear, reserved},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetRowFlags(cell, set, clear); });
+}
+
+int ZKilnerDocumentModel::KilnerSetSpannedCellHeight(KilnerWnd wnd, int cell, int height)
+{
+    return TableCall("KilnerSetSpannedCellHeight", wnd, {cell, height},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetSpannedCellHeight(cell, height); });
+}
+
+int ZKilnerDocumentModel::KilnerSetRowSpanPart(KilnerWnd wnd, int cell, int last)
+{
+    return TableCall("KilnerSetRowSpanPart", wnd, {cell, last},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetRowSpanPart(cell, last); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellAtLevel(KilnerWnd wnd, int level, int cell)
+{
+    return TableCall("KilnerGetCellAtLevel", wnd, {level, cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.CellAtLevel(s, level, cell); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info)
+{
+    return TableCall("KilnerGetCellInfo", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.CellInfo(s, cell, info); });
+}
+
+int ZKilnerDocumentModel::KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info)
+{
+    return TableCall("KilnerGetRowInfo", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.RowInfo(s, cell, info); });
+}
+
+int ZKilnerDocumentModel::KilnerRowsDiffer(KilnerWnd wnd, int row, int previousRow)
+{
+    return TableCall("KilnerRowsDiffer", wnd, {row, previousRow},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.RowsDiffer(row, previousRow); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellColor(KilnerWnd wnd, int cell, KilnerColor* background, int* margin)
+{
+    return TableCall("KilnerGetCellColor", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellColor(cell, background, margin); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellWidthSpec(KilnerWnd wnd, int reserved, int cell, int* width)
+{
+    return TableCall("KilnerGetCellWidthSpec", wnd, {reserved, cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellWidthSpec(cell, width); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellProperty(KilnerWnd wnd, int code, int cell)
+{
+    return TableCall("KilnerGetCellProperty", wnd, {code, cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellProperty(cell, code); });
 }
 
 int ZKilnerDocumentModel::KilnerSetTableBorderSides(KilnerWnd wnd, int cell, int top, KilnerColor topColor,
@@ -1250,159 +1320,40 @@ int ZKilnerDocumentModel::KilnerSetTableBorderSides(KilnerWnd wnd, int cell, int
                                                     KilnerColor leftColor, int right, KilnerColor rightColor,
                                                     int reserved)
 {
-    Record("KilnerSetTableBorderSides", wnd,
-           {cell, top, topColor, bottom, bottomColor, left, leftColor, right, rightColor, reserved});
-    Window* w = FindEditor(wnd);
     const int sides[4] = {top, bottom, left, right};
     const KilnerColor colors[4] = {topColor, bottomColor, leftColor, rightColor};
-    return w ? w->tables.SetTableBorderSides(w->structure, cell, sides, colors) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetCellSpacing(KilnerWnd wnd, int cell, int spacing)
-{
-    Record("KilnerSetCellSpacing", wnd, {cell, spacing});
-    auto* c = CellFacts(wnd, cell);
-    return c ? (c->spacing = spacing, 1) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetCellTopBottomMargins(KilnerWnd wnd, int cell, int top, int bottom)
-{
-    Record("KilnerSetCellTopBottomMargins", wnd, {cell, top, bottom});
-    auto* c = CellFacts(wnd, cell);
-    return c ? (c->topMargin = top, c->bottomMargin = bottom, 1) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetCellLeftRightMargins(KilnerWnd wnd, int cell, int left, int right)
-{
-    Record("KilnerSetCellLeftRightMargins", wnd, {cell, left, right});
-    auto* c = CellFacts(wnd, cell);
-    return c ? (c->leftMargin = left, c->rightMargin = right, 1) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetCellProperty(KilnerWnd wnd, int cell, int code, int value, int reserved)
-{
-    Record("KilnerSetCellProperty", wnd, {cell, code, value, reserved});
-    auto* c = CellFacts(wnd, cell);
-    return c ? (c->properties[code] = value, 1) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetRowFlags(KilnerWnd wnd, int cell, int set, int clear, int reserved)
-{
-    Record("KilnerSetRowFlags", wnd, {cell, set, clear, reserved});
-    Window* w = FindEditor(wnd);
-    return w ? w->tables.SetRowFlags(cell, set, clear) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetSpannedCellHeight(KilnerWnd wnd, int cell, int height)
-{
-    Record("KilnerSetSpannedCellHeight", wnd, {cell, height});
-    auto* c = CellFacts(wnd, cell);
-    return c ? (c->spannedHeight = height, 1) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetRowSpanPart(KilnerWnd wnd, int cell, int last)
-{
-    Record("KilnerSetRowSpanPart", wnd, {cell, last});
-    auto* c = CellFacts(wnd, cell);
-    return c ? (c->spanPart = last ? 2 : 1, 1) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetCellAtLevel(KilnerWnd wnd, int level, int cell)
-{
-    Record("KilnerGetCellAtLevel", wnd, {level, cell});
-    Window* w = FindEditor(wnd);
-    return w ? w->tables.CellAtLevel(w->structure, level, cell) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info)
-{
-    Record("KilnerGetCellInfo", wnd, {cell});
-    Window* w = FindEditor(wnd);
-    return w ? w->tables.CellInfo(w->structure, cell, info) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info)
-{
-    Record("KilnerGetRowInfo", wnd, {cell});
-    Window* w = FindEditor(wnd);
-    return w ? w->tables.RowInfo(w->structure, cell, info) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerRowsDiffer(KilnerWnd wnd, int row, int previousRow)
-{
-    Record("KilnerRowsDiffer", wnd, {row, previousRow});
-    Window* w = FindEditor(wnd);
-    return w ? w->tables.RowsDiffer(row, previousRow) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetCellColor(KilnerWnd wnd, int cell, KilnerColor* background, int* margin)
-{
-    Record("KilnerGetCellColor", wnd, {cell});
-    const auto* c = CellFacts(wnd, cell);
-    if (!c)
-        return 0;
-    if (background)
-        *background = c->background;
-    if (margin)
-        *margin = c->margin;
-    return 1;
+    return TableCall("KilnerSetTableBorderSides", wnd,
+                     {cell, top, topColor, bottom, bottomColor, left, leftColor, right, rightColor, reserved},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
+                         return t.SetTableBorderSides(s, cell, sides, colors);
+                     });
 }
 
 int ZKilnerDocumentModel::KilnerGetCellBorderWidths(KilnerWnd wnd, int cell, int* left, int* right, int* top,
                                                     int* bottom)
 {
-    Record("KilnerGetCellBorderWidths", wnd, {cell});
-    const auto* c = CellFacts(wnd, cell);
-    if (!c)
-        return 0;
-    int* outs[4] = {left, right, top, bottom};
-    for (int i = 0; i < 4; ++i)
-        if (outs[i])
-            *outs[i] = c->border[i];
-    return 1;
+    int* const sides[4] = {left, right, top, bottom};
+    return TableCall("KilnerGetCellBorderWidths", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellBorderWidths(cell, sides); });
 }
 
 int ZKilnerDocumentModel::KilnerGetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor* left,
                                                     KilnerColor* right, KilnerColor* top, KilnerColor* bottom)
 {
-    Record("KilnerGetCellBorderColors", wnd, {cell});
-    const auto* c = CellFacts(wnd, cell);
-    if (!c)
-        return 0;
-    KilnerColor* outs[4] = {left, right, top, bottom};
-    for (int i = 0; i < 4; ++i)
-        if (outs[i])
-            *outs[i] = c->borderColor[i];
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerGetCellWidthSpec(KilnerWnd wnd, int reserved, int cell, int* width)
-{
-    Record("KilnerGetCellWidthSpec", wnd, {reserved, cell});
-    const auto* c = CellFacts(wnd, cell);
-    if (!c || !width)
-        return 0;
-    *width = c->widthSpec;
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerGetCellProperty(KilnerWnd wnd, int code, int cell)
-{
-    Record("KilnerGetCellProperty", wnd, {code, cell});
-    const auto* c = CellFacts(wnd, cell);
-    return c ? c->properties.value(code, 0) : 0;
+    KilnerColor* const sides[4] = {left, right, top, bottom};
+    return TableCall("KilnerGetCellBorderColors", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellBorderColors(cell, sides); });
 }
 
 int ZKilnerDocumentModel::KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved)
 {
-    Record("KilnerGetResolution", wnd, {reserved});
-    if (!FindEditor(wnd))
-        return 0;
-    if (x)
-        *x = ZKilnerTableStore::ScreenDpi;
-    if (y)
-        *y = ZKilnerTableStore::ScreenDpi;
-    return 1;
+    return TableCall("KilnerGetResolution", wnd, {reserved}, [&](ZKilnerTableStore&, ZKilnerDocumentStructure&) {
+        if (x)
+            *x = ZKilnerTableStore::ScreenDpi;
+        if (y)
+            *y = ZKilnerTableStore::ScreenDpi;
+        return 1;
+    });
 }
 
 // Paragraph formats with a property more -------------------------------------

@@ -269,8 +269,10 @@ private:
     int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
     int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
     void FillLine(const Window& w, int line, char* record) const;
-    // The facts of a cell of an editor window, null for an unknown one.
-    ZKilnerTableStore::CellFacts* CellFacts(KilnerWnd wnd, int cell);
+    // Records a table operation and runs it on the window's table store and
+    // structure; 0 for a window that is not an editor.
+    template <typename Operation>
+    int TableCall(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args, Operation operation);
 
     std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
     KilnerWnd m_nextHandle = 0x1000;

@@ -136,6 +136,117 @@ int ZKilnerTableStore::SetRowFlags(int cell, int set, int clear)
     return 1;
 }
 
+int ZKilnerTableStore::SetCellOption(int cell, int option, int value)
+{
+    CellFacts* c = Cell(cell);
+    return c ? (c->options[option] = value, 1) : 0;
+}
+
+int ZKilnerTableStore::SetCellBackground(int cell, KilnerColor background, int margin)
+{
+    CellFacts* c = Cell(cell);
+    if (!c)
+        return 0;
+    c->background = background;
+    if (margin >= 0)
+        c->margin = margin;
+    return 1;
+}
+
+int ZKilnerTableStore::SetCellBorderColors(int cell, KilnerColor top, KilnerColor bottom, KilnerColor left,
+                                           KilnerColor right)
+{
+    CellFacts* c = Cell(cell);
+    if (!c)
+        return 0;
+    const KilnerColor colors[4] = {left, right, top, bottom};
+    std::copy(colors, colors + 4, c->borderColor);
+    return 1;
+}
+
+int ZKilnerTableStore::SetCellSpacing(int cell, int spacing)
+{
+    CellFacts* c = Cell(cell);
+    return c ? (c->spacing = spacing, 1) : 0;
+}
+
+int ZKilnerTableStore::SetCellMargins(int cell, bool vertical, int first, int second)
+{
+    CellFacts* c = Cell(cell);
+    if (!c)
+        return 0;
+    (vertical ? c->topMargin : c->leftMargin) = first;
+    (vertical ? c->bottomMargin : c->rightMargin) = second;
+    return 1;
+}
+
+int ZKilnerTableStore::SetCellProperty(int cell, int code, int value)
+{
+    CellFacts* c = Cell(cell);
+    return c ? (c->properties[code] = value, 1) : 0;
+}
+
+int ZKilnerTableStore::SetSpannedCellHeight(int cell, int height)
+{
+    CellFacts* c = Cell(cell);
+    return c ? (c->spannedHeight = height, 1) : 0;
+}
+
+int ZKilnerTableStore::SetRowSpanPart(int cell, int last)
+{
+    CellFacts* c = Cell(cell);
+    return c ? (c->spanPart = last ? 2 : 1, 1) : 0;
+}
+
+int ZKilnerTableStore::GetCellColor(int cell, KilnerColor* background, int* margin) const
+{
+    const CellFacts* c = Cell(cell);
+    if (!c)
+        return 0;
+    if (background)
+        *background = c->background;
+    if (margin)
+        *margin = c->margin;
+    return 1;
+}
+
+int ZKilnerTableStore::GetCellBorderWidths(int cell, int* const sides[4]) const
+{
+    const CellFacts* c = Cell(cell);
+    if (!c)
+        return 0;
+    for (int i = 0; i < 4; ++i)
+        if (sides[i])
+            *sides[i] = c->border[i];
+    return 1;
+}
+
+int ZKilnerTableStore::GetCellBorderColors(int cell, KilnerColor* const sides[4]) const
+{
+    const CellFacts* c = Cell(cell);
+    if (!c)
+        return 0;
+    for (int i = 0; i < 4; ++i)
+        if (sides[i])
+            *sides[i] = c->borderColor[i];
+    return 1;
+}
+
+int ZKilnerTableStore::GetCellWidthSpec(int cell, int* width) const
+{
+    const CellFacts* c = Cell(cell);
+    if (!c || !width)
+        return 0;
+    *width = c->widthSpec;
+    return 1;
+}
+
+int ZKilnerTableStore::GetCellProperty(int cell, int code) const
+{
+    const CellFacts* c = Cell(cell);
+    return c ? c->properties.value(code, 0) : 0;
+}
+
 ZKilnerTableStore::CellFacts* ZKilnerTableStore::Cell(int cell)
 {
     const auto it = m_cells.find(std::abs(cell));

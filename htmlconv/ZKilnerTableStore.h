@@ -74,6 +74,22 @@ public:
                             const KilnerColor colors[4]);
     int SetRowFlags(int cell, int set, int clear);
 
+    // What one cell is given and asked; each answers 0 for a cell the store did not make.
+    int SetCellOption(int cell, int option, int value);
+    int SetCellBackground(int cell, KilnerColor background, int margin);
+    int SetCellBorderColors(int cell, KilnerColor top, KilnerColor bottom, KilnerColor left, KilnerColor right);
+    int SetCellSpacing(int cell, int spacing);
+    int SetCellMargins(int cell, bool vertical, int first, int second);
+    int SetCellProperty(int cell, int code, int value);
+    int SetSpannedCellHeight(int cell, int height);
+    int SetRowSpanPart(int cell, int last);
+    int GetCellColor(int cell, KilnerColor* background, int* margin) const;
+    // left, right, top, bottom; each out may be null.
+    int GetCellBorderWidths(int cell, int* const sides[4]) const;
+    int GetCellBorderColors(int cell, KilnerColor* const sides[4]) const;
+    int GetCellWidthSpec(int cell, int* width) const;
+    int GetCellProperty(int cell, int code) const;
+
     // Facts of a cell the store made (null for another).
     CellFacts* Cell(int cell);
     const CellFacts* Cell(int cell) const;
