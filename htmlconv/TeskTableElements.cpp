@@ -212,7 +212,9 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
 
     char style[Parser::ValueSize];
     if (Parser::StyleAttribute(context, data, style)) {
-        const auto css = [&](const char* name) { return TeskValues::GetCssProperty(context, style, name, value) != 0; };
+        const auto css = [&](const char* name) {
+            return TeskValues::GetCssProperty(context, style, name, value) != 0;
+        };
         if (css("background-color") && std::strcmp(value, "transparent") != 0)
             f.background = TeKeepWhite(TeskColors::ParseColor(value));
         if (css("background") && !std::strstr(value, "transparent") && !std::strstr(value, "url")) {
@@ -227,11 +229,12 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
         const bool borderBefore = level.borderWidth > 0;
         bool styledBorder = false;
         if (css("border-width")) {
-            level.borderWidth = std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
+            level.borderWidth =
+                std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
             styledBorder = level.borderWidth > 0;
         }
-        for (const char* name :
-             {"border-top-color", "border-bottom-color", "border-left-color", "border-right-color", "border-color"}) {
+        for (const char* name : {"border-top-color", "border-bottom-color", "border-left-color",
+                                 "border-right-color", "border-color"}) {
             if (css(name))
                 level.borderColor = TeskColors::ParseColor(value);
         }
@@ -245,14 +248,17 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
                 if (found)
                     level.borderColor = color;
                 else if (!word.isEmpty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '.')) {
-                    level.borderWidth =
-                        std::max(0, TeskValues::ParseLength(context, &data, word.constData(), true, false, nullptr));
+                    level.borderWidth = std::max(
+                        0, TeskValues::ParseLength(context, &data, word.constData(), true, false, nullptr));
                     styledBorder = styledBorder || level.borderWidth > 0;
                 }
             }
         }
         if (css("text-align")) {
-            const int a = TeIs(value, "right") ? 2 : TeIs(value, "center") ? 1 : TeIs(value, "justify") ? 0x800 : 0x400;
+            const int a = TeIs(value, "right")     ? 2
+                          : TeIs(value, "center")  ? 1
+                          : TeIs(value, "justify") ? 0x800
+                                                   : 0x400;
             f.horizontalAlign = a;
         }
         if (!borderBefore && !styledBorder) {
@@ -312,7 +318,8 @@ int TeskTableElements::Row(TeskContext* context, HtmlData& data)
                 else if (std::strcmp(value, "bottom") == 0)
                     level.rowFormat.verticalAlign |= 0x2000;
             }
-            if (TeskValues::GetCssProperty(context, style, "display", value) && std::strcmp(value, "none") == 0) {
+            if (TeskValues::GetCssProperty(context, style, "display", value) &&
+                std::strcmp(value, "none") == 0) {
                 data.Group().charFlags |= 0x40;
                 data.Group().hidden = 1;
             }

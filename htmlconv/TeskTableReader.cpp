@@ -89,7 +89,8 @@ void TrReadBorder(TeskContext* context, HtmlData& data, const char* text, int* w
             *width = TrPixelsToTwips(word == "thin" ? 1 : word == "medium" ? 3 : 5, context->dpiX);
             *hasWidth = true;
         } else if ((word[0] >= '0' && word[0] <= '9') || word[0] == '.') {
-            *width = std::max(0, TeskValues::ParseLength(context, &data, word.constData(), true, false, nullptr));
+            *width =
+                std::max(0, TeskValues::ParseLength(context, &data, word.constData(), true, false, nullptr));
             *hasWidth = true;
         }
     }
@@ -152,9 +153,9 @@ int TeskTableReader::CreateTableCell(TeskContext* context, HtmlData& data)
     int rowAlign = level.tableAlign;
     if (rowAlign == 0)
         rowAlign = ((data.extraParaFlags & 1) || g.centred) ? 1 : 0;
-    const int cell = editor->KilnerInsertTableCell(wnd, level.newRow, level.cellId, rowAlign, level.indent,
-                                                   level.rowHeight, b.width, parentCell, b.border[0], b.border[1],
-                                                   b.border[2], b.border[3], level.rowSpan, level.columnSpan, flags);
+    const int cell = editor->KilnerInsertTableCell(
+        wnd, level.newRow, level.cellId, rowAlign, level.indent, level.rowHeight, b.width, parentCell,
+        b.border[0], b.border[1], b.border[2], b.border[3], level.rowSpan, level.columnSpan, flags);
     if (cell <= 0)
         return 0;
     level.cellId = cell;
@@ -311,11 +312,14 @@ int TeskTableReader::ReadCellAttributes(TeskContext* context, HtmlData& data, Ht
     if (TeskTagParser::Attribute(context, data, "width", value) && value[0])
         format.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
     if (format.width > 0) {
-        format.width += 2 * TrPixelsToTwips(format.cellSpacing + format.paddingPixels, context->dpiX) *
-                        level.columnSpan;
+        format.width +=
+            2 * TrPixelsToTwips(format.cellSpacing + format.paddingPixels, context->dpiX) * level.columnSpan;
         // The written width leaves out half the side borders: they are given back.
-        const auto sidePixels = [&](int twips) { return twips > 0 ? std::max(1, TrTwipsToPixels(twips, context->dpiX)) : 0; };
-        format.width += TrPixelsToTwips((sidePixels(format.border[0]) + sidePixels(format.border[1])) / 2, context->dpiX);
+        const auto sidePixels = [&](int twips) {
+            return twips > 0 ? std::max(1, TrTwipsToPixels(twips, context->dpiX)) : 0;
+        };
+        format.width +=
+            TrPixelsToTwips((sidePixels(format.border[0]) + sidePixels(format.border[1])) / 2, context->dpiX);
     }
 
     const auto useHeight = [&](int height) {
@@ -339,8 +343,8 @@ int TeskTableReader::ReadCellAttributes(TeskContext* context, HtmlData& data, Ht
         format.horizontalAlign = TrAlignmentOf(value);
     if (TeskTagParser::Attribute(context, data, "valign", value))
         format.verticalAlign = (TrIs(value, "center") || TrIs(value, "middle")) ? 0x1000
-                               : TrIs(value, "bottom")                         ? 0x2000
-                                                                              : 0;
+                               : TrIs(value, "bottom")                          ? 0x2000
+                                                                                : 0;
     else
         format.verticalAlign = level.rowFormat.verticalAlign;
 
@@ -363,13 +367,13 @@ int TeskTableReader::ReadCellAttributes(TeskContext* context, HtmlData& data, Ht
         if (TrCss(context, style, "padding-right", value))
             sum += std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
         if (sum > 0) {
-            format.padding = std::max(0, format.padding) -
-                             TrPixelsToTwips(format.paddingPixels, context->dpiX) + sum / 2;
+            format.padding =
+                std::max(0, format.padding) - TrPixelsToTwips(format.paddingPixels, context->dpiX) + sum / 2;
             format.paddingPixels = TrTwipsToPixels(sum / 2, context->dpiX);
         }
         if (TrCss(context, style, "padding-top", value))
-            format.paddingTop = TrTwipsToPixels(TeskValues::ParseLength(context, &data, value, false, false, nullptr),
-                                                context->dpiY);
+            format.paddingTop = TrTwipsToPixels(
+                TeskValues::ParseLength(context, &data, value, false, false, nullptr), context->dpiY);
         if (TrCss(context, style, "padding-bottom", value))
             format.paddingBottom = TrTwipsToPixels(
                 TeskValues::ParseLength(context, &data, value, false, false, nullptr), context->dpiY);
@@ -559,8 +563,8 @@ int TeskTableReader::CloseTable(TeskContext* context, HtmlData& data)
                         sides[i] = 0;
                 }
                 if (sides[0] == 0 || sides[1] == 0 || sides[2] == 0 || sides[3] == 0)
-                    editor->KilnerSetTableBorderSides(wnd, cell, sides[0], 0xFFFFFF, sides[1], 0xFFFFFF, sides[2],
-                                                      0xFFFFFF, sides[3], 0xFFFFFF, 0);
+                    editor->KilnerSetTableBorderSides(wnd, cell, sides[0], 0xFFFFFF, sides[1], 0xFFFFFF,
+                                                      sides[2], 0xFFFFFF, sides[3], 0xFFFFFF, 0);
             }
         }
         if (!level.deferredRuns.empty()) {
@@ -584,9 +588,9 @@ int TeskTableReader::CloseTable(TeskContext* context, HtmlData& data)
     }
     // Text after the table is kept: outside tables, in a cell still open,
     // and in the innermost cell of tables too deep.
-    data.skipText = (data.inTable && data.tableDepth < HtmlData::TableLevels && !CurrentTableLevel(data).cellOpen)
-                        ? 1
-                        : 0;
+    data.skipText =
+        (data.inTable && data.tableDepth < HtmlData::TableLevels && !CurrentTableLevel(data).cellOpen) ? 1
+                                                                                                       : 0;
     TeskTagParser::PopGroup(data);
     return 1;
 }
@@ -710,11 +714,13 @@ int TeskTableReader::OpenDivisionTable(TeskContext* context, HtmlData& data)
         if (TrCss(context, style, "width", value))
             level.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
         if (TrCss(context, style, "height", value))
-            level.rowHeight = std::max(0, TeskValues::ParseLength(context, &data, value, false, false, nullptr));
+            level.rowHeight =
+                std::max(0, TeskValues::ParseLength(context, &data, value, false, false, nullptr));
         if (TrCss(context, style, "border-width", value))
-            level.borderWidth = std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
-        for (const char* name :
-             {"border-top-color", "border-bottom-color", "border-left-color", "border-right-color", "border-color"}) {
+            level.borderWidth =
+                std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
+        for (const char* name : {"border-top-color", "border-bottom-color", "border-left-color",
+                                 "border-right-color", "border-color"}) {
             if (TrCss(context, style, name, value))
                 level.borderColor = TeskColors::ParseColor(value);
         }
@@ -729,17 +735,21 @@ int TeskTableReader::OpenDivisionTable(TeskContext* context, HtmlData& data)
                 level.borderColor = color;
         }
         if (TrCss(context, style, "text-align", value))
-            f.horizontalAlign = TrIs(value, "right") ? 2 : TrIs(value, "center") ? 1 : TrIs(value, "justify") ? 0x800 : 0x400;
+            f.horizontalAlign = TrIs(value, "right")     ? 2
+                                : TrIs(value, "center")  ? 1
+                                : TrIs(value, "justify") ? 0x800
+                                                         : 0x400;
         if (TrCss(context, style, "padding-top", value))
-            f.paddingTop = TrTwipsToPixels(TeskValues::ParseLength(context, &data, value, false, false, nullptr),
-                                           context->dpiY);
+            f.paddingTop = TrTwipsToPixels(
+                TeskValues::ParseLength(context, &data, value, false, false, nullptr), context->dpiY);
         if (TrCss(context, style, "padding-bottom", value))
-            f.paddingBottom = TrTwipsToPixels(TeskValues::ParseLength(context, &data, value, false, false, nullptr),
-                                              context->dpiY);
+            f.paddingBottom = TrTwipsToPixels(
+                TeskValues::ParseLength(context, &data, value, false, false, nullptr), context->dpiY);
         if (TrCss(context, style, "padding-left", value))
             f.paddingLeft = std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
         if (TrCss(context, style, "padding-right", value))
-            f.paddingRight = std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
+            f.paddingRight =
+                std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
     }
     TeskTagParser::ApplyTagStyle(context, data);
     level.headerFormat = level.rowFormat = level.cellFormat = f;

@@ -140,8 +140,8 @@ int TeskTableWriter::LeaveTables(TeskContext* context, HtmlWriteState& state, in
     return 1;
 }
 
-int TeskTableWriter::OpenTableLevels(TeskContext* context, HtmlWriteState& state, int cell, int first, int last,
-                                     int* rows, int* cells, int* centre)
+int TeskTableWriter::OpenTableLevels(TeskContext* context, HtmlWriteState& state, int cell, int first,
+                                     int last, int* rows, int* cells, int* centre)
 {
     IKilnerEditor* editor = TwEditor();
     const KilnerWnd wnd = context->editorWnd;
@@ -159,9 +159,10 @@ int TeskTableWriter::OpenTableLevels(TeskContext* context, HtmlWriteState& state
             return 1;
         KilnerRowInfo row;
         editor->KilnerGetRowInfo(wnd, -levelCell, &row);
-        const bool newTable = rows[level] == 0 ||
-                              (info.rowId != rows[level] &&
-                               ((row.flags & 0x8000) || editor->KilnerRowsDiffer(wnd, info.rowId, rows[level])));
+        const bool newTable =
+            rows[level] == 0 ||
+            (info.rowId != rows[level] &&
+             ((row.flags & 0x8000) || editor->KilnerRowsDiffer(wnd, info.rowId, rows[level])));
         if (newTable) {
             if (rows[level] != 0 && !WriteTableEnd(context, state, level))
                 return 0;
@@ -185,8 +186,8 @@ int TeskTableWriter::OpenTableLevels(TeskContext* context, HtmlWriteState& state
             rows[level] = info.rowId;
         }
         if (newTable || levelCell != cells[level]) {
-            if (!WriteCellStart(context, state, state.tables.currentLine, levelCell, nullptr, 0, nullptr, level,
-                                true))
+            if (!WriteCellStart(context, state, state.tables.currentLine, levelCell, nullptr, 0, nullptr,
+                                level, true))
                 return 0;
             cells[level] = levelCell;
         }
@@ -194,7 +195,8 @@ int TeskTableWriter::OpenTableLevels(TeskContext* context, HtmlWriteState& state
     return 1;
 }
 
-int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state, int cell, int* centre, int level)
+int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state, int cell, int* centre,
+                                     int level)
 {
     if (!TwValidLevel(level))
         return 1;
@@ -297,7 +299,8 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
             --L.cellPadding;
         if (!TwAttr(context, state, "cellpadding", TwNumber(L.cellPadding)))
             return 0;
-        if ((fixed || margin == 0) && !TwAttr(context, state, "cellspacing", TwNumber(fixed ? L.cellSpacing : 0)))
+        if ((fixed || margin == 0) &&
+            !TwAttr(context, state, "cellspacing", TwNumber(fixed ? L.cellSpacing : 0)))
             return 0;
     }
 
@@ -327,7 +330,8 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
         if (leftColor != TwAutomatic || (fixed && L.cellSpacing == 0))
             style += "border-color: " + TwColor(leftColor) + "; ";
     }
-    if (!(context->flags & TwNoStyle) && !style.isEmpty() && !TwAttr(context, state, "style", style.trimmed()))
+    if (!(context->flags & TwNoStyle) && !style.isEmpty() &&
+        !TwAttr(context, state, "style", style.trimmed()))
         return 0;
     if (!Sink::EndHtmlTag(context, state, true))
         return 0;
@@ -340,7 +344,8 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
         for (int i = 0; i < std::min(L.columnCount, TeskTableWriteState::MaxColumns); ++i) {
             if (!Sink::BeginHtmlTag(context, state, "col") ||
                 !TwAttr(context, state, "width", TwNumber(TeskText::MulDiv(L.columnWidths[i], dpiX, 1440))) ||
-                !Sink::EndHtmlTag(context, state, false) || !Sink::PutHtmlTag(context, state, "col", false, true))
+                !Sink::EndHtmlTag(context, state, false) ||
+                !Sink::PutHtmlTag(context, state, "col", false, true))
                 return 0;
         }
         --state.indentLevel;
@@ -354,7 +359,8 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
 }
 
 int TeskTableWriter::WriteCellStart(TeskContext* context, HtmlWriteState& state, int line, int cell,
-                                    const char* lineRecord, int alignment, int* wrote, int level, bool openParagraph)
+                                    const char* lineRecord, int alignment, int* wrote, int level,
+                                    bool openParagraph)
 {
     if (!TwValidLevel(level))
         return 1;
@@ -390,12 +396,15 @@ int TeskTableWriter::WriteCellStart(TeskContext* context, HtmlWriteState& state,
         return 0;
     if (info.columnSpan > 1 && !TwAttr(context, state, "colspan", TwNumber(info.columnSpan)))
         return 0;
-    const char* align = (alignment & 1)                                          ? "center"
-                        : (alignment & 2)                                        ? "right"
+    const char* align = (alignment & 1)                                            ? "center"
+                        : (alignment & 2)                                          ? "right"
                         : ((alignment & 0x800) && !(context->flags & TwNoJustify)) ? "justify"
-                                                                                 : "left";
+                                                                                   : "left";
     TwAttr(context, state, "align", align);
-    TwAttr(context, state, "valign", (info.flags & 0x1000) ? "middle" : (info.flags & 0x2000) ? "bottom" : "top");
+    TwAttr(context, state, "valign",
+           (info.flags & 0x1000)   ? "middle"
+           : (info.flags & 0x2000) ? "bottom"
+                                   : "top");
 
     int left = 0, right = 0, top = 0, bottom = 0;
     editor->KilnerGetCellBorderWidths(wnd, cell, &left, &right, &top, &bottom);
@@ -449,13 +458,14 @@ int TeskTableWriter::WriteCellStart(TeskContext* context, HtmlWriteState& state,
         editor->KilnerGetCellBorderColors(wnd, cell, &colors[0], &colors[1], &colors[2], &colors[3]);
         const int px[4] = {TwSidePixels(left, dpiX), TwSidePixels(right, dpiX), TwSidePixels(top, dpiY),
                            TwSidePixels(bottom, dpiY)};
-        if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3] && colors[0] == colors[1] && colors[1] == colors[2] &&
-            colors[2] == colors[3]) {
+        if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3] && colors[0] == colors[1] &&
+            colors[1] == colors[2] && colors[2] == colors[3]) {
             style += "border: solid " + TwColor(colors[0]) + " " + TwNumber(px[0]) + "px;";
         } else {
             const char* const names[4] = {"border-left", "border-right", "border-top", "border-bottom"};
             for (int i = 0; i < 4; ++i)
-                style += QByteArray(names[i]) + ":solid " + TwColor(colors[i]) + " " + TwNumber(px[i]) + "px; ";
+                style +=
+                    QByteArray(names[i]) + ":solid " + TwColor(colors[i]) + " " + TwNumber(px[i]) + "px; ";
         }
     }
     if (verticalText)
@@ -508,7 +518,8 @@ int TeskTableWriter::WriteCellStart(TeskContext* context, HtmlWriteState& state,
                 !TwAttr(context, state, "style", "font-size: " + TwNumber(points) + "pt;") ||
                 !Sink::EndHtmlTag(context, state, false))
                 return 0;
-            if (!Sink::PutHtmlRaw(context, state, "&nbsp;") || !Sink::PutHtmlTag(context, state, "span", false, false))
+            if (!Sink::PutHtmlRaw(context, state, "&nbsp;") ||
+                !Sink::PutHtmlTag(context, state, "span", false, false))
                 return 0;
         } else if (!Sink::PutHtmlRaw(context, state, "&nbsp;")) {
             return 0;

@@ -35,7 +35,8 @@ public:
     // line (lineRecord, or the record of `line` when null) is opened too.
     // wrote: set to 1 when given.
     static int WriteCellStart(TeskContext* context, HtmlWriteState& state, int line, int cell,
-                              const char* lineRecord, int alignment, int* wrote, int level, bool openParagraph);
+                              const char* lineRecord, int alignment, int* wrote, int level,
+                              bool openParagraph);
     static int CloseCell(TeskContext* context, HtmlWriteState& state, int level);
 
 private:

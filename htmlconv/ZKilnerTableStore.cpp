@@ -15,7 +15,8 @@ qint64 RowKey(int tableId, int row)
 int MulDivNearest(qint64 value, qint64 numerator, qint64 denominator)
 {
     const qint64 product = value * numerator;
-    return int(product >= 0 ? (product + denominator / 2) / denominator : (product - denominator / 2) / denominator);
+    return int(product >= 0 ? (product + denominator / 2) / denominator
+                            : (product - denominator / 2) / denominator);
 }
 
 } // namespace
@@ -300,7 +301,8 @@ int ZKilnerTableStore::LaidOutWidth(const ZKilnerDocumentStructure& structure, i
     return MulDivNearest(-facts->widthSpec, base, 100);
 }
 
-int ZKilnerTableStore::CellInfo(const ZKilnerDocumentStructure& structure, int cell, KilnerCellInfo* info) const
+int ZKilnerTableStore::CellInfo(const ZKilnerDocumentStructure& structure, int cell,
+                                KilnerCellInfo* info) const
 {
     const CellFacts* facts = Cell(cell);
     if (!facts || !info)

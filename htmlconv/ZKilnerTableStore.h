@@ -23,7 +23,7 @@ public:
         int widthSpec = 0; // twips, negative percent, 0 automatic
         int rowSpan = 1;
         int columnSpan = 1;
-        int border[4] = {0, 0, 0, 0};  // left, right, top, bottom (twips)
+        int border[4] = {0, 0, 0, 0}; // left, right, top, bottom (twips)
         KilnerColor borderColor[4] = {0x010101, 0x010101, 0x010101, 0x010101};
         KilnerColor background = 0xFFFFFF;
         int margin = 60;
@@ -65,8 +65,8 @@ public:
     static constexpr int ScreenDpi = 96;
 
     int InsertCell(ZKilnerDocumentStructure& structure, int newRow, int prevCell, int rowAlign, int indent,
-                   int rowHeight, int width, int parentCell, const int borders[4], int rowSpan, int columnSpan,
-                   int flags);
+                   int rowHeight, int width, int parentCell, const int borders[4], int rowSpan,
+                   int columnSpan, int flags);
     int EndTable(const ZKilnerDocumentStructure& structure, int cell, int columns);
     int SetTableWidth(const ZKilnerDocumentStructure& structure, int cell, int width);
     int SetTableBorder(const ZKilnerDocumentStructure& structure, int cell, int width, KilnerColor color);
@@ -77,7 +77,8 @@ public:
     // What one cell is given and asked; each answers 0 for a cell the store did not make.
     int SetCellOption(int cell, int option, int value);
     int SetCellBackground(int cell, KilnerColor background, int margin);
-    int SetCellBorderColors(int cell, KilnerColor top, KilnerColor bottom, KilnerColor left, KilnerColor right);
+    int SetCellBorderColors(int cell, KilnerColor top, KilnerColor bottom, KilnerColor left,
+                            KilnerColor right);
     int SetCellSpacing(int cell, int spacing);
     int SetCellMargins(int cell, bool vertical, int first, int second);
     int SetCellProperty(int cell, int code, int value);

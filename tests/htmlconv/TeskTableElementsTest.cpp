@@ -43,7 +43,8 @@ protected:
             if (model.LineCellId(wnd, line) != cell)
                 continue;
             for (char c : model.LineTextOf(wnd, line))
-                text += (c == KilnerCellEnd || c == KilnerParaEnd || c == KilnerRowEnd) ? QChar('|') : QChar(c);
+                text +=
+                    (c == KilnerCellEnd || c == KilnerParaEnd || c == KilnerRowEnd) ? QChar('|') : QChar(c);
         }
         return text;
     }
@@ -83,7 +84,7 @@ TEST_F(TeskTableReadTest, SpansAreBoundedToTheColumnArrays)
         const char* value;
         int span;
     };
-    const Case cases[] = {{"", 1},    {"0", 1},     {"-4", 1},          {"3", 3},
+    const Case cases[] = {{"", 1},      {"0", 1},     {"-4", 1},           {"3", 3},
                           {"299", 299}, {"300", 299}, {"2147483647", 299}, {"99999999999999999999", 299}};
     for (const Case& c : cases)
         EXPECT_EQ(TeskTableReader::ParseSpan(c.value), c.span) << c.value;
@@ -118,8 +119,10 @@ TEST_F(TeskTableReadTest, CellsPastThreeHundredColumnsRunOnInTheLastCell)
 
 TEST_F(TeskTableReadTest, CellWidthsGainSpacingAndPaddingColumnWidthsApply)
 {
-    Read("<table cellpadding=4 cellspacing=2><tr><td width=100>a</td><td style='width: 100px'>b</td></tr></table>"
-         "<table><colgroup><col width=50><col width=80 bgcolor=red></colgroup><tr><td>c</td><td>d</td><td>e</td>"
+    Read("<table cellpadding=4 cellspacing=2><tr><td width=100>a</td><td style='width: "
+         "100px'>b</td></tr></table>"
+         "<table><colgroup><col width=50><col width=80 "
+         "bgcolor=red></colgroup><tr><td>c</td><td>d</td><td>e</td>"
          "</tr></table>");
     ASSERT_EQ(inserts.size(), 5);
     EXPECT_EQ(inserts[0].args[ArgWidth], 1680);
@@ -156,8 +159,8 @@ TEST_F(TeskTableReadTest, BordersRulesAndFrames)
     struct Case
     {
         const char* attributes;
-        int cellBorder;    // each side of the first cell
-        int outline;       // KilnerSetTableBorder width, -1 none
+        int cellBorder;        // each side of the first cell
+        int outline;           // KilnerSetTableBorder width, -1 none
         QVector<qint64> sides; // top, bottom, left, right of KilnerSetTableBorderSides; empty: none
     };
     const Case cases[] = {
@@ -182,7 +185,8 @@ TEST_F(TeskTableReadTest, BordersRulesAndFrames)
             EXPECT_TRUE(sides.isEmpty());
         } else {
             ASSERT_EQ(sides.size(), 1);
-            const QVector<qint64> widths = {sides[0].args[1], sides[0].args[3], sides[0].args[5], sides[0].args[7]};
+            const QVector<qint64> widths = {sides[0].args[1], sides[0].args[3], sides[0].args[5],
+                                            sides[0].args[7]};
             EXPECT_EQ(widths, c.sides);
         }
         (void)wnd;
@@ -243,10 +247,12 @@ TEST_F(TeskTableReadTest, TablesTwentyDeepRunIntoTheDeepestCellSeparatedByBlanks
         html += "</td></tr></table>";
     const KilnerWnd wnd = Read(html + "end");
     ASSERT_EQ(inserts.size(), 19) << "one cell a level, none past 19 levels";
-    EXPECT_EQ(inserts[18].args[ArgParentCell], inserts[17].args.isEmpty() ? 0 : model.Structure(wnd)->CellId(18, 0, 0));
+    EXPECT_EQ(inserts[18].args[ArgParentCell],
+              inserts[17].args.isEmpty() ? 0 : model.Structure(wnd)->CellId(18, 0, 0));
     const int deepest = model.Structure(wnd)->CellId(19, 0, 0);
     EXPECT_EQ(model.Structure(wnd)->NestingDepth(deepest), 19);
-    EXPECT_TRUE(CellText(wnd, deepest).startsWith(QStringLiteral("p q"))) << CellText(wnd, deepest).toStdString();
+    EXPECT_TRUE(CellText(wnd, deepest).startsWith(QStringLiteral("p q")))
+        << CellText(wnd, deepest).toStdString();
     EXPECT_EQ(model.Tables(wnd)->Cell(deepest)->background, 0x00FF00u);
     EXPECT_EQ(TeskGetUsfList(wnd) & 2, 2);
     EXPECT_EQ(CallsOf("KilnerEndTable").size(), 19);
@@ -255,9 +261,9 @@ TEST_F(TeskTableReadTest, TablesTwentyDeepRunIntoTheDeepestCellSeparatedByBlanks
 
 TEST_F(TeskTableReadTest, APositionedDivputsOpenTablesAsideUntilItEnds)
 {
-    const KilnerWnd wnd =
-        Read("<table><tr><td>a<div style='position:absolute; left:10px; top:10px'>in<table><tr><td>f</td></tr>"
-             "</table></div>b</td></tr></table>");
+    const KilnerWnd wnd = Read(
+        "<table><tr><td>a<div style='position:absolute; left:10px; top:10px'>in<table><tr><td>f</td></tr>"
+        "</table></div>b</td></tr></table>");
     ASSERT_EQ(inserts.size(), 2);
     const int outer = int(inserts[0].args.isEmpty() ? 0 : model.Structure(wnd)->CellId(1, 0, 0));
     EXPECT_EQ(inserts[1].args[ArgPrevCell], 0);

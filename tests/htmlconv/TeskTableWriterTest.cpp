@@ -1,5 +1,5 @@
-#include "TeskReaderFixture.h"
 #include "TeskTableWriter.h"
+#include "TeskReaderFixture.h"
 #include "TeskWriterFixture.h"
 
 #include <QDir>
@@ -13,8 +13,8 @@ protected:
     int Cell(int newRow, int prev, int rowAlign = 0, int width = 0, int parent = 0, int flags = 0x20,
              int border = 0, int rowSpan = 1, int columnSpan = 1)
     {
-        return model.KilnerInsertTableCell(wnd, newRow, prev, rowAlign, 0, 0, width, parent, border, border, border,
-                                           border, rowSpan, columnSpan, flags);
+        return model.KilnerInsertTableCell(wnd, newRow, prev, rowAlign, 0, 0, width, parent, border, border,
+                                           border, border, rowSpan, columnSpan, flags);
     }
     void Text(const char* text, int cell) { model.KilnerAppendText(wnd, text, 0, 0, cell, 0, 0, 0, 0); }
 
@@ -79,8 +79,10 @@ TEST_F(TeskTableWriterTest, FixedCellsGetCellspacingZeroAndWidthsLessBordersAndP
     const QByteArray start = TableStart(first);
     EXPECT_TRUE(start.contains("cellpadding=\"4\" cellspacing=\"0\"")) << start.constData();
     ClearOutput();
-    ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, first, LineRecord(0), 0, nullptr, 0, false), 1);
-    ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, tiny, LineRecord(0), 0, nullptr, 0, false), 1);
+    ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, first, LineRecord(0), 0, nullptr, 0, false),
+              1);
+    ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, tiny, LineRecord(0), 0, nullptr, 0, false),
+              1);
     const QByteArray cells = Written();
     // 100 px less half of two 2 px borders less twice the padding of 4.
     EXPECT_TRUE(cells.contains("width=\"90\"")) << cells.constData();
@@ -96,7 +98,9 @@ TEST_F(TeskTableWriterTest, CellBackgroundsSpansAndShading)
     model.Tables(wnd)->Cell(b)->shading = 20;
     model.Tables(wnd)->Cell(c)->shading = 0;
     for (int cell : {a, b, c})
-        ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, cell, LineRecord(0), 0, nullptr, 0, false), 1);
+        ASSERT_EQ(
+            TeskTableWriter::WriteCellStart(context, *state, 0, cell, LineRecord(0), 0, nullptr, 0, false),
+            1);
     const QByteArray out = Written();
     EXPECT_TRUE(out.startsWith("<th rowspan=\"2\" colspan=\"3\"")) << out.constData();
     EXPECT_TRUE(out.contains("bgcolor=\"#ff0000\"")) << out.constData();
@@ -110,7 +114,8 @@ TEST_F(TeskTableWriterTest, AnEmptyCellGetsASpanWithANonBreakingSpace)
     const int cell = Cell(1, 0);
     Text("\x13", cell);
     ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, cell, nullptr, 0, nullptr, 0, true), 1);
-    EXPECT_TRUE(Written().contains("<span style=\"font-size: 12pt;\">&nbsp;</span>")) << Written().constData();
+    EXPECT_TRUE(Written().contains("<span style=\"font-size: 12pt;\">&nbsp;</span>"))
+        << Written().constData();
     EXPECT_EQ(state->tables.tableLevels[0].cellDivOpen, 1);
 
     ClearOutput();

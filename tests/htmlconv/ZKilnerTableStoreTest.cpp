@@ -1,5 +1,5 @@
-#include "ZKilnerDocumentStructure.h"
 #include "ZKilnerTableStore.h"
+#include "ZKilnerDocumentStructure.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ protected:
                int rowAlign = 0)
     {
         const int borders[4] = {0, 0, 0, 0};
-        return store.InsertCell(structure, newRow, prev, rowAlign, 0, 0, width, parent, borders, rowSpan, columnSpan,
-                                0x20);
+        return store.InsertCell(structure, newRow, prev, rowAlign, 0, 0, width, parent, borders, rowSpan,
+                                columnSpan, 0x20);
     }
 
     ZKilnerDocumentStructure structure;
