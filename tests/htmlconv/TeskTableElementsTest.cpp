@@ -137,6 +137,21 @@ TEST_F(TeskTableReadTest, CellWidthsGainSpacingAndPaddingColumnWidthsApply)
     EXPECT_EQ(backgrounds[0].args[2], 60) << "cellpadding 4 in twips";
 }
 
+TEST_F(TeskTableReadTest, TheThreeHundredthColIsIgnored)
+{
+    QByteArray html = "<table><colgroup>";
+    for (int i = 0; i < 300; ++i)
+        html += "<col width=" + QByteArray::number(i < 298 ? 1 : 2) + ">";
+    html += "</colgroup><tr>";
+    for (int i = 0; i < 300; ++i)
+        html += "<td>c</td>";
+    Read(html + "</tr></table>");
+    ASSERT_EQ(inserts.size(), 300);
+    EXPECT_EQ(inserts[297].args[ArgWidth], 15);
+    EXPECT_EQ(inserts[298].args[ArgWidth], 30);
+    EXPECT_EQ(inserts[299].args[ArgWidth], 0);
+}
+
 TEST_F(TeskTableReadTest, CellSpacingWithoutPaddingBecomesThePadding)
 {
     Read("<table cellspacing=4><tr><td>a</td></tr></table>");
