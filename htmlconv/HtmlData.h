@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HtmlTableLevel.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -116,19 +118,6 @@ struct HtmlGroup
     int& ParagraphClosed() { return blockFlags[1]; }
 };
 
-// One level of table nesting while reading: the editor's table and the
-// cell text is written into.
-struct HtmlTableLevel
-{
-    int tableId = 0;
-    int cellId = 0;
-    int row = -1;
-    int column = -1;
-    int rowOpen = 0;
-    int cellOpen = 0;
-    int rowHeight = 0;
-};
-
 // The character format of a level saved by a font or span element.
 struct HtmlFontState
 {
@@ -242,6 +231,12 @@ struct HtmlData
     int inTable = 0;
     int tableDepth = -1;
     HtmlTableLevel tables[TableLevels];
+    // Tables put aside by positioned text frames (19 slots; the depth
+    // counts frames beyond them), and cells read without borders.
+    static constexpr int TableSaveSlots = 19;
+    int tableSaveDepth = 0;
+    std::vector<HtmlTableSave> tableSaves;
+    int noBorders = 0;
 
     // The format of the number of the list item being started.
     int listNumberPoints = 0;

@@ -2,6 +2,7 @@
 
 #include "IKilnerEditor.h"
 #include "TeskGlobalMemory.h"
+#include "TeskTableWriteState.h"
 
 class QIODevice;
 
@@ -81,4 +82,6 @@ struct HtmlWriteState
     // Pictures and frames: the left indent of the body (twips) that the
     // divisions of positioned text frames add to their x.
     int bodyIndent;
+    // Tables written (TeskTableWriter).
+    TeskTableWriteState tables;
 };

@@ -6,6 +6,7 @@
 #include "TeskLibrary.h"
 #include "TeskReaderOutput.h"
 #include "TeskStyleFonts.h"
+#include "TeskTableReader.h"
 #include "TeskTagParser.h"
 #include "TeskText.h"
 #include "TeskValues.h"
@@ -331,9 +332,16 @@ int TeskBlockElements::ParagraphStyle(TeskContext* context, HtmlData& data, bool
             editor->KilnerSetFrameParam(context->editorWnd, object, 4, background ? 1 : 0);
             g.parentFrame = g.textFrame;
             g.textFrame = frameId;
+            // Tables inside the frame start afresh; the open ones wait for its end.
+            TeskTableReader::SaveTableStack(data);
         }
         g.paraFlags &= ~0x100F0;
     }
+    // A positioned div inside a text frame is read as a table of one cell.
+    if (div && g.frameObject == 0 && (floating || absolute || relative) && g.textFrame != 0 &&
+        (!data.inTable || data.tableDepth + 1 < HtmlData::TableLevels) &&
+        !TeskTableReader::OpenDivisionTable(context, data))
+        return Parser::Abort;
     if (div && g.frameObject == 0 && g.divTable == 0) {
         const int parentBox =
             data.currentGroup > 0 ? data.groups[std::size_t(data.currentGroup - 1)].blockBox : 0;
@@ -371,6 +379,11 @@ int TeskBlockElements::CloseParagraph(TeskContext* context, HtmlData& data, bool
             data.atParagraphStart = 0;
         }
     }
+    if (div && frameObject == 0 && data.Group().divTable) {
+        data.Group().divTable = 0;
+        if (!TeskTableReader::CloseDivisionTable(context, data))
+            return Parser::Stop;
+    }
     if (!data.atParagraphStart || data.textRunLength > 0) {
         if (div)
             data.divParagraph = 1;
@@ -401,6 +414,7 @@ int TeskBlockElements::CloseParagraph(TeskContext* context, HtmlData& data, bool
     if (div)
         Parser::PopGroup(data);
     if (div && frameObject) {
+        TeskTableReader::RestoreTableStack(data);
         HtmlGroup& g = data.Group();
         const int cell =
             data.inTable ? data.tables[std::min(data.tableDepth, HtmlData::TableLevels - 1)].cellId : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IKilnerEditor.h"
+#include "TeskTableWriteState.h"
 #include "TeskTables.h"
 
 struct HtmlData;
@@ -158,6 +159,12 @@ struct TeskContext
     int textColorSet;
     // The context was made for one read into a window without one.
     int tempContext;
+
+    // Tables written, per nesting level: a td or th is open, a tr is open,
+    // the open cell is a th.
+    int cellOpen[TeskTableWriteState::Levels];
+    int rowOpen[TeskTableWriteState::Levels];
+    int cellIsHeader[TeskTableWriteState::Levels];
 };
 
 // Sizes of the form and field records of the form tables.

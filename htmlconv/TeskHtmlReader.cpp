@@ -8,7 +8,7 @@
 #include "TeskLibrary.h"
 #include "TeskPaths.h"
 #include "TeskReaderOutput.h"
-#include "TeskTableElements.h"
+#include "TeskTableReader.h"
 #include "TeskTagParser.h"
 #include "TeskText.h"
 #include "tesk.h"
@@ -196,9 +196,7 @@ int TeskHtmlReader::ReadPrepared(TeskContext* context, HtmlData& data)
     if (TeskReaderOutput::EditorOutput(context, TeskReaderOutput::BeginRead, data.Group(), &data, nullptr)) {
         result = ParseWords(context, data);
         TeskReaderOutput::FlushTextRun(context, &data);
-        while (data.inTable && TeskTableElements::CloseTable(context, data)) {
-        }
-        data.inTable = 0;
+        TeskTableReader::CloseAllTables(context, data);
         TeskReaderOutput::EditorOutput(context, TeskReaderOutput::EndRead, data.Group(), &data, nullptr);
     }
     return result == TeskTagParser::Abort ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "TeskFrameElements.h"
 #include "TeskLibrary.h"
 #include "TeskStyleFonts.h"
+#include "TeskTableReader.h"
 #include "TeskValues.h"
 #include "TeskWindowState.h"
 
@@ -248,6 +249,9 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
         cellId = index >= 0 ? data.tables[index].cellId : 0;
     }
 
+    // A caption placed below its table is written after the table.
+    if (TeskTableReader::DeferCaptionRun(data, text, font, paraId))
+        return 1;
     if (!data.runHasWide) {
         editor->KilnerAppendText(wnd, text, font, paraId, cellId, g.textFrame, g.tableCell, g.parentFrame, 0);
     } else {
@@ -330,19 +334,9 @@ int TeskReaderOutput::LineBreakToParagraph(TeskContext* context, HtmlData& data)
 
 int TeskReaderOutput::CreateTableCell(TeskContext* context, HtmlData& data)
 {
-    HtmlTableLevel* level = CurrentTableLevel(data);
-    if (!level)
+    if (!CurrentTableLevel(data))
         return 1;
-    if (!level->rowOpen) {
-        ++level->row;
-        level->column = -1;
-        level->rowOpen = 1;
-    }
-    ++level->column;
-    level->cellId =
-        OutputEditor()->KilnerCreateTableCell(context->editorWnd, level->tableId, level->row, level->column);
-    level->cellOpen = 1;
-    return level->cellId ? 1 : 0;
+    return TeskTableReader::StartCellForText(context, data);
 }
 
 int TeskReaderOutput::FlushTextRun(TeskContext* context, HtmlData* read)

@@ -3,10 +3,13 @@
 struct HtmlData;
 struct TeskContext;
 
-// Tables while reading, in their plain form: every table element becomes an
-// editor table whose cells are made as rows and cells are met; the cell and
-// row marks end cells and rows, and a table still open at the end of the
-// input is closed. Cell formats, spans, widths and captions are not read.
+// The table elements while reading: table, colgroup, col, thead, tbody,
+// tr, td, th and caption. The table tag fills the level of its nesting
+// depth from its attributes and style (borders, rules, frame, width,
+// alignment, padding and spacing, background); rows, row groups, columns
+// and cells hand their formats down to the cells TeskTableReader makes.
+// Tables nest 19 deep; deeper ones are read as text into the innermost
+// cell, their cells separated by blanks.
 class TeskTableElements
 {
 public:
@@ -16,6 +19,9 @@ public:
 
 private:
     static int OpenTable(TeskContext* context, HtmlData& data);
-    static int EndCell(TeskContext* context, HtmlData& data);
-    static int EndRow(TeskContext* context, HtmlData& data);
+    static int Row(TeskContext* context, HtmlData& data);
+    static int Cell(TeskContext* context, HtmlData& data);
+    static int Caption(TeskContext* context, HtmlData& data);
+    static int Columns(TeskContext* context, HtmlData& data);
+    static int RowGroup(TeskContext* context, HtmlData& data);
 };

@@ -80,6 +80,7 @@ struct ZKilnerDocumentModel::Window
     int docCharset = 0;
     QList<unsigned> commands;
     ZKilnerDocumentStructure structure;
+    ZKilnerTableStore tables;
     ZKilnerListTable lists;
     QMap<int, QByteArray> documentStrings;
     QByteArray docName;
@@ -1015,6 +1016,7 @@ int ZKilnerDocumentModel::KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t blo
     w->lines = QVector<Line>(1);
     w->structure = ZKilnerDocumentStructure();
     w->pictures = ZKilnerPictureStore();
+    w->tables.Clear();
     w->lists = ZKilnerListTable();
     w->caretLine = w->caretColumn = 0;
     QVector<quint16> unicode;
@@ -1175,6 +1177,206 @@ int ZKilnerDocumentModel::KilnerCreateTableCell(KilnerWnd wnd, int tableId, int 
     Record("KilnerCreateTableCell", wnd, {tableId, row, column});
     Window* w = FindEditor(wnd);
     return w ? w->structure.AddCell(tableId, row, column) : 0;
+}
+
+// Tables: forwarded to the window's table store --------------------------------
+
+template <typename Operation>
+int ZKilnerDocumentModel::TableCall(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
+                                    Operation operation)
+{
+    Record(name, wnd, args);
+    Window* w = FindEditor(wnd);
+    return w ? operation(w->tables, w->structure) : 0;
+}
+
+ZKilnerTableStore* ZKilnerDocumentModel::Tables(KilnerWnd wnd)
+{
+    Window* w = FindEditor(wnd);
+    return w ? &w->tables : nullptr;
+}
+
+int ZKilnerDocumentModel::KilnerInsertTableCell(KilnerWnd wnd, int newRow, int prevCell, int rowAlign, int indent,
+                                                int rowHeight, int width, int parentCell, int borderLeft,
+                                                int borderRight, int borderTop, int borderBottom, int rowSpan,
+                                                int columnSpan, int flags)
+{
+    const int borders[4] = {borderLeft, borderRight, borderTop, borderBottom};
+    return TableCall("KilnerInsertTableCell", wnd,
+                     {newRow, prevCell, rowAlign, indent, rowHeight, width, parentCell, borderLeft, borderRight,
+                      borderTop, borderBottom, rowSpan, columnSpan, flags},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
+                         return t.InsertCell(s, newRow, prevCell, rowAlign, indent, rowHeight, width, parentCell,
+                                             borders, rowSpan, columnSpan, flags);
+                     });
+}
+
+
+int ZKilnerDocumentModel::KilnerEndTable(KilnerWnd wnd, int cell, int columns)
+{
+    return TableCall("KilnerEndTable", wnd, {cell, columns},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.EndTable(s, cell, columns); });
+}
+
+int ZKilnerDocumentModel::KilnerSetTableWidth(KilnerWnd wnd, int cell, int width)
+{
+    return TableCall("KilnerSetTableWidth", wnd, {cell, width},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.SetTableWidth(s, cell, width); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellOption(KilnerWnd wnd, int cell, int option, int value)
+{
+    return TableCall("KilnerSetCellOption", wnd, {cell, option, value},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellOption(cell, option, value); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellBackground(KilnerWnd wnd, int cell, KilnerColor background, int margin, int parentCell)
+{
+    return TableCall("KilnerSetCellBackground", wnd, {cell, background, margin, parentCell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellBackground(cell, background, margin); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellColor(KilnerWnd wnd, int cell, KilnerColor background, int reserved)
+{
+    return TableCall("KilnerSetCellColor", wnd, {cell, background, reserved},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellBackground(cell, background, -1); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor top, KilnerColor bottom, KilnerColor left, KilnerColor right)
+{
+    return TableCall("KilnerSetCellBorderColors", wnd, {cell, top, bottom, left, right},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellBorderColors(cell, top, bottom, left, right); });
+}
+
+int ZKilnerDocumentModel::KilnerSetTableBorder(KilnerWnd wnd, int cell, int width, KilnerColor color, int reserved)
+{
+    return TableCall("KilnerSetTableBorder", wnd, {cell, width, color, reserved},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.SetTableBorder(s, cell, width, color); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellSpacing(KilnerWnd wnd, int cell, int spacing)
+{
+    return TableCall("KilnerSetCellSpacing", wnd, {cell, spacing},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellSpacing(cell, spacing); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellTopBottomMargins(KilnerWnd wnd, int cell, int top, int bottom)
+{
+    return TableCall("KilnerSetCellTopBottomMargins", wnd, {cell, top, bottom},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellMargins(cell, true, top, bottom); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellLeftRightMargins(KilnerWnd wnd, int cell, int left, int right)
+{
+    return TableCall("KilnerSetCellLeftRightMargins", wnd, {cell, left, right},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellMargins(cell, false, left, right); });
+}
+
+int ZKilnerDocumentModel::KilnerSetCellProperty(KilnerWnd wnd, int cell, int code, int value, int reserved)
+{
+    return TableCall("KilnerSetCellProperty", wnd, {cell, code, value, reserved},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellProperty(cell, code, value); });
+}
+
+int ZKilnerDocumentModel::KilnerSetRowFlags(KilnerWnd wnd, int cell, int set, int clear, int reserved)
+{
+    return TableCall("KilnerSetRowFlags", wnd, {cell, set, clear, reserved},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetRowFlags(cell, set, clear); });
+}
+
+int ZKilnerDocumentModel::KilnerSetSpannedCellHeight(KilnerWnd wnd, int cell, int height)
+{
+    return TableCall("KilnerSetSpannedCellHeight", wnd, {cell, height},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetSpannedCellHeight(cell, height); });
+}
+
+int ZKilnerDocumentModel::KilnerSetRowSpanPart(KilnerWnd wnd, int cell, int last)
+{
+    return TableCall("KilnerSetRowSpanPart", wnd, {cell, last},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetRowSpanPart(cell, last); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellAtLevel(KilnerWnd wnd, int level, int cell)
+{
+    return TableCall("KilnerGetCellAtLevel", wnd, {level, cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.CellAtLevel(s, level, cell); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info)
+{
+    return TableCall("KilnerGetCellInfo", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.CellInfo(s, cell, info); });
+}
+
+int ZKilnerDocumentModel::KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info)
+{
+    return TableCall("KilnerGetRowInfo", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.RowInfo(s, cell, info); });
+}
+
+int ZKilnerDocumentModel::KilnerRowsDiffer(KilnerWnd wnd, int row, int previousRow)
+{
+    return TableCall("KilnerRowsDiffer", wnd, {row, previousRow},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.RowsDiffer(row, previousRow); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellColor(KilnerWnd wnd, int cell, KilnerColor* background, int* margin)
+{
+    return TableCall("KilnerGetCellColor", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellColor(cell, background, margin); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellWidthSpec(KilnerWnd wnd, int reserved, int cell, int* width)
+{
+    return TableCall("KilnerGetCellWidthSpec", wnd, {reserved, cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellWidthSpec(cell, width); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellProperty(KilnerWnd wnd, int code, int cell)
+{
+    return TableCall("KilnerGetCellProperty", wnd, {code, cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellProperty(cell, code); });
+}
+
+int ZKilnerDocumentModel::KilnerSetTableBorderSides(KilnerWnd wnd, int cell, int top, KilnerColor topColor,
+                                                    int bottom, KilnerColor bottomColor, int left,
+                                                    KilnerColor leftColor, int right, KilnerColor rightColor,
+                                                    int reserved)
+{
+    const int sides[4] = {top, bottom, left, right};
+    const KilnerColor colors[4] = {topColor, bottomColor, leftColor, rightColor};
+    return TableCall("KilnerSetTableBorderSides", wnd,
+                     {cell, top, topColor, bottom, bottomColor, left, leftColor, right, rightColor, reserved},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
+                         return t.SetTableBorderSides(s, cell, sides, colors);
+                     });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellBorderWidths(KilnerWnd wnd, int cell, int* left, int* right, int* top,
+                                                    int* bottom)
+{
+    int* const sides[4] = {left, right, top, bottom};
+    return TableCall("KilnerGetCellBorderWidths", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellBorderWidths(cell, sides); });
+}
+
+int ZKilnerDocumentModel::KilnerGetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor* left,
+                                                    KilnerColor* right, KilnerColor* top, KilnerColor* bottom)
+{
+    KilnerColor* const sides[4] = {left, right, top, bottom};
+    return TableCall("KilnerGetCellBorderColors", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellBorderColors(cell, sides); });
+}
+
+int ZKilnerDocumentModel::KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved)
+{
+    return TableCall("KilnerGetResolution", wnd, {reserved}, [&](ZKilnerTableStore&, ZKilnerDocumentStructure&) {
+        if (x)
+            *x = ZKilnerTableStore::ScreenDpi;
+        if (y)
+            *y = ZKilnerTableStore::ScreenDpi;
+        return 1;
+    });
 }
 
 // Paragraph formats with a property more -------------------------------------

@@ -11,6 +11,7 @@
 #include "ZKilnerListTable.h"
 #include "ZKilnerParaTable.h"
 #include "ZKilnerPictureStore.h"
+#include "ZKilnerTableStore.h"
 
 #include <QByteArray>
 #include <QList>
@@ -273,6 +274,41 @@ public:
                                       int x, int y, int width, int height) override;
     int KilnerMoveWindow(KilnerWnd wnd, int x, int y, int width, int height, int repaint) override;
     int KilnerDestroyWindow(KilnerWnd wnd) override;
+    // Tables: what each cell, row and table was given (ZKilnerTableStore).
+    ZKilnerTableStore* Tables(KilnerWnd wnd);
+    int KilnerInsertTableCell(KilnerWnd wnd, int newRow, int prevCell, int rowAlign, int indent, int rowHeight,
+                              int width, int parentCell, int borderLeft, int borderRight, int borderTop,
+                              int borderBottom, int rowSpan, int columnSpan, int flags) override;
+    int KilnerEndTable(KilnerWnd wnd, int cell, int columns) override;
+    int KilnerSetTableWidth(KilnerWnd wnd, int cell, int width) override;
+    int KilnerSetCellOption(KilnerWnd wnd, int cell, int option, int value) override;
+    int KilnerSetCellBackground(KilnerWnd wnd, int cell, KilnerColor background, int margin,
+                                int parentCell) override;
+    int KilnerSetCellColor(KilnerWnd wnd, int cell, KilnerColor background, int reserved) override;
+    int KilnerSetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor top, KilnerColor bottom, KilnerColor left,
+                                  KilnerColor right) override;
+    int KilnerSetTableBorder(KilnerWnd wnd, int cell, int width, KilnerColor color, int reserved) override;
+    int KilnerSetTableBorderSides(KilnerWnd wnd, int cell, int top, KilnerColor topColor, int bottom,
+                                  KilnerColor bottomColor, int left, KilnerColor leftColor, int right,
+                                  KilnerColor rightColor, int reserved) override;
+    int KilnerSetCellSpacing(KilnerWnd wnd, int cell, int spacing) override;
+    int KilnerSetCellTopBottomMargins(KilnerWnd wnd, int cell, int top, int bottom) override;
+    int KilnerSetCellLeftRightMargins(KilnerWnd wnd, int cell, int left, int right) override;
+    int KilnerSetCellProperty(KilnerWnd wnd, int cell, int code, int value, int reserved) override;
+    int KilnerSetRowFlags(KilnerWnd wnd, int cell, int set, int clear, int reserved) override;
+    int KilnerSetSpannedCellHeight(KilnerWnd wnd, int cell, int height) override;
+    int KilnerSetRowSpanPart(KilnerWnd wnd, int cell, int last) override;
+    int KilnerGetCellAtLevel(KilnerWnd wnd, int level, int cell) override;
+    int KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info) override;
+    int KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info) override;
+    int KilnerRowsDiffer(KilnerWnd wnd, int row, int previousRow) override;
+    int KilnerGetCellColor(KilnerWnd wnd, int cell, KilnerColor* background, int* margin) override;
+    int KilnerGetCellBorderWidths(KilnerWnd wnd, int cell, int* left, int* right, int* top, int* bottom) override;
+    int KilnerGetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor* left, KilnerColor* right,
+                                  KilnerColor* top, KilnerColor* bottom) override;
+    int KilnerGetCellWidthSpec(KilnerWnd wnd, int reserved, int cell, int* width) override;
+    int KilnerGetCellProperty(KilnerWnd wnd, int code, int cell) override;
+    int KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved) override;
 
 private:
     struct Window;
@@ -290,6 +326,10 @@ private:
     void FillLine(const Window& w, int line, char* record) const;
     // A picture made from an image (a null image makes none): its id.
     int InsertPicture(KilnerWnd wnd, const QImage& image, int verticalAlign);
+    // Records a table operation and runs it on the window's table store and
+    // structure; 0 for a window that is not an editor.
+    template <typename Operation>
+    int TableCall(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args, Operation operation);
 
     std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
     KilnerWnd m_nextHandle = 0x1000;

@@ -47,7 +47,11 @@ int ZKilnerDocumentStructure::AddCell(int tableId, int row, int column)
     if (it == m_tables.end() || row < 0 || column < 0 || row >= TableRowsMax || column >= TableColumnsMax)
         return 0;
     Table& t = it.value();
-    if (row >= t.rows || column >= t.columns) {
+    if (row >= t.rows && column < t.columns) {
+        // New rows of the same width go on at the end.
+        t.cellIds.resize((row + 1) * t.columns);
+        t.rows = row + 1;
+    } else if (row >= t.rows || column >= t.columns) {
         const int rows = std::max(t.rows, row + 1);
         const int columns = std::max(t.columns, column + 1);
         QVector<int> ids(rows * columns, 0);

@@ -12,11 +12,15 @@
 
 namespace {
 
-// An editor that refuses to make tables, so that a read aborts at its first table.
+// An editor that refuses to make table cells, so that a read aborts at the first cell of its first table.
 class TableRefusingModel : public ZKilnerDocumentModel
 {
 public:
-    int KilnerCreateTable(KilnerWnd, int) override { return 0; }
+    int KilnerInsertTableCell(KilnerWnd, int, int, int, int, int, int, int, int, int, int, int, int, int,
+                              int) override
+    {
+        return 0;
+    }
 };
 
 // A file name of `length` characters in a folder made for it (no part of
@@ -112,8 +116,8 @@ TEST_F(TeskReaderTest, AnAbortedParseKeepsWhatWasReadReportsCode4AndFails)
     char message[TeskLegacyBufferSize];
     EXPECT_EQ(TeskGetLastMessage(wnd, message), 4);
     EXPECT_STREQ(message,
-                 "Quillon Error Code: 4, Read aborted, pos: 18, control: 1, beg group: 1, end group: 0, "
-                 "word: table, word len: 5");
+                 "Quillon Error Code: 4, Read aborted, pos: 26, control: 1, beg group: 1, end group: 0, "
+                 "word: td, word len: 2");
     EXPECT_EQ(library().GetContext(wnd)->currentRead, nullptr);
     EXPECT_EQ(refusing.KilnerSetFlags6(wnd, 1, 0) & 0x10000, 0) << "the read is ended in the editor";
     library().ReleaseContextData(library().GetContext(wnd));
@@ -126,7 +130,11 @@ TEST_F(TeskReaderTest, TheAbortMessageShowsAtMost40CharactersOfTheWord)
     class CellRefusingModel : public ZKilnerDocumentModel
     {
     public:
-        int KilnerCreateTableCell(KilnerWnd, int, int, int) override { return 0; }
+        int KilnerInsertTableCell(KilnerWnd, int, int, int, int, int, int, int, int, int, int, int, int, int,
+                                  int) override
+        {
+            return 0;
+        }
     } refusing;
     library().Attach(&refusing, &prompt);
     const KilnerWnd wnd = refusing.CreateEditorWindow();
@@ -151,7 +159,11 @@ TEST_F(TeskReaderTest, ACaughtExceptionReleasesTheReadAndFails)
     class ThrowingModel : public ZKilnerDocumentModel
     {
     public:
-        int KilnerCreateTable(KilnerWnd, int) override { throw std::bad_alloc(); }
+        int KilnerInsertTableCell(KilnerWnd, int, int, int, int, int, int, int, int, int, int, int, int, int,
+                                  int) override
+        {
+            throw std::bad_alloc();
+        }
     } throwing;
     library().Attach(&throwing, &prompt);
     const KilnerWnd wnd = throwing.CreateEditorWindow();

@@ -1,0 +1,259 @@
+#include "TeskTableWriter.h"
+#include "TeskReaderFixture.h"
+#include "TeskWriterFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+class TeskTableWriterTest : public TeskWriterTest
+{
+protected:
+    // A cell made the way the reader makes them.
+    int Cell(int newRow, int prev, int rowAlign = 0, int width = 0, int parent = 0, int flags = 0x20,
+             int border = 0, int rowSpan = 1, int columnSpan = 1)
+    {
+        return model.KilnerInsertTableCell(wnd, newRow, prev, rowAlign, 0, 0, width, parent, border, border,
+                                           border, border, rowSpan, columnSpan, flags);
+    }
+    void Text(const char* text, int cell) { model.KilnerAppendText(wnd, text, 0, 0, cell, 0, 0, 0, 0); }
+
+    // The table start tag of a table made of the one cell.
+    QByteArray TableStart(int cell)
+    {
+        int centre = 0;
+        EXPECT_EQ(TeskTableWriter::WriteTableStart(context, *state, cell, &centre, 0), 1);
+        return Written();
+    }
+};
+
+TEST_F(TeskTableWriterTest, TableWidthsInPixelsOrPercent)
+{
+    struct Case
+    {
+        int width;
+        const char* attribute;
+    };
+    const Case cases[] = {{5000, "width=\"333\""}, {-50, "width=\"50%\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        ClearOutput();
+        const int cell = Cell(1, 0);
+        model.KilnerSetTableWidth(wnd, cell, c.width);
+        EXPECT_TRUE(TableStart(cell).contains(c.attribute)) << Written().constData();
+    }
+}
+
+TEST_F(TeskTableWriterTest, CellPaddingFollowsTheCellMargin)
+{
+    struct Case
+    {
+        int margin;
+        int oneShot;
+        bool padding;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {60, 0, false, ""},
+        {0, 0, true, "cellpadding=\"0\" cellspacing=\"0\""},
+        {120, 0, true, "cellpadding=\"8\""},
+        {120, 1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.margin);
+        ClearOutput();
+        context->oneShot = c.oneShot;
+        const int cell = Cell(1, 0);
+        model.KilnerSetCellBackground(wnd, cell, 0xFFFFFF, c.margin, 0);
+        const QByteArray out = TableStart(cell);
+        EXPECT_EQ(out.contains("cellpadding"), c.padding) << out.constData();
+        EXPECT_TRUE(out.contains(c.expected)) << out.constData();
+    }
+}
+
+TEST_F(TeskTableWriterTest, FixedCellsGetCellspacingZeroAndWidthsLessBordersAndPadding)
+{
+    const int first = Cell(1, 0, 0, 1500, 0, 0x20, 30);
+    const int tiny = Cell(0, first, 0, 30, 0, 0x20, 30);
+    model.KilnerSetCellBackground(wnd, first, 0xFFFFFF, 60, 0);
+    const QByteArray start = TableStart(first);
+    EXPECT_TRUE(start.contains("cellpadding=\"4\" cellspacing=\"0\"")) << start.constData();
+    ClearOutput();
+    ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, first, LineRecord(0), 0, nullptr, 0, false),
+              1);
+    ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, tiny, LineRecord(0), 0, nullptr, 0, false),
+              1);
+    const QByteArray cells = Written();
+    // 100 px less half of two 2 px borders less twice the padding of 4.
+    EXPECT_TRUE(cells.contains("width=\"90\"")) << cells.constData();
+    EXPECT_TRUE(cells.contains("width=\"1\"")) << cells.constData();
+}
+
+TEST_F(TeskTableWriterTest, CellBackgroundsSpansAndShading)
+{
+    const int a = Cell(1, 0, 0, 0, 0, 0x20 | 0x80, 0, 2, 3);
+    const int b = Cell(0, a);
+    const int c = Cell(0, b);
+    model.KilnerSetCellBackground(wnd, a, 0x0000FF, 60, 0);
+    model.Tables(wnd)->Cell(b)->shading = 20;
+    model.Tables(wnd)->Cell(c)->shading = 0;
+    for (int cell : {a, b, c})
+        ASSERT_EQ(
+            TeskTableWriter::WriteCellStart(context, *state, 0, cell, LineRecord(0), 0, nullptr, 0, false),
+            1);
+    const QByteArray out = Written();
+    EXPECT_TRUE(out.startsWith("<th rowspan=\"2\" colspan=\"3\"")) << out.constData();
+    EXPECT_TRUE(out.contains("bgcolor=\"#ff0000\"")) << out.constData();
+    EXPECT_TRUE(out.contains("bgcolor=\"#cccccc\"")) << "20 % shading is grey 204";
+    EXPECT_EQ(out.count("bgcolor"), 2);
+    EXPECT_EQ(state->tables.cellAlign, 0) << "the last cell is a td";
+}
+
+TEST_F(TeskTableWriterTest, AnEmptyCellGetsASpanWithANonBreakingSpace)
+{
+    const int cell = Cell(1, 0);
+    Text("\x13", cell);
+    ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, cell, nullptr, 0, nullptr, 0, true), 1);
+    EXPECT_TRUE(Written().contains("<span style=\"font-size: 12pt;\">&nbsp;</span>"))
+        << Written().constData();
+    EXPECT_EQ(state->tables.tableLevels[0].cellDivOpen, 1);
+
+    ClearOutput();
+    // With the option every cell still empty at its end gets one too.
+    context->flags |= 0x10000000;
+    state->tables.tableLevels[0].cellEmpty = 1;
+    ASSERT_EQ(TeskTableWriter::CloseCell(context, *state, 0), 1);
+    EXPECT_EQ(Written(), QByteArray("</div>\r\n&nbsp;</td>\r\n"));
+}
+
+TEST_F(TeskTableWriterTest, ARightAlignedTableIsFollowedByAClearingBreak)
+{
+    const int cell = Cell(1, 0, 2);
+    Text("x\x13", cell);
+    ASSERT_EQ(TeskTableWriter::EnterLine(context, *state, 0, cell), 1);
+    ASSERT_EQ(TeskTableWriter::LeaveTables(context, *state), 1);
+    const QByteArray out = Written();
+    EXPECT_TRUE(out.contains("align=\"right\"")) << out.constData();
+    EXPECT_TRUE(out.contains("</table>\r\n<br clear='all' />")) << out.constData();
+    ExpectWellFormedXhtml(out);
+}
+
+TEST_F(TeskTableWriterTest, ALineDeepInNestedTablesOpensItsEnclosingTablesFirst)
+{
+    const int outer = Cell(1, 0);
+    Text("o\x13", outer);
+    const int middle = Cell(1, 0, 0, 0, outer);
+    const int inner = Cell(1, 0, 0, 0, middle);
+    Text("deep\x13", inner);
+    ASSERT_EQ(model.KilnerGetCellAtLevel(wnd, 2, inner), inner);
+    const int line = 1;
+    ASSERT_EQ(model.LineCellId(wnd, line), inner);
+    ASSERT_EQ(TeskTableWriter::EnterLine(context, *state, line, inner), 1);
+    EXPECT_EQ(state->tables.openDepth, 3);
+    EXPECT_EQ(context->cellOpen[0] + context->cellOpen[1] + context->cellOpen[2], 3);
+    ASSERT_EQ(TeskTableWriter::LeaveTables(context, *state), 1);
+    const QByteArray out = Written();
+    EXPECT_EQ(out.count("<table"), 3);
+    EXPECT_EQ(out.count("<tr>"), 3);
+    EXPECT_EQ(out.count("</td>"), 3);
+    ExpectWellFormedXhtml(out);
+}
+
+TEST_F(TeskTableWriterTest, TablesPastNineteenLevelsAreWrittenAsTheNineteenth)
+{
+    int parent = 0;
+    for (int i = 0; i < 22; ++i)
+        parent = Cell(1, 0, 0, 0, parent);
+    Text("deepest\x13", parent);
+    ASSERT_EQ(TeskTableWriter::EnterLine(context, *state, 0, parent), 1);
+    EXPECT_EQ(state->tables.openDepth, TeskTableWriteState::Levels);
+    ASSERT_EQ(TeskTableWriter::LeaveTables(context, *state), 1);
+    const QByteArray out = Written();
+    EXPECT_EQ(out.count("<table"), 19);
+    ExpectWellFormedXhtml(out);
+}
+
+TEST_F(TeskTableWriterTest, RowsOfATableCloseBeforeTheNextOpens)
+{
+    const int a = Cell(1, 0);
+    Text("a\x13", a);
+    const int b = Cell(0, a);
+    Text("b\x13\x12", b);
+    const int c = Cell(1, b);
+    Text("c\x13\x12", c);
+    for (int line = 0; line < model.LineCount(wnd); ++line)
+        ASSERT_EQ(TeskTableWriter::EnterLine(context, *state, line, model.LineCellId(wnd, line)), 1);
+    ASSERT_EQ(TeskTableWriter::LeaveTables(context, *state), 1);
+    const QByteArray out = Written();
+    EXPECT_EQ(out.count("<table"), 1);
+    EXPECT_EQ(out.count("<tr>"), 2);
+    EXPECT_EQ(out.count("</tr>"), 2);
+    EXPECT_EQ(out.count("<td"), 3);
+    ExpectWellFormedXhtml(out);
+}
+
+// Read, then write through the table writer with a plain text walk.
+class TeskTableRoundTripTest : public TeskWriterTest
+{
+protected:
+    QByteArray ReadThenWrite(const QByteArray& html)
+    {
+        // Each read goes into a window of its own.
+        const KilnerWnd page = NewWindow();
+        EXPECT_EQ(TeskInitialize(page, 0), 1);
+        const TeskGlobalMemory::Handle block = TeskGlobalMemory::Alloc(html.size() + 1);
+        std::memcpy(TeskGlobalMemory::Lock(block), html.constData(), size_t(html.size()));
+        TeskGlobalMemory::Unlock(block);
+        EXPECT_EQ(TeskRead(page, 1, nullptr, block, html.size(), nullptr), 1);
+        TeskGlobalMemory::Free(block);
+        TeskContext* pageContext = Context(page);
+        ClearOutput();
+        std::memset(&state->tables, 0, sizeof state->tables);
+        for (int line = 0; line < model.LineCount(page); ++line) {
+            EXPECT_EQ(TeskTableWriter::EnterLine(pageContext, *state, line, model.LineCellId(page, line)), 1);
+            // The text plainly: a non-breaking space as a reference, marks left out.
+            QByteArray text;
+            for (char c : model.LineTextOf(page, line)) {
+                const auto u = static_cast<unsigned char>(c);
+                if (u >= 32)
+                    text += c;
+                else if (u == 14)
+                    text += "&#160;";
+            }
+            text = text.trimmed();
+            if (!text.isEmpty()) {
+                TeskHtmlSink::PutHtmlRaw(pageContext, *state, text.constData());
+                TeskTableWriter::MarkContent(*state);
+            }
+        }
+        EXPECT_EQ(TeskTableWriter::LeaveTables(pageContext, *state), 1);
+        return Written();
+    }
+};
+
+// The corpus's table pages: spans, column groups, captions, tables 20 deep
+// and rows past 300 cells.
+TEST_F(TeskTableRoundTripTest, CorpusTablesReachAFixedPointAndStayWellFormed)
+{
+    const QDir corpus(QStringLiteral(KINETRA_FIXTURES_DIR "/htmlconv"));
+    const QStringList pages = corpus.entryList({QStringLiteral("*table*")}, QDir::Files, QDir::Name);
+    ASSERT_GE(pages.size(), 5);
+    for (const QString& name : pages) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray page = file.readAll();
+        // Each pass reads the last one's output; a few passes reach a fixed point.
+        QByteArray previous = ReadThenWrite(page);
+        QByteArray next;
+        int passes = 1;
+        for (; passes < 6; ++passes) {
+            next = ReadThenWrite(previous);
+            if (next == previous)
+                break;
+            previous = next;
+        }
+        EXPECT_LT(passes, 6) << "PREVIOUS\n" << previous.constData() << "\nNEXT\n" << next.constData();
+        ExpectWellFormedXhtml(next);
+    }
+}
