@@ -146,8 +146,13 @@ struct TeskContext
     int textColorSet;
     // The context was made for one read into a window without one.
     int tempContext;
+
+    // Forms and their scripts: the script engine's Error object (null when
+    // unavailable).
+    void* scriptError;
 };
 
-// Sizes of the form and field records of the form tables.
-constexpr int TeskFormRecordSize = 116;
+// Sizes of the form and field records of the form tables (TeskFormTables.h);
+// a multiple of 8, so that every record's pointers stay aligned.
+constexpr int TeskFormRecordSize = 120;
 constexpr int TeskFieldRecordSize = 128;

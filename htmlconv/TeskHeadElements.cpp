@@ -1,5 +1,7 @@
 #include "TeskHeadElements.h"
 
+#include "TeskFormScripts.h"
+
 #include "HtmlData.h"
 #include "TeskCharFormat.h"
 #include "TeskColors.h"
@@ -234,6 +236,8 @@ int TeskHeadElements::Script(TeskContext* context, HtmlData& data)
         return TeskTagParser::Continue;
     }
     data.skipMode &= ~HtmlData::SkipScript;
+    if (!data.scriptIgnored && context->scriptObject)
+        TeskFormScripts::SubmitScript(context);
     TeskTagParser::PopGroup(data);
     data.skipText = 0;
     return TeskTagParser::Continue;

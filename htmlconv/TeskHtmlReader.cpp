@@ -1,5 +1,7 @@
 #include "TeskHtmlReader.h"
 
+#include "TeskFormScripts.h"
+
 #include "HtmlData.h"
 #include "KilnerEditState.h"
 #include "TeskContext.h"
@@ -192,6 +194,7 @@ int TeskHtmlReader::ReadPrepared(TeskContext* context, HtmlData& data)
     data.fontTop = -1;
     TeskReaderOutput::SaveParagraphFormat(data, 0, 1);
 
+    TeskFormScripts::SetupWindowScript(context);
     int result = TeskTagParser::Continue;
     if (TeskReaderOutput::EditorOutput(context, TeskReaderOutput::BeginRead, data.Group(), &data, nullptr)) {
         result = ParseWords(context, data);

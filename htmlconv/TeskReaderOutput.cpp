@@ -3,6 +3,8 @@
 #include "HtmlData.h"
 #include "KilnerEditState.h"
 #include "TeskContext.h"
+#include "TeskFormControls.h"
+#include "TeskFormElements.h"
 #include "TeskLibrary.h"
 #include "TeskStyleFonts.h"
 #include "TeskValues.h"
@@ -124,6 +126,8 @@ int TeskReaderOutput::EditorOutput(TeskContext* context, int mode, HtmlGroup& gr
     }
     case TextRun:
         return data ? WriteTextRun(context, *data, text) : 0;
+    case FormField:
+        return TeskFormControls::PlaceFormControl(context, group, data, true, 0);
     default:
         (void)group;
         return 1;
@@ -350,6 +354,9 @@ int TeskReaderOutput::FlushTextRun(TeskContext* context, HtmlData* read)
     }
     if (data.textRunLength <= 0)
         return 1;
+    // The text of a textarea or an option belongs to its field.
+    if (bool taken = true; TeskFormElements::TakeTextRun(context, data, taken))
+        return taken ? 1 : 0;
     if (data.inTable && !(data.skipMode & 2)) {
         const HtmlTableLevel* level = CurrentTableLevel(data);
         bool content = false;

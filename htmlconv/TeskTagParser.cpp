@@ -5,6 +5,7 @@
 #include "TeskCharFormat.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
+#include "TeskFormElements.h"
 #include "TeskHeadElements.h"
 #include "TeskHtmlScanner.h"
 #include "TeskLibrary.h"
@@ -290,8 +291,10 @@ int TeskTagParser::DispatchTag(TeskContext* context, HtmlData& data)
         return FontOrSpan(context, data, true);
     if (TagIs(data, "span"))
         return FontOrSpan(context, data, false);
-    if (TagIs(data, "form,input,textarea,select,option,img")) {
-        // Form fields and pictures are not read yet.
+    if (TeskFormElements::IsFormTag(context, data))
+        return TeskFormElements::Process(context, data);
+    if (TagIs(data, "img")) {
+        // Pictures are not read yet.
         if (opening)
             PopGroup(data);
         return Continue;

@@ -130,6 +130,8 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
         owner->children.removeAll(wnd);
     if (m_focus == wnd)
         m_focus = 0;
+    m_formControls.ReleaseWindow(wnd);
+    m_scripts.ReleaseWindow(wnd);
     m_windows.erase(wnd);
 }
 
@@ -793,6 +795,8 @@ std::intptr_t ZKilnerDocumentModel::SendMessage(KilnerWnd wnd, unsigned message,
             w->commands.append(unsigned(wparam & 0xFFFF));
         return 0;
     }
+    if (const KilnerCallbackProc proc = m_formControls.WindowProc(wnd))
+        return proc(wnd, message, wparam, lparam);
     return w->control.Message(message, wparam, lparam);
 }
 
@@ -1208,4 +1212,144 @@ int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int
     ZKilnerFontTable::Font derived = *base;
     derived.direction = direction;
     return w->fonts.FindOrAdd(derived);
+}
+
+// Forms ---------------------------------------------------------------------
+
+int ZKilnerDocumentModel::KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width, int height,
+                                              int visible, int controlId, int reserved)
+{
+    Record("KilnerInsertControl", wnd, {style, width, height, visible, controlId, reserved}, className);
+    return m_formControls.InsertControl(wnd, className, style, width, height, controlId);
+}
+
+int ZKilnerDocumentModel::KilnerSetObjectSize(KilnerWnd wnd, int object, int width, int height)
+{
+    Record("KilnerSetObjectSize", wnd, {object, width, height});
+    return m_formControls.SetObjectSize(wnd, object, width, height);
+}
+
+int ZKilnerDocumentModel::KilnerInsertObject(KilnerWnd wnd, int object, int position)
+{
+    Record("KilnerInsertObject", wnd, {object, position});
+    return m_formControls.InsertObject(wnd, object, position);
+}
+
+int ZKilnerDocumentModel::KilnerFindControlPos(KilnerWnd wnd, int controlId)
+{
+    return m_formControls.FindControlPos(wnd, controlId);
+}
+
+int ZKilnerDocumentModel::KilnerPositionToPoint(KilnerWnd wnd, int, int position, int, int* x, int* y)
+{
+    return m_formControls.PositionToPoint(wnd, position, x, y);
+}
+
+int ZKilnerDocumentModel::KilnerSetCaretPos(KilnerWnd wnd, int position, int, int scroll)
+{
+    Record("KilnerSetCaretPos", wnd, {position, scroll});
+    return m_formControls.SetCaretPos(wnd, position);
+}
+
+int ZKilnerDocumentModel::KilnerRedisplay(KilnerWnd wnd, int all)
+{
+    Record("KilnerRedisplay", wnd, {all});
+    return FindEditor(wnd) ? (m_formControls.NoteRedisplay(wnd), 1) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int font, int, int* rect, int* verticalAlign,
+                                             int* auxiliaryId)
+{
+    return m_formControls.GetFontStyle(wnd, font, rect, verticalAlign, auxiliaryId);
+}
+
+int ZKilnerDocumentModel::KilnerFindControlObject(KilnerWnd wnd, int controlId)
+{
+    return m_formControls.FindControlObject(wnd, controlId);
+}
+
+int ZKilnerDocumentModel::KilnerGetControlInfo(KilnerWnd wnd, int object, char* name, int* type, int* state)
+{
+    return m_formControls.GetControlInfo(wnd, object, name, type, state);
+}
+
+int ZKilnerDocumentModel::KilnerGetControlItems(KilnerWnd wnd, int object, char* text, int size)
+{
+    return m_formControls.GetControlItems(wnd, object, text, size);
+}
+
+int ZKilnerDocumentModel::KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length)
+{
+    return m_formControls.FindStyledText(wnd, kind, line, column, length);
+}
+
+int ZKilnerDocumentModel::KilnerGetFontControl(KilnerWnd wnd, int font)
+{
+    return m_formControls.GetFontControl(wnd, font);
+}
+
+int ZKilnerDocumentModel::GetDlgCtrlID(KilnerWnd control)
+{
+    const Window* w = Find(control);
+    return w && !w->editor ? w->control.Id() : 0;
+}
+
+KilnerWnd ZKilnerDocumentModel::GetParent(KilnerWnd control)
+{
+    const Window* w = Find(control);
+    return w ? w->parent : 0;
+}
+
+KilnerCallbackProc ZKilnerDocumentModel::SetWindowProc(KilnerWnd control, KilnerCallbackProc proc)
+{
+    Record("SetWindowProc", control, {proc ? 1 : 0});
+    return Find(control) ? m_formControls.SetWindowProc(control, proc) : nullptr;
+}
+
+std::intptr_t ZKilnerDocumentModel::CallWindowProc(KilnerCallbackProc proc, KilnerWnd wnd, unsigned message,
+                                                   std::uintptr_t wparam, std::intptr_t lparam)
+{
+    Window* w = Find(wnd);
+    if (proc)
+        return proc(wnd, message, wparam, lparam);
+    return w && !w->editor ? w->control.Message(message, wparam, lparam) : 0;
+}
+
+int ZKilnerDocumentModel::PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, const char* text)
+{
+    Record("PostMessageText", wnd, {message, qint64(wparam)}, text ? text : "");
+    return m_formControls.Post(wnd, message, wparam, text);
+}
+
+int ZKilnerDocumentModel::KilnerCreateControl(KilnerWnd wnd, const char* name, int)
+{
+    Record("KilnerCreateControl", wnd, {}, name ? name : "");
+    return FindEditor(wnd) ? m_scripts.Create(wnd, name) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set, char* value,
+                                                int size)
+{
+    Record("KilnerControlProperty", wnd, {control, set}, name ? name : "");
+    return m_scripts.Property(control, name, set, value, size);
+}
+
+void* ZKilnerDocumentModel::KilnerGetControlObject(KilnerWnd wnd, int control, int)
+{
+    Record("KilnerGetControlObject", wnd, {control});
+    return m_scripts.Object(control);
+}
+
+int ZKilnerDocumentModel::KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind,
+                                           const char* argument, int* resultType, std::intptr_t* integer, char* text,
+                                           int size)
+{
+    Record("KilnerObjectCall", wnd, {kind}, QByteArray(name ? name : "") + ":" + (argument ? argument : ""));
+    return m_scripts.Call(object, name, kind, argument, resultType, integer, text, size);
+}
+
+int ZKilnerDocumentModel::KilnerReleaseScriptObject(KilnerWnd wnd, void* object)
+{
+    Record("KilnerReleaseScriptObject", wnd, {});
+    return m_scripts.Release(object);
 }

@@ -6,9 +6,11 @@
 #include "ZKilnerChildControl.h"
 #include "ZKilnerDownloader.h"
 #include "ZKilnerFontTable.h"
+#include "ZKilnerFormControls.h"
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerParaTable.h"
+#include "ZKilnerScriptControl.h"
 
 #include <QByteArray>
 #include <QList>
@@ -218,6 +220,40 @@ public:
     int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
     int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
 
+    // Forms: the field controls and their objects, and the script controls.
+    ZKilnerFormControls& FormControls() { return m_formControls; }
+    ZKilnerScriptControl& Scripts() { return m_scripts; }
+    int KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width, int height, int visible,
+                            int controlId, int reserved) override;
+    int KilnerSetObjectSize(KilnerWnd wnd, int object, int width, int height) override;
+    int KilnerInsertObject(KilnerWnd wnd, int object, int position) override;
+    int KilnerFindControlPos(KilnerWnd wnd, int controlId) override;
+    int KilnerPositionToPoint(KilnerWnd wnd, int mode, int position, int reserved, int* x, int* y) override;
+    int KilnerSetCaretPos(KilnerWnd wnd, int position, int reserved, int scroll) override;
+    int KilnerRedisplay(KilnerWnd wnd, int all) override;
+    int KilnerGetFontStyle(KilnerWnd wnd, int font, int reserved, int* rect, int* verticalAlign,
+                           int* auxiliaryId) override;
+    int KilnerFindControlObject(KilnerWnd wnd, int controlId) override;
+    int KilnerGetControlInfo(KilnerWnd wnd, int object, char* name, int* type, int* state) override;
+    int KilnerGetControlItems(KilnerWnd wnd, int object, char* text, int size) override;
+    int KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length) override;
+    int KilnerGetFontControl(KilnerWnd wnd, int font) override;
+    int GetDlgCtrlID(KilnerWnd control) override;
+    KilnerWnd GetParent(KilnerWnd control) override;
+    KilnerWnd GetFocus() override { return m_focus; }
+    int GetKeyState(int key) override { return m_formControls.KeyState(key); }
+    KilnerCallbackProc SetWindowProc(KilnerWnd control, KilnerCallbackProc proc) override;
+    std::intptr_t CallWindowProc(KilnerCallbackProc proc, KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
+                                 std::intptr_t lparam) override;
+    int PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, const char* text) override;
+    int KilnerCreateControl(KilnerWnd wnd, const char* name, int reserved) override;
+    int KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set, char* value,
+                              int size) override;
+    void* KilnerGetControlObject(KilnerWnd wnd, int control, int reserved) override;
+    int KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind, const char* argument,
+                         int* resultType, std::intptr_t* integer, char* text, int size) override;
+    int KilnerReleaseScriptObject(KilnerWnd wnd, void* object) override;
+
 private:
     struct Window;
     struct Line;
@@ -240,4 +276,6 @@ private:
     QByteArray m_tempFolder;
     QList<Call> m_calls;
     bool m_recording = true;
+    ZKilnerFormControls m_formControls{*this};
+    ZKilnerScriptControl m_scripts;
 };

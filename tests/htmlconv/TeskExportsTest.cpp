@@ -67,7 +67,11 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskGetUserTag",
                              "TeskGetTagData",
                              "TeskPositionName",
-                             "TeskClearWindow"};
+                             "TeskClearWindow",
+                             "TeskCheckScriptResult",
+                             "TeskGetCurForm",
+                             "TeskGetFormInfo",
+                             "TeskGetFieldData"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;
