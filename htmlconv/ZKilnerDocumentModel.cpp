@@ -367,7 +367,8 @@ int ZKilnerDocumentModel::KilnerSetEditState(KilnerWnd wnd, const char* record)
     w->linkColor = KilnerColor(KilnerEditState::ReadInt(record, KilnerEditState::LinkColor));
     for (int offset :
          {KilnerEditState::Reserved2080, KilnerEditState::Reserved2084, KilnerEditState::Reserved2088,
-          KilnerEditState::Reserved2104, KilnerEditState::Reserved2108})
+          KilnerEditState::Reserved2104, KilnerEditState::Reserved2108, KilnerEditState::MouseX,
+          KilnerEditState::MouseY})
         w->keptWords.insert(offset, KilnerEditState::ReadInt(record, offset));
     w->modified = KilnerEditState::ReadInt(record, KilnerEditState::Modified) != 0;
     SetCaret(wnd, KilnerEditState::ReadInt(record, KilnerEditState::CaretLine),

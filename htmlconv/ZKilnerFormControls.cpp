@@ -57,10 +57,6 @@ int ZKilnerFormControls::InsertControl(KilnerWnd wnd, const char* className, int
     if (!className || m_model.LineCount(wnd) <= 0 || ObjectOfControl(wnd, controlId) ||
         m_nextObject > 0xFFFF)
         return 0;
-    const bool known = qstricmp(className, "Edit") == 0 || qstricmp(className, "Button") == 0 ||
-                       qstricmp(className, "ComboBox") == 0 || qstricmp(className, "ListBox") == 0;
-    if (!known)
-        return 0;
     ControlObject object;
     object.wnd = wnd;
     object.control = m_model.CreateControl(wnd, KindOf(className), controlId);
@@ -163,7 +159,9 @@ int ZKilnerFormControls::FindControlObject(KilnerWnd wnd, int controlId) const
 int ZKilnerFormControls::GetControlInfo(KilnerWnd wnd, int object, char* name, int* type, int* state)
 {
     const ControlObject* o = Object(wnd, object);
-    if (!o)
+    const bool known = o && (o->className == "Edit" || o->className == "Button" || o->className == "ComboBox" ||
+                             o->className == "ListBox");
+    if (!known)
         return 0;
     if (name)
         name[0] = 0;

@@ -10,7 +10,9 @@
 class ZKilnerDocumentModel;
 
 // The form-control side of the in-memory editor: child controls shown as
-// object characters of the text (their ids from FirstObjectId on), their
+// object characters of the text (their ids from FirstObjectId on; a class
+// other than Edit, Button, ComboBox and ListBox makes an edit box that
+// KilnerGetControlInfo does not know, like an outside control), their
 // window procedures, the keyboard's Shift key, messages posted with a text
 // the queue owns, and picture fonts a test declares for clicks on images.
 class ZKilnerFormControls
