@@ -657,7 +657,20 @@ QByteArray TeskFormScripts::EvalString(TeskContext* context, const QByteArray& e
     std::intptr_t length = 0;
     if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0,
                                   (expression + ".length").constData(), &type, &length, nullptr, 0) ||
-        type != IntegerResult || length < 0 || length > MaxEvalLength)
+        type != IntegerResult) {
+        // A number or a Boolean has no length: it is shown as the script writes it.
+        type = -1;
+        std::intptr_t value = 0;
+        if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0, expression.constData(),
+                                      &type, &value, nullptr, 0))
+            return QByteArray();
+        if (type == IntegerResult)
+            return QByteArray::number(qint64(value));
+        if (type == BooleanResult)
+            return value ? "true" : "false";
+        return QByteArray();
+    }
+    if (length < 0 || length > MaxEvalLength)
         return QByteArray();
     std::vector<char> buffer(std::size_t(length) + 1, 0);
     type = -1;

@@ -21,6 +21,7 @@ public:
     static constexpr int IntegerResult = 2;
     static constexpr int TextResult = 3;
     static constexpr int ObjectResult = 9;
+    static constexpr int BooleanResult = 11;
     // No text the engine answers is taken longer than this.
     static constexpr int MaxEvalLength = 16 * 1024 * 1024;
 
@@ -42,7 +43,8 @@ public:
     static int CopyWindowState(TeskContext* context, int toRoot);
 
     static int EvalInt(TeskContext* context, const QByteArray& expression);
-    // The text of an expression, LF as CR LF; empty on any failure.
+    // The text of an expression, LF as CR LF (a number or a Boolean as
+    // written); empty on any failure.
     static QByteArray EvalString(TeskContext* context, const QByteArray& expression);
     static int SetScriptString(TeskContext* context, const QByteArray& name, const char* text);
     // The text as the inside of a quoted script literal.
