@@ -4,6 +4,7 @@
 #include "TeskBlockElements.h"
 #include "TeskFormScripts.h"
 #include "TeskFormTables.h"
+#include "TeskHtmlScanner.h"
 #include "TeskLibrary.h"
 #include "TeskMemory.h"
 #include "TeskReaderOutput.h"
@@ -270,11 +271,22 @@ int TeskFormElements::OpenTextArea(TeskContext* context, HtmlData& data)
     field->maxLength = TextAreaLength(field->rows, field->columns);
     field->value = TeskFormTables::CopyText("");
     field->valueLength = 0;
+    // A line end right after the start tag belongs to the markup.
+    if (TeskHtmlScanner::GetHtmlChar(context, data)) {
+        if (data.currentChar == '\r') {
+            if (TeskHtmlScanner::GetHtmlChar(context, data) && data.currentChar != '\n')
+                TeskHtmlScanner::UngetHtmlChar(context, data);
+        } else if (data.currentChar != '\n') {
+            TeskHtmlScanner::UngetHtmlChar(context, data);
+        }
+    }
     CopyAttribute(context, data, "onclick", field->onClick);
     CopyAttribute(context, data, "onchange", field->onChange);
-    // The tag's attributes are needed again when the field is placed at the end tag.
-    data.Group().textareaLevel = data.currentGroup;
+    // The tag's attributes are needed again when the field is placed at the
+    // end tag; the text goes into a level of its own.
     data.fieldAttributes = QByteArray(data.attributes);
+    TeskHtmlScanner::PushHtmlGroup(context, data);
+    data.Group().textareaLevel = data.currentGroup;
     return Parser::Continue;
 }
 

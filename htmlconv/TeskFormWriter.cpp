@@ -132,6 +132,16 @@ int TeskFormWriter::WriteFormField(TeskContext* context, HtmlWriteState& state, 
     return Sink::EndHtmlTagEx(context, state, true, true);
 }
 
+int TeskFormWriter::WriteHiddenFields(TeskContext* context, HtmlWriteState& state, int form)
+{
+    for (int i = 0; context && i < context->fieldCount; ++i) {
+        const Field* field = TeskFormTables::Field(context, i);
+        if (field->form == form && field->type == Field::Hidden && !WriteFormField(context, state, i, true))
+            return 0;
+    }
+    return 1;
+}
+
 int TeskFormWriter::WriteTextAttrs(TeskContext* context, HtmlWriteState& state, const TeskFieldRecord& field,
                                    const char* type)
 {
@@ -192,7 +202,12 @@ int TeskFormWriter::WriteTextArea(TeskContext* context, HtmlWriteState& state, c
                 return 0;
         }
     }
-    return Sink::FlushHtmlLine(context, state) && Sink::PutHtmlTag(context, state, "textarea", false, true);
+    // The end tag follows the text on its line: a line end before it would
+    // become text of the field when the document is read again.
+    state.noLineEnd = 1;
+    const int flushed = Sink::FlushHtmlLine(context, state);
+    state.noLineEnd = 0;
+    return flushed && Sink::PutHtmlTag(context, state, "textarea", false, true);
 }
 
 int TeskFormWriter::WriteSelectField(TeskContext* context, HtmlWriteState& state, const TeskFieldRecord& field)
@@ -261,7 +276,8 @@ int TeskFormWriter::WriteFormStart(TeskContext* context, HtmlWriteState& state, 
     if (!context || !editor)
         return 0;
     const Field* field = TeskFormTables::Field(context, FindFieldAtLine(context, line));
-    const int index = field ? field->form : editor->KilnerGetParaAuxData(context->editorWnd, auxId);
+    // A paragraph without auxiliary data names no form.
+    const int index = field ? field->form : auxId > 0 ? editor->KilnerGetParaAuxData(context->editorWnd, auxId) : -1;
     if (!Sink::FlushHtmlLine(context, state))
         return 0;
     const TeskFormRecord* record = TeskFormTables::Form(context, index);

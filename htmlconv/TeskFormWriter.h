@@ -23,6 +23,9 @@ public:
     // The field with this control id (or, byIndex, at this index); -1 when
     // the id belongs to no field and no embedded control.
     static int WriteFormField(TeskContext* context, HtmlWriteState& state, int idOrIndex, bool byIndex);
+    // The hidden fields of a form, by index: they have no control and so no
+    // character in the text; the walk writes them before the form's end tag.
+    static int WriteHiddenFields(TeskContext* context, HtmlWriteState& state, int form);
     static int WriteTextArea(TeskContext* context, HtmlWriteState& state, const TeskFieldRecord& field);
     static int WriteSelectField(TeskContext* context, HtmlWriteState& state, const TeskFieldRecord& field);
     static int WriteChoiceAttrs(TeskContext* context, HtmlWriteState& state, const TeskFieldRecord& field,

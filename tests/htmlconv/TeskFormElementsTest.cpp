@@ -55,14 +55,15 @@ TEST_F(TeskFormElements_, LongNamesAndActionsAreKeptWhole)
 TEST_F(TeskFormElements_, TextAreaKeepsItsTextAndGetsDefaultSizes)
 {
     const KilnerWnd wnd = FormWindow();
-    ASSERT_EQ(ReadHtml(wnd, "<form><textarea name=t>first &lt;line&gt;\r\nsecond</textarea></form>"), 1);
+    ASSERT_EQ(ReadHtml(wnd, "<form><textarea name=t>\r\nfirst  &lt;line&gt;\r\n\r\n second</textarea></form>"), 1);
     const Field* field = FieldOf(wnd, 0);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->type, Field::TextArea);
     EXPECT_EQ(field->rows, 3);
     EXPECT_EQ(field->columns, 40);
     EXPECT_EQ(field->maxLength, 121);
-    EXPECT_EQ(ControlText(wnd, 0), QByteArray("first <line>\r\nsecond"));
+    // The line end right after the start tag is markup; blanks and the other line ends are text.
+    EXPECT_EQ(ControlText(wnd, 0), QByteArray("first  <line>\r\n\r\n second"));
 }
 
 TEST_F(TeskFormElements_, ATextAreaLongerThanItsSizeIsNotCut)
@@ -183,7 +184,7 @@ TEST_F(TeskFormElements_, ControlsAreLaidOutByType)
 TEST_F(TeskFormElements_, ATextAreaStartingWithALineEndShowsNoCarriageReturn)
 {
     const KilnerWnd wnd = FormWindow();
-    ASSERT_EQ(ReadHtml(wnd, "<form><textarea>\r\nx</textarea></form>"), 1);
+    ASSERT_EQ(ReadHtml(wnd, "<form><textarea>&#13;&#10;x</textarea></form>"), 1);
     EXPECT_EQ(ControlText(wnd, 0), QByteArray("\nx"));
 }
 

@@ -6,6 +6,14 @@
 
 #include <QByteArray>
 
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QByteArray& text, std::ostream* out)
+{
+    *out << '"' << text.constData() << '"';
+}
+
 // A window that reads HTML with forms: a fixed font of 8 × 16 pixels, and
 // with scripts a script engine whose watchdog stops a handler after 100 ms.
 class TeskFormTest : public TeskReaderTest
