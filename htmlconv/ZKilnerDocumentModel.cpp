@@ -1,5 +1,7 @@
 #include "ZKilnerDocumentModel.h"
 
+#include <QHash>
+
 #include "TeskCodePage.h"
 #include "TeskGlobalMemory.h"
 
@@ -70,9 +72,11 @@ struct ZKilnerDocumentModel::Window
     int bkPicture = 0;
     int nextObjectId = 1;
 
-    // A child control's own state, and the controls of a dialog.
+    // A child control's own state, and the controls of a dialog (with the
+    // first child of each id, so that a window of many controls finds one at once).
     ZKilnerChildControl control;
     QVector<KilnerWnd> children;
+    QHash<int, KilnerWnd> childById;
 };
 
 ZKilnerDocumentModel::ZKilnerDocumentModel() = default;
@@ -109,6 +113,8 @@ KilnerWnd ZKilnerDocumentModel::CreateControl(KilnerWnd parent, ControlKind kind
     const KilnerWnd handle = m_nextHandle;
     m_nextHandle += 4;
     owner->children.append(handle);
+    if (!owner->childById.contains(id))
+        owner->childById.insert(id, handle);
     m_windows.emplace(handle, std::move(w));
     return handle;
 }
@@ -124,10 +130,23 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
     if (!w)
         return;
     const QVector<KilnerWnd> children = w->children;
+    w->children.clear();
+    w->childById.clear();
     for (KilnerWnd child : children)
         DestroyWindow(child);
-    if (Window* owner = Find(w->parent))
+    if (Window* owner = Find(w->parent)) {
         owner->children.removeAll(wnd);
+        const int id = w->control.Id();
+        if (owner->childById.value(id) == wnd) {
+            owner->childById.remove(id);
+            for (KilnerWnd child : owner->children) {
+                if (Find(child)->control.Id() == id) {
+                    owner->childById.insert(id, child);
+                    break;
+                }
+            }
+        }
+    }
     if (m_focus == wnd)
         m_focus = 0;
     m_formControls.ReleaseWindow(wnd);
@@ -805,13 +824,7 @@ KilnerWnd ZKilnerDocumentModel::GetDlgItem(KilnerWnd dialog, int id)
 {
     Record("GetDlgItem", dialog, {id});
     const Window* w = Find(dialog);
-    if (!w)
-        return 0;
-    for (KilnerWnd child : w->children) {
-        if (Find(child)->control.Id() == id)
-            return child;
-    }
-    return 0;
+    return w ? w->childById.value(id, 0) : 0;
 }
 
 int ZKilnerDocumentModel::SetFocus(KilnerWnd wnd)

@@ -68,40 +68,39 @@ int ZKilnerFormControls::InsertControl(KilnerWnd wnd, const char* className, int
     object.style = style;
     object.width = width;
     object.height = height;
-    m_objects.append(object);
+    WindowObjects& objects = m_objects[wnd];
+    objects.byObject.insert(object.object, objects.list.size());
+    objects.byControl.insert(controlId, objects.list.size());
+    objects.list.append(object);
     return object.object;
 }
 
 const ZKilnerFormControls::ControlObject* ZKilnerFormControls::Object(KilnerWnd wnd, int object) const
 {
-    for (const ControlObject& o : m_objects) {
-        if (o.wnd == wnd && o.object == object)
-            return &o;
-    }
-    return nullptr;
+    const auto it = m_objects.constFind(wnd);
+    if (it == m_objects.constEnd() || !it->byObject.contains(object))
+        return nullptr;
+    return &it->list[it->byObject.value(object)];
 }
 
 const ZKilnerFormControls::ControlObject* ZKilnerFormControls::ObjectOfControl(KilnerWnd wnd, int controlId) const
 {
-    for (const ControlObject& o : m_objects) {
-        if (o.wnd == wnd && o.controlId == controlId)
-            return &o;
-    }
-    return nullptr;
+    const auto it = m_objects.constFind(wnd);
+    if (it == m_objects.constEnd() || !it->byControl.contains(controlId))
+        return nullptr;
+    return &it->list[it->byControl.value(controlId)];
 }
 
 int ZKilnerFormControls::SetObjectSize(KilnerWnd wnd, int object, int width, int height)
 {
-    for (ControlObject& o : m_objects) {
-        if (o.wnd == wnd && o.object == object) {
-            if (width != -1)
-                o.pixelWidth = width;
-            if (height != -1)
-                o.pixelHeight = height;
-            return 1;
-        }
-    }
-    return 0;
+    auto* o = const_cast<ControlObject*>(Object(wnd, object));
+    if (!o)
+        return 0;
+    if (width != -1)
+        o->pixelWidth = width;
+    if (height != -1)
+        o->pixelHeight = height;
+    return 1;
 }
 
 int ZKilnerFormControls::InsertObject(KilnerWnd wnd, int object, int position)
@@ -286,11 +285,12 @@ int ZKilnerFormControls::DispatchPosted()
 
 void ZKilnerFormControls::ReleaseWindow(KilnerWnd wnd)
 {
-    for (int i = m_objects.size() - 1; i >= 0; --i) {
-        if (m_objects[i].wnd == wnd) {
-            m_procs.remove(m_objects[i].control);
-            m_objects.removeAt(i);
-        }
+    m_procs.remove(wnd);
+    const auto it = m_objects.find(wnd);
+    if (it != m_objects.end()) {
+        for (const ControlObject& o : it->list)
+            m_procs.remove(o.control);
+        m_objects.erase(it);
     }
     m_pictures.remove(wnd);
     m_redisplays.remove(wnd);

@@ -3,6 +3,7 @@
 #include "IKilnerEditor.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QRect>
@@ -89,8 +90,16 @@ private:
         int auxiliaryId = 0;
     };
 
+    // The control objects of a window, found by object id and by control id.
+    struct WindowObjects
+    {
+        QList<ControlObject> list;
+        QHash<int, int> byObject;
+        QHash<int, int> byControl;
+    };
+
     ZKilnerDocumentModel& m_model;
-    QList<ControlObject> m_objects;
+    QHash<KilnerWnd, WindowObjects> m_objects;
     QMap<KilnerWnd, QMap<int, Picture>> m_pictures;
     QMap<KilnerWnd, KilnerCallbackProc> m_procs;
     QList<PostedMessage> m_posted;

@@ -132,6 +132,25 @@ TEST_F(TeskFormElements_, EachFieldBecomesAnObjectOfTheText)
     EXPECT_EQ(ControlText(wnd, 2), QByteArray("Submit"));
 }
 
+TEST_F(TeskFormElements_, TenThousandFieldsAreAllKept)
+{
+    const KilnerWnd wnd = FormWindow();
+    model.SetRecording(false);
+    QByteArray html = "<form name=big>";
+    for (int i = 0; i < 10000; ++i)
+        html += "<input name=f" + QByteArray::number(i) + (i % 2 ? " type=hidden>" : ">");
+    html += "</form>";
+    ASSERT_EQ(ReadHtml(wnd, html), 1);
+    TeskContext* context = Context(wnd);
+    ASSERT_EQ(context->fieldCount, 10000);
+    EXPECT_GE(context->fieldCapacity, 10000);
+    EXPECT_EQ(FormOf(wnd, 0)->fieldCount, 10000);
+    EXPECT_STREQ(FieldOf(wnd, 9999)->name, "f9999");
+    EXPECT_EQ(FieldOf(wnd, 9998)->controlId, TeskLibrary::FirstControlId + 9998);
+    EXPECT_NE(ControlOf(wnd, 9998), KilnerWnd(0));
+    EXPECT_EQ(DocumentText(wnd).count('#'), 5000);
+}
+
 TEST_F(TeskFormElements_, TwoCheckedRadiosLeaveOnlyTheSecondChecked)
 {
     const KilnerWnd wnd = FormWindow();
