@@ -368,7 +368,11 @@ int TeskFormScripts::SetScriptFormElements(TeskContext* context, int index)
     IKilnerEditor* editor = ScriptEditor();
     if (!context || !context->scriptObject || !editor)
         return 1;
-    const auto line = [context](const QByteArray& text) { AddScriptLine(context, text, true); };
+    // The lines read nothing back: they go to the engine as one program.
+    const auto line = [context](const QByteArray& text) { AddScriptLine(context, text, false); };
+    const auto setString = [context](const QByteArray& name, const char* text) {
+        AddScriptLine(context, name + "=" + Quoted(text ? text : ""), false);
+    };
     line("// *** SetScriptFormElements Begin");
     const int first = index < 0 ? 0 : index;
     const int last = index < 0 ? context->fieldCount - 1 : index;
@@ -388,7 +392,7 @@ int TeskFormScripts::SetScriptFormElements(TeskContext* context, int index)
         case Field::Submit:
         case Field::Reset:
         case Field::TextArea:
-            SetScriptString(context, e + ".value", TeskFormTables::ControlText(context, field).constData());
+            setString(e + ".value", TeskFormTables::ControlText(context, field).constData());
             break;
         case Field::Radio:
             line(e + ".value=" + Quoted(field->TextValue() ? field->TextValue() : ""));
@@ -398,7 +402,7 @@ int TeskFormScripts::SetScriptFormElements(TeskContext* context, int index)
             line(e + ".checked=" + TrueFalse(send(KilnerMsgButtonGetCheck, 0) != 0));
             break;
         case Field::Hidden:
-            SetScriptString(context, e + ".value", field->TextValue());
+            setString(e + ".value", field->TextValue());
             break;
         case Field::Select:
             if (field->size == 1) {
@@ -423,6 +427,7 @@ int TeskFormScripts::SetScriptFormElements(TeskContext* context, int index)
             line("form=forms[" + Num(focused->form) + "]");
     }
     line("// *** SetScriptFormElements End");
+    SubmitScript(context);
     return 1;
 }
 
@@ -431,7 +436,8 @@ int TeskFormScripts::SetScreenFormElements(TeskContext* context, int index)
     IKilnerEditor* editor = ScriptEditor();
     if (!context || !context->scriptObject || !editor)
         return 1;
-    const auto line = [context](const QByteArray& text) { AddScriptLine(context, text, true); };
+    // Lines wait for the next read of a value, which gives them to the engine first.
+    const auto line = [context](const QByteArray& text) { AddScriptLine(context, text, false); };
     line("// *** SetScreenFormElements Begin");
     const int first = index < 0 ? 0 : index;
     const int last = index < 0 ? context->fieldCount - 1 : index;
@@ -523,6 +529,7 @@ int TeskFormScripts::SetScreenFormElements(TeskContext* context, int index)
         }
     }
     line("// *** SetScreenFormElements End");
+    SubmitScript(context);
     return 1;
 }
 
@@ -530,16 +537,18 @@ int TeskFormScripts::CopyWindowState(TeskContext* context, int toRoot)
 {
     if (!context || !context->scriptObject)
         return 1;
-    const auto line = [context](const QByteArray& text) { AddScriptLine(context, text, true); };
+    // Lines wait for the next read of a value, which gives them to the engine first.
+    const auto line = [context](const QByteArray& text) { AddScriptLine(context, text, false); };
     line(toRoot ? "// *** Copy WindowToRoot Begin" : "// *** Copy RootToWin Begin");
     if (IsScriptIdentifier(context->windowScriptName)) {
         const QByteArray w(context->windowScriptName);
+        const auto& add = line;
         for (const char* p : WindowNames)
-            line(toRoot ? "  " + QByteArray(p) + "=" + w + "." + p : "  " + w + "." + p + "=" + p);
+            add(toRoot ? "  " + QByteArray(p) + "=" + w + "." + p : "  " + w + "." + p + "=" + p);
         for (const char* p : DocumentNames)
-            line(toRoot ? "  " + QByteArray(p) + "=" + w + ".document." + p : "  " + w + ".document." + p + "=" + p);
+            add(toRoot ? "  " + QByteArray(p) + "=" + w + ".document." + p : "  " + w + ".document." + p + "=" + p);
         if (toRoot) {
-            line("  window=" + w);
+            add("  window=" + w);
             line("  document=" + w + ".document");
             const int frames = EvalInt(context, "window.length");
             for (int i = 0; i < frames; ++i) {
@@ -563,6 +572,7 @@ int TeskFormScripts::CopyWindowState(TeskContext* context, int toRoot)
         }
     }
     line(toRoot ? "// *** Copy WindowToRoot End" : "// *** Copy RootToWin End");
+    SubmitScript(context);
     return 1;
 }
 
@@ -641,6 +651,8 @@ int TeskFormScripts::EvalInt(TeskContext* context, const QByteArray& expression)
     IKilnerEditor* editor = ScriptEditor();
     if (!context || !context->scriptObject || !editor)
         return 0;
+    if (context->scriptTextLength > 0)
+        SubmitScript(context);
     int type = -1;
     std::intptr_t value = 0;
     editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0, expression.constData(), &type,
@@ -653,6 +665,8 @@ QByteArray TeskFormScripts::EvalString(TeskContext* context, const QByteArray& e
     IKilnerEditor* editor = ScriptEditor();
     if (!context || !context->scriptObject || !editor)
         return QByteArray();
+    if (context->scriptTextLength > 0)
+        SubmitScript(context);
     int type = -1;
     std::intptr_t length = 0;
     if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0,

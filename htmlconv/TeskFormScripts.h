@@ -42,6 +42,7 @@ public:
     static int SetScreenFormElements(TeskContext* context, int field);
     static int CopyWindowState(TeskContext* context, int toRoot);
 
+    // The reads give pending lines to the engine first.
     static int EvalInt(TeskContext* context, const QByteArray& expression);
     // The text of an expression, LF as CR LF (a number or a Boolean as
     // written); empty on any failure.

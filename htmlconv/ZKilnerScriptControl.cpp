@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -134,8 +135,11 @@ int ZKilnerScriptControl::Call(void* object, const char* name, int kind, const c
         }
         if (kind != 0 || !argument)
             return 0;
-        if (qstricmp(name, "addcode") == 0)
-            return Evaluate(*engine, argument, nullptr, nullptr, nullptr, 0) ? 1 : 1;
+        if (qstricmp(name, "addcode") == 0) {
+            // Added code that throws is still a call made: the Error object tells.
+            Evaluate(*engine, argument, nullptr, nullptr, nullptr, 0);
+            return 1;
+        }
         if (qstricmp(name, "eval") == 0)
             return Evaluate(*engine, argument, resultType, integer, text, size) ? 1 : 0;
         return 0;
@@ -170,6 +174,8 @@ bool ZKilnerScriptControl::Evaluate(Engine& engine, const QByteArray& code, int*
 {
     engine.error = ErrorRecord{};
     {
+        // The watchdog looks at the running call a few times per time-out;
+        // arming it wakes nothing, so short calls cost no thread switch.
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_watchdog.joinable())
             m_watchdog = std::thread([this] { Watch(); });
@@ -177,7 +183,6 @@ bool ZKilnerScriptControl::Evaluate(Engine& engine, const QByteArray& code, int*
         m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
         m_fired = false;
     }
-    m_wake.notify_all();
     const QJSValue result = engine.js->evaluate(QString::fromLatin1(code));
     bool fired = false;
     {
@@ -227,16 +232,12 @@ void ZKilnerScriptControl::Watch()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_quit) {
-        if (!m_running) {
-            m_wake.wait(lock);
-            continue;
-        }
-        if (std::chrono::steady_clock::now() >= m_deadline) {
+        if (m_running && std::chrono::steady_clock::now() >= m_deadline) {
             m_running->setInterrupted(true);
             m_fired = true;
             m_running = nullptr;
-            continue;
         }
-        m_wake.wait_until(lock, m_deadline);
+        const auto period = std::chrono::milliseconds(std::max(1, m_timeoutMs / 10));
+        m_wake.wait_for(lock, period);
     }
 }

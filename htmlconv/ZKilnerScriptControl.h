@@ -64,7 +64,8 @@ private:
     int m_nextControl = 1;
     int m_timeoutMs = DefaultTimeoutMs;
 
-    // The watchdog: the engine running now and when it must stop.
+    // The watchdog: the engine running now and when it must stop; it looks
+    // ten times per time-out.
     std::mutex m_mutex;
     std::condition_variable m_wake;
     QJSEngine* m_running = nullptr;
