@@ -293,7 +293,8 @@ public:
     // The position (line * 65536 + column) of a control's object character, -1 when not found.
     virtual int KilnerFindControlPos(KilnerWnd wnd, int controlId) = 0;
     // A position's point in window coordinates.
-    virtual int KilnerPositionToPoint(KilnerWnd wnd, int mode, int position, int reserved, int* x, int* y) = 0;
+    virtual int KilnerPositionToPoint(KilnerWnd wnd, int mode, int position, int reserved, int* x,
+                                      int* y) = 0;
     virtual int KilnerSetCaretPos(KilnerWnd wnd, int position, int reserved, int scroll) = 0;
     virtual int KilnerRedisplay(KilnerWnd wnd, int all) = 0;
     // A font's style bits (0x80 a picture) with, for a picture, its rectangle
@@ -336,7 +337,8 @@ public:
     virtual int KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set, char* value,
                                       int size) = 0;
     virtual void* KilnerGetControlObject(KilnerWnd wnd, int control, int reserved) = 0;
-    virtual int KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind, const char* argument,
-                                 int* resultType, std::intptr_t* integer, char* text, int size) = 0;
+    virtual int KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind,
+                                 const char* argument, int* resultType, std::intptr_t* integer, char* text,
+                                 int size) = 0;
     virtual int KilnerReleaseScriptObject(KilnerWnd wnd, void* object) = 0;
 };

@@ -158,8 +158,8 @@ int TeskEditorCallback::JumpToLink(TeskContext* context, const char* link, const
             int rect[4] = {};
             int verticalAlign = 0;
             int auxiliary = 0;
-            const int style = editor->KilnerGetFontStyle(wnd, fonts[std::size_t(column)], 0, rect, &verticalAlign,
-                                                         &auxiliary);
+            const int style = editor->KilnerGetFontStyle(wnd, fonts[std::size_t(column)], 0, rect,
+                                                         &verticalAlign, &auxiliary);
             if (style & PictureStyle) {
                 const int x = state.GetInt(KilnerEditState::MouseX) - rect[0] -
                               state.GetInt(KilnerEditState::TextAreaLeft);
@@ -183,7 +183,8 @@ int TeskEditorCallback::JumpToLink(TeskContext* context, const char* link, const
     if (viewer) {
         TeskWindowState::SetTarget(context, target);
         const int urlHash = url.indexOf('#');
-        if (urlHash > 0 && context->topWnd != wnd && qstricmp(context->frameName, target ? target : "") != 0) {
+        if (urlHash > 0 && context->topWnd != wnd &&
+            qstricmp(context->frameName, target ? target : "") != 0) {
             KilnerWnd frame = context->topWnd;
             TeskContext* frameContext = Library().GetContext(frame, true);
             TeskWindowState::SetTarget(context, "");
@@ -206,7 +207,8 @@ std::intptr_t TeskEditorCallback::PostUrl(TeskContext* context, unsigned message
     if (root->hostCallback) {
         // The host is called at once; the URL it gets lives through the call.
         const QByteArray copy(url);
-        return root->hostCallback(root->editorWnd, message, wparam, reinterpret_cast<std::intptr_t>(copy.constData()));
+        return root->hostCallback(root->editorWnd, message, wparam,
+                                  reinterpret_cast<std::intptr_t>(copy.constData()));
     }
     if (root->notifyWnd)
         return CallbackEditor()->PostMessageText(root->notifyWnd, message, wparam, url);
@@ -219,7 +221,8 @@ int TeskEditorCallback::SubmitForm(TeskContext* context, int form)
     return 1;
 }
 
-std::intptr_t TeskEditorCallback::FieldCommand(TeskContext* context, std::uintptr_t wparam, std::intptr_t lparam)
+std::intptr_t TeskEditorCallback::FieldCommand(TeskContext* context, std::uintptr_t wparam,
+                                               std::intptr_t lparam)
 {
     IKilnerEditor* editor = CallbackEditor();
     const int id = int(wparam & 0xFFFF);
@@ -282,7 +285,8 @@ std::intptr_t TeskEditorCallback::FrameFocusChange(TeskContext* context, KilnerW
         const KilnerWnd other = KilnerWnd(lparam);
         const TeskContext* otherContext = other && other != wnd ? Library().GetContext(other) : nullptr;
         KilnerEditState state;
-        if (otherContext && otherContext->topWnd == context->topWnd && editor->KilnerGetEditState(wnd, state.Data()) &&
+        if (otherContext && otherContext->topWnd == context->topWnd &&
+            editor->KilnerGetEditState(wnd, state.Data()) &&
             state.GetInt(KilnerEditState::SelectionKind) != 0)
             editor->KilnerRedisplay(wnd, 1);
     }
@@ -356,10 +360,13 @@ int TeskEditorCallback::TabToField(TeskContext* context, int from, bool backward
     int x = -1;
     int y = -1;
     editor->KilnerPositionToPoint(wnd, 2, position, -1, &x, &y);
-    const int width = state.GetInt(KilnerEditState::TextAreaRight) - state.GetInt(KilnerEditState::TextAreaLeft);
-    const int height = state.GetInt(KilnerEditState::TextAreaBottom) - state.GetInt(KilnerEditState::TextAreaTop);
+    const int width =
+        state.GetInt(KilnerEditState::TextAreaRight) - state.GetInt(KilnerEditState::TextAreaLeft);
+    const int height =
+        state.GetInt(KilnerEditState::TextAreaBottom) - state.GetInt(KilnerEditState::TextAreaTop);
     const bool visible = x >= 0 && x < width && y >= 0 && y < height;
-    const bool radio = field->type == Field::Radio || TeskFormTables::Field(context, from)->type == Field::Radio;
+    const bool radio =
+        field->type == Field::Radio || TeskFormTables::Field(context, from)->type == Field::Radio;
     if (const KilnerWnd control = TeskFormTables::ControlWindow(context, field))
         editor->SetFocus(control);
     editor->KilnerSetCaretPos(wnd, position, -1, (!visible || radio) ? 1 : 0);

@@ -36,7 +36,8 @@ public:
     // Option bit of the context: clicked links keep their percent escapes.
     static constexpr int KeepPercentEscapes = 0x400000;
 
-    static std::intptr_t Callback(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+    static std::intptr_t Callback(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
+                                  std::intptr_t lparam);
     static std::intptr_t SubclassEdit(KilnerWnd control, unsigned message, std::uintptr_t wparam,
                                       std::intptr_t lparam);
     static int CheckScriptResult(KilnerWnd wnd);
@@ -53,5 +54,6 @@ private:
                                           std::intptr_t lparam);
     static int TabToField(TeskContext* context, int from, bool backwards);
     // A jump to another document: posted to the host with its own copy of the URL.
-    static std::intptr_t PostUrl(TeskContext* context, unsigned message, std::uintptr_t wparam, const char* url);
+    static std::intptr_t PostUrl(TeskContext* context, unsigned message, std::uintptr_t wparam,
+                                 const char* url);
 };

@@ -92,7 +92,8 @@ TeskFormControls::ControlSpec TeskFormControls::ControlFor(const TeskFieldRecord
         spec.className = "Button";
         spec.style = ButtonPush;
         const char* text = field.TextValue();
-        const long long length = text && text[0] ? (long long)std::strlen(text) : (field.type == Field::Submit ? 6 : 5);
+        const long long length =
+            text && text[0] ? (long long)std::strlen(text) : (field.type == Field::Submit ? 6 : 5);
         spec.width = Pixels(length + 3, cw);
         spec.height = ch * 7 / 4;
         break;
@@ -130,17 +131,17 @@ int TeskFormControls::CreateControl(TeskContext* context, int index, int styleWi
     Field* field = TeskFormTables::Field(context, index);
     if (!editor || !field)
         return 0;
-    const ControlSpec spec =
-        ControlFor(*field, context->fixedCharWidth, context->fixedCharHeight, styleWidth, styleHeight, paraFlags);
+    const ControlSpec spec = ControlFor(*field, context->fixedCharWidth, context->fixedCharHeight, styleWidth,
+                                        styleHeight, paraFlags);
     if (!spec.className)
         return -1;
     if (field->type == Field::Radio && field->checked)
         UncheckRadioGroup(context, index);
     const int dpiX = context->dpiX > 0 ? context->dpiX : TeskLibrary::ScreenDpi;
     const int dpiY = context->dpiY > 0 ? context->dpiY : TeskLibrary::ScreenDpi;
-    const int object = editor->KilnerInsertControl(context->editorWnd, spec.className, spec.style,
-                                                   TeskText::MulDiv(spec.width, 1440, dpiX),
-                                                   TeskText::MulDiv(spec.height, 1440, dpiY), 1, field->controlId, 0);
+    const int object = editor->KilnerInsertControl(
+        context->editorWnd, spec.className, spec.style, TeskText::MulDiv(spec.width, 1440, dpiX),
+        TeskText::MulDiv(spec.height, 1440, dpiY), 1, field->controlId, 0);
     if (object <= 0)
         return 0;
     const KilnerWnd control = TeskFormTables::ControlWindow(context, field);
@@ -162,8 +163,8 @@ int TeskFormControls::CreateControl(TeskContext* context, int index, int styleWi
     return object;
 }
 
-int TeskFormControls::PlaceFormControl(TeskContext* context, HtmlGroup& group, HtmlData* data, bool insertAsText,
-                                       int position)
+int TeskFormControls::PlaceFormControl(TeskContext* context, HtmlGroup& group, HtmlData* data,
+                                       bool insertAsText, int position)
 {
     if (!context || !data)
         return 1;
@@ -228,7 +229,9 @@ int TeskFormControls::SetFieldValue(TeskContext* context, TeskFieldRecord* field
     const auto send = [&](unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
         return editor->SendMessage(control, message, wparam, lparam);
     };
-    const auto setText = [&](const char* text) { send(KilnerMsgSetText, 0, reinterpret_cast<std::intptr_t>(text)); };
+    const auto setText = [&](const char* text) {
+        send(KilnerMsgSetText, 0, reinterpret_cast<std::intptr_t>(text));
+    };
     switch (field->type) {
     case Field::Text:
     case Field::TextArea:
@@ -245,7 +248,9 @@ int TeskFormControls::SetFieldValue(TeskContext* context, TeskFieldRecord* field
         break;
     case Field::Submit:
     case Field::Reset:
-        setText(field->TextValue() && field->TextValue()[0] ? field->TextValue() : field->type == Field::Submit ? "Submit" : "Reset");
+        setText(field->TextValue() && field->TextValue()[0] ? field->TextValue()
+                : field->type == Field::Submit              ? "Submit"
+                                                            : "Reset");
         break;
     case Field::Select: {
         const TeskOptionRecord* options = field->Options();

@@ -28,8 +28,8 @@ struct InputType
     int type;
 };
 const InputType InputTypes[] = {
-    {"radio", Field::Radio},   {"button", Field::Submit},     {"submit", Field::Submit},
-    {"reset", Field::Reset},   {"checkbox", Field::CheckBox}, {"hidden", Field::Hidden},
+    {"radio", Field::Radio},       {"button", Field::Submit},     {"submit", Field::Submit},
+    {"reset", Field::Reset},       {"checkbox", Field::CheckBox}, {"hidden", Field::Hidden},
     {"password", Field::Password}, {"image", Field::Image},
 };
 
@@ -297,7 +297,8 @@ int TeskFormElements::CloseTextArea(TeskContext* context, HtmlData& data)
             return Parser::Stop;
         Parser::PopGroup(data);
         RestoreAttributes(data);
-        if (!TeskReaderOutput::EditorOutput(context, TeskReaderOutput::FormField, data.Group(), &data, nullptr))
+        if (!TeskReaderOutput::EditorOutput(context, TeskReaderOutput::FormField, data.Group(), &data,
+                                            nullptr))
             return Parser::Abort;
         data.atParagraphStart = 0;
         data.currentField = -1;
@@ -339,7 +340,8 @@ int TeskFormElements::CloseSelect(TeskContext* context, HtmlData& data)
             return Parser::Stop;
         RestoreAttributes(data);
         TrimOptionTexts(TeskFormTables::Field(context, data.currentField));
-        if (!TeskReaderOutput::EditorOutput(context, TeskReaderOutput::FormField, data.Group(), &data, nullptr))
+        if (!TeskReaderOutput::EditorOutput(context, TeskReaderOutput::FormField, data.Group(), &data,
+                                            nullptr))
             return Parser::Abort;
         data.atParagraphStart = 0;
         data.currentField = -1;
@@ -359,7 +361,8 @@ int TeskFormElements::Option(TeskContext* context, HtmlData& data)
             return Parser::Stop;
         if (TeskOptionRecord* option = TeskFormTables::AppendOption(field)) {
             char value[Parser::ValueSize];
-            option->selected = TeskValues::GetHtmlAttribute(context, data.attributes, "selected", value) ? 1 : 0;
+            option->selected =
+                TeskValues::GetHtmlAttribute(context, data.attributes, "selected", value) ? 1 : 0;
             if (Parser::Attribute(context, data, "value", value))
                 option->value = TeskFormTables::CopyText(value);
         }

@@ -16,18 +16,20 @@ namespace {
 using Field = TeskFieldRecord;
 
 const char* const WindowNames[] = {
-    "closed", "defaultStatus", "document", "frames", "history", "length", "location", "name",
-    "offscreenBuffering", "opener", "parent", "self", "status", "top", "window", "ssFrameNames",
+    "closed", "defaultStatus",      "document", "frames", "history", "length", "location",
+    "name",   "offscreenBuffering", "opener",   "parent", "self",    "status", "top",
+    "window", "ssFrameNames",
 };
 const char* const DocumentNames[] = {
-    "alinkColor", "anchor", "anchors", "applet", "applets", "area", "bgColor", "cookie", "domain",
-    "embeds", "fgColor", "form", "forms", "image", "images", "lastModified", "link", "links",
-    "linkColor", "plugin", "plugins", "referrer", "title", "URL", "vlinkColor", "ssFormNames", "ssFormCount",
+    "alinkColor", "anchor",       "anchors", "applet",     "applets",     "area",        "bgColor",
+    "cookie",     "domain",       "embeds",  "fgColor",    "form",        "forms",       "image",
+    "images",     "lastModified", "link",    "links",      "linkColor",   "plugin",      "plugins",
+    "referrer",   "title",        "URL",     "vlinkColor", "ssFormNames", "ssFormCount",
 };
 const char* const NavigatorNames[] = {
-    "appCodeName", "AppMinorVersion", "appName", "appVersion", "browserLanguage", "ConnectionSpeed",
-    "cookieEnabled", "cpuClass", "onLine", "Language", "mimeTypes", "platform", "plugins", "systemLanguage",
-    "userAgent", "userLanguage", "userProfile",
+    "appCodeName",   "AppMinorVersion", "appName",   "appVersion",   "browserLanguage", "ConnectionSpeed",
+    "cookieEnabled", "cpuClass",        "onLine",    "Language",     "mimeTypes",       "platform",
+    "plugins",       "systemLanguage",  "userAgent", "userLanguage", "userProfile",
 };
 
 IKilnerEditor* ScriptEditor()
@@ -55,7 +57,8 @@ QByteArray ClassPrefix(const TeskContext* context)
 {
     QByteArray id(context->windowId);
     for (char& c : id) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '$'))
             c = '_';
     }
     return id.isEmpty() ? QByteArray("Top") : id;
@@ -74,7 +77,8 @@ int WalkFrameNames(TeskContext* context, const TeskFrameNode& node, int& number)
         const TeskFrameNode& child = node.children[i];
         if (child.kind == TeskFrameWindow) {
             const char* name = child.texts[0] ? child.texts[0] : "";
-            TeskFormScripts::AddScriptLine(context, "window.ssFrameNames[" + Num(number) + "]=" + Quoted(name), true);
+            TeskFormScripts::AddScriptLine(context,
+                                           "window.ssFrameNames[" + Num(number) + "]=" + Quoted(name), true);
         }
         ++number;
         WalkFrameNames(context, child, number);
@@ -166,8 +170,8 @@ int TeskFormScripts::SubmitScript(TeskContext* context)
     if (context->scriptObject && context->scriptTextLength > 0 && context->scriptText && editor) {
         int type = -1;
         std::intptr_t value = 0;
-        result = editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "addcode", 0, context->scriptText,
-                                          &type, &value, nullptr, 0);
+        result = editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "addcode", 0,
+                                          context->scriptText, &type, &value, nullptr, 0);
         if (result && !CheckScriptError(context))
             result = 0;
     }
@@ -215,9 +219,18 @@ int TeskFormScripts::SetupScriptEngine(TeskContext* context)
     }
     AddScriptLine(context, "var navigator=new ClassNavigator()", true);
     const char* const element[] = {
-        "function ClassFormElement() {", "  this.FieldId=0", "  this.name=''", "  this.type=''",
-        "  this.value=''", "  this.defaultValue=''", "  this.checked=''", "  this.defaultChecked=''",
-        "  this.options=new Array()", "  this.selectedIndex=0", "  this.length=0", "}",
+        "function ClassFormElement() {",
+        "  this.FieldId=0",
+        "  this.name=''",
+        "  this.type=''",
+        "  this.value=''",
+        "  this.defaultValue=''",
+        "  this.checked=''",
+        "  this.defaultChecked=''",
+        "  this.options=new Array()",
+        "  this.selectedIndex=0",
+        "  this.length=0",
+        "}",
     };
     for (const char* line : element)
         AddScriptLine(context, line, false);
@@ -243,8 +256,8 @@ int TeskFormScripts::GetScriptErrorObject(TeskContext* context)
         return 1;
     int type = -1;
     std::intptr_t value = 0;
-    const int ok = editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "Error", 2, nullptr, &type,
-                                            &value, nullptr, 0);
+    const int ok = editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "Error", 2, nullptr,
+                                            &type, &value, nullptr, 0);
     context->scriptError = ok && type == ObjectResult ? reinterpret_cast<void*>(value) : nullptr;
     return 1;
 }
@@ -254,24 +267,27 @@ int TeskFormScripts::SetupWindowScript(TeskContext* context)
     if (!context || !context->scriptObject)
         return 1;
     const auto line = [context](const QByteArray& text) { AddScriptLine(context, text, true); };
-    const QByteArray self = IsScriptIdentifier(context->windowScriptName) ? QByteArray(context->windowScriptName)
-                                                                         : QByteArray("top");
+    const QByteArray self = IsScriptIdentifier(context->windowScriptName)
+                                ? QByteArray(context->windowScriptName)
+                                : QByteArray("top");
     line("// *** Window Setup Begin");
     line(self + "=new ClassWindow()");
     line("var window=" + self);
-    for (const char* text : {"window.closed=false", "window.document=new ClassDocument()", "window.frames=new Array()",
-                             "window.location=new ClassLocation()", "window.offscreenBuffering=true",
-                             "window.opener=true", "window.self=this", "window.top=top", "window.window=this"})
+    for (const char* text :
+         {"window.closed=false", "window.document=new ClassDocument()", "window.frames=new Array()",
+          "window.location=new ClassLocation()", "window.offscreenBuffering=true", "window.opener=true",
+          "window.self=this", "window.top=top", "window.window=this"})
         line(text);
-    line("window.parent=" + (IsScriptIdentifier(context->parentScriptName) ? QByteArray(context->parentScriptName)
-                                                                           : QByteArray("''")));
+    line("window.parent=" + (IsScriptIdentifier(context->parentScriptName)
+                                 ? QByteArray(context->parentScriptName)
+                                 : QByteArray("''")));
     line("window.name=" + Quoted(context->frameName));
     context->scriptPassCount = 0;
     int number = 0;
     WalkFrameNames(context, context->frameSet, number);
     line("window.length=" + Num(number));
     if (IsScriptIdentifier(context->frameName) && IsScriptIdentifier(context->parentScriptName))
-        line(QByteArray(context->parentScriptName) + "." + context->frameName + "=" + self);
+        line(QByteArray(context->parentScriptName) + "." + QByteArray(context->frameName) + "=" + self);
     for (const char* text : {"var self=window", "var document=window.document", "document.forms=new Array()",
                              "document.ssFormNames=new Array()", "document.ssFormCount=0"})
         line(text);
@@ -409,8 +425,8 @@ int TeskFormScripts::SetScriptFormElements(TeskContext* context, int index)
                 line(e + ".selectedIndex=" + Num(send(KilnerMsgComboGetCurSel, 0)));
             } else {
                 for (int o = 0; o < field->OptionCount(); ++o)
-                    line(e + ".options[" + Num(o) + "].selected=" +
-                         TrueFalse(send(KilnerMsgListGetSel, std::uintptr_t(o)) > 0));
+                    line(e + ".options[" + Num(o) +
+                         "].selected=" + TrueFalse(send(KilnerMsgListGetSel, std::uintptr_t(o)) > 0));
             }
             break;
         default:
@@ -419,9 +435,10 @@ int TeskFormScripts::SetScriptFormElements(TeskContext* context, int index)
     }
     if (index < 0) {
         const KilnerWnd focus = editor->GetFocus();
-        const Field* focused = focus ? TeskFormTables::Field(context, TeskFormTables::FindFieldByControl(
-                                                                           context, editor->GetDlgCtrlID(focus)))
-                                     : nullptr;
+        const Field* focused =
+            focus ? TeskFormTables::Field(
+                        context, TeskFormTables::FindFieldByControl(context, editor->GetDlgCtrlID(focus)))
+                  : nullptr;
         if (focused && FieldScripted(context, focused) &&
             TeskFormTables::ControlWindow(context, focused) == focus)
             line("form=forms[" + Num(focused->form) + "]");
@@ -499,7 +516,8 @@ int TeskFormScripts::SetScreenFormElements(TeskContext* context, int index)
                         break;
                     const QByteArray prefix = e + ".options[" + Num(o) + "]";
                     TeskFormTables::SetText(option->text, EvalString(context, prefix + ".id").constData());
-                    option->value = TeskFormTables::CopyText(EvalString(context, prefix + ".value").constData());
+                    option->value =
+                        TeskFormTables::CopyText(EvalString(context, prefix + ".value").constData());
                     send(combo ? KilnerMsgComboAddString : KilnerMsgListAddString, 0,
                          reinterpret_cast<std::intptr_t>(option->text ? option->text : ""));
                 }
@@ -546,7 +564,8 @@ int TeskFormScripts::CopyWindowState(TeskContext* context, int toRoot)
         for (const char* p : WindowNames)
             add(toRoot ? "  " + QByteArray(p) + "=" + w + "." + p : "  " + w + "." + p + "=" + p);
         for (const char* p : DocumentNames)
-            add(toRoot ? "  " + QByteArray(p) + "=" + w + ".document." + p : "  " + w + ".document." + p + "=" + p);
+            add(toRoot ? "  " + QByteArray(p) + "=" + w + ".document." + p
+                       : "  " + w + ".document." + p + "=" + p);
         if (toRoot) {
             add("  window=" + w);
             line("  document=" + w + ".document");
@@ -585,8 +604,8 @@ int TeskFormScripts::EvalScript(TeskContext* context, const char* text)
     SetScriptFormElements(context, -1);
     int type = -1;
     std::intptr_t value = 0;
-    if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0, text ? text : "", &type,
-                                  &value, nullptr, 0)) {
+    if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0, text ? text : "",
+                                  &type, &value, nullptr, 0)) {
         if (CheckScriptError(context))
             TeskLibrary::Instance().ReportError(context, "Error running script(EvalScript)", ErrorCode);
         return 0;
@@ -609,9 +628,8 @@ int TeskFormScripts::CheckScriptError(TeskContext* context)
                           const char* wrongType, std::intptr_t* number) {
         int type = -1;
         std::intptr_t value = 0;
-        if (!editor->KilnerObjectCall(context->editorWnd, context->scriptError, name, 2, nullptr, &type, &value, text,
-                                      size))
-        {
+        if (!editor->KilnerObjectCall(context->editorWnd, context->scriptError, name, 2, nullptr, &type,
+                                      &value, text, size)) {
             library.ReportError(context, failed, ErrorCode);
             return false;
         }
@@ -639,7 +657,7 @@ int TeskFormScripts::CheckScriptError(TeskContext* context)
         !read("text", source, int(sizeof source), TextResult, "Error running script(CheckScriptError,f)",
               "Error running script(CheckScriptError,g)", nullptr))
         return 0;
-    QByteArray box = "line: " + Num(line) + ", col: " + Num(column) + "\nError: " + description;
+    QByteArray box = "line: " + Num(line) + ", col: " + Num(column) + "\nError: " + QByteArray(description);
     if (source[0])
         box += "\n Code: " + QByteArray(source);
     library.ShowBox(context->editorWnd, box, "Script Error");
@@ -655,8 +673,8 @@ int TeskFormScripts::EvalInt(TeskContext* context, const QByteArray& expression)
         SubmitScript(context);
     int type = -1;
     std::intptr_t value = 0;
-    editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0, expression.constData(), &type,
-                             &value, nullptr, 0);
+    editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0, expression.constData(),
+                             &type, &value, nullptr, 0);
     return int(value);
 }
 
@@ -675,8 +693,8 @@ QByteArray TeskFormScripts::EvalString(TeskContext* context, const QByteArray& e
         // A number or a Boolean has no length: it is shown as the script writes it.
         type = -1;
         std::intptr_t value = 0;
-        if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0, expression.constData(),
-                                      &type, &value, nullptr, 0))
+        if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0,
+                                      expression.constData(), &type, &value, nullptr, 0))
             return QByteArray();
         if (type == IntegerResult)
             return QByteArray::number(qint64(value));
@@ -689,8 +707,8 @@ QByteArray TeskFormScripts::EvalString(TeskContext* context, const QByteArray& e
     std::vector<char> buffer(std::size_t(length) + 1, 0);
     type = -1;
     std::intptr_t ignored = 0;
-    if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0, expression.constData(), &type,
-                                  &ignored, buffer.data(), int(length) + 1) ||
+    if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0,
+                                  expression.constData(), &type, &ignored, buffer.data(), int(length) + 1) ||
         type != TextResult)
         return QByteArray();
     const QByteArray text(buffer.data(), int(std::strlen(buffer.data())));

@@ -101,7 +101,8 @@ TeskOptionRecord* TeskFormTables::AppendOption(TeskFieldRecord* field)
         if (field->optionCapacity > INT_MAX / int(sizeof(TeskOptionRecord)) - 2 * Growth)
             return nullptr;
         const int capacity = field->value ? field->optionCapacity + Growth : FirstOptionCapacity;
-        void* grown = TeskMemory::MeReAlloc(field->value, std::size_t(capacity + 1) * sizeof(TeskOptionRecord));
+        void* grown =
+            TeskMemory::MeReAlloc(field->value, std::size_t(capacity + 1) * sizeof(TeskOptionRecord));
         if (!grown)
             return nullptr;
         field->value = grown;
@@ -186,7 +187,8 @@ int TeskFormTables::CurrentForm(TeskContext* context, int* formCount)
         return -1;
     if (!(state.GetInt(KilnerEditState::LineStyleWord) & TeskFormWriter::FormParagraphFlag))
         return -1;
-    TeskFieldRecord* field = Field(context, TeskFormWriter::FindFieldAtLine(context, state.GetInt(KilnerEditState::CaretLine)));
+    TeskFieldRecord* field =
+        Field(context, TeskFormWriter::FindFieldAtLine(context, state.GetInt(KilnerEditState::CaretLine)));
     return field ? field->form : -1;
 }
 
@@ -241,7 +243,8 @@ int TeskFormTables::FieldData(TeskContext* context, int form, int number, char* 
     case TeskFieldRecord::Radio:
     case TeskFieldRecord::CheckBox:
         if (checked)
-            *checked = control ? int(editor->SendMessage(control, KilnerMsgButtonGetCheck, 0, 0)) : field->checked;
+            *checked =
+                control ? int(editor->SendMessage(control, KilnerMsgButtonGetCheck, 0, 0)) : field->checked;
         break;
     case TeskFieldRecord::Hidden:
     case TeskFieldRecord::Submit:
@@ -263,8 +266,9 @@ int TeskFormTables::FieldData(TeskContext* context, int form, int number, char* 
         } else {
             QList<QByteArray> chosen;
             for (int i = 0; i < field->OptionCount(); ++i) {
-                const bool on = control ? editor->SendMessage(control, KilnerMsgListGetSel, std::uintptr_t(i), 0) > 0
-                                        : options[i].selected != 0;
+                const bool on =
+                    control ? editor->SendMessage(control, KilnerMsgListGetSel, std::uintptr_t(i), 0) > 0
+                            : options[i].selected != 0;
                 if (on)
                     chosen.append(optionText(i));
             }

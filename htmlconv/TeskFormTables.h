@@ -17,8 +17,8 @@ struct TeskOptionRecord
 // the record; the record itself lives zero-filled in the context's table.
 struct TeskFormRecord
 {
-    char* name;   // null when the form has no name
-    int method;   // 0 GET, 1 any other method
+    char* name; // null when the form has no name
+    int method; // 0 GET, 1 any other method
     int fieldCount;
     char* action; // null when the form has no action
     int implicit; // 1 for the form that collects fields outside any form element
@@ -69,7 +69,10 @@ struct TeskFieldRecord
     KilnerCallbackProc previousProc;
 
     char* TextValue() const { return type == Select ? nullptr : static_cast<char*>(value); }
-    TeskOptionRecord* Options() const { return type == Select ? static_cast<TeskOptionRecord*>(value) : nullptr; }
+    TeskOptionRecord* Options() const
+    {
+        return type == Select ? static_cast<TeskOptionRecord*>(value) : nullptr;
+    }
     int OptionCount() const { return type == Select && value ? checked + 1 : 0; }
 };
 

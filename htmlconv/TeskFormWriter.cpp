@@ -148,7 +148,8 @@ int TeskFormWriter::WriteTextAttrs(TeskContext* context, HtmlWriteState& state, 
     if (!Sink::PutHtmlAttr(context, state, "type", type) ||
         !Sink::PutHtmlAttr(context, state, "size", Number(field.size).constData()))
         return 0;
-    if (field.maxLength > 0 && !Sink::PutHtmlAttr(context, state, "maxlength", Number(field.maxLength).constData()))
+    if (field.maxLength > 0 &&
+        !Sink::PutHtmlAttr(context, state, "maxlength", Number(field.maxLength).constData()))
         return 0;
     const QByteArray text = TeskFormTables::ControlText(context, &field);
     if (!text.isEmpty() && !Sink::PutHtmlAttr(context, state, "value", text.constData()))
@@ -156,8 +157,8 @@ int TeskFormWriter::WriteTextAttrs(TeskContext* context, HtmlWriteState& state, 
     return 1;
 }
 
-int TeskFormWriter::WriteChoiceAttrs(TeskContext* context, HtmlWriteState& state, const TeskFieldRecord& field,
-                                     const char* type)
+int TeskFormWriter::WriteChoiceAttrs(TeskContext* context, HtmlWriteState& state,
+                                     const TeskFieldRecord& field, const char* type)
 {
     IKilnerEditor* editor = WriterEditor();
     if (!Sink::PutHtmlAttr(context, state, "type", type))
@@ -210,7 +211,8 @@ int TeskFormWriter::WriteTextArea(TeskContext* context, HtmlWriteState& state, c
     return flushed && Sink::PutHtmlTag(context, state, "textarea", false, true);
 }
 
-int TeskFormWriter::WriteSelectField(TeskContext* context, HtmlWriteState& state, const TeskFieldRecord& field)
+int TeskFormWriter::WriteSelectField(TeskContext* context, HtmlWriteState& state,
+                                     const TeskFieldRecord& field)
 {
     IKilnerEditor* editor = WriterEditor();
     if (!Sink::BeginHtmlTag(context, state, "select") ||
@@ -223,7 +225,8 @@ int TeskFormWriter::WriteSelectField(TeskContext* context, HtmlWriteState& state
         return 0;
     const KilnerWnd control = TeskFormTables::ControlWindow(context, &field);
     const int count = field.OptionCount();
-    const int current = control && field.size == 1 ? int(editor->SendMessage(control, KilnerMsgComboGetCurSel, 0, 0)) : -1;
+    const int current =
+        control && field.size == 1 ? int(editor->SendMessage(control, KilnerMsgComboGetCurSel, 0, 0)) : -1;
     for (int i = 0; i < count; ++i) {
         const TeskOptionRecord& option = field.Options()[i];
         bool selected = false;
@@ -246,38 +249,45 @@ int TeskFormWriter::WriteSelectField(TeskContext* context, HtmlWriteState& state
     return Sink::PutHtmlTag(context, state, "select", false, true);
 }
 
-int TeskFormWriter::WriteControlSelect(TeskContext* context, HtmlWriteState& state, int object, const char* name)
+int TeskFormWriter::WriteControlSelect(TeskContext* context, HtmlWriteState& state, int object,
+                                       const char* name)
 {
     IKilnerEditor* editor = WriterEditor();
     std::vector<char> buffer(65536, 0);
-    const int selected = editor->KilnerGetControlItems(context->editorWnd, object, buffer.data(), int(buffer.size()));
+    const int selected =
+        editor->KilnerGetControlItems(context->editorWnd, object, buffer.data(), int(buffer.size()));
     QList<QByteArray> items = QByteArray(buffer.data()).split('|');
     if (!items.isEmpty() && items.last().isEmpty())
         items.removeLast();
     if ((context->flags2 & SelectedItemOnly) && selected >= 0 && selected < items.size())
         return PutEscapedText(context, state, items[selected].constData());
-    if (!Sink::BeginHtmlTag(context, state, "select") || !Sink::PutHtmlAttr(context, state, "name", name ? name : "") ||
+    if (!Sink::BeginHtmlTag(context, state, "select") ||
+        !Sink::PutHtmlAttr(context, state, "name", name ? name : "") ||
         !Sink::PutHtmlAttr(context, state, "size", "1") || !Sink::EndHtmlTag(context, state, true) ||
         !Sink::FlushHtmlLine(context, state))
         return 0;
     for (int i = 0; i < items.size(); ++i) {
         if (!Sink::BeginHtmlTag(context, state, "option") ||
             (i == selected && !Sink::PutHtmlAttr(context, state, "selected", "selected")) ||
-            !Sink::EndHtmlTag(context, state, false) || !PutEscapedText(context, state, items[i].constData()) ||
+            !Sink::EndHtmlTag(context, state, false) ||
+            !PutEscapedText(context, state, items[i].constData()) ||
             !Sink::PutHtmlTag(context, state, "option", false, true))
             return 0;
     }
     return Sink::PutHtmlTag(context, state, "select", false, true);
 }
 
-int TeskFormWriter::WriteFormStart(TeskContext* context, HtmlWriteState& state, int line, int* form, int auxId)
+int TeskFormWriter::WriteFormStart(TeskContext* context, HtmlWriteState& state, int line, int* form,
+                                   int auxId)
 {
     IKilnerEditor* editor = WriterEditor();
     if (!context || !editor)
         return 0;
     const Field* field = TeskFormTables::Field(context, FindFieldAtLine(context, line));
     // A paragraph without auxiliary data names no form.
-    const int index = field ? field->form : auxId > 0 ? editor->KilnerGetParaAuxData(context->editorWnd, auxId) : -1;
+    const int index = field       ? field->form
+                      : auxId > 0 ? editor->KilnerGetParaAuxData(context->editorWnd, auxId)
+                                  : -1;
     if (!Sink::FlushHtmlLine(context, state))
         return 0;
     const TeskFormRecord* record = TeskFormTables::Form(context, index);

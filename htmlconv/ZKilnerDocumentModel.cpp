@@ -384,10 +384,9 @@ int ZKilnerDocumentModel::KilnerSetEditState(KilnerWnd wnd, const char* record)
     w->background = KilnerColor(KilnerEditState::ReadInt(record, KilnerEditState::BackgroundColor));
     w->linkStyle = KilnerEditState::ReadInt(record, KilnerEditState::LinkStyle);
     w->linkColor = KilnerColor(KilnerEditState::ReadInt(record, KilnerEditState::LinkColor));
-    for (int offset :
-         {KilnerEditState::Reserved2080, KilnerEditState::Reserved2084, KilnerEditState::Reserved2088,
-          KilnerEditState::Reserved2104, KilnerEditState::Reserved2108, KilnerEditState::MouseX,
-          KilnerEditState::MouseY})
+    for (int offset : {KilnerEditState::Reserved2080, KilnerEditState::Reserved2084,
+                       KilnerEditState::Reserved2088, KilnerEditState::Reserved2104,
+                       KilnerEditState::Reserved2108, KilnerEditState::MouseX, KilnerEditState::MouseY})
         w->keptWords.insert(offset, KilnerEditState::ReadInt(record, offset));
     w->modified = KilnerEditState::ReadInt(record, KilnerEditState::Modified) != 0;
     SetCaret(wnd, KilnerEditState::ReadInt(record, KilnerEditState::CaretLine),
@@ -1230,8 +1229,8 @@ int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int
 
 // Forms ---------------------------------------------------------------------
 
-int ZKilnerDocumentModel::KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width, int height,
-                                              int visible, int controlId, int reserved)
+int ZKilnerDocumentModel::KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width,
+                                              int height, int visible, int controlId, int reserved)
 {
     Record("KilnerInsertControl", wnd, {style, width, height, visible, controlId, reserved}, className);
     return m_formControls.InsertControl(wnd, className, style, width, height, controlId);
@@ -1329,7 +1328,8 @@ std::intptr_t ZKilnerDocumentModel::CallWindowProc(KilnerCallbackProc proc, Kiln
     return w && !w->editor ? w->control.Message(message, wparam, lparam) : 0;
 }
 
-int ZKilnerDocumentModel::PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, const char* text)
+int ZKilnerDocumentModel::PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
+                                          const char* text)
 {
     Record("PostMessageText", wnd, {message, qint64(wparam)}, text ? text : "");
     return m_formControls.Post(wnd, message, wparam, text);
@@ -1341,8 +1341,8 @@ int ZKilnerDocumentModel::KilnerCreateControl(KilnerWnd wnd, const char* name, i
     return FindEditor(wnd) ? m_scripts.Create(wnd, name) : 0;
 }
 
-int ZKilnerDocumentModel::KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set, char* value,
-                                                int size)
+int ZKilnerDocumentModel::KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set,
+                                                char* value, int size)
 {
     Record("KilnerControlProperty", wnd, {control, set}, name ? name : "");
     return m_scripts.Property(control, name, set, value, size);
@@ -1355,8 +1355,8 @@ void* ZKilnerDocumentModel::KilnerGetControlObject(KilnerWnd wnd, int control, i
 }
 
 int ZKilnerDocumentModel::KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind,
-                                           const char* argument, int* resultType, std::intptr_t* integer, char* text,
-                                           int size)
+                                           const char* argument, int* resultType, std::intptr_t* integer,
+                                           char* text, int size)
 {
     Record("KilnerObjectCall", wnd, {kind}, QByteArray(name ? name : "") + ":" + (argument ? argument : ""));
     return m_scripts.Call(object, name, kind, argument, resultType, integer, text, size);

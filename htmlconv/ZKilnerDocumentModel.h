@@ -2,8 +2,8 @@
 
 #include "IKilnerEditor.h"
 #include "KilnerEditState.h"
-#include "ZKilnerDocumentStructure.h"
 #include "ZKilnerChildControl.h"
+#include "ZKilnerDocumentStructure.h"
 #include "ZKilnerDownloader.h"
 #include "ZKilnerFontTable.h"
 #include "ZKilnerFormControls.h"
@@ -223,8 +223,8 @@ public:
     // Forms: the field controls and their objects, and the script controls.
     ZKilnerFormControls& FormControls() { return m_formControls; }
     ZKilnerScriptControl& Scripts() { return m_scripts; }
-    int KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width, int height, int visible,
-                            int controlId, int reserved) override;
+    int KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width, int height,
+                            int visible, int controlId, int reserved) override;
     int KilnerSetObjectSize(KilnerWnd wnd, int object, int width, int height) override;
     int KilnerInsertObject(KilnerWnd wnd, int object, int position) override;
     int KilnerFindControlPos(KilnerWnd wnd, int controlId) override;
@@ -243,8 +243,8 @@ public:
     KilnerWnd GetFocus() override { return m_focus; }
     int GetKeyState(int key) override { return m_formControls.KeyState(key); }
     KilnerCallbackProc SetWindowProc(KilnerWnd control, KilnerCallbackProc proc) override;
-    std::intptr_t CallWindowProc(KilnerCallbackProc proc, KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
-                                 std::intptr_t lparam) override;
+    std::intptr_t CallWindowProc(KilnerCallbackProc proc, KilnerWnd wnd, unsigned message,
+                                 std::uintptr_t wparam, std::intptr_t lparam) override;
     int PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, const char* text) override;
     int KilnerCreateControl(KilnerWnd wnd, const char* name, int reserved) override;
     int KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set, char* value,

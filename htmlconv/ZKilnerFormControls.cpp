@@ -46,16 +46,12 @@ LineChars ReadLine(ZKilnerDocumentModel& model, KilnerWnd wnd, int line)
 
 } // namespace
 
-ZKilnerFormControls::ZKilnerFormControls(ZKilnerDocumentModel& model)
-    : m_model(model)
-{
-}
+ZKilnerFormControls::ZKilnerFormControls(ZKilnerDocumentModel& model) : m_model(model) {}
 
 int ZKilnerFormControls::InsertControl(KilnerWnd wnd, const char* className, int style, int width, int height,
                                        int controlId)
 {
-    if (!className || m_model.LineCount(wnd) <= 0 || ObjectOfControl(wnd, controlId) ||
-        m_nextObject > 0xFFFF)
+    if (!className || m_model.LineCount(wnd) <= 0 || ObjectOfControl(wnd, controlId) || m_nextObject > 0xFFFF)
         return 0;
     ControlObject object;
     object.wnd = wnd;
@@ -83,7 +79,8 @@ const ZKilnerFormControls::ControlObject* ZKilnerFormControls::Object(KilnerWnd 
     return &it->list[it->byObject.value(object)];
 }
 
-const ZKilnerFormControls::ControlObject* ZKilnerFormControls::ObjectOfControl(KilnerWnd wnd, int controlId) const
+const ZKilnerFormControls::ControlObject* ZKilnerFormControls::ObjectOfControl(KilnerWnd wnd,
+                                                                               int controlId) const
 {
     const auto it = m_objects.constFind(wnd);
     if (it == m_objects.constEnd() || !it->byControl.contains(controlId))
@@ -158,8 +155,8 @@ int ZKilnerFormControls::FindControlObject(KilnerWnd wnd, int controlId) const
 int ZKilnerFormControls::GetControlInfo(KilnerWnd wnd, int object, char* name, int* type, int* state)
 {
     const ControlObject* o = Object(wnd, object);
-    const bool known = o && (o->className == "Edit" || o->className == "Button" || o->className == "ComboBox" ||
-                             o->className == "ListBox");
+    const bool known = o && (o->className == "Edit" || o->className == "Button" ||
+                             o->className == "ComboBox" || o->className == "ListBox");
     if (!known)
         return 0;
     if (name)
@@ -186,7 +183,8 @@ int ZKilnerFormControls::GetControlItems(KilnerWnd wnd, int object, char* text, 
     QByteArray items;
     const int count = int(m_model.SendMessage(o->control, KilnerMsgComboGetCount, 0, 0));
     for (int i = 0; i < count; ++i) {
-        const auto length = m_model.SendMessage(o->control, KilnerMsgComboGetTextLength, std::uintptr_t(i), 0);
+        const auto length =
+            m_model.SendMessage(o->control, KilnerMsgComboGetTextLength, std::uintptr_t(i), 0);
         QByteArray item(int(std::max<std::intptr_t>(0, length)) + 1, 0);
         m_model.SendMessage(o->control, KilnerMsgComboGetText, std::uintptr_t(i),
                             reinterpret_cast<std::intptr_t>(item.data()));
@@ -234,7 +232,8 @@ void ZKilnerFormControls::SetPictureFont(KilnerWnd wnd, int font, const QRect& r
     m_pictures[wnd][font] = Picture{rect, auxiliaryId};
 }
 
-int ZKilnerFormControls::GetFontStyle(KilnerWnd wnd, int font, int* rect, int* verticalAlign, int* auxiliaryId) const
+int ZKilnerFormControls::GetFontStyle(KilnerWnd wnd, int font, int* rect, int* verticalAlign,
+                                      int* auxiliaryId) const
 {
     const auto pictures = m_pictures.value(wnd);
     if (!pictures.contains(font))

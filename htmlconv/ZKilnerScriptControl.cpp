@@ -120,8 +120,8 @@ void ZKilnerScriptControl::ReleaseWindow(KilnerWnd wnd)
     }
 }
 
-int ZKilnerScriptControl::Call(void* object, const char* name, int kind, const char* argument, int* resultType,
-                               std::intptr_t* integer, char* text, int size)
+int ZKilnerScriptControl::Call(void* object, const char* name, int kind, const char* argument,
+                               int* resultType, std::intptr_t* integer, char* text, int size)
 {
     if (!name)
         return 0;
@@ -169,8 +169,8 @@ int ZKilnerScriptControl::Call(void* object, const char* name, int kind, const c
     return 0;
 }
 
-bool ZKilnerScriptControl::Evaluate(Engine& engine, const QByteArray& code, int* resultType, std::intptr_t* integer,
-                                    char* text, int size)
+bool ZKilnerScriptControl::Evaluate(Engine& engine, const QByteArray& code, int* resultType,
+                                    std::intptr_t* integer, char* text, int size)
 {
     engine.error = ErrorRecord{};
     {
@@ -193,9 +193,9 @@ bool ZKilnerScriptControl::Evaluate(Engine& engine, const QByteArray& code, int*
     engine.js->setInterrupted(false);
 
     if (fired || result.isError()) {
-        engine.error.description =
-            fired ? QByteArray("Script interrupted: it ran longer than ") + QByteArray::number(m_timeoutMs) + " ms"
-                  : result.toString().toLatin1();
+        engine.error.description = fired ? QByteArray("Script interrupted: it ran longer than ") +
+                                               QByteArray::number(m_timeoutMs) + " ms"
+                                         : result.toString().toLatin1();
         if (engine.error.description.isEmpty())
             engine.error.description = "Script error";
         engine.error.line = fired ? 0 : result.property(QStringLiteral("lineNumber")).toInt();
@@ -215,7 +215,8 @@ bool ZKilnerScriptControl::Evaluate(Engine& engine, const QByteArray& code, int*
             *resultType = IntegerResult;
             const double number = result.toNumber();
             if (integer)
-                *integer = std::isfinite(number) && std::fabs(number) < 2147483647.0 ? std::intptr_t(number) : 0;
+                *integer =
+                    std::isfinite(number) && std::fabs(number) < 2147483647.0 ? std::intptr_t(number) : 0;
         } else if (result.isString()) {
             *resultType = TextResult;
             CopyText(result.toString().toLatin1(), text, size);

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -62,7 +64,7 @@ private:
 
     std::map<int, std::unique_ptr<Engine>> m_engines;
     int m_nextControl = 1;
-    int m_timeoutMs = DefaultTimeoutMs;
+    std::atomic<int> m_timeoutMs{DefaultTimeoutMs};
 
     // The watchdog: the engine running now and when it must stop; it looks
     // ten times per time-out.

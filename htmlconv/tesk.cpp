@@ -58,11 +58,12 @@ int TeskGetFormInfo(KilnerWnd wnd, int form, char* action, char* method)
     return context ? TeskFormTables::FormInfo(context, form, action, TeskLegacyBufferSize, method) : -1;
 }
 
-int TeskGetFieldData(KilnerWnd wnd, int form, int number, char* name, int* checked, char* value, int valueSize)
+int TeskGetFieldData(KilnerWnd wnd, int form, int number, char* name, int* checked, char* value,
+                     int valueSize)
 {
     TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
-    return context ? TeskFormTables::FieldData(context, form, number, name, TeskLegacyBufferSize, checked, value,
-                                               valueSize)
+    return context ? TeskFormTables::FieldData(context, form, number, name, TeskLegacyBufferSize, checked,
+                                               value, valueSize)
                    : -1;
 }
 

@@ -82,8 +82,8 @@ void BM_SetScriptFormElements(benchmark::State& state)
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(TeskFormScripts::SetScriptFormElements(form.context, -1));
-    state.counters["per_field"] =
-        benchmark::Counter(double(Fields), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_field"] = benchmark::Counter(
+        double(Fields), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SetScriptFormElements)->Unit(benchmark::kMillisecond);
 
@@ -100,8 +100,8 @@ void BM_OnClickRoundTrip(benchmark::State& state)
     const QByteArray text = TeskFormTables::ControlText(form.context, TeskFormTables::Field(form.context, 0));
     if (!text.startsWith("clicked "))
         state.SkipWithError("the onclick script did not reach its field");
-    state.counters["per_field"] =
-        benchmark::Counter(double(Fields), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_field"] = benchmark::Counter(
+        double(Fields), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OnClickRoundTrip)->Unit(benchmark::kMillisecond);
 
@@ -109,14 +109,15 @@ BENCHMARK(BM_OnClickRoundTrip)->Unit(benchmark::kMillisecond);
 void BM_BareEngineAssignments(benchmark::State& state)
 {
     QJSEngine engine;
-    engine.evaluate(QStringLiteral("var forms=[{elements:[]}];for(var i=0;i<1000;i++)forms[0].elements[i]={};"));
+    engine.evaluate(
+        QStringLiteral("var forms=[{elements:[]}];for(var i=0;i<1000;i++)forms[0].elements[i]={};"));
     QString program;
     for (int i = 0; i < Fields; ++i)
         program += QStringLiteral("form=forms[0]\r\nform.elements[%1].value='value %1'\r\n").arg(i);
     for (auto _ : state)
         benchmark::DoNotOptimize(engine.evaluate(program));
-    state.counters["per_field"] =
-        benchmark::Counter(double(Fields), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_field"] = benchmark::Counter(
+        double(Fields), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareEngineAssignments)->Unit(benchmark::kMillisecond);
 

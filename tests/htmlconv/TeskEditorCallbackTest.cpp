@@ -1,5 +1,5 @@
-#include "KilnerEditState.h"
 #include "TeskEditorCallback.h"
+#include "KilnerEditState.h"
 #include "TeskFormFixture.h"
 
 #include <algorithm>
@@ -21,7 +21,8 @@ std::vector<HostNotice> g_notices;
 std::intptr_t RecordingHost(KilnerWnd, unsigned message, std::uintptr_t wparam, std::intptr_t lparam)
 {
     const bool text = message == 3275 || message == 3281 || message == 3283;
-    g_notices.push_back({message, wparam, lparam, text ? QByteArray(reinterpret_cast<const char*>(lparam)) : ""});
+    g_notices.push_back(
+        {message, wparam, lparam, text ? QByteArray(reinterpret_cast<const char*>(lparam)) : ""});
     return 7;
 }
 
@@ -292,7 +293,8 @@ TEST_F(TeskEditorCallback_, FormAndFieldQueriesReadTheLiveControls)
         char name[TeskLegacyBufferSize] = {};
         char value[64] = "unchanged";
         int checked = -5;
-        EXPECT_EQ(TeskGetFieldData(wnd, 0, c.number, name, &checked, value, int(sizeof value)), c.type) << c.number;
+        EXPECT_EQ(TeskGetFieldData(wnd, 0, c.number, name, &checked, value, int(sizeof value)), c.type)
+            << c.number;
         if (c.type < 0)
             continue;
         EXPECT_STREQ(name, c.name);

@@ -1,5 +1,5 @@
-#include "TeskFormControls.h"
 #include "TeskFormElements.h"
+#include "TeskFormControls.h"
 #include "TeskFormFixture.h"
 
 #include <climits>
@@ -15,7 +15,9 @@ class TeskFormElements_ : public TeskFormTest
 TEST_F(TeskFormElements_, InputsOutsideFormsShareOneImplicitForm)
 {
     const KilnerWnd wnd = FormWindow();
-    ASSERT_EQ(ReadHtml(wnd, "<p>a <input name=one></p><form><input name=inside></form><p>b <input name=two></p>"), 1);
+    ASSERT_EQ(
+        ReadHtml(wnd, "<p>a <input name=one></p><form><input name=inside></form><p>b <input name=two></p>"),
+        1);
     TeskContext* context = Context(wnd);
     ASSERT_EQ(context->formCount, 2);
     ASSERT_EQ(context->fieldCount, 3);
@@ -46,7 +48,8 @@ TEST_F(TeskFormElements_, LongNamesAndActionsAreKeptWhole)
     const KilnerWnd wnd = FormWindow();
     const QByteArray name(70, 'n');
     const QByteArray action = "http://example.org/" + QByteArray(300, 'a');
-    ASSERT_EQ(ReadHtml(wnd, "<form action='" + action + "' name=" + name + "><input name=" + name + "></form>"), 1);
+    ASSERT_EQ(
+        ReadHtml(wnd, "<form action='" + action + "' name=" + name + "><input name=" + name + "></form>"), 1);
     EXPECT_EQ(QByteArray(FormOf(wnd, 0)->action), action);
     EXPECT_EQ(QByteArray(FormOf(wnd, 0)->name), name);
     EXPECT_EQ(QByteArray(FieldOf(wnd, 0)->name), name);
@@ -55,7 +58,8 @@ TEST_F(TeskFormElements_, LongNamesAndActionsAreKeptWhole)
 TEST_F(TeskFormElements_, TextAreaKeepsItsTextAndGetsDefaultSizes)
 {
     const KilnerWnd wnd = FormWindow();
-    ASSERT_EQ(ReadHtml(wnd, "<form><textarea name=t>\r\nfirst  &lt;line&gt;\r\n\r\n second</textarea></form>"), 1);
+    ASSERT_EQ(
+        ReadHtml(wnd, "<form><textarea name=t>\r\nfirst  &lt;line&gt;\r\n\r\n second</textarea></form>"), 1);
     const Field* field = FieldOf(wnd, 0);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->type, Field::TextArea);
@@ -80,9 +84,14 @@ TEST_F(TeskFormElements_, TextAreaSizesAreChecked)
     {
         int rows, columns, length;
     };
-    const Case cases[] = {{3, 40, 121}, {-5, 10, 11}, {0, 0, 2}, {INT_MAX, INT_MAX, INT_MAX / 2}, {100000, 100000, INT_MAX / 2}};
+    const Case cases[] = {{3, 40, 121},
+                          {-5, 10, 11},
+                          {0, 0, 2},
+                          {INT_MAX, INT_MAX, INT_MAX / 2},
+                          {100000, 100000, INT_MAX / 2}};
     for (const Case& c : cases)
-        EXPECT_EQ(TeskFormElements::TextAreaLength(c.rows, c.columns), c.length) << c.rows << " x " << c.columns;
+        EXPECT_EQ(TeskFormElements::TextAreaLength(c.rows, c.columns), c.length)
+            << c.rows << " x " << c.columns;
 }
 
 TEST_F(TeskFormElements_, SelectOptionsGrowTheTableAndMultipleListsShowFiveRows)
@@ -183,7 +192,9 @@ TEST_F(TeskFormElements_, ControlsAreLaidOutByType)
         {"<input type=checkbox>", "Button", 16, 16},
         {"<textarea></textarea>", "Edit", 344, 64},
         {"<textarea rows=99999999 cols=99999999></textarea>", "Edit", 1000000, 1000000},
-        {"<select><option>ab<option>xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</select>", "ComboBox", 504, 128},
+        {"<select><option>ab<option>"
+         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</select>",
+         "ComboBox", 504, 128},
         {"<select></select>", "ComboBox", 144, 128},
         {"<select size=4><option>a</select>", "ListBox", 48, 96},
     };

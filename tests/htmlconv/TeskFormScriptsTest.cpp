@@ -1,5 +1,5 @@
-#include "TeskFormFixture.h"
 #include "TeskFormScripts.h"
+#include "TeskFormFixture.h"
 
 namespace {
 
@@ -42,8 +42,9 @@ TEST_F(TeskFormScripts_, TheEngineIsMadeOnlyWhenTheOptionsAllowIt)
 
 TEST_F(TeskFormScripts_, AnOnClickThatSetsAnotherFieldChangesItsControl)
 {
-    const KilnerWnd wnd = ScriptWindow("<form name=f><input name=t value=old>"
-                                       "<input type=checkbox name=c onclick=\"f.t.value=f.t.value+'-new'\"></form>");
+    const KilnerWnd wnd =
+        ScriptWindow("<form name=f><input name=t value=old>"
+                     "<input type=checkbox name=c onclick=\"f.t.value=f.t.value+'-new'\"></form>");
     EXPECT_EQ(Click(wnd, 1), 0);
     EXPECT_EQ(ControlText(wnd, 0), QByteArray("old-new"));
     EXPECT_TRUE(ScriptErrorBoxes().isEmpty()) << ScriptErrorBoxes().value(0).constData();
@@ -54,7 +55,8 @@ TEST_F(TeskFormScripts_, ValuesTypedIntoControlsReachTheScript)
     const KilnerWnd wnd = ScriptWindow("<form name=f><textarea name=t></textarea><input type=checkbox name=c "
                                        "onclick=\"f.t.value=f.t.value.length\"></form>");
     const QByteArray typed = "it's \"quoted\"\r\nand \\ long " + QByteArray(3000, 'y');
-    model.SendMessage(ControlOf(wnd, 0), KilnerMsgSetText, 0, reinterpret_cast<std::intptr_t>(typed.constData()));
+    model.SendMessage(ControlOf(wnd, 0), KilnerMsgSetText, 0,
+                      reinterpret_cast<std::intptr_t>(typed.constData()));
     Click(wnd, 1);
     // CR LF travels as one line end.
     EXPECT_EQ(ControlText(wnd, 0), QByteArray::number(typed.size() - 1));
@@ -100,8 +102,8 @@ TEST_F(TeskFormScripts_, AChangedLocationIsAJumpRequestOrALoad)
 {
     for (bool viewer : {false, true}) {
         model.FormControls().DispatchPosted();
-        const KilnerWnd wnd = ScriptWindow("<form><input type=checkbox onclick=\"location.href='next.html'\"></form>",
-                                           viewer);
+        const KilnerWnd wnd =
+            ScriptWindow("<form><input type=checkbox onclick=\"location.href='next.html'\"></form>", viewer);
         Click(wnd, 0);
         const unsigned expected = viewer ? 3275 : 3281;
         const auto posted = PostedOf(expected);
@@ -132,7 +134,8 @@ TEST_F(TeskFormScripts_, AListTheScriptReplacedIsRebuiltOnScreen)
 TEST_F(TeskFormScripts_, EvalStringRefusesLengthsItCannotHold)
 {
     const KilnerWnd wnd = ScriptWindow("<p>x</p>");
-    for (const char* expression : {"({length:-5})", "({length:1e12})", "({length:3})", "undefinedName", "({})"})
+    for (const char* expression :
+         {"({length:-5})", "({length:1e12})", "({length:3})", "undefinedName", "({})"})
         EXPECT_EQ(Eval(wnd, expression), QByteArray()) << expression;
     EXPECT_EQ(Eval(wnd, "42"), QByteArray("42"));
     EXPECT_EQ(Eval(wnd, "1 < 2"), QByteArray("true"));
@@ -142,17 +145,19 @@ TEST_F(TeskFormScripts_, EvalStringRefusesLengthsItCannotHold)
 
 TEST_F(TeskFormScripts_, ScriptElementsAddTheirCode)
 {
-    const KilnerWnd wnd = ScriptWindow("<script language=JavaScript>function twice(n) { return 2 * n; }</script>"
-                                       "<form name=f><input name=t value=4><input type=checkbox "
-                                       "onclick=\"f.t.value=twice(f.t.value)\"></form>");
+    const KilnerWnd wnd =
+        ScriptWindow("<script language=JavaScript>function twice(n) { return 2 * n; }</script>"
+                     "<form name=f><input name=t value=4><input type=checkbox "
+                     "onclick=\"f.t.value=twice(f.t.value)\"></form>");
     Click(wnd, 1);
     EXPECT_EQ(ControlText(wnd, 0), QByteArray("8"));
 }
 
 TEST_F(TeskFormScripts_, AWindowWithoutJavaScriptRunsNoHandlers)
 {
-    const KilnerWnd wnd = ScriptWindow("<script language=VBScript>x</script><form name=f><input name=t value=a>"
-                                       "<input type=checkbox onclick=\"f.t.value='b'\"></form>");
+    const KilnerWnd wnd =
+        ScriptWindow("<script language=VBScript>x</script><form name=f><input name=t value=a>"
+                     "<input type=checkbox onclick=\"f.t.value='b'\"></form>");
     Click(wnd, 1);
     EXPECT_EQ(ControlText(wnd, 0), QByteArray("a"));
 }
@@ -166,8 +171,8 @@ struct EscapeCase
 TEST(TeskFormScriptText, EscapesEverythingThatWouldEndALiteral)
 {
     const EscapeCase cases[] = {
-        {"plain", "plain"},       {"it's", "it\\'s"},     {"\"q\"", "\\\"q\\\""}, {"a\\b", "a\\\\b"},
-        {"a\r\nb", "a\\nb"},      {"a\nb", "a\\nb"},      {"a\rb", "a\\rb"},      {"", ""},
+        {"plain", "plain"},  {"it's", "it\\'s"}, {"\"q\"", "\\\"q\\\""}, {"a\\b", "a\\\\b"},
+        {"a\r\nb", "a\\nb"}, {"a\nb", "a\\nb"},  {"a\rb", "a\\rb"},      {"", ""},
     };
     for (const EscapeCase& c : cases)
         EXPECT_EQ(TeskFormScripts::EscapeScriptText(c.text), QByteArray(c.escaped)) << c.text;

@@ -1,7 +1,7 @@
+#include "TeskFormWriter.h"
 #include "HtmlWriteState.h"
 #include "KilnerEditState.h"
 #include "TeskFormFixture.h"
-#include "TeskFormWriter.h"
 #include "TeskGlobalMemory.h"
 #include "TeskHtmlSink.h"
 
@@ -67,9 +67,11 @@ protected:
         for (int line = 0; line < model.LineCount(wnd); ++line) {
             KilnerEditState info;
             model.KilnerGetLineInfo(wnd, info.Data(), line);
-            const bool formLine = info.GetInt(KilnerEditState::LineStyleWord) & TeskFormWriter::FormParagraphFlag;
-            if (formLine && !inForm)
+            const bool formLine =
+                info.GetInt(KilnerEditState::LineStyleWord) & TeskFormWriter::FormParagraphFlag;
+            if (formLine && !inForm) {
                 EXPECT_EQ(TeskFormWriter::WriteFormStart(context, state, line, &form, 0), 1);
+            }
             if (!formLine && inForm)
                 EndForm(context, state, form);
             inForm = formLine;
@@ -81,8 +83,9 @@ protected:
                 const int control = text[column] == char(KilnerObject)
                                         ? model.KilnerGetFontControl(wnd, fonts[std::size_t(column)])
                                         : -1;
-                if (control >= 0)
+                if (control >= 0) {
                     EXPECT_EQ(TeskFormWriter::WriteFormField(context, state, control, false), 1);
+                }
             }
         }
         if (inForm)
@@ -101,7 +104,8 @@ protected:
 
 TEST_F(TeskFormWriter_, ATextAreaIsWrittenOnOneLineWithItsLineEndsAndMarkupEscaped)
 {
-    const KilnerWnd wnd = ReadForms("<form><textarea name=t rows=2 cols=5>a&lt;b&amp;\r\nc</textarea></form>");
+    const KilnerWnd wnd =
+        ReadForms("<form><textarea name=t rows=2 cols=5>a&lt;b&amp;\r\nc</textarea></form>");
     EXPECT_EQ(WriteField(wnd, 0, true), QByteArray("<textarea name=\"t\" rows=\"2\" cols=\"5\">\r\n"
                                                    "a&lt;b&amp;&#13;&#10;c</textarea>\r\n"));
 }
@@ -131,13 +135,15 @@ TEST_F(TeskFormWriter_, InputsCarryTheLiveStateOfTheirControls)
 
 TEST_F(TeskFormWriter_, ASelectWritesTheSelectionOnScreenAndEscapesItsOptions)
 {
-    const KilnerWnd wnd = ReadForms("<form><select name=s><option value=\"1&amp;2\">A &lt; B<option selected>C"
-                                    "</select></form>");
+    const KilnerWnd wnd =
+        ReadForms("<form><select name=s><option value=\"1&amp;2\">A &lt; B<option selected>C"
+                  "</select></form>");
     model.SendMessage(ControlOf(wnd, 0), KilnerMsgComboSetCurSel, 0, 0);
-    EXPECT_EQ(WriteField(wnd, 0, true), QByteArray("<select name=\"s\" size=\"1\">\r\n"
-                                                   "<option selected=\"selected\" value=\"1&amp;2\">A &lt; B</option>\r\n"
-                                                   "<option>C</option>\r\n"
-                                                   "</select>\r\n"));
+    EXPECT_EQ(WriteField(wnd, 0, true),
+              QByteArray("<select name=\"s\" size=\"1\">\r\n"
+                         "<option selected=\"selected\" value=\"1&amp;2\">A &lt; B</option>\r\n"
+                         "<option>C</option>\r\n"
+                         "</select>\r\n"));
 }
 
 TEST_F(TeskFormWriter_, ControlsOutsideTheFieldTableAreWrittenByWhatTheyAre)
@@ -145,7 +151,8 @@ TEST_F(TeskFormWriter_, ControlsOutsideTheFieldTableAreWrittenByWhatTheyAre)
     const KilnerWnd wnd = ReadForms("<p>x</p>");
     ASSERT_GT(model.KilnerInsertControl(wnd, "Custom", 0, 100, 100, 1, 6000, 0), 0);
     const char* text = "hello";
-    model.SendMessage(model.GetDlgItem(wnd, 6000), KilnerMsgSetText, 0, reinterpret_cast<std::intptr_t>(text));
+    model.SendMessage(model.GetDlgItem(wnd, 6000), KilnerMsgSetText, 0,
+                      reinterpret_cast<std::intptr_t>(text));
     ASSERT_GT(model.KilnerInsertControl(wnd, "Custom", 0, 100, 100, 1, 4000, 0), 0);
     ASSERT_GT(model.KilnerInsertControl(wnd, "Button", 3, 100, 100, 1, 7000, 0), 0);
     model.SendMessage(model.GetDlgItem(wnd, 7000), KilnerMsgButtonSetCheck, 1, 0);
@@ -163,16 +170,19 @@ TEST_F(TeskFormWriter_, ControlsOutsideTheFieldTableAreWrittenByWhatTheyAre)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(WriteField(wnd, 12345, false, &result), QByteArray());
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(WriteField(wnd, 7000, false).trimmed(), QByteArray("<input type=\"checkbox\" checked=\"checked\"/>"));
-    EXPECT_EQ(WriteField(wnd, 7001, false), QByteArray("<select name=\"\" size=\"1\">\r\n<option>a&lt;</option>\r\n"
-                                                       "<option selected=\"selected\">b</option>\r\n</select>\r\n"));
+    EXPECT_EQ(WriteField(wnd, 7000, false).trimmed(),
+              QByteArray("<input type=\"checkbox\" checked=\"checked\"/>"));
+    EXPECT_EQ(WriteField(wnd, 7001, false),
+              QByteArray("<select name=\"\" size=\"1\">\r\n<option>a&lt;</option>\r\n"
+                         "<option selected=\"selected\">b</option>\r\n</select>\r\n"));
     TeskSetFlags2(wnd, 1, 0x20000);
     EXPECT_EQ(WriteField(wnd, 7001, false).trimmed(), QByteArray("b"));
 }
 
 TEST_F(TeskFormWriter_, AFormStartNamesItsMethodAndActionOrNothing)
 {
-    const KilnerWnd wnd = ReadForms("<form method=post action=\"/x?a=1&amp;b=2\"><input name=a></form><p>after</p>");
+    const KilnerWnd wnd =
+        ReadForms("<form method=post action=\"/x?a=1&amp;b=2\"><input name=a></form><p>after</p>");
     TeskContext* context = Context(wnd);
     const int control = FieldOf(wnd, 0)->controlId;
     const int position = model.KilnerFindControlPos(wnd, control);
