@@ -14,7 +14,8 @@
 //   TeskIsHttpFile 105, TeskSetDownloadDir 106, TeskInternetGet 107,
 //   TeskIsLocalFile 108, TeskGetCurPath 109, TeskSetPictFileBase2 112,
 //   TeskSetDownloadDir2 113, TeskSetPictPrefix 115, TeskSetPictFolder 116,
-//   TeskSetImageSrcFolder 117.
+//   TeskSetImageSrcFolder 117, TeskGetFormInfo 14, TeskGetFieldData 15,
+//   TeskGetCurForm 92, TeskCheckScriptResult 102.
 // The reader and window-state exports (TeskRead, TeskReadFromKilner,
 // TeskSetFlags, TeskSetFlags2, TeskInViewMode, TeskModified, TeskSetReadOnly,
 // TeskSetTarget, TeskGetTarget, TeskSetFrameName, TeskGetFrameName,
