@@ -101,8 +101,21 @@ QByteArray Element(const Field* field)
 
 bool TeskFormScripts::IsScriptIdentifier(const char* text)
 {
+    // Words the language keeps for itself cannot name a variable.
+    static const char* const Reserved[] = {
+        "break",      "case",      "catch",   "class",   "const",     "continue",   "debugger", "default",
+        "delete",     "do",        "else",    "enum",    "export",    "extends",    "false",    "finally",
+        "for",        "function",  "if",      "import",  "in",        "instanceof", "new",      "null",
+        "return",     "super",     "switch",  "this",    "throw",     "true",       "try",      "typeof",
+        "var",        "void",      "while",   "with",    "let",       "static",     "yield",    "await",
+        "implements", "interface", "package", "private", "protected", "public",
+    };
     if (!text || !text[0])
         return false;
+    for (const char* word : Reserved) {
+        if (std::strcmp(text, word) == 0)
+            return false;
+    }
     for (int i = 0; text[i]; ++i) {
         const char c = text[i];
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';

@@ -50,6 +50,6 @@ public:
     static int SetScriptString(TeskContext* context, const QByteArray& name, const char* text);
     // The text as the inside of a quoted script literal.
     static QByteArray EscapeScriptText(const char* text);
-    // [A-Za-z_$][A-Za-z0-9_$]*
+    // [A-Za-z_$][A-Za-z0-9_$]* and not a reserved word of the language.
     static bool IsScriptIdentifier(const char* text);
 };

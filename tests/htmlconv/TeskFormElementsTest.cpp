@@ -160,6 +160,29 @@ TEST_F(TeskFormElements_, TenThousandFieldsAreAllKept)
     EXPECT_EQ(DocumentText(wnd).count('#'), 5000);
 }
 
+TEST_F(TeskFormElements_, AFieldMadeByACommandIsPlacedAtItsPosition)
+{
+    const KilnerWnd wnd = FormWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<p>ab</p>"), 1);
+    TeskContext* context = Context(wnd);
+    const int form = TeskFormTables::AppendForm(context);
+    const int index = TeskFormTables::AppendField(context);
+    ASSERT_GE(form, 0);
+    ASSERT_GE(index, 0);
+    TeskFieldRecord* field = FieldOf(wnd, index);
+    field->type = Field::Submit;
+    field->form = form;
+    field->controlId = context->nextControlId++;
+    ASSERT_EQ(TeskFormControls::PlaceField(context, index, 1), 1);
+    EXPECT_EQ(model.LineTextOf(wnd, 0).left(3), QByteArray("a\x18" "b"));
+    EXPECT_EQ(model.KilnerFindControlPos(wnd, field->controlId), 1);
+    EXPECT_EQ(ControlText(wnd, index), QByteArray("Submit"));
+    // A position outside the text places nothing.
+    const int other = TeskFormTables::AppendField(context);
+    FieldOf(wnd, other)->controlId = context->nextControlId++;
+    EXPECT_EQ(TeskFormControls::PlaceField(context, other, 99 * 65536), 0);
+}
+
 TEST_F(TeskFormElements_, TwoCheckedRadiosLeaveOnlyTheSecondChecked)
 {
     const KilnerWnd wnd = FormWindow();

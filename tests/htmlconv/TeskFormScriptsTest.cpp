@@ -75,6 +75,26 @@ TEST_F(TeskFormScripts_, NamesAndValuesWithQuotesAreNeverCode)
     EXPECT_EQ(Eval(wnd, "(typeof b + typeof y)"), QByteArray("undefinedundefined"));
 }
 
+TEST_F(TeskFormScripts_, ReservedWordsNameNoVariables)
+{
+    const KilnerWnd wnd =
+        ScriptWindow("<form name=if><input name=var value=v><input name=ok value=k></form>");
+    EXPECT_TRUE(ScriptErrorBoxes().isEmpty()) << ScriptErrorBoxes().value(0).constData();
+    EXPECT_EQ(Eval(wnd, "forms[0].ok.value"), QByteArray("k"));
+    EXPECT_EQ(Eval(wnd, "forms[0].elements[0].name"), QByteArray("var"));
+}
+
+TEST_F(TeskFormScripts_, CheckingTheResultNeedsAnEngine)
+{
+    const KilnerWnd plain = FormWindow();
+    EXPECT_EQ(TeskCheckScriptResult(plain), 0);
+    const KilnerWnd bare = NewWindow();
+    EXPECT_EQ(TeskCheckScriptResult(bare), 0);
+    EXPECT_EQ(TeskGetLastMessage(plain, nullptr), 0);
+    const KilnerWnd scripted = ScriptWindow("<p>x</p>");
+    EXPECT_EQ(TeskCheckScriptResult(scripted), 1);
+}
+
 TEST_F(TeskFormScripts_, AScriptErrorShowsItsLineAndDescription)
 {
     const KilnerWnd wnd = ScriptWindow("<form><input type=checkbox onclick=\"noSuchFunction()\"></form>");
@@ -183,7 +203,7 @@ TEST(TeskFormScriptText, IdentifiersAreLettersDigitsUnderscoreAndDollar)
 {
     for (const char* name : {"a", "_x1", "$", "Name_2"})
         EXPECT_TRUE(TeskFormScripts::IsScriptIdentifier(name)) << name;
-    for (const char* name : {"", "1a", "a b", "a;b", "a'b", "a.b", "a-b"})
+    for (const char* name : {"", "1a", "a b", "a;b", "a'b", "a.b", "a-b", "var", "if", "function"})
         EXPECT_FALSE(TeskFormScripts::IsScriptIdentifier(name)) << name;
     EXPECT_FALSE(TeskFormScripts::IsScriptIdentifier(nullptr));
 }
