@@ -58,44 +58,44 @@ int StylePixels(TeskContext* context, HtmlData* data, const char* style, const c
 
 } // namespace
 
-TeskFormControls::ControlSpec TeskFormControls::ControlFor(const TeskFieldRecord& field, int cw, int ch,
-                                                           int styleWidth, int styleHeight, int paraFlags)
+TeskFormControls::ControlLayout TeskFormControls::ControlFor(const TeskFieldRecord& field, int cw, int ch,
+                                                             int styleWidth, int styleHeight, int paraFlags)
 {
-    ControlSpec spec;
+    ControlLayout layout;
     switch (field.type) {
     case Field::Text:
-        spec.className = "Edit";
-        spec.style = EditBorderScroll | ((paraFlags & 1) ? 1 : (paraFlags & 2) ? 2 : 0);
-        spec.width = styleWidth > 0 ? styleWidth : Pixels(std::max(0LL, (long long)field.size) + 3, cw);
-        spec.height = styleHeight > 0 ? styleHeight : ch * 7 / 4;
+        layout.className = "Edit";
+        layout.style = EditBorderScroll | ((paraFlags & 1) ? 1 : (paraFlags & 2) ? 2 : 0);
+        layout.width = styleWidth > 0 ? styleWidth : Pixels(std::max(0LL, (long long)field.size) + 3, cw);
+        layout.height = styleHeight > 0 ? styleHeight : ch * 7 / 4;
         break;
     case Field::Password:
-        spec.className = "Edit";
-        spec.style = EditPassword;
-        spec.width = Pixels(std::max(0LL, (long long)field.size) + 3, cw);
-        spec.height = ch * 7 / 4;
+        layout.className = "Edit";
+        layout.style = EditPassword;
+        layout.width = Pixels(std::max(0LL, (long long)field.size) + 3, cw);
+        layout.height = ch * 7 / 4;
         break;
     case Field::TextArea:
-        spec.className = "Edit";
-        spec.style = EditMultiLine;
-        spec.width = styleWidth > 0 ? styleWidth : Pixels(std::max(1LL, (long long)field.columns) + 3, cw);
-        spec.height = styleHeight > 0 ? styleHeight : Pixels(std::max(1LL, (long long)field.rows) + 1, ch);
+        layout.className = "Edit";
+        layout.style = EditMultiLine;
+        layout.width = styleWidth > 0 ? styleWidth : Pixels(std::max(1LL, (long long)field.columns) + 3, cw);
+        layout.height = styleHeight > 0 ? styleHeight : Pixels(std::max(1LL, (long long)field.rows) + 1, ch);
         break;
     case Field::Radio:
     case Field::CheckBox:
-        spec.className = "Button";
-        spec.style = field.type == Field::Radio ? ButtonRadio : ButtonCheckBox;
-        spec.width = spec.height = ch;
+        layout.className = "Button";
+        layout.style = field.type == Field::Radio ? ButtonRadio : ButtonCheckBox;
+        layout.width = layout.height = ch;
         break;
     case Field::Submit:
     case Field::Reset: {
-        spec.className = "Button";
-        spec.style = ButtonPush;
+        layout.className = "Button";
+        layout.style = ButtonPush;
         const char* text = field.TextValue();
         const long long length =
             text && text[0] ? (long long)std::strlen(text) : (field.type == Field::Submit ? 6 : 5);
-        spec.width = Pixels(length + 3, cw);
-        spec.height = ch * 7 / 4;
+        layout.width = Pixels(length + 3, cw);
+        layout.height = ch * 7 / 4;
         break;
     }
     case Field::Select: {
@@ -106,22 +106,22 @@ TeskFormControls::ControlSpec TeskFormControls::ControlFor(const TeskFieldRecord
         }
         if (field.OptionCount() > 0)
             longest = std::clamp<long long>(longest, ListMinChars, ListMaxChars);
-        spec.width = Pixels(longest + 3, cw);
+        layout.width = Pixels(longest + 3, cw);
         if (field.size <= 1) {
-            spec.className = "ComboBox";
-            spec.style = ComboDropDown;
-            spec.height = 8 * ch;
+            layout.className = "ComboBox";
+            layout.style = ComboDropDown;
+            layout.height = 8 * ch;
         } else {
-            spec.className = "ListBox";
-            spec.style = field.multiple ? ListMultiple : ListSingle;
-            spec.height = Pixels((long long)field.size + 2, ch);
+            layout.className = "ListBox";
+            layout.style = field.multiple ? ListMultiple : ListSingle;
+            layout.height = Pixels((long long)field.size + 2, ch);
         }
         break;
     }
     default:
         break;
     }
-    return spec;
+    return layout;
 }
 
 int TeskFormControls::CreateControl(TeskContext* context, int index, int styleWidth, int styleHeight,
@@ -131,17 +131,17 @@ int TeskFormControls::CreateControl(TeskContext* context, int index, int styleWi
     Field* field = TeskFormTables::Field(context, index);
     if (!editor || !field)
         return 0;
-    const ControlSpec spec = ControlFor(*field, context->fixedCharWidth, context->fixedCharHeight, styleWidth,
-                                        styleHeight, paraFlags);
-    if (!spec.className)
+    const ControlLayout layout = ControlFor(*field, context->fixedCharWidth, context->fixedCharHeight,
+                                            styleWidth, styleHeight, paraFlags);
+    if (!layout.className)
         return -1;
     if (field->type == Field::Radio && field->checked)
         UncheckRadioGroup(context, index);
     const int dpiX = context->dpiX > 0 ? context->dpiX : TeskLibrary::ScreenDpi;
     const int dpiY = context->dpiY > 0 ? context->dpiY : TeskLibrary::ScreenDpi;
     const int object = editor->KilnerInsertControl(
-        context->editorWnd, spec.className, spec.style, TeskText::MulDiv(spec.width, 1440, dpiX),
-        TeskText::MulDiv(spec.height, 1440, dpiY), 1, field->controlId, 0);
+        context->editorWnd, layout.className, layout.style, TeskText::MulDiv(layout.width, 1440, dpiX),
+        TeskText::MulDiv(layout.height, 1440, dpiY), 1, field->controlId, 0);
     if (object <= 0)
         return 0;
     const KilnerWnd control = TeskFormTables::ControlWindow(context, field);

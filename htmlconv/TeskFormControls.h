@@ -14,7 +14,7 @@ class TeskFormControls
 {
 public:
     // The control a field is shown as.
-    struct ControlSpec
+    struct ControlLayout
     {
         const char* className = nullptr; // null: the field has no control
         int style = 0;
@@ -25,8 +25,8 @@ public:
     // The control of a field in a window whose fixed font is cw × ch pixels;
     // styleWidth and styleHeight (pixels) win when above 0 where the field
     // takes them. paraFlags: 1 centred, 2 right-aligned.
-    static ControlSpec ControlFor(const TeskFieldRecord& field, int cw, int ch, int styleWidth,
-                                  int styleHeight, int paraFlags);
+    static ControlLayout ControlFor(const TeskFieldRecord& field, int cw, int ch, int styleWidth,
+                                    int styleHeight, int paraFlags);
 
     // Places the current field of the read: creates its control and puts
     // the object in the text (as an object character appended, or with
