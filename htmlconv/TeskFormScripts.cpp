@@ -698,33 +698,40 @@ QByteArray TeskFormScripts::EvalString(TeskContext* context, const QByteArray& e
         return QByteArray();
     if (context->scriptTextLength > 0)
         SubmitScript(context);
+    const auto eval = [&](const QByteArray& text, int* type, std::intptr_t* value, char* buffer, int size) {
+        *type = -1;
+        *value = 0;
+        return editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0,
+                                        text.constData(), type, value, buffer, size) != 0;
+    };
+    // Most values are short: one evaluation into a small buffer answers
+    // them; a text that fills it is asked for its length (of the whole
+    // expression, in parentheses) and read again.
+    constexpr int ShortText = 1024;
+    char small[ShortText] = {};
     int type = -1;
-    std::intptr_t length = 0;
-    if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0,
-                                  (expression + ".length").constData(), &type, &length, nullptr, 0) ||
-        type != IntegerResult) {
-        // A number or a Boolean has no length: it is shown as the script writes it.
-        type = -1;
-        std::intptr_t value = 0;
-        if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0,
-                                      expression.constData(), &type, &value, nullptr, 0))
+    std::intptr_t value = 0;
+    if (!eval(expression, &type, &value, small, ShortText))
+        return QByteArray();
+    QByteArray text;
+    if (type == IntegerResult)
+        return QByteArray::number(qint64(value));
+    if (type == BooleanResult)
+        return value ? "true" : "false";
+    if (type != TextResult)
+        return QByteArray();
+    if (int(std::strlen(small)) < ShortText - 1) {
+        text = QByteArray(small);
+    } else {
+        std::intptr_t length = 0;
+        if (!eval("(" + expression + ").length", &type, &length, nullptr, 0) || type != IntegerResult ||
+            length < 0 || length > MaxEvalLength)
             return QByteArray();
-        if (type == IntegerResult)
-            return QByteArray::number(qint64(value));
-        if (type == BooleanResult)
-            return value ? "true" : "false";
-        return QByteArray();
+        std::vector<char> buffer(std::size_t(length) + 1, 0);
+        if (!eval(expression, &type, &value, buffer.data(), int(length) + 1) || type != TextResult)
+            return QByteArray();
+        text = QByteArray(buffer.data(), int(std::strlen(buffer.data())));
     }
-    if (length < 0 || length > MaxEvalLength)
-        return QByteArray();
-    std::vector<char> buffer(std::size_t(length) + 1, 0);
-    type = -1;
-    std::intptr_t ignored = 0;
-    if (!editor->KilnerObjectCall(context->editorWnd, context->scriptObject, "eval", 0,
-                                  expression.constData(), &type, &ignored, buffer.data(), int(length) + 1) ||
-        type != TextResult)
-        return QByteArray();
-    const QByteArray text(buffer.data(), int(std::strlen(buffer.data())));
     QByteArray out;
     out.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {

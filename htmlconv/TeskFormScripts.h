@@ -45,7 +45,8 @@ public:
     // The reads give pending lines to the engine first.
     static int EvalInt(TeskContext* context, const QByteArray& expression);
     // The text of an expression, LF as CR LF (a number or a Boolean as
-    // written); empty on any failure.
+    // written); empty on any failure. A long text is read at the length the
+    // engine gives for it, at most MaxEvalLength.
     static QByteArray EvalString(TeskContext* context, const QByteArray& expression);
     static int SetScriptString(TeskContext* context, const QByteArray& name, const char* text);
     // The text as the inside of a quoted script literal.

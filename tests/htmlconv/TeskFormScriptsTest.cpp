@@ -158,6 +158,9 @@ TEST_F(TeskFormScripts_, EvalStringRefusesLengthsItCannotHold)
          {"({length:-5})", "({length:1e12})", "({length:3})", "undefinedName", "({})"})
         EXPECT_EQ(Eval(wnd, expression), QByteArray()) << expression;
     EXPECT_EQ(Eval(wnd, "42"), QByteArray("42"));
+    // A text longer than a first short read comes whole.
+    EXPECT_EQ(Eval(wnd, "new Array(5001).join('x') + 'y'"), QByteArray(5000, 'x') + "y");
+    EXPECT_EQ(Eval(wnd, "new Array(1024).join('z')"), QByteArray(1023, 'z'));
     EXPECT_EQ(Eval(wnd, "1 < 2"), QByteArray("true"));
     EXPECT_EQ(Eval(wnd, "'a\\nb'"), QByteArray("a\r\nb"));
     EXPECT_EQ(Eval(wnd, "'a\\r\\nb'"), QByteArray("a\r\nb"));
