@@ -2,6 +2,7 @@
 
 #include "TeskFormTables.h"
 #include "TeskReaderFixture.h"
+#include "support/TestTimeScale.h"
 #include "tesk.h"
 
 #include <QByteArray>
@@ -15,7 +16,8 @@ inline void PrintTo(const QByteArray& text, std::ostream* out)
 }
 
 // A window that reads HTML with forms: a fixed font of 8 × 16 pixels, and
-// with scripts a script engine whose watchdog stops a handler after 100 ms.
+// with scripts a script engine whose watchdog stops a handler after 100 ms
+// (scaled for slow machines; every other call takes far less).
 class TeskFormTest : public TeskReaderTest
 {
 protected:
@@ -25,7 +27,7 @@ protected:
     {
         if (scripts)
             TeskSetFlags(0, 0, TeskLibrary::NoScriptsFlag);
-        model.Scripts().SetTimeout(WatchdogMs);
+        model.Scripts().SetTimeout(ScaledMs(WatchdogMs));
         notify = notify ? notify : NewWindow();
         ZKilnerDocumentModel::WindowOptions options;
         options.readOnly = readOnly;

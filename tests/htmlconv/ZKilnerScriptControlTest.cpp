@@ -1,5 +1,7 @@
 #include "ZKilnerScriptControl.h"
 
+#include "support/TestTimeScale.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -91,7 +93,7 @@ TEST(ZKilnerScriptControl, TheErrorObjectDescribesTheLastCall)
 TEST(ZKilnerScriptControl, TheWatchdogStopsALongCallAndTheEngineGoesOn)
 {
     ZKilnerScriptControl scripts;
-    scripts.SetTimeout(50);
+    scripts.SetTimeout(ScaledMs(50));
     void* engine = scripts.Object(scripts.Create(1, "msscript.ocx"));
     EXPECT_EQ(Call(scripts, engine, "eval", 0, "for (;;) {}").ok, 0);
     void* record = reinterpret_cast<void*>(Call(scripts, engine, "Error", 2).integer);
