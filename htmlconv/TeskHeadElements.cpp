@@ -1,11 +1,10 @@
 #include "TeskHeadElements.h"
 
-#include "TeskFormScripts.h"
-
 #include "HtmlData.h"
 #include "TeskCharFormat.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
+#include "TeskFormScripts.h"
 #include "TeskLibrary.h"
 #include "TeskMemory.h"
 #include "TeskPaths.h"

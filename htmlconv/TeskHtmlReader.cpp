@@ -1,10 +1,9 @@
 #include "TeskHtmlReader.h"
 
-#include "TeskFormScripts.h"
-
 #include "HtmlData.h"
 #include "KilnerEditState.h"
 #include "TeskContext.h"
+#include "TeskFormScripts.h"
 #include "TeskGlobalMemory.h"
 #include "TeskHtmlScanner.h"
 #include "TeskLibrary.h"

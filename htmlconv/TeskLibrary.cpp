@@ -1,11 +1,10 @@
 #include "TeskLibrary.h"
-
-#include "TeskFormScripts.h"
-#include "TeskFormTables.h"
 #include "TeskWindowState.h"
 
 #include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
+#include "TeskFormScripts.h"
+#include "TeskFormTables.h"
 #include "TeskMemory.h"
 #include "TeskText.h"
 #include "tesk.h"
