@@ -279,6 +279,9 @@ int TeskFormScripts::SetupWindowScript(TeskContext* context)
 {
     if (!context || !context->scriptObject)
         return 1;
+    // The window object is made anew: forms read before are no longer in it.
+    for (int i = 0; i < context->formCount; ++i)
+        TeskFormTables::Form(context, i)->scripted = 0;
     const auto line = [context](const QByteArray& text) { AddScriptLine(context, text, true); };
     const QByteArray self = IsScriptIdentifier(context->windowScriptName)
                                 ? QByteArray(context->windowScriptName)

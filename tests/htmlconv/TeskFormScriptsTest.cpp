@@ -136,6 +136,18 @@ TEST_F(TeskFormScripts_, AChangedLocationIsAJumpRequestOrALoad)
     }
 }
 
+TEST_F(TeskFormScripts_, ASecondReadLeavesTheFirstFormsOutOfTheScripts)
+{
+    const KilnerWnd wnd = ScriptWindow("<form name=f><input name=t value=one></form>");
+    ASSERT_EQ(ReadHtml(wnd, "<form name=g><input name=u value=two>"
+                            "<input type=checkbox onclick=\"g.u.value='three'\"></form>"),
+              1);
+    Click(wnd, 2);
+    EXPECT_TRUE(ScriptErrorBoxes().isEmpty()) << ScriptErrorBoxes().value(0).constData();
+    EXPECT_EQ(ControlText(wnd, 1), QByteArray("three"));
+    EXPECT_EQ(ControlText(wnd, 0), QByteArray("one"));
+}
+
 TEST_F(TeskFormScripts_, AListTheScriptReplacedIsRebuiltOnScreen)
 {
     const KilnerWnd wnd = ScriptWindow(
