@@ -256,4 +256,8 @@ struct HtmlData
     int multiByte = 0;
 
     HtmlGroup& Group() { return groups[std::size_t(currentGroup)]; }
+
+    // Forms: the attribute text of the open textarea or select, taken up
+    // again when the field is placed at its end tag.
+    QByteArray fieldAttributes;
 };

@@ -73,6 +73,23 @@ enum KilnerMessage : unsigned
     KilnerMsgGetText = 0x000D,
     KilnerMsgGetTextLength = 0x000E,
     KilnerMsgCommand = 0x0111,
+    KilnerMsgKeyUp = 0x0101,
+    KilnerMsgChar = 0x0102,
+    KilnerMsgLButtonDown = 0x0201,
+    KilnerMsgEditLimitText = 0x00C5,
+    KilnerMsgComboDeleteString = 0x0144,
+    KilnerMsgComboGetText = 0x0148,
+    KilnerMsgComboGetTextLength = 0x0149,
+    KilnerMsgComboSetItemHeight = 0x0153,
+    KilnerMsgListDeleteString = 0x0182,
+    KilnerMsgListGetSel = 0x0187,
+    KilnerMsgListSetSel = 0x0185,
+    KilnerMsgCtlColorEdit = 0x0133,
+    KilnerMsgCtlColorListBox = 0x0134,
+    KilnerMsgCtlColorButton = 0x0135,
+    KilnerMsgCtlColorDialog = 0x0136,
+    KilnerMsgCtlColorScrollBar = 0x0137,
+    KilnerMsgCtlColorStatic = 0x0138,
     KilnerMsgButtonGetCheck = 0x00F0,
     KilnerMsgButtonSetCheck = 0x00F1,
     KilnerMsgComboAddString = 0x0143,
@@ -316,10 +333,13 @@ public:
     // and above an image button of a form).
     virtual int KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int verticalAlign,
                                        int mapKind) = 0;
-    // Reads them back with the picture's rectangle on screen in pixels
-    // (left, top, right, bottom); each out pointer may be null.
-    virtual int KilnerGetFontStyle(KilnerWnd wnd, int picture, int* flags, int* rect, int* verticalAlign,
-                                   int* mapKind) = 0;
+    // A font's style bits (0x80 a picture; 0 for a font that is none) with,
+    // for a picture, its flags as set above, its rectangle (left, top,
+    // right, bottom in pixels), vertical alignment and auxiliary id (its map
+    // kind: 1 server-side map, 2 or more an image field, field index + 2);
+    // each out pointer may be null.
+    virtual int KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect, int* verticalAlign,
+                                   int* auxiliaryId) = 0;
     // Size in pixels; a width or height of -1 keeps that dimension.
     virtual int KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height) = 0;
     // Size in percent of the page or cell (0: not relative).
@@ -442,4 +462,59 @@ public:
     virtual int KilnerGetCellProperty(KilnerWnd wnd, int code, int cell) = 0;
     // Pixels per inch of the editor's screen.
     virtual int KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved) = 0;
+    // Forms: field controls as objects of the text, their keys and state,
+    // and the script control that runs their handlers.
+    // A child control of class "Edit", "Button", "ComboBox" or "ListBox"
+    // with its style, size in twips and control id, shown as an object of
+    // the text; answers the object's id, 0 when refused.
+    virtual int KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width, int height,
+                                    int visible, int controlId, int reserved) = 0;
+    // Places an object's character at a position (line * 65536 + column).
+    virtual int KilnerInsertObject(KilnerWnd wnd, int object, int position) = 0;
+    // The position (line * 65536 + column) of a control's object character, -1 when not found.
+    virtual int KilnerFindControlPos(KilnerWnd wnd, int controlId) = 0;
+    // A position's point in window coordinates.
+    virtual int KilnerPositionToPoint(KilnerWnd wnd, int mode, int position, int reserved, int* x,
+                                      int* y) = 0;
+    virtual int KilnerSetCaretPos(KilnerWnd wnd, int position, int reserved, int scroll) = 0;
+    virtual int KilnerRedisplay(KilnerWnd wnd, int all) = 0;
+    // The object of a control id, -1 for none.
+    virtual int KilnerFindControlObject(KilnerWnd wnd, int controlId) = 0;
+    // An embedded control's name (TeskNameSize bytes), type (2 text, 3 check
+    // box, 4 drop-down list) and state; 0 for an unknown object.
+    virtual int KilnerGetControlInfo(KilnerWnd wnd, int object, char* name, int* type, int* state) = 0;
+    // A drop-down control's items, each followed by "|", into text (size
+    // bytes); answers the selected index.
+    virtual int KilnerGetControlItems(KilnerWnd wnd, int object, char* text, int size) = 0;
+    // The next run of characters of a kind (128: object characters) from
+    // line and column on; nonzero when found, with its place and length.
+    virtual int KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length) = 0;
+    // The control id behind an object's font id, negative for none.
+    virtual int KilnerGetFontControl(KilnerWnd wnd, int font) = 0;
+    // A control window's id, its parent, the window that has the keyboard,
+    // and whether a key (16 Shift) is held.
+    virtual int GetDlgCtrlID(KilnerWnd control) = 0;
+    virtual KilnerWnd GetParent(KilnerWnd control) = 0;
+    virtual KilnerWnd GetFocus() = 0;
+    virtual int GetKeyState(int key) = 0;
+    // Replaces a control's window procedure; answers the one it had (null:
+    // the control's own handling, which CallWindowProc reaches).
+    virtual KilnerCallbackProc SetWindowProc(KilnerWnd control, KilnerCallbackProc proc) = 0;
+    virtual std::intptr_t CallWindowProc(KilnerCallbackProc proc, KilnerWnd wnd, unsigned message,
+                                         std::uintptr_t wparam, std::intptr_t lparam) = 0;
+    // Posts a message whose lparam is text: the queued message keeps its
+    // own copy of the text until it is delivered.
+    virtual int PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, const char* text) = 0;
+    // The script control: made by name, its properties as text, its
+    // automation object, and calls on that object or on objects it answers.
+    // kind 0 calls a method with one text argument, 2 reads a property.
+    // Result types: 2 integer, 3 text, 9 object (in the integer), 11 Boolean.
+    virtual int KilnerCreateControl(KilnerWnd wnd, const char* name, int reserved) = 0;
+    virtual int KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set, char* value,
+                                      int size) = 0;
+    virtual void* KilnerGetControlObject(KilnerWnd wnd, int control, int reserved) = 0;
+    virtual int KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind,
+                                 const char* argument, int* resultType, std::intptr_t* integer, char* text,
+                                 int size) = 0;
+    virtual int KilnerReleaseScriptObject(KilnerWnd wnd, void* object) = 0;
 };

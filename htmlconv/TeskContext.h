@@ -165,8 +165,12 @@ struct TeskContext
     int cellOpen[TeskTableWriteState::Levels];
     int rowOpen[TeskTableWriteState::Levels];
     int cellIsHeader[TeskTableWriteState::Levels];
+    // Forms and their scripts: the script engine's Error object (null when
+    // unavailable).
+    void* scriptError;
 };
 
-// Sizes of the form and field records of the form tables.
-constexpr int TeskFormRecordSize = 116;
+// Sizes of the form and field records of the form tables (TeskFormTables.h);
+// a multiple of 8, so that every record's pointers stay aligned.
+constexpr int TeskFormRecordSize = 120;
 constexpr int TeskFieldRecordSize = 128;

@@ -4,6 +4,7 @@
 #include "TeskCharFormat.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
+#include "TeskFormScripts.h"
 #include "TeskLibrary.h"
 #include "TeskMemory.h"
 #include "TeskPaths.h"
@@ -234,6 +235,8 @@ int TeskHeadElements::Script(TeskContext* context, HtmlData& data)
         return TeskTagParser::Continue;
     }
     data.skipMode &= ~HtmlData::SkipScript;
+    if (!data.scriptIgnored && context->scriptObject)
+        TeskFormScripts::SubmitScript(context);
     TeskTagParser::PopGroup(data);
     data.skipText = 0;
     return TeskTagParser::Continue;

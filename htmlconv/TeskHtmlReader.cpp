@@ -3,6 +3,7 @@
 #include "HtmlData.h"
 #include "KilnerEditState.h"
 #include "TeskContext.h"
+#include "TeskFormScripts.h"
 #include "TeskGlobalMemory.h"
 #include "TeskHtmlScanner.h"
 #include "TeskLibrary.h"
@@ -192,6 +193,7 @@ int TeskHtmlReader::ReadPrepared(TeskContext* context, HtmlData& data)
     data.fontTop = -1;
     TeskReaderOutput::SaveParagraphFormat(data, 0, 1);
 
+    TeskFormScripts::SetupWindowScript(context);
     int result = TeskTagParser::Continue;
     if (TeskReaderOutput::EditorOutput(context, TeskReaderOutput::BeginRead, data.Group(), &data, nullptr)) {
         result = ParseWords(context, data);

@@ -621,7 +621,8 @@ int TeskHtmlScanner::ScanHtmlWord(TeskContext* context, HtmlData& data)
         std::uint16_t gathered[HtmlData::BufferSize + 2];
         int n = 0;
         bool newlineSeen = false;
-        bool multiLine = false;
+        // A textarea keeps its text as written: blanks and line ends.
+        bool multiLine = InMultiLineField(context, data);
         bool inReference = false;
         std::uint32_t lastChar = 0;
 

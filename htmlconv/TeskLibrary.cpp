@@ -4,6 +4,8 @@
 #include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
 #include "TeskFrameElements.h"
+#include "TeskFormScripts.h"
+#include "TeskFormTables.h"
 #include "TeskMemory.h"
 #include "TeskText.h"
 #include "tesk.h"
@@ -381,13 +383,18 @@ int TeskLibrary::InitContext(KilnerWnd wnd, KilnerWnd notifyWnd, bool interactiv
     c->fixedCharHeight = FixedFontHeight;
     c->fixedCharWidth = FixedFontWidth * 87 / 100;
 
-    if (interactive)
+    if (interactive) {
+        if (!(c->flags & NoScriptsFlag) && !c->scriptObject)
+            TeskFormScripts::SetupScriptEngine(c);
+        TeskFormScripts::GetScriptErrorObject(c);
         Register(wnd);
+    }
     return 1;
 }
 
 void TeskLibrary::FreeFormTables(TeskContext* context)
 {
+    TeskFormTables::FreeRecords(context);
     TeskMemory::MemFree(context->forms);
     TeskMemory::MemFree(context->fields);
     context->forms = context->fields = nullptr;

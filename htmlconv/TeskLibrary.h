@@ -26,6 +26,8 @@ public:
     static constexpr int FormCapacity = 100;
     static constexpr int FieldCapacity = 200;
     static constexpr int FirstControlId = 2000;
+    // Option bit of a context: no script engine for the window's forms.
+    static constexpr int NoScriptsFlag = 0x400;
     // The screen the library lays out for: 96 dots per inch, a fixed font of
     // 8 × 16 pixels, scroll bars 17 pixels across.
     static constexpr int ScreenDpi = 96;

@@ -4,6 +4,8 @@
 #include "KilnerEditState.h"
 #include "TeskContext.h"
 #include "TeskFrameElements.h"
+#include "TeskFormControls.h"
+#include "TeskFormElements.h"
 #include "TeskLibrary.h"
 #include "TeskStyleFonts.h"
 #include "TeskTableReader.h"
@@ -127,6 +129,8 @@ int TeskReaderOutput::EditorOutput(TeskContext* context, int mode, HtmlGroup& gr
     }
     case TextRun:
         return data ? WriteTextRun(context, *data, text) : 0;
+    case FormField:
+        return TeskFormControls::PlaceFormControl(context, group, data, true, 0);
     default:
         (void)group;
         return 1;
@@ -351,6 +355,9 @@ int TeskReaderOutput::FlushTextRun(TeskContext* context, HtmlData* read)
     }
     if (data.textRunLength <= 0)
         return 1;
+    // The text of a textarea or an option belongs to its field.
+    if (bool taken = true; TeskFormElements::TakeTextRun(context, data, taken))
+        return taken ? 1 : 0;
     if (data.inTable && !(data.skipMode & 2)) {
         const HtmlTableLevel* level = CurrentTableLevel(data);
         bool content = false;

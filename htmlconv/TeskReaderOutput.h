@@ -18,9 +18,12 @@ public:
         EndRead = 2,
         Nothing = 3,
         TextRun = 4,
+        // The current field of the read becomes a control (TeskFormControls).
+        FormField = 6,
     };
 
-    // Mode 1 and 2 take the read, mode 4 the text; 1 for modes 1-4.
+    // Mode 1 and 2 take the read, mode 4 the text; 1 for modes 1-4; mode 6
+    // 0 when the field's control could not be made.
     static int EditorOutput(TeskContext* context, int mode, HtmlGroup& group, HtmlData* data,
                             const char* text);
     // Writes the text (the run of `data`) in the format of the current level. 1.

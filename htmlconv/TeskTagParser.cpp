@@ -6,6 +6,7 @@
 #include "TeskColors.h"
 #include "TeskContext.h"
 #include "TeskFrameElements.h"
+#include "TeskFormElements.h"
 #include "TeskHeadElements.h"
 #include "TeskHtmlScanner.h"
 #include "TeskLibrary.h"
@@ -293,12 +294,8 @@ int TeskTagParser::DispatchTag(TeskContext* context, HtmlData& data)
         return FontOrSpan(context, data, true);
     if (TagIs(data, "span"))
         return FontOrSpan(context, data, false);
-    if (TagIs(data, "form,input,textarea,select,option")) {
-        // Form fields are not read yet.
-        if (opening)
-            PopGroup(data);
-        return Continue;
-    }
+    if (TeskFormElements::IsFormTag(context, data))
+        return TeskFormElements::Process(context, data);
     if (TagIs(data, "ol,ul,menu,dl,dir,li,dt,dd"))
         return TeskListElements::Process(context, data);
     for (const PhraseFlag& phrase : PhraseFlags) {

@@ -18,6 +18,47 @@ std::intptr_t ZKilnerChildControl::Message(unsigned message, std::uintptr_t wpar
     case KilnerMsgSetText:
         m_text = lparam ? QByteArray(reinterpret_cast<const char*>(lparam)) : QByteArray();
         return 1;
+    case KilnerMsgEditLimitText:
+        m_textLimit = int(wparam);
+        return 0;
+    case KilnerMsgComboSetItemHeight:
+        return isCombo ? 0 : KilnerListError;
+    case KilnerMsgListDeleteString:
+    case KilnerMsgComboDeleteString:
+        if ((message == KilnerMsgListDeleteString && !isList) ||
+            (message == KilnerMsgComboDeleteString && !isCombo) || wparam >= std::uintptr_t(m_items.size()))
+            return KilnerListError;
+        m_items.removeAt(int(wparam));
+        m_itemData.removeAt(int(wparam));
+        m_selected.removeAt(int(wparam));
+        if (m_currentItem == int(wparam))
+            m_currentItem = -1;
+        else if (m_currentItem > int(wparam))
+            --m_currentItem;
+        return m_items.size();
+    case KilnerMsgListSetSel:
+        if (!isList || lparam >= m_items.size())
+            return KilnerListError;
+        for (int i = 0; i < m_items.size(); ++i) {
+            if (lparam < 0 || i == int(lparam))
+                m_selected[i] = wparam != 0;
+        }
+        return 0;
+    case KilnerMsgListGetSel:
+        if (!isList || wparam >= std::uintptr_t(m_items.size()))
+            return KilnerListError;
+        return (m_selected[int(wparam)] || m_currentItem == int(wparam)) ? 1 : 0;
+    case KilnerMsgComboGetTextLength:
+        if (!isCombo || wparam >= std::uintptr_t(m_items.size()))
+            return KilnerListError;
+        return m_items[int(wparam)].size();
+    case KilnerMsgComboGetText: {
+        if (!isCombo || wparam >= std::uintptr_t(m_items.size()) || !lparam)
+            return KilnerListError;
+        const QByteArray& item = m_items[int(wparam)];
+        std::memcpy(reinterpret_cast<char*>(lparam), item.constData(), size_t(item.size()) + 1);
+        return item.size();
+    }
     case KilnerMsgGetText: {
         // wparam: the buffer's size with the terminator.
         if (!lparam || wparam == 0)
@@ -43,6 +84,7 @@ std::intptr_t ZKilnerChildControl::Message(unsigned message, std::uintptr_t wpar
             return KilnerListError;
         m_items.append(QByteArray(reinterpret_cast<const char*>(lparam)));
         m_itemData.append(0);
+        m_selected.append(false);
         return m_items.size() - 1;
     case KilnerMsgListGetCount:
     case KilnerMsgComboGetCount:

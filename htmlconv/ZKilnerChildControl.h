@@ -36,4 +36,8 @@ private:
     QList<std::intptr_t> m_itemData;
     int m_currentItem = -1;
     int m_check = 0;
+    // Forms: the items a multiple-selection list has selected, and the
+    // text limit of an edit box (0: none).
+    QList<bool> m_selected;
+    int m_textLimit = 0;
 };

@@ -1,5 +1,7 @@
 #include "ZKilnerDocumentModel.h"
 
+#include <QHash>
+
 #include "TeskCodePage.h"
 #include "TeskGlobalMemory.h"
 
@@ -89,9 +91,11 @@ struct ZKilnerDocumentModel::Window
     int nextObjectId = 1;
     ZKilnerPictureStore pictures;
 
-    // A child control's own state, and the controls of a dialog.
+    // A child control's own state, and the controls of a dialog (with the
+    // first child of each id, so that a window of many controls finds one at once).
     ZKilnerChildControl control;
     QVector<KilnerWnd> children;
+    QHash<int, KilnerWnd> childById;
 };
 
 ZKilnerDocumentModel::ZKilnerDocumentModel() = default;
@@ -128,6 +132,8 @@ KilnerWnd ZKilnerDocumentModel::CreateControl(KilnerWnd parent, ControlKind kind
     const KilnerWnd handle = m_nextHandle;
     m_nextHandle += 4;
     owner->children.append(handle);
+    if (!owner->childById.contains(id))
+        owner->childById.insert(id, handle);
     m_windows.emplace(handle, std::move(w));
     return handle;
 }
@@ -143,13 +149,28 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
     if (!w)
         return;
     const QVector<KilnerWnd> children = w->children;
+    w->children.clear();
+    w->childById.clear();
     for (KilnerWnd child : children)
         DestroyWindow(child);
-    if (Window* owner = Find(w->parent))
+    if (Window* owner = Find(w->parent)) {
         owner->children.removeAll(wnd);
+        const int id = w->control.Id();
+        if (owner->childById.value(id) == wnd) {
+            owner->childById.remove(id);
+            for (KilnerWnd child : owner->children) {
+                if (Find(child)->control.Id() == id) {
+                    owner->childById.insert(id, child);
+                    break;
+                }
+            }
+        }
+    }
     m_frameTree.Remove(wnd);
     if (m_focus == wnd)
         m_focus = 0;
+    m_formControls.ReleaseWindow(wnd);
+    m_scripts.ReleaseWindow(wnd);
     m_windows.erase(wnd);
 }
 
@@ -383,9 +404,9 @@ int ZKilnerDocumentModel::KilnerSetEditState(KilnerWnd wnd, const char* record)
     w->background = KilnerColor(KilnerEditState::ReadInt(record, KilnerEditState::BackgroundColor));
     w->linkStyle = KilnerEditState::ReadInt(record, KilnerEditState::LinkStyle);
     w->linkColor = KilnerColor(KilnerEditState::ReadInt(record, KilnerEditState::LinkColor));
-    for (int offset :
-         {KilnerEditState::Reserved2080, KilnerEditState::Reserved2084, KilnerEditState::Reserved2088,
-          KilnerEditState::Reserved2104, KilnerEditState::Reserved2108})
+    for (int offset : {KilnerEditState::Reserved2080, KilnerEditState::Reserved2084,
+                       KilnerEditState::Reserved2088, KilnerEditState::Reserved2104,
+                       KilnerEditState::Reserved2108, KilnerEditState::MouseX, KilnerEditState::MouseY})
         w->keptWords.insert(offset, KilnerEditState::ReadInt(record, offset));
     w->modified = KilnerEditState::ReadInt(record, KilnerEditState::Modified) != 0;
     SetCaret(wnd, KilnerEditState::ReadInt(record, KilnerEditState::CaretLine),
@@ -816,6 +837,8 @@ std::intptr_t ZKilnerDocumentModel::SendMessage(KilnerWnd wnd, unsigned message,
             w->commands.append(unsigned(wparam & 0xFFFF));
         return 0;
     }
+    if (const KilnerCallbackProc proc = m_formControls.WindowProc(wnd))
+        return proc(wnd, message, wparam, lparam);
     return w->control.Message(message, wparam, lparam);
 }
 
@@ -823,13 +846,7 @@ KilnerWnd ZKilnerDocumentModel::GetDlgItem(KilnerWnd dialog, int id)
 {
     Record("GetDlgItem", dialog, {id});
     const Window* w = Find(dialog);
-    if (!w)
-        return 0;
-    for (KilnerWnd child : w->children) {
-        if (Find(child)->control.Id() == id)
-            return child;
-    }
-    return 0;
+    return w ? w->childById.value(id, 0) : 0;
 }
 
 int ZKilnerDocumentModel::SetFocus(KilnerWnd wnd)
@@ -1550,19 +1567,28 @@ int ZKilnerDocumentModel::KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int
     return store ? store->SetAttributes(picture, flags, verticalAlign, mapKind) : 0;
 }
 
-int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int picture, int* flags, int* rect,
-                                             int* verticalAlign, int* mapKind)
+int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect,
+                                             int* verticalAlign, int* auxiliaryId)
 {
-    Record("KilnerGetFontStyle", wnd, {picture});
+    Record("KilnerGetFontStyle", wnd, {font});
+    // A picture of the store, or a picture font a host declared for its
+    // controls.
     ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->Style(picture, flags, rect, verticalAlign, mapKind) : 0;
+    if (store && store->Style(font, flags, rect, verticalAlign, auxiliaryId))
+        return PictureFontStyle;
+    if (flags)
+        *flags = 0;
+    return m_formControls.GetFontStyle(wnd, font, rect, verticalAlign, auxiliaryId);
 }
 
 int ZKilnerDocumentModel::KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height)
 {
     Record("KilnerSetObjectSize", wnd, {picture, width, height});
+    // A picture of the store, or a control object of a form.
     ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->SetSize(picture, width, height) : 0;
+    if (store && store->SetSize(picture, width, height))
+        return 1;
+    return m_formControls.SetObjectSize(wnd, picture, width, height);
 }
 
 int ZKilnerDocumentModel::KilnerSetPictureRelSize(KilnerWnd wnd, int picture, int widthPercent,
@@ -1757,4 +1783,133 @@ int ZKilnerDocumentModel::KilnerDestroyWindow(KilnerWnd wnd)
         return 0;
     DestroyWindow(wnd);
     return 1;
+}
+
+// Forms ---------------------------------------------------------------------
+
+int ZKilnerDocumentModel::KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width,
+                                              int height, int visible, int controlId, int reserved)
+{
+    Record("KilnerInsertControl", wnd, {style, width, height, visible, controlId, reserved}, className);
+    return m_formControls.InsertControl(wnd, className, style, width, height, controlId);
+}
+
+int ZKilnerDocumentModel::KilnerInsertObject(KilnerWnd wnd, int object, int position)
+{
+    Record("KilnerInsertObject", wnd, {object, position});
+    return m_formControls.InsertObject(wnd, object, position);
+}
+
+int ZKilnerDocumentModel::KilnerFindControlPos(KilnerWnd wnd, int controlId)
+{
+    return m_formControls.FindControlPos(wnd, controlId);
+}
+
+int ZKilnerDocumentModel::KilnerPositionToPoint(KilnerWnd wnd, int, int position, int, int* x, int* y)
+{
+    return m_formControls.PositionToPoint(wnd, position, x, y);
+}
+
+int ZKilnerDocumentModel::KilnerSetCaretPos(KilnerWnd wnd, int position, int, int scroll)
+{
+    Record("KilnerSetCaretPos", wnd, {position, scroll});
+    return m_formControls.SetCaretPos(wnd, position);
+}
+
+int ZKilnerDocumentModel::KilnerRedisplay(KilnerWnd wnd, int all)
+{
+    Record("KilnerRedisplay", wnd, {all});
+    return FindEditor(wnd) ? (m_formControls.NoteRedisplay(wnd), 1) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerFindControlObject(KilnerWnd wnd, int controlId)
+{
+    return m_formControls.FindControlObject(wnd, controlId);
+}
+
+int ZKilnerDocumentModel::KilnerGetControlInfo(KilnerWnd wnd, int object, char* name, int* type, int* state)
+{
+    return m_formControls.GetControlInfo(wnd, object, name, type, state);
+}
+
+int ZKilnerDocumentModel::KilnerGetControlItems(KilnerWnd wnd, int object, char* text, int size)
+{
+    return m_formControls.GetControlItems(wnd, object, text, size);
+}
+
+int ZKilnerDocumentModel::KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length)
+{
+    return m_formControls.FindStyledText(wnd, kind, line, column, length);
+}
+
+int ZKilnerDocumentModel::KilnerGetFontControl(KilnerWnd wnd, int font)
+{
+    return m_formControls.GetFontControl(wnd, font);
+}
+
+int ZKilnerDocumentModel::GetDlgCtrlID(KilnerWnd control)
+{
+    const Window* w = Find(control);
+    return w && !w->editor ? w->control.Id() : 0;
+}
+
+KilnerWnd ZKilnerDocumentModel::GetParent(KilnerWnd control)
+{
+    const Window* w = Find(control);
+    return w ? w->parent : 0;
+}
+
+KilnerCallbackProc ZKilnerDocumentModel::SetWindowProc(KilnerWnd control, KilnerCallbackProc proc)
+{
+    Record("SetWindowProc", control, {proc ? 1 : 0});
+    return Find(control) ? m_formControls.SetWindowProc(control, proc) : nullptr;
+}
+
+std::intptr_t ZKilnerDocumentModel::CallWindowProc(KilnerCallbackProc proc, KilnerWnd wnd, unsigned message,
+                                                   std::uintptr_t wparam, std::intptr_t lparam)
+{
+    Window* w = Find(wnd);
+    if (proc)
+        return proc(wnd, message, wparam, lparam);
+    return w && !w->editor ? w->control.Message(message, wparam, lparam) : 0;
+}
+
+int ZKilnerDocumentModel::PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
+                                          const char* text)
+{
+    Record("PostMessageText", wnd, {message, qint64(wparam)}, text ? text : "");
+    return m_formControls.Post(wnd, message, wparam, text);
+}
+
+int ZKilnerDocumentModel::KilnerCreateControl(KilnerWnd wnd, const char* name, int)
+{
+    Record("KilnerCreateControl", wnd, {}, name ? name : "");
+    return FindEditor(wnd) ? m_scripts.Create(wnd, name) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set,
+                                                char* value, int size)
+{
+    Record("KilnerControlProperty", wnd, {control, set}, name ? name : "");
+    return m_scripts.Property(control, name, set, value, size);
+}
+
+void* ZKilnerDocumentModel::KilnerGetControlObject(KilnerWnd wnd, int control, int)
+{
+    Record("KilnerGetControlObject", wnd, {control});
+    return m_scripts.Object(control);
+}
+
+int ZKilnerDocumentModel::KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind,
+                                           const char* argument, int* resultType, std::intptr_t* integer,
+                                           char* text, int size)
+{
+    Record("KilnerObjectCall", wnd, {kind}, QByteArray(name ? name : "") + ":" + (argument ? argument : ""));
+    return m_scripts.Call(object, name, kind, argument, resultType, integer, text, size);
+}
+
+int ZKilnerDocumentModel::KilnerReleaseScriptObject(KilnerWnd wnd, void* object)
+{
+    Record("KilnerReleaseScriptObject", wnd, {});
+    return m_scripts.Release(object);
 }

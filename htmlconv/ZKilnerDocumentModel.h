@@ -2,8 +2,8 @@
 
 #include "IKilnerEditor.h"
 #include "KilnerEditState.h"
-#include "ZKilnerDocumentStructure.h"
 #include "ZKilnerChildControl.h"
+#include "ZKilnerDocumentStructure.h"
 #include "ZKilnerDownloader.h"
 #include "ZKilnerFontTable.h"
 #include "ZKilnerFrameTree.h"
@@ -12,6 +12,11 @@
 #include "ZKilnerParaTable.h"
 #include "ZKilnerPictureStore.h"
 #include "ZKilnerTableStore.h"
+#include "ZKilnerFormControls.h"
+#include "ZKilnerLineFacts.h"
+#include "ZKilnerListTable.h"
+#include "ZKilnerParaTable.h"
+#include "ZKilnerScriptControl.h"
 
 #include <QByteArray>
 #include <QList>
@@ -108,6 +113,8 @@ public:
     static constexpr int PageWidth = 9360;
     static constexpr int PageHeight = 12960;
     static constexpr int LeftMargin = 1440;
+    // The style bit of a font that is a picture.
+    static constexpr int PictureFontStyle = 0x80;
 
     // The call log.
     const QList<Call>& Calls() const { return m_calls; }
@@ -241,8 +248,8 @@ public:
     int KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer) override;
     int KilnerPictureAltText(KilnerWnd wnd, int picture, int get, char* text) override;
     int KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int verticalAlign, int mapKind) override;
-    int KilnerGetFontStyle(KilnerWnd wnd, int picture, int* flags, int* rect, int* verticalAlign,
-                           int* mapKind) override;
+    int KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect, int* verticalAlign,
+                           int* auxiliaryId) override;
     int KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height) override;
     int KilnerSetPictureRelSize(KilnerWnd wnd, int picture, int widthPercent, int heightPercent, int inTable,
                                 int reserved) override;
@@ -309,6 +316,36 @@ public:
     int KilnerGetCellWidthSpec(KilnerWnd wnd, int reserved, int cell, int* width) override;
     int KilnerGetCellProperty(KilnerWnd wnd, int code, int cell) override;
     int KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved) override;
+    // Forms: the field controls and their objects, and the script controls.
+    ZKilnerFormControls& FormControls() { return m_formControls; }
+    ZKilnerScriptControl& Scripts() { return m_scripts; }
+    int KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width, int height,
+                            int visible, int controlId, int reserved) override;
+    int KilnerInsertObject(KilnerWnd wnd, int object, int position) override;
+    int KilnerFindControlPos(KilnerWnd wnd, int controlId) override;
+    int KilnerPositionToPoint(KilnerWnd wnd, int mode, int position, int reserved, int* x, int* y) override;
+    int KilnerSetCaretPos(KilnerWnd wnd, int position, int reserved, int scroll) override;
+    int KilnerRedisplay(KilnerWnd wnd, int all) override;
+    int KilnerFindControlObject(KilnerWnd wnd, int controlId) override;
+    int KilnerGetControlInfo(KilnerWnd wnd, int object, char* name, int* type, int* state) override;
+    int KilnerGetControlItems(KilnerWnd wnd, int object, char* text, int size) override;
+    int KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length) override;
+    int KilnerGetFontControl(KilnerWnd wnd, int font) override;
+    int GetDlgCtrlID(KilnerWnd control) override;
+    KilnerWnd GetParent(KilnerWnd control) override;
+    KilnerWnd GetFocus() override { return m_focus; }
+    int GetKeyState(int key) override { return m_formControls.KeyState(key); }
+    KilnerCallbackProc SetWindowProc(KilnerWnd control, KilnerCallbackProc proc) override;
+    std::intptr_t CallWindowProc(KilnerCallbackProc proc, KilnerWnd wnd, unsigned message,
+                                 std::uintptr_t wparam, std::intptr_t lparam) override;
+    int PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, const char* text) override;
+    int KilnerCreateControl(KilnerWnd wnd, const char* name, int reserved) override;
+    int KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set, char* value,
+                              int size) override;
+    void* KilnerGetControlObject(KilnerWnd wnd, int control, int reserved) override;
+    int KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind, const char* argument,
+                         int* resultType, std::intptr_t* integer, char* text, int size) override;
+    int KilnerReleaseScriptObject(KilnerWnd wnd, void* object) override;
 
 private:
     struct Window;
@@ -339,4 +376,6 @@ private:
     QByteArray m_tempFolder;
     QList<Call> m_calls;
     bool m_recording = true;
+    ZKilnerFormControls m_formControls{*this};
+    ZKilnerScriptControl m_scripts;
 };

@@ -3,6 +3,8 @@
 #include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
 #include "TeskFrameElements.h"
+#include "TeskEditorCallback.h"
+#include "TeskFormTables.h"
 #include "TeskHtmlReader.h"
 #include "TeskLibrary.h"
 #include "TeskPaths.h"
@@ -36,13 +38,35 @@ int TeskInitialize2(KilnerWnd wnd, KilnerWnd notifyWnd, const char* scriptName, 
 
 std::intptr_t KilnerCallback(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, std::intptr_t lparam)
 {
-    if (message == TeskLibrary::NotifyClosing)
-        return TeskLibrary::Instance().WindowClosing(wnd, wparam, lparam);
-    if (message == TeskFrameElements::NotifySize) {
-        TeskFrameElements::WindowResized(TeskLibrary::Instance().GetContext(wnd));
-        return 0;
-    }
-    return 0;
+    return TeskEditorCallback::Callback(wnd, message, wparam, lparam);
+}
+
+int TeskCheckScriptResult(KilnerWnd wnd)
+{
+    return TeskEditorCallback::CheckScriptResult(wnd);
+}
+
+int TeskGetCurForm(KilnerWnd wnd, int* formCount)
+{
+    if (formCount)
+        *formCount = 0;
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
+    return context ? TeskFormTables::CurrentForm(context, formCount) : -1;
+}
+
+int TeskGetFormInfo(KilnerWnd wnd, int form, char* action, char* method)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
+    return context ? TeskFormTables::FormInfo(context, form, action, TeskLegacyBufferSize, method) : -1;
+}
+
+int TeskGetFieldData(KilnerWnd wnd, int form, int number, char* name, int* checked, char* value,
+                     int valueSize)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
+    return context ? TeskFormTables::FieldData(context, form, number, name, TeskLegacyBufferSize, checked,
+                                               value, valueSize)
+                   : -1;
 }
 
 KilnerWnd TeskGetTopWin(KilnerWnd wnd)

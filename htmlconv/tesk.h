@@ -14,7 +14,8 @@
 //   TeskIsHttpFile 105, TeskSetDownloadDir 106, TeskInternetGet 107,
 //   TeskIsLocalFile 108, TeskGetCurPath 109, TeskSetPictFileBase2 112,
 //   TeskSetDownloadDir2 113, TeskSetPictPrefix 115, TeskSetPictFolder 116,
-//   TeskSetImageSrcFolder 117.
+//   TeskSetImageSrcFolder 117, TeskGetFormInfo 14, TeskGetFieldData 15,
+//   TeskGetCurForm 92, TeskCheckScriptResult 102.
 // The reader and window-state exports (TeskRead, TeskReadFromKilner,
 // TeskSetFlags, TeskSetFlags2, TeskInViewMode, TeskModified, TeskSetReadOnly,
 // TeskSetTarget, TeskGetTarget, TeskSetFrameName, TeskGetFrameName,
@@ -34,10 +35,20 @@ TESK_EXPORT int TeskLoadControl();
 TESK_EXPORT int TeskInitialize(KilnerWnd wnd, KilnerWnd notifyWnd);
 TESK_EXPORT int TeskInitialize2(KilnerWnd wnd, KilnerWnd notifyWnd, const char* scriptName,
                                 const char* parentScriptName, const char* windowId, void* scriptObject);
-// The editor's notifications. So far the library acts on the closing of a
-// window (2724); every other notification answers 0.
+// The editor's notifications: link clicks, the closing of a window, frame
+// focus and size, the commands of form controls; the rest go to the host.
 TESK_EXPORT std::intptr_t KilnerCallback(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
                                          std::intptr_t lparam);
+// Follows a location change a form script made (in this window and its frames).
+TESK_EXPORT int TeskCheckScriptResult(KilnerWnd wnd);
+// Forms: the form holding the caret (-1 for none; the number of forms in
+// *formCount), a form's action and method ("POST"/"GET", each buffer
+// TeskLegacyBufferSize bytes) with its field count, and a field's type,
+// name, check state and value (the value buffer valueSize bytes).
+TESK_EXPORT int TeskGetCurForm(KilnerWnd wnd, int* formCount);
+TESK_EXPORT int TeskGetFormInfo(KilnerWnd wnd, int form, char* action, char* method);
+TESK_EXPORT int TeskGetFieldData(KilnerWnd wnd, int form, int number, char* name, int* checked, char* value,
+                                 int valueSize);
 TESK_EXPORT KilnerWnd TeskGetTopWin(KilnerWnd wnd);
 // Copies the last error text (at most TeskLegacyBufferSize bytes with the
 // terminator) into the buffer when it is not null; answers the last code.

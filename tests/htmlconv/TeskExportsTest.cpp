@@ -68,7 +68,11 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskGetTagData",
                              "TeskPositionName",
                              "TeskClearWindow",
-                             "TeskSetPicture"};
+                             "TeskSetPicture",
+                             "TeskCheckScriptResult",
+                             "TeskGetCurForm",
+                             "TeskGetFormInfo",
+                             "TeskGetFieldData"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;

@@ -18,7 +18,7 @@ struct LayoutCase
 
 // Notifications the host heard, in order.
 QList<QPair<unsigned, QByteArray>> HeardByHost;
-std::intptr_t RecordingHost(KilnerWnd, unsigned message, std::uintptr_t, std::intptr_t lparam)
+std::intptr_t FrameRecordingHost(KilnerWnd, unsigned message, std::uintptr_t, std::intptr_t lparam)
 {
     if (message == TeskFrameElements::NotifyFrameName || message == TeskFrameElements::NotifyFrameSource)
         HeardByHost.append({message, QByteArray(reinterpret_cast<const char*>(lparam))});
@@ -42,7 +42,7 @@ protected:
     {
         ZKilnerDocumentModel::WindowOptions options;
         options.textArea = QRect(QPoint(0, 0), area);
-        options.hostCallback = &RecordingHost;
+        options.hostCallback = &FrameRecordingHost;
         const KilnerWnd wnd = NewWindow(options);
         EXPECT_EQ(TeskInitialize(wnd, 0), 1);
         return wnd;
