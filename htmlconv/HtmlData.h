@@ -108,6 +108,27 @@ struct HtmlGroup
     };
     SavedFormat savedFormat = {};
 
+    // Style sheets: what the rules matched for this element supplied beside
+    // classFlags and classFlags2 (their ORed masks), and what the element was
+    // matched as.
+    static constexpr int SelectorSize = 101;
+    std::uint32_t classTextColor = 0;
+    std::uint32_t classBackground = 0xFFFFFF;
+    int classWidth = 0;
+    int classHeight = 0;
+    int classVerticalAlign = 0;
+    int classLeftMargin = 0;
+    char className[SelectorSize] = {};
+    char classId[SelectorSize] = {};
+    char selectorTag[SelectorSize] = {};
+    int classRuleIndex = -1;
+    int classListBullet = 0;
+    int classListNumbering = 0;
+    int classBorderWidth = 0;
+    std::uint32_t classBorderColor = 0;
+    int classSideWidth[4] = {};          // top, bottom, left, right
+    std::uint32_t classSideColor[4] = {}; // top, bottom, left, right
+
     int& HasContent() { return blockFlags[0]; }
     int& ParagraphClosed() { return blockFlags[1]; }
 };
@@ -249,6 +270,15 @@ struct HtmlData
 
     // The ANSI code page has characters of more than one byte.
     int multiByte = 0;
+
+    // Links, page fields and image maps: the field the next text becomes
+    // (14 hyperlink, 1 page number, 5 page count, 0 none) with its data,
+    // how many links are open, and the image map areas go to (0 none).
+    static constexpr int FieldDataSize = 2001;
+    int fieldCodeType = 0;
+    std::uint16_t fieldCodeData[FieldDataSize] = {};
+    int linkDepth = 0;
+    int currentImageMap = 0;
 
     HtmlGroup& Group() { return groups[std::size_t(currentGroup)]; }
 };

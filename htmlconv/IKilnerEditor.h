@@ -261,4 +261,16 @@ public:
     // cells by row and column; ids, 0 when refused.
     virtual int KilnerCreateTable(KilnerWnd wnd, int parentCell) = 0;
     virtual int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) = 0;
+
+    // Links, page fields and image maps
+    // A font like `font` whose text is a field: type 14 hyperlink (data: the
+    // link's attribute text), 1 page number, 5 page count; data is UTF-16,
+    // zero-terminated. Its id, -1 for an unknown font.
+    virtual int KilnerFontIdWithField(KilnerWnd wnd, int font, int type, const std::uint16_t* data) = 0;
+    // A new, empty image map of that name; its id, 0 when refused.
+    virtual int KilnerCreateImageMap(KilnerWnd wnd, const char* name) = 0;
+    // Adds an area (the rectangle x1, y1, x2, y2 in pixels) to map `mapId`;
+    // 1, 0 for an unknown map.
+    virtual int KilnerAddMapArea(KilnerWnd wnd, int mapId, const char* alt, const char* href, const char* target,
+                                 int x1, int y1, int x2, int y2) = 0;
 };

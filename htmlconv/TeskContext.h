@@ -146,6 +146,10 @@ struct TeskContext
     int textColorSet;
     // The context was made for one read into a window without one.
     int tempContext;
+
+    // Style sheets: records the rule table (styleRules, StyleRule records)
+    // has room for; it holds one spare record beyond them.
+    int styleRuleCapacity;
 };
 
 // Sizes of the form and field records of the form tables.

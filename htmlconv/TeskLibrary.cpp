@@ -432,10 +432,11 @@ int TeskLibrary::ReleaseContextData(TeskContext* context)
         DestroyFrameSet(context->frameSet);
         std::memcpy(context->target, saved, sizeof saved);
     }
-    if (context->styleRuleCount > 0) {
+    if (context->styleRules) {
         TeskMemory::MemFree(context->styleRules);
         context->styleRules = nullptr;
         context->styleRuleCount = 0;
+        context->styleRuleCapacity = 0;
     }
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "HtmlData.h"
 #include "TeskBlockElements.h"
+#include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
 #include "TeskLibrary.h"
@@ -152,6 +153,7 @@ int TeskListElements::OpenList(TeskContext* context, HtmlData& data, int type)
     data.Group().listSpacing = spacing ? 1 : 0;
     if (!Out::ParagraphBreak(context, data, spacing, true))
         return Parser::Stop;
+    TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
 
     HtmlGroup& g = data.Group();
     TeskStyleFonts::SetParaListType(g.paraKind, type);
@@ -249,6 +251,7 @@ int TeskListElements::CloseList(TeskContext* context, HtmlData& data)
     data.Group().paraFlags &= ~ContinuationFlag;
     if (!ok)
         return Parser::Stop;
+    TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
     Parser::PopGroup(data);
     return Parser::Continue;
 }

@@ -174,6 +174,11 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
     int font = TeskStyleFonts::GetStyleFont(
         context, g.styleNumber, g.charFlags | (g.linkOpen ? TeskStyleFonts::HyperlinkStyle : 0), g.textColor,
         g.highlightColor, 0, g.htmlFontSize, size, g.fontName, data.runCharSet, g.letterSpacing);
+    if (data.fieldCodeType > 0) {
+        const int field = editor->KilnerFontIdWithField(wnd, font, data.fieldCodeType, data.fieldCodeData);
+        if (field >= 0)
+            font = field;
+    }
     if (g.charDirection) {
         const int directed = editor->KilnerFontIdWithDirection(wnd, font, g.charDirection);
         if (directed >= 0)

@@ -6,10 +6,13 @@
 #include "TeskColors.h"
 #include "TeskContext.h"
 #include "TeskHeadElements.h"
+#include "TeskClassStyles.h"
 #include "TeskHtmlScanner.h"
+#include "TeskInlineElements.h"
 #include "TeskLibrary.h"
 #include "TeskListElements.h"
 #include "TeskReaderOutput.h"
+#include "TeskStyleSheet.h"
 #include "TeskTableElements.h"
 #include "TeskText.h"
 #include "TeskValues.h"
@@ -24,73 +27,9 @@ namespace {
 constexpr int RunFlushLength = 80;
 constexpr int ParserNbsp = 14;
 
-struct PhraseFlag
-{
-    const char* names;
-    int flag;
-};
-const PhraseFlag PhraseFlags[] = {
-    {"u", 1}, {"b,strong,dfn", 2}, {"i,em,cite", 4}, {"strike,s", 8}, {"sup", 16}, {"sub", 32},
-};
-
-struct PhraseStyle
-{
-    const char* name;
-    int style;
-};
-const PhraseStyle PhraseStyles[] = {
-    {"code", 13}, {"var", 14}, {"kbd", 15}, {"samp", 16}, {"hv", 18}, {"tt", 19},
-};
-
 bool InBodyOrHead(const HtmlData& data)
 {
     return data.inBody || data.inHead;
-}
-
-// font and span: the character format saved, colour, face and size of a
-// font element, the direction of a span.
-int FontOrSpan(TeskContext* context, HtmlData& data, bool font)
-{
-    if (!data.opening) {
-        TeskCharFormat::PopFontState(context, data);
-        if (TeskTagParser::IsInlineGroupOwned(data))
-            TeskTagParser::PopGroup(data);
-        return TeskTagParser::Continue;
-    }
-    char value[TeskTagParser::ValueSize];
-    HtmlGroup& g = data.Group();
-    if (!font) {
-        g.charDirection = 0;
-        if (TeskTagParser::Attribute(context, data, "dir", value))
-            g.charDirection = qstricmp(value, "rtl") == 0 ? 2 : qstricmp(value, "ltr") == 0 ? 1 : 0;
-    }
-    TeskCharFormat::PushFontState(context, data);
-    if (font) {
-        if (TeskTagParser::Attribute(context, data, "color", value))
-            g.textColor = TeskColors::ParseColor(value);
-        if (TeskTagParser::Attribute(context, data, "face", value) && value[0]) {
-            if (char* comma = std::strchr(value, ','))
-                *comma = 0;
-            value[31] = 0;
-            IKilnerEditor* editor = TeskLibrary::Instance().Editor();
-            if (g.styleNumber != 12 || editor->KilnerIsFixedPitchFont(context->editorWnd, value))
-                TeskText::CopyOut(g.fontName, int(sizeof g.fontName), value);
-        }
-        if (TeskTagParser::Attribute(context, data, "size", value) && value[0]) {
-            const int n = std::atoi(value);
-            if (value[0] == '+' || value[0] == '-') {
-                int size = context->baseFontSize + n;
-                if (size < 1 && n != 0)
-                    size = 1;
-                g.htmlFontSize = size;
-            } else {
-                g.htmlFontSize = n + 100 < 101 ? 101 : n + 100;
-            }
-            g.pointSize = 0;
-        }
-    }
-    TeskTagParser::ApplyTagStyle(context, data);
-    return TeskTagParser::Continue;
 }
 
 } // namespace
@@ -131,6 +70,8 @@ int TeskTagParser::ReadSpanStyle(TeskContext* context, HtmlData& data, const cha
     HtmlGroup& g = data.Group();
     if (TeskValues::GetCssProperty(context, style, "color", value))
         g.textColor = TeskColors::ParseColor(value);
+    else if (g.classFlags & 0x100)
+        g.textColor = g.classTextColor;
     if (TeskValues::GetCssProperty(context, style, "background-color", value) &&
         !std::strstr(value, "transparent"))
         g.highlightColor = TeskColors::ParseColor(value);
@@ -196,7 +137,7 @@ int TeskTagParser::TextWord(TeskContext* context, HtmlData& data)
     }
     if (data.skipMode & HtmlData::SkipStyle) {
         if (!(context->flags & 0x4000000))
-            TeskHeadElements::AppendStyleText(context, data.word, data.wordLength);
+            TeskStyleSheet::AppendStyleText(context, &data, data.word, data.wordLength);
         return Continue;
     }
     if (data.wordLength <= 0 || data.word[0] == 0 || data.skipText)
@@ -248,6 +189,9 @@ int TeskTagParser::TagWord(TeskContext* context, HtmlData& data)
             block.HasContent() = 0;
         }
     }
+    // The style sheet's rules for the element (lists apply them themselves).
+    if (data.opening && !TagIs(data, "ol,ul,li,menu,dl,dir"))
+        TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
     const int entryGroup = data.currentGroup;
     const int entryDivLevel = data.groups[std::size_t(entryGroup)].divLevel;
     const int result = DispatchTag(context, data);
@@ -266,8 +210,8 @@ int TeskTagParser::DispatchTag(TeskContext* context, HtmlData& data)
         return handled;
     if (TagIs(data, "p,div,br,br/,ssprebr,page,center,pre,hr,hr/,h1,h2,h3,h4,h5,h6,h7,blockquote,address"))
         return TeskBlockElements::Process(context, data);
-    if (TagIs(data, "map,area,frameset,frame")) {
-        // Image maps and frame windows are not read yet: the levels go.
+    if (TagIs(data, "frameset,frame")) {
+        // Frame windows are not read yet: the levels go.
         PopGroup(data);
         return Continue;
     }
@@ -280,16 +224,8 @@ int TeskTagParser::DispatchTag(TeskContext* context, HtmlData& data)
     }
     if (TagIs(data, "table,colgroup,col,thead,tbody,tr,td,th,caption"))
         return TeskTableElements::Process(context, data);
-    if (TagIs(data, "a,ssfield")) {
-        // Links and fields are read as their text only.
-        if (opening)
-            PopGroup(data);
-        return Continue;
-    }
-    if (TagIs(data, "font"))
-        return FontOrSpan(context, data, true);
-    if (TagIs(data, "span"))
-        return FontOrSpan(context, data, false);
+    if (TagIs(data, "a,ssfield,font,span,map,area"))
+        return TeskInlineElements::Process(context, data);
     if (TagIs(data, "form,input,textarea,select,option,img")) {
         // Form fields and pictures are not read yet.
         if (opening)
@@ -298,21 +234,8 @@ int TeskTagParser::DispatchTag(TeskContext* context, HtmlData& data)
     }
     if (TagIs(data, "ol,ul,menu,dl,dir,li,dt,dd"))
         return TeskListElements::Process(context, data);
-    for (const PhraseFlag& phrase : PhraseFlags) {
-        if (TagIs(data, phrase.names)) {
-            TeskCharFormat::ApplyInlineStyleTag(context, data, phrase.flag);
-            return Continue;
-        }
-    }
-    for (const PhraseStyle& phrase : PhraseStyles) {
-        if (qstricmp(data.word, phrase.name) == 0) {
-            if (opening)
-                data.Group().styleNumber = phrase.style;
-            else
-                PopGroup(data);
-            return Continue;
-        }
-    }
+    if (int handled = TeskInlineElements::Process(context, data); handled >= 0)
+        return handled;
     // A tag the reader does not list keeps no level of its own.
     if (opening)
         PopGroup(data);

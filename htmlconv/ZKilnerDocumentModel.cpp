@@ -64,6 +64,7 @@ struct ZKilnerDocumentModel::Window
     QList<unsigned> commands;
     ZKilnerDocumentStructure structure;
     ZKilnerListTable lists;
+    ZKilnerImageMaps imageMaps;
     QMap<int, QByteArray> documentStrings;
     QByteArray docName;
     KilnerColor textColor = 0;
@@ -1208,4 +1209,42 @@ int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int
     ZKilnerFontTable::Font derived = *base;
     derived.direction = direction;
     return w->fonts.FindOrAdd(derived);
+}
+
+// Links, page fields and image maps ------------------------------------------
+
+int ZKilnerDocumentModel::KilnerFontIdWithField(KilnerWnd wnd, int font, int type, const std::uint16_t* data)
+{
+    Record("KilnerFontIdWithField", wnd, {font, type});
+    Window* w = FindEditor(wnd);
+    const ZKilnerFontTable::Font* base = w ? w->fonts.At(font) : nullptr;
+    if (!base)
+        return -1;
+    ZKilnerFontTable::Font derived = *base;
+    derived.fieldType = type;
+    derived.fieldData.clear();
+    for (int i = 0; data && data[i] && i < 4096; ++i)
+        derived.fieldData.append(data[i]);
+    return w->fonts.FindOrAdd(derived);
+}
+
+int ZKilnerDocumentModel::KilnerCreateImageMap(KilnerWnd wnd, const char* name)
+{
+    Record("KilnerCreateImageMap", wnd, {}, name);
+    Window* w = FindEditor(wnd);
+    return w && name ? w->imageMaps.Create(name) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerAddMapArea(KilnerWnd wnd, int mapId, const char* alt, const char* href,
+                                           const char* target, int x1, int y1, int x2, int y2)
+{
+    Record("KilnerAddMapArea", wnd, {mapId, x1, y1, x2, y2}, href);
+    Window* w = FindEditor(wnd);
+    return w && w->imageMaps.AddArea(mapId, {alt, href, target, x1, y1, x2, y2}) ? 1 : 0;
+}
+
+const ZKilnerImageMaps* ZKilnerDocumentModel::ImageMaps(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? &w->imageMaps : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "ZKilnerChildControl.h"
 #include "ZKilnerDownloader.h"
 #include "ZKilnerFontTable.h"
+#include "ZKilnerImageMaps.h"
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerParaTable.h"
@@ -217,6 +218,14 @@ public:
     int KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction) override;
     int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
     int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
+
+    // Links, page fields and image maps
+    int KilnerFontIdWithField(KilnerWnd wnd, int font, int type, const std::uint16_t* data) override;
+    int KilnerCreateImageMap(KilnerWnd wnd, const char* name) override;
+    int KilnerAddMapArea(KilnerWnd wnd, int mapId, const char* alt, const char* href, const char* target, int x1,
+                         int y1, int x2, int y2) override;
+    // The image maps a read made in the window.
+    const ZKilnerImageMaps* ImageMaps(KilnerWnd wnd) const;
 
 private:
     struct Window;

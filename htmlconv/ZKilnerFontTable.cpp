@@ -7,15 +7,18 @@ bool ZKilnerFontTable::Font::operator==(const Font& other) const
     return typeface.compare(other.typeface, Qt::CaseInsensitive) == 0 && points == other.points &&
            style == other.style && text == other.text && background == other.background &&
            auxiliaryId == other.auxiliaryId && scalable == other.scalable &&
-           passThrough == other.passThrough && charSet == other.charSet && direction == other.direction;
+           passThrough == other.passThrough && charSet == other.charSet && direction == other.direction &&
+           fieldType == other.fieldType && fieldData == other.fieldData;
 }
 
 uint qHash(const ZKilnerFontTable::Font& font, uint seed)
 {
     uint h = qHash(font.typeface.toLower(), seed);
     for (int v : {font.points, font.style, int(font.text), int(font.background), font.auxiliaryId,
-                  font.scalable, font.passThrough, font.charSet, font.direction})
+                  font.scalable, font.passThrough, font.charSet, font.direction, font.fieldType})
         h = h * 31u + uint(v);
+    for (quint16 unit : font.fieldData)
+        h = h * 31u + unit;
     return h;
 }
 

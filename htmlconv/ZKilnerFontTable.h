@@ -26,6 +26,10 @@ public:
         // The writing direction a run gives its font: 0 none, 1 left to
         // right, 2 right to left.
         int direction = 0;
+        // The field the font's text is (0 none, 14 hyperlink, 1 page
+        // number, 5 page count) and its data (UTF-16 units).
+        int fieldType = 0;
+        QVector<quint16> fieldData;
 
         bool operator==(const Font& other) const;
     };
