@@ -583,6 +583,7 @@ int TeskBlockElements::Header(TeskContext* context, HtmlData& data, int level)
         return Parser::Continue;
     }
     g.styleNumber = level;
+    TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
     char value[TeskTagParser::ValueSize];
     if (Parser::Attribute(context, data, "align", value) && value[0])
         SetAlignment(g, AlignmentOf(value, true));

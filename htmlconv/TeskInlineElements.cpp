@@ -290,7 +290,8 @@ void TeskInlineElements::ReadCoords(const char* text, int coords[4])
 
 int TeskInlineElements::MapArea(TeskContext* context, HtmlData& data)
 {
-    if (data.currentImageMap) {
+    // A closing area tag has no attributes: it adds no (empty) area.
+    if (data.currentImageMap && data.opening) {
         char coordsText[Parser::ValueSize];
         char alt[Parser::ValueSize];
         char href[Parser::ValueSize];

@@ -1,0 +1,215 @@
+#include "TeskInlineElements.h"
+#include "TeskContext.h"
+#include "TeskReaderFixture.h"
+
+#include <vector>
+
+namespace {
+
+// Characters of a read document with the font each carries.
+struct TextWithFonts
+{
+    QByteArray text;
+    std::vector<std::uint16_t> fonts;
+};
+
+TextWithFonts LineRun(ZKilnerDocumentModel& model, KilnerWnd wnd, int line)
+{
+    TextWithFonts run;
+    std::vector<char> text(size_t(model.LineTextOf(wnd, line).size() + 1));
+    run.fonts.resize(text.size());
+    const int n = model.KilnerGetLineText(wnd, line, text.data(), run.fonts.data());
+    run.text = QByteArray(text.data(), n > 0 ? n : 0);
+    run.fonts.resize(size_t(n > 0 ? n : 0));
+    return run;
+}
+
+QString FieldText(const ZKilnerFontTable::Font* font)
+{
+    QString text;
+    for (quint16 unit : font->fieldData)
+        text += QChar(unit);
+    return text;
+}
+
+} // namespace
+
+using TeskInlineElementsTest = TeskReaderTest;
+
+TEST_F(TeskInlineElementsTest, LinkTextBecomesAHyperlinkField)
+{
+    const KilnerWnd wnd = ReaderWindow();
+    ASSERT_EQ(ReadHtml(wnd, "go <a href=\"a%20b.html\" title=x>there</a> now"), 1);
+    const TextWithFonts run = LineRun(model, wnd, 0);
+    ASSERT_EQ(run.text, QByteArray("go there now"));
+    const ZKilnerFontTable::Font* link = model.Fonts(wnd)->At(run.fonts[3]);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->fieldType, TeskInlineElements::FieldHyperlink);
+    EXPECT_EQ(FieldText(link), QStringLiteral("href=\"a%20b.html\" title=x"));
+    EXPECT_EQ(link->text, Context(wnd)->linkColor);
+    EXPECT_EQ(model.Fonts(wnd)->At(run.fonts[0])->fieldType, 0);
+    EXPECT_EQ(model.Fonts(wnd)->At(run.fonts[9])->fieldType, 0);
+}
+
+TEST_F(TeskInlineElementsTest, ALinkWithoutTextGetsTheEmptyLinkCharacter)
+{
+    const KilnerWnd wnd = ReaderWindow();
+    ASSERT_EQ(ReadHtml(wnd, "x<a name=top></a>y"), 1);
+    const TextWithFonts run = LineRun(model, wnd, 0);
+    ASSERT_EQ(run.text, QByteArray("x\x1cy"));
+    EXPECT_EQ(model.Fonts(wnd)->At(run.fonts[1])->fieldType, TeskInlineElements::FieldHyperlink);
+    EXPECT_EQ(FieldText(model.Fonts(wnd)->At(run.fonts[1])), QStringLiteral("name=top"));
+}
+
+TEST_F(TeskInlineElementsTest, ALinkOpenedInsideALinkEndsTheFirst)
+{
+    const KilnerWnd wnd = ReaderWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<a href=one></a><a href=two>2</a>after"), 1);
+    const TextWithFonts run = LineRun(model, wnd, 0);
+    ASSERT_EQ(run.text, QByteArray("\x1c"
+                                   "2after"));
+    EXPECT_EQ(FieldText(model.Fonts(wnd)->At(run.fonts[0])), QStringLiteral("href=one"));
+    EXPECT_EQ(FieldText(model.Fonts(wnd)->At(run.fonts[1])), QStringLiteral("href=two"));
+    EXPECT_EQ(model.Fonts(wnd)->At(run.fonts[2])->fieldType, 0);
+}
+
+TEST_F(TeskInlineElementsTest, LinkWordsAreDroppedWhenAskedAndTheHostHearsOfLinks)
+{
+    const KilnerWnd dropped = ReaderWindow();
+    Context(dropped)->flags2 |= 0x10;
+    ASSERT_EQ(ReadHtml(dropped, "before <a href=x>link words</a> after"), 1);
+    EXPECT_EQ(model.LineTextOf(dropped, 0), QByteArray("before  after"));
+
+    static QList<QByteArray> heard;
+    heard.clear();
+    const auto host = [](KilnerWnd, unsigned message, std::uintptr_t, std::intptr_t lparam) -> std::intptr_t {
+        if (message == TeskInlineElements::NotifyLink)
+            heard.append(reinterpret_cast<const char*>(lparam));
+        return 0;
+    };
+    ZKilnerDocumentModel::WindowOptions options;
+    options.hostCallback = host;
+    const KilnerWnd wnd = NewWindow(options);
+    ASSERT_EQ(TeskInitialize(wnd, 0), 1);
+    ASSERT_EQ(ReadHtml(wnd, "<a href=\"a%20b.html\">x</a>"), 1);
+    EXPECT_EQ(heard, QList<QByteArray>{"a b.html"});
+}
+
+TEST_F(TeskInlineElementsTest, AnOverlongLinkKeepsOnlyItsAddressAndName)
+{
+    const KilnerWnd wnd = ReaderWindow();
+    const QByteArray filler(2100, 'z');
+    ASSERT_EQ(ReadHtml(wnd, "<a href=h.html title=\"" + filler + "\">x</a><a title=\"" + filler + "\">y</a>"),
+              1);
+    const TextWithFonts run = LineRun(model, wnd, 0);
+    ASSERT_EQ(run.text, QByteArray("xy"));
+    EXPECT_EQ(FieldText(model.Fonts(wnd)->At(run.fonts[0])), QStringLiteral("href=\"h.html\" "));
+    EXPECT_EQ(FieldText(model.Fonts(wnd)->At(run.fonts[1])), QStringLiteral("href=\"unknown\" "));
+}
+
+TEST_F(TeskInlineElementsTest, PageFields)
+{
+    const KilnerWnd wnd = ReaderWindow();
+    ASSERT_EQ(ReadHtml(wnd, "page <ssfield name=pageno code=\"PAGE\">1</ssfield> of "
+                            "<ssfield name=PageCount>9</ssfield>"),
+              1);
+    const TextWithFonts run = LineRun(model, wnd, 0);
+    ASSERT_EQ(run.text, QByteArray("page 1 of 9"));
+    const ZKilnerFontTable::Font* number = model.Fonts(wnd)->At(run.fonts[5]);
+    EXPECT_EQ(number->fieldType, TeskInlineElements::FieldPageNumber);
+    EXPECT_EQ(FieldText(number), QStringLiteral("PAGE"));
+    EXPECT_EQ(model.Fonts(wnd)->At(run.fonts[6])->fieldType, 0);
+    EXPECT_EQ(model.Fonts(wnd)->At(run.fonts[10])->fieldType, TeskInlineElements::FieldPageCount);
+}
+
+TEST_F(TeskInlineElementsTest, FontSizeCodes)
+{
+    struct Case
+    {
+        const char* value;
+        int base;
+        int code;
+    };
+    const Case cases[] = {{"+2", 3, 5},
+                          {"-5", 3, 1},
+                          {"-0", 0, 0},
+                          {"7", 3, 107},
+                          {"0", 3, 101},
+                          {"-1", 3, 2},
+                          {"99999999999", 3, 1000000100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(TeskInlineElements::FontSizeCode(c.value, c.base), c.code);
+    }
+}
+
+TEST_F(TeskInlineElementsTest, FontFacesAndClassColours)
+{
+    const KilnerWnd wnd = ReaderWindow();
+    const QByteArray longFace(40, 'F');
+    ASSERT_EQ(ReadHtml(wnd, "<style>.hot { color: red }</style>"
+                            "<font face=\"Times New Roman, serif\">a</font><font face=" +
+                                longFace +
+                                ">b</font><font class=hot>c</font><font class=hot color=lime>d</font>"),
+              1);
+    const TextWithFonts run = LineRun(model, wnd, 0);
+    ASSERT_EQ(run.text, QByteArray("abcd"));
+    EXPECT_EQ(model.Fonts(wnd)->At(run.fonts[0])->typeface, QByteArray("Times New Roman"));
+    EXPECT_EQ(model.Fonts(wnd)->At(run.fonts[1])->typeface, longFace.left(31));
+    EXPECT_EQ(model.Fonts(wnd)->At(run.fonts[2])->text, 0x0000FFu);
+    EXPECT_EQ(model.Fonts(wnd)->At(run.fonts[3])->text, 0x00FF00u);
+}
+
+TEST_F(TeskInlineElementsTest, AreasOfAMapKeepFourCoordinates)
+{
+    const KilnerWnd wnd = ReaderWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<area coords=9,9,9,9 href=lost.html>"
+                            "<map name=nav><area shape=rect coords=\"1,2,3\" href=a.html alt=A target=main>"
+                            "<area coords=\"5, 6, 7, 8, 9\" href=b.html></area></map>"
+                            "<area coords=1,1,1,1 href=after.html>text"),
+              1);
+    const ZKilnerImageMaps* maps = model.ImageMaps(wnd);
+    ASSERT_EQ(maps->Count(), 1);
+    const ZKilnerImageMaps::ImageMap* nav = maps->ById(maps->FindByName("NAV"));
+    ASSERT_NE(nav, nullptr);
+    ASSERT_EQ(nav->areas.size(), 2);
+    const ZKilnerImageMaps::Area& first = nav->areas[0];
+    EXPECT_EQ(QVector<int>({first.x1, first.y1, first.x2, first.y2}), QVector<int>({1, 2, 3, 0}));
+    EXPECT_EQ(first.alt, QByteArray("A"));
+    EXPECT_EQ(first.href, QByteArray("a.html"));
+    EXPECT_EQ(first.target, QByteArray("main"));
+    const ZKilnerImageMaps::Area& second = nav->areas[1];
+    EXPECT_EQ(QVector<int>({second.x1, second.y1, second.x2, second.y2}), QVector<int>({5, 6, 7, 8}));
+    EXPECT_EQ(DocumentText(wnd), QStringLiteral("text"));
+}
+
+TEST_F(TeskInlineElementsTest, PhraseAndStyleTagsSetTheirFormats)
+{
+    struct Case
+    {
+        const char* tag;
+        int element; // the style element whose font the text asks for, 0 for the body's
+        int style;   // character style bits
+    };
+    const Case cases[] = {{"code", 13, 0}, {"var", 14, 0}, {"kbd", 15, 0},   {"samp", 16, 0}, {"hv", 18, 0},
+                          {"tt", 19, 0},   {"b", 0, 2},    {"strong", 0, 2}, {"dfn", 0, 2},   {"em", 0, 4},
+                          {"cite", 0, 4},  {"s", 0, 8},    {"strike", 0, 8}, {"u", 0, 1},     {"sup", 0, 16},
+                          {"sub", 0, 32},  {"h8", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const KilnerWnd wnd = ReaderWindow();
+        model.ClearCalls();
+        ASSERT_EQ(ReadHtml(wnd, QByteArray("<") + c.tag + ">in</" + c.tag + ">out"), 1);
+        const TextWithFonts run = LineRun(model, wnd, 0);
+        ASSERT_EQ(run.text, QByteArray("inout"));
+        // Fonts of a style element are defined under the element's own index.
+        bool elementFont = false;
+        for (const auto& call : CallsOf("KilnerSetFontEntry"))
+            elementFont = elementFont || (call.wnd == wnd && call.args[0] == c.element && c.element > 0);
+        EXPECT_EQ(elementFont, c.element > 0);
+        const ZKilnerFontTable::Font* inside = model.Fonts(wnd)->At(run.fonts[0]);
+        const ZKilnerFontTable::Font* outside = model.Fonts(wnd)->At(run.fonts[2]);
+        EXPECT_EQ(inside->style & 0x3F, c.style);
+        EXPECT_EQ(outside->style & 0x3F, 0);
+    }
+}
