@@ -159,7 +159,16 @@ int TeskListElements::OpenList(TeskContext* context, HtmlData& data, int type)
     TeskStyleFonts::SetParaListType(g.paraKind, type);
     g.numberingStyle = type == Ordered ? Decimal : Bullet;
     int bullet = 0;
-    if (type == Ordered && Parser::Attribute(context, data, "type", value)) {
+    // A list style from the style sheet comes before the type attribute.
+    const bool classListStyle = (g.classFlags2 & 0x2000) != 0;
+    if (classListStyle && type == Ordered) {
+        g.numberingStyle = g.classListNumbering;
+    } else if (classListStyle && type == Bulleted) {
+        bullet = g.classListBullet;
+        if (bullet == NoNumber)
+            g.numberingStyle = NoNumber;
+    }
+    if (!classListStyle && type == Ordered && Parser::Attribute(context, data, "type", value)) {
         const int numbering = NumberingOfType(value);
         if (numbering >= 0)
             g.numberingStyle = numbering;

@@ -127,6 +127,15 @@ int TeskStyleSheet::ParseText(TeskContext* context, HtmlData* data, const QByteA
         const int open = FindFrom(text, '{', searchFrom);
         if (open < 0)
             break;
+        // Another at-rule ended by a semicolon (@charset, @namespace) is no
+        // selector: the rules after it are read.
+        if (p[i] == '@' && searchFrom == i) {
+            const int semicolon = FindFrom(text, ';', i);
+            if (semicolon >= 0 && semicolon < open) {
+                i = semicolon + 1;
+                continue;
+            }
+        }
         int selectorStart = searchFrom;
         while (selectorStart < open && (p[selectorStart] == ' ' || p[selectorStart] == ';'))
             ++selectorStart;

@@ -193,3 +193,22 @@ TEST_F(TeskClassStylesTest, ARuleForPlainParagraphsSetsTheBody)
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->points, 18);
 }
+
+TEST_F(TeskClassStylesTest, AClassListStyleNumbersAListBeforeItsTypeAttribute)
+{
+    const KilnerWnd page = ReaderWindow();
+    model.ClearCalls();
+    ASSERT_EQ(ReadHtml(page,
+                       "<style>ol.roman { list-style-type: upper-roman } ul.plain { list-style-type: square }"
+                       "</style><ol class=roman type=a><li>one</ol><ul class=plain><li>two</ul>"),
+              1);
+    QList<QVector<qint64>> levels;
+    for (const auto& call : CallsOf("KilnerSetListLevel"))
+        if (call.wnd == page)
+            levels.append(call.args);
+    ASSERT_FALSE(levels.isEmpty());
+    // (kind, list, level, start, numbering, ...): upper roman is 1, not "a" (4).
+    EXPECT_EQ(levels.first()[4], 1);
+    const auto square = CallsOf("KilnerSetListLevel").last();
+    EXPECT_EQ(square.text, QByteArray(1, char(3)));
+}

@@ -103,6 +103,13 @@ TEST_F(TeskStyleSheetTest, CommentsAndMarkupCommentsAreDropped)
     EXPECT_STREQ(Rule(0).element, "h2");
 }
 
+TEST_F(TeskStyleSheetTest, OtherAtRulesEndedBySemicolonsAreSkipped)
+{
+    ASSERT_EQ(Parse("@charset \"utf-8\"; p { color: red }"), 1);
+    EXPECT_STREQ(Rule(0).element, "p");
+    EXPECT_STREQ(Rule(0).context, "");
+}
+
 TEST_F(TeskStyleSheetTest, ASelectorWithoutBlockOrEmptyEndsTheSheet)
 {
     EXPECT_EQ(Parse("p { color: red } h1 color: blue"), 1);
