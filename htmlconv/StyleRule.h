@@ -2,6 +2,8 @@
 
 #include "IKilnerEditor.h"
 
+#include <cstdint>
+
 // One simple selector of a style sheet with the properties its rule sets:
 // the records of the context's rule table (TeskContext::styleRules). Plain
 // data, zero-filled when cleared; texts are zero-terminated.
@@ -113,4 +115,29 @@ struct StyleRule
     KilnerColor sideColor[4];
     // Left, right, top, bottom: twips or a negative percentage.
     int padding[4];
+};
+
+// What a rule's matching starts from, kept beside the rule table
+// (TeskContext::styleRuleKeys) so that a search reads the few rules whose
+// element and class can match rather than every record: case-folded hashes
+// of the element and class names.
+struct StyleRuleKey
+{
+    std::uint32_t element;   // 0 with anyElement
+    std::uint32_t className; // 0 with classless
+    std::uint8_t anyElement; // the element is "" or "*"
+    std::uint8_t classless;
+
+    // FNV-1a of the name with ASCII letters in lower case.
+    static std::uint32_t Hash(const char* name)
+    {
+        std::uint32_t h = 2166136261u;
+        for (const char* p = name; *p; ++p) {
+            char c = *p;
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
+        return h;
+    }
 };

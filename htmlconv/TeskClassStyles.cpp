@@ -19,15 +19,25 @@ bool NameMatches(const char* ruleName, const char* name)
 }
 
 // One ancestor selector ("tag", "tag.class", "tag#id", "tag.class#id")
-// against a level: its tag, class attribute and id as written.
+// against a level: its tag, class attribute and id as written, compared
+// piece by piece with the text tag + "." + class + "#" + id.
 bool SelectorIs(const char* selector, int length, const HtmlGroup& level)
 {
-    QByteArray key(level.selectorTag);
-    if (level.className[0])
-        key.append('.').append(level.className);
-    if (level.classId[0])
-        key.append('#').append(level.classId);
-    return key.size() == length && qstrnicmp(key.constData(), selector, uint(length)) == 0;
+    int position = 0;
+    const auto take = [&](const char* piece) {
+        const int n = int(std::strlen(piece));
+        if (position + n > length || qstrnicmp(selector + position, piece, uint(n)) != 0)
+            return false;
+        position += n;
+        return true;
+    };
+    if (!take(level.selectorTag))
+        return false;
+    if (level.className[0] && !(take(".") && take(level.className)))
+        return false;
+    if (level.classId[0] && !(take("#") && take(level.classId)))
+        return false;
+    return position == length;
 }
 
 // Every ancestor selector of the context is "html" or names a level below
@@ -60,6 +70,13 @@ int RuleFallbackPoints(const TeskContext* context)
 {
     const int points = context->styleFonts[0].points;
     return points > 0 ? points : 12;
+}
+
+// a + b held to the int range: sheets can give lengths near its ends.
+int SaturatedAdd(int a, int b)
+{
+    const long long sum = static_cast<long long>(a) + b;
+    return sum > 2147483647LL ? 2147483647 : sum < -2147483647LL ? -2147483647 : int(sum);
 }
 
 bool IsBoxElement(const char* element)
@@ -118,8 +135,19 @@ int TeskClassStyles::MatchStyleRules(TeskContext* context, HtmlData& data, int g
     if (group < 0 || group >= int(data.groups.size()))
         return 1;
     TeskText::CopyOut(data.groups[std::size_t(group)].selectorTag, HtmlGroup::SelectorSize, element);
+    if (count == 0)
+        return 1;
+    const StyleRuleKey* keys = TeskStyleSheet::RuleKeys(context);
+    const StyleRule* rules = TeskStyleSheet::Rule(context, 0);
+    const std::uint32_t elementKey = StyleRuleKey::Hash(element);
+    const std::uint32_t classKey = StyleRuleKey::Hash(className);
     for (int i = 0; i < count; ++i) {
-        const StyleRule& rule = *TeskStyleSheet::Rule(context, i);
+        // The keys rule out most rules without reading their records.
+        const StyleRuleKey& key = keys[i];
+        if ((!key.anyElement && key.element != elementKey) ||
+            (key.classless ? !withClassless : key.className != classKey))
+            continue;
+        const StyleRule& rule = rules[i];
         if (!(rule.element[0] == 0 || std::strcmp(rule.element, "*") == 0 ||
               qstricmp(rule.element, element) == 0))
             continue;
@@ -150,8 +178,11 @@ int TeskClassStyles::ApplyStyleRule(TeskContext* context, HtmlData& data, int gr
     if (mask & StyleRule::FontSize) {
         if ((rule.unitFlags & StyleRule::FontSizeEm) && group > 0) {
             const int parent = data.groups[std::size_t(group - 1)].pointSize;
-            g.pointSize = int(static_cast<long long>(parent ? parent : RuleFallbackPoints(context)) *
-                              rule.fontSize / 240);
+            const long long points =
+                static_cast<long long>(parent ? parent : RuleFallbackPoints(context)) * rule.fontSize / 240;
+            g.pointSize = SaturatedAdd(0, int(points > 2147483647LL    ? 2147483647LL
+                                              : points < -2147483647LL ? -2147483647LL
+                                                                       : points));
         } else if (rule.fontSize < 0) {
             const int outer = data.groups[0].pointSize;
             g.pointSize = TeskText::MulDiv(outer ? outer : RuleFallbackPoints(context),
@@ -165,14 +196,15 @@ int TeskClassStyles::ApplyStyleRule(TeskContext* context, HtmlData& data, int gr
         if (rule.unitFlags & StyleRule::LeftMarginEm)
             margin = TeskText::MulDiv(margin, g.pointSize ? g.pointSize : RuleFallbackPoints(context), 12);
         if (qstricmp(g.selectorTag, "li") == 0) {
-            g.leftIndent += margin;
-            g.firstIndent += margin;
+            g.leftIndent = SaturatedAdd(g.leftIndent, margin);
+            g.firstIndent = SaturatedAdd(g.firstIndent, margin);
         } else {
             g.leftIndent = margin;
         }
         g.classLeftMargin = margin;
         if (qstricmp(g.selectorTag, "label") == 0 && group > 0)
-            data.groups[std::size_t(group - 1)].leftIndent += margin;
+            data.groups[std::size_t(group - 1)].leftIndent =
+                SaturatedAdd(data.groups[std::size_t(group - 1)].leftIndent, margin);
     }
     if (mask & StyleRule::RightMargin)
         g.rightIndent = rule.rightMargin;
@@ -251,7 +283,11 @@ int TeskClassStyles::ApplyStyleRule(TeskContext* context, HtmlData& data, int gr
 bool TeskClassStyles::HasPlainRule(const TeskContext* context, const char* element)
 {
     const int count = TeskStyleSheet::RuleCount(context);
+    const StyleRuleKey* keys = TeskStyleSheet::RuleKeys(context);
+    const std::uint32_t elementKey = StyleRuleKey::Hash(element);
     for (int i = 0; i < count; ++i) {
+        if (keys[i].anyElement || keys[i].element != elementKey || !keys[i].classless)
+            continue;
         const StyleRule& rule = *TeskStyleSheet::Rule(context, i);
         if (qstricmp(rule.element, element) == 0 && !rule.className[0] && !rule.id[0] && !rule.context[0])
             return true;

@@ -148,8 +148,10 @@ struct TeskContext
     int tempContext;
 
     // Style sheets: records the rule table (styleRules, StyleRule records)
-    // has room for; it holds one spare record beyond them.
+    // has room for; it holds one spare record beyond them. styleRuleKeys
+    // holds a StyleRuleKey per record, grown with the table.
     int styleRuleCapacity;
+    void* styleRuleKeys;
 };
 
 // Sizes of the form and field records of the form tables.

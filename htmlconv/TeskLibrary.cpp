@@ -432,6 +432,8 @@ int TeskLibrary::ReleaseContextData(TeskContext* context)
         DestroyFrameSet(context->frameSet);
         std::memcpy(context->target, saved, sizeof saved);
     }
+    TeskMemory::MemFree(context->styleRuleKeys);
+    context->styleRuleKeys = nullptr;
     if (context->styleRules) {
         TeskMemory::MemFree(context->styleRules);
         context->styleRules = nullptr;

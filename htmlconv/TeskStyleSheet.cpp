@@ -244,13 +244,19 @@ int TeskStyleSheet::MediaBlock(TeskContext* context, HtmlData* data, const char*
 
 StyleRule* TeskStyleSheet::GrowRuleTable(TeskContext* context)
 {
-    if (context->styleRuleCount >= context->styleRuleCapacity || !context->styleRules) {
+    if (context->styleRuleCount >= context->styleRuleCapacity || !context->styleRules ||
+        !context->styleRuleKeys) {
         const int capacity = context->styleRuleCapacity + RuleGrowth;
         auto* grown = static_cast<StyleRule*>(
             TeskMemory::MeReAlloc(context->styleRules, std::size_t(capacity + 1) * sizeof(StyleRule)));
         if (!grown)
             return nullptr;
         context->styleRules = grown;
+        auto* keys = static_cast<StyleRuleKey*>(
+            TeskMemory::MeReAlloc(context->styleRuleKeys, std::size_t(capacity + 1) * sizeof(StyleRuleKey)));
+        if (!keys)
+            return nullptr;
+        context->styleRuleKeys = keys;
         context->styleRuleCapacity = capacity;
     }
     return static_cast<StyleRule*>(context->styleRules) + context->styleRuleCount;
@@ -298,6 +304,11 @@ int TeskStyleSheet::AddStyleRules(TeskContext* context, HtmlData*, const char* s
             ancestors[ancestorsLength] = 0;
             TeskText::CopyOut(rule->context, StyleRule::NameSize, ancestors);
             TeskText::TrimBlanks(rule->context);
+            StyleRuleKey& key = static_cast<StyleRuleKey*>(context->styleRuleKeys)[context->styleRuleCount];
+            key.anyElement = rule->element[0] == 0 || std::strcmp(rule->element, "*") == 0;
+            key.element = key.anyElement ? 0 : StyleRuleKey::Hash(rule->element);
+            key.classless = rule->className[0] == 0;
+            key.className = key.classless ? 0 : StyleRuleKey::Hash(rule->className);
             ++context->styleRuleCount;
             simpleLength = 0;
             ancestorsLength = 0;
@@ -327,7 +338,12 @@ int TeskStyleSheet::AddStyleRules(TeskContext* context, HtmlData*, const char* s
 
 int TeskStyleSheet::RuleCount(const TeskContext* context)
 {
-    return context && context->styleRules ? context->styleRuleCount : 0;
+    return context && context->styleRules && context->styleRuleKeys ? context->styleRuleCount : 0;
+}
+
+const StyleRuleKey* TeskStyleSheet::RuleKeys(const TeskContext* context)
+{
+    return RuleCount(context) ? static_cast<const StyleRuleKey*>(context->styleRuleKeys) : nullptr;
 }
 
 const StyleRule* TeskStyleSheet::Rule(const TeskContext* context, int index)

@@ -7,6 +7,7 @@
 
 struct HtmlData;
 struct StyleRule;
+struct StyleRuleKey;
 struct TeskContext;
 
 // The style sheets of a read: text collected from style elements, linked and
@@ -53,6 +54,8 @@ public:
     // The rule table.
     static int RuleCount(const TeskContext* context);
     static const StyleRule* Rule(const TeskContext* context, int index);
+    // The match keys of the rules, one per rule; null without rules.
+    static const StyleRuleKey* RuleKeys(const TeskContext* context);
 
     // The bytes of a sheet file named in a page or an import, resolved
     // against the document's file name (a URL is downloaded, a local name
