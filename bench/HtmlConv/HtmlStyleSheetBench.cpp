@@ -2,7 +2,7 @@
 // rules (element, class, id and ancestor selectors), read by TeskRead with
 // the sheet and without it (the difference is the cost of parsing the sheet
 // and matching its rules to every element), beside QTextDocument::setHtml
-// of the page with the same sheet.
+// of the page with the same sheet; and 10 000 rules over 10 000 elements.
 
 #include "TeskGlobalMemory.h"
 #include "TeskLibrary.h"
@@ -22,10 +22,10 @@ namespace {
 constexpr int SheetRules = 500;
 constexpr int PageElements = 5000;
 
-QByteArray StyleSheet()
+QByteArray StyleSheet(int ruleCount)
 {
     QByteArray sheet;
-    for (int i = 0; i < SheetRules; ++i) {
+    for (int i = 0; i < ruleCount; ++i) {
         const QByteArray n = QByteArray::number(i);
         switch (i % 5) {
         case 0:
@@ -51,11 +51,11 @@ QByteArray StyleSheet()
 
 // The page's body: groups of ten elements (div, p, span, em, ul, li, a and
 // a second p, li and a) with classes and ids spread over the sheet's rules.
-QByteArray StyledBody()
+QByteArray StyledBody(int elements, int ruleCount)
 {
     QByteArray body;
-    for (int group = 0; group < PageElements / 10; ++group) {
-        const QByteArray c = QByteArray::number(group % SheetRules);
+    for (int group = 0; group < elements / 10; ++group) {
+        const QByteArray c = QByteArray::number(group % ruleCount);
         body += "<div class=box" + c + "><p class=c" + c + " id=id" + c + ">Text <span class=c" + c +
                 ">of</span> the <em class=c" + c + ">run</em></p>\n<ul><li class=c" + c +
                 "><a href=x.html>link</a></li><li>item <a href=y.html>two</a></li></ul><p>more</p></div>\n";
@@ -63,16 +63,17 @@ QByteArray StyledBody()
     return body;
 }
 
-QByteArray Page(bool withSheet)
+QByteArray Page(bool withSheet, int ruleCount = SheetRules, int elements = PageElements)
 {
     return "<html><head><title>Styles</title>" +
-           (withSheet ? "<style>\n" + StyleSheet() + "</style>" : QByteArray()) + "</head><body>\n" +
-           StyledBody() + "</body></html>\n";
+           (withSheet ? "<style>\n" + StyleSheet(ruleCount) + "</style>" : QByteArray()) + "</head><body>\n" +
+           StyledBody(elements, ruleCount) + "</body></html>\n";
 }
 
-void ReadPage(benchmark::State& state, bool withSheet)
+void ReadPage(benchmark::State& state, bool withSheet, int ruleCount = SheetRules,
+              int elements = PageElements)
 {
-    const QByteArray page = Page(withSheet);
+    const QByteArray page = Page(withSheet, ruleCount, elements);
     ZKilnerDocumentModel model;
     model.SetRecording(false);
     ZHeadlessPrompt prompt;
@@ -96,7 +97,7 @@ void ReadPage(benchmark::State& state, bool withSheet)
         state.ResumeTiming();
     }
     state.counters["rules"] = rules;
-    state.counters["elements"] = PageElements;
+    state.counters["elements"] = elements;
     TeskGlobalMemory::Free(block);
     library.Wep();
     library.Attach(nullptr, nullptr);
@@ -113,6 +114,13 @@ void BM_TeskReadWithoutSheet(benchmark::State& state)
     ReadPage(state, false);
 }
 BENCHMARK(BM_TeskReadWithoutSheet)->Unit(benchmark::kMillisecond);
+
+// A hostile page: 10 000 rules over 10 000 elements.
+void BM_TeskReadLargeSheet(benchmark::State& state)
+{
+    ReadPage(state, true, 10000, 10000);
+}
+BENCHMARK(BM_TeskReadLargeSheet)->Unit(benchmark::kMillisecond);
 
 // Reference: Qt's rich-text reader over the same page and sheet.
 void BM_QTextDocumentSetHtmlWithSheet(benchmark::State& state)
