@@ -15,7 +15,7 @@
 
 namespace {
 
-using Rule = StyleRule;
+using SheetRule = StyleRule;
 
 // The number a CSS value starts with (sign, digits, a fraction), without
 // the C library's locale-dependent reader.
@@ -38,7 +38,7 @@ double CssNumber(const char* text)
     return negative ? -number : number;
 }
 
-int ToInt(double value)
+int SheetInt(double value)
 {
     if (value > 2147483647.0)
         return 2147483647;
@@ -47,18 +47,18 @@ int ToInt(double value)
     return int(value);
 }
 
-bool EndsWith(const char* text, const char* tail)
+bool EndsWithUnit(const char* text, const char* tail)
 {
     const std::size_t n = std::strlen(text), m = std::strlen(tail);
     return n >= m && qstricmp(text + n - m, tail) == 0;
 }
 
-bool Is(const char* value, const char* word)
+bool IsKeyword(const char* value, const char* word)
 {
     return qstricmp(value, word) == 0;
 }
 
-int Dpi(const TeskContext* context, bool horizontal)
+int SheetDpi(const TeskContext* context, bool horizontal)
 {
     const int dpi = context ? (horizontal ? context->dpiX : context->dpiY) : 96;
     return dpi > 0 ? dpi : 96;
@@ -72,7 +72,7 @@ int SheetFallbackPoints(const TeskContext* context)
 }
 
 // The property's value, trimmed of blanks; false when it is absent or empty.
-bool Property(TeskContext* context, const char* text, const char* name, char* value)
+bool SheetProperty(TeskContext* context, const char* text, const char* name, char* value)
 {
     if (!TeskValues::GetCssProperty(context, text, name, value))
         return false;
@@ -89,7 +89,7 @@ int MarginLength(TeskContext* context, HtmlData* data, const char* value, int* e
     if (!percent)
         return length;
     const long long width = data ? data->textAreaWidth : 0;
-    return TeskText::MulDiv(static_cast<long long>(-length) * width / 100, 1440, Dpi(context, true));
+    return TeskText::MulDiv(static_cast<long long>(-length) * width / 100, 1440, SheetDpi(context, true));
 }
 
 int FontSizeValue(TeskContext* context, const char* value, unsigned* unitFlags, bool* given)
@@ -99,24 +99,24 @@ int FontSizeValue(TeskContext* context, const char* value, unsigned* unitFlags, 
     if (keyword >= 0)
         return keyword;
     const double number = CssNumber(value);
-    if (EndsWith(value, "pt"))
-        return ToInt(number * 20);
-    if (EndsWith(value, "em")) {
-        *unitFlags |= Rule::FontSizeEm;
-        return ToInt(number * 240);
+    if (EndsWithUnit(value, "pt"))
+        return SheetInt(number * 20);
+    if (EndsWithUnit(value, "em")) {
+        *unitFlags |= SheetRule::FontSizeEm;
+        return SheetInt(number * 240);
     }
-    if (EndsWith(value, "px"))
-        return TeskText::MulDiv(static_cast<long long>(number), 1440, Dpi(context, false));
-    if (EndsWith(value, "%"))
-        return -ToInt(number);
+    if (EndsWithUnit(value, "px"))
+        return TeskText::MulDiv(static_cast<long long>(number), 1440, SheetDpi(context, false));
+    if (EndsWithUnit(value, "%"))
+        return -SheetInt(number);
     if (number >= 1)
-        return TeskText::MulDiv(static_cast<long long>(number), 1440, Dpi(context, false));
+        return TeskText::MulDiv(static_cast<long long>(number), 1440, SheetDpi(context, false));
     *given = false;
     return 0;
 }
 
 // The blank-separated words of a value, at most `most`.
-QList<QByteArray> Words(const char* value, int most)
+QList<QByteArray> ValueWords(const char* value, int most)
 {
     QList<QByteArray> words;
     for (const QByteArray& word : QByteArray(value).split(' ')) {
@@ -129,7 +129,7 @@ QList<QByteArray> Words(const char* value, int most)
     return words;
 }
 
-void SideBorder(TeskContext* context, HtmlData* data, const char* value, Rule* rule, int side,
+void SideBorder(TeskContext* context, HtmlData* data, const char* value, SheetRule* rule, int side,
                 unsigned widthBit, unsigned colorBit)
 {
     int hasWidth = 0, width = 0, hasColor = 0;
@@ -145,12 +145,12 @@ void SideBorder(TeskContext* context, HtmlData* data, const char* value, Rule* r
     }
 }
 
-void BorderStyle(TeskContext* context, HtmlData* data, const char* value, Rule* rule)
+void ApplyBorderStyle(TeskContext* context, HtmlData* data, const char* value, SheetRule* rule)
 {
-    const bool hadWidth = rule->propertyMask & Rule::BorderWidth;
-    bool sidesSet = rule->boxMask & Rule::SideWidths;
-    rule->propertyMask &= ~unsigned(Rule::BorderWidth);
-    rule->boxMask &= ~unsigned(Rule::SideWidths);
+    const bool hadWidth = rule->propertyMask & SheetRule::BorderWidth;
+    bool sidesSet = rule->boxMask & SheetRule::SideWidths;
+    rule->propertyMask &= ~unsigned(SheetRule::BorderWidth);
+    rule->boxMask &= ~unsigned(SheetRule::SideWidths);
     if (hadWidth && !sidesSet) {
         for (int side = 0; side < 4; ++side) {
             rule->sideWidth[side] = rule->borderWidth;
@@ -158,7 +158,7 @@ void BorderStyle(TeskContext* context, HtmlData* data, const char* value, Rule* 
         }
         sidesSet = true;
     }
-    const QList<QByteArray> words = Words(value, 4);
+    const QList<QByteArray> words = ValueWords(value, 4);
     QList<bool> counts;
     for (const QByteArray& word : words)
         counts.append(TeskCssDeclarations::IsVisibleBorderStyle(context, data, word.constData()) != 0);
@@ -170,25 +170,25 @@ void BorderStyle(TeskContext* context, HtmlData* data, const char* value, Rule* 
     case 1:
         if (counts[0]) {
             if (hadWidth)
-                rule->propertyMask |= Rule::BorderWidth;
+                rule->propertyMask |= SheetRule::BorderWidth;
             if (sidesSet)
-                rule->boxMask |= Rule::SideWidths;
+                rule->boxMask |= SheetRule::SideWidths;
         }
         break;
     case 2:
-        set(counts[0], Rule::TopWidth | Rule::BottomWidth);
-        set(counts[1], Rule::LeftWidth | Rule::RightWidth);
+        set(counts[0], SheetRule::TopWidth | SheetRule::BottomWidth);
+        set(counts[1], SheetRule::LeftWidth | SheetRule::RightWidth);
         break;
     case 3:
-        set(counts[0], Rule::TopWidth);
-        set(counts[1], Rule::LeftWidth | Rule::RightWidth);
-        set(counts[2], Rule::BottomWidth);
+        set(counts[0], SheetRule::TopWidth);
+        set(counts[1], SheetRule::LeftWidth | SheetRule::RightWidth);
+        set(counts[2], SheetRule::BottomWidth);
         break;
     case 4:
-        set(counts[0], Rule::TopWidth);
-        set(counts[1], Rule::RightWidth);
-        set(counts[2], Rule::BottomWidth);
-        set(counts[3], Rule::LeftWidth);
+        set(counts[0], SheetRule::TopWidth);
+        set(counts[1], SheetRule::RightWidth);
+        set(counts[2], SheetRule::BottomWidth);
+        set(counts[3], SheetRule::LeftWidth);
         break;
     default:
         break;
@@ -221,7 +221,7 @@ int TeskCssDeclarations::FontSizeKeyword(const char* value)
     };
     const int base = (TeskTables::FontSize(4) - 1) * 20;
     for (const Keyword& keyword : keywords) {
-        if (Is(value, keyword.name))
+        if (IsKeyword(value, keyword.name))
             return int(base * keyword.factor);
     }
     return -1;
@@ -240,116 +240,117 @@ int TeskCssDeclarations::ParseCssDeclarations(TeskContext* context, HtmlData* da
     const char* css = declarations.constData();
     char value[TeskValues::ValueSize];
 
-    if (Property(context, css, "font-family", value)) {
+    if (SheetProperty(context, css, "font-family", value)) {
         if (char* comma = std::strchr(value, ','))
             *comma = 0;
         TeskText::CopyOut(rule->fontName, 32, value);
-        rule->propertyMask |= Rule::FontName;
+        rule->propertyMask |= SheetRule::FontName;
     }
-    if (Property(context, css, "font-style", value)) {
-        rule->propertyMask |= Rule::Italic;
-        if (Is(value, "italic") || Is(value, "oblique"))
+    if (SheetProperty(context, css, "font-style", value)) {
+        rule->propertyMask |= SheetRule::Italic;
+        if (IsKeyword(value, "italic") || IsKeyword(value, "oblique"))
             rule->charFlags |= 4;
     }
-    if (Property(context, css, "font-weight", value)) {
-        rule->propertyMask |= Rule::Bold;
-        if (Is(value, "bold") || Is(value, "bolder") || Is(value, "600") || Is(value, "700") ||
-            Is(value, "800"))
+    if (SheetProperty(context, css, "font-weight", value)) {
+        rule->propertyMask |= SheetRule::Bold;
+        if (IsKeyword(value, "bold") || IsKeyword(value, "bolder") || IsKeyword(value, "600") ||
+            IsKeyword(value, "700") || IsKeyword(value, "800"))
             rule->charFlags |= 2;
     }
-    if (Property(context, css, "font-size", value)) {
+    if (SheetProperty(context, css, "font-size", value)) {
         bool given = false;
         const int size = FontSizeValue(context, value, &rule->unitFlags, &given);
         if (given) {
             rule->fontSize = size;
-            rule->propertyMask |= Rule::FontSize;
+            rule->propertyMask |= SheetRule::FontSize;
         }
     }
-    if (Property(context, css, "letter-spacing", value)) {
+    if (SheetProperty(context, css, "letter-spacing", value)) {
         const double number = CssNumber(value);
         bool given = true;
         int spacing = 0;
-        if (EndsWith(value, "pt")) {
-            spacing = ToInt(number * 20);
-        } else if (EndsWith(value, "px")) {
-            spacing = TeskText::MulDiv(static_cast<long long>(number), 1440, Dpi(context, false));
-        } else if (EndsWith(value, "em")) {
+        if (EndsWithUnit(value, "pt")) {
+            spacing = SheetInt(number * 20);
+        } else if (EndsWithUnit(value, "px")) {
+            spacing = TeskText::MulDiv(static_cast<long long>(number), 1440, SheetDpi(context, false));
+        } else if (EndsWithUnit(value, "em")) {
             const int own = rule->fontSize < 0 ? -rule->fontSize : rule->fontSize;
-            spacing = (rule->propertyMask & Rule::FontSize) && own
-                          ? ToInt(number * own)
-                          : ToInt(number * SheetFallbackPoints(context) * 20);
+            spacing = (rule->propertyMask & SheetRule::FontSize) && own
+                          ? SheetInt(number * own)
+                          : SheetInt(number * SheetFallbackPoints(context) * 20);
         } else if (number > 0) {
-            spacing = ToInt(number * 20);
+            spacing = SheetInt(number * 20);
         } else {
             given = false;
         }
         if (given) {
             rule->letterSpacing = spacing;
-            rule->propertyMask |= Rule::LetterSpacing;
+            rule->propertyMask |= SheetRule::LetterSpacing;
         }
     }
-    if (Property(context, css, "font-variant", value)) {
-        rule->propertyMask |= Rule::SmallCaps;
-        if (Is(value, "small-caps"))
+    if (SheetProperty(context, css, "font-variant", value)) {
+        rule->propertyMask |= SheetRule::SmallCaps;
+        if (IsKeyword(value, "small-caps"))
             rule->charFlags |= 0x20000;
     }
-    if (Property(context, css, "text-decoration", value)) {
-        rule->propertyMask |= Rule::Underline | Rule::LineThrough;
+    if (SheetProperty(context, css, "text-decoration", value)) {
+        rule->propertyMask |= SheetRule::Underline | SheetRule::LineThrough;
         if (std::strstr(value, "underline"))
             rule->charFlags |= 1;
         if (std::strstr(value, "line-through"))
             rule->charFlags |= 8;
     }
-    if (Property(context, css, "visibility", value)) {
-        rule->propertyMask |= Rule::Hidden;
-        if (Is(value, "hidden"))
+    if (SheetProperty(context, css, "visibility", value)) {
+        rule->propertyMask |= SheetRule::Hidden;
+        if (IsKeyword(value, "hidden"))
             rule->charFlags |= 0x40;
     }
-    if (Property(context, css, "direction", value))
-        rule->direction = Is(value, "rtl") ? 2 : Is(value, "ltr") ? 1 : 0;
-    if (Property(context, css, "margin", value)) {
+    if (SheetProperty(context, css, "direction", value))
+        rule->direction = IsKeyword(value, "rtl") ? 2 : IsKeyword(value, "ltr") ? 1 : 0;
+    if (SheetProperty(context, css, "margin", value)) {
         int margin = MarginLength(context, data, value, nullptr);
         if (margin == 0)
             margin = 1;
         rule->leftMargin = rule->rightMargin = rule->topMargin = rule->bottomMargin = margin;
-        rule->propertyMask |= Rule::LeftMargin | Rule::RightMargin | Rule::TopMargin | Rule::BottomMargin;
+        rule->propertyMask |=
+            SheetRule::LeftMargin | SheetRule::RightMargin | SheetRule::TopMargin | SheetRule::BottomMargin;
     }
-    if (Property(context, css, "margin-left", value)) {
+    if (SheetProperty(context, css, "margin-left", value)) {
         int em = 0;
         int margin = MarginLength(context, data, value, &em);
         if (margin == 0)
             margin = 1;
         if (em)
-            rule->unitFlags |= Rule::LeftMarginEm;
+            rule->unitFlags |= SheetRule::LeftMarginEm;
         rule->leftMargin = margin;
-        rule->propertyMask |= Rule::LeftMargin;
+        rule->propertyMask |= SheetRule::LeftMargin;
     }
-    if (Property(context, css, "margin-right", value)) {
+    if (SheetProperty(context, css, "margin-right", value)) {
         rule->rightMargin = MarginLength(context, data, value, nullptr);
-        rule->propertyMask |= Rule::RightMargin;
+        rule->propertyMask |= SheetRule::RightMargin;
     }
-    if (Property(context, css, "margin-top", value)) {
+    if (SheetProperty(context, css, "margin-top", value)) {
         rule->topMargin = MarginLength(context, data, value, nullptr);
-        rule->propertyMask |= Rule::TopMargin;
+        rule->propertyMask |= SheetRule::TopMargin;
     }
-    if (Property(context, css, "margin-bottom", value)) {
+    if (SheetProperty(context, css, "margin-bottom", value)) {
         rule->bottomMargin = MarginLength(context, data, value, nullptr);
-        rule->propertyMask |= Rule::BottomMargin;
+        rule->propertyMask |= SheetRule::BottomMargin;
     }
-    if (Property(context, css, "color", value)) {
+    if (SheetProperty(context, css, "color", value)) {
         rule->textColor = TeskColors::ParseColor(value);
-        rule->propertyMask |= Rule::TextColor;
+        rule->propertyMask |= SheetRule::TextColor;
     }
-    if (Property(context, css, "background", value) && !Is(value, "transparent") && !Is(value, "none") &&
-        !std::strstr(value, "url")) {
+    if (SheetProperty(context, css, "background", value) && !IsKeyword(value, "transparent") &&
+        !IsKeyword(value, "none") && !std::strstr(value, "url")) {
         rule->background = SheetBackground(value);
-        rule->propertyMask |= Rule::Background;
+        rule->propertyMask |= SheetRule::Background;
     }
-    if (Property(context, css, "background-color", value) && !Is(value, "transparent")) {
+    if (SheetProperty(context, css, "background-color", value) && !IsKeyword(value, "transparent")) {
         rule->background = SheetBackground(value);
-        rule->propertyMask |= Rule::Background;
+        rule->propertyMask |= SheetRule::Background;
     }
-    if (Property(context, css, "vertical-align", value)) {
+    if (SheetProperty(context, css, "vertical-align", value)) {
         rule->verticalAlign = 0;
         const struct
         {
@@ -357,104 +358,105 @@ int TeskCssDeclarations::ParseCssDeclarations(TeskContext* context, HtmlData* da
             int align;
         } aligns[] = {{"baseline", 4}, {"top", 1}, {"bottom", 2}, {"middle", 3}};
         for (const auto& align : aligns) {
-            if (Is(value, align.name)) {
+            if (IsKeyword(value, align.name)) {
                 rule->verticalAlign = align.align;
-                rule->propertyMask |= Rule::VerticalAlign;
+                rule->propertyMask |= SheetRule::VerticalAlign;
             }
         }
-        if (Is(value, "super")) {
+        if (IsKeyword(value, "super")) {
             rule->charFlags |= 0x10;
-            rule->propertyMask |= Rule::Superscript;
-        } else if (Is(value, "sub")) {
+            rule->propertyMask |= SheetRule::Superscript;
+        } else if (IsKeyword(value, "sub")) {
             rule->charFlags |= 0x20;
-            rule->propertyMask |= Rule::Subscript;
+            rule->propertyMask |= SheetRule::Subscript;
         }
     }
-    if (Property(context, css, "text-transform", value)) {
-        rule->propertyMask |= Rule::Capitals;
-        if (Is(value, "capitalize") || Is(value, "uppercase"))
+    if (SheetProperty(context, css, "text-transform", value)) {
+        rule->propertyMask |= SheetRule::Capitals;
+        if (IsKeyword(value, "capitalize") || IsKeyword(value, "uppercase"))
             rule->charFlags |= 0x10000;
     }
-    if (Property(context, css, "text-align", value)) {
-        rule->alignment = Is(value, "right")     ? 2
-                          : Is(value, "center")  ? 1
-                          : Is(value, "justify") ? 2048
-                                                 : 1024;
-        rule->propertyMask |= Rule::Alignment;
+    if (SheetProperty(context, css, "text-align", value)) {
+        rule->alignment = IsKeyword(value, "right")     ? 2
+                          : IsKeyword(value, "center")  ? 1
+                          : IsKeyword(value, "justify") ? 2048
+                                                        : 1024;
+        rule->propertyMask |= SheetRule::Alignment;
     }
-    if (Property(context, css, "text-indent", value)) {
+    if (SheetProperty(context, css, "text-indent", value)) {
         rule->textIndent = MarginLength(context, data, value, nullptr);
-        rule->propertyMask |= Rule::TextIndent;
+        rule->propertyMask |= SheetRule::TextIndent;
     }
-    if (Property(context, css, "width", value)) {
+    if (SheetProperty(context, css, "width", value)) {
         rule->width = TeskValues::ParseLength(context, data, value, true, true, nullptr);
-        rule->propertyMask |= Rule::Width;
+        rule->propertyMask |= SheetRule::Width;
     }
-    if (Property(context, css, "height", value)) {
+    if (SheetProperty(context, css, "height", value)) {
         rule->height = TeskValues::ParseLength(context, data, value, true, true, nullptr);
-        rule->propertyMask |= Rule::Height;
+        rule->propertyMask |= SheetRule::Height;
     }
-    if (Property(context, css, "padding", value)) {
+    if (SheetProperty(context, css, "padding", value)) {
         const int padding = TeskValues::ParseLength(context, data, value, true, true, nullptr);
         for (int& side : rule->padding)
             side = padding;
-        rule->boxMask |= Rule::LeftPadding | Rule::RightPadding | Rule::TopPadding | Rule::BottomPadding;
+        rule->boxMask |= SheetRule::LeftPadding | SheetRule::RightPadding | SheetRule::TopPadding |
+                         SheetRule::BottomPadding;
     }
     const struct
     {
         const char* name;
         int index;
         unsigned bit;
-    } paddings[] = {{"padding-left", 0, Rule::LeftPadding},
-                    {"padding-right", 1, Rule::RightPadding},
-                    {"padding-top", 2, Rule::TopPadding},
-                    {"padding-bottom", 3, Rule::BottomPadding}};
+    } paddings[] = {{"padding-left", 0, SheetRule::LeftPadding},
+                    {"padding-right", 1, SheetRule::RightPadding},
+                    {"padding-top", 2, SheetRule::TopPadding},
+                    {"padding-bottom", 3, SheetRule::BottomPadding}};
     for (const auto& padding : paddings) {
-        if (Property(context, css, padding.name, value)) {
+        if (SheetProperty(context, css, padding.name, value)) {
             rule->padding[padding.index] = TeskValues::ParseLength(context, data, value, true, true, nullptr);
             rule->boxMask |= padding.bit;
         }
     }
-    if (Property(context, css, "border-width", value)) {
+    if (SheetProperty(context, css, "border-width", value)) {
         rule->borderWidth = TeskValues::ParseLength(context, data, value, true, false, nullptr);
-        rule->propertyMask |= Rule::BorderWidth;
+        rule->propertyMask |= SheetRule::BorderWidth;
     }
-    if (Property(context, css, "border-color", value) && !Is(value, "transparent")) {
+    if (SheetProperty(context, css, "border-color", value) && !IsKeyword(value, "transparent")) {
         rule->borderColor = TeskColors::ParseColor(value);
-        rule->propertyMask |= Rule::BorderColor;
+        rule->propertyMask |= SheetRule::BorderColor;
     }
-    if (Property(context, css, "border", value)) {
+    if (SheetProperty(context, css, "border", value)) {
         int hasWidth = 0, width = 0, hasColor = 0;
         KilnerColor color = 0;
         ParseBorder(context, data, value, &hasWidth, &width, &hasColor, &color);
         if (width > 0) {
             rule->borderWidth = width;
-            rule->propertyMask |= Rule::BorderWidth;
+            rule->propertyMask |= SheetRule::BorderWidth;
         } else {
-            rule->boxMask |= Rule::BorderNone;
+            rule->boxMask |= SheetRule::BorderNone;
         }
         if (hasColor) {
             rule->borderColor = color;
-            rule->propertyMask |= Rule::BorderColor;
+            rule->propertyMask |= SheetRule::BorderColor;
         }
     }
-    SideBorder(context, data, Property(context, css, "border-top", value) ? value : nullptr, rule, Rule::Top,
-               Rule::TopWidth, Rule::TopColor);
-    SideBorder(context, data, Property(context, css, "border-bottom", value) ? value : nullptr, rule,
-               Rule::Bottom, Rule::BottomWidth, Rule::BottomColor);
-    SideBorder(context, data, Property(context, css, "border-left", value) ? value : nullptr, rule,
-               Rule::Left, Rule::LeftWidth, Rule::LeftColor);
-    SideBorder(context, data, Property(context, css, "border-right", value) ? value : nullptr, rule,
-               Rule::Right, Rule::RightWidth, Rule::RightColor);
-    if (Property(context, css, "border-style", value))
-        BorderStyle(context, data, value, rule);
-    if (Property(context, css, "page-break-before", value) && Is(value, "always"))
-        rule->propertyMask |= Rule::PageBreakBefore;
-    if (Property(context, css, "page-break-after", value) && Is(value, "always"))
-        rule->propertyMask |= Rule::PageBreakAfter;
-    if (Property(context, css, "list-style-type", value)) {
+    SideBorder(context, data, SheetProperty(context, css, "border-top", value) ? value : nullptr, rule,
+               SheetRule::Top, SheetRule::TopWidth, SheetRule::TopColor);
+    SideBorder(context, data, SheetProperty(context, css, "border-bottom", value) ? value : nullptr, rule,
+               SheetRule::Bottom, SheetRule::BottomWidth, SheetRule::BottomColor);
+    SideBorder(context, data, SheetProperty(context, css, "border-left", value) ? value : nullptr, rule,
+               SheetRule::Left, SheetRule::LeftWidth, SheetRule::LeftColor);
+    SideBorder(context, data, SheetProperty(context, css, "border-right", value) ? value : nullptr, rule,
+               SheetRule::Right, SheetRule::RightWidth, SheetRule::RightColor);
+    if (SheetProperty(context, css, "border-style", value))
+        ApplyBorderStyle(context, data, value, rule);
+    if (SheetProperty(context, css, "page-break-before", value) && IsKeyword(value, "always"))
+        rule->propertyMask |= SheetRule::PageBreakBefore;
+    if (SheetProperty(context, css, "page-break-after", value) && IsKeyword(value, "always"))
+        rule->propertyMask |= SheetRule::PageBreakAfter;
+    if (SheetProperty(context, css, "list-style-type", value)) {
         ListStyleValues(context, data, value, &rule->listBullet, &rule->listNumbering);
-        rule->boxMask |= Rule::ListStyle;
+        rule->boxMask |= SheetRule::ListStyle;
     }
     return 1;
 }
@@ -479,7 +481,7 @@ int TeskCssDeclarations::ListStyleValues(TeskContext*, HtmlData*, const char* va
         {"upper-roman", -1, 1},
     };
     for (const auto& style : styles) {
-        if (Is(word, style.name)) {
+        if (IsKeyword(word, style.name)) {
             if (style.bullet >= 0)
                 b = style.bullet;
             if (style.numbering >= 0)
@@ -495,16 +497,17 @@ int TeskCssDeclarations::ListStyleValues(TeskContext*, HtmlData*, const char* va
 
 int TeskCssDeclarations::IsVisibleBorderStyle(TeskContext*, HtmlData*, const char* word)
 {
-    return word && (Is(word, "none") || Is(word, "hidden") || Is(word, "dotted")) ? 0 : 1;
+    return word && (IsKeyword(word, "none") || IsKeyword(word, "hidden") || IsKeyword(word, "dotted")) ? 0
+                                                                                                       : 1;
 }
 
 int TeskCssDeclarations::BorderWidthValue(TeskContext* context, HtmlData* data, const char* word)
 {
-    if (Is(word, "thin"))
+    if (IsKeyword(word, "thin"))
         return 20;
-    if (Is(word, "medium"))
+    if (IsKeyword(word, "medium"))
         return 50;
-    if (Is(word, "thick"))
+    if (IsKeyword(word, "thick"))
         return 80;
     return TeskValues::ParseLength(context, data, word, true, false, nullptr);
 }
@@ -515,21 +518,21 @@ int TeskCssDeclarations::ParseBorder(TeskContext* context, HtmlData* data, const
     int outHasWidth = 0, outWidth = 0, outHasColor = 0;
     KilnerColor outColor = 0;
     bool none = false, solid = false;
-    const QList<QByteArray> words = Words(value ? value : "", 9);
+    const QList<QByteArray> words = ValueWords(value ? value : "", 9);
     for (int i = 0; i < words.size(); ++i) {
         const char* word = words[i].constData();
         const char first = word[0];
-        if ((first >= '0' && first <= '9') || first == '.' || Is(word, "thin") || Is(word, "medium") ||
-            Is(word, "thick")) {
+        if ((first >= '0' && first <= '9') || first == '.' || IsKeyword(word, "thin") ||
+            IsKeyword(word, "medium") || IsKeyword(word, "thick")) {
             if (!none) {
                 outWidth = BorderWidthValue(context, data, word);
                 outHasWidth = 1;
             }
-        } else if (Is(word, "none")) {
+        } else if (IsKeyword(word, "none")) {
             none = true;
             outWidth = 0;
             outHasWidth = 1;
-        } else if (Is(word, "solid")) {
+        } else if (IsKeyword(word, "solid")) {
             solid = true;
         } else {
             QByteArray colorText = words[i].toLower();

@@ -3,10 +3,10 @@
 #include "HtmlData.h"
 #include "TeskBlockElements.h"
 #include "TeskCharFormat.h"
+#include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
 #include "TeskHeadElements.h"
-#include "TeskClassStyles.h"
 #include "TeskHtmlScanner.h"
 #include "TeskInlineElements.h"
 #include "TeskLibrary.h"
@@ -26,6 +26,69 @@ namespace {
 
 constexpr int RunFlushLength = 80;
 constexpr int ParserNbsp = 14;
+
+// The number a style value starts with (sign, digits, a fraction), held to
+// a billion, without the C library's locale-dependent reader.
+double InlineNumber(const char* text)
+{
+    const char* p = text;
+    while (*p == ' ')
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    double number = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        number = number < 1e9 ? number * 10 + (*p - '0') : number;
+    if (*p == '.') {
+        double scale = 0.1;
+        for (++p; *p >= '0' && *p <= '9'; ++p, scale /= 10)
+            number += (*p - '0') * scale;
+    }
+    return negative ? -number : number;
+}
+
+int HeldToInt(double value)
+{
+    return value > 2147483647.0 ? 2147483647 : value < -2147483647.0 ? -2147483647 : int(value);
+}
+
+// The point size an inline font-size gives (its own keyword table: a step
+// is a few points, not the style sheet's factor of 1.25); `points` when the
+// value is none of these.
+int InlineFontPoints(TeskContext* context, HtmlData& data, const char* value, int points)
+{
+    const int defaultPoints = context->styleFonts[0].points;
+    const int length = int(std::strlen(value));
+    const double number = InlineNumber(value);
+    const auto ends = [&](const char* unit) {
+        return length > 2 && std::strcmp(value + length - 2, unit) == 0;
+    };
+    if (ends("pt"))
+        return int(number);
+    if (ends("px"))
+        return TeskText::MulDiv(static_cast<long long>(number), 72, context->dpiY > 0 ? context->dpiY : 96);
+    if (ends("em")) {
+        const int parent =
+            data.currentGroup > 0 ? data.groups[std::size_t(data.currentGroup - 1)].pointSize : 0;
+        return HeldToInt(number * (parent ? parent : defaultPoints));
+    }
+    if (length > 1 && value[length - 1] == '%') {
+        const int outer = data.groups[0].pointSize ? data.groups[0].pointSize : defaultPoints;
+        return HeldToInt(number * outer / 100);
+    }
+    const struct
+    {
+        const char* name;
+        int step;
+    } keywords[] = {{"xx-large", 10}, {"x-large", 7},  {"large", 4},    {"medium", 0},
+                    {"small", -2},    {"x-small", -3}, {"xx-small", -4}};
+    for (const auto& keyword : keywords) {
+        if (std::strcmp(value, keyword.name) == 0)
+            return defaultPoints + keyword.step;
+    }
+    return points;
+}
 
 bool InBodyOrHead(const HtmlData& data)
 {
@@ -75,11 +138,14 @@ int TeskTagParser::ReadSpanStyle(TeskContext* context, HtmlData& data, const cha
     if (TeskValues::GetCssProperty(context, style, "background-color", value) &&
         !std::strstr(value, "transparent"))
         g.highlightColor = TeskColors::ParseColor(value);
-    if (TeskValues::GetCssProperty(context, style, "font-weight", value))
-        g.charFlags =
-            (std::strcmp(value, "bold") == 0 || std::strcmp(value, "bolder") == 0 || std::atoi(value) >= 600)
-                ? g.charFlags | 2
-                : g.charFlags & ~2;
+    // An inline weight is bold only when it says so ("bold", "bolder"); a
+    // number is not, unlike in a style sheet.
+    if (TeskValues::GetCssProperty(context, style, "font-weight", value)) {
+        if (std::strstr(value, "bold"))
+            g.charFlags |= 2;
+        else if (std::strcmp(value, "normal") == 0)
+            g.charFlags &= ~2;
+    }
     if (TeskValues::GetCssProperty(context, style, "font-style", value))
         g.charFlags = std::strcmp(value, "italic") == 0 || std::strcmp(value, "oblique") == 0
                           ? g.charFlags | 4
@@ -102,11 +168,8 @@ int TeskTagParser::ReadSpanStyle(TeskContext* context, HtmlData& data, const cha
         TeskText::CopyOut(g.fontName, int(sizeof g.fontName), face.left(31).constData());
     }
     if (TeskValues::GetCssProperty(context, style, "font-size", value)) {
-        const int length = int(std::strlen(value));
-        if (length > 2 && std::strcmp(value + length - 2, "pt") == 0) {
-            g.pointSize = std::atoi(value);
-            g.htmlFontSize = 0;
-        }
+        g.htmlFontSize = 0;
+        g.pointSize = InlineFontPoints(context, data, value, g.pointSize);
     }
     return 1;
 }

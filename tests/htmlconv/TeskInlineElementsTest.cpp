@@ -213,3 +213,34 @@ TEST_F(TeskInlineElementsTest, PhraseAndStyleTagsSetTheirFormats)
         EXPECT_EQ(outside->style & 0x3F, 0);
     }
 }
+
+// Inline style attributes keep their own size and weight tables, apart from
+// the style sheet's (TeskStyleSheetTest.FontSizesOfTheSheetsOwnTable).
+TEST_F(TeskInlineElementsTest, InlineFontSizesAndWeightsKeepTheirOwnTable)
+{
+    struct Case
+    {
+        const char* style;
+        int points;
+        int bold;
+    };
+    // The default size is 10 points (the first style font of the window).
+    const Case cases[] = {
+        {"font-size: medium", 10, 0},   {"font-size: large", 14, 0}, {"font-size: x-large", 17, 0},
+        {"font-size: xx-large", 20, 0}, {"font-size: small", 8, 0},  {"font-size: xx-small", 6, 0},
+        {"font-size: 9pt", 9, 0},       {"font-size: 24px", 18, 0},  {"font-size: 150%", 15, 0},
+        {"font-size: 2em", 20, 0},      {"font-weight: 700", 10, 0}, {"font-weight: bold", 10, 2},
+        {"font-weight: bolder", 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const KilnerWnd wnd = ReaderWindow();
+        ASSERT_EQ(Context(wnd)->styleFonts[0].points, 10);
+        ASSERT_EQ(ReadHtml(wnd, QByteArray("<span style=\"") + c.style + "\">x</span>"), 1);
+        const TextWithFonts run = LineRun(model, wnd, 0);
+        ASSERT_EQ(run.text, QByteArray("x"));
+        const ZKilnerFontTable::Font* font = model.Fonts(wnd)->At(run.fonts[0]);
+        EXPECT_EQ(font->points, c.points);
+        EXPECT_EQ(font->style & 2, c.bold);
+    }
+}
