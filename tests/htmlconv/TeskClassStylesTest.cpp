@@ -153,6 +153,18 @@ TEST_F(TeskClassStylesTest, RightToLeftWithoutAlignmentAlignsRight)
     EXPECT_EQ(Open("p", "class=rtlc").paraFlags & 0xC03, 1);
 }
 
+// Superscript, subscript and capitals from a sheet reach the format like
+// the other character properties, and a rule can clear what a level inherited.
+TEST_F(TeskClassStylesTest, CharacterPropertiesAreSetOrCleared)
+{
+    Sheet(".up { vertical-align: super; text-transform: uppercase } .plain { font-weight: normal; "
+          "font-style: normal; text-decoration: none }");
+    EXPECT_EQ(Open("span", "class=up").charFlags & 0x10030, 0x10010);
+    data->groups.resize(1);
+    data->groups[0].charFlags = 1 | 2 | 4 | 8;
+    EXPECT_EQ(Open("span", "class=plain").charFlags & 0xF, 0);
+}
+
 TEST_F(TeskClassStylesTest, WithoutRulesTheClassDataIsReset)
 {
     HtmlGroup& parent = Open("div");
