@@ -114,6 +114,27 @@ struct HtmlGroup
     };
     SavedFormat savedFormat = {};
 
+    // Style sheets: what the rules matched for this element supplied beside
+    // classFlags and classFlags2 (their ORed masks), and what the element was
+    // matched as.
+    static constexpr int SelectorSize = 101;
+    std::uint32_t classTextColor = 0;
+    std::uint32_t classBackground = 0xFFFFFF;
+    int classWidth = 0;
+    int classHeight = 0;
+    int classVerticalAlign = 0;
+    int classLeftMargin = 0;
+    char className[SelectorSize] = {};
+    char classId[SelectorSize] = {};
+    char selectorTag[SelectorSize] = {};
+    int classRuleIndex = -1;
+    int classListBullet = 0;
+    int classListNumbering = 0;
+    int classBorderWidth = 0;
+    std::uint32_t classBorderColor = 0;
+    int classSideWidth[4] = {};          // top, bottom, left, right
+    std::uint32_t classSideColor[4] = {}; // top, bottom, left, right
+
     int& HasContent() { return blockFlags[0]; }
     int& ParagraphClosed() { return blockFlags[1]; }
 };
@@ -218,12 +239,6 @@ struct HtmlData
     int lastTextFrame = 0;
     int linkContentWritten = 0;
     const char* anchorName = nullptr;
-    // The field the next text run becomes (14 hyperlink, 1 page number, 5
-    // page count, 20 a picture's source; 0 none) and its UTF-16 data.
-    int fieldCodeType = 0;
-    std::uint16_t fieldCodeData[BufferSize + 1] = {};
-    // The image map whose areas are being read (0: none).
-    int currentImageMap = 0;
 
     // Tables: the levels 0-18 and the innermost one open.
     static constexpr int TableLevels = 19;
@@ -254,6 +269,16 @@ struct HtmlData
 
     // The ANSI code page has characters of more than one byte.
     int multiByte = 0;
+
+    // Links, page fields and image maps: the field the next text becomes
+    // (14 hyperlink, 1 page number, 5 page count, 20 a picture's source
+    // shown as its alternative text; 0 none) with its data,
+    // how many links are open, and the image map areas go to (0 none).
+    static constexpr int FieldDataSize = 2001;
+    int fieldCodeType = 0;
+    std::uint16_t fieldCodeData[FieldDataSize] = {};
+    int linkDepth = 0;
+    int currentImageMap = 0;
 
     HtmlGroup& Group() { return groups[std::size_t(currentGroup)]; }
 

@@ -1,6 +1,7 @@
 #include "TeskBlockElements.h"
 
 #include "HtmlData.h"
+#include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
 #include "TeskLibrary.h"
@@ -184,6 +185,10 @@ int TeskBlockElements::OpenParagraph(TeskContext* context, HtmlData& data, bool 
         g.divLevel = data.currentGroup;
         g.inlineDisplay = 0;
     }
+    // The element's style-sheet rules, on the level it writes into.
+    TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
+    const bool classAligned = (g.classFlags & 0x10000) != 0;
+    const int classAlignment = g.paraFlags & AlignMask;
     if (ended)
         g.paraKind &= ~0x2000;
 
@@ -192,14 +197,26 @@ int TeskBlockElements::OpenParagraph(TeskContext* context, HtmlData& data, bool 
     if (Parser::Attribute(context, data, "align", value) && value[0]) {
         SetAlignment(g, AlignmentOf(value, true));
         aligned = true;
+    } else if (classAligned) {
+        SetAlignment(g, classAlignment);
+        aligned = true;
     }
     if (Parser::Attribute(context, data, "dir", value)) {
         g.direction = qstricmp(value, "rtl") == 0 ? 2 : 1;
         if (div)
             g.divDirection = g.direction;
+    } else if (g.classDirection) {
+        g.direction = g.classDirection;
+        if (div)
+            g.divDirection = g.direction;
     }
     if (!aligned && g.direction != 0)
         SetAlignment(g, g.direction == 2 ? AlignRight : AlignLeft);
+    if (g.classFlags & 0x200) {
+        g.inheritedBackground = g.classBackground;
+        g.paraBackground = g.classBackground;
+        g.highlightColor = 0xFFFFFF;
+    }
 
     char style[TeskTagParser::ValueSize];
     if (Parser::StyleAttribute(context, data, style)) {
@@ -207,6 +224,8 @@ int TeskBlockElements::OpenParagraph(TeskContext* context, HtmlData& data, bool 
         if (result != Parser::Continue)
             return result;
     }
+    if (data.Group().classDirection == 2 && (data.Group().paraFlags & AlignJustify))
+        SetAlignment(data.Group(), AlignRight);
     if (!div) {
         data.inParagraph = 1;
         data.paragraphGroup = data.currentGroup;
@@ -578,6 +597,7 @@ int TeskBlockElements::Header(TeskContext* context, HtmlData& data, int level)
         return Parser::Continue;
     }
     g.styleNumber = level;
+    TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
     char value[TeskTagParser::ValueSize];
     if (Parser::Attribute(context, data, "align", value) && value[0])
         SetAlignment(g, AlignmentOf(value, true));

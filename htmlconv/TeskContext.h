@@ -168,6 +168,11 @@ struct TeskContext
     // Forms and their scripts: the script engine's Error object (null when
     // unavailable).
     void* scriptError;
+    // Style sheets: records the rule table (styleRules, StyleRule records)
+    // has room for; it holds one spare record beyond them. styleRuleKeys
+    // holds a StyleRuleKey per record, grown with the table.
+    int styleRuleCapacity;
+    void* styleRuleKeys;
 };
 
 // Sizes of the form and field records of the form tables (TeskFormTables.h);

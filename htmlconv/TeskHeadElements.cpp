@@ -2,22 +2,21 @@
 
 #include "HtmlData.h"
 #include "TeskCharFormat.h"
+#include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
 #include "TeskFormScripts.h"
 #include "TeskLibrary.h"
 #include "TeskMemory.h"
-#include "TeskPaths.h"
 #include "TeskReaderOutput.h"
+#include "TeskStyleSheet.h"
 #include "TeskTagParser.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
 #include "tesk.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include <QString>
 
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +76,7 @@ int TeskHeadElements::Process(TeskContext* context, HtmlData& data)
             data.skipMode |= HtmlData::SkipStyle;
             data.skipText = 1;
         } else {
+            TeskStyleSheet::ParseStyleSheet(context, &data);
             data.skipMode &= ~HtmlData::SkipStyle;
             TeskTagParser::PopGroup(data);
             data.skipText = 0;
@@ -90,17 +90,7 @@ int TeskHeadElements::Process(TeskContext* context, HtmlData& data)
 
 int TeskHeadElements::AppendStyleText(TeskContext* context, const char* text, int length)
 {
-    if (!context || length <= 0 || context->styleTextLength + length > SheetMax)
-        return 0;
-    auto* grown = static_cast<char*>(
-        TeskMemory::MeReAlloc(context->styleText, std::size_t(context->styleTextLength + length + 10)));
-    if (!grown)
-        return 0;
-    std::memcpy(grown + context->styleTextLength, text, std::size_t(length));
-    context->styleTextLength += length;
-    grown[context->styleTextLength] = 0;
-    context->styleText = grown;
-    return 1;
+    return TeskStyleSheet::AppendStyleText(context, context ? context->currentRead : nullptr, text, length);
 }
 
 int TeskHeadElements::AppendScriptText(TeskContext* context, const char* text, int length)
@@ -188,6 +178,9 @@ int TeskHeadElements::Body(TeskContext* context, HtmlData& data)
         below.highlightColor = body.highlightColor;
         below.letterSpacing = body.letterSpacing;
     }
+    // A rule for plain p paragraphs sets the body's own format.
+    if (TeskClassStyles::HasPlainRule(context, "p"))
+        TeskClassStyles::ApplyClassStylesAs(context, data, data.currentGroup, "p", "");
     data.inBody = 1;
     data.atParagraphStart = 1;
     return TeskTagParser::Continue;
@@ -252,28 +245,20 @@ int TeskHeadElements::Link(TeskContext* context, HtmlData& data)
     const bool sheet =
         TeskTagParser::Attribute(context, data, "rel", rel) && qstricmp(rel, "stylesheet") == 0;
     if (!print && sheet && TeskTagParser::Attribute(context, data, "href", href) && href[0]) {
+        // A sheet that cannot be had is ignored; one that is parses at once,
+        // apart from any style element's text being collected.
         QByteArray sheetText;
-        char path[TeskLongTextSize];
-        TeskPaths::JoinUrl(context->fileName[0] ? context->fileName : "", href, path, int(sizeof path));
-        if (TeskIsHttpFile(path)) {
-            QTemporaryDir folder;
-            const QByteArray local = QFile::encodeName(folder.filePath(QStringLiteral("sheet.css")));
-            if (folder.isValid() && TeskInternetGet(context->editorWnd, path, local.constData(), 1)) {
-                QFile file(folder.filePath(QStringLiteral("sheet.css")));
-                if (file.open(QIODevice::ReadOnly))
-                    sheetText = file.read(SheetMax);
-            }
-        } else if (QFileInfo(QFile::decodeName(path)).isFile()) {
-            // Only a regular file: a device or a pipe named by a page could
-            // block the read or never end.
-            QFile file(QFile::decodeName(path));
-            if (file.open(QIODevice::ReadOnly))
-                sheetText = file.read(SheetMax);
-        }
-        // A sheet that cannot be had is ignored.
-        if (!sheetText.isEmpty()) {
-            sheetText.replace('\n', ' ').replace('\r', ' ').replace('\t', ' ');
-            AppendStyleText(context, sheetText.constData(), sheetText.size());
+        QString key;
+        if (TeskStyleSheet::ReadSheetFile(context, href, &sheetText, &key) && !sheetText.isEmpty()) {
+            char* collected = context->styleText;
+            const int collectedLength = context->styleTextLength;
+            context->styleText = nullptr;
+            context->styleTextLength = 0;
+            TeskStyleSheet::AppendStyleText(context, &data, sheetText.constData(), sheetText.size());
+            TeskStyleSheet::ParseStyleSheet(context, &data, key);
+            TeskMemory::MemFree(context->styleText);
+            context->styleText = collected;
+            context->styleTextLength = collectedLength;
         }
     }
     TeskTagParser::PopGroup(data);

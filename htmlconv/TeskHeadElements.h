@@ -17,8 +17,8 @@ public:
 
     // The parser's result for one of these tags, -1 for any other tag.
     static int Process(TeskContext* context, HtmlData& data);
-    // Adds text of a style element or a linked sheet to the context's style
-    // text, which the style-sheet reader parses; 0 past SheetMax bytes.
+    // Adds text of a style element to the context's style text, which the
+    // style-sheet reader parses at the element's end; 0 past SheetMax bytes.
     static int AppendStyleText(TeskContext* context, const char* text, int length);
     static constexpr int SheetMax = 4 * 1024 * 1024;
     // Adds a line of a script to the context's script text (at most SheetMax bytes).

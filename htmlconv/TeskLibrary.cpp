@@ -447,10 +447,13 @@ int TeskLibrary::ReleaseContextData(TeskContext* context)
         DestroyFrameSet(context->frameSet);
         std::memcpy(context->target, saved, sizeof saved);
     }
-    if (context->styleRuleCount > 0) {
+    TeskMemory::MemFree(context->styleRuleKeys);
+    context->styleRuleKeys = nullptr;
+    if (context->styleRules) {
         TeskMemory::MemFree(context->styleRules);
         context->styleRules = nullptr;
         context->styleRuleCount = 0;
+        context->styleRuleCapacity = 0;
     }
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "HtmlData.h"
 #include "TeskBlockElements.h"
+#include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
 #include "TeskLibrary.h"
@@ -152,12 +153,22 @@ int TeskListElements::OpenList(TeskContext* context, HtmlData& data, int type)
     data.Group().listSpacing = spacing ? 1 : 0;
     if (!Out::ParagraphBreak(context, data, spacing, true))
         return Parser::Stop;
+    TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
 
     HtmlGroup& g = data.Group();
     TeskStyleFonts::SetParaListType(g.paraKind, type);
     g.numberingStyle = type == Ordered ? Decimal : Bullet;
     int bullet = 0;
-    if (type == Ordered && Parser::Attribute(context, data, "type", value)) {
+    // A list style from the style sheet comes before the type attribute.
+    const bool classListStyle = (g.classFlags2 & 0x2000) != 0;
+    if (classListStyle && type == Ordered) {
+        g.numberingStyle = g.classListNumbering;
+    } else if (classListStyle && type == Bulleted) {
+        bullet = g.classListBullet;
+        if (bullet == NoNumber)
+            g.numberingStyle = NoNumber;
+    }
+    if (!classListStyle && type == Ordered && Parser::Attribute(context, data, "type", value)) {
         const int numbering = NumberingOfType(value);
         if (numbering >= 0)
             g.numberingStyle = numbering;
@@ -249,6 +260,7 @@ int TeskListElements::CloseList(TeskContext* context, HtmlData& data)
     data.Group().paraFlags &= ~ContinuationFlag;
     if (!ok)
         return Parser::Stop;
+    TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
     Parser::PopGroup(data);
     return Parser::Continue;
 }

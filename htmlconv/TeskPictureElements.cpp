@@ -3,6 +3,7 @@
 #include "HtmlData.h"
 #include "TeskContext.h"
 #include "TeskHtmlScanner.h"
+#include "TeskInlineElements.h"
 #include "TeskLibrary.h"
 #include "TeskMemory.h"
 #include "TeskPaths.h"
@@ -280,18 +281,8 @@ int TeskPictureElements::ProcessMap(TeskContext* context, HtmlData& data)
         return TeskTagParser::Continue;
     if (data.currentImageMap > 0) {
         int coords[4] = {0, 0, 0, 0};
-        if (TeskTagParser::Attribute(context, data, "coords", value)) {
-            const char* c = value;
-            for (int i = 0; i < 4 && *c; ++i) {
-                while (*c == ' ')
-                    ++c;
-                coords[i] = std::atoi(c);
-                while (*c && *c != ',')
-                    ++c;
-                if (*c == ',')
-                    ++c;
-            }
-        }
+        if (TeskTagParser::Attribute(context, data, "coords", value))
+            TeskInlineElements::ReadCoords(value, coords);
         char alt[TeskTagParser::ValueSize];
         char href[TeskTagParser::ValueSize];
         char target[TeskTagParser::ValueSize];

@@ -3,16 +3,19 @@
 #include "HtmlData.h"
 #include "TeskBlockElements.h"
 #include "TeskCharFormat.h"
+#include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
 #include "TeskFrameElements.h"
 #include "TeskFormElements.h"
 #include "TeskHeadElements.h"
 #include "TeskHtmlScanner.h"
+#include "TeskInlineElements.h"
 #include "TeskLibrary.h"
 #include "TeskListElements.h"
 #include "TeskPictureElements.h"
 #include "TeskReaderOutput.h"
+#include "TeskStyleSheet.h"
 #include "TeskTableElements.h"
 #include "TeskText.h"
 #include "TeskValues.h"
@@ -27,73 +30,72 @@ namespace {
 constexpr int RunFlushLength = 80;
 constexpr int ParserNbsp = 14;
 
-struct PhraseFlag
+// The number a style value starts with (sign, digits, a fraction), held to
+// a billion, without the C library's locale-dependent reader.
+double InlineNumber(const char* text)
 {
-    const char* names;
-    int flag;
-};
-const PhraseFlag PhraseFlags[] = {
-    {"u", 1}, {"b,strong,dfn", 2}, {"i,em,cite", 4}, {"strike,s", 8}, {"sup", 16}, {"sub", 32},
-};
+    const char* p = text;
+    while (*p == ' ')
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    double number = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        number = number < 1e9 ? number * 10 + (*p - '0') : number;
+    if (*p == '.') {
+        double scale = 0.1;
+        for (++p; *p >= '0' && *p <= '9'; ++p, scale /= 10)
+            number += (*p - '0') * scale;
+    }
+    return negative ? -number : number;
+}
 
-struct PhraseStyle
+int HeldToInt(double value)
 {
-    const char* name;
-    int style;
-};
-const PhraseStyle PhraseStyles[] = {
-    {"code", 13}, {"var", 14}, {"kbd", 15}, {"samp", 16}, {"hv", 18}, {"tt", 19},
-};
+    return value > 2147483647.0 ? 2147483647 : value < -2147483647.0 ? -2147483647 : int(value);
+}
+
+// The point size an inline font-size gives (its own keyword table: a step
+// is a few points, not the style sheet's factor of 1.25); `points` when the
+// value is none of these.
+int InlineFontPoints(TeskContext* context, HtmlData& data, const char* value, int points)
+{
+    const int defaultPoints = context->styleFonts[0].points;
+    const int length = int(std::strlen(value));
+    const double number = InlineNumber(value);
+    const auto ends = [&](const char* unit) {
+        return length > 2 && std::strcmp(value + length - 2, unit) == 0;
+    };
+    if (ends("pt"))
+        return int(number);
+    if (ends("px"))
+        return TeskText::MulDiv(static_cast<long long>(number), 72, context->dpiY > 0 ? context->dpiY : 96);
+    if (ends("em")) {
+        const int parent =
+            data.currentGroup > 0 ? data.groups[std::size_t(data.currentGroup - 1)].pointSize : 0;
+        return HeldToInt(number * (parent ? parent : defaultPoints));
+    }
+    if (length > 1 && value[length - 1] == '%') {
+        const int outer = data.groups[0].pointSize ? data.groups[0].pointSize : defaultPoints;
+        return HeldToInt(number * outer / 100);
+    }
+    const struct
+    {
+        const char* name;
+        int step;
+    } keywords[] = {{"xx-large", 10}, {"x-large", 7},  {"large", 4},    {"medium", 0},
+                    {"small", -2},    {"x-small", -3}, {"xx-small", -4}};
+    for (const auto& keyword : keywords) {
+        if (std::strcmp(value, keyword.name) == 0)
+            return defaultPoints + keyword.step;
+    }
+    return points;
+}
 
 bool InBodyOrHead(const HtmlData& data)
 {
     return data.inBody || data.inHead;
-}
-
-// font and span: the character format saved, colour, face and size of a
-// font element, the direction of a span.
-int FontOrSpan(TeskContext* context, HtmlData& data, bool font)
-{
-    if (!data.opening) {
-        TeskCharFormat::PopFontState(context, data);
-        if (TeskTagParser::IsInlineGroupOwned(data))
-            TeskTagParser::PopGroup(data);
-        return TeskTagParser::Continue;
-    }
-    char value[TeskTagParser::ValueSize];
-    HtmlGroup& g = data.Group();
-    if (!font) {
-        g.charDirection = 0;
-        if (TeskTagParser::Attribute(context, data, "dir", value))
-            g.charDirection = qstricmp(value, "rtl") == 0 ? 2 : qstricmp(value, "ltr") == 0 ? 1 : 0;
-    }
-    TeskCharFormat::PushFontState(context, data);
-    if (font) {
-        if (TeskTagParser::Attribute(context, data, "color", value))
-            g.textColor = TeskColors::ParseColor(value);
-        if (TeskTagParser::Attribute(context, data, "face", value) && value[0]) {
-            if (char* comma = std::strchr(value, ','))
-                *comma = 0;
-            value[31] = 0;
-            IKilnerEditor* editor = TeskLibrary::Instance().Editor();
-            if (g.styleNumber != 12 || editor->KilnerIsFixedPitchFont(context->editorWnd, value))
-                TeskText::CopyOut(g.fontName, int(sizeof g.fontName), value);
-        }
-        if (TeskTagParser::Attribute(context, data, "size", value) && value[0]) {
-            const int n = std::atoi(value);
-            if (value[0] == '+' || value[0] == '-') {
-                int size = context->baseFontSize + n;
-                if (size < 1 && n != 0)
-                    size = 1;
-                g.htmlFontSize = size;
-            } else {
-                g.htmlFontSize = n + 100 < 101 ? 101 : n + 100;
-            }
-            g.pointSize = 0;
-        }
-    }
-    TeskTagParser::ApplyTagStyle(context, data);
-    return TeskTagParser::Continue;
 }
 
 } // namespace
@@ -134,14 +136,19 @@ int TeskTagParser::ReadSpanStyle(TeskContext* context, HtmlData& data, const cha
     HtmlGroup& g = data.Group();
     if (TeskValues::GetCssProperty(context, style, "color", value))
         g.textColor = TeskColors::ParseColor(value);
+    else if (g.classFlags & 0x100)
+        g.textColor = g.classTextColor;
     if (TeskValues::GetCssProperty(context, style, "background-color", value) &&
         !std::strstr(value, "transparent"))
         g.highlightColor = TeskColors::ParseColor(value);
-    if (TeskValues::GetCssProperty(context, style, "font-weight", value))
-        g.charFlags =
-            (std::strcmp(value, "bold") == 0 || std::strcmp(value, "bolder") == 0 || std::atoi(value) >= 600)
-                ? g.charFlags | 2
-                : g.charFlags & ~2;
+    // An inline weight is bold only when it says so ("bold", "bolder"); a
+    // number is not, unlike in a style sheet.
+    if (TeskValues::GetCssProperty(context, style, "font-weight", value)) {
+        if (std::strstr(value, "bold"))
+            g.charFlags |= 2;
+        else if (std::strcmp(value, "normal") == 0)
+            g.charFlags &= ~2;
+    }
     if (TeskValues::GetCssProperty(context, style, "font-style", value))
         g.charFlags = std::strcmp(value, "italic") == 0 || std::strcmp(value, "oblique") == 0
                           ? g.charFlags | 4
@@ -164,11 +171,8 @@ int TeskTagParser::ReadSpanStyle(TeskContext* context, HtmlData& data, const cha
         TeskText::CopyOut(g.fontName, int(sizeof g.fontName), face.left(31).constData());
     }
     if (TeskValues::GetCssProperty(context, style, "font-size", value)) {
-        const int length = int(std::strlen(value));
-        if (length > 2 && std::strcmp(value + length - 2, "pt") == 0) {
-            g.pointSize = std::atoi(value);
-            g.htmlFontSize = 0;
-        }
+        g.htmlFontSize = 0;
+        g.pointSize = InlineFontPoints(context, data, value, g.pointSize);
     }
     return 1;
 }
@@ -199,7 +203,7 @@ int TeskTagParser::TextWord(TeskContext* context, HtmlData& data)
     }
     if (data.skipMode & HtmlData::SkipStyle) {
         if (!(context->flags & 0x4000000))
-            TeskHeadElements::AppendStyleText(context, data.word, data.wordLength);
+            TeskStyleSheet::AppendStyleText(context, &data, data.word, data.wordLength);
         return Continue;
     }
     if (data.wordLength <= 0 || data.word[0] == 0 || data.skipText)
@@ -251,6 +255,9 @@ int TeskTagParser::TagWord(TeskContext* context, HtmlData& data)
             block.HasContent() = 0;
         }
     }
+    // The style sheet's rules for the element (lists apply them themselves).
+    if (data.opening && !TagIs(data, "ol,ul,li,menu,dl,dir"))
+        TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
     const int entryGroup = data.currentGroup;
     const int entryDivLevel = data.groups[std::size_t(entryGroup)].divLevel;
     const int result = DispatchTag(context, data);
@@ -284,35 +291,14 @@ int TeskTagParser::DispatchTag(TeskContext* context, HtmlData& data)
     }
     if (TagIs(data, "table,colgroup,col,thead,tbody,tr,td,th,caption"))
         return TeskTableElements::Process(context, data);
-    if (TagIs(data, "a,ssfield")) {
-        // Links and fields are read as their text only.
-        if (opening)
-            PopGroup(data);
-        return Continue;
-    }
-    if (TagIs(data, "font"))
-        return FontOrSpan(context, data, true);
-    if (TagIs(data, "span"))
-        return FontOrSpan(context, data, false);
+    if (TagIs(data, "a,ssfield,font,span"))
+        return TeskInlineElements::Process(context, data);
     if (TeskFormElements::IsFormTag(context, data))
         return TeskFormElements::Process(context, data);
     if (TagIs(data, "ol,ul,menu,dl,dir,li,dt,dd"))
         return TeskListElements::Process(context, data);
-    for (const PhraseFlag& phrase : PhraseFlags) {
-        if (TagIs(data, phrase.names)) {
-            TeskCharFormat::ApplyInlineStyleTag(context, data, phrase.flag);
-            return Continue;
-        }
-    }
-    for (const PhraseStyle& phrase : PhraseStyles) {
-        if (qstricmp(data.word, phrase.name) == 0) {
-            if (opening)
-                data.Group().styleNumber = phrase.style;
-            else
-                PopGroup(data);
-            return Continue;
-        }
-    }
+    if (int handled = TeskInlineElements::Process(context, data); handled >= 0)
+        return handled;
     // A tag the reader does not list keeps no level of its own.
     if (opening)
         PopGroup(data);

@@ -1,7 +1,9 @@
 #include "HtmlData.h"
+#include "StyleRule.h"
 #include "TeskHeadElements.h"
 #include "TeskHtmlReader.h"
 #include "TeskReaderFixture.h"
+#include "TeskStyleSheet.h"
 #include "TeskReaderOutput.h"
 #include "TeskStyleFonts.h"
 #include "TeskWindowState.h"
@@ -178,14 +180,18 @@ TEST_F(TeskReaderTest, StyleSheetLinksForPrintAreIgnored)
         const KilnerWnd wnd = ReaderWindow();
         const QByteArray media = c.media.isEmpty() ? QByteArray() : " media=" + c.media;
         ASSERT_EQ(ReadHtml(wnd, "<link rel=stylesheet" + media + " href=\"" + path + "\"><p>x"), 1);
-        EXPECT_EQ(Context(wnd)->styleText != nullptr, c.read);
-        if (c.read)
-            EXPECT_STREQ(Context(wnd)->styleText, "p {  color: red;  }");
+        // A sheet that is read is parsed at once: its rule is in the table.
+        ASSERT_EQ(TeskStyleSheet::RuleCount(Context(wnd)), c.read ? 1 : 0);
+        if (c.read) {
+            EXPECT_STREQ(TeskStyleSheet::Rule(Context(wnd), 0)->element, "p");
+            EXPECT_EQ(TeskStyleSheet::Rule(Context(wnd), 0)->textColor, 0x0000FFu);
+        }
+        EXPECT_EQ(Context(wnd)->styleText, nullptr);
     }
     // A sheet that is not a regular file is not read at all.
     const KilnerWnd device = ReaderWindow();
     ASSERT_EQ(ReadHtml(device, "<link rel=stylesheet href=/dev/zero><p>x"), 1);
-    EXPECT_EQ(Context(device)->styleText, nullptr);
+    EXPECT_EQ(TeskStyleSheet::RuleCount(Context(device)), 0);
 }
 
 TEST_F(TeskReaderTest, TheLaterOfTwoMetaCharsetsHoldsForTheWordsAfterIt)
