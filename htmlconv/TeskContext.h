@@ -14,6 +14,8 @@ constexpr int TeskNameSize = 300;
 constexpr int TeskLongTextSize = 2001;
 // A file name of 300 characters and its terminator.
 constexpr int TeskFileNameSize = 301;
+// The table nesting levels the writer keeps state for.
+constexpr int TeskWriteTableLevels = 16;
 
 struct TeskStyleFont
 {
@@ -146,6 +148,13 @@ struct TeskContext
     int textColorSet;
     // The context was made for one read into a window without one.
     int tempContext;
+
+    // Writing: a p or div paragraph element is open; per table level, a row
+    // and a cell are open and the open cell is a header cell.
+    int paraOpen;
+    int rowOpen[TeskWriteTableLevels];
+    int cellOpen[TeskWriteTableLevels];
+    int cellIsHeader[TeskWriteTableLevels];
 };
 
 // Sizes of the form and field records of the form tables.

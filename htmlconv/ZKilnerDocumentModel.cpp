@@ -131,6 +131,7 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
     if (m_focus == wnd)
         m_focus = 0;
     m_windows.erase(wnd);
+    m_writing.Forget(wnd);
 }
 
 bool ZKilnerDocumentModel::IsWindow(KilnerWnd wnd) const
@@ -186,6 +187,18 @@ QVector<quint16> ZKilnerDocumentModel::LineUnicode(KilnerWnd wnd, int line) cons
 {
     const Window* w = FindEditor(wnd);
     return (w && line >= 0 && line < w->lines.size()) ? w->lines[line].unicode : QVector<quint16>();
+}
+
+QVector<quint16> ZKilnerDocumentModel::LineFonts(KilnerWnd wnd, int line) const
+{
+    const Window* w = FindEditor(wnd);
+    return (w && line >= 0 && line < w->lines.size()) ? w->lines[line].fonts : QVector<quint16>();
+}
+
+KilnerColor ZKilnerDocumentModel::Background(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? w->background : 0xFFFFFF;
 }
 
 int ZKilnerDocumentModel::LineParaId(KilnerWnd wnd, int line) const
@@ -533,6 +546,8 @@ int ZKilnerDocumentModel::KilnerGetDocValue(KilnerWnd wnd, int which)
     const Window* w = FindEditor(wnd);
     if (!w)
         return 0;
+    if (which == 26)
+        return int(w->background); // the page background colour, 0xFFFFFF none
     return which == 1 ? w->lines.size() : 0;
 }
 
@@ -556,8 +571,9 @@ int ZKilnerDocumentModel::KilnerGetFontParam(KilnerWnd wnd, int font, int item)
     const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
     if (!f)
         return 0;
-    // The model keeps no characters a write would leave out (item 16).
-    return item == 2 ? f->charSet : 0;
+    // The model keeps no characters a write would leave out (item 16) and
+    // no Unicode base (item 1: 8-bit fonts); item 25 is the direction.
+    return item == 2 ? f->charSet : item == 25 ? f->direction : 0;
 }
 
 int ZKilnerDocumentModel::KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer,
@@ -594,6 +610,10 @@ int ZKilnerDocumentModel::KilnerGetLineParam(KilnerWnd wnd, int line, int item)
     place.firstOfParagraph = line == 0 || endsParagraph(line - 1);
     place.endsParagraph = endsParagraph(line);
     place.lastOfDocument = line == w->lines.size() - 1;
+    int given = 0;
+    // A line without characters has nothing to write.
+    if (item == 14 && w->lines[line].text.isEmpty() && !w->facts.LineParam(line, item, &given))
+        return 0;
     return w->facts.LineParamAnswer(line, item, place, *w->formats.At(w->lines[line].paraId));
 }
 
@@ -1208,4 +1228,205 @@ int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int
     ZKilnerFontTable::Font derived = *base;
     derived.direction = direction;
     return w->fonts.FindOrAdd(derived);
+}
+
+// Writing -------------------------------------------------------------------
+
+int ZKilnerDocumentModel::KilnerTestLineFlags(KilnerWnd wnd, int line, int mask)
+{
+    Record("KilnerTestLineFlags", wnd, {line, mask});
+    return m_writing.TestLineFlags(wnd, line, mask);
+}
+
+int ZKilnerDocumentModel::KilnerIsLineMarked(KilnerWnd wnd, int line)
+{
+    Record("KilnerIsLineMarked", wnd, {line});
+    return m_writing.IsLineMarked(wnd, line);
+}
+
+int ZKilnerDocumentModel::KilnerGetLineCharsEx(KilnerWnd wnd, int line, char* text, std::uint8_t* leadBytes,
+                                               std::uint16_t* fonts)
+{
+    Record("KilnerGetLineCharsEx", wnd, {line});
+    return m_writing.GetLineCharsEx(wnd, line, text, leadBytes, fonts);
+}
+
+int ZKilnerDocumentModel::KilnerGetLineUnicode(KilnerWnd wnd, int line, std::uint16_t* buffer)
+{
+    Record("KilnerGetLineUnicode", wnd, {line});
+    return m_writing.GetLineUnicode(wnd, line, buffer);
+}
+
+int ZKilnerDocumentModel::KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags)
+{
+    Record("KilnerGetLineFlags", wnd, {line});
+    return m_writing.GetLineFlags(wnd, line, paraId, cellId, flags);
+}
+
+int ZKilnerDocumentModel::KilnerGetTableLevel(KilnerWnd wnd, int line)
+{
+    Record("KilnerGetTableLevel", wnd, {line});
+    return m_writing.GetTableLevel(wnd, line);
+}
+
+int ZKilnerDocumentModel::KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item)
+{
+    Record("KilnerGetSpecialChar", wnd, {reserved, item});
+    return FindEditor(wnd) ? ZKilnerWriteQueries::GetSpecialChar(item) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
+                                            int* listFlags)
+{
+    Record("KilnerGetParaList", wnd, {line});
+    return m_writing.GetParaList(wnd, line, bullet, level, overrideId, listFlags);
+}
+
+int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId)
+{
+    Record("KilnerGetOverrideList", wnd, {overrideId});
+    return m_writing.GetOverrideList(wnd, overrideId, listId);
+}
+
+int ZKilnerDocumentModel::KilnerGetCellInfo(KilnerWnd wnd, int cellId, int* rowId)
+{
+    Record("KilnerGetCellInfo", wnd, {cellId});
+    return m_writing.GetCellInfo(wnd, cellId, rowId);
+}
+
+int ZKilnerDocumentModel::KilnerGetRowInfo(KilnerWnd wnd, int cellId, int* rowFlags)
+{
+    Record("KilnerGetRowInfo", wnd, {cellId});
+    return m_writing.GetRowInfo(wnd, cellId, rowFlags);
+}
+
+int ZKilnerDocumentModel::KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity)
+{
+    Record("KilnerGetTableColumns", wnd, {rowId, capacity});
+    return m_writing.GetTableColumns(wnd, rowId, count, widths, capacity);
+}
+
+int ZKilnerDocumentModel::KilnerRowsDiffer(KilnerWnd wnd, int rowId, int previousRowId)
+{
+    Record("KilnerRowsDiffer", wnd, {rowId, previousRowId});
+    return FindEditor(wnd) ? ZKilnerWriteQueries::RowsDiffer(rowId, previousRowId) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int font, int* auxiliaryId)
+{
+    Record("KilnerGetFontStyle", wnd, {font});
+    return m_writing.GetFontStyle(wnd, font, auxiliaryId);
+}
+
+int ZKilnerDocumentModel::KilnerGetFontObjectType(KilnerWnd wnd, int font)
+{
+    Record("KilnerGetFontObjectType", wnd, {font});
+    return 0; // the model's fonts hold no fields or hidden objects
+}
+
+int ZKilnerDocumentModel::KilnerGetFontOffset(KilnerWnd wnd, int font)
+{
+    Record("KilnerGetFontOffset", wnd, {font});
+    return 0; // raised and lowered text is a style bit of the model's fonts
+}
+
+int ZKilnerDocumentModel::KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size)
+{
+    Record("KilnerGetFieldTextW", wnd, {font, size});
+    if (buffer && size > 0)
+        buffer[0] = 0;
+    return 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontHtmlSize(KilnerWnd wnd, int font)
+{
+    Record("KilnerGetFontHtmlSize", wnd, {font});
+    return 0; // fonts do not carry an HTML size: the writer derives it
+}
+
+int ZKilnerDocumentModel::KilnerGetFontControl(KilnerWnd wnd, int font)
+{
+    Record("KilnerGetFontControl", wnd, {font});
+    return -1;
+}
+
+int ZKilnerDocumentModel::KilnerFindStyledText(KilnerWnd wnd, int style, int* line, int* column, int* length)
+{
+    Record("KilnerFindStyledText", wnd, {style, line ? *line : -1, column ? *column : -1});
+    return m_writing.FindStyledText(wnd, style, line, column, length);
+}
+
+int ZKilnerDocumentModel::KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column)
+{
+    Record("KilnerFindStyleEnd", wnd, {style, line ? *line : -1, column ? *column : -1});
+    return m_writing.FindStyleEnd(wnd, style, line, column);
+}
+
+int ZKilnerDocumentModel::KilnerGetBkPictureId(KilnerWnd wnd)
+{
+    Record("KilnerGetBkPictureId", wnd, {});
+    const Window* w = FindEditor(wnd);
+    return w ? w->bkPicture : 0;
+}
+
+int ZKilnerDocumentModel::KilnerPictureName(KilnerWnd wnd, int pictureId, int get, char* name, int size)
+{
+    Record("KilnerPictureName", wnd, {pictureId, get, size});
+    return FindEditor(wnd) ? m_writing.PictureName(wnd, pictureId, get, name, size) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetPageIndent(KilnerWnd wnd)
+{
+    Record("KilnerGetPageIndent", wnd, {});
+    return FindEditor(wnd) ? m_writing.PageIndent(wnd) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetOutputFormat(KilnerWnd wnd, int format)
+{
+    Record("KilnerSetOutputFormat", wnd, {format});
+    return m_writing.SetOutputFormat(wnd, format);
+}
+
+int ZKilnerDocumentModel::KilnerSaveFile(KilnerWnd wnd, const char* fileName)
+{
+    Record("KilnerSaveFile", wnd, {}, QByteArray(fileName ? fileName : ""));
+    return m_writing.SaveFile(wnd, fileName);
+}
+
+int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
+{
+    Record("KilnerReadRtfFile", wnd, {}, QByteArray(fileName ? fileName : ""));
+    if (!FindEditor(wnd) || !fileName)
+        return 0;
+    // The model has no rich-text reader: the file's bytes become the text.
+    QFile file(QFile::decodeName(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    const TeskGlobalMemory::Handle block = TeskGlobalMemory::Alloc(bytes.size() + 1);
+    if (!block)
+        return 0;
+    std::memcpy(TeskGlobalMemory::Lock(block), bytes.constData(), size_t(bytes.size()));
+    TeskGlobalMemory::Unlock(block);
+    const bool recording = m_recording;
+    m_recording = false;
+    const int result = KilnerLoadTextHandle(wnd, block, 0, 0, 0);
+    m_recording = recording;
+    TeskGlobalMemory::Free(block);
+    return result;
+}
+
+int ZKilnerDocumentModel::KilnerCloseWindow(KilnerWnd wnd, int ask)
+{
+    Record("KilnerCloseWindow", wnd, {ask});
+    if (!FindEditor(wnd))
+        return 0;
+    DestroyWindow(wnd);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetTextItem(KilnerWnd wnd, int item, const char* text)
+{
+    Record("KilnerSetTextItem", wnd, {item}, QByteArray(text ? text : ""));
+    return m_writing.SetTextItem(wnd, item, text);
 }

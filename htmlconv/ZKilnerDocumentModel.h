@@ -9,6 +9,7 @@
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerParaTable.h"
+#include "ZKilnerWriteQueries.h"
 
 #include <QByteArray>
 #include <QList>
@@ -80,6 +81,7 @@ public:
     QByteArray LineTextOf(KilnerWnd wnd, int line) const;
     // The UTF-16 values of a line (placeholders of wide characters resolved).
     QVector<quint16> LineUnicode(KilnerWnd wnd, int line) const;
+    QVector<quint16> LineFonts(KilnerWnd wnd, int line) const;
     int LineParaId(KilnerWnd wnd, int line) const;
     int LineCellId(KilnerWnd wnd, int line) const;
     void SetCaret(KilnerWnd wnd, int line, int column);
@@ -105,6 +107,12 @@ public:
     static constexpr int PageWidth = 9360;
     static constexpr int PageHeight = 12960;
     static constexpr int LeftMargin = 1440;
+
+    // What writing and saving keep beside the document (marked lines, page
+    // indent, text items, the output format).
+    ZKilnerWriteQueries& Writing() { return m_writing; }
+    // The page background colour (0xFFFFFF: none).
+    KilnerColor Background(KilnerWnd wnd) const;
 
     // The call log.
     const QList<Call>& Calls() const { return m_calls; }
@@ -218,6 +226,39 @@ public:
     int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
     int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
 
+    // Writing (ZKilnerWriteQueries answers)
+    int KilnerTestLineFlags(KilnerWnd wnd, int line, int mask) override;
+    int KilnerIsLineMarked(KilnerWnd wnd, int line) override;
+    int KilnerGetLineCharsEx(KilnerWnd wnd, int line, char* text, std::uint8_t* leadBytes,
+                             std::uint16_t* fonts) override;
+    int KilnerGetLineUnicode(KilnerWnd wnd, int line, std::uint16_t* buffer) override;
+    int KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags) override;
+    int KilnerGetTableLevel(KilnerWnd wnd, int line) override;
+    int KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item) override;
+    int KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
+                          int* listFlags) override;
+    int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId) override;
+    int KilnerGetCellInfo(KilnerWnd wnd, int cellId, int* rowId) override;
+    int KilnerGetRowInfo(KilnerWnd wnd, int cellId, int* rowFlags) override;
+    int KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) override;
+    int KilnerRowsDiffer(KilnerWnd wnd, int rowId, int previousRowId) override;
+    int KilnerGetFontStyle(KilnerWnd wnd, int font, int* auxiliaryId) override;
+    int KilnerGetFontObjectType(KilnerWnd wnd, int font) override;
+    int KilnerGetFontOffset(KilnerWnd wnd, int font) override;
+    int KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) override;
+    int KilnerGetFontHtmlSize(KilnerWnd wnd, int font) override;
+    int KilnerGetFontControl(KilnerWnd wnd, int font) override;
+    int KilnerFindStyledText(KilnerWnd wnd, int style, int* line, int* column, int* length) override;
+    int KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) override;
+    int KilnerGetBkPictureId(KilnerWnd wnd) override;
+    int KilnerPictureName(KilnerWnd wnd, int pictureId, int get, char* name, int size) override;
+    int KilnerGetPageIndent(KilnerWnd wnd) override;
+    int KilnerSetOutputFormat(KilnerWnd wnd, int format) override;
+    int KilnerSaveFile(KilnerWnd wnd, const char* fileName) override;
+    int KilnerReadRtfFile(KilnerWnd wnd, const char* fileName) override;
+    int KilnerCloseWindow(KilnerWnd wnd, int ask) override;
+    int KilnerSetTextItem(KilnerWnd wnd, int item, const char* text) override;
+
 private:
     struct Window;
     struct Line;
@@ -240,4 +281,5 @@ private:
     QByteArray m_tempFolder;
     QList<Call> m_calls;
     bool m_recording = true;
+    ZKilnerWriteQueries m_writing{*this};
 };

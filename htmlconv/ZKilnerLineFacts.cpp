@@ -48,8 +48,9 @@ int ZKilnerLineFacts::ParaAttrAnswer(int key, int item, const ZKilnerParaTable::
     case 5:
         return format->attributes.spaceAfter;
     case 7:
-        // Single spacing and exact heights have no percentage.
-        return format->attributes.lineSpacing > 0 ? format->attributes.lineSpacing : AttrNotSet;
+        // The attribute counts 240 to a single line; 0 (single spacing) has no percentage.
+        return format->attributes.lineSpacing > 0 ? (format->attributes.lineSpacing * 100 + 120) / 240
+                                                  : AttrNotSet;
     default:
         return AttrNotSet;
     }

@@ -1,7 +1,9 @@
 #include "tesk.h"
 
 #include "KilnerEditState.h"
+#include "TeskDocumentWriter.h"
 #include "TeskDownloadCache.h"
+#include "TeskFileCommands.h"
 #include "TeskHtmlReader.h"
 #include "TeskLibrary.h"
 #include "TeskPaths.h"
@@ -359,4 +361,39 @@ int TeskClearWindow(KilnerWnd wnd)
     TeskContext* context =
         TeskLibrary::Instance().ContextOrReport(wnd, true, "Html Not initialized(TeskClearWindow)!");
     return context ? TeskWindowState::ClearWindow(context) : 0;
+}
+
+int TeskWrite(KilnerWnd wnd, int target, char* fileName, std::uintptr_t* memory, int* size, int selectionOnly)
+{
+    return TeskDocumentWriter::Write(wnd, target, fileName, memory, size, selectionOnly);
+}
+
+int TeskSave(KilnerWnd wnd, int toMemory, char* fileName, std::uintptr_t* memory, int* size)
+{
+    return TeskDocumentWriter::Save(wnd, toMemory, fileName, memory, size);
+}
+
+int TeskSaveFromKilner(KilnerWnd wnd, int toFile, char* fileName, std::uintptr_t* memory, int* size)
+{
+    return TeskDocumentWriter::SaveFromEditor(wnd, toFile, fileName, memory, size);
+}
+
+int TeskClose(KilnerWnd wnd, int toMemory, char* fileName, std::uintptr_t* memory, int* size)
+{
+    return TeskDocumentWriter::Close(wnd, toMemory, fileName, memory, size);
+}
+
+int TeskNewFile(KilnerWnd wnd)
+{
+    return TeskFileCommands::NewFile(wnd);
+}
+
+int TeskOpenFile(KilnerWnd wnd)
+{
+    return TeskFileCommands::OpenFile(wnd);
+}
+
+int TeskReformat(KilnerWnd wnd)
+{
+    return TeskFileCommands::Reformat(wnd);
 }
