@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int CwHiddenStyle = 0x40;
+constexpr int CwDocumentEndLine = 0x2;
 constexpr int CwObjectStyle = 0x80;
 constexpr int CwLinkStyle = 0x4000;
 constexpr int CwCapitalsStyle = 0x10000;
@@ -416,8 +417,7 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
     if (c == KilnerLineBreak || breakParagraph) {
         if (walk.blockKind == 4) {
             // In preformatted text a line break is a line end.
-            if ((m_state.lineLength == 0 && !TeskHtmlSink::PutHtmlChar(m_context, m_state, ' ')) ||
-                !TeskHtmlSink::PutHtmlRaw(m_context, m_state, "\r\n") ||
+            if (!TeskHtmlSink::PutHtmlRaw(m_context, m_state, "\r\n") ||
                 !TeskHtmlSink::FlushHtmlLine(m_context, m_state))
                 return 0;
         } else {
@@ -574,6 +574,17 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
         return 1;
     if ((m_context->flags2 & CwLeaveOutFlag2) && editor->KilnerGetFontParam(wnd, font, 16) > 0)
         return 1;
+    // Blanks that end a paragraph show nothing (outside preformatted text).
+    if (c == ' ' && walk.blockKind != 4) {
+        int rest = column + 1;
+        while (rest < count && m_text[rest] == ' ')
+            ++rest;
+        if (rest < count && (static_cast<unsigned char>(m_text[rest]) == m_context->paraChar ||
+                             static_cast<unsigned char>(m_text[rest]) == KilnerCellEnd))
+            return 1;
+        if (rest == count && (editor->KilnerGetLineParam(wnd, line, 1) & CwDocumentEndLine))
+            return 1;
+    }
     // Control characters other than those the escaping knows are no text.
     if (c < 32 && c != '\t' && c != 14 && c != 6 && c != 23 && c != KilnerWidePlaceholder)
         return 1;

@@ -389,18 +389,7 @@ int TeskDocumentWriter::SaveFromEditor(KilnerWnd wnd, int toFile, char* fileName
     if (toFile && fileName && fileName[0] && qstricmp(context->pictFileBase, "TESK_") == 0) {
         std::memcpy(keptBase, context->pictFileBase, sizeof keptBase);
         baseKept = true;
-        QByteArray base(fileName);
-        for (int i = base.size() - 1; i >= 0; --i) {
-            const char c = base[i];
-            if (c == '/' || c == '\\' || c == ':')
-                break;
-            if (c == '.') {
-                base.truncate(i);
-                break;
-            }
-        }
-        base += '_';
-        TeskText::CopyOut(context->pictFileBase, TeskNameSize, base.constData());
+        TeskText::CopyOut(context->pictFileBase, TeskNameSize, PictureBaseFor(fileName).constData());
     }
 
     const int result = Write(wnd, toFile ? ToFile : ToMemory, fileName, memory, size, 0);
@@ -420,6 +409,21 @@ int TeskDocumentWriter::SaveFromEditor(KilnerWnd wnd, int toFile, char* fileName
     if (result)
         editor->KilnerSetModified(wnd, 0);
     return result;
+}
+
+QByteArray TeskDocumentWriter::PictureBaseFor(const char* fileName)
+{
+    QByteArray base(fileName ? fileName : "");
+    for (int i = base.size() - 1; i >= 0; --i) {
+        const char c = base[i];
+        if (c == '/' || c == '\\' || c == ':')
+            break;
+        if (c == '.') {
+            base.truncate(i);
+            break;
+        }
+    }
+    return base + '_';
 }
 
 int TeskDocumentWriter::Close(KilnerWnd wnd, int toMemory, char* fileName, std::uintptr_t* memory, int* size)

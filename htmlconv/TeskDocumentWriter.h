@@ -2,6 +2,8 @@
 
 #include "IKilnerEditor.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 
 struct TeskContext;
@@ -38,6 +40,10 @@ public:
     // Also for a window that has no context: it gets one for this save only.
     static int SaveFromEditor(KilnerWnd wnd, int toFile, char* fileName, std::uintptr_t* memory, int* size);
     static int Close(KilnerWnd wnd, int toMemory, char* fileName, std::uintptr_t* memory, int* size);
+
+    // The picture file base of a save to fileName: the name without its
+    // extension, and "_" (pictures written with the page are named after it).
+    static QByteArray PictureBaseFor(const char* fileName);
 
     static constexpr const char* FilterText = "HTML Format(*.HTM)|*.HTM|Rich Text Format(*.RTF)|*.RTF|";
     static constexpr const char* SaveQuestion = "File Modified. Do You Wish to Save the Modifications?";

@@ -644,8 +644,10 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
         if (m_listType == 5) {
             if (!TeskHtmlSink::PutHtmlTag(m_context, m_state, term ? "dt" : "dd", true, false))
                 return -1;
-        } else if (!TeskListWriter::WriteListItem(m_context, m_state, l, m_listLevel, record.Data())) {
-            return -1;
+        } else {
+            if (!TeskListWriter::WriteListItem(m_context, m_state, l, m_listLevel, record.Data()))
+                return -1;
+            m_context->liOpen[m_listLevel] = 1;
         }
         m_walk.containerOpen = true;
     }

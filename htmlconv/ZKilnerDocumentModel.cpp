@@ -573,6 +573,8 @@ int ZKilnerDocumentModel::KilnerGetFontParam(KilnerWnd wnd, int font, int item)
         return 0;
     // The model keeps no characters a write would leave out (item 16) and
     // no Unicode base (item 1: 8-bit fonts); item 25 is the direction.
+    if (item == 21)
+        return m_writing.IsFootnoteFont(wnd, font) ? 0x800 : 0;
     return item == 2 ? f->charSet : item == 25 ? f->direction : 0;
 }
 
@@ -1321,7 +1323,7 @@ int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int font, int* auxil
 int ZKilnerDocumentModel::KilnerGetFontObjectType(KilnerWnd wnd, int font)
 {
     Record("KilnerGetFontObjectType", wnd, {font});
-    return 0; // the model's fonts hold no fields or hidden objects
+    return FindEditor(wnd) ? m_writing.FontObjectType(wnd, font) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetFontOffset(KilnerWnd wnd, int font)
@@ -1333,9 +1335,7 @@ int ZKilnerDocumentModel::KilnerGetFontOffset(KilnerWnd wnd, int font)
 int ZKilnerDocumentModel::KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size)
 {
     Record("KilnerGetFieldTextW", wnd, {font, size});
-    if (buffer && size > 0)
-        buffer[0] = 0;
-    return 0;
+    return FindEditor(wnd) ? m_writing.FieldText(wnd, font, buffer, size) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetFontHtmlSize(KilnerWnd wnd, int font)

@@ -294,4 +294,19 @@ void ZKilnerWriteQueries::Forget(KilnerWnd wnd)
     m_marked.remove(wnd);
     m_pageIndent.remove(wnd);
     m_outputFormat.remove(wnd);
+    for (auto it = m_fields.begin(); it != m_fields.end();)
+        it = it.key().first == wnd ? m_fields.erase(it) : std::next(it);
+    for (auto it = m_footnoteFonts.begin(); it != m_footnoteFonts.end();)
+        it = it->first == wnd ? m_footnoteFonts.erase(it) : std::next(it);
+}
+
+int ZKilnerWriteQueries::FieldText(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) const
+{
+    const QString text = m_fields.value(qMakePair(wnd, font));
+    if (!buffer || size <= 0)
+        return 0;
+    const int count = std::min(int(text.size()), size - 1);
+    std::copy(text.utf16(), text.utf16() + count, buffer);
+    buffer[count] = 0;
+    return count;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
+#include <QString>
 #include <QVector>
 
 class ZKilnerDocumentModel;
@@ -49,7 +50,14 @@ public:
     int SaveFile(KilnerWnd wnd, const char* fileName);
     int SetTextItem(KilnerWnd wnd, int item, const char* text);
 
+    // Fonts of fields (object type 14 with their text) and of footnote text.
+    int FontObjectType(KilnerWnd wnd, int font) const { return m_fields.contains(qMakePair(wnd, font)) ? 14 : 0; }
+    int FieldText(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) const;
+    bool IsFootnoteFont(KilnerWnd wnd, int font) const { return m_footnoteFonts.contains(qMakePair(wnd, font)); }
+
     // What a host or a test puts in.
+    void SetField(KilnerWnd wnd, int font, const QString& text) { m_fields[qMakePair(wnd, font)] = text; }
+    void SetFootnoteFont(KilnerWnd wnd, int font) { m_footnoteFonts.insert(qMakePair(wnd, font)); }
     void MarkLine(KilnerWnd wnd, int line) { m_marked[wnd].insert(line); }
     void SetPageIndent(KilnerWnd wnd, int twips) { m_pageIndent[wnd] = twips; }
     QByteArray TextItem(KilnerWnd wnd, int item) const { return m_textItems.value(qMakePair(wnd, item)); }
@@ -67,4 +75,6 @@ private:
     QHash<KilnerWnd, int> m_outputFormat;
     QHash<QPair<KilnerWnd, int>, QByteArray> m_pictureNames;
     QHash<QPair<KilnerWnd, int>, QByteArray> m_textItems;
+    QHash<QPair<KilnerWnd, int>, QString> m_fields;
+    QSet<QPair<KilnerWnd, int>> m_footnoteFonts;
 };

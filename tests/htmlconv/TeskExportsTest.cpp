@@ -67,7 +67,14 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskGetUserTag",
                              "TeskGetTagData",
                              "TeskPositionName",
-                             "TeskClearWindow"};
+                             "TeskClearWindow",
+                             "TeskWrite",
+                             "TeskSave",
+                             "TeskSaveFromKilner",
+                             "TeskClose",
+                             "TeskNewFile",
+                             "TeskOpenFile",
+                             "TeskReformat"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;
