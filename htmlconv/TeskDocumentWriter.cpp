@@ -263,8 +263,13 @@ int TeskDocumentWriter::WriteDocument(TeskContext* context, KilnerWnd wnd, int t
                  DwPutLine(context, state,
                          "          \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
         else
+        {
             ok = TeskHtmlSink::PutHtmlRaw(context, state, "<?xml") &&
-                 TeskHtmlSink::PutHtmlAttr(context, state, "version", "1.0") && DwPutLine(context, state, " ?>");
+                 TeskHtmlSink::PutHtmlAttr(context, state, "version", "1.0") &&
+                 TeskHtmlSink::PutHtmlRaw(context, state, " ?>");
+            state.inTag = 0; // the declaration is complete
+            ok = ok && TeskHtmlSink::FlushHtmlLine(context, state);
+        }
     }
     if (ok && !(flags & DwFragmentFlag)) {
         if (doctype)

@@ -198,4 +198,222 @@ TEST_F(TeskDocumentWriterTest, GoldenPagesAreWrittenExactly)
     }
 }
 
+// The frame of the document by the option bits.
+TEST_F(TeskDocumentWriterTest, OptionBitsShapeTheDocumentFrame)
+{
+    const struct
+    {
+        int flagsSet;
+        int flags2Cleared;
+        const char* startsWith;
+        const char* endsWith;
+    } cases[] = {
+        {0, 0,
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"\r\n"
+         "          \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" lang=\"en\">\r\n<head>\r\n<title></title>",
+         "</body>\r\n</html>\r\n"},
+        {0, 0x1, "<?xml version=\"1.0\" ?>\r\n<html>\r\n<head>", "</html>\r\n"},
+        {0x800000, 0, "<head>\r\n<title></title>", "</body>\r\n"},
+        {0x800000 | 0x8000, 0, "<body>\r\n<div", "</body>\r\n"},
+        {0x800000 | 0x8000 | 0x10000, 0, "<div", "</div>\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startsWith);
+        const KilnerWnd wnd = QuietWindow();
+        ASSERT_EQ(ReadHtml(wnd, "<p>Text</p>"), 1);
+        TeskSetFlags(wnd, 1, c.flagsSet);
+        TeskSetFlags2(wnd, 0, c.flags2Cleared);
+        const QByteArray html = WriteToMemory(wnd);
+        EXPECT_TRUE(html.startsWith(c.startsWith)) << html.constData();
+        EXPECT_TRUE(html.endsWith(c.endsWith)) << html.constData();
+        EXPECT_TRUE(html.contains(">Text<"));
+    }
+}
+
+// The title is text: its markup is escaped, and the document stays well-formed.
+TEST_F(TeskDocumentWriterTest, TheTitleIsEscaped)
+{
+    const KilnerWnd wnd = QuietWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<p>x</p>"), 1);
+    ASSERT_EQ(TeskSetDocTitle(wnd, "Fish & chips <3"), 1);
+    const QByteArray html = WriteToMemory(wnd);
+    EXPECT_TRUE(html.contains("<title>Fish &amp; chips &lt;3</title>")) << html.constData();
+}
+
+// File names: 256 characters are taken, 257 are too long; a name of blanks
+// is emptied in place and refused.
+TEST_F(TeskDocumentWriterTest, FileNamesAreCheckedAtTheirLimits)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray base = QFile::encodeName(folder.path()) + "/";
+    ASSERT_LT(base.size(), 256 - 10);
+    const KilnerWnd wnd = QuietWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<p>Text</p>"), 1);
+
+    char name[400] = {};
+    const QByteArray longest = base + QByteArray(256 - base.size() - 4, 'n') + ".htm";
+    ASSERT_EQ(longest.size(), 256);
+    std::strcpy(name, longest.constData());
+    EXPECT_EQ(TeskWrite(wnd, 0, name, nullptr, nullptr, 0), 1);
+    EXPECT_TRUE(FileBytes(QFile::decodeName(longest)).contains(">Text<"));
+    EXPECT_STREQ(Context(wnd)->fileName, longest.constData());
+
+    const QByteArray tooLong = base + QByteArray(257 - base.size() - 4, 'n') + ".htm";
+    std::strcpy(name, tooLong.constData());
+    EXPECT_EQ(TeskWrite(wnd, 0, name, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(TeskGetLastMessage(wnd, nullptr), 6);
+    EXPECT_TRUE(LastMessage(wnd).endsWith(QStringLiteral("File name too long!")));
+
+    std::strcpy(name, "     ");
+    EXPECT_EQ(TeskWrite(wnd, 0, name, nullptr, nullptr, 0), 0);
+    EXPECT_STREQ(name, "");
+    EXPECT_TRUE(LastMessage(wnd).endsWith(QStringLiteral("Zero length file name!")));
+
+    std::strcpy(name, (base + "no/such/folder/page.htm").constData());
+    EXPECT_EQ(TeskWrite(wnd, 0, name, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(LastMessage(wnd).contains(QStringLiteral("Can not open the output file: ")));
+}
+
+// A write that fails part way: nothing of it is handed out, an existing
+// file keeps its old content (no temporary file is left beside it), and
+// the document stays marked modified.
+TEST_F(TeskDocumentWriterTest, AFailedWriteLosesNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("page.htm"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old content");
+    old.close();
+
+    const KilnerWnd wnd = QuietWindow();
+    QByteArray html;
+    for (int i = 0; i < 200; ++i)
+        html += "<p>Paragraph number " + QByteArray::number(i) + " of a long page</p>";
+    ASSERT_EQ(ReadHtml(wnd, html), 1);
+    model.KilnerSetModified(wnd, 1);
+
+    TeskOutputFile::SetWriteLimit(2000);
+    QByteArray name = QFile::encodeName(path);
+    name.resize(300);
+    EXPECT_EQ(TeskWrite(wnd, 0, name.data(), nullptr, nullptr, 0), 0);
+    EXPECT_EQ(TeskGetLastMessage(wnd, nullptr), 5);
+    EXPECT_EQ(FileBytes(path), QByteArray("old content"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.htm")});
+    EXPECT_TRUE(model.IsModified(wnd));
+    EXPECT_STRNE(Context(wnd)->fileName, name.constData());
+
+    TeskOutputFile::SetWriteLimit(-1);
+    TeskGlobalMemory::SetLimit(4000);
+    std::uintptr_t block = 0x1234;
+    int size = -7;
+    EXPECT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, 0), 0);
+    EXPECT_EQ(TeskGetLastMessage(wnd, nullptr), 1);
+    EXPECT_EQ(block, std::uintptr_t(0x1234));
+    EXPECT_EQ(size, -7);
+    EXPECT_TRUE(model.IsModified(wnd));
+
+    TeskGlobalMemory::SetLimit(-1);
+    EXPECT_EQ(TeskWrite(wnd, 0, name.data(), nullptr, nullptr, 0), 1);
+    EXPECT_TRUE(FileBytes(path).contains("Paragraph number 199 of a long page"));
+    EXPECT_FALSE(model.IsModified(wnd));
+}
+
+// Asking for the file: an http name is not proposed; the second file type
+// saves the editor's rich text; cancelling writes nothing.
+TEST_F(TeskDocumentWriterTest, TheSaveDialogChoosesTheFileAndItsFormat)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const KilnerWnd wnd = QuietWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<p>Saved {text}</p>"), 1);
+    const QByteArray rtfPath = QFile::encodeName(folder.filePath(QStringLiteral("page.rtf")));
+    const QByteArray htmlPath = QFile::encodeName(folder.filePath(QStringLiteral("page.htm")));
+    chooser.answers = {{rtfPath, 2}, {htmlPath, 1}};
+
+    char name[300] = "http://example.org/page.htm";
+    EXPECT_EQ(TeskWrite(wnd, 2, name, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(chooser.proposed.value(0), QByteArray());
+    EXPECT_EQ(chooser.opened.value(0), false);
+    EXPECT_EQ(chooser.shownFilters.size(), 2);
+    EXPECT_TRUE(FileBytes(QFile::decodeName(rtfPath)).startsWith("{\\rtf1"));
+    EXPECT_TRUE(FileBytes(QFile::decodeName(rtfPath)).contains("Saved \\{text\\}"));
+
+    std::strcpy(name, "proposed.htm");
+    EXPECT_EQ(TeskWrite(wnd, 2, name, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(chooser.proposed.value(1), QByteArray("proposed.htm"));
+    EXPECT_STREQ(name, htmlPath.constData());
+    EXPECT_TRUE(FileBytes(QFile::decodeName(htmlPath)).contains("Saved {text}"));
+
+    EXPECT_EQ(TeskWrite(wnd, 2, name, nullptr, nullptr, 0), 0);
+}
+
+// Saving as the document was opened, and closing after the question.
+TEST_F(TeskDocumentWriterTest, SaveAndCloseFollowTheDocumentAndTheAnswers)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const KilnerWnd wnd = QuietWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<p>Body</p>"), 1);
+    char name[300] = {};
+    std::strcpy(name, QFile::encodeName(folder.filePath(QStringLiteral("a.htm"))).constData());
+    Context(wnd)->htmlDoc = 1;
+    EXPECT_EQ(TeskSave(wnd, 0, name, nullptr, nullptr), 1);
+    EXPECT_TRUE(FileBytes(QFile::decodeName(name)).contains("<body>"));
+
+    Context(wnd)->htmlDoc = 0;
+    std::strcpy(name, QFile::encodeName(folder.filePath(QStringLiteral("b.rtf"))).constData());
+    EXPECT_EQ(TeskSave(wnd, 0, name, nullptr, nullptr), 1);
+    EXPECT_TRUE(FileBytes(QFile::decodeName(name)).startsWith("{\\rtf1"));
+
+    model.KilnerSetModified(wnd, 1);
+    prompt.ScriptAnswer(IKilnerPrompt::AnswerCancel);
+    EXPECT_EQ(TeskClose(wnd, 1, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(model.IsWindow(wnd));
+    EXPECT_EQ(prompt.Boxes().last().text, QByteArray(TeskDocumentWriter::SaveQuestion));
+
+    prompt.ScriptAnswer(IKilnerPrompt::AnswerNo);
+    EXPECT_EQ(TeskClose(wnd, 1, nullptr, nullptr, nullptr), 1);
+    EXPECT_FALSE(model.IsWindow(wnd));
+}
+
+// A one-shot save of a window that never had a context leaves none, and
+// keeps the last message in the editor.
+TEST_F(TeskDocumentWriterTest, SaveFromTheEditorLeavesNoContextBehind)
+{
+    const KilnerWnd wnd = NewWindow();
+    const int font = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 12, 0x2, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 0);
+    ASSERT_EQ(model.KilnerAppendText(wnd, "Plain and \x15", 0, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(model.KilnerAppendText(wnd, "bold\x15", font, 0, 0, 0, 0, 0, 0), 1);
+    std::uintptr_t block = 0;
+    int size = 0;
+    ASSERT_EQ(TeskSaveFromKilner(wnd, 0, nullptr, &block, &size), 1);
+    const QByteArray html(TeskGlobalMemory::Lock(block), size);
+    TeskGlobalMemory::Free(block);
+    EXPECT_TRUE(html.contains("Plain and")) << html.constData();
+    EXPECT_TRUE(html.contains("<b>bold</b>")) << html.constData();
+    EXPECT_EQ(Context(wnd), nullptr);
+    EXPECT_EQ(model.KilnerGetUserData(wnd), nullptr);
+    EXPECT_FALSE(model.IsModified(wnd));
+}
+
+TEST_F(TeskDocumentWriterTest, PicturesOfASaveAreNamedAfterItsFile)
+{
+    const struct
+    {
+        const char* file;
+        const char* base;
+    } cases[] = {
+        {"c:\\docs\\page.htm", "c:\\docs\\page_"},
+        {"page", "page_"},
+        {"/home/a.b/page", "/home/a.b/page_"},
+        {"/home/ab/page.x.html", "/home/ab/page.x_"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TeskDocumentWriter::PictureBaseFor(c.file), QByteArray(c.base)) << c.file;
+}
+
 } // namespace
