@@ -282,8 +282,10 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
                 return 1;
             }
         }
-        if (!m_footnotesPresent && (lineFlags & PwFootnoteParagraph))
+        if (!m_footnotesPresent && (lineFlags & PwFootnoteParagraph)) {
             m_footnotesPresent = true;
+            m_walk.footnotesPresent = true;
+        }
         if (paraFlags & PwFooterParagraph) {
             if (m_footerOver)
                 return 1;
