@@ -65,7 +65,11 @@ int TeskFileCommands::NewFile(KilnerWnd wnd)
         }
     }
     context->fileName[0] = 0;
-    return TeskWindowState::ClearWindow(context);
+    const int cleared = TeskWindowState::ClearWindow(context);
+    // A new, empty document has nothing to save.
+    if (cleared)
+        editor->KilnerSetModified(context->editorWnd, 0);
+    return cleared;
 }
 
 int TeskFileCommands::OpenFile(KilnerWnd wnd)
