@@ -353,6 +353,7 @@ int ZKilnerDocumentModel::KilnerGetEditState(KilnerWnd wnd, char* record)
     KilnerEditState::WriteInt(record, KilnerEditState::FontCount, w->fonts.Count());
     KilnerEditState::WriteInt(record, KilnerEditState::Modified, w->modified ? 1 : 0);
     KilnerEditState::WriteInt(record, KilnerEditState::FieldControlId, -1);
+    m_writing.FillSelection(wnd, record);
     return 1;
 }
 

@@ -1,3 +1,4 @@
+#include "KilnerEditState.h"
 #include "TeskGlobalMemory.h"
 #include "TeskStyleFonts.h"
 #include "TeskTestFixture.h"
@@ -257,4 +258,44 @@ TEST_F(TeskWalkTest, OneHugeLineIsWrittenWhole)
     ExpectWellFormed();
 }
 
+// Only the selected text is written when asked for and there is a
+// selection; without one, the whole document.
+TEST_F(TeskWalkTest, SelectionOnlyWritesTheSelectedText)
+{
+    Append("First paragraph\x15");
+    Append("Second paragraph\x15");
+    Append("Third paragraph\x15");
+    std::uintptr_t block = 0;
+    int size = 0;
+    ASSERT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, 1), 1);
+    QByteArray html(TeskGlobalMemory::Lock(block), size);
+    TeskGlobalMemory::Free(block);
+    EXPECT_TRUE(html.contains("First paragraph") && html.contains("Third paragraph"));
+
+    model.Writing().SetSelection(wnd, 0, 6, 1, 6);
+    ASSERT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, 1), 1);
+    html = QByteArray(TeskGlobalMemory::Lock(block), size);
+    TeskGlobalMemory::Free(block);
+    EXPECT_TRUE(html.contains(">paragraph</div>")) << html.constData();
+    EXPECT_TRUE(html.contains(">Second</div>")) << html.constData();
+    EXPECT_FALSE(html.contains("First"));
+    EXPECT_FALSE(html.contains("Third"));
+}
+
+// A read into a window without a context shows links in blue, underlined.
+TEST_F(TeskWalkTest, AReadIntoABareWindowAsksForBlueUnderlinedLinks)
+{
+    const KilnerWnd bare = NewWindow();
+    const QByteArray html = "<p>text</p>";
+    const TeskGlobalMemory::Handle block = TeskGlobalMemory::Alloc(html.size() + 1);
+    std::memcpy(TeskGlobalMemory::Lock(block), html.constData(), size_t(html.size()));
+    TeskGlobalMemory::Unlock(block);
+    EXPECT_EQ(TeskReadFromKilner(bare, 0, nullptr, block, html.size()), 1);
+    TeskGlobalMemory::Free(block);
+    KilnerEditState record;
+    ASSERT_EQ(model.KilnerGetEditState(bare, record.Data()), 1);
+    EXPECT_EQ(record.GetInt(KilnerEditState::LinkStyle), 0x4080);
+    EXPECT_EQ(KilnerColor(record.GetInt(KilnerEditState::LinkColor)), 0xFF0000u);
+    EXPECT_EQ(Context(bare), nullptr);
+}
 } // namespace
