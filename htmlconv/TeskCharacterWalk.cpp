@@ -155,12 +155,6 @@ void TeskCharacterWalk::ReadFont(int font, Values& values)
     values.direction = editor->KilnerGetFontParam(wnd, font, 25);
 }
 
-int TeskCharacterWalk::CloseFormatting(bool linkOpenKeepsColor)
-{
-    (void)linkOpenKeepsColor;
-    return TeskCharFormatWriter::CloseAllCharFormat(m_context, m_state);
-}
-
 int TeskCharacterWalk::EndAttributeLink()
 {
     if (!m_attributeLinkOpen)

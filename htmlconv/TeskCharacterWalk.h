@@ -49,9 +49,9 @@ public:
     void StartPass();
     // Writes columns startColumn..count-1 of the line.
     int WriteLine(int line, int startColumn, int count, TeskWalkLine& walk);
-    // Closes the formatting and an open anchor (paragraph, cell and pass ends).
+    // Closes an open anchor and the formatting inside it (paragraph, cell
+    // and pass ends).
     int CloseLink();
-    int CloseFormatting(bool linkOpenKeepsColor);
     bool LinkOpen() const { return m_linkOpen; }
 
     // The line holds a list paragraph whose first line hangs (a negative

@@ -134,11 +134,9 @@ int TeskDocumentWriter::Write(KilnerWnd wnd, int target, char* fileName, std::ui
 {
     TeskLibrary& library = TeskLibrary::Instance();
     IKilnerEditor* editor = library.Editor();
-    const bool ownTop = TeskGetTopWin(wnd) == wnd;
     TeskContext* context = library.GetContext(wnd, false);
     if (!context || !editor)
         return DwReport(context, "Html Not initialized!", 2);
-    const bool waitCursor = ownTop && !(editor->KilnerSetFlags(wnd, 1, 0) & DwNoWaitCursorFlag);
     if (editor->KilnerSetFlags3(wnd, 1, 0) & DwPrepareEditorFlag3)
         editor->KilnerSetFlags7(wnd, 1, 1);
 
@@ -176,7 +174,6 @@ int TeskDocumentWriter::Write(KilnerWnd wnd, int target, char* fileName, std::ui
     const int result = WriteDocument(context, wnd, target, fileName, memory, size, selectionOnly);
     if (result && context->lastErrorCode == 0)
         context->lastErrorCode = earlierCode;
-    (void)waitCursor;
     return result;
 }
 

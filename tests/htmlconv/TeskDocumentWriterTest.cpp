@@ -369,6 +369,14 @@ TEST_F(TeskDocumentWriterTest, SaveAndCloseFollowTheDocumentAndTheAnswers)
     EXPECT_EQ(TeskSave(wnd, 0, name, nullptr, nullptr), 1);
     EXPECT_TRUE(FileBytes(QFile::decodeName(name)).startsWith("{\\rtf1"));
 
+    // Without a name the dialog asks, whatever the document was opened as.
+    const QByteArray asked = QFile::encodeName(folder.filePath(QStringLiteral("asked.htm")));
+    chooser.answers = {{asked, 1}};
+    name[0] = 0;
+    EXPECT_EQ(TeskSave(wnd, 0, name, nullptr, nullptr), 1);
+    EXPECT_STREQ(name, asked.constData());
+    EXPECT_TRUE(FileBytes(QFile::decodeName(asked)).contains("<body>"));
+
     model.KilnerSetModified(wnd, 1);
     prompt.ScriptAnswer(IKilnerPrompt::AnswerCancel);
     EXPECT_EQ(TeskClose(wnd, 1, nullptr, nullptr, nullptr), 0);
@@ -416,4 +424,47 @@ TEST_F(TeskDocumentWriterTest, PicturesOfASaveAreNamedAfterItsFile)
         EXPECT_EQ(TeskDocumentWriter::PictureBaseFor(c.file), QByteArray(c.base)) << c.file;
 }
 
+// Pages a write must survive: what is read from them is written as
+// well-formed XML.
+TEST_F(TeskDocumentWriterTest, HostilePagesAreWrittenWellFormed)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    QByteArray nested;
+    for (int i = 0; i < 10000; ++i)
+        nested += "<div><span>";
+    nested += "deep";
+    QByteArray lists;
+    for (int i = 0; i < 12; ++i)
+        lists += "<ul><li>level " + QByteArray::number(i);
+    QByteArray tables;
+    for (int i = 0; i < 20; ++i)
+        tables += "<table><tr><td>cell " + QByteArray::number(i);
+    tables += "</td></tr></table>after";
+    const QByteArray pages[] = {
+        nested,
+        lists + "<p>after the lists",
+        tables,
+        "<pre>" + QByteArray(3000, 'x') + "\n\n  two blanks</pre><p>a<br><br>b",
+        "</p></div></li></ul></table></td></body></html>text</b></i>",
+        "<ol><li>one<dl><dt>term<dd>text</dl><li>two</ol><blockquote><blockquote>deep</blockquote></blockquote>",
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    int index = 0;
+    for (const QByteArray& page : pages) {
+        SCOPED_TRACE(index);
+        const KilnerWnd wnd = QuietWindow();
+        ASSERT_EQ(ReadHtml(wnd, page), 1);
+        int result = 0;
+        const QByteArray html = WriteToMemory(wnd, &result);
+        ASSERT_EQ(result, 1);
+        const QString path = folder.filePath(QString::number(index++) + QStringLiteral(".xhtml"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(html);
+        out.close();
+        EXPECT_EQ(XmlLintErrors(path).left(2000).toStdString(), "");
+    }
+}
 } // namespace
