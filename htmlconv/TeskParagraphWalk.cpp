@@ -403,6 +403,12 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
     m_now.rowId[ti] = 0;
     if (m_now.cellId[ti] > 0) {
         editor->KilnerGetCellInfo(wnd, m_now.cellId[ti], &m_now.rowId[ti]);
+        // An enclosing table opened for a deeper line has its row and cell
+        // open already: they are this line's.
+        if (m_prev.rowId[ti] < 0) {
+            m_prev.rowId[ti] = m_now.rowId[ti];
+            m_prev.cellId[ti] = m_now.cellId[ti];
+        }
         if (m_now.rowId[ti] != m_prev.rowId[ti] && m_tableLevel == m_prevTableLevel) {
             int rowFlags = 0;
             editor->KilnerGetRowInfo(wnd, -m_now.cellId[ti], &rowFlags);
@@ -585,9 +591,16 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
     if (formStart && !TeskWriterHooks::FormStart(m_context, m_state, l, endLine, &m_currentForm,
                                                  record.GetInt(KilnerEditState::ParaId)))
         return -1;
-    if (m_tableLevel > m_prevTableLevel + 1 &&
-        !TeskWriterHooks::NestedTables(m_context, m_state, l, m_prevTableLevel, m_tableLevel - 1, &m_tableCentred))
-        return -1;
+    if (m_tableLevel > m_prevTableLevel + 1) {
+        if (!TeskWriterHooks::NestedTables(m_context, m_state, l, m_prevTableLevel, m_tableLevel - 1,
+                                           &m_tableCentred))
+            return -1;
+        // Their rows and cells are open, not yet known by id.
+        for (int level = m_prevTableLevel + 1; level < m_tableLevel; ++level) {
+            m_now.rowId[PwTableIndex(level)] = -1;
+            m_now.cellId[PwTableIndex(level)] = -1;
+        }
+    }
     if (m_tableLevel > 0) {
         if ((m_prev.rowId[ti] == 0 || m_tableLevel > m_prevTableLevel) && m_now.rowId[ti] > 0) {
             if (m_context->paraOpen && !CloseParagraph(m_context, m_state))

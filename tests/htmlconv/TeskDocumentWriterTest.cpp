@@ -448,6 +448,8 @@ TEST_F(TeskDocumentWriterTest, HostilePagesAreWrittenWellFormed)
         "<pre>" + QByteArray(3000, 'x') + "\n\n  two blanks</pre><p>a<br><br>b",
         "</p></div></li></ul></table></td></body></html>text</b></i>",
         "<ol><li>one<dl><dt>term<dd>text</dl><li>two</ol><blockquote><blockquote>deep</blockquote></blockquote>",
+        "<table><tr><td><table><tr><td><table><tr><td>inner</td></tr></table></td></tr></table></td><td>next</td>"
+        "</tr><tr><td>row two</td></tr></table><p>after",
     };
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
