@@ -99,7 +99,7 @@ protected:
     ScriptedWriterChooser chooser;
 };
 
-const QDir& Corpus()
+const QDir& WriterCorpus()
 {
     static const QDir corpus(QStringLiteral(KINETRA_FIXTURES_DIR "/htmlconv"));
     return corpus;
@@ -107,12 +107,12 @@ const QDir& Corpus()
 
 // The visible text of each file as an HTML5 parser sees it (white space
 // removed), by the corpus's extraction script.
-QList<QByteArray> VisibleTexts(const QStringList& files)
+QList<QByteArray> WriterVisibleTexts(const QStringList& files)
 {
     QProcess extract;
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                               : QStringLiteral("python3");
-    extract.start(python, QStringList{Corpus().filePath(QStringLiteral("visible_text.py"))} + files);
+    extract.start(python, QStringList{WriterCorpus().filePath(QStringLiteral("visible_text.py"))} + files);
     if (!extract.waitForFinished(ScaledMs(30000)) || extract.exitCode() != 0)
         return {};
     QList<QByteArray> texts = extract.readAllStandardOutput().split('\n');
@@ -122,7 +122,7 @@ QList<QByteArray> VisibleTexts(const QStringList& files)
 }
 
 // xmllint's complaint about a document, empty when it is well-formed.
-QByteArray XmlLintErrors(const QString& path)
+QByteArray WriterXmlLintErrors(const QString& path)
 {
     QProcess lint;
     lint.start(QStandardPaths::findExecutable(QStringLiteral("xmllint")),
@@ -141,16 +141,16 @@ TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleTex
     if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     const QStringList oneMorePass = {QStringLiteral("lists.html"), QStringLiteral("positioned.html")};
-    const QStringList pages = Corpus().entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    const QStringList pages = WriterCorpus().entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     ASSERT_GE(pages.size(), 10);
     QTemporaryDir written;
     ASSERT_TRUE(written.isValid());
     QStringList files;
     for (const QString& page : pages)
-        files << Corpus().filePath(page);
+        files << WriterCorpus().filePath(page);
     for (const QString& page : pages) {
         SCOPED_TRACE(page.toStdString());
-        QFile source(Corpus().filePath(page));
+        QFile source(WriterCorpus().filePath(page));
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         const KilnerWnd wnd = QuietWindow();
         ASSERT_EQ(ReadHtml(wnd, source.readAll()), 1);
@@ -174,10 +174,10 @@ TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleTex
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(first);
         out.close();
-        EXPECT_EQ(XmlLintErrors(path).toStdString(), "");
+        EXPECT_EQ(WriterXmlLintErrors(path).toStdString(), "");
         files << path;
     }
-    const QList<QByteArray> texts = VisibleTexts(files);
+    const QList<QByteArray> texts = WriterVisibleTexts(files);
     ASSERT_GE(texts.size(), 2 * pages.size());
     for (int i = 0; i < pages.size(); ++i)
         EXPECT_EQ(texts[pages.size() + i].toStdString(), texts[i].toStdString()) << pages[i].toStdString();
@@ -188,9 +188,9 @@ TEST_F(TeskDocumentWriterTest, GoldenPagesAreWrittenExactly)
 {
     for (const char* page : {"headings", "lists", "tables", "entities"}) {
         SCOPED_TRACE(page);
-        const QByteArray html = FileBytes(Corpus().filePath(QString::fromLatin1(page) + QStringLiteral(".html")));
+        const QByteArray html = FileBytes(WriterCorpus().filePath(QString::fromLatin1(page) + QStringLiteral(".html")));
         const QByteArray golden =
-            FileBytes(Corpus().filePath(QStringLiteral("golden/") + QString::fromLatin1(page) + QStringLiteral(".xhtml")));
+            FileBytes(WriterCorpus().filePath(QStringLiteral("golden/") + QString::fromLatin1(page) + QStringLiteral(".xhtml")));
         ASSERT_FALSE(golden.isEmpty());
         const KilnerWnd wnd = QuietWindow();
         ASSERT_EQ(ReadHtml(wnd, html), 1);
@@ -466,7 +466,7 @@ TEST_F(TeskDocumentWriterTest, HostilePagesAreWrittenWellFormed)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(html);
         out.close();
-        EXPECT_EQ(XmlLintErrors(path).left(2000).toStdString(), "");
+        EXPECT_EQ(WriterXmlLintErrors(path).left(2000).toStdString(), "");
     }
 }
 } // namespace
