@@ -725,8 +725,9 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
                                         record.GetInt(KilnerEditState::LineRuleThickness), 0,
                                         record.GetInt(KilnerEditState::LineAuxId), record.Data(), 0))
             return -1;
-        m_walk.atParaStart = false;
-        m_walk.containerOpen = true;
+        // The rule is the line's whole paragraph: the next line starts another.
+        m_walk.atParaStart = true;
+        m_walk.containerOpen = false;
         return 0;
     }
 

@@ -324,7 +324,13 @@ void ZKilnerDocumentModel::FillLine(const Window& w, int line, char* record) con
     KilnerEditState::WriteInt(record, KilnerEditState::LinePValue2, facts.LineExtra(line, Extra::PValue2));
     KilnerEditState::WriteInt(record, KilnerEditState::LineRuleThickness,
                               facts.LineExtra(line, Extra::RuleThickness));
-    KilnerEditState::WriteInt(record, KilnerEditState::LineObjectId, facts.LineExtra(line, Extra::ObjectId));
+    int objectId = facts.LineExtra(line, Extra::ObjectId);
+    // A drawn object whose character stands in the line is anchored there.
+    for (int i = 0; objectId == 0 && i < count; ++i) {
+        if (static_cast<unsigned char>(l.text[i]) == KilnerObject && facts.Object(l.fonts[i]))
+            objectId = l.fonts[i];
+    }
+    KilnerEditState::WriteInt(record, KilnerEditState::LineObjectId, objectId);
     KilnerEditState::WriteInt(record, KilnerEditState::LineAuxId, facts.LineExtra(line, Extra::AuxId));
 }
 
@@ -1121,6 +1127,16 @@ int ZKilnerDocumentModel::KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved
     if (!w || width < -100 || height < 0)
         return 0;
     w->structure.AddRule({width, height, flags});
+    // The rule is also a drawn object of the text: its width (per cent, or
+    // twips with width mode 1), its thickness, a vertical position of 0.
+    ZKilnerLineFacts::DrawingObject drawn;
+    drawn.width = width < 0 ? -width : width;
+    drawn.lineWidth = height;
+    drawn.flags = (flags & 0xC) | 0x100;
+    drawn.attributes = {{8, 0}, {12, 0x100}, {19, height}};
+    if (width > 0)
+        drawn.attributes.insert(7, 1);
+    w->facts.SetDrawingObject(w->nextObjectId, drawn);
     return w->nextObjectId++;
 }
 

@@ -1,5 +1,7 @@
 #include "ZKilnerLineFacts.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int EndsParagraphFlag = 0x1;
@@ -89,6 +91,12 @@ int ZKilnerLineFacts::AddDrawingObject(const DrawingObject& object)
     const int id = m_nextObject++;
     m_objects.insert(id, object);
     return id;
+}
+
+void ZKilnerLineFacts::SetDrawingObject(int id, const DrawingObject& object)
+{
+    m_objects.insert(id, object);
+    m_nextObject = std::max(m_nextObject, id + 1);
 }
 
 const ZKilnerLineFacts::DrawingObject* ZKilnerLineFacts::Object(int id) const

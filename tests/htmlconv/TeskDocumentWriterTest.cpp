@@ -186,7 +186,7 @@ TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleTex
 // The XHTML of a few pages, as kept beside the corpus.
 TEST_F(TeskDocumentWriterTest, GoldenPagesAreWrittenExactly)
 {
-    for (const char* page : {"headings", "lists", "tables", "entities"}) {
+    for (const char* page : {"headings", "lists", "tables", "entities", "blocks"}) {
         SCOPED_TRACE(page);
         const QByteArray html = FileBytes(WriterCorpus().filePath(QString::fromLatin1(page) + QStringLiteral(".html")));
         const QByteArray golden =
