@@ -623,6 +623,9 @@ int ZKilnerDocumentModel::KilnerGetLineParam(KilnerWnd wnd, int line, int item)
     // A line without characters has nothing to write.
     if (item == 14 && w->lines[line].text.isEmpty() && !w->facts.LineParam(line, item, &given))
         return 0;
+    // Item 7 is the text frame that holds the line (9999: none).
+    if (item == 7 && !w->facts.LineParam(line, item, &given))
+        return w->lines[line].frameId > 0 ? w->lines[line].frameId : ZKilnerLineFacts::NotSet;
     return w->facts.LineParamAnswer(line, item, place, *w->formats.At(w->lines[line].paraId));
 }
 
