@@ -70,7 +70,8 @@ bool CwIsBarePageName(const QByteArray& target)
 
 } // namespace
 
-TeskCharacterWalk::TeskCharacterWalk(TeskContext* context, HtmlWriteState& state, const TeskLinkSettings& links)
+TeskCharacterWalk::TeskCharacterWalk(TeskContext* context, HtmlWriteState& state,
+                                     const TeskLinkSettings& links)
     : m_context(context), m_state(state), m_links(links)
 {
     StartPass();
@@ -178,7 +179,8 @@ int TeskCharacterWalk::CloseLink()
 int TeskCharacterWalk::OpenFieldLink(const Values& values)
 {
     if (!TeskCharFormatWriter::CloseAllCharFormat(m_context, m_state) ||
-        !TeskHtmlSink::BeginHtmlTag(m_context, m_state, "a") || !TeskHtmlSink::PutHtmlRaw(m_context, m_state, " "))
+        !TeskHtmlSink::BeginHtmlTag(m_context, m_state, "a") ||
+        !TeskHtmlSink::PutHtmlRaw(m_context, m_state, " "))
         return 0;
     const QByteArray upper = CwUpperLatin1(values.fieldText);
     const bool named = CwNamesItsTarget(upper);
@@ -218,7 +220,8 @@ int TeskCharacterWalk::WriteHiddenLink(int line, int column)
     int endColumn = startColumn;
     if (!editor->KilnerFindStyleEnd(wnd, CwHiddenStyle, &endLine, &endColumn))
         return 0;
-    if (!TeskHtmlSink::BeginHtmlTag(m_context, m_state, "a") || !TeskHtmlSink::PutHtmlRaw(m_context, m_state, " "))
+    if (!TeskHtmlSink::BeginHtmlTag(m_context, m_state, "a") ||
+        !TeskHtmlSink::PutHtmlRaw(m_context, m_state, " "))
         return -1;
     bool quoteOpen = false;
     QByteArray first;
@@ -304,7 +307,8 @@ int TeskCharacterWalk::WriteLine(int line, int startColumn, int count, TeskWalkL
         if (m_state.styleBkColor != CwNoBackground)
             m_previous.run.background = m_state.styleBkColor;
         // Text in the size of the paragraph's style needs no size of its own.
-        if (m_previous.run.points == 0 && m_state.paraStyle >= 0 && m_state.paraStyle < TeskTables::StyleCount) {
+        if (m_previous.run.points == 0 && m_state.paraStyle >= 0 &&
+            m_state.paraStyle < TeskTables::StyleCount) {
             const TeskStyleFont& style = m_context->styleFonts[m_state.paraStyle];
             m_previous.run.points = style.points;
             if (!m_previous.run.face[0])
@@ -336,8 +340,8 @@ int TeskCharacterWalk::WriteLine(int line, int startColumn, int count, TeskWalkL
     Neutral(closing);
     closing.run.color = m_state.styleTextColor;
     closing.run.background = m_state.styleBkColor;
-    if (!TeskCharFormatWriter::WriteCharFormat(m_context, m_state, m_previous.run, closing.run, m_linkOpen, true,
-                                               m_previous.fontId))
+    if (!TeskCharFormatWriter::WriteCharFormat(m_context, m_state, m_previous.run, closing.run, m_linkOpen,
+                                               true, m_previous.fontId))
         return 0;
     ResetAtLineEnd();
     return 1;
@@ -417,8 +421,8 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
         } else {
             if (!CloseLink())
                 return 0;
-            if (!TeskCharFormatWriter::WriteCharFormat(m_context, m_state, m_previous.run, m_current.run, false,
-                                                       false, font) ||
+            if (!TeskCharFormatWriter::WriteCharFormat(m_context, m_state, m_previous.run, m_current.run,
+                                                       false, false, font) ||
                 !TeskHtmlSink::PutHtmlTag(m_context, m_state, "br /", true, true))
                 return 0;
             m_state.spacesAsNbsp = 0;
@@ -428,7 +432,8 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
                 const char* filler = (m_context->flags & CwXhtmlFlag) ? "&#160;" : "&nbsp;";
                 if ((m_state.spacesAsNbsp && !TeskHtmlSink::PutHtmlRaw(m_context, m_state, filler)) ||
                     !TeskCharFormatWriter::CloseAllCharFormat(m_context, m_state) ||
-                    !TeskHtmlSink::PutHtmlTag(m_context, m_state, m_context->paraIsDiv ? "div" : "p", false, true))
+                    !TeskHtmlSink::PutHtmlTag(m_context, m_state, m_context->paraIsDiv ? "div" : "p", false,
+                                              true))
                     return 0;
                 if (m_state.boxDivOpen) {
                     m_state.boxDivOpen = 0;
@@ -479,9 +484,8 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
     }
 
     if (m_linkOpen) {
-        const bool fieldChanged =
-            m_previous.objectType == CwFieldLinkType &&
-            CwUpperLatin1(m_previous.fieldText) != CwUpperLatin1(m_current.fieldText);
+        const bool fieldChanged = m_previous.objectType == CwFieldLinkType &&
+                                  CwUpperLatin1(m_previous.fieldText) != CwUpperLatin1(m_current.fieldText);
         const bool leftLink = m_previous.objectType != CwFieldLinkType && type < CwLinkTypeBase &&
                               !(style & (CwLinkStyle | CwObjectStyle)) && !objectChar;
         if (fieldChanged || leftLink) {
@@ -500,7 +504,8 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
         (m_context->flags2 & CwHiddenAttributesFlag2) && !objectChar) {
         if (!(style & CwObjectStyle) && !TeskCharFormatWriter::CloseAllCharFormat(m_context, m_state))
             return 0;
-        if (!TeskHtmlSink::BeginHtmlTag(m_context, m_state, "a") || !TeskHtmlSink::PutHtmlRaw(m_context, m_state, " "))
+        if (!TeskHtmlSink::BeginHtmlTag(m_context, m_state, "a") ||
+            !TeskHtmlSink::PutHtmlRaw(m_context, m_state, " "))
             return 0;
         m_attributeLinkOpen = true;
     }
@@ -509,7 +514,8 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
         return 0;
     if (m_attributeLinkOpen && !(style & CwHiddenStyle) && !EndAttributeLink())
         return 0;
-    if (m_links.hiddenTextLinks && !m_linkOpen && (style & (m_links.linkStyleMask | CwLinkStyle)) && !objectChar) {
+    if (m_links.hiddenTextLinks && !m_linkOpen && (style & (m_links.linkStyleMask | CwLinkStyle)) &&
+        !objectChar) {
         const int written = WriteHiddenLink(line, column);
         if (written < 0)
             return 0;
@@ -532,8 +538,8 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
         Neutral(neutral);
         bool wroteNeutral = false;
         if (m_context->flags & CwNeutralFormatFlag) {
-            if (!TeskCharFormatWriter::WriteCharFormat(m_context, m_state, m_previous.run, neutral.run, m_linkOpen,
-                                                       false, font))
+            if (!TeskCharFormatWriter::WriteCharFormat(m_context, m_state, m_previous.run, neutral.run,
+                                                       m_linkOpen, false, font))
                 return 0;
             wroteNeutral = true;
         }
@@ -587,13 +593,14 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
         if (m_linkOpen && type == 0)
             type = CwLinkTypeBase;
         m_current.run.type = type;
-        if (!TeskCharFormatWriter::WriteCharFormat(m_context, m_state, m_previous.run, m_current.run, m_linkOpen,
-                                                   false, font))
+        if (!TeskCharFormatWriter::WriteCharFormat(m_context, m_state, m_previous.run, m_current.run,
+                                                   m_linkOpen, false, font))
             return 0;
     }
     const unsigned char lead = static_cast<unsigned char>(m_leads[column]);
     if (lead) {
-        if (!TeskHtmlSink::PutHtmlChar(m_context, m_state, lead) || !TeskHtmlSink::PutHtmlChar(m_context, m_state, c))
+        if (!TeskHtmlSink::PutHtmlChar(m_context, m_state, lead) ||
+            !TeskHtmlSink::PutHtmlChar(m_context, m_state, c))
             return Fail("Character output error.");
     } else if (c == KilnerWidePlaceholder) {
         const quint16 wide = m_unicode[column];
@@ -606,10 +613,9 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
         if (m_attributeLinkOpen) {
             if (!TeskHtmlSink::PutHtmlChar(m_context, m_state, out))
                 return Fail("Character output error.");
-        } else if (!TeskHtmlSink::PutHtmlEscapedChar(m_context, m_state, out, m_previousChar, next,
-                                                     quint16(m_current.unicodeBase),
-                                                     quint16(m_previous.unicodeBase), m_current.charSet, line,
-                                                     column)) {
+        } else if (!TeskHtmlSink::PutHtmlEscapedChar(
+                       m_context, m_state, out, m_previousChar, next, quint16(m_current.unicodeBase),
+                       quint16(m_previous.unicodeBase), m_current.charSet, line, column)) {
             return Fail("Hex character output error.");
         }
     }

@@ -91,7 +91,8 @@ int DwWriteHead(TeskContext* context, HtmlWriteState& state)
     const int titled = TeskHtmlSink::PutHtmlText(context, state, context->docTitle, true);
     state.spacesAsNbsp = spaces;
     return titled && TeskHtmlSink::PutHtmlTag(context, state, "title", false, true) &&
-           TeskBlockWriter::WriteMetaTags(context, state) && TeskHtmlSink::PutHtmlTag(context, state, "head", false, true);
+           TeskBlockWriter::WriteMetaTags(context, state) &&
+           TeskHtmlSink::PutHtmlTag(context, state, "head", false, true);
 }
 
 int DwWriteBodyStart(TeskContext* context, HtmlWriteState& state, KilnerWnd wnd)
@@ -109,14 +110,16 @@ int DwWriteBodyStart(TeskContext* context, HtmlWriteState& state, KilnerWnd wnd)
         return TeskHtmlSink::PutHtmlTag(context, state, "body", true, true);
     if (!TeskHtmlSink::BeginHtmlTag(context, state, "body"))
         return 0;
-    if (context->bkPictureFile[0] && !TeskHtmlSink::PutHtmlAttr(context, state, "background", context->bkPictureFile))
+    if (context->bkPictureFile[0] &&
+        !TeskHtmlSink::PutHtmlAttr(context, state, "background", context->bkPictureFile))
         return 0;
     char color[16];
-    if (context->bkColorSet &&
-        !TeskHtmlSink::PutHtmlAttr(context, state, "bgcolor", TeskColors::ColorToHtml(context->bkColor, color)))
+    if (context->bkColorSet && !TeskHtmlSink::PutHtmlAttr(context, state, "bgcolor",
+                                                          TeskColors::ColorToHtml(context->bkColor, color)))
         return 0;
     if (context->textColorSet &&
-        !TeskHtmlSink::PutHtmlAttr(context, state, "text", TeskColors::ColorToHtml(context->textColor, color)))
+        !TeskHtmlSink::PutHtmlAttr(context, state, "text",
+                                   TeskColors::ColorToHtml(context->textColor, color)))
         return 0;
     if (indent > 0) {
         const int pixels = int((qint64(indent) * context->dpiX + 720) / 1440);
@@ -256,11 +259,11 @@ int TeskDocumentWriter::WriteDocument(TeskContext* context, KilnerWnd wnd, int t
     bool ok = true;
     if (!(flags & DwFragmentFlag) && xhtml) {
         if (doctype)
-            ok = DwPutLine(context, state, "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"") &&
+            ok = DwPutLine(context, state,
+                           "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"") &&
                  DwPutLine(context, state,
-                         "          \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
-        else
-        {
+                           "          \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">");
+        else {
             ok = TeskHtmlSink::PutHtmlRaw(context, state, "<?xml") &&
                  TeskHtmlSink::PutHtmlAttr(context, state, "version", "1.0") &&
                  TeskHtmlSink::PutHtmlRaw(context, state, " ?>");
@@ -356,7 +359,8 @@ int TeskDocumentWriter::Save(KilnerWnd wnd, int toMemory, char* fileName, std::u
     return result;
 }
 
-int TeskDocumentWriter::SaveFromEditor(KilnerWnd wnd, int toFile, char* fileName, std::uintptr_t* memory, int* size)
+int TeskDocumentWriter::SaveFromEditor(KilnerWnd wnd, int toFile, char* fileName, std::uintptr_t* memory,
+                                       int* size)
 {
     TeskLibrary& library = TeskLibrary::Instance();
     IKilnerEditor* editor = library.Editor();

@@ -51,9 +51,9 @@ int TeskFileCommands::NewFile(KilnerWnd wnd)
         KilnerEditState state;
         if (editor->KilnerGetEditState(wnd, state.Data()) && state.GetInt(KilnerEditState::Modified)) {
             IKilnerPrompt* prompt = library.Prompt();
-            const int answer =
-                prompt ? prompt->MessageBox(wnd, TeskDocumentWriter::SaveQuestion, "", IKilnerPrompt::YesNoCancel)
-                       : int(IKilnerPrompt::AnswerCancel);
+            const int answer = prompt ? prompt->MessageBox(wnd, TeskDocumentWriter::SaveQuestion, "",
+                                                           IKilnerPrompt::YesNoCancel)
+                                      : int(IKilnerPrompt::AnswerCancel);
             if (answer == IKilnerPrompt::AnswerCancel)
                 return 0;
             if (answer == IKilnerPrompt::AnswerYes) {
@@ -80,7 +80,8 @@ int TeskFileCommands::OpenFile(KilnerWnd wnd)
     if (!context || !editor)
         return 0;
     char path[TeskFileDialog::NameMax + 1] = {};
-    const int filter = TeskFileDialog::ShowFileDialog(context, 1, path, "htm", TeskDocumentWriter::FilterText);
+    const int filter =
+        TeskFileDialog::ShowFileDialog(context, 1, path, "htm", TeskDocumentWriter::FilterText);
     if (filter == 0)
         return 0;
     const KilnerWnd editorWnd = context->editorWnd;

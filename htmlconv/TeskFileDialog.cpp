@@ -49,9 +49,9 @@ int TeskFileDialog::ShowFileDialog(TeskContext* context, int open, char* name, c
     const QList<IKilnerFileChooser::Filter> filters = ParseFilters(filterText);
     QByteArray chosen = QByteArray(name).left(NameMax);
     int filterIndex = filters.isEmpty() ? 0 : 1;
-    const bool accepted = Chooser()->ChooseFile(context->editorWnd, open != 0, chosen,
-                                                QByteArray(defaultExtension ? defaultExtension : ""), filters,
-                                                filterIndex);
+    const bool accepted =
+        Chooser()->ChooseFile(context->editorWnd, open != 0, chosen,
+                              QByteArray(defaultExtension ? defaultExtension : ""), filters, filterIndex);
     // The click that closed the dialog is the dialog's, not the editor's.
     if (IKilnerEditor* editor = TeskLibrary::Instance().Editor())
         editor->SetFocus(context->editorWnd);

@@ -62,7 +62,8 @@ bool PwIsOneOf(unsigned char c, std::initializer_list<unsigned char> set)
 
 } // namespace
 
-TeskParagraphWalk::TeskParagraphWalk(TeskContext* context, HtmlWriteState& state, const TeskLinkSettings& links)
+TeskParagraphWalk::TeskParagraphWalk(TeskContext* context, HtmlWriteState& state,
+                                     const TeskLinkSettings& links)
     : m_context(context), m_state(state), m_chars(context, state, links)
 {
 }
@@ -119,8 +120,7 @@ int TeskParagraphWalk::CloseParagraphHere()
     if (!TeskCharFormatWriter::CloseAllCharFormat(m_context, m_state))
         return 0;
     if (m_context->paraIsDiv) {
-        if (!FillEmptyDivPara(m_curLine) ||
-            !TeskHtmlSink::PutHtmlTag(m_context, m_state, "div", false, true))
+        if (!FillEmptyDivPara(m_curLine) || !TeskHtmlSink::PutHtmlTag(m_context, m_state, "div", false, true))
             return 0;
     } else if (!TeskHtmlSink::PutHtmlTag(m_context, m_state, "p", false, true)) {
         return 0;
@@ -413,7 +413,8 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
             int rowFlags = 0;
             editor->KilnerGetRowInfo(wnd, -m_now.cellId[ti], &rowFlags);
             newTable = m_prev.rowId[ti] == 0 || (rowFlags & 0x8000);
-            if (!newTable && m_prev.rowId[ti] > 0 && editor->KilnerRowsDiffer(wnd, m_now.rowId[ti], m_prev.rowId[ti]))
+            if (!newTable && m_prev.rowId[ti] > 0 &&
+                editor->KilnerRowsDiffer(wnd, m_now.rowId[ti], m_prev.rowId[ti]))
                 newTable = true;
         }
     }
@@ -431,10 +432,11 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
                             m_listLevel == m_prevListLevel) ||
                            listChanged;
     const bool paragraphChange = (m_headerLevel != m_prevHeaderLevel && m_headerLevel != 0) ||
-                                 (m_walk.atParaStart && m_prevHeaderLevel) || formStart || previousCellEnded ||
-                                 closeItem;
+                                 (m_walk.atParaStart && m_prevHeaderLevel) || formStart ||
+                                 previousCellEnded || closeItem;
     const bool closeParagraph =
-        m_context->paraOpen && (m_walk.atParaStart || (m_prev.rowId[ti] == 0 && m_now.rowId[ti] > 0) || closeItem);
+        m_context->paraOpen &&
+        (m_walk.atParaStart || (m_prev.rowId[ti] == 0 && m_now.rowId[ti] > 0) || closeItem);
 
     // 18-19.
     if ((closeParagraph || closeItem || previousCellEnded) && !m_chars.CloseLink())
@@ -446,7 +448,7 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
     // 21. Headers.
     if (m_headerLevel != m_prevHeaderLevel || paragraphChange) {
         if (m_prevHeaderLevel && !TeskBlockWriter::WriteHeaderTag(m_context, m_state, m_prevHeaderLevel, 0,
-                                                                 paraFlags & PwAlignmentBits, false))
+                                                                  paraFlags & PwAlignmentBits, false))
             return -1;
         if (m_prevHeaderLevel) {
             m_prevHeaderLevel = 0;
@@ -465,7 +467,8 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
         return true;
     };
     const int quoteDepth = std::max(1, record.GetInt(KilnerEditState::LineLeftIndent) / PwQuoteIndent);
-    if (m_prevBlockKind == PwAddress && (m_blockKind != PwAddress || paragraphChange) && !closeBlock("address"))
+    if (m_prevBlockKind == PwAddress && (m_blockKind != PwAddress || paragraphChange) &&
+        !closeBlock("address"))
         return -1;
     if (m_prevBlockKind == PwBlockQuote) {
         if (m_blockKind != PwBlockQuote || paragraphChange) {
@@ -493,14 +496,14 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
         !TeskListWriter::CloseListItem(m_context, m_state, m_prevListLevel))
         return -1;
     if (m_prevListType && (m_walk.atParaStart || listChanged)) {
-        const bool restart = m_frameId != m_prevFrameId || newTable || previousCellEnded ||
-                             m_override != m_prevOverride || m_listLevel + 1 < m_prevListLevel ||
-                             ((m_listType != m_prevListType || m_listId != m_prevListId) &&
-                              m_listLevel <= m_prevListLevel);
+        const bool restart =
+            m_frameId != m_prevFrameId || newTable || previousCellEnded || m_override != m_prevOverride ||
+            m_listLevel + 1 < m_prevListLevel ||
+            ((m_listType != m_prevListType || m_listId != m_prevListId) && m_listLevel <= m_prevListLevel);
         const int type = restart ? 0 : m_listType;
         const int level = restart ? 0 : m_listLevel;
-        if (!TeskListWriter::CloseLists(m_context, m_state, m_prevListType, type, m_prevListLevel, level, m_listTags,
-                                        m_prevListId, m_listId, m_prevOverride, m_override))
+        if (!TeskListWriter::CloseLists(m_context, m_state, m_prevListType, type, m_prevListLevel, level,
+                                        m_listTags, m_prevListId, m_listId, m_prevOverride, m_override))
             return -1;
         if (restart) {
             m_prevListLevel = 0;
@@ -573,8 +576,8 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
         if (m_pass == 0) {
             if (m_context->paraOpen && !CloseParagraph(m_context, m_state))
                 return -1;
-            if (!TeskHtmlSink::PutHtmlTag(m_context, m_state, "br clear='all' style='page-break-before:always' /",
-                                          true, true))
+            if (!TeskHtmlSink::PutHtmlTag(m_context, m_state,
+                                          "br clear='all' style='page-break-before:always' /", true, true))
                 return -1;
             m_state.spacesAsNbsp = 0;
         }
@@ -644,9 +647,9 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
          m_override != m_prevOverride) &&
         m_listType) {
         int opened = 0;
-        if (!TeskListWriter::OpenLists(m_context, m_state, m_prevListType, m_listType, m_prevListLevel, m_listLevel,
-                                       m_listTags, &opened, l, m_prevListId, m_listId, m_prevOverride, m_override,
-                                       record.Data()))
+        if (!TeskListWriter::OpenLists(m_context, m_state, m_prevListType, m_listType, m_prevListLevel,
+                                       m_listLevel, m_listTags, &opened, l, m_prevListId, m_listId,
+                                       m_prevOverride, m_override, record.Data()))
             return -1;
         if (opened)
             m_walk.containerOpen = true;
@@ -691,7 +694,8 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
     if (m_headerLevel > 0 && m_headerLevel != m_prevHeaderLevel) {
         if (m_context->paraOpen && !CloseParagraph(m_context, m_state))
             return -1;
-        if (!TeskBlockWriter::WriteHeaderTag(m_context, m_state, 0, m_headerLevel, paraFlags & PwAlignmentBits, true))
+        if (!TeskBlockWriter::WriteHeaderTag(m_context, m_state, 0, m_headerLevel,
+                                             paraFlags & PwAlignmentBits, true))
             return -1;
         headerOpened = true;
         m_walk.containerOpen = true;
@@ -720,7 +724,8 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
     if (rule) {
         if (m_context->paraOpen && !CloseParagraph(m_context, m_state))
             return -1;
-        if (!TeskBlockWriter::WriteRule(m_context, m_state, paraFlags, record.GetInt(KilnerEditState::LineLeftIndent),
+        if (!TeskBlockWriter::WriteRule(m_context, m_state, paraFlags,
+                                        record.GetInt(KilnerEditState::LineLeftIndent),
                                         record.GetInt(KilnerEditState::LineRightIndent),
                                         record.GetInt(KilnerEditState::LineRuleThickness), 0,
                                         record.GetInt(KilnerEditState::LineAuxId), record.Data(), 0))
@@ -736,7 +741,8 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
         const bool onlyBreak = oneChar && first == KilnerLineBreak;
         // A cell's or row's end mark alone is no paragraph.
         const bool onlyEndMark = oneChar && (first == KilnerCellEnd || first == KilnerRowEnd);
-        const bool noSpacing = !record.GetInt(KilnerEditState::SpaceBefore) && !record.GetInt(KilnerEditState::SpaceAfter);
+        const bool noSpacing =
+            !record.GetInt(KilnerEditState::SpaceBefore) && !record.GetInt(KilnerEditState::SpaceAfter);
         if (!onlyEndMark && (!onlyBreak || (!(m_context->flags & PwNoSpacingLinesFlag) && noSpacing))) {
             if (((paraFlags & PwAlignmentBits) && !headerOpened) || !m_walk.containerOpen) {
                 if (!TeskBlockWriter::WriteParaStart(m_context, m_state, record.Data()))

@@ -18,11 +18,12 @@ int TeskWriterHooks::TableOpen(TeskContext* context, HtmlWriteState& state, int,
 {
     if (centred && level == 0)
         *centred = 0;
-    return TeskHtmlSink::FlushHtmlLine(context, state) && TeskHtmlSink::PutHtmlTag(context, state, "table", true, true);
+    return TeskHtmlSink::FlushHtmlLine(context, state) &&
+           TeskHtmlSink::PutHtmlTag(context, state, "table", true, true);
 }
 
-int TeskWriterHooks::NestedTables(TeskContext* context, HtmlWriteState& state, int, int previousLevel, int level,
-                                  int* centred)
+int TeskWriterHooks::NestedTables(TeskContext* context, HtmlWriteState& state, int, int previousLevel,
+                                  int level, int* centred)
 {
     // Levels are 1-based table levels; each enclosing table gets a row and a
     // cell that hold the next.
@@ -84,7 +85,8 @@ int TeskWriterHooks::FormStart(TeskContext* context, HtmlWriteState& state, int,
     if (currentForm)
         *currentForm = 0;
     return TeskHtmlSink::BeginHtmlTag(context, state, "form") &&
-           TeskHtmlSink::PutHtmlAttr(context, state, "action", "") && TeskHtmlSink::EndHtmlTag(context, state, true);
+           TeskHtmlSink::PutHtmlAttr(context, state, "action", "") &&
+           TeskHtmlSink::EndHtmlTag(context, state, true);
 }
 
 int TeskWriterHooks::FormField(TeskContext*, HtmlWriteState&, int, int, int* wrote)

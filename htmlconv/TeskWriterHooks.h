@@ -18,13 +18,14 @@ public:
     static int TableOpen(TeskContext* context, HtmlWriteState& state, int cellId, int* centred, int level);
     // Opens the tables, rows and cells enclosing a line nested from
     // previousLevel down to level (both 1-based table levels).
-    static int NestedTables(TeskContext* context, HtmlWriteState& state, int line, int previousLevel, int level,
-                            int* centred);
+    static int NestedTables(TeskContext* context, HtmlWriteState& state, int line, int previousLevel,
+                            int level, int* centred);
     // Opens a cell of the row at `level` (0-based). containerOpen: set when
     // the cell's element holds the paragraph's text itself. cellAlign: the
     // alignment bits the cell took from the paragraph.
-    static int CellOpen(TeskContext* context, HtmlWriteState& state, int line, int cellId, const char* lineRecord,
-                        int paraFlags, int* containerOpen, int level, bool plain, int* cellAlign);
+    static int CellOpen(TeskContext* context, HtmlWriteState& state, int line, int cellId,
+                        const char* lineRecord, int paraFlags, int* containerOpen, int level, bool plain,
+                        int* cellAlign);
     static int CellClose(TeskContext* context, HtmlWriteState& state, int level);
     static int TableClose(TeskContext* context, HtmlWriteState& state, int level);
     // A text frame starts at the line; the walk ends it with "</div>".
@@ -38,8 +39,8 @@ public:
     // An embedded object (picture, map, object, rule) whose character has
     // font id fontId. stop: set when the rest of the line is not to be
     // written; wrote: set when anything was written.
-    static int Object(TeskContext* context, HtmlWriteState& state, int fontId, const char* lineRecord, int* stop,
-                      int* wrote);
+    static int Object(TeskContext* context, HtmlWriteState& state, int fontId, const char* lineRecord,
+                      int* stop, int* wrote);
     // The window's frameset in place of a body (each frame's document into
     // its own file): 1 when written, 0 when the window has none, -1 when a
     // write failed.

@@ -152,7 +152,8 @@ int ZKilnerWriteQueries::GetRowInfo(KilnerWnd wnd, int cellId, int* rowFlags) co
     return cell ? 1 : 0;
 }
 
-int ZKilnerWriteQueries::GetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) const
+int ZKilnerWriteQueries::GetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths,
+                                         int capacity) const
 {
     const ZKilnerDocumentStructure* structure = m_model.Structure(wnd);
     const ZKilnerDocumentStructure::Table* table = structure ? structure->TableById(rowId / 65536) : nullptr;

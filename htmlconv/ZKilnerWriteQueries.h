@@ -28,7 +28,8 @@ public:
 
     int TestLineFlags(KilnerWnd wnd, int line, int mask) const;
     int IsLineMarked(KilnerWnd wnd, int line) const { return m_marked.value(wnd).contains(line) ? 1 : 0; }
-    int GetLineCharsEx(KilnerWnd wnd, int line, char* text, std::uint8_t* leadBytes, std::uint16_t* fonts) const;
+    int GetLineCharsEx(KilnerWnd wnd, int line, char* text, std::uint8_t* leadBytes,
+                       std::uint16_t* fonts) const;
     int GetLineUnicode(KilnerWnd wnd, int line, std::uint16_t* buffer) const;
     int GetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags) const;
     int GetTableLevel(KilnerWnd wnd, int line) const;
@@ -51,9 +52,15 @@ public:
     int SetTextItem(KilnerWnd wnd, int item, const char* text);
 
     // Fonts of fields (object type 14 with their text) and of footnote text.
-    int FontObjectType(KilnerWnd wnd, int font) const { return m_fields.contains(qMakePair(wnd, font)) ? 14 : 0; }
+    int FontObjectType(KilnerWnd wnd, int font) const
+    {
+        return m_fields.contains(qMakePair(wnd, font)) ? 14 : 0;
+    }
     int FieldText(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) const;
-    bool IsFootnoteFont(KilnerWnd wnd, int font) const { return m_footnoteFonts.contains(qMakePair(wnd, font)); }
+    bool IsFootnoteFont(KilnerWnd wnd, int font) const
+    {
+        return m_footnoteFonts.contains(qMakePair(wnd, font));
+    }
 
     // What a host or a test puts in.
     void SetField(KilnerWnd wnd, int font, const QString& text) { m_fields[qMakePair(wnd, font)] = text; }

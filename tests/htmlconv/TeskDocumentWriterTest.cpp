@@ -110,8 +110,9 @@ const QDir& WriterCorpus()
 QList<QByteArray> WriterVisibleTexts(const QStringList& files)
 {
     QProcess extract;
-    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                              : QStringLiteral("python3");
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStringLiteral("python3");
     extract.start(python, QStringList{WriterCorpus().filePath(QStringLiteral("visible_text.py"))} + files);
     if (!extract.waitForFinished(ScaledMs(30000)) || extract.exitCode() != 0)
         return {};
@@ -188,9 +189,10 @@ TEST_F(TeskDocumentWriterTest, GoldenPagesAreWrittenExactly)
 {
     for (const char* page : {"headings", "lists", "tables", "entities", "blocks"}) {
         SCOPED_TRACE(page);
-        const QByteArray html = FileBytes(WriterCorpus().filePath(QString::fromLatin1(page) + QStringLiteral(".html")));
-        const QByteArray golden =
-            FileBytes(WriterCorpus().filePath(QStringLiteral("golden/") + QString::fromLatin1(page) + QStringLiteral(".xhtml")));
+        const QByteArray html =
+            FileBytes(WriterCorpus().filePath(QString::fromLatin1(page) + QStringLiteral(".html")));
+        const QByteArray golden = FileBytes(WriterCorpus().filePath(
+            QStringLiteral("golden/") + QString::fromLatin1(page) + QStringLiteral(".xhtml")));
         ASSERT_FALSE(golden.isEmpty());
         const KilnerWnd wnd = QuietWindow();
         ASSERT_EQ(ReadHtml(wnd, html), 1);
@@ -211,7 +213,8 @@ TEST_F(TeskDocumentWriterTest, OptionBitsShapeTheDocumentFrame)
         {0, 0,
          "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"\r\n"
          "          \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
-         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" lang=\"en\">\r\n<head>\r\n<title></title>",
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"en\" "
+         "lang=\"en\">\r\n<head>\r\n<title></title>",
          "</body>\r\n</html>\r\n"},
         {0, 0x1, "<?xml version=\"1.0\" ?>\r\n<html>\r\n<head>", "</html>\r\n"},
         {0x800000, 0, "<head>\r\n<title></title>", "</body>\r\n"},
@@ -447,8 +450,10 @@ TEST_F(TeskDocumentWriterTest, HostilePagesAreWrittenWellFormed)
         tables,
         "<pre>" + QByteArray(3000, 'x') + "\n\n  two blanks</pre><p>a<br><br>b",
         "</p></div></li></ul></table></td></body></html>text</b></i>",
-        "<ol><li>one<dl><dt>term<dd>text</dl><li>two</ol><blockquote><blockquote>deep</blockquote></blockquote>",
-        "<table><tr><td><table><tr><td><table><tr><td>inner</td></tr></table></td></tr></table></td><td>next</td>"
+        "<ol><li>one<dl><dt>term<dd>text</dl><li>two</ol><blockquote><blockquote>deep</blockquote></"
+        "blockquote>",
+        "<table><tr><td><table><tr><td><table><tr><td>inner</td></tr></table></td></tr></table></"
+        "td><td>next</td>"
         "</tr><tr><td>row two</td></tr></table><p>after",
     };
     QTemporaryDir folder;

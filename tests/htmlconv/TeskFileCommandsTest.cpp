@@ -1,6 +1,6 @@
 #include "TeskFileDialog.h"
-#include "ZQtFileChooser.h"
 #include "TeskReaderFixture.h"
+#include "ZQtFileChooser.h"
 #include "tesk.h"
 
 #include <QApplication>
@@ -15,8 +15,8 @@ namespace {
 class ScriptedCommandChooser : public IKilnerFileChooser
 {
 public:
-    bool ChooseFile(KilnerWnd, bool open, QByteArray& name, const QByteArray& extension, const QList<Filter>& filters,
-                    int& filterIndex) override
+    bool ChooseFile(KilnerWnd, bool open, QByteArray& name, const QByteArray& extension,
+                    const QList<Filter>& filters, int& filterIndex) override
     {
         shown.append(filters);
         opened = open;
@@ -54,7 +54,10 @@ protected:
         TeskReaderTest::TearDown();
     }
 
-    QByteArray PathOf(const char* name) const { return QFile::encodeName(folder.filePath(QString::fromLatin1(name))); }
+    QByteArray PathOf(const char* name) const
+    {
+        return QFile::encodeName(folder.filePath(QString::fromLatin1(name)));
+    }
 
     QByteArray WriteFile(const char* name, const QByteArray& content) const
     {

@@ -27,7 +27,8 @@ protected:
 
     int Font(int style, int direction = 0)
     {
-        const int font = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 10, style, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 1);
+        const int font =
+            model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 10, style, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 1);
         return direction ? model.KilnerFontIdWithDirection(wnd, font, direction) : font;
     }
 
@@ -38,7 +39,8 @@ protected:
 
     void Append(const QByteArray& text, int font = 0, int para = 0)
     {
-        ASSERT_EQ(model.KilnerAppendText(wnd, text.constData(), font, para, 0, 0, 0, 0, 0), 1) << text.constData();
+        ASSERT_EQ(model.KilnerAppendText(wnd, text.constData(), font, para, 0, 0, 0, 0, 0), 1)
+            << text.constData();
     }
 
     // The body of the written document, between the body tags.
@@ -68,7 +70,8 @@ protected:
         QProcess lint;
         lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--nonet"), file.fileName()});
         ASSERT_TRUE(lint.waitForFinished(30000));
-        EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData() << written.left(3000).constData();
+        EXPECT_EQ(lint.exitCode(), 0)
+            << lint.readAllStandardError().constData() << written.left(3000).constData();
     }
 
     KilnerWnd wnd = 0;
@@ -237,7 +240,11 @@ TEST_F(TeskWalkTest, CharactersAreWrittenAsTheirFontsSay)
     const int ltr = Font(0, 1);
     Append("Shout ");
     Append("loud", capitals);
-    Append(" a\x10" "b\x11" "c\x16" "d\x14" "e ");
+    Append(" a\x10"
+           "b\x11"
+           "c\x16"
+           "d\x14"
+           "e ");
     Append("\xe0\xe1", rtl);
     Append(" ", rtl);
     Append("left\x15", ltr);
