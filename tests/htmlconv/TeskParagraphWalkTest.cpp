@@ -256,6 +256,21 @@ TEST_F(TeskWalkTest, CharactersAreWrittenAsTheirFontsSay)
     ExpectWellFormed();
 }
 
+// A line of text stays one output line even past the long-line column and
+// after a character written as a reference: a line end there would be a
+// blank in the text when it is read again.
+TEST_F(TeskWalkTest, ALongLineWithReferencesIsNotBrokenInsideItsText)
+{
+    const int bold = Font(0x2);
+    Append(QByteArray(140, 'x') + "\xe9");
+    Append("word", bold);
+    Append("\x15");
+    const QByteArray body = Body();
+    const int start = body.indexOf("xxx");
+    ASSERT_GE(start, 0) << body.constData();
+    EXPECT_EQ(body.mid(start, body.indexOf("word") - start).indexOf("\r\n"), -1) << body.constData();
+}
+
 TEST_F(TeskWalkTest, OneHugeLineIsWrittenWhole)
 {
     const QByteArray word(100000, 'w');
