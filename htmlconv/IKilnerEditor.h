@@ -29,6 +29,31 @@ struct KilnerParaAttributes
     int paraOptions = 0;
 };
 
+// A table cell and its row as the editor describes them (KilnerGetCellInfo,
+// KilnerGetRowInfo).
+struct KilnerCellInfo
+{
+    int rowId = 0;
+    int previousCell = 0;
+    int nextCell = 0;
+    int width = 0;
+    int border = 0;
+    int shading = 0;
+    int rowSpan = 1;
+    int columnSpan = 1;
+    int flags = 0;
+};
+struct KilnerRowInfo
+{
+    int minHeightPixels = 0;
+    int height = 0;
+    int tableWidth = 0;
+    int indent = 0;
+    int flags = 0;
+    int rowWidth = 0;
+};
+
+
 // Characters of the editor's text stream that end a line.
 enum KilnerChar : unsigned char
 {
@@ -293,18 +318,22 @@ public:
                                   int* listFlags) = 0;
     // The list definition of an override.
     virtual int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId) = 0;
-    // The row of a cell; its flags (0x8000: the row starts a table); the
-    // column count and widths (twips, at most `capacity`) of the row's table;
-    // whether two rows belong to different tables.
-    virtual int KilnerGetCellInfo(KilnerWnd wnd, int cellId, int* rowId) = 0;
-    virtual int KilnerGetRowInfo(KilnerWnd wnd, int cellId, int* rowFlags) = 0;
+    // A cell's row and facts; its row's facts (flags 0x8000: the row starts
+    // a table; the cell id may be given negated); the column count and
+    // widths (twips, at most `capacity`) of the row's table; whether two rows
+    // belong to different tables. 0 for an unknown cell.
+    virtual int KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info) = 0;
+    virtual int KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info) = 0;
     virtual int KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) = 0;
     virtual int KilnerRowsDiffer(KilnerWnd wnd, int rowId, int previousRowId) = 0;
-    // A font's character type (its auxiliary id), object type (14: a field
+    // A font's style bits with, each out pointer may be null, its flags,
+    // rectangle and vertical alignment (pictures) and auxiliary id (the
+    // character type of a text font); object type (14: a field
     // holding a hyperlink; 6 and 15: characters not written), raise or lower
     // offset, field text (UTF-16 into size units with the terminator), HTML
     // size (0 none) and form control index (negative: none).
-    virtual int KilnerGetFontStyle(KilnerWnd wnd, int font, int* auxiliaryId) = 0;
+    virtual int KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect, int* verticalAlign,
+                                   int* auxiliaryId) = 0;
     virtual int KilnerGetFontObjectType(KilnerWnd wnd, int font) = 0;
     virtual int KilnerGetFontOffset(KilnerWnd wnd, int font) = 0;
     virtual int KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) = 0;
@@ -317,9 +346,9 @@ public:
     virtual int KilnerFindStyledText(KilnerWnd wnd, int style, int* line, int* column, int* length) = 0;
     virtual int KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) = 0;
     // The page background picture (0 or less: none), and a picture's file
-    // name: get 1 copies it out (size bytes), get 0 sets it.
+    // name: get 1 copies it into buffer (TeskNameSize bytes), get 0 sets it.
     virtual int KilnerGetBkPictureId(KilnerWnd wnd) = 0;
-    virtual int KilnerPictureName(KilnerWnd wnd, int pictureId, int get, char* name, int size) = 0;
+    virtual int KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer) = 0;
     // The indent of the page's text in twips, 0 for none.
     virtual int KilnerGetPageIndent(KilnerWnd wnd) = 0;
     // The format of the next KilnerSaveFile (3: the editor's rich text);

@@ -97,7 +97,8 @@ void TeskCharacterWalk::StartPass()
     m_previousType = 0;
     if (!m_context->oneShot && m_previous.fontId >= 0)
         if (IKilnerEditor* editor = CwWalkEditor())
-            editor->KilnerGetFontStyle(m_context->editorWnd, m_previous.fontId, &m_previousType);
+            editor->KilnerGetFontStyle(m_context->editorWnd, m_previous.fontId, nullptr, nullptr, nullptr,
+                                       &m_previousType);
     m_previous.run.type = m_previousType;
     m_linkOpen = false;
     m_attributeLinkOpen = false;
@@ -480,7 +481,7 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
         if (font == m_previous.fontId)
             type = m_previousType;
         else
-            editor->KilnerGetFontStyle(wnd, font, &type);
+            editor->KilnerGetFontStyle(wnd, font, nullptr, nullptr, nullptr, &type);
     }
 
     if (m_linkOpen) {

@@ -402,7 +402,9 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
     m_now.cellId[ti] = m_tableLevel > 0 ? record.GetInt(KilnerEditState::LineCellId) : 0;
     m_now.rowId[ti] = 0;
     if (m_now.cellId[ti] > 0) {
-        editor->KilnerGetCellInfo(wnd, m_now.cellId[ti], &m_now.rowId[ti]);
+        KilnerCellInfo cell;
+        if (editor->KilnerGetCellInfo(wnd, m_now.cellId[ti], &cell))
+            m_now.rowId[ti] = cell.rowId;
         // An enclosing table opened for a deeper line has its row and cell
         // open already: they are this line's.
         if (m_prev.rowId[ti] < 0) {
@@ -410,8 +412,8 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
             m_prev.cellId[ti] = m_now.cellId[ti];
         }
         if (m_now.rowId[ti] != m_prev.rowId[ti] && m_tableLevel == m_prevTableLevel) {
-            int rowFlags = 0;
-            editor->KilnerGetRowInfo(wnd, -m_now.cellId[ti], &rowFlags);
+            KilnerRowInfo row;
+            const int rowFlags = editor->KilnerGetRowInfo(wnd, -m_now.cellId[ti], &row) ? row.flags : 0;
             newTable = m_prev.rowId[ti] == 0 || (rowFlags & 0x8000);
             if (!newTable && m_prev.rowId[ti] > 0 &&
                 editor->KilnerRowsDiffer(wnd, m_now.rowId[ti], m_prev.rowId[ti]))

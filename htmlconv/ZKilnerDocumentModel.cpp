@@ -1,6 +1,7 @@
 #include "ZKilnerDocumentModel.h"
 
 #include "TeskCodePage.h"
+#include "TeskContext.h"
 #include "TeskGlobalMemory.h"
 
 #include <QDir>
@@ -1310,16 +1311,16 @@ int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, i
     return m_writing.GetOverrideList(wnd, overrideId, listId);
 }
 
-int ZKilnerDocumentModel::KilnerGetCellInfo(KilnerWnd wnd, int cellId, int* rowId)
+int ZKilnerDocumentModel::KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info)
 {
-    Record("KilnerGetCellInfo", wnd, {cellId});
-    return m_writing.GetCellInfo(wnd, cellId, rowId);
+    Record("KilnerGetCellInfo", wnd, {cell});
+    return m_writing.GetCellInfo(wnd, cell, info);
 }
 
-int ZKilnerDocumentModel::KilnerGetRowInfo(KilnerWnd wnd, int cellId, int* rowFlags)
+int ZKilnerDocumentModel::KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info)
 {
-    Record("KilnerGetRowInfo", wnd, {cellId});
-    return m_writing.GetRowInfo(wnd, cellId, rowFlags);
+    Record("KilnerGetRowInfo", wnd, {cell});
+    return m_writing.GetRowInfo(wnd, cell, info);
 }
 
 int ZKilnerDocumentModel::KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity)
@@ -1334,9 +1335,17 @@ int ZKilnerDocumentModel::KilnerRowsDiffer(KilnerWnd wnd, int rowId, int previou
     return FindEditor(wnd) ? ZKilnerWriteQueries::RowsDiffer(rowId, previousRowId) : 0;
 }
 
-int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int font, int* auxiliaryId)
+int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect, int* verticalAlign,
+                                             int* auxiliaryId)
 {
     Record("KilnerGetFontStyle", wnd, {font});
+    // Fonts of the model are text fonts: no picture flags, rectangle or alignment.
+    if (flags)
+        *flags = 0;
+    if (rect)
+        std::fill(rect, rect + 4, 0);
+    if (verticalAlign)
+        *verticalAlign = 0;
     return m_writing.GetFontStyle(wnd, font, auxiliaryId);
 }
 
@@ -1389,10 +1398,10 @@ int ZKilnerDocumentModel::KilnerGetBkPictureId(KilnerWnd wnd)
     return w ? w->bkPicture : 0;
 }
 
-int ZKilnerDocumentModel::KilnerPictureName(KilnerWnd wnd, int pictureId, int get, char* name, int size)
+int ZKilnerDocumentModel::KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer)
 {
-    Record("KilnerPictureName", wnd, {pictureId, get, size});
-    return FindEditor(wnd) ? m_writing.PictureName(wnd, pictureId, get, name, size) : 0;
+    Record("KilnerPictureName", wnd, {picture, get});
+    return FindEditor(wnd) ? m_writing.PictureName(wnd, picture, get, buffer, TeskNameSize) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetPageIndent(KilnerWnd wnd)

@@ -238,11 +238,12 @@ public:
     int KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
                           int* listFlags) override;
     int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId) override;
-    int KilnerGetCellInfo(KilnerWnd wnd, int cellId, int* rowId) override;
-    int KilnerGetRowInfo(KilnerWnd wnd, int cellId, int* rowFlags) override;
+    int KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info) override;
+    int KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info) override;
     int KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) override;
     int KilnerRowsDiffer(KilnerWnd wnd, int rowId, int previousRowId) override;
-    int KilnerGetFontStyle(KilnerWnd wnd, int font, int* auxiliaryId) override;
+    int KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect, int* verticalAlign,
+                           int* auxiliaryId) override;
     int KilnerGetFontObjectType(KilnerWnd wnd, int font) override;
     int KilnerGetFontOffset(KilnerWnd wnd, int font) override;
     int KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) override;
@@ -251,7 +252,7 @@ public:
     int KilnerFindStyledText(KilnerWnd wnd, int style, int* line, int* column, int* length) override;
     int KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) override;
     int KilnerGetBkPictureId(KilnerWnd wnd) override;
-    int KilnerPictureName(KilnerWnd wnd, int pictureId, int get, char* name, int size) override;
+    int KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer) override;
     int KilnerGetPageIndent(KilnerWnd wnd) override;
     int KilnerSetOutputFormat(KilnerWnd wnd, int format) override;
     int KilnerSaveFile(KilnerWnd wnd, const char* fileName) override;

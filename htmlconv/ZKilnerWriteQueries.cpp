@@ -134,22 +134,32 @@ int ZKilnerWriteQueries::GetOverrideList(KilnerWnd wnd, int overrideId, int* lis
     return id > 0 ? 1 : 0;
 }
 
-int ZKilnerWriteQueries::GetCellInfo(KilnerWnd wnd, int cellId, int* rowId) const
+int ZKilnerWriteQueries::GetCellInfo(KilnerWnd wnd, int cellId, KilnerCellInfo* info) const
 {
     const ZKilnerDocumentStructure* structure = m_model.Structure(wnd);
     const ZKilnerDocumentStructure::Cell* cell = structure ? structure->CellById(cellId) : nullptr;
-    if (rowId)
-        *rowId = cell ? RowId(cell->tableId, cell->row) : 0;
-    return cell ? 1 : 0;
+    if (!cell)
+        return 0;
+    if (info) {
+        *info = KilnerCellInfo();
+        info->rowId = RowId(cell->tableId, cell->row);
+        info->rowSpan = cell->rowSpan;
+        info->columnSpan = cell->columnSpan;
+    }
+    return 1;
 }
 
-int ZKilnerWriteQueries::GetRowInfo(KilnerWnd wnd, int cellId, int* rowFlags) const
+int ZKilnerWriteQueries::GetRowInfo(KilnerWnd wnd, int cellId, KilnerRowInfo* info) const
 {
     const ZKilnerDocumentStructure* structure = m_model.Structure(wnd);
     const ZKilnerDocumentStructure::Cell* cell = structure ? structure->CellById(std::abs(cellId)) : nullptr;
-    if (rowFlags)
-        *rowFlags = (cell && cell->row == 0) ? WqRowStartsTable : 0;
-    return cell ? 1 : 0;
+    if (!cell)
+        return 0;
+    if (info) {
+        *info = KilnerRowInfo();
+        info->flags = cell->row == 0 ? WqRowStartsTable : 0;
+    }
+    return 1;
 }
 
 int ZKilnerWriteQueries::GetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths,
@@ -178,7 +188,7 @@ int ZKilnerWriteQueries::GetFontStyle(KilnerWnd wnd, int font, int* auxiliaryId)
     const ZKilnerFontTable::Font* f = fonts ? fonts->At(font) : nullptr;
     if (auxiliaryId)
         *auxiliaryId = f ? f->auxiliaryId : 0;
-    return f ? 1 : 0;
+    return f ? f->style : 0;
 }
 
 bool ZKilnerWriteQueries::HasStyle(KilnerWnd wnd, int font, int style) const

@@ -36,10 +36,11 @@ public:
     static int GetSpecialChar(int item);
     int GetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId, int* listFlags) const;
     int GetOverrideList(KilnerWnd wnd, int overrideId, int* listId) const;
-    int GetCellInfo(KilnerWnd wnd, int cellId, int* rowId) const;
-    int GetRowInfo(KilnerWnd wnd, int cellId, int* rowFlags) const;
+    int GetCellInfo(KilnerWnd wnd, int cellId, KilnerCellInfo* info) const;
+    int GetRowInfo(KilnerWnd wnd, int cellId, KilnerRowInfo* info) const;
     int GetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) const;
     static int RowsDiffer(int rowId, int previousRowId);
+    // The font's style bits (0 for no font) and its auxiliary id.
     int GetFontStyle(KilnerWnd wnd, int font, int* auxiliaryId) const;
     int FindStyledText(KilnerWnd wnd, int style, int* line, int* column, int* length) const;
     int FindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) const;
