@@ -234,6 +234,17 @@ TEST_F(TeskDocumentWriterTest, OptionBitsShapeTheDocumentFrame)
     }
 }
 
+// An editor that asks to be prepared for a write is; the cursor comes back.
+TEST_F(TeskDocumentWriterTest, TheEditorIsPreparedAndTheCursorComesBack)
+{
+    const KilnerWnd wnd = QuietWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<p>Text</p>"), 1);
+    model.KilnerSetFlags3(wnd, 1, 0x8000);
+    EXPECT_FALSE(WriteToMemory(wnd).isEmpty());
+    EXPECT_EQ(model.KilnerSetFlags7(wnd, 1, 0) & 1, 1);
+    EXPECT_EQ(prompt.CurrentCursor(), IKilnerPrompt::Arrow);
+}
+
 // The title is text: its markup is escaped, and the document stays well-formed.
 TEST_F(TeskDocumentWriterTest, TheTitleIsEscaped)
 {
