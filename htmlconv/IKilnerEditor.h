@@ -333,11 +333,12 @@ public:
     // and above an image button of a form).
     virtual int KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int verticalAlign,
                                        int mapKind) = 0;
-    // A font's style bits (0x80 a picture; 0 for a font that is none) with,
-    // for a picture, its flags as set above, its rectangle (left, top,
-    // right, bottom in pixels), vertical alignment and auxiliary id (its map
-    // kind: 1 server-side map, 2 or more an image field, field index + 2);
-    // each out pointer may be null.
+    // A font's style bits (0x80 a picture) with, for a picture, its flags as
+    // set above, its rectangle (left, top, right, bottom in pixels),
+    // vertical alignment and auxiliary id (its map kind: 1 server-side map,
+    // 2 or more an image field, field index + 2), and for a text font its
+    // auxiliary id (the element it was made for); each out pointer may be
+    // null. 0 for an unknown font.
     virtual int KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect, int* verticalAlign,
                                    int* auxiliaryId) = 0;
     // Size in pixels; a width or height of -1 keeps that dimension.
@@ -486,8 +487,9 @@ public:
     // A drop-down control's items, each followed by "|", into text (size
     // bytes); answers the selected index.
     virtual int KilnerGetControlItems(KilnerWnd wnd, int object, char* text, int size) = 0;
-    // The next run of characters of a kind (128: object characters) from
-    // line and column on; nonzero when found, with its place and length.
+    // From (line, column) on, the start of the next run of characters whose
+    // font has a bit of `kind` (128: object characters, pictures and
+    // controls), and that run's length on its line; 0 when there is none.
     virtual int KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length) = 0;
     // The control id behind an object's font id, negative for none.
     virtual int KilnerGetFontControl(KilnerWnd wnd, int font) = 0;
@@ -517,4 +519,61 @@ public:
                                  const char* argument, int* resultType, std::intptr_t* integer, char* text,
                                  int size) = 0;
     virtual int KilnerReleaseScriptObject(KilnerWnd wnd, void* object) = 0;
+
+    // Writing: what the XHTML writer asks of a document and the file
+    // operations of saving and opening. (The in-memory editor's answers are in
+    // KilnerModelContract.md, "Writing".)
+    // The bits of mask a line has: 0x4 it ends with a page break, 0x10 it ends
+    // a table cell, 0x20 it ends a table row.
+    virtual int KilnerTestLineFlags(KilnerWnd wnd, int line, int mask) = 0;
+    // Nonzero for a line the host has marked to be left out of a write.
+    virtual int KilnerIsLineMarked(KilnerWnd wnd, int line) = 0;
+    // A line's characters as bytes, their lead bytes (0 for a character of
+    // one byte) and their font ids; each buffer may be null and must hold the
+    // line. The character count, -1 for a line that does not exist.
+    virtual int KilnerGetLineCharsEx(KilnerWnd wnd, int line, char* text, std::uint8_t* leadBytes,
+                                     std::uint16_t* fonts) = 0;
+    // The UTF-16 value of each character of a line (a character above 255
+    // stands in the text as placeholder 1); the count, -1 for no line.
+    virtual int KilnerGetLineUnicode(KilnerWnd wnd, int line, std::uint16_t* buffer) = 0;
+    // A line's paragraph format, table cell and flags (0x200 top border,
+    // 0x400 bottom border); each out pointer may be null. 0 for no line.
+    virtual int KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags) = 0;
+    // The table nesting level of a line: 0 outside tables, 1 in a table, 2 in
+    // a table inside a cell, ...
+    virtual int KilnerGetTableLevel(KilnerWnd wnd, int line) = 0;
+    // The character that alone on a line opens a page header (11) or footer (12).
+    virtual int KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item) = 0;
+    // The editor list of a line's paragraph: bullet flag (nonzero: bullets),
+    // 0-based level, override id (0: none) and list flags. 0 when the line is
+    // in no list.
+    virtual int KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
+                                  int* listFlags) = 0;
+    // The list definition of an override.
+    virtual int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId) = 0;
+    // The column count and widths (twips, at most `capacity`) of a row's
+    // table; 0 for an unknown row.
+    virtual int KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) = 0;
+    // A font's object type (14: a field holding a hyperlink; 6 and 15:
+    // characters not written), field text (UTF-16 into size units with the
+    // terminator) and HTML size (0 none).
+    virtual int KilnerGetFontObjectType(KilnerWnd wnd, int font) = 0;
+    virtual int KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) = 0;
+    virtual int KilnerGetFontHtmlSize(KilnerWnd wnd, int font) = 0;
+    // From the start of a run KilnerFindStyledText found, its end (the column
+    // after its last character, possibly on a later line); 0 when none.
+    virtual int KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) = 0;
+    // The page background picture (0 or less: none).
+    virtual int KilnerGetBkPictureId(KilnerWnd wnd) = 0;
+    // The indent of the page's text in twips, 0 for none.
+    virtual int KilnerGetPageIndent(KilnerWnd wnd) = 0;
+    // The format of the next KilnerSaveFile (3: the editor's rich text);
+    // saving to a file and reading a rich-text file: nonzero on success.
+    virtual int KilnerSetOutputFormat(KilnerWnd wnd, int format) = 0;
+    virtual int KilnerSaveFile(KilnerWnd wnd, const char* fileName) = 0;
+    virtual int KilnerReadRtfFile(KilnerWnd wnd, const char* fileName) = 0;
+    // Closes the window (ask 1: the editor may ask first); nonzero when closed.
+    virtual int KilnerCloseWindow(KilnerWnd wnd, int ask) = 0;
+    // A text item of the editor (238: the library's last message).
+    virtual int KilnerSetTextItem(KilnerWnd wnd, int item, const char* text) = 0;
 };

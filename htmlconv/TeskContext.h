@@ -15,6 +15,8 @@ constexpr int TeskNameSize = 300;
 constexpr int TeskLongTextSize = 2001;
 // A file name of 300 characters and its terminator.
 constexpr int TeskFileNameSize = 301;
+// The table nesting levels the writer keeps state for.
+constexpr int TeskWriteTableLevels = 16;
 
 struct TeskStyleFont
 {
@@ -173,6 +175,8 @@ struct TeskContext
     // holds a StyleRuleKey per record, grown with the table.
     int styleRuleCapacity;
     void* styleRuleKeys;
+    // Writing: a p or div paragraph element is open.
+    int paraOpen;
 };
 
 // Sizes of the form and field records of the form tables (TeskFormTables.h);

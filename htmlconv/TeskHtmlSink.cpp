@@ -27,9 +27,12 @@ constexpr int SymbolCharSet = 2;
 // spaces of a tab).
 int PutUnbroken(TeskContext* context, HtmlWriteState& state, const char* text)
 {
+    // The caller's setting comes back: the character walk keeps the whole
+    // line unbroken, and a line end there would put a blank into the text.
+    const int kept = state.noLineEnd;
     state.noLineEnd = 1;
     const int result = TeskHtmlSink::PutHtmlRaw(context, state, text);
-    state.noLineEnd = 0;
+    state.noLineEnd = kept;
     return result;
 }
 

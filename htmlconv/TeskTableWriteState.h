@@ -10,6 +10,8 @@ struct TeskTableWriteState
     // Tables nest 19 levels (0-18); every per-level array has that bound.
     static constexpr int Levels = 19;
     static constexpr int MaxColumns = 300;
+    static constexpr int CellParagraphElement = 1;
+    static constexpr int CellDivElement = 2;
 
     struct Level
     {
@@ -21,7 +23,8 @@ struct TeskTableWriteState
         int cellEmpty;
         int tableAlign; // 1 centred, 2 right-aligned
         int tableOpen;
-        // A paragraph opened at the cell's start is open (closed with the cell).
+        // A paragraph opened at the cell's start is open (closed with the
+        // cell): 0 none, CellParagraphElement a p, CellDivElement a div.
         int cellDivOpen;
         int fixedLayout;
         int columnCount;

@@ -518,15 +518,18 @@ int TeskTableWriter::WriteCellStart(TeskContext* context, HtmlWriteState& state,
                 !TwAttr(context, state, "style", "font-size: " + TwNumber(points) + "pt;") ||
                 !Sink::EndHtmlTag(context, state, false))
                 return 0;
-            if (!Sink::PutHtmlRaw(context, state, "&nbsp;") ||
+            if (!Sink::PutHtmlRaw(context, state, "&#160;") ||
                 !Sink::PutHtmlTag(context, state, "span", false, false))
                 return 0;
-        } else if (!Sink::PutHtmlRaw(context, state, "&nbsp;")) {
+        } else if (!Sink::PutHtmlRaw(context, state, "&#160;")) {
             return 0;
         }
         L.cellEmpty = 0;
     }
-    L.cellDivOpen = opened ? 1 : 0;
+    // Whether the cell's paragraph is a div or a p: the walk's own
+    // paragraphs inside the cell change the context's flag before it closes.
+    L.cellDivOpen = !opened ? 0 : context->paraIsDiv ? TeskTableWriteState::CellDivElement
+                                                      : TeskTableWriteState::CellParagraphElement;
     if (opened && t.paraOpen)
         *t.paraOpen = 0;
     if (wrote)
@@ -542,8 +545,9 @@ int TeskTableWriter::CloseCell(TeskContext* context, HtmlWriteState& state, int 
     if (!CloseOpenParagraph(context, state))
         return 0;
     if (L.cellDivOpen) {
+        const bool div = L.cellDivOpen == TeskTableWriteState::CellDivElement;
         L.cellDivOpen = 0;
-        if (!Sink::PutHtmlTag(context, state, context->paraIsDiv ? "div" : "p", false, true))
+        if (!Sink::PutHtmlTag(context, state, div ? "div" : "p", false, true))
             return 0;
         if (state.boxDivOpen) {
             state.boxDivOpen = 0;
@@ -552,7 +556,7 @@ int TeskTableWriter::CloseCell(TeskContext* context, HtmlWriteState& state, int 
         }
     }
     if (context->cellOpen[level]) {
-        if ((context->flags & TwNbspInEmpty) && L.cellEmpty && !Sink::PutHtmlRaw(context, state, "&nbsp;"))
+        if ((context->flags & TwNbspInEmpty) && L.cellEmpty && !Sink::PutHtmlRaw(context, state, "&#160;"))
             return 0;
         if (!Sink::PutHtmlTag(context, state, context->cellIsHeader[level] ? "th" : "td", false, false))
             return 0;

@@ -5,6 +5,7 @@
 #include "HtmlData.h"
 #include "TeskContext.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -194,10 +195,12 @@ int TeskValues::ParseLengthEx(TeskContext* context, HtmlData* data, const char* 
         return Clamp(double(static_cast<long long>(number)) * 240);
     if (std::strcmp(unit, "IN") == 0)
         return Clamp(number * 1440);
+    // Millimetres and centimetres round to the nearest twip, so that a
+    // length written with two decimals reads back as the same twips.
     if (std::strcmp(unit, "MM") == 0)
-        return Clamp(number * 14400 / 254);
+        return Clamp(std::round(number * 14400 / 254));
     if (std::strcmp(unit, "CM") == 0)
-        return Clamp(number * 144000 / 254);
+        return Clamp(std::round(number * 144000 / 254));
     if (std::strcmp(unit, "EM") == 0 || std::strcmp(unit, "EX") == 0) {
         double twips;
         if (em) {

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "TeskCodePage.h"
+#include "TeskContext.h"
 #include "TeskGlobalMemory.h"
 
 #include <QBuffer>
@@ -172,6 +173,7 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
     m_formControls.ReleaseWindow(wnd);
     m_scripts.ReleaseWindow(wnd);
     m_windows.erase(wnd);
+    m_writing.Forget(wnd);
 }
 
 bool ZKilnerDocumentModel::IsWindow(KilnerWnd wnd) const
@@ -227,6 +229,18 @@ QVector<quint16> ZKilnerDocumentModel::LineUnicode(KilnerWnd wnd, int line) cons
 {
     const Window* w = FindEditor(wnd);
     return (w && line >= 0 && line < w->lines.size()) ? w->lines[line].unicode : QVector<quint16>();
+}
+
+QVector<quint16> ZKilnerDocumentModel::LineFonts(KilnerWnd wnd, int line) const
+{
+    const Window* w = FindEditor(wnd);
+    return (w && line >= 0 && line < w->lines.size()) ? w->lines[line].fonts : QVector<quint16>();
+}
+
+KilnerColor ZKilnerDocumentModel::Background(KilnerWnd wnd) const
+{
+    const Window* w = FindEditor(wnd);
+    return w ? w->background : 0xFFFFFF;
 }
 
 int ZKilnerDocumentModel::LineParaId(KilnerWnd wnd, int line) const
@@ -352,7 +366,13 @@ void ZKilnerDocumentModel::FillLine(const Window& w, int line, char* record) con
     KilnerEditState::WriteInt(record, KilnerEditState::LinePValue2, facts.LineExtra(line, Extra::PValue2));
     KilnerEditState::WriteInt(record, KilnerEditState::LineRuleThickness,
                               facts.LineExtra(line, Extra::RuleThickness));
-    KilnerEditState::WriteInt(record, KilnerEditState::LineObjectId, facts.LineExtra(line, Extra::ObjectId));
+    int objectId = facts.LineExtra(line, Extra::ObjectId);
+    // A drawn object whose character stands in the line is anchored there.
+    for (int i = 0; objectId == 0 && i < count; ++i) {
+        if (static_cast<unsigned char>(l.text[i]) == KilnerObject && facts.Object(l.fonts[i]))
+            objectId = l.fonts[i];
+    }
+    KilnerEditState::WriteInt(record, KilnerEditState::LineObjectId, objectId);
     KilnerEditState::WriteInt(record, KilnerEditState::LineAuxId, facts.LineExtra(line, Extra::AuxId));
 }
 
@@ -381,6 +401,7 @@ int ZKilnerDocumentModel::KilnerGetEditState(KilnerWnd wnd, char* record)
     KilnerEditState::WriteInt(record, KilnerEditState::FontCount, w->fonts.Count());
     KilnerEditState::WriteInt(record, KilnerEditState::Modified, w->modified ? 1 : 0);
     KilnerEditState::WriteInt(record, KilnerEditState::FieldControlId, -1);
+    m_writing.FillSelection(wnd, record);
     return 1;
 }
 
@@ -574,6 +595,8 @@ int ZKilnerDocumentModel::KilnerGetDocValue(KilnerWnd wnd, int which)
     const Window* w = FindEditor(wnd);
     if (!w)
         return 0;
+    if (which == 26)
+        return int(w->background); // the page background colour, 0xFFFFFF none
     return which == 1 ? w->lines.size() : 0;
 }
 
@@ -600,8 +623,11 @@ int ZKilnerDocumentModel::KilnerGetFontParam(KilnerWnd wnd, int font, int item)
     const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
     if (!f)
         return 0;
-    // The model keeps no characters a write would leave out (item 16).
-    return item == 2 ? f->charSet : 0;
+    // The model keeps no characters a write would leave out (item 16) and
+    // no Unicode base (item 1: 8-bit fonts); item 25 is the direction.
+    if (item == 21)
+        return m_writing.IsFootnoteFont(wnd, font) ? 0x800 : 0;
+    return item == 2 ? f->charSet : item == 25 ? f->direction : 0;
 }
 
 int ZKilnerDocumentModel::KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer,
@@ -638,6 +664,13 @@ int ZKilnerDocumentModel::KilnerGetLineParam(KilnerWnd wnd, int line, int item)
     place.firstOfParagraph = line == 0 || endsParagraph(line - 1);
     place.endsParagraph = endsParagraph(line);
     place.lastOfDocument = line == w->lines.size() - 1;
+    int given = 0;
+    // A line without characters has nothing to write.
+    if (item == 14 && w->lines[line].text.isEmpty() && !w->facts.LineParam(line, item, &given))
+        return 0;
+    // Item 7 is the text frame that holds the line (9999: none).
+    if (item == 7 && !w->facts.LineParam(line, item, &given))
+        return w->lines[line].frameId > 0 ? w->lines[line].frameId : ZKilnerLineFacts::NotSet;
     return w->facts.LineParamAnswer(line, item, place, *w->formats.At(w->lines[line].paraId));
 }
 
@@ -1140,6 +1173,16 @@ int ZKilnerDocumentModel::KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved
     if (!w || width < -100 || height < 0)
         return 0;
     w->structure.AddRule({width, height, flags});
+    // The rule is also a drawn object of the text: its width (per cent, or
+    // twips with width mode 1), its thickness, a vertical position of 0.
+    ZKilnerLineFacts::DrawingObject drawn;
+    drawn.width = width < 0 ? -width : width;
+    drawn.lineWidth = height;
+    drawn.flags = (flags & 0xC) | 0x100;
+    drawn.attributes = {{8, 0}, {12, 0x100}, {19, height}};
+    if (width > 0)
+        drawn.attributes.insert(7, 1);
+    w->facts.SetDrawingObject(w->nextObjectId, drawn);
     return w->nextObjectId++;
 }
 
@@ -1578,7 +1621,14 @@ int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags
         return PictureFontStyle;
     if (flags)
         *flags = 0;
-    return m_formControls.GetFontStyle(wnd, font, rect, verticalAlign, auxiliaryId);
+    if (const int style = m_formControls.GetFontStyle(wnd, font, rect, verticalAlign, auxiliaryId))
+        return style;
+    // A text font: its style bits and the element it was made for.
+    if (rect)
+        std::fill(rect, rect + 4, 0);
+    if (verticalAlign)
+        *verticalAlign = 0;
+    return m_writing.GetFontStyle(wnd, font, auxiliaryId);
 }
 
 int ZKilnerDocumentModel::KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height)
@@ -1839,7 +1889,12 @@ int ZKilnerDocumentModel::KilnerGetControlItems(KilnerWnd wnd, int object, char*
 
 int ZKilnerDocumentModel::KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length)
 {
-    return m_formControls.FindStyledText(wnd, kind, line, column, length);
+    Record("KilnerFindStyledText", wnd, {kind, line ? *line : -1, column ? *column : -1});
+    // Object characters (pictures and controls) by their character; other
+    // kinds by the style bits of the runs' fonts.
+    if (kind == PictureFontStyle)
+        return m_formControls.FindStyledText(wnd, kind, line, column, length);
+    return m_writing.FindStyledText(wnd, kind, line, column, length);
 }
 
 int ZKilnerDocumentModel::KilnerGetFontControl(KilnerWnd wnd, int font)
@@ -1912,4 +1967,155 @@ int ZKilnerDocumentModel::KilnerReleaseScriptObject(KilnerWnd wnd, void* object)
 {
     Record("KilnerReleaseScriptObject", wnd, {});
     return m_scripts.Release(object);
+}
+
+// Writing -------------------------------------------------------------------
+
+int ZKilnerDocumentModel::KilnerTestLineFlags(KilnerWnd wnd, int line, int mask)
+{
+    Record("KilnerTestLineFlags", wnd, {line, mask});
+    return m_writing.TestLineFlags(wnd, line, mask);
+}
+
+int ZKilnerDocumentModel::KilnerIsLineMarked(KilnerWnd wnd, int line)
+{
+    Record("KilnerIsLineMarked", wnd, {line});
+    return m_writing.IsLineMarked(wnd, line);
+}
+
+int ZKilnerDocumentModel::KilnerGetLineCharsEx(KilnerWnd wnd, int line, char* text, std::uint8_t* leadBytes,
+                                               std::uint16_t* fonts)
+{
+    Record("KilnerGetLineCharsEx", wnd, {line});
+    return m_writing.GetLineCharsEx(wnd, line, text, leadBytes, fonts);
+}
+
+int ZKilnerDocumentModel::KilnerGetLineUnicode(KilnerWnd wnd, int line, std::uint16_t* buffer)
+{
+    Record("KilnerGetLineUnicode", wnd, {line});
+    return m_writing.GetLineUnicode(wnd, line, buffer);
+}
+
+int ZKilnerDocumentModel::KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags)
+{
+    Record("KilnerGetLineFlags", wnd, {line});
+    return m_writing.GetLineFlags(wnd, line, paraId, cellId, flags);
+}
+
+int ZKilnerDocumentModel::KilnerGetTableLevel(KilnerWnd wnd, int line)
+{
+    Record("KilnerGetTableLevel", wnd, {line});
+    return m_writing.GetTableLevel(wnd, line);
+}
+
+int ZKilnerDocumentModel::KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item)
+{
+    Record("KilnerGetSpecialChar", wnd, {reserved, item});
+    return FindEditor(wnd) ? ZKilnerWriteQueries::GetSpecialChar(item) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
+                                            int* listFlags)
+{
+    Record("KilnerGetParaList", wnd, {line});
+    return m_writing.GetParaList(wnd, line, bullet, level, overrideId, listFlags);
+}
+
+int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId)
+{
+    Record("KilnerGetOverrideList", wnd, {overrideId});
+    return m_writing.GetOverrideList(wnd, overrideId, listId);
+}
+
+int ZKilnerDocumentModel::KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity)
+{
+    Record("KilnerGetTableColumns", wnd, {rowId, capacity});
+    return m_writing.GetTableColumns(wnd, rowId, count, widths, capacity);
+}
+
+int ZKilnerDocumentModel::KilnerGetFontObjectType(KilnerWnd wnd, int font)
+{
+    Record("KilnerGetFontObjectType", wnd, {font});
+    return FindEditor(wnd) ? m_writing.FontObjectType(wnd, font) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size)
+{
+    Record("KilnerGetFieldTextW", wnd, {font, size});
+    return FindEditor(wnd) ? m_writing.FieldText(wnd, font, buffer, size) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontHtmlSize(KilnerWnd wnd, int font)
+{
+    Record("KilnerGetFontHtmlSize", wnd, {font});
+    return 0; // fonts do not carry an HTML size: the writer derives it
+}
+
+int ZKilnerDocumentModel::KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column)
+{
+    Record("KilnerFindStyleEnd", wnd, {style, line ? *line : -1, column ? *column : -1});
+    return m_writing.FindStyleEnd(wnd, style, line, column);
+}
+
+int ZKilnerDocumentModel::KilnerGetBkPictureId(KilnerWnd wnd)
+{
+    Record("KilnerGetBkPictureId", wnd, {});
+    const Window* w = FindEditor(wnd);
+    return w ? w->bkPicture : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetPageIndent(KilnerWnd wnd)
+{
+    Record("KilnerGetPageIndent", wnd, {});
+    return FindEditor(wnd) ? m_writing.PageIndent(wnd) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetOutputFormat(KilnerWnd wnd, int format)
+{
+    Record("KilnerSetOutputFormat", wnd, {format});
+    return m_writing.SetOutputFormat(wnd, format);
+}
+
+int ZKilnerDocumentModel::KilnerSaveFile(KilnerWnd wnd, const char* fileName)
+{
+    Record("KilnerSaveFile", wnd, {}, QByteArray(fileName ? fileName : ""));
+    return m_writing.SaveFile(wnd, fileName);
+}
+
+int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
+{
+    Record("KilnerReadRtfFile", wnd, {}, QByteArray(fileName ? fileName : ""));
+    if (!FindEditor(wnd) || !fileName)
+        return 0;
+    // The model has no rich-text reader: the file's bytes become the text.
+    QFile file(QFile::decodeName(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    const TeskGlobalMemory::Handle block = TeskGlobalMemory::Alloc(bytes.size() + 1);
+    if (!block)
+        return 0;
+    std::memcpy(TeskGlobalMemory::Lock(block), bytes.constData(), size_t(bytes.size()));
+    TeskGlobalMemory::Unlock(block);
+    const bool recording = m_recording;
+    m_recording = false;
+    const int result = KilnerLoadTextHandle(wnd, block, 0, 0, 0);
+    m_recording = recording;
+    TeskGlobalMemory::Free(block);
+    return result;
+}
+
+int ZKilnerDocumentModel::KilnerCloseWindow(KilnerWnd wnd, int ask)
+{
+    Record("KilnerCloseWindow", wnd, {ask});
+    if (!FindEditor(wnd))
+        return 0;
+    DestroyWindow(wnd);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetTextItem(KilnerWnd wnd, int item, const char* text)
+{
+    Record("KilnerSetTextItem", wnd, {item}, QByteArray(text ? text : ""));
+    return m_writing.SetTextItem(wnd, item, text);
 }

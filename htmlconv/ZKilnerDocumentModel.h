@@ -6,17 +6,15 @@
 #include "ZKilnerDocumentStructure.h"
 #include "ZKilnerDownloader.h"
 #include "ZKilnerFontTable.h"
+#include "ZKilnerFormControls.h"
 #include "ZKilnerFrameTree.h"
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerParaTable.h"
 #include "ZKilnerPictureStore.h"
-#include "ZKilnerTableStore.h"
-#include "ZKilnerFormControls.h"
-#include "ZKilnerLineFacts.h"
-#include "ZKilnerListTable.h"
-#include "ZKilnerParaTable.h"
 #include "ZKilnerScriptControl.h"
+#include "ZKilnerTableStore.h"
+#include "ZKilnerWriteQueries.h"
 
 #include <QByteArray>
 #include <QList>
@@ -88,6 +86,7 @@ public:
     QByteArray LineTextOf(KilnerWnd wnd, int line) const;
     // The UTF-16 values of a line (placeholders of wide characters resolved).
     QVector<quint16> LineUnicode(KilnerWnd wnd, int line) const;
+    QVector<quint16> LineFonts(KilnerWnd wnd, int line) const;
     int LineParaId(KilnerWnd wnd, int line) const;
     int LineCellId(KilnerWnd wnd, int line) const;
     void SetCaret(KilnerWnd wnd, int line, int column);
@@ -115,6 +114,12 @@ public:
     static constexpr int LeftMargin = 1440;
     // The style bit of a font that is a picture.
     static constexpr int PictureFontStyle = 0x80;
+
+    // What writing and saving keep beside the document (marked lines, page
+    // indent, text items, the output format).
+    ZKilnerWriteQueries& Writing() { return m_writing; }
+    // The page background colour (0xFFFFFF: none).
+    KilnerColor Background(KilnerWnd wnd) const;
 
     // The call log.
     const QList<Call>& Calls() const { return m_calls; }
@@ -347,6 +352,31 @@ public:
                          int* resultType, std::intptr_t* integer, char* text, int size) override;
     int KilnerReleaseScriptObject(KilnerWnd wnd, void* object) override;
 
+    // Writing (ZKilnerWriteQueries answers)
+    int KilnerTestLineFlags(KilnerWnd wnd, int line, int mask) override;
+    int KilnerIsLineMarked(KilnerWnd wnd, int line) override;
+    int KilnerGetLineCharsEx(KilnerWnd wnd, int line, char* text, std::uint8_t* leadBytes,
+                             std::uint16_t* fonts) override;
+    int KilnerGetLineUnicode(KilnerWnd wnd, int line, std::uint16_t* buffer) override;
+    int KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags) override;
+    int KilnerGetTableLevel(KilnerWnd wnd, int line) override;
+    int KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item) override;
+    int KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
+                          int* listFlags) override;
+    int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId) override;
+    int KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) override;
+    int KilnerGetFontObjectType(KilnerWnd wnd, int font) override;
+    int KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) override;
+    int KilnerGetFontHtmlSize(KilnerWnd wnd, int font) override;
+    int KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) override;
+    int KilnerGetBkPictureId(KilnerWnd wnd) override;
+    int KilnerGetPageIndent(KilnerWnd wnd) override;
+    int KilnerSetOutputFormat(KilnerWnd wnd, int format) override;
+    int KilnerSaveFile(KilnerWnd wnd, const char* fileName) override;
+    int KilnerReadRtfFile(KilnerWnd wnd, const char* fileName) override;
+    int KilnerCloseWindow(KilnerWnd wnd, int ask) override;
+    int KilnerSetTextItem(KilnerWnd wnd, int item, const char* text) override;
+
 private:
     struct Window;
     struct Line;
@@ -378,4 +408,5 @@ private:
     bool m_recording = true;
     ZKilnerFormControls m_formControls{*this};
     ZKilnerScriptControl m_scripts;
+    ZKilnerWriteQueries m_writing{*this};
 };

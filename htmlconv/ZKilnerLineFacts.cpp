@@ -1,5 +1,7 @@
 #include "ZKilnerLineFacts.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int EndsParagraphFlag = 0x1;
@@ -48,8 +50,9 @@ int ZKilnerLineFacts::ParaAttrAnswer(int key, int item, const ZKilnerParaTable::
     case 5:
         return format->attributes.spaceAfter;
     case 7:
-        // Single spacing and exact heights have no percentage.
-        return format->attributes.lineSpacing > 0 ? format->attributes.lineSpacing : AttrNotSet;
+        // The attribute counts 240 to a single line; 0 (single spacing) has no percentage.
+        return format->attributes.lineSpacing > 0 ? (format->attributes.lineSpacing * 100 + 120) / 240
+                                                  : AttrNotSet;
     default:
         return AttrNotSet;
     }
@@ -88,6 +91,12 @@ int ZKilnerLineFacts::AddDrawingObject(const DrawingObject& object)
     const int id = m_nextObject++;
     m_objects.insert(id, object);
     return id;
+}
+
+void ZKilnerLineFacts::SetDrawingObject(int id, const DrawingObject& object)
+{
+    m_objects.insert(id, object);
+    m_nextObject = std::max(m_nextObject, id + 1);
 }
 
 const ZKilnerLineFacts::DrawingObject* ZKilnerLineFacts::Object(int id) const

@@ -75,6 +75,8 @@ public:
 
     // Objects are numbered from 1.
     int AddDrawingObject(const DrawingObject& object);
+    // An object under an id the editor gave it (a rule made while reading).
+    void SetDrawingObject(int id, const DrawingObject& object);
     const DrawingObject* Object(int id) const;
 
 private:

@@ -1,10 +1,12 @@
 #include "tesk.h"
 
 #include "KilnerEditState.h"
+#include "TeskDocumentWriter.h"
 #include "TeskDownloadCache.h"
 #include "TeskFrameElements.h"
 #include "TeskEditorCallback.h"
 #include "TeskFormTables.h"
+#include "TeskFileCommands.h"
 #include "TeskHtmlReader.h"
 #include "TeskLibrary.h"
 #include "TeskPaths.h"
@@ -394,4 +396,39 @@ int TeskClearWindow(KilnerWnd wnd)
 int TeskSetPicture(KilnerWnd wnd, int picture, int type, const char* fileName)
 {
     return TeskPictureElements::SetPicture(wnd, picture, type, fileName);
+}
+
+int TeskWrite(KilnerWnd wnd, int target, char* fileName, std::uintptr_t* memory, int* size, int selectionOnly)
+{
+    return TeskDocumentWriter::Write(wnd, target, fileName, memory, size, selectionOnly);
+}
+
+int TeskSave(KilnerWnd wnd, int toMemory, char* fileName, std::uintptr_t* memory, int* size)
+{
+    return TeskDocumentWriter::Save(wnd, toMemory, fileName, memory, size);
+}
+
+int TeskSaveFromKilner(KilnerWnd wnd, int toFile, char* fileName, std::uintptr_t* memory, int* size)
+{
+    return TeskDocumentWriter::SaveFromEditor(wnd, toFile, fileName, memory, size);
+}
+
+int TeskClose(KilnerWnd wnd, int toMemory, char* fileName, std::uintptr_t* memory, int* size)
+{
+    return TeskDocumentWriter::Close(wnd, toMemory, fileName, memory, size);
+}
+
+int TeskNewFile(KilnerWnd wnd)
+{
+    return TeskFileCommands::NewFile(wnd);
+}
+
+int TeskOpenFile(KilnerWnd wnd)
+{
+    return TeskFileCommands::OpenFile(wnd);
+}
+
+int TeskReformat(KilnerWnd wnd)
+{
+    return TeskFileCommands::Reformat(wnd);
 }

@@ -118,3 +118,24 @@ TESK_EXPORT int TeskClearWindow(KilnerWnd wnd);
 // Replaces the file of a picture (type 1 BMP, 2 GIF, 3 WMF, 4 TIFF, 5 JPEG,
 // 6 PNG), keeping its size, flags, alignment and map kind.
 TESK_EXPORT int TeskSetPicture(KilnerWnd wnd, int picture, int type, const char* fileName);
+
+// Writing a window's content as HTML (XHTML): target 0 the named file, 1 a
+// global memory block handed to the caller (memory and size out), 2 a file
+// the user picks (or the editor's rich text). fileName holds at least 257
+// bytes. 1 when written, 0 when cancelled or failed.
+TESK_EXPORT int TeskWrite(KilnerWnd wnd, int target, char* fileName, std::uintptr_t* memory, int* size,
+                          int selectionOnly);
+// Saves as the document was opened (HTML or the editor's rich text); to
+// memory, or with an empty name to a file the user picks.
+TESK_EXPORT int TeskSave(KilnerWnd wnd, int toMemory, char* fileName, std::uintptr_t* memory, int* size);
+// Saves any editor window as HTML (toFile 0: to memory), also one that was
+// never initialised (it is left so).
+TESK_EXPORT int TeskSaveFromKilner(KilnerWnd wnd, int toFile, char* fileName, std::uintptr_t* memory, int* size);
+// Offers to save a modified document, then closes the window.
+TESK_EXPORT int TeskClose(KilnerWnd wnd, int toMemory, char* fileName, std::uintptr_t* memory, int* size);
+// Empties the window after offering to save a modified document.
+TESK_EXPORT int TeskNewFile(KilnerWnd wnd);
+// Asks for an HTML or rich-text file and loads it.
+TESK_EXPORT int TeskOpenFile(KilnerWnd wnd);
+// Writes the document as HTML to memory and reads it back.
+TESK_EXPORT int TeskReformat(KilnerWnd wnd);

@@ -1,6 +1,7 @@
 // The HTML reader from memory into the in-memory editor, over any bytes: a
 // fresh window each time, read whole, then checked for what a read must
-// leave (no read in progress, a document the editor can answer for).
+// leave (no read in progress, a document the editor can answer for); then
+// the document is written back out to memory, which must succeed.
 #include "TeskGlobalMemory.h"
 #include "TeskLibrary.h"
 #include "ZHeadlessPrompt.h"
@@ -44,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (model.LineTextOf(wnd, line).contains('\0'))
             std::abort();
     }
+    std::uintptr_t written = 0;
+    int writtenSize = 0;
+    if (TeskWrite(wnd, 1, nullptr, &written, &writtenSize, 0) != 1 || writtenSize <= 0)
+        std::abort();
+    if (std::memchr(TeskGlobalMemory::Lock(written), 0, size_t(writtenSize)))
+        std::abort();
+    TeskGlobalMemory::Free(written);
     library.ReleaseContextData(context);
     model.DestroyWindow(wnd);
     model.ClearCalls();

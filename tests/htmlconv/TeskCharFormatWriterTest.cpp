@@ -155,7 +155,9 @@ TEST_F(CharFormatOut, AFaceBeyondLatin1IsWrittenAsReferences)
                                               0, 0, 204);
     ASSERT_GE(font, 0);
     Change(MakeRun(0, 0, 0, 0, 0xFFFFFF, "\xc0\xf0\xe8\xe0\xeb"), font);
-    EXPECT_EQ(Output().toStdString(), "<font face=\"&#1040;&#1088;&#1080;&#1072;&#1083;\">\r\n");
+    // The references keep the line unbroken, as the character walk asks:
+    // no line end follows the tag.
+    EXPECT_EQ(Output().toStdString(), "<font face=\"&#1040;&#1088;&#1080;&#1072;&#1083;\">");
 }
 
 TEST_F(CharFormatOut, ADirectionChangeStartsALineAndEveryChangeReopensTheDirectionSpan)

@@ -72,7 +72,14 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskCheckScriptResult",
                              "TeskGetCurForm",
                              "TeskGetFormInfo",
-                             "TeskGetFieldData"};
+                             "TeskGetFieldData",
+                             "TeskWrite",
+                             "TeskSave",
+                             "TeskSaveFromKilner",
+                             "TeskClose",
+                             "TeskNewFile",
+                             "TeskOpenFile",
+                             "TeskReformat"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;

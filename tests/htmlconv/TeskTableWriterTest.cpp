@@ -114,16 +114,16 @@ TEST_F(TeskTableWriterTest, AnEmptyCellGetsASpanWithANonBreakingSpace)
     const int cell = Cell(1, 0);
     Text("\x13", cell);
     ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, cell, nullptr, 0, nullptr, 0, true), 1);
-    EXPECT_TRUE(Written().contains("<span style=\"font-size: 12pt;\">&nbsp;</span>"))
+    EXPECT_TRUE(Written().contains("<span style=\"font-size: 12pt;\">&#160;</span>"))
         << Written().constData();
-    EXPECT_EQ(state->tables.tableLevels[0].cellDivOpen, 1);
+    EXPECT_EQ(state->tables.tableLevels[0].cellDivOpen, TeskTableWriteState::CellDivElement);
 
     ClearOutput();
     // With the option every cell still empty at its end gets one too.
     context->flags |= 0x10000000;
     state->tables.tableLevels[0].cellEmpty = 1;
     ASSERT_EQ(TeskTableWriter::CloseCell(context, *state, 0), 1);
-    EXPECT_EQ(Written(), QByteArray("</div>\r\n&nbsp;</td>\r\n"));
+    EXPECT_EQ(Written(), QByteArray("</div>\r\n&#160;</td>\r\n"));
 }
 
 TEST_F(TeskTableWriterTest, ARightAlignedTableIsFollowedByAClearingBreak)

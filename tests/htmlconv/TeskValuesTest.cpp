@@ -88,8 +88,11 @@ TEST_F(TeskLengths, UnitsConvertToTwips)
         {"7", false, 84, 0},
         {"7px", true, 105, 0},
         {"2pi", true, 480, 0},
-        {"10mm", true, 566, 0},
-        {"1cm", true, 566, 0},
+        // Metric lengths round to the nearest twip (566.9): what the writer
+        // writes as 2.38mm (135 twips) reads back as 135.
+        {"10mm", true, 567, 0},
+        {"1cm", true, 567, 0},
+        {"2.38mm", true, 135, 0},
         {"2em", true, 480, 0},   // 2 × 12 points
         {"4ex", true, 240, 0},
         {"width: 3pt", true, 60, 0},
