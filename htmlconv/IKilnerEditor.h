@@ -261,4 +261,51 @@ public:
     // cells by row and column; ids, 0 when refused.
     virtual int KilnerCreateTable(KilnerWnd wnd, int parentCell) = 0;
     virtual int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) = 0;
+
+    // Editing commands: paragraph kinds, character styles, selections, and
+    // the editor's own RTF loader.
+    // A line's flags (0x1 a paragraph ends on it, 0x2 the document ends on
+    // it, 0x100 it holds a rule) and the table cell it lies in (0 outside
+    // tables); 0 past the last line.
+    virtual int KilnerGetLineFlags(KilnerWnd wnd, int line, int* cellId, int* flags) = 0;
+    // Nonzero for a line that holds text (not a table's row end).
+    virtual int KilnerIsTextLine(KilnerWnd wnd, int line) = 0;
+    // The twelve attributes of the line's paragraph format; 0 for no line.
+    virtual int KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes) = 0;
+    // KilnerCreateParaId without a list reference and background.
+    virtual int KilnerCreateParaIdPlain(KilnerWnd wnd, int index, int create,
+                                        const KilnerParaAttributes& attributes) = 0;
+    // Gives lines first..last the paragraph format; 0 for an unknown format or line.
+    virtual int KilnerSetParaId(KilnerWnd wnd, int firstLine, int lastLine, int paraId) = 0;
+    // Gives lines first..last a format like their own with these paragraph flags.
+    virtual int KilnerSetParaFlags(KilnerWnd wnd, int firstLine, int lastLine, int flags) = 0;
+    // The list data of a line's paragraph (bullet flag, level 0-8, override
+    // id); 0 when the paragraph is in no list.
+    virtual int KilnerGetParaList(KilnerWnd wnd, int reserved, int line, int* bullet, int* level,
+                                  int* overrideId) = 0;
+    // The list of an override and how many of its levels it overrides.
+    virtual int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId, int* overriddenLevels) = 0;
+    // The number of levels of a list.
+    virtual int KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels) = 0;
+    // A level (0-8) of a list definition (definition 1) or of an override
+    // (0): its numbering code (23 bullet) and level text (buffer of 32 bytes or null).
+    virtual int KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style,
+                                   char* text) = 0;
+    // The list reference of a paragraph at level 0-8 of an override.
+    virtual int KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level) = 0;
+    // A font's style bits and auxiliary id; 0 for an unknown font.
+    virtual int KilnerGetFontStyle(KilnerWnd wnd, int font, int* style, int* auxiliaryId) = 0;
+    // The HTML size code a font was made with (0 none, 1-7 or 101-107).
+    virtual int KilnerGetFontHtmlSize(KilnerWnd wnd, int font) = 0;
+    // The width (twips) of the table at the caret (table -1); 0 when refused.
+    virtual int KilnerSetTableWidth(KilnerWnd wnd, int table, int width) = 0;
+    virtual int KilnerRepaint(KilnerWnd wnd, int reserved) = 0;
+    // The fonts of characters are about to be rewritten (for undo).
+    virtual int KilnerBeginCharEdit(KilnerWnd wnd) = 0;
+    // The font of text typed next at the caret.
+    virtual int KilnerGetCaretFont(KilnerWnd wnd) = 0;
+    virtual int KilnerSetCaretFont(KilnerWnd wnd, int font) = 0;
+    // Replaces the document by an RTF file; 0 when the file cannot be read
+    // (the document is then empty).
+    virtual int KilnerReadRtfFile(KilnerWnd wnd, const char* fileName) = 0;
 };

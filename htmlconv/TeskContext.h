@@ -46,6 +46,22 @@ struct TeskFrameNode
     char* texts[3];
 };
 
+// The values the editing commands and their dialogs exchange: presets
+// before a dialog runs, results after OK.
+struct TeskDialogExchange
+{
+    int param1;
+    int param2;
+    int param3;
+    int param4;
+    KilnerColor color;
+    char text1[TeskLongTextSize];
+    char text2[TeskLongTextSize];
+    char text3[TeskLongTextSize];
+    char text4[TeskLongTextSize];
+    char text5[TeskLongTextSize];
+};
+
 struct TeskContext
 {
     TeskStyleFont styleFonts[TeskTables::StyleCount];
@@ -146,6 +162,11 @@ struct TeskContext
     int textColorSet;
     // The context was made for one read into a window without one.
     int tempContext;
+
+    // Editing commands and their dialogs.
+    TeskDialogExchange dialog;
+    // Picture files named by a write since the last RTF conversion.
+    int pictFileCount;
 };
 
 // Sizes of the form and field records of the form tables.

@@ -2,6 +2,7 @@
 
 #include "TeskCodePage.h"
 #include "TeskGlobalMemory.h"
+#include "ZKilnerRtfReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,14 @@ namespace {
 constexpr unsigned NotifyClosing = 2724;
 // The largest user-data block a window takes.
 constexpr int UserDataMax = 64 * 1024 * 1024;
+
+constexpr int RuleMiscType = 3;
+constexpr int RuleLineFlag = 0x100;
+
+int ModelMiscTypeOf(int paraFlags)
+{
+    return (paraFlags >> 9) & 7;
+}
 
 bool EndsLine(quint16 c)
 {
@@ -64,6 +73,7 @@ struct ZKilnerDocumentModel::Window
     QList<unsigned> commands;
     ZKilnerDocumentStructure structure;
     ZKilnerListTable lists;
+    ZKilnerEditingState editing;
     QMap<int, QByteArray> documentStrings;
     QByteArray docName;
     KilnerColor textColor = 0;
@@ -326,6 +336,12 @@ int ZKilnerDocumentModel::KilnerGetEditState(KilnerWnd wnd, char* record)
     KilnerEditState::WriteInt(record, KilnerEditState::CaretColumn, w->caretColumn);
     FillLine(*w, w->caretLine, record);
     KilnerEditState::WriteInt(record, KilnerEditState::CaretLine, w->caretLine);
+    const ZKilnerEditingState::Selection& selection = w->editing.CurrentSelection();
+    KilnerEditState::WriteInt(record, KilnerEditState::SelectionKind, selection.kind);
+    KilnerEditState::WriteInt(record, KilnerEditState::SelectionStartColumn, selection.startColumn);
+    KilnerEditState::WriteInt(record, KilnerEditState::SelectionEndColumn, selection.endColumn);
+    KilnerEditState::WriteInt(record, KilnerEditState::SelectionStartLine, selection.startLine);
+    KilnerEditState::WriteInt(record, KilnerEditState::SelectionEndLine, selection.endLine);
     KilnerEditState::WriteInt(record, KilnerEditState::BackgroundColor, int(w->background));
     KilnerEditState::WriteInt(record, KilnerEditState::LinkStyle, w->linkStyle);
     KilnerEditState::WriteInt(record, KilnerEditState::LinkColor, int(w->linkColor));
@@ -456,6 +472,8 @@ int ZKilnerDocumentModel::KilnerSetFontEntry(KilnerWnd wnd, int index, int creat
     font.scalable = scalable;
     font.passThrough = passThrough;
     font.charSet = charSet;
+    font.htmlSize = w->htmlSize;
+    w->htmlSize = 0; // the code told goes with this one definition
     if (index == -1)
         return create ? w->fonts.FindOrAdd(font) : w->fonts.Find(font);
     return w->fonts.Define(index, font);
@@ -1208,4 +1226,252 @@ int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int
     ZKilnerFontTable::Font derived = *base;
     derived.direction = direction;
     return w->fonts.FindOrAdd(derived);
+}
+
+// Editing commands ------------------------------------------------------------
+
+ZKilnerEditingState* ZKilnerDocumentModel::Editing(KilnerWnd wnd)
+{
+    Window* w = FindEditor(wnd);
+    return w ? &w->editing : nullptr;
+}
+
+void ZKilnerDocumentModel::SetSelection(KilnerWnd wnd, int startLine, int startColumn, int endLine,
+                                        int endColumn)
+{
+    if (Window* w = FindEditor(wnd))
+        w->editing.SetSelection(
+            {ZKilnerEditingState::TextSelection, startLine, startColumn, endLine, endColumn});
+}
+
+int ZKilnerDocumentModel::KilnerGetLineFlags(KilnerWnd wnd, int line, int* cellId, int* flags)
+{
+    Record("KilnerGetLineFlags", wnd, {line});
+    const Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size())
+        return 0;
+    int value = KilnerGetLineParam(wnd, line, 1);
+    if (ModelMiscTypeOf(w->formats.At(w->lines[line].paraId)->attributes.paraFlags) == RuleMiscType)
+        value |= RuleLineFlag;
+    if (flags)
+        *flags = value;
+    if (cellId)
+        *cellId = w->lines[line].cellId;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerIsTextLine(KilnerWnd wnd, int line)
+{
+    Record("KilnerIsTextLine", wnd, {line});
+    const Window* w = FindEditor(wnd);
+    return w && line >= 0 && line < w->lines.size() && !w->lines[line].text.endsWith(char(KilnerRowEnd)) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes)
+{
+    Record("KilnerGetParaAttribs", wnd, {line});
+    const Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size())
+        return 0;
+    if (attributes)
+        *attributes = w->formats.At(w->lines[line].paraId)->attributes;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerCreateParaIdPlain(KilnerWnd wnd, int index, int create,
+                                                  const KilnerParaAttributes& a)
+{
+    return KilnerCreateParaId(wnd, index, create, a, 0, 0xFFFFFF);
+}
+
+int ZKilnerDocumentModel::KilnerSetParaId(KilnerWnd wnd, int firstLine, int lastLine, int paraId)
+{
+    Record("KilnerSetParaId", wnd, {firstLine, lastLine, paraId});
+    Window* w = FindEditor(wnd);
+    if (!w || !w->formats.At(paraId) || firstLine < 0 || lastLine < firstLine || lastLine >= w->lines.size())
+        return 0;
+    for (int line = firstLine; line <= lastLine; ++line)
+        w->lines[line].paraId = paraId;
+    w->modified = true;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetParaFlags(KilnerWnd wnd, int firstLine, int lastLine, int flags)
+{
+    Record("KilnerSetParaFlags", wnd, {firstLine, lastLine, flags});
+    Window* w = FindEditor(wnd);
+    if (!w || firstLine < 0 || lastLine < firstLine || lastLine >= w->lines.size())
+        return 0;
+    for (int line = firstLine; line <= lastLine; ++line) {
+        ZKilnerParaTable::Format format = *w->formats.At(w->lines[line].paraId);
+        format.attributes.paraFlags = flags;
+        w->lines[line].paraId = w->formats.FindOrAdd(format);
+    }
+    w->modified = true;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetParaList(KilnerWnd wnd, int, int line, int* bullet, int* level,
+                                            int* overrideId)
+{
+    Record("KilnerGetParaList", wnd, {line});
+    const Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size())
+        return 0;
+    const ZKilnerListTable::ListReference* ref =
+        w->lists.ReferenceById(w->formats.At(w->lines[line].paraId)->listRef);
+    if (!ref)
+        return 0;
+    // The model's paragraphs carry no bullet of their own: a bullet comes
+    // from the numbering of the list level.
+    if (bullet)
+        *bullet = 0;
+    if (level)
+        *level = ref->level;
+    if (overrideId)
+        *overrideId = ref->overrideId;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId,
+                                                int* overriddenLevels)
+{
+    Record("KilnerGetOverrideList", wnd, {overrideId});
+    const Window* w = FindEditor(wnd);
+    const int list = w ? w->lists.ListOfOverride(overrideId) : 0;
+    if (list == 0)
+        return 0;
+    if (listId)
+        *listId = list;
+    if (overriddenLevels)
+        *overriddenLevels = 0; // an override of the model overrides no level
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels)
+{
+    Record("KilnerGetListInfo", wnd, {listId});
+    const Window* w = FindEditor(wnd);
+    if (!w || !w->lists.ListById(listId))
+        return 0;
+    if (levels)
+        *levels = ZKilnerListTable::LevelCount;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style,
+                                             char* text)
+{
+    Record("KilnerGetListLevel", wnd, {definition, id, level});
+    const Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    const ZKilnerListTable::List* list = w->lists.ListById(definition ? id : w->lists.ListOfOverride(id));
+    if (!list || level < 0 || level >= ZKilnerListTable::LevelCount)
+        return 0;
+    const ZKilnerListTable::Level& l = list->levels[level];
+    if (style)
+        *style = l.numbering;
+    if (text)
+        qstrncpy(text, l.text.constData(), 32);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level)
+{
+    Record("KilnerGetListLevelRef", wnd, {overrideId, level});
+    Window* w = FindEditor(wnd);
+    return w ? w->lists.Reference(overrideId, level, 0) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int font, int* style, int* auxiliaryId)
+{
+    Record("KilnerGetFontStyle", wnd, {font});
+    const Window* w = FindEditor(wnd);
+    const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
+    if (!f)
+        return 0;
+    if (style)
+        *style = f->style;
+    if (auxiliaryId)
+        *auxiliaryId = f->auxiliaryId;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontHtmlSize(KilnerWnd wnd, int font)
+{
+    Record("KilnerGetFontHtmlSize", wnd, {font});
+    const Window* w = FindEditor(wnd);
+    const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
+    return f ? f->htmlSize : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetTableWidth(KilnerWnd wnd, int table, int width)
+{
+    Record("KilnerSetTableWidth", wnd, {table, width});
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    if (table == -1) {
+        const ZKilnerDocumentStructure::Cell* cell = w->structure.CellById(w->lines[w->caretLine].cellId);
+        table = cell ? cell->tableId : 0;
+    }
+    if (!w->structure.TableById(table))
+        return 0; // the caret is in no table
+    w->editing.SetTableWidth(table, width);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerRepaint(KilnerWnd wnd, int reserved)
+{
+    Record("KilnerRepaint", wnd, {reserved});
+    Window* w = FindEditor(wnd);
+    if (w)
+        w->editing.CountRepaint();
+    return w ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerBeginCharEdit(KilnerWnd wnd)
+{
+    Record("KilnerBeginCharEdit", wnd, {});
+    Window* w = FindEditor(wnd);
+    if (w)
+        w->editing.CountCharEdit();
+    return w ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetCaretFont(KilnerWnd wnd)
+{
+    Record("KilnerGetCaretFont", wnd, {});
+    const Window* w = FindEditor(wnd);
+    return w ? w->editing.CaretFont() : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCaretFont(KilnerWnd wnd, int font)
+{
+    Record("KilnerSetCaretFont", wnd, {font});
+    Window* w = FindEditor(wnd);
+    if (!w || !w->fonts.At(font))
+        return 0;
+    w->editing.SetCaretFont(font);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
+{
+    Record("KilnerReadRtfFile", wnd, {}, QByteArray(fileName ? fileName : ""));
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    w->lines = QVector<Line>(1);
+    w->structure = ZKilnerDocumentStructure();
+    w->lists = ZKilnerListTable();
+    w->caretLine = w->caretColumn = 0;
+    w->editing.ClearSelection();
+    QFile file(QFile::decodeName(fileName ? fileName : ""));
+    if (!fileName || !file.open(QIODevice::ReadOnly))
+        return 0;
+    const int done = ZKilnerRtfReader(*this, wnd).Read(file.readAll()) ? 1 : 0;
+    w->modified = false;
+    return done;
 }

@@ -5,6 +5,7 @@
 #include "ZKilnerDocumentStructure.h"
 #include "ZKilnerChildControl.h"
 #include "ZKilnerDownloader.h"
+#include "ZKilnerEditingState.h"
 #include "ZKilnerFontTable.h"
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
@@ -105,6 +106,12 @@ public:
     static constexpr int PageWidth = 9360;
     static constexpr int PageHeight = 12960;
     static constexpr int LeftMargin = 1440;
+
+    // The selection, caret font and counters the editing commands use.
+    ZKilnerEditingState* Editing(KilnerWnd wnd);
+    // A text selection from (startLine, startColumn) to (endLine, endColumn);
+    // the ends may come in either order.
+    void SetSelection(KilnerWnd wnd, int startLine, int startColumn, int endLine, int endColumn);
 
     // The call log.
     const QList<Call>& Calls() const { return m_calls; }
@@ -217,6 +224,28 @@ public:
     int KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction) override;
     int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
     int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
+
+    // Editing commands
+    int KilnerGetLineFlags(KilnerWnd wnd, int line, int* cellId, int* flags) override;
+    int KilnerIsTextLine(KilnerWnd wnd, int line) override;
+    int KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes) override;
+    int KilnerCreateParaIdPlain(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& a) override;
+    int KilnerSetParaId(KilnerWnd wnd, int firstLine, int lastLine, int paraId) override;
+    int KilnerSetParaFlags(KilnerWnd wnd, int firstLine, int lastLine, int flags) override;
+    int KilnerGetParaList(KilnerWnd wnd, int reserved, int line, int* bullet, int* level,
+                          int* overrideId) override;
+    int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId, int* overriddenLevels) override;
+    int KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels) override;
+    int KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style, char* text) override;
+    int KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level) override;
+    int KilnerGetFontStyle(KilnerWnd wnd, int font, int* style, int* auxiliaryId) override;
+    int KilnerGetFontHtmlSize(KilnerWnd wnd, int font) override;
+    int KilnerSetTableWidth(KilnerWnd wnd, int table, int width) override;
+    int KilnerRepaint(KilnerWnd wnd, int reserved) override;
+    int KilnerBeginCharEdit(KilnerWnd wnd) override;
+    int KilnerGetCaretFont(KilnerWnd wnd) override;
+    int KilnerSetCaretFont(KilnerWnd wnd, int font) override;
+    int KilnerReadRtfFile(KilnerWnd wnd, const char* fileName) override;
 
 private:
     struct Window;

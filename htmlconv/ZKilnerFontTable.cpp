@@ -7,14 +7,15 @@ bool ZKilnerFontTable::Font::operator==(const Font& other) const
     return typeface.compare(other.typeface, Qt::CaseInsensitive) == 0 && points == other.points &&
            style == other.style && text == other.text && background == other.background &&
            auxiliaryId == other.auxiliaryId && scalable == other.scalable &&
-           passThrough == other.passThrough && charSet == other.charSet && direction == other.direction;
+           passThrough == other.passThrough && charSet == other.charSet && direction == other.direction &&
+           htmlSize == other.htmlSize;
 }
 
 uint qHash(const ZKilnerFontTable::Font& font, uint seed)
 {
     uint h = qHash(font.typeface.toLower(), seed);
     for (int v : {font.points, font.style, int(font.text), int(font.background), font.auxiliaryId,
-                  font.scalable, font.passThrough, font.charSet, font.direction})
+                  font.scalable, font.passThrough, font.charSet, font.direction, font.htmlSize})
         h = h * 31u + uint(v);
     return h;
 }

@@ -26,6 +26,9 @@ public:
         // The writing direction a run gives its font: 0 none, 1 left to
         // right, 2 right to left.
         int direction = 0;
+        // The HTML size code the font was made with (0 none, 1-7 relative,
+        // 101-107 absolute); fonts of different codes are different fonts.
+        int htmlSize = 0;
 
         bool operator==(const Font& other) const;
     };

@@ -3,7 +3,10 @@
 #include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
 #include "TeskHtmlReader.h"
+#include "TeskCharCommands.h"
 #include "TeskLibrary.h"
+#include "TeskParagraphCommands.h"
+#include "TeskRtfConversion.h"
 #include "TeskPaths.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
@@ -359,4 +362,106 @@ int TeskClearWindow(KilnerWnd wnd)
     TeskContext* context =
         TeskLibrary::Instance().ContextOrReport(wnd, true, "Html Not initialized(TeskClearWindow)!");
     return context ? TeskWindowState::ClearWindow(context) : 0;
+}
+
+namespace {
+
+// The context of an editing command's window (following frames), with
+// "Html Not initialized!" reported when there is none.
+TeskContext* EditingContext(KilnerWnd& wnd)
+{
+    return TeskLibrary::Instance().ContextOrReport(wnd, true);
+}
+
+} // namespace
+
+int TeskParaNormal(KilnerWnd wnd, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::ParaNormal(context, wnd, repaint) : 0;
+}
+
+int TeskSetHeader(KilnerWnd wnd, int level, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::SetHeader(context, wnd, level, repaint) : 0;
+}
+
+int TeskSetMiscParaType(KilnerWnd wnd, int type, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::SetMiscParaType(context, wnd, type, repaint) : 0;
+}
+
+int TeskSetList(KilnerWnd wnd, int type, int level, int part, int repaint)
+{
+    return TeskSetListEx(wnd, type, level, part, 0, repaint);
+}
+
+int TeskSetListEx(KilnerWnd wnd, int type, int level, int part, int numbering, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::SetListEx(context, wnd, type, level, part, numbering, repaint) : 0;
+}
+
+int TeskSetParaSpace(KilnerWnd wnd, int useDefault, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::SetParaSpace(context, wnd, useDefault, repaint) : 0;
+}
+
+int TeskGetParaAttrib(KilnerWnd wnd, int* headerLevel, int* listType, int* listLevel, int* paraFlags,
+                      int* miscType)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::GetParaAttrib(context, wnd, headerLevel, listType, listLevel,
+                                                          paraFlags, miscType)
+                   : 0;
+}
+
+int TeskSetTableWidth(KilnerWnd wnd, int width, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::SetTableWidth(context, wnd, width, repaint) : 0;
+}
+
+int TeskSetMiscCharType(KilnerWnd wnd, int element, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskCharCommands::SetMiscCharType(context, wnd, element, repaint) : 0;
+}
+
+int TeskSetFontSize(KilnerWnd wnd, int size, int relative, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskCharCommands::SetFontSize(context, wnd, size, relative, repaint) : 0;
+}
+
+int TeskGetFontSize(KilnerWnd wnd, int* relative)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskCharCommands::GetFontSize(context, wnd, relative) : 0;
+}
+
+int TeskSetNewBkColor(KilnerWnd wnd, KilnerColor color, int useColor)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskCharCommands::SetNewBkColor(context, wnd, color, useColor) : 0;
+}
+
+int TeskSetNewTextColor(KilnerWnd wnd, KilnerColor color)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskCharCommands::SetNewTextColor(context, wnd, color) : 0;
+}
+
+int TeskRtfToHtml(KilnerWnd wnd, int reserved)
+{
+    return TeskRtfToHtmlEx(wnd, reserved, 0);
+}
+
+int TeskRtfToHtmlEx(KilnerWnd wnd, int, int options)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskRtfConversion::Convert(context, wnd, options) : 0;
 }

@@ -104,3 +104,32 @@ TESK_EXPORT int TeskGetTagData(KilnerWnd wnd, int type, int id, int start, int* 
 // Moves the caret to a named anchor: 1 when found.
 TESK_EXPORT int TeskPositionName(KilnerWnd wnd, const char* name);
 TESK_EXPORT int TeskClearWindow(KilnerWnd wnd);
+
+// Paragraph kinds for the caret's paragraph or every paragraph of the
+// selection (rule paragraphs keep theirs). Repaint asks for a redraw.
+TESK_EXPORT int TeskParaNormal(KilnerWnd wnd, int repaint);
+// Level 0-7 (0: no header; list fields are kept).
+TESK_EXPORT int TeskSetHeader(KilnerWnd wnd, int level, int repaint);
+// Type 1 block quote, 2 address, 4 preformatted.
+TESK_EXPORT int TeskSetMiscParaType(KilnerWnd wnd, int type, int repaint);
+TESK_EXPORT int TeskSetList(KilnerWnd wnd, int type, int level, int part, int repaint);
+// Type 0, 1 numbered, 2 bulleted, 5 definition; level 0-7; part 0, 1 term,
+// 2 description; numbering 0 decimal, 1 "A", 2 "a", 3 "I", 4 "i".
+TESK_EXPORT int TeskSetListEx(KilnerWnd wnd, int type, int level, int part, int numbering, int repaint);
+TESK_EXPORT int TeskSetParaSpace(KilnerWnd wnd, int useDefault, int repaint);
+TESK_EXPORT int TeskGetParaAttrib(KilnerWnd wnd, int* headerLevel, int* listType, int* listLevel,
+                                  int* paraFlags, int* miscType);
+// Width in pixels when positive (twips at the window's dpi).
+TESK_EXPORT int TeskSetTableWidth(KilnerWnd wnd, int width, int repaint);
+
+// Character styles and sizes of the selection, and the document colours.
+TESK_EXPORT int TeskSetMiscCharType(KilnerWnd wnd, int element, int repaint);
+TESK_EXPORT int TeskSetFontSize(KilnerWnd wnd, int size, int relative, int repaint);
+TESK_EXPORT int TeskGetFontSize(KilnerWnd wnd, int* relative);
+TESK_EXPORT int TeskSetNewBkColor(KilnerWnd wnd, KilnerColor color, int useColor);
+TESK_EXPORT int TeskSetNewTextColor(KilnerWnd wnd, KilnerColor color);
+
+// A document the editor loaded itself (RTF) made into HTML structure.
+// Options bit 0x1 keeps large text as body text.
+TESK_EXPORT int TeskRtfToHtml(KilnerWnd wnd, int reserved);
+TESK_EXPORT int TeskRtfToHtmlEx(KilnerWnd wnd, int reserved, int options);

@@ -67,7 +67,22 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskGetUserTag",
                              "TeskGetTagData",
                              "TeskPositionName",
-                             "TeskClearWindow"};
+                             "TeskClearWindow",
+                             "TeskParaNormal",
+                             "TeskSetHeader",
+                             "TeskSetMiscParaType",
+                             "TeskSetList",
+                             "TeskSetListEx",
+                             "TeskSetParaSpace",
+                             "TeskGetParaAttrib",
+                             "TeskSetTableWidth",
+                             "TeskSetMiscCharType",
+                             "TeskSetFontSize",
+                             "TeskGetFontSize",
+                             "TeskSetNewBkColor",
+                             "TeskSetNewTextColor",
+                             "TeskRtfToHtml",
+                             "TeskRtfToHtmlEx"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;
