@@ -128,7 +128,9 @@ bool ZKilnerRtfReader::Read(const QByteArray& rtf)
                 ++i;
                 switch (s) {
                 case '*':
+                    // An optional destination: skipped unless it is one the reader knows.
                     m_current.destination = Destination::Skip;
+                    m_afterStar = true;
                     break;
                 case '~':
                     Character(14);
@@ -162,7 +164,9 @@ void ZKilnerRtfReader::ControlWord(const QByteArray& word, bool hasParam, int pa
 {
     Group& g = m_current;
     const bool on = !hasParam || param != 0;
-    if (g.destination == Destination::Skip)
+    const bool afterStar = m_afterStar;
+    m_afterStar = false;
+    if (g.destination == Destination::Skip && !afterStar)
         return;
 
     // Destinations.
@@ -184,7 +188,7 @@ void ZKilnerRtfReader::ControlWord(const QByteArray& word, bool hasParam, int pa
         g.destination = Destination::ListOverrideTable;
         return;
     }
-    if (SkippedDestinations().contains(word)) {
+    if ((afterStar && word != "pn") || SkippedDestinations().contains(word)) {
         g.destination = Destination::Skip;
         return;
     }
@@ -456,7 +460,7 @@ int ZKilnerRtfReader::ListReference(const ParaState& para)
 {
     // \pn paragraphs share one list for bullets and one for numbers.
     const int key = para.list > 0 ? para.list : (para.bullet ? -1 : -2);
-    const qint64 refKey = (qint64(key) << 8) | para.listLevel;
+    const qint64 refKey = qint64(key) * 256 + para.listLevel;
     if (const int ref = m_editorRefs.value(refKey, 0))
         return ref;
     int overrideId = m_editorOverrides.value(key, 0);

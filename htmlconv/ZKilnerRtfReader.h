@@ -123,6 +123,8 @@ private:
     QHash<int, int> m_editorOverrides;
     QHash<int, int> m_editorListIds;
     QHash<qint64, int> m_editorRefs;
+    // The last thing read was \*: the next control word names an optional destination.
+    bool m_afterStar = false;
     // Unicode fallback characters still to skip after \uN.
     int m_pendingSkip = 0;
     // The paragraph format last asked for.

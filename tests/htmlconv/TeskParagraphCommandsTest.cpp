@@ -98,13 +98,14 @@ TEST_F(TeskParagraphCommandsTest, HeadersTakeHeaderSpacingAndLevelZeroKeepsTheLi
 TEST_F(TeskParagraphCommandsTest, AHeaderGivesItsCharactersTheHeaderFontEvenPastFont255)
 {
     const KilnerWnd wnd = NewWindow();
+    ASSERT_EQ(1, TeskInitialize(wnd, 0));
+    ASSERT_EQ(1, TeskClearWindow(wnd)); // the style elements' fonts come first
     // More fonts than one byte can name; the text uses the last one.
     int last = 0;
     for (int i = 1; i <= 300; ++i)
         last = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 12, 0, KilnerColor(i), 0xFFFFFF, 0, 0, 1, 0, 0, 0);
     ASSERT_GT(last, 255);
     model.KilnerAppendText(wnd, "big\x15", last, 0, 0, 0, 0, 0, 0);
-    ASSERT_EQ(1, TeskInitialize(wnd, 0));
     ASSERT_EQ(1, TeskSetHeader(wnd, 1, 0));
     int font = 0;
     std::uint16_t fonts[8] = {};
@@ -237,6 +238,7 @@ TEST_F(TeskParagraphCommandsTest, TableWidthInPixelsBecomesTwips)
     const int table = model.Structure(wnd)->CreateTable(1, 1);
     const int cell = model.Structure(wnd)->CellId(table, 0, 0);
     model.KilnerAppendText(wnd, "cell\x13", 0, 0, cell, 0, 0, 0, 0);
+    model.KilnerAppendText(wnd, "after\x15", 0, 0, 0, 0, 0, 0, 0);
     ASSERT_EQ(1, TeskInitialize(wnd, 0));
     ASSERT_EQ(1, TeskSetTableWidth(wnd, 96, 0));
     EXPECT_EQ(1440, model.Editing(wnd)->TableWidth(table));
