@@ -42,6 +42,16 @@ enum KilnerChar : unsigned char
     KilnerWidePlaceholder = 1,
 };
 
+// Picture file formats of KilnerSavePicture.
+enum KilnerPictureFormat
+{
+    KilnerPictureWmf = 1,
+    KilnerPictureBmp = 2,
+    KilnerPictureJpeg = 3,
+    KilnerPictureGif = 4,
+    KilnerPicturePng = 5,
+};
+
 // Window messages the editor's windows and child controls answer.
 enum KilnerMessage : unsigned
 {
@@ -308,4 +318,40 @@ public:
     // Replaces the document by an RTF file; 0 when the file cannot be read
     // (the document is then empty).
     virtual int KilnerReadRtfFile(KilnerWnd wnd, const char* fileName) = 0;
+
+    // Hyperlinks, pictures and rules.
+    // The object type of the object a font carries (0 none).
+    virtual int KilnerGetFontObjectType(KilnerWnd wnd, int font) = 0;
+    // A picture's file name: get 1 copies it into name (TeskNameSize bytes),
+    // get 0 records name. 0 for an unknown picture.
+    virtual int KilnerPictureName(KilnerWnd wnd, int picture, int get, char* name) = 0;
+    // Loads a picture file (vertical alignment 0 bottom, 1 middle, 2 top);
+    // its id, 0 when the file holds no picture.
+    virtual int KilnerLoadPictureFile(KilnerWnd wnd, const char* fileName, int verticalAlign) = 0;
+    // Writes a picture to a file in a format (KilnerPictureFormat); 0 when it cannot.
+    virtual int KilnerSavePicture(KilnerWnd wnd, int picture, int format, const char* fileName) = 0;
+    // Inserts a hyperlink at the caret: its text (or the picture), preceded
+    // by its field data as hidden text. Negative on failure.
+    virtual int KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData, int picture,
+                                      int option) = 0;
+    // The field data of the hyperlink at the caret into buffer (size bytes,
+    // may be null); 0 when the caret is in no hyperlink, else its length + 1.
+    virtual int KilnerGetFieldData(KilnerWnd wnd, int reserved, char* buffer, int size) = 0;
+    virtual int KilnerSetFieldData(KilnerWnd wnd, const char* fieldData) = 0;
+    // The image map of a picture (< 1 none) and an area of it (-1 the
+    // picture's own): alternative text, href and target (TeskLongTextSize
+    // bytes each, may be null).
+    virtual int KilnerGetPictureMap(KilnerWnd wnd, int picture) = 0;
+    virtual int KilnerGetMapArea(KilnerWnd wnd, int map, int area, char* alt, char* href, char* target) = 0;
+    virtual int KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt, const char* href,
+                                 const char* target) = 0;
+    virtual int KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int alignment, int mapKind) = 0;
+    // Floats a picture: 1 left, 2 right.
+    virtual int KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved) = 0;
+    // Places an object (a picture) at the caret.
+    virtual int KilnerInsertObject(KilnerWnd wnd, int object, int option) = 0;
+    virtual int KilnerSetCaretPos(KilnerWnd wnd, int line, int column, int reserved) = 0;
+    // Inserts text at the caret; "\r\n" inserts a paragraph break, the new
+    // paragraph before the caret taking format paraId.
+    virtual int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId, int repaint) = 0;
 };

@@ -18,6 +18,7 @@ constexpr int UserDataMax = 64 * 1024 * 1024;
 
 constexpr int RuleMiscType = 3;
 constexpr int RuleLineFlag = 0x100;
+constexpr int StartsParagraphLineFlag = 0x4;
 
 int ModelMiscTypeOf(int paraFlags)
 {
@@ -1253,6 +1254,8 @@ int ZKilnerDocumentModel::KilnerGetLineFlags(KilnerWnd wnd, int line, int* cellI
     int value = KilnerGetLineParam(wnd, line, 1);
     if (ModelMiscTypeOf(w->formats.At(w->lines[line].paraId)->attributes.paraFlags) == RuleMiscType)
         value |= RuleLineFlag;
+    if (line == 0 || w->lines[line - 1].text.endsWith(char(KilnerParaEnd)))
+        value |= StartsParagraphLineFlag;
     if (flags)
         *flags = value;
     if (cellId)
@@ -1474,4 +1477,309 @@ int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
     const int done = ZKilnerRtfReader(*this, wnd).Read(file.readAll()) ? 1 : 0;
     w->modified = false;
     return done;
+}
+
+// Hyperlinks, pictures and rules ---------------------------------------------
+
+namespace {
+
+constexpr int LinkStyleBit = 0x4000;
+// A picture's name fits the library's name buffers.
+constexpr int PictureNameSize = 300;
+constexpr int HiddenStyleBit = 0x40;
+
+} // namespace
+
+int ZKilnerDocumentModel::KilnerGetFontObjectType(KilnerWnd wnd, int font)
+{
+    Record("KilnerGetFontObjectType", wnd, {font});
+    return 0; // the model's fonts carry no objects
+}
+
+int ZKilnerDocumentModel::KilnerPictureName(KilnerWnd wnd, int picture, int get, char* name)
+{
+    Record("KilnerPictureName", wnd, {picture, get}, get || !name ? QByteArray() : QByteArray(name));
+    Window* w = FindEditor(wnd);
+    if (!w || !name || w->structure.Picture(picture).isNull())
+        return 0;
+    ZKilnerEditingState::PictureFacts& facts = w->editing.Picture(picture);
+    if (get)
+        qstrncpy(name, facts.name.left(PictureNameSize - 1).constData(), PictureNameSize);
+    else
+        facts.name = QByteArray(name);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerLoadPictureFile(KilnerWnd wnd, const char* fileName, int verticalAlign)
+{
+    Record("KilnerLoadPictureFile", wnd, {verticalAlign}, QByteArray(fileName ? fileName : ""));
+    Window* w = FindEditor(wnd);
+    if (!w || !fileName || !*fileName)
+        return 0;
+    const QImage image(QFile::decodeName(fileName));
+    if (image.isNull())
+        return 0;
+    const int id = w->structure.AddPicture(image);
+    w->editing.Picture(id).alignment = verticalAlign;
+    return id;
+}
+
+int ZKilnerDocumentModel::KilnerSavePicture(KilnerWnd wnd, int picture, int format, const char* fileName)
+{
+    Record("KilnerSavePicture", wnd, {picture, format}, QByteArray(fileName ? fileName : ""));
+    Window* w = FindEditor(wnd);
+    const QImage image = w ? w->structure.Picture(picture) : QImage();
+    if (image.isNull() || !fileName)
+        return 0;
+    // Metafiles and GIF files cannot be written here.
+    const char* kind = format == KilnerPictureBmp ? "BMP" : format == KilnerPictureJpeg ? "JPG"
+                       : format == KilnerPicturePng                                     ? "PNG"
+                                                                                        : nullptr;
+    return kind && image.save(QFile::decodeName(fileName), kind) ? 1 : 0;
+}
+
+bool ZKilnerDocumentModel::InsertAtCaret(Window* w, const QByteArray& text, const QVector<quint16>& fonts)
+{
+    if (w->caretLine < 0 || w->caretLine >= w->lines.size())
+        return false;
+    Line& line = w->lines[w->caretLine];
+    int column = qBound(0, w->caretColumn, line.text.size());
+    // Never behind the line's end mark.
+    if (column == line.text.size() && column > 0 && EndsLine(static_cast<unsigned char>(line.text.back())))
+        --column;
+    QVector<quint16> unicode;
+    for (char c : text)
+        unicode.append(quint16(static_cast<unsigned char>(c)));
+    line.text.insert(column, text);
+    for (int i = 0; i < text.size(); ++i) {
+        line.fonts.insert(column + i, fonts[i]);
+        line.unicode.insert(column + i, unicode[i]);
+    }
+    w->caretColumn = column + text.size();
+    w->modified = true;
+    return true;
+}
+
+int ZKilnerDocumentModel::KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData,
+                                                int picture, int option)
+{
+    Record("KilnerInsertHyperlink", wnd, {picture, option}, QByteArray(fieldData ? fieldData : ""));
+    Window* w = FindEditor(wnd);
+    if (!w || !fieldData)
+        return -1;
+    const QByteArray linkText(text ? text : "");
+    if (linkText.isEmpty() && picture == 0)
+        return -1;
+    for (char c : linkText + QByteArray(fieldData))
+        if (EndsLine(static_cast<unsigned char>(c)))
+            return -1; // a hyperlink lies within one line
+    ZKilnerFontTable::Font base = *w->fonts.At(w->editing.CaretFont());
+    ZKilnerFontTable::Font hidden = base;
+    hidden.style |= HiddenStyleBit;
+    ZKilnerFontTable::Font link = base;
+    link.style |= LinkStyleBit;
+    const int hiddenFont = w->fonts.FindOrAdd(hidden);
+    const int linkFont = w->fonts.FindOrAdd(link);
+    QByteArray chars(fieldData);
+    QVector<quint16> fonts(chars.size(), quint16(hiddenFont));
+    if (picture) {
+        if (w->structure.Picture(picture).isNull())
+            return -1;
+        w->editing.Picture(picture).flags |= LinkStyleBit;
+        chars.append(char(KilnerObject));
+        fonts.append(quint16(picture));
+    } else {
+        chars.append(linkText);
+        fonts.insert(fonts.size(), linkText.size(), quint16(linkFont));
+    }
+    return InsertAtCaret(w, chars, fonts) ? 1 : -1;
+}
+
+bool ZKilnerDocumentModel::FieldDataAtCaret(const Window& w, int* lineOut, int* startOut, int* lengthOut) const
+{
+    if (w.caretLine < 0 || w.caretLine >= w.lines.size())
+        return false;
+    const Line& line = w.lines[w.caretLine];
+    const auto styleAt = [&](int i) {
+        const int font = line.fonts[i];
+        if (static_cast<unsigned char>(line.text[i]) == KilnerObject) {
+            const ZKilnerEditingState::PictureFacts* facts = w.editing.FindPicture(font);
+            return facts ? facts->flags : 0;
+        }
+        const ZKilnerFontTable::Font* f = w.fonts.At(font);
+        return f ? f->style : 0;
+    };
+    const auto inLink = [&](int i) { return i >= 0 && i < line.text.size() && (styleAt(i) & LinkStyleBit); };
+    int at = w.caretColumn;
+    if (!inLink(at))
+        --at; // the caret just behind a hyperlink is in it
+    if (!inLink(at))
+        return false;
+    while (inLink(at - 1))
+        --at;
+    int start = at;
+    while (start > 0 && (styleAt(start - 1) & HiddenStyleBit))
+        --start;
+    *lineOut = w.caretLine;
+    *startOut = start;
+    *lengthOut = at - start;
+    return true;
+}
+
+int ZKilnerDocumentModel::KilnerGetFieldData(KilnerWnd wnd, int, char* buffer, int size)
+{
+    Record("KilnerGetFieldData", wnd, {size});
+    const Window* w = FindEditor(wnd);
+    int line = 0;
+    int start = 0;
+    int length = 0;
+    if (!w || !FieldDataAtCaret(*w, &line, &start, &length))
+        return 0;
+    if (buffer && size > 0)
+        qstrncpy(buffer, w->lines[line].text.mid(start, length).constData(), uint(size));
+    return length + 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetFieldData(KilnerWnd wnd, const char* fieldData)
+{
+    Record("KilnerSetFieldData", wnd, {}, QByteArray(fieldData ? fieldData : ""));
+    Window* w = FindEditor(wnd);
+    int lineIndex = 0;
+    int start = 0;
+    int length = 0;
+    if (!w || !fieldData || !FieldDataAtCaret(*w, &lineIndex, &start, &length))
+        return 0;
+    const QByteArray data(fieldData);
+    for (char c : data)
+        if (EndsLine(static_cast<unsigned char>(c)))
+            return 0;
+    Line& line = w->lines[lineIndex];
+    int hiddenFont = length > 0 ? line.fonts[start] : -1;
+    if (hiddenFont < 0) {
+        ZKilnerFontTable::Font hidden = *w->fonts.At(line.fonts[start]);
+        hidden.style |= HiddenStyleBit;
+        hiddenFont = w->fonts.FindOrAdd(hidden);
+    }
+    line.text.replace(start, length, data);
+    line.fonts.remove(start, length);
+    line.unicode.remove(start, length);
+    for (int i = 0; i < data.size(); ++i) {
+        line.fonts.insert(start + i, quint16(hiddenFont));
+        line.unicode.insert(start + i, quint16(static_cast<unsigned char>(data[i])));
+    }
+    if (w->caretColumn > start)
+        w->caretColumn += data.size() - length;
+    w->modified = true;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerGetPictureMap(KilnerWnd wnd, int picture)
+{
+    Record("KilnerGetPictureMap", wnd, {picture});
+    const Window* w = FindEditor(wnd);
+    const ZKilnerEditingState::PictureFacts* facts = w ? w->editing.FindPicture(picture) : nullptr;
+    return facts ? facts->map : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetMapArea(KilnerWnd wnd, int map, int area, char* alt, char* href, char* target)
+{
+    Record("KilnerGetMapArea", wnd, {map, area});
+    Window* w = FindEditor(wnd);
+    const ZKilnerEditingState::MapArea* a = w && area == -1 ? w->editing.Map(map) : nullptr;
+    if (!a)
+        return 0;
+    const QByteArray* values[3] = {&a->alt, &a->href, &a->target};
+    char* outs[3] = {alt, href, target};
+    for (int i = 0; i < 3; ++i)
+        if (outs[i])
+            qstrncpy(outs[i], values[i]->left(2000).constData(), 2001);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt, const char* href,
+                                           const char* target)
+{
+    Record("KilnerSetMapArea", wnd, {map, area}, QByteArray(href ? href : ""));
+    Window* w = FindEditor(wnd);
+    ZKilnerEditingState::MapArea* a = w && area == -1 ? w->editing.Map(map) : nullptr;
+    if (!a)
+        return 0;
+    a->alt = QByteArray(alt ? alt : "");
+    a->href = QByteArray(href ? href : "");
+    a->target = QByteArray(target ? target : "");
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int alignment,
+                                                 int mapKind)
+{
+    Record("KilnerSetPictureAttrib", wnd, {picture, flags, alignment, mapKind});
+    Window* w = FindEditor(wnd);
+    if (!w || w->structure.Picture(picture).isNull())
+        return 0;
+    ZKilnerEditingState::PictureFacts& facts = w->editing.Picture(picture);
+    facts.flags = flags;
+    facts.alignment = alignment;
+    facts.mapKind = mapKind;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved)
+{
+    Record("KilnerSetPictureFloat", wnd, {picture, side, reserved});
+    Window* w = FindEditor(wnd);
+    if (!w || w->structure.Picture(picture).isNull() || side < 1 || side > 2)
+        return 0;
+    w->editing.Picture(picture).floatSide = side;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerInsertObject(KilnerWnd wnd, int object, int option)
+{
+    Record("KilnerInsertObject", wnd, {object, option});
+    Window* w = FindEditor(wnd);
+    if (!w || w->structure.Picture(object).isNull())
+        return 0;
+    return InsertAtCaret(w, QByteArray(1, char(KilnerObject)), {quint16(object)}) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCaretPos(KilnerWnd wnd, int line, int column, int reserved)
+{
+    Record("KilnerSetCaretPos", wnd, {line, column, reserved});
+    Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size() || column < 0)
+        return 0;
+    SetCaret(wnd, line, column);
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerInsertTextPara(KilnerWnd wnd, const char* text, int, int paraId, int repaint)
+{
+    Record("KilnerInsertTextPara", wnd, {paraId, repaint}, QByteArray(text ? text : ""));
+    Window* w = FindEditor(wnd);
+    if (!w || !text || !w->formats.At(paraId) || w->caretLine < 0 || w->caretLine >= w->lines.size())
+        return 0;
+    if (qstrcmp(text, "\r\n") != 0) {
+        QByteArray plain(text);
+        for (char c : plain)
+            if (c == '\r' || c == '\n' || EndsLine(static_cast<unsigned char>(c)))
+                return 0;
+        const quint16 font = quint16(w->editing.CaretFont());
+        return InsertAtCaret(w, plain, QVector<quint16>(plain.size(), font)) ? 1 : 0;
+    }
+    // A paragraph break: the text before the caret becomes a paragraph of
+    // its own, of the given format.
+    Line& line = w->lines[w->caretLine];
+    const int column = qBound(0, w->caretColumn, line.text.size());
+    const quint16 font = column > 0 ? line.fonts[column - 1] : (line.fonts.isEmpty() ? 0 : line.fonts[0]);
+    Line before{line.text.left(column) + char(KilnerParaEnd), line.fonts.mid(0, column) + QVector<quint16>{font},
+                line.unicode.mid(0, column) + QVector<quint16>{quint16(KilnerParaEnd)}, paraId, line.cellId,
+                line.frameId};
+    line.text.remove(0, column);
+    line.fonts.remove(0, column);
+    line.unicode.remove(0, column);
+    w->lines.insert(w->caretLine, before);
+    SetCaret(wnd, w->caretLine + 1, 0);
+    w->modified = true;
+    return 1;
 }

@@ -246,6 +246,23 @@ public:
     int KilnerGetCaretFont(KilnerWnd wnd) override;
     int KilnerSetCaretFont(KilnerWnd wnd, int font) override;
     int KilnerReadRtfFile(KilnerWnd wnd, const char* fileName) override;
+    int KilnerGetFontObjectType(KilnerWnd wnd, int font) override;
+    int KilnerPictureName(KilnerWnd wnd, int picture, int get, char* name) override;
+    int KilnerLoadPictureFile(KilnerWnd wnd, const char* fileName, int verticalAlign) override;
+    int KilnerSavePicture(KilnerWnd wnd, int picture, int format, const char* fileName) override;
+    int KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData, int picture,
+                              int option) override;
+    int KilnerGetFieldData(KilnerWnd wnd, int reserved, char* buffer, int size) override;
+    int KilnerSetFieldData(KilnerWnd wnd, const char* fieldData) override;
+    int KilnerGetPictureMap(KilnerWnd wnd, int picture) override;
+    int KilnerGetMapArea(KilnerWnd wnd, int map, int area, char* alt, char* href, char* target) override;
+    int KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt, const char* href,
+                         const char* target) override;
+    int KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int alignment, int mapKind) override;
+    int KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved) override;
+    int KilnerInsertObject(KilnerWnd wnd, int object, int option) override;
+    int KilnerSetCaretPos(KilnerWnd wnd, int line, int column, int reserved) override;
+    int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId, int repaint) override;
 
 private:
     struct Window;
@@ -261,6 +278,12 @@ private:
     int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
     int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
     void FillLine(const Window& w, int line, char* record) const;
+    // Puts characters into the caret's line at the caret, all in one font
+    // (for an object character, the object's id); the caret moves past them.
+    bool InsertAtCaret(Window* w, const QByteArray& text, const QVector<quint16>& fonts);
+    // The run of hidden characters (the field data) before the hyperlink
+    // at the caret: its line, start and length; false when there is none.
+    bool FieldDataAtCaret(const Window& w, int* line, int* start, int* length) const;
 
     std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
     KilnerWnd m_nextHandle = 0x1000;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
+#include <QVector>
 
 // What one window of the in-memory editor keeps for the editing commands:
 // the selection, the font of text typed next, the widths given to tables,
@@ -39,7 +41,38 @@ public:
     int CharEditCount() const { return m_charEdits; }
     void CountCharEdit() { ++m_charEdits; }
 
+    // What a picture was given: its file name, flags, alignment, map kind,
+    // float side and image map.
+    struct PictureFacts
+    {
+        QByteArray name;
+        int flags = 0;
+        int alignment = 0;
+        int mapKind = 0;
+        int floatSide = 0;
+        int map = 0;
+    };
+    PictureFacts& Picture(int picture) { return m_pictures[picture]; }
+    const PictureFacts* FindPicture(int picture) const
+    {
+        const auto it = m_pictures.constFind(picture);
+        return it == m_pictures.constEnd() ? nullptr : &it.value();
+    }
+
+    // The picture's own area (-1) of an image map: alternative text, href, target.
+    struct MapArea
+    {
+        QByteArray alt;
+        QByteArray href;
+        QByteArray target;
+    };
+    // Maps are numbered from 1.
+    int AddMap() { m_maps.append(MapArea()); return m_maps.size(); }
+    MapArea* Map(int map) { return map >= 1 && map <= m_maps.size() ? &m_maps[map - 1] : nullptr; }
+
 private:
+    QHash<int, PictureFacts> m_pictures;
+    QVector<MapArea> m_maps;
     Selection m_selection;
     int m_caretFont = 0;
     QHash<int, int> m_tableWidths;

@@ -4,7 +4,11 @@
 #include "TeskDownloadCache.h"
 #include "TeskHtmlReader.h"
 #include "TeskCharCommands.h"
+#include "TeskFormCommands.h"
 #include "TeskLibrary.h"
+#include "TeskLinkCommands.h"
+#include "TeskPictureCommands.h"
+#include "TeskRuleCommands.h"
 #include "TeskParagraphCommands.h"
 #include "TeskRtfConversion.h"
 #include "TeskPaths.h"
@@ -464,4 +468,70 @@ int TeskRtfToHtmlEx(KilnerWnd wnd, int, int options)
 {
     TeskContext* context = EditingContext(wnd);
     return context ? TeskRtfConversion::Convert(context, wnd, options) : 0;
+}
+
+int TeskInsertLink(KilnerWnd wnd, const char* text, const char* picture, const char* href, const char* name, int,
+                   int option)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskLinkCommands::InsertLink(context, wnd, text, picture, href, name, option) : 0;
+}
+
+int TeskUpdateLinkEx(KilnerWnd wnd, const char* href, const char* name, const char* target, int)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskLinkCommands::UpdateLinkEx(context, wnd, href, name, target) : 0;
+}
+
+int TeskUpdateLink(KilnerWnd wnd, const char* href, const char* name, int reserved)
+{
+    return TeskUpdateLinkEx(wnd, href, name, nullptr, reserved);
+}
+
+int TeskGetLinkDataEx(KilnerWnd wnd, char* href, char* name, char* target)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskLinkCommands::GetLinkDataEx(context, wnd, href, name, target) : 0;
+}
+
+int TeskGetLinkData(KilnerWnd wnd, char* href, char* name)
+{
+    return TeskGetLinkDataEx(wnd, href, name, nullptr);
+}
+
+int TeskInsertPicture(KilnerWnd wnd, const char* file, int alignment, int serverMap, int formImage, int option)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskPictureCommands::InsertPicture(context, wnd, file, alignment, serverMap, formImage, option)
+                   : 0;
+}
+
+int TeskSetPictUseMap(KilnerWnd wnd, int picture, const char* mapName)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskPictureCommands::SetPictUseMap(context, picture, mapName) : 0;
+}
+
+int TeskSetBkPict(KilnerWnd wnd, const char* file)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskPictureCommands::SetBkPict(context, wnd, file) : 0;
+}
+
+int TeskInsertRule(KilnerWnd wnd, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskRuleCommands::InsertRule(context, wnd, repaint) : 0;
+}
+
+int TeskEditRule(KilnerWnd wnd, int width, int thickness, int alignment, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskRuleCommands::EditRule(context, wnd, width, thickness, alignment, repaint) : 0;
+}
+
+int TeskSetForm(KilnerWnd wnd, int on, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskFormCommands::SetForm(context, wnd, on, repaint) : 0;
 }

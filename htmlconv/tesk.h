@@ -133,3 +133,26 @@ TESK_EXPORT int TeskSetNewTextColor(KilnerWnd wnd, KilnerColor color);
 // Options bit 0x1 keeps large text as body text.
 TESK_EXPORT int TeskRtfToHtml(KilnerWnd wnd, int reserved);
 TESK_EXPORT int TeskRtfToHtmlEx(KilnerWnd wnd, int reserved, int options);
+
+// Hyperlinks at the caret. Empty texts count as none; with neither text
+// nor picture the link comes from the "LinkParam" dialog. Buffers hold
+// TeskLongTextSize bytes and may be null.
+TESK_EXPORT int TeskInsertLink(KilnerWnd wnd, const char* text, const char* picture, const char* href,
+                               const char* name, int reserved, int option);
+TESK_EXPORT int TeskUpdateLinkEx(KilnerWnd wnd, const char* href, const char* name, const char* target,
+                                 int reserved);
+TESK_EXPORT int TeskUpdateLink(KilnerWnd wnd, const char* href, const char* name, int reserved);
+TESK_EXPORT int TeskGetLinkDataEx(KilnerWnd wnd, char* href, char* name, char* target);
+TESK_EXPORT int TeskGetLinkData(KilnerWnd wnd, char* href, char* name);
+// Pictures: alignment 0 bottom, 1 middle, 2 top, 3 left, 4 right; the
+// picture's id, 0 when refused.
+TESK_EXPORT int TeskInsertPicture(KilnerWnd wnd, const char* file, int alignment, int serverMap, int formImage,
+                                  int option);
+TESK_EXPORT int TeskSetPictUseMap(KilnerWnd wnd, int picture, const char* mapName);
+TESK_EXPORT int TeskSetBkPict(KilnerWnd wnd, const char* file);
+// Horizontal rules: width per cent, thickness points, alignment 1024 left,
+// 1 centre, 2 right (width or thickness below 1 asks with a dialog).
+TESK_EXPORT int TeskInsertRule(KilnerWnd wnd, int repaint);
+TESK_EXPORT int TeskEditRule(KilnerWnd wnd, int width, int thickness, int alignment, int repaint);
+// Marks (on 1) or unmarks the paragraphs of the caret or selection as form paragraphs.
+TESK_EXPORT int TeskSetForm(KilnerWnd wnd, int on, int repaint);
