@@ -82,7 +82,18 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskSetNewBkColor",
                              "TeskSetNewTextColor",
                              "TeskRtfToHtml",
-                             "TeskRtfToHtmlEx"};
+                             "TeskRtfToHtmlEx",
+                             "TeskInsertLink",
+                             "TeskUpdateLinkEx",
+                             "TeskUpdateLink",
+                             "TeskGetLinkDataEx",
+                             "TeskGetLinkData",
+                             "TeskInsertPicture",
+                             "TeskSetPictUseMap",
+                             "TeskSetBkPict",
+                             "TeskInsertRule",
+                             "TeskEditRule",
+                             "TeskSetForm"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;
