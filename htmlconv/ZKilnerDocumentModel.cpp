@@ -1467,6 +1467,8 @@ int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
     if (!w)
         return 0;
     w->lines = QVector<Line>(1);
+    w->fonts = ZKilnerFontTable();
+    w->formats = ZKilnerParaTable();
     w->structure = ZKilnerDocumentStructure();
     w->lists = ZKilnerListTable();
     w->caretLine = w->caretColumn = 0;

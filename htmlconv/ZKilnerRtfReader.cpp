@@ -89,6 +89,8 @@ bool ZKilnerRtfReader::Read(const QByteArray& rtf)
                 break;
             }
             const Group outer = m_groups.takeLast();
+            if (m_current.destination == Destination::FontTable && outer.destination != Destination::FontTable)
+                DefineDefaultFont();
             if (std::memcmp(&outer.chars, &m_current.chars, sizeof(CharState)) != 0)
                 m_font = -1;
             m_current = outer;
@@ -309,6 +311,7 @@ void ZKilnerRtfReader::ControlWord(const QByteArray& word, bool hasParam, int pa
         ch.font = param;
     } else if (word == "deff") {
         ch.font = param;
+        m_defaultFont = param;
     } else if (word == "fs") {
         ch.halfPoints = param > 0 ? param : 24;
     } else if (word == "b") {
@@ -490,6 +493,16 @@ int ZKilnerRtfReader::ListReference(const ParaState& para)
         m_model.LineFacts(m_wnd)->SetListNumbering(ref, start, style);
     m_editorRefs.insert(refKey, ref);
     return ref;
+}
+
+void ZKilnerRtfReader::DefineDefaultFont()
+{
+    // The document's default font is the editor's font 0.
+    QByteArray typeface = m_typefaces.value(m_defaultFont);
+    if (typeface.isEmpty())
+        typeface = "Times New Roman";
+    m_model.KilnerSetFontEntry(m_wnd, 0, 0, typeface.constData(), 12, 0, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 0);
+    m_font = -1;
 }
 
 void ZKilnerRtfReader::FinishFontEntry()

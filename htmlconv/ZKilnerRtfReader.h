@@ -17,7 +17,9 @@ class ZKilnerDocumentModel;
 // \ls with the list table's numbering), line and page breaks, tabs, \'hh
 // and \uN characters; every other destination group is skipped.
 //
-// Fonts are looked up once per run of equal character formatting.
+// The document's fonts replace the window's: font 0 becomes the document's
+// default font (12 points). Fonts are looked up once per run of equal
+// character formatting.
 class ZKilnerRtfReader
 {
 public:
@@ -93,6 +95,7 @@ private:
     int ParaId();
     int ListReference(const ParaState& para);
     void FinishFontEntry();
+    void DefineDefaultFont();
     void FinishColorEntry();
 
     ZKilnerDocumentModel& m_model;
@@ -109,6 +112,7 @@ private:
     // The font table: typeface of each \f number; the entry being read.
     QHash<int, QByteArray> m_typefaces;
     int m_entryNumber = 0;
+    int m_defaultFont = 0;
     QByteArray m_entryName;
     QVector<KilnerColor> m_colors;
     int m_red = 0, m_green = 0, m_blue = 0;

@@ -10,12 +10,11 @@ namespace {
 class TeskRtfConversionTest : public TeskTest
 {
 protected:
-    KilnerWnd Window()
-    {
-        const KilnerWnd wnd = NewWindow();
-        EXPECT_EQ(1, TeskInitialize(wnd, 0));
-        return wnd;
-    }
+    // A window as a host has it after loading a document itself: the
+    // library is initialised on it once its text is there (so the
+    // editor's own default font stays font 0).
+    KilnerWnd Window() { return NewWindow(); }
+    void Init(KilnerWnd wnd) { ASSERT_EQ(1, TeskInitialize(wnd, 0)); }
     int Font(KilnerWnd wnd, int points, int style = 0)
     {
         return model.KilnerSetFontEntry(wnd, -1, 1, "Arial", points, style, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 0);
@@ -45,6 +44,7 @@ protected:
 TEST_F(TeskRtfConversionTest, AnEmptyDocumentConverts)
 {
     const KilnerWnd wnd = Window();
+    Init(wnd);
     EXPECT_EQ(1, TeskRtfToHtml(wnd, 0));
     EXPECT_FALSE(model.IsModified(wnd));
     EXPECT_EQ(IKilnerPrompt::Arrow, prompt.CurrentCursor());
@@ -64,11 +64,13 @@ TEST_F(TeskRtfConversionTest, TextSizesGiveHeaderLevelsUnlessKept)
     for (const auto& c : cases) {
         const KilnerWnd wnd = Window();
         Append(wnd, "Some words\x15", Font(wnd, c.points));
+        Init(wnd);
         ASSERT_EQ(1, TeskRtfToHtmlEx(wnd, 0, 0));
         EXPECT_EQ(c.header, Header(Flags(wnd, 0))) << c.points;
 
         const KilnerWnd kept = Window();
         Append(kept, "Some words\x15", Font(kept, c.points));
+        Init(kept);
         ASSERT_EQ(1, TeskRtfToHtmlEx(kept, 0, TeskRtfConversion::KeepSizesOption));
         EXPECT_EQ(0, Header(Flags(kept, 0))) << c.points;
     }
@@ -77,6 +79,7 @@ TEST_F(TeskRtfConversionTest, TextSizesGiveHeaderLevelsUnlessKept)
 TEST_F(TeskRtfConversionTest, DeeperHeadersFromASeededStyleTable)
 {
     const KilnerWnd wnd = Window();
+    Init(wnd);
     TeskContext* context = Context(wnd);
     const int sizes[8] = {12, 40, 36, 32, 28, 24, 20, 16};
     for (int k = 0; k < 8; ++k)
@@ -96,6 +99,7 @@ TEST_F(TeskRtfConversionTest, HiddenTextAndControlCharactersDoNotCount)
     Append(wnd, "hidden", Font(wnd, 40, 0x40));
     Append(wnd, "\x0f", Font(wnd, 40));
     Append(wnd, "plain\x15", 0);
+    Init(wnd);
     ASSERT_EQ(1, TeskRtfToHtml(wnd, 0));
     EXPECT_EQ(0, Header(Flags(wnd, 1)));
 }
@@ -117,6 +121,7 @@ TEST_F(TeskRtfConversionTest, HangingListParagraphsGetTypeAndLevel)
     a.firstIndent = -360;
     a.paraOptions = 0x8;
     Append(wnd, "numbered\x15", 0, model.KilnerCreateParaId(wnd, -1, 1, a, ref, 0xFFFFFF));
+    Init(wnd);
     ASSERT_EQ(1, TeskRtfToHtml(wnd, 0));
     const struct
     {
@@ -136,6 +141,7 @@ TEST_F(TeskRtfConversionTest, ABorderedOneCharacterParagraphIsARule)
     Append(wnd, "text\x15", 0);
     Append(wnd, "\x15", 0, Format(wnd, 0, 0, 0x20));
     Append(wnd, "boxed\x15", 0, Format(wnd, 0, 0, 0x10000));
+    Init(wnd);
     ASSERT_EQ(1, TeskRtfToHtml(wnd, 0));
     EXPECT_EQ(3, TeskStyleFonts::GetParaMiscType(Flags(wnd, 1)));
     EXPECT_EQ(0, TeskStyleFonts::GetParaMiscType(Flags(wnd, 2)));
@@ -152,6 +158,7 @@ TEST_F(TeskRtfConversionTest, ALonePageBreakBecomesALineBreakUnlessAListItemFoll
     // The editor ends a paragraph on each page-break line here.
     model.LineFacts(wnd)->SetLineParam(1, 1, 0x1);
     model.LineFacts(wnd)->SetLineParam(3, 1, 0x1);
+    Init(wnd);
     ASSERT_EQ(1, TeskRtfToHtml(wnd, 0));
     EXPECT_EQ("\x0f", model.LineTextOf(wnd, 1));
     EXPECT_EQ("\x0c", model.LineTextOf(wnd, 3));
@@ -166,6 +173,7 @@ TEST_F(TeskRtfConversionTest, ParagraphsWithFlagsKeepThemAndFontsAreReadOncePerR
     Append(wnd, "aaaa", big);
     Append(wnd, "bbbb", small);
     Append(wnd, "cccc\x15", big);
+    Init(wnd);
     model.ClearCalls();
     ASSERT_EQ(1, TeskRtfToHtml(wnd, 0));
     EXPECT_EQ(1 << 9, Flags(wnd, 0));
@@ -176,6 +184,7 @@ TEST_F(TeskRtfConversionTest, ParagraphsWithFlagsKeepThemAndFontsAreReadOncePerR
 TEST_F(TeskRtfConversionTest, SmallRtfFilesBecomeHeadersListsAndRules)
 {
     const KilnerWnd wnd = Window();
+    Init(wnd);
     const auto load = [&](const char* name) {
         const QByteArray path = QFile::encodeName(QStringLiteral(KINETRA_FIXTURES_DIR "/htmlconv/rtf/") +
                                                   QLatin1String(name));
@@ -213,6 +222,7 @@ int FailingReformat(KilnerWnd)
 TEST_F(TeskRtfConversionTest, TheReformatsResultIsPassedOnAndOneShotHoldsOnlyDuringIt)
 {
     const KilnerWnd wnd = Window();
+    Init(wnd);
     TeskRtfConversion::SetReformatter(&FailingReformat);
     g_reformats = 0;
     EXPECT_EQ(0, TeskRtfToHtmlEx(wnd, 0, 0));
