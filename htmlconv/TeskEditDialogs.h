@@ -11,6 +11,19 @@
 struct TeskContext;
 struct TeskDialogExchange;
 
+// A font as the font chooser shows and returns it.
+struct TeskFontChoice
+{
+    char typeface[32];
+    // Size in tenths of a point.
+    int tenths;
+    int weight;
+    bool italic;
+    bool underline;
+    bool strikeOut;
+    KilnerColor color;
+};
+
 // What shows the editing dialogs to a person: runs a dialog until it ends,
 // handing each command (control id, notification) to the dialog's
 // procedure, and offers the colour and file choosers the dialogs open.
@@ -22,6 +35,8 @@ public:
     virtual void Exec(TeskDialogModel& dialog, const Command& command) = 0;
     // A colour starting at `start` with 16 custom colours; false when none was chosen.
     virtual bool ChooseColor(KilnerColor start, const KilnerColor custom[16], KilnerColor* chosen) = 0;
+    // A font starting at `font`; false when the chooser was cancelled.
+    virtual bool ChooseFont(TeskFontChoice* font) = 0;
     // A file to open, with a filter of "label|pattern|" pairs and a default extension.
     virtual bool ChooseOpenFile(const QByteArray& filter, const QByteArray& defaultExtension,
                                 QByteArray* fileName) = 0;

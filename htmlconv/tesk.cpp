@@ -9,6 +9,7 @@
 #include "TeskLinkCommands.h"
 #include "TeskPictureCommands.h"
 #include "TeskRuleCommands.h"
+#include "TeskStyleFontCommands.h"
 #include "TeskParagraphCommands.h"
 #include "TeskRtfConversion.h"
 #include "TeskPaths.h"
@@ -534,4 +535,50 @@ int TeskSetForm(KilnerWnd wnd, int on, int repaint)
 {
     TeskContext* context = EditingContext(wnd);
     return context ? TeskFormCommands::SetForm(context, wnd, on, repaint) : 0;
+}
+
+int TeskGetFont(KilnerWnd wnd, int element, char* typeface, int* points, int* style, KilnerColor* text,
+                KilnerColor* background)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskStyleFontCommands::GetFont(context, element, typeface, points, style, text, background) : 0;
+}
+
+int TeskSetFont(KilnerWnd wnd, int element, const char* typeface, int points, int style, KilnerColor text,
+                KilnerColor background, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskStyleFontCommands::SetFont(context, wnd, element, typeface, points, style, text, background,
+                                                    repaint)
+                   : 0;
+}
+
+int TeskSetFontDlg(KilnerWnd wnd, int element)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskStyleFontCommands::SetFontDlg(context, wnd, element) : 0;
+}
+
+int TeskGetLinkInfo(KilnerWnd wnd, int* style, KilnerColor* color)
+{
+    TeskContext* context = EditingContext(wnd);
+    if (!context)
+        return 0;
+    if (style)
+        *style = context->linkStyle;
+    if (color)
+        *color = context->linkColor;
+    return 1;
+}
+
+int TeskSetLinkInfo(KilnerWnd wnd, int style, KilnerColor color)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskStyleFontCommands::SetLinkInfo(context, wnd, style, color) : 0;
+}
+
+int TeskSetLinkInfoDlg(KilnerWnd wnd)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskStyleFontCommands::SetLinkInfoDlg(context, wnd) : 0;
 }

@@ -156,3 +156,14 @@ TESK_EXPORT int TeskInsertRule(KilnerWnd wnd, int repaint);
 TESK_EXPORT int TeskEditRule(KilnerWnd wnd, int width, int thickness, int alignment, int repaint);
 // Marks (on 1) or unmarks the paragraphs of the caret or selection as form paragraphs.
 TESK_EXPORT int TeskSetForm(KilnerWnd wnd, int on, int repaint);
+
+// The fonts of the style elements 0-19 and the look of hyperlinks, for
+// every font of the document that belongs to them.
+TESK_EXPORT int TeskGetFont(KilnerWnd wnd, int element, char* typeface, int* points, int* style, KilnerColor* text,
+                            KilnerColor* background);
+TESK_EXPORT int TeskSetFont(KilnerWnd wnd, int element, const char* typeface, int points, int style,
+                            KilnerColor text, KilnerColor background, int repaint);
+TESK_EXPORT int TeskSetFontDlg(KilnerWnd wnd, int element);
+TESK_EXPORT int TeskGetLinkInfo(KilnerWnd wnd, int* style, KilnerColor* color);
+TESK_EXPORT int TeskSetLinkInfo(KilnerWnd wnd, int style, KilnerColor color);
+TESK_EXPORT int TeskSetLinkInfoDlg(KilnerWnd wnd);

@@ -23,6 +23,7 @@ public:
     }
     bool ChooseColor(KilnerColor, const KilnerColor[16], KilnerColor*) override { return false; }
     bool ChooseOpenFile(const QByteArray&, const QByteArray&, QByteArray*) override { return false; }
+    bool ChooseFont(TeskFontChoice*) override { return false; }
 };
 
 class TeskCharCommandsTest : public TeskTest

@@ -93,7 +93,13 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskSetBkPict",
                              "TeskInsertRule",
                              "TeskEditRule",
-                             "TeskSetForm"};
+                             "TeskSetForm",
+                             "TeskGetFont",
+                             "TeskSetFont",
+                             "TeskSetFontDlg",
+                             "TeskGetLinkInfo",
+                             "TeskSetLinkInfo",
+                             "TeskSetLinkInfoDlg"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;
