@@ -354,4 +354,19 @@ public:
     // Inserts text at the caret; "\r\n" inserts a paragraph break, the new
     // paragraph before the caret taking format paraId.
     virtual int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId, int repaint) = 0;
+
+    // Menu commands: the editor's own commands and operations, passed through.
+    virtual int KilnerRunCommand(KilnerWnd wnd, int command) = 0;
+    // Alignment 1024 left, 2 right, 1 centre, 2048 justify for the caret's paragraphs.
+    virtual int KilnerSetParaAlignment(KilnerWnd wnd, int alignment, int set, int repaint) = 0;
+    // Style bits of the selection: set 1 adds them, 0 removes them.
+    virtual int KilnerSetCharStyle(KilnerWnd wnd, int style, int set, int repaint) = 0;
+    virtual int KilnerIsCommandGrayed(KilnerWnd wnd, int command) = 0;
+    virtual int KilnerGetCommandCheck(KilnerWnd wnd, int command) = 0;
+    // The font id of the character at a line and column (-1: none).
+    virtual int KilnerGetFontIdAt(KilnerWnd wnd, int line, int column) = 0;
+    virtual int KilnerEditorOp40(KilnerWnd wnd, int value) = 0;
+    virtual int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) = 0;
+    // Table operations 128, 129, 155, 187 and 193 with their two values and repaint.
+    virtual int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) = 0;
 };

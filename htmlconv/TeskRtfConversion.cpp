@@ -33,6 +33,11 @@ void TeskRtfConversion::SetReformatter(Reformatter reformatter)
     g_reformatter = reformatter;
 }
 
+int TeskRtfConversion::Reformat(KilnerWnd wnd)
+{
+    return g_reformatter ? g_reformatter(wnd) : 1;
+}
+
 bool TeskRtfConversion::IsHangingListLine(KilnerWnd wnd, int line)
 {
     KilnerParaAttributes a;

@@ -26,6 +26,8 @@ public:
     // classified document stays as it is and the conversion answers 1.
     using Reformatter = int (*)(KilnerWnd wnd);
     static void SetReformatter(Reformatter reformatter);
+    // Runs the reformat on a window; 1 when none is set.
+    static int Reformat(KilnerWnd wnd);
 
 private:
     static bool IsHangingListLine(KilnerWnd wnd, int line);

@@ -1785,3 +1785,74 @@ int ZKilnerDocumentModel::KilnerInsertTextPara(KilnerWnd wnd, const char* text, 
     w->modified = true;
     return 1;
 }
+
+// Menu commands -----------------------------------------------------------------
+
+int ZKilnerDocumentModel::KilnerRunCommand(KilnerWnd wnd, int command)
+{
+    Record("KilnerRunCommand", wnd, {command});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetParaAlignment(KilnerWnd wnd, int alignment, int set, int repaint)
+{
+    Record("KilnerSetParaAlignment", wnd, {alignment, set, repaint});
+    Window* w = FindEditor(wnd);
+    if (!w)
+        return 0;
+    // Left is the absence of the other alignments.
+    constexpr int AlignmentBits = 0x1 | 0x2 | 0x800;
+    const int bits = alignment & AlignmentBits;
+    ZKilnerParaTable::Format format = *w->formats.At(w->lines[w->caretLine].paraId);
+    format.attributes.paraOptions = (format.attributes.paraOptions & ~AlignmentBits) | (set ? bits : 0);
+    w->lines[w->caretLine].paraId = w->formats.FindOrAdd(format);
+    w->modified = true;
+    return 1;
+}
+
+int ZKilnerDocumentModel::KilnerSetCharStyle(KilnerWnd wnd, int style, int set, int repaint)
+{
+    Record("KilnerSetCharStyle", wnd, {style, set, repaint});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerIsCommandGrayed(KilnerWnd wnd, int command)
+{
+    Record("KilnerIsCommandGrayed", wnd, {command});
+    const Window* w = FindEditor(wnd);
+    return w && w->editing.IsGrayed(command) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetCommandCheck(KilnerWnd wnd, int command)
+{
+    Record("KilnerGetCommandCheck", wnd, {command});
+    const Window* w = FindEditor(wnd);
+    return w ? w->editing.CommandCheck(command) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontIdAt(KilnerWnd wnd, int line, int column)
+{
+    Record("KilnerGetFontIdAt", wnd, {line, column});
+    const Window* w = FindEditor(wnd);
+    if (!w || line < 0 || line >= w->lines.size() || column < 0 || column >= w->lines[line].fonts.size())
+        return -1;
+    return w->lines[line].fonts[column];
+}
+
+int ZKilnerDocumentModel::KilnerEditorOp40(KilnerWnd wnd, int value)
+{
+    Record("KilnerEditorOp40", wnd, {value});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint)
+{
+    Record("KilnerEditorOp71", wnd, {value, value2, repaint});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint)
+{
+    Record("KilnerTableOp", wnd, {operation, value, value2, repaint});
+    return FindEditor(wnd) ? 1 : 0;
+}

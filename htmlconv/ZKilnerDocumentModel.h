@@ -263,6 +263,15 @@ public:
     int KilnerInsertObject(KilnerWnd wnd, int object, int option) override;
     int KilnerSetCaretPos(KilnerWnd wnd, int line, int column, int reserved) override;
     int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId, int repaint) override;
+    int KilnerRunCommand(KilnerWnd wnd, int command) override;
+    int KilnerSetParaAlignment(KilnerWnd wnd, int alignment, int set, int repaint) override;
+    int KilnerSetCharStyle(KilnerWnd wnd, int style, int set, int repaint) override;
+    int KilnerIsCommandGrayed(KilnerWnd wnd, int command) override;
+    int KilnerGetCommandCheck(KilnerWnd wnd, int command) override;
+    int KilnerGetFontIdAt(KilnerWnd wnd, int line, int column) override;
+    int KilnerEditorOp40(KilnerWnd wnd, int value) override;
+    int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) override;
+    int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) override;
 
 private:
     struct Window;

@@ -36,6 +36,12 @@ public:
     int TableWidth(int tableId) const { return m_tableWidths.value(tableId, 0); }
     void SetTableWidth(int tableId, int width) { m_tableWidths[tableId] = width; }
 
+    // Editor commands made unavailable, and the check values of commands.
+    void SetGrayed(int command, bool grayed) { m_grayed[command] = grayed; }
+    bool IsGrayed(int command) const { return m_grayed.value(command, false); }
+    void SetCommandCheck(int command, int value) { m_checks[command] = value; }
+    int CommandCheck(int command) const { return m_checks.value(command, 0); }
+
     int RepaintCount() const { return m_repaints; }
     void CountRepaint() { ++m_repaints; }
     int CharEditCount() const { return m_charEdits; }
@@ -76,6 +82,8 @@ private:
     Selection m_selection;
     int m_caretFont = 0;
     QHash<int, int> m_tableWidths;
+    QHash<int, bool> m_grayed;
+    QHash<int, int> m_checks;
     int m_repaints = 0;
     int m_charEdits = 0;
 };

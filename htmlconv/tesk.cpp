@@ -7,6 +7,7 @@
 #include "TeskFormCommands.h"
 #include "TeskLibrary.h"
 #include "TeskLinkCommands.h"
+#include "TeskMenuCommands.h"
 #include "TeskPictureCommands.h"
 #include "TeskRuleCommands.h"
 #include "TeskStyleFontCommands.h"
@@ -581,4 +582,28 @@ int TeskSetLinkInfoDlg(KilnerWnd wnd)
 {
     TeskContext* context = EditingContext(wnd);
     return context ? TeskStyleFontCommands::SetLinkInfoDlg(context, wnd) : 0;
+}
+
+int TeskCommand(KilnerWnd wnd, int id)
+{
+    TeskContext* context = TeskLibrary::Instance().GetContext(wnd, true);
+    if (!context)
+        return TeskLibrary::Instance().ReportError(nullptr, "Html Not initialized!", 2);
+    return TeskMenuCommands::Command(context, wnd, id);
+}
+
+int TeskMenuEnable(KilnerWnd wnd, int id)
+{
+    if (wnd == 0)
+        return 0;
+    TeskContext* context = TeskLibrary::Instance().GetContext(wnd, true);
+    return context ? TeskMenuCommands::MenuEnable(context, wnd, id) : 0;
+}
+
+int TeskMenuSelect(KilnerWnd wnd, int id)
+{
+    if (wnd == 0)
+        return 0;
+    TeskContext* context = TeskLibrary::Instance().GetContext(wnd, true);
+    return context ? TeskMenuCommands::MenuSelect(context, wnd, id) : 0;
 }

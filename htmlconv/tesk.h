@@ -167,3 +167,9 @@ TESK_EXPORT int TeskSetFontDlg(KilnerWnd wnd, int element);
 TESK_EXPORT int TeskGetLinkInfo(KilnerWnd wnd, int* style, KilnerColor* color);
 TESK_EXPORT int TeskSetLinkInfo(KilnerWnd wnd, int style, KilnerColor color);
 TESK_EXPORT int TeskSetLinkInfoDlg(KilnerWnd wnd);
+
+// Menu command ids 12097-12179: run one, and whether its item is enabled
+// and checked.
+TESK_EXPORT int TeskCommand(KilnerWnd wnd, int id);
+TESK_EXPORT int TeskMenuEnable(KilnerWnd wnd, int id);
+TESK_EXPORT int TeskMenuSelect(KilnerWnd wnd, int id);

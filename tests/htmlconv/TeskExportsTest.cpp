@@ -99,7 +99,10 @@ TEST(TeskExports, TheLibraryExportsItsFunctionsUnderUndecoratedNames)
                              "TeskSetFontDlg",
                              "TeskGetLinkInfo",
                              "TeskSetLinkInfo",
-                             "TeskSetLinkInfoDlg"};
+                             "TeskSetLinkInfoDlg",
+                             "TeskCommand",
+                             "TeskMenuEnable",
+                             "TeskMenuSelect"};
     for (const char* name : exports)
         EXPECT_TRUE(functions.contains(QString::fromLatin1(name))) << name;
     QSet<QString> listed;
