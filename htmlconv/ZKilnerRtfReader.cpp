@@ -78,17 +78,18 @@ bool ZKilnerRtfReader::Read(const QByteArray& rtf)
     while (i < n && !closed) {
         const char c = p[i];
         if (c == '{') {
-            m_groups.append(m_current);
+            m_groups.push_back(m_current);
             ++i;
         } else if (c == '}') {
             ++i;
             if (m_current.destination == Destination::FontTable && !m_entryName.isEmpty())
                 FinishFontEntry();
-            if (m_groups.isEmpty()) {
+            if (m_groups.empty()) {
                 closed = true;
                 break;
             }
-            const Group outer = m_groups.takeLast();
+            const Group outer = m_groups.back();
+            m_groups.pop_back();
             if (m_current.destination == Destination::FontTable && outer.destination != Destination::FontTable)
                 DefineDefaultFont();
             if (std::memcmp(&outer.chars, &m_current.chars, sizeof(CharState)) != 0)
@@ -232,7 +233,7 @@ void ZKilnerRtfReader::ControlWord(const QByteArray& word, bool hasParam, int pa
         return;
     case Destination::ParaNumbering: {
         // A \pn group describes the paragraph around it.
-        ParaState* targets[2] = {&g.para, m_groups.isEmpty() ? &g.para : &m_groups.last().para};
+        ParaState* targets[2] = {&g.para, m_groups.empty() ? &g.para : &m_groups.back().para};
         for (ParaState* para : targets) {
             if (word == "pnlvlblt")
                 para->bullet = true;
@@ -271,7 +272,7 @@ void ZKilnerRtfReader::ControlWord(const QByteArray& word, bool hasParam, int pa
         g.para = ParaState();
     } else if (word == "pn") {
         g.destination = Destination::ParaNumbering;
-        for (ParaState* para : {&g.para, m_groups.isEmpty() ? &g.para : &m_groups.last().para}) {
+        for (ParaState* para : {&g.para, m_groups.empty() ? &g.para : &m_groups.back().para}) {
             para->list = -1;
             para->bullet = true;
         }

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QVector>
 
+#include <vector>
+
 class ZKilnerDocumentModel;
 
 // The in-memory editor's own RTF loader: reads an RTF document into an
@@ -100,7 +102,7 @@ private:
 
     ZKilnerDocumentModel& m_model;
     KilnerWnd m_wnd;
-    QVector<Group> m_groups;
+    std::vector<Group> m_groups;
     Group m_current;
     // Text gathered in one font and paragraph format, not yet appended.
     QVector<quint16> m_run;
