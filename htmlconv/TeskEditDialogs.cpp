@@ -5,6 +5,9 @@
 #include "TeskLibrary.h"
 #include "TeskTables.h"
 #include "TeskText.h"
+#include "ZWidgetDialogHost.h"
+
+#include <QApplication>
 
 #include <cstdio>
 
@@ -145,7 +148,14 @@ void TeskEditDialogs::SetHost(ITeskDialogHost* host)
 
 ITeskDialogHost* TeskEditDialogs::Host()
 {
-    return g_dialogHost;
+    if (g_dialogHost)
+        return g_dialogHost;
+    // With a widget application the dialogs show as widgets.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        static ZWidgetDialogHost widgets;
+        return &widgets;
+    }
+    return nullptr;
 }
 
 TeskEditDialogs::FormDescriberFn& TeskEditDialogs::FormDescriber()
