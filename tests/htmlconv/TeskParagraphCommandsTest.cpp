@@ -261,6 +261,26 @@ TEST_F(TeskParagraphCommandsTest, AParagraphInATableCellGetsNoDefaultSpacing)
     EXPECT_EQ(0, Attributes(wnd, 0).spaceAfter);
 }
 
+TEST_F(TeskParagraphCommandsTest, ASelectionAcrossATableFormatsItsCellsWithoutSpacing)
+{
+    const KilnerWnd wnd = NewWindow();
+    const int table = model.Structure(wnd)->CreateTable(1, 2);
+    model.KilnerAppendText(wnd, "before\x15", 0, 0, 0, 0, 0, 0, 0);
+    model.KilnerAppendText(wnd, "a\x13", 0, 0, model.Structure(wnd)->CellId(table, 0, 0), 0, 0, 0, 0);
+    model.KilnerAppendText(wnd, "b\x13", 0, 0, model.Structure(wnd)->AddCell(table, 0, 1), 0, 0, 0, 0);
+    model.KilnerAppendText(wnd, "\x12", 0, 0, 0, 0, 0, 0, 0);
+    model.KilnerAppendText(wnd, "after\x15", 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(1, TeskInitialize(wnd, 0));
+    model.SetSelection(wnd, 0, 2, 4, 3);
+    ASSERT_EQ(1, TeskSetHeader(wnd, 3, 0));
+    ASSERT_EQ(1, TeskSetListEx(wnd, 2, 1, 0, 0, 0));
+    EXPECT_EQ(3, HeaderOf(Flags(wnd, 0)));
+    EXPECT_EQ(3, HeaderOf(Flags(wnd, 1)));
+    EXPECT_EQ(0, Attributes(wnd, 1).spaceBefore); // in a cell
+    EXPECT_EQ(0, HeaderOf(Flags(wnd, 3)));         // the row end is no text line
+    EXPECT_EQ(2, TeskStyleFonts::GetParaListType(Flags(wnd, 4)));
+}
+
 TEST_F(TeskParagraphCommandsTest, AWindowWithoutAContextIsReported)
 {
     const KilnerWnd wnd = NewWindow();
