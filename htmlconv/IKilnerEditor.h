@@ -353,7 +353,8 @@ public:
     virtual int KilnerSetCaretPos(KilnerWnd wnd, int line, int column, int reserved) = 0;
     // Inserts text at the caret; "\r\n" inserts a paragraph break, the new
     // paragraph before the caret taking format paraId.
-    virtual int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId, int repaint) = 0;
+    virtual int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId,
+                                     int repaint) = 0;
 
     // Menu commands: the editor's own commands and operations, passed through.
     virtual int KilnerRunCommand(KilnerWnd wnd, int command) = 0;

@@ -70,7 +70,8 @@ bool TeskCharCommands::ReadRange(KilnerWnd wnd, Range* range)
     return true;
 }
 
-bool TeskCharCommands::KeptBits(TeskContext* context, int style, int auxiliaryId, int* bits, KilnerColor* textColor)
+bool TeskCharCommands::KeptBits(TeskContext* context, int style, int auxiliaryId, int* bits,
+                                KilnerColor* textColor)
 {
     if (style & HiddenOrPicture)
         return false;
@@ -184,11 +185,13 @@ int TeskCharCommands::SetFontSize(TeskContext* context, KilnerWnd wnd, int size,
             return font;
         int code = absoluteCode;
         if (relative) {
-            const int base = f.htmlCode > AbsoluteSizeBase ? f.htmlCode - AbsoluteSizeBase : context->baseFontSize;
+            const int base =
+                f.htmlCode > AbsoluteSizeBase ? f.htmlCode - AbsoluteSizeBase : context->baseFontSize;
             code = qBound(1, base + size, 7);
         }
         return TeskStyleFonts::GetStyleFont(context, element, bits, f.text, f.background,
-                                            f.auxiliaryId >= 20 ? 1 : 0, code, 0, f.typeface, context->charSet, 0);
+                                            f.auxiliaryId >= 20 ? 1 : 0, code, 0, f.typeface,
+                                            context->charSet, 0);
     };
     bool changedSelection = false;
     for (int line = range.startLine; line <= range.endLine; ++line) {

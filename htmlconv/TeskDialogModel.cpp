@@ -1,6 +1,7 @@
 #include "TeskDialogModel.h"
 
-TeskDialogModel::TeskDialogModel(const QByteArray& name, const QByteArray& title) : m_name(name), m_title(title)
+TeskDialogModel::TeskDialogModel(const QByteArray& name, const QByteArray& title)
+    : m_name(name), m_title(title)
 {
 }
 

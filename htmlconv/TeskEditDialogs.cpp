@@ -23,22 +23,26 @@ constexpr int EditTextMax = TeskLongTextSize - 1;
 constexpr int NumberTextMax = TeskDialogs::ItemTextMax;
 
 const char* const DialogNames[TeskEditDialogs::DialogCount] = {
-    "AddSelectionItem", "SelectFieldParam", "ButtonFieldParam", "TextFieldParam", "FormEditParam",
-    "FormListParam",    "SetFormParam",     "LinkParam",        "LinkDataParam",  "PictureParam",
-    "RuleParam",        "SelectFontElement", "FontSizeParam",   "SelectLinkAttrib",
+    "AddSelectionItem", "SelectFieldParam",  "ButtonFieldParam", "TextFieldParam",   "FormEditParam",
+    "FormListParam",    "SetFormParam",      "LinkParam",        "LinkDataParam",    "PictureParam",
+    "RuleParam",        "SelectFontElement", "FontSizeParam",    "SelectLinkAttrib",
 };
 const char* const DialogTitles[TeskEditDialogs::DialogCount] = {
-    "Add Selection Item",     "Select Field Parameters", "Button Field Parameters",
-    "Text Field Parameters",  "Form Id Parameters",      "Form Id Display",
-    "Form Id Selection",      "Link Parameters",         "Update Link Parameters",
-    "Picture Parameters",     "Horizontal Rule Parameters", "Select Font Element",
-    "Font Size Selection",    "Select Link Attributes",
+    "Add Selection Item",         "Select Field Parameters",
+    "Button Field Parameters",    "Text Field Parameters",
+    "Form Id Parameters",         "Form Id Display",
+    "Form Id Selection",          "Link Parameters",
+    "Update Link Parameters",     "Picture Parameters",
+    "Horizontal Rule Parameters", "Select Font Element",
+    "Font Size Selection",        "Select Link Attributes",
 };
 
-const char* const FilterA = "Bitmap format(*.BMP)|*.BMP|Windows Metafile(*.WMF)|*.WMF|GIF Format(*.GIF)|*.GIF|"
-                            "TIFF Format(*.TIF)|*.TIF|";
-const char* const FilterB = "Bitmap format(*.BMP)|*.BMP|Windows Metafile(*.WMF)|*.WMF|GIF Format(*.GIF)|*.GIF|"
-                            "TIFF Format(*.TIF)|*.TIF|JPEG Format(*.JPG)|*.JPG|";
+const char* const FilterA =
+    "Bitmap format(*.BMP)|*.BMP|Windows Metafile(*.WMF)|*.WMF|GIF Format(*.GIF)|*.GIF|"
+    "TIFF Format(*.TIF)|*.TIF|";
+const char* const FilterB =
+    "Bitmap format(*.BMP)|*.BMP|Windows Metafile(*.WMF)|*.WMF|GIF Format(*.GIF)|*.GIF|"
+    "TIFF Format(*.TIF)|*.TIF|JPEG Format(*.JPG)|*.JPG|";
 
 QByteArray Number(int value)
 {
@@ -112,7 +116,8 @@ bool FormInfo(TeskContext* context, int index, int* method, QByteArray* action)
         return false;
     *method = 0;
     action->clear();
-    return TeskEditDialogs::FormDescriber() && TeskEditDialogs::FormDescriber()(context, index, method, action);
+    return TeskEditDialogs::FormDescriber() &&
+           TeskEditDialogs::FormDescriber()(context, index, method, action);
 }
 
 void AddFormLines(TeskContext* context, TeskDialogModel& model)
@@ -382,7 +387,8 @@ std::unique_ptr<TeskDialogModel> TeskEditDialogs::Create(TeskContext* context, D
     return m;
 }
 
-int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogModel& m, int id, int notification)
+int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogModel& m, int id,
+                             int notification)
 {
     if (!context)
         return 0;

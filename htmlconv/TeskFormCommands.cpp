@@ -37,7 +37,8 @@ int TeskFormCommands::SetForm(TeskContext* context, KilnerWnd wnd, int on, int r
             a.paraFlags &= ~InFormFlag;
         if (TeskStyleFonts::GetParaMiscType(a.paraFlags) != TeskParagraphCommands::RuleMiscType && !readOnly)
             a.shading = (a.paraFlags & InFormFlag) && !(context->flags & NoFormShadingFlag) ? FormShading : 0;
-        TeskParagraphCommands::GetDefaultParaSpacing(context, line, a.paraFlags, &a.spaceBefore, &a.spaceAfter);
+        TeskParagraphCommands::GetDefaultParaSpacing(context, line, a.paraFlags, &a.spaceBefore,
+                                                     &a.spaceAfter);
         const int id = editor->KilnerCreateParaIdPlain(editorWnd, -1, 1, a);
         editor->KilnerSetParaId(editorWnd, line, line, id);
     }

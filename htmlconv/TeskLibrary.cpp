@@ -330,7 +330,8 @@ int TeskLibrary::InitContext(KilnerWnd wnd, KilnerWnd notifyWnd, bool interactiv
     c->styleFonts[8].style = 4;
     // An empty document gets the fonts of the style elements at once, so
     // that they hold the first font ids.
-    if (m_editor->KilnerGetDocValue(wnd, 1) == 1 && m_editor->KilnerGetLineText(wnd, 0, nullptr, nullptr) <= 1) {
+    if (m_editor->KilnerGetDocValue(wnd, 1) == 1 &&
+        m_editor->KilnerGetLineText(wnd, 0, nullptr, nullptr) <= 1) {
         for (int element = 0; element < TeskTables::StyleCount; ++element)
             TeskStyleFonts::GetStyleFont(c, element, 0, 0, 0xFFFFFF, 0, 0, 0, nullptr, c->charSet, 0);
     }

@@ -41,7 +41,8 @@ void LinkBeep()
 
 } // namespace
 
-void TeskLinkCommands::BuildFieldData(TeskContext* context, const char* href, const char* name, const char* target)
+void TeskLinkCommands::BuildFieldData(TeskContext* context, const char* href, const char* name,
+                                      const char* target)
 {
     QByteArray data;
     const char* names[3] = {"href=", "name=", "target="};
@@ -84,7 +85,8 @@ int TeskLinkCommands::InsertLink(TeskContext* context, KilnerWnd wnd, const char
     const int caretFont = editor->KilnerGetCaretFont(wnd);
     int style = 0;
     editor->KilnerGetFontStyle(wnd, caretFont, &style, nullptr);
-    if ((style & (LinkStyle | HiddenStyle)) || editor->KilnerGetFontObjectType(wnd, caretFont) == PictureObjectType) {
+    if ((style & (LinkStyle | HiddenStyle)) ||
+        editor->KilnerGetFontObjectType(wnd, caretFont) == PictureObjectType) {
         LinkBeep();
         return 0;
     }
@@ -122,8 +124,8 @@ int TeskLinkCommands::InsertLink(TeskContext* context, KilnerWnd wnd, const char
             return TeskLibrary::Instance().ReportError(context, "Invalid Picture File", InvalidPictureCode);
     }
     BuildFieldData(context, linkHref.constData(), linkName.constData(), nullptr);
-    const int result = editor->KilnerInsertHyperlink(wnd, pictureId ? "" : linkText.constData(), context->linkData,
-                                                     pictureId, option);
+    const int result = editor->KilnerInsertHyperlink(wnd, pictureId ? "" : linkText.constData(),
+                                                     context->linkData, pictureId, option);
     return result < 0 ? 0 : 1;
 }
 
@@ -179,7 +181,8 @@ int TeskLinkCommands::UpdateLinkEx(TeskContext* context, KilnerWnd wnd, const ch
         newTarget = x.text5;
     }
     if (map >= 1) {
-        editor->KilnerSetMapArea(wnd, map, -1, newName.constData(), newHref.constData(), newTarget.constData());
+        editor->KilnerSetMapArea(wnd, map, -1, newName.constData(), newHref.constData(),
+                                 newTarget.constData());
         return 1;
     }
     BuildFieldData(context, newHref.constData(), newName.constData(), newTarget.constData());

@@ -29,8 +29,9 @@ QHash<int, TeskMenuCommands::External>& Externals()
     return table;
 }
 
-const char* const ViewerModePrompt = "File Modified. A Hyperlink Jump in the Viewer Mode may Lose the Modifications. "
-                                     "Do You Still Wish to Switch to the Viewer Mode?";
+const char* const ViewerModePrompt =
+    "File Modified. A Hyperlink Jump in the Viewer Mode may Lose the Modifications. "
+    "Do You Still Wish to Switch to the Viewer Mode?";
 
 constexpr int RuleLineBit = 0x100;
 constexpr int InFormBit = 0x1000;
@@ -337,7 +338,8 @@ int TeskMenuCommands::MenuSelect(TeskContext* context, KilnerWnd wnd, int id)
         checked = !(alignment & (1 | 2 | 2048));
         break;
     case 12178:
-        checked = (state.GetInt(KilnerEditState::SpaceBefore) >= 1 || state.GetInt(KilnerEditState::SpaceAfter) >= 1) &&
+        checked = (state.GetInt(KilnerEditState::SpaceBefore) >= 1 ||
+                   state.GetInt(KilnerEditState::SpaceAfter) >= 1) &&
                   a.paraFlags == 0;
         break;
     case 12136:

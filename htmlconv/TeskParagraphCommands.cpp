@@ -22,7 +22,8 @@ IKilnerEditor* ParaEditor()
 
 bool EndsParagraphFlags(int flags)
 {
-    return (flags & (TeskParagraphCommands::EndsParagraphLine | TeskParagraphCommands::EndsDocumentLine)) != 0;
+    return (flags & (TeskParagraphCommands::EndsParagraphLine | TeskParagraphCommands::EndsDocumentLine)) !=
+           0;
 }
 
 bool IsDefinitionTerm(int flags)
@@ -186,10 +187,11 @@ int TeskParagraphCommands::RestyleParaChars(TeskContext* context, int line, int 
         const qint64 key = (qint64(font) << 8) | inUse;
         auto found = made.constFind(key);
         if (found == made.constEnd()) {
-            KilnerColor textColor = context->styleFonts[inUse].text ? context->styleFonts[inUse].text : fontText;
+            KilnerColor textColor =
+                context->styleFonts[inUse].text ? context->styleFonts[inUse].text : fontText;
             const KilnerColor background = context->styleFonts[inUse].background != 0xFFFFFF
-                ? context->styleFonts[inUse].background
-                : fontBackground;
+                                               ? context->styleFonts[inUse].background
+                                               : fontBackground;
             int bits = 0;
             int element = inUse;
             if (auxiliaryId >= 20 && auxiliaryId < 40) {
@@ -201,10 +203,9 @@ int TeskParagraphCommands::RestyleParaChars(TeskContext* context, int line, int 
                 if (!styled)
                     element = own;
             }
-            const int id = TeskStyleFonts::GetStyleFont(context, element, bits, textColor, background,
-                                                        auxiliaryId >= 20 ? 1 : 0, styled ? 0 : htmlCode,
-                                                        styled ? 0 : points, styled ? nullptr : typeface,
-                                                        context->charSet, 0);
+            const int id = TeskStyleFonts::GetStyleFont(
+                context, element, bits, textColor, background, auxiliaryId >= 20 ? 1 : 0,
+                styled ? 0 : htmlCode, styled ? 0 : points, styled ? nullptr : typeface, context->charSet, 0);
             found = made.insert(key, qMakePair(id, element));
         }
         const int newFont = found->first;
@@ -360,7 +361,8 @@ int TeskParagraphCommands::SetListEx(TeskContext* context, KilnerWnd wnd, int ty
         int listId = 0;
         int overridden = 0;
         int levels = 0;
-        const bool hasList = editor->KilnerGetParaList(editorWnd, 0, line, &bullet, &paraLevel, &overrideId) != 0;
+        const bool hasList =
+            editor->KilnerGetParaList(editorWnd, 0, line, &bullet, &paraLevel, &overrideId) != 0;
         int current = 0;
         if (hasList) {
             if (bullet) {
@@ -406,7 +408,8 @@ int TeskParagraphCommands::SetListEx(TeskContext* context, KilnerWnd wnd, int ty
                         char name[64];
                         MakeUniqueListName(context, 0, name, int(sizeof name));
                         listId = editor->KilnerCreateList(editorWnd, 1, 0, 0, name, 1, 0);
-                        overrideId = listId ? editor->KilnerCreateListOverride(editorWnd, 1, 0, 0, listId, 0, 0) : 0;
+                        overrideId =
+                            listId ? editor->KilnerCreateListOverride(editorWnd, 1, 0, 0, listId, 0, 0) : 0;
                     }
                 }
             }
@@ -481,7 +484,8 @@ int TeskParagraphCommands::SetParaSpace(TeskContext* context, KilnerWnd wnd, int
     if (line < 0 || !editor->KilnerGetParaAttribs(wnd, line, &a) || a.paraFlags != 0)
         return 0;
     if (useDefault)
-        editor->KilnerSetParaSpacing(wnd, context->defaultSpaceBefore, context->defaultSpaceAfter, 0, repaint);
+        editor->KilnerSetParaSpacing(wnd, context->defaultSpaceBefore, context->defaultSpaceAfter, 0,
+                                     repaint);
     else
         editor->KilnerSetParaSpacing(wnd, 0, 0, 0, repaint);
     return 1;

@@ -90,7 +90,8 @@ int TeskPictureCommands::InsertPicture(TeskContext* context, KilnerWnd wnd, cons
         } else if (alignment < 1 || alignment > 4) {
             alignment = 0;
         }
-        picture = LoadPicture(context, pictureFile.constData(), alignment == 1 || alignment == 2 ? alignment : 0);
+        picture =
+            LoadPicture(context, pictureFile.constData(), alignment == 1 || alignment == 2 ? alignment : 0);
         if (picture)
             break;
         if (!useDialog)
@@ -194,7 +195,8 @@ int TeskPictureCommands::NamePictureFile(TeskContext* context, int picture, cons
     else if (context->flags2 & BitmapFlag2)
         attempts = {{KilnerPictureBmp, ".BMP", ".bmp"}};
     else
-        attempts = {{KilnerPictureJpeg, ".JPG", ".jpg"}, {KilnerPictureGif, ".GIF", ".GIF"},
+        attempts = {{KilnerPictureJpeg, ".JPG", ".jpg"},
+                    {KilnerPictureGif, ".GIF", ".GIF"},
                     {KilnerPicturePng, ".PNG", ".PNG"}};
     for (const Attempt& attempt : attempts) {
         const QByteArray name = file + attempt.fileExtension;

@@ -24,8 +24,8 @@ public:
     static int LoadPicture(TeskContext* context, const char* fileName, int verticalAlign);
 
     // Alignment 0 bottom, 1 middle, 2 top, 3 floating left, 4 floating right.
-    static int InsertPicture(TeskContext* context, KilnerWnd wnd, const char* file, int alignment, int serverMap,
-                             int formImage, int option);
+    static int InsertPicture(TeskContext* context, KilnerWnd wnd, const char* file, int alignment,
+                             int serverMap, int formImage, int option);
     static int SetPictUseMap(TeskContext* context, int picture, const char* mapName);
     static int SetBkPict(TeskContext* context, KilnerWnd wnd, const char* file);
 
@@ -38,5 +38,6 @@ public:
     static int NamePictureFile(TeskContext* context, int picture, const char* baseName);
     // The name a picture file gets before its number and extension, and the
     // name the document refers to it by (empty: the same).
-    static void PictureFileStem(TeskContext* context, const char* baseName, QByteArray* file, QByteArray* source);
+    static void PictureFileStem(TeskContext* context, const char* baseName, QByteArray* file,
+                                QByteArray* source);
 };

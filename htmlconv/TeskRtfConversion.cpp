@@ -133,7 +133,8 @@ int TeskRtfConversion::Classify(TeskContext* context, KilnerWnd wnd, int options
                 int level = (a.leftIndent + a.firstIndent) / 720 + 1;
                 level = level < 1 ? 1 : level > 7 ? 7 : level;
                 // Without numbering data a list paragraph counts as bulleted.
-                const bool numbered = editor->KilnerGetParaNumbering(wnd, 0, last, 0, nullptr, 0, nullptr, 0) != 0;
+                const bool numbered =
+                    editor->KilnerGetParaNumbering(wnd, 0, last, 0, nullptr, 0, nullptr, 0) != 0;
                 TeskStyleFonts::SetParaListType(flags, numbered ? 1 : 2);
                 TeskStyleFonts::SetParaListLevel(flags, level);
                 flags |= TeskParagraphCommands::ListSetFlag;

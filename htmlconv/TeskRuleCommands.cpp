@@ -122,8 +122,8 @@ int TeskRuleCommands::EditRule(TeskContext* context, KilnerWnd wnd, int width, i
     const int line = state.GetInt(KilnerEditState::CaretLine);
     int flags = 0;
     KilnerParaAttributes a;
-    if (!editor->KilnerGetLineFlags(wnd, line, nullptr, &flags) || !(flags & TeskParagraphCommands::RuleLine) ||
-        !editor->KilnerGetParaAttribs(wnd, line, &a))
+    if (!editor->KilnerGetLineFlags(wnd, line, nullptr, &flags) ||
+        !(flags & TeskParagraphCommands::RuleLine) || !editor->KilnerGetParaAttribs(wnd, line, &a))
         return 0;
     if (width < 1 || thickness < 1) {
         TeskDialogExchange& x = context->dialog;
@@ -133,7 +133,8 @@ int TeskRuleCommands::EditRule(TeskContext* context, KilnerWnd wnd, int width, i
         const int pixels = TextWidth(context);
         int percent = 100;
         if ((a.leftIndent != 0 || a.rightIndent != 0) && pixels > 0) {
-            const long long used = static_cast<long long>(a.leftIndent + a.rightIndent) * RuleDpi(context) / 1440;
+            const long long used =
+                static_cast<long long>(a.leftIndent + a.rightIndent) * RuleDpi(context) / 1440;
             percent = std::clamp(int((pixels - used) * 100 / pixels), 0, 100);
         }
         int currentAlignment = AlignLeft;

@@ -37,7 +37,8 @@ public:
                                    Geometry* geometry);
 
     static int InsertRule(TeskContext* context, KilnerWnd wnd, int repaint);
-    static int EditRule(TeskContext* context, KilnerWnd wnd, int width, int thickness, int alignment, int repaint);
+    static int EditRule(TeskContext* context, KilnerWnd wnd, int width, int thickness, int alignment,
+                        int repaint);
 
 private:
     static int TextWidth(TeskContext* context);

@@ -39,7 +39,8 @@ int TeskStyleFontCommands::GetFont(TeskContext* context, int element, char* type
 }
 
 int TeskStyleFontCommands::SetFont(TeskContext* context, KilnerWnd wnd, int element, const char* typeface,
-                                   int points, int style, KilnerColor text, KilnerColor background, int repaint)
+                                   int points, int style, KilnerColor text, KilnerColor background,
+                                   int repaint)
 {
     IKilnerEditor* editor = StyleEditor();
     KilnerEditState state;
@@ -63,10 +64,10 @@ int TeskStyleFontCommands::SetFont(TeskContext* context, KilnerWnd wnd, int elem
         const bool link = auxiliaryId == element + 20;
         const int newStyle = link ? fontStyle : style | (fontStyle & ~entry.style);
         const KilnerColor newText = link ? fontText : text;
-        const int newPoints =
-            TeskStyleFonts::HtmlSizeToPoints(context, editor->KilnerGetFontHtmlSize(wnd, font), points, element);
-        editor->KilnerSetFontEntry(wnd, font, 0, face, newPoints, newStyle, newText, background, 0, auxiliaryId, 1,
-                                   0, 0, context->charSet);
+        const int newPoints = TeskStyleFonts::HtmlSizeToPoints(
+            context, editor->KilnerGetFontHtmlSize(wnd, font), points, element);
+        editor->KilnerSetFontEntry(wnd, font, 0, face, newPoints, newStyle, newText, background, 0,
+                                   auxiliaryId, 1, 0, 0, context->charSet);
     }
     TeskText::CopyOut(entry.typeface, int(sizeof entry.typeface), face);
     entry.points = points;
@@ -100,7 +101,8 @@ int TeskStyleFontCommands::SetFontDlg(TeskContext* context, KilnerWnd wnd, int e
         return 0;
     const int style = (choice.weight > 500 ? 2 : 0) | (choice.italic ? 4 : 0) | (choice.underline ? 1 : 0) |
                       (choice.strikeOut ? 8 : 0);
-    SetFont(context, wnd, element, choice.typeface, choice.tenths / 10, style, choice.color, entry.background, 1);
+    SetFont(context, wnd, element, choice.typeface, choice.tenths / 10, style, choice.color, entry.background,
+            1);
     return 1;
 }
 
@@ -124,8 +126,8 @@ int TeskStyleFontCommands::SetLinkInfo(TeskContext* context, KilnerWnd wnd, int 
             continue;
         if ((fontStyle & PictureStyleBit) || auxiliaryId < 20 || auxiliaryId > 39)
             continue;
-        editor->KilnerSetFontEntry(wnd, font, 0, typeface, points, style | TeskStyleFonts::HyperlinkStyle, color,
-                                   background, 0, auxiliaryId, 1, 0, 0, context->charSet);
+        editor->KilnerSetFontEntry(wnd, font, 0, typeface, points, style | TeskStyleFonts::HyperlinkStyle,
+                                   color, background, 0, auxiliaryId, 1, 0, 0, context->charSet);
     }
     context->linkStyle = style;
     context->linkColor = color;

@@ -11,8 +11,8 @@ class TeskStyleFontCommands
 public:
     static int GetFont(TeskContext* context, int element, char* typeface, int* points, int* style,
                        KilnerColor* text, KilnerColor* background);
-    static int SetFont(TeskContext* context, KilnerWnd wnd, int element, const char* typeface, int points, int style,
-                       KilnerColor text, KilnerColor background, int repaint);
+    static int SetFont(TeskContext* context, KilnerWnd wnd, int element, const char* typeface, int points,
+                       int style, KilnerColor text, KilnerColor background, int repaint);
     // Element outside 0-19: chosen with "SelectFontElement" first.
     static int SetFontDlg(TeskContext* context, KilnerWnd wnd, int element);
     static int SetLinkInfo(TeskContext* context, KilnerWnd wnd, int style, KilnerColor color);

@@ -1267,7 +1267,8 @@ int ZKilnerDocumentModel::KilnerIsTextLine(KilnerWnd wnd, int line)
 {
     Record("KilnerIsTextLine", wnd, {line});
     const Window* w = FindEditor(wnd);
-    return w && line >= 0 && line < w->lines.size() && !w->lines[line].text.endsWith(char(KilnerRowEnd)) ? 1 : 0;
+    return w && line >= 0 && line < w->lines.size() && !w->lines[line].text.endsWith(char(KilnerRowEnd)) ? 1
+                                                                                                         : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes)
@@ -1534,9 +1535,10 @@ int ZKilnerDocumentModel::KilnerSavePicture(KilnerWnd wnd, int picture, int form
     if (image.isNull() || !fileName)
         return 0;
     // Metafiles and GIF files cannot be written here.
-    const char* kind = format == KilnerPictureBmp ? "BMP" : format == KilnerPictureJpeg ? "JPG"
-                       : format == KilnerPicturePng                                     ? "PNG"
-                                                                                        : nullptr;
+    const char* kind = format == KilnerPictureBmp    ? "BMP"
+                       : format == KilnerPictureJpeg ? "JPG"
+                       : format == KilnerPicturePng  ? "PNG"
+                                                     : nullptr;
     return kind && image.save(QFile::decodeName(fileName), kind) ? 1 : 0;
 }
 
@@ -1597,7 +1599,8 @@ int ZKilnerDocumentModel::KilnerInsertHyperlink(KilnerWnd wnd, const char* text,
     return InsertAtCaret(w, chars, fonts) ? 1 : -1;
 }
 
-bool ZKilnerDocumentModel::FieldDataAtCaret(const Window& w, int* lineOut, int* startOut, int* lengthOut) const
+bool ZKilnerDocumentModel::FieldDataAtCaret(const Window& w, int* lineOut, int* startOut,
+                                            int* lengthOut) const
 {
     if (w.caretLine < 0 || w.caretLine >= w.lines.size())
         return false;
@@ -1683,7 +1686,8 @@ int ZKilnerDocumentModel::KilnerGetPictureMap(KilnerWnd wnd, int picture)
     return facts ? facts->map : 0;
 }
 
-int ZKilnerDocumentModel::KilnerGetMapArea(KilnerWnd wnd, int map, int area, char* alt, char* href, char* target)
+int ZKilnerDocumentModel::KilnerGetMapArea(KilnerWnd wnd, int map, int area, char* alt, char* href,
+                                           char* target)
 {
     Record("KilnerGetMapArea", wnd, {map, area});
     Window* w = FindEditor(wnd);
@@ -1698,8 +1702,8 @@ int ZKilnerDocumentModel::KilnerGetMapArea(KilnerWnd wnd, int map, int area, cha
     return 1;
 }
 
-int ZKilnerDocumentModel::KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt, const char* href,
-                                           const char* target)
+int ZKilnerDocumentModel::KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt,
+                                           const char* href, const char* target)
 {
     Record("KilnerSetMapArea", wnd, {map, area}, QByteArray(href ? href : ""));
     Window* w = FindEditor(wnd);
@@ -1774,8 +1778,11 @@ int ZKilnerDocumentModel::KilnerInsertTextPara(KilnerWnd wnd, const char* text, 
     Line& line = w->lines[w->caretLine];
     const int column = qBound(0, w->caretColumn, line.text.size());
     const quint16 font = column > 0 ? line.fonts[column - 1] : (line.fonts.isEmpty() ? 0 : line.fonts[0]);
-    Line before{line.text.left(column) + char(KilnerParaEnd), line.fonts.mid(0, column) + QVector<quint16>{font},
-                line.unicode.mid(0, column) + QVector<quint16>{quint16(KilnerParaEnd)}, paraId, line.cellId,
+    Line before{line.text.left(column) + char(KilnerParaEnd),
+                line.fonts.mid(0, column) + QVector<quint16>{font},
+                line.unicode.mid(0, column) + QVector<quint16>{quint16(KilnerParaEnd)},
+                paraId,
+                line.cellId,
                 line.frameId};
     line.text.remove(0, column);
     line.fonts.remove(0, column);

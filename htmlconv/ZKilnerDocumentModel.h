@@ -2,8 +2,8 @@
 
 #include "IKilnerEditor.h"
 #include "KilnerEditState.h"
-#include "ZKilnerDocumentStructure.h"
 #include "ZKilnerChildControl.h"
+#include "ZKilnerDocumentStructure.h"
 #include "ZKilnerDownloader.h"
 #include "ZKilnerEditingState.h"
 #include "ZKilnerFontTable.h"

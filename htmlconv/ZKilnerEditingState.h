@@ -73,7 +73,11 @@ public:
         QByteArray target;
     };
     // Maps are numbered from 1.
-    int AddMap() { m_maps.append(MapArea()); return m_maps.size(); }
+    int AddMap()
+    {
+        m_maps.append(MapArea());
+        return m_maps.size();
+    }
     MapArea* Map(int map) { return map >= 1 && map <= m_maps.size() ? &m_maps[map - 1] : nullptr; }
 
 private:

@@ -12,13 +12,18 @@ namespace {
 const QSet<QByteArray>& SkippedDestinations()
 {
     static const QSet<QByteArray> names = {
-        "stylesheet", "info",      "pict",        "header",     "headerl",    "headerr",    "headerf",
-        "footer",     "footerl",   "footerr",     "footerf",    "footnote",   "fldinst",    "object",
-        "themedata",  "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "rsidtbl",
-        "generator",  "listtext",  "pntext",      "pntxta",     "pntxtb",     "bkmkstart",  "bkmkend",
-        "filetbl",    "revtbl",    "author",      "operator",   "title",      "subject",    "comment",
-        "doccomm",    "keywords",  "company",     "nonshppict", "shppict",    "objdata",    "private",
-        "xe",         "tc",        "txe",         "atnid",      "atnauthor",  "annotation", "fonttbl_skip",
+        "stylesheet",   "info",       "pict",       "header",
+        "headerl",      "headerr",    "headerf",    "footer",
+        "footerl",      "footerr",    "footerf",    "footnote",
+        "fldinst",      "object",     "themedata",  "colorschememapping",
+        "latentstyles", "datastore",  "xmlnstbl",   "rsidtbl",
+        "generator",    "listtext",   "pntext",     "pntxta",
+        "pntxtb",       "bkmkstart",  "bkmkend",    "filetbl",
+        "revtbl",       "author",     "operator",   "title",
+        "subject",      "comment",    "doccomm",    "keywords",
+        "company",      "nonshppict", "shppict",    "objdata",
+        "private",      "xe",         "tc",         "txe",
+        "atnid",        "atnauthor",  "annotation", "fonttbl_skip",
     };
     return names;
 }
@@ -61,10 +66,7 @@ bool IsLetter(char c)
 
 } // namespace
 
-ZKilnerRtfReader::ZKilnerRtfReader(ZKilnerDocumentModel& model, KilnerWnd wnd)
-    : m_model(model), m_wnd(wnd)
-{
-}
+ZKilnerRtfReader::ZKilnerRtfReader(ZKilnerDocumentModel& model, KilnerWnd wnd) : m_model(model), m_wnd(wnd) {}
 
 bool ZKilnerRtfReader::Read(const QByteArray& rtf)
 {
@@ -90,7 +92,8 @@ bool ZKilnerRtfReader::Read(const QByteArray& rtf)
             }
             const Group outer = m_groups.back();
             m_groups.pop_back();
-            if (m_current.destination == Destination::FontTable && outer.destination != Destination::FontTable)
+            if (m_current.destination == Destination::FontTable &&
+                outer.destination != Destination::FontTable)
                 DefineDefaultFont();
             if (std::memcmp(&outer.chars, &m_current.chars, sizeof(CharState)) != 0)
                 m_font = -1;
@@ -386,8 +389,8 @@ void ZKilnerRtfReader::Character(quint16 c)
     default:
         return;
     }
-    if (c == 0 || (c < 32 && c != '\t' && c != KilnerLineBreak && c != KilnerPageBreak && c != KilnerParaEnd &&
-                   c != 14 && c != 6))
+    if (c == 0 || (c < 32 && c != '\t' && c != KilnerLineBreak && c != KilnerPageBreak &&
+                   c != KilnerParaEnd && c != 14 && c != 6))
         return;
     if (m_font < 0)
         m_font = FontId();
@@ -442,8 +445,8 @@ int ZKilnerRtfReader::FontId()
 int ZKilnerRtfReader::ParaId()
 {
     const ParaState& para = m_current.para;
-    if (m_paraCacheValid && std::memcmp(&para.attributes, &m_paraCacheKey.attributes,
-                                        sizeof(KilnerParaAttributes)) == 0 &&
+    if (m_paraCacheValid &&
+        std::memcmp(&para.attributes, &m_paraCacheKey.attributes, sizeof(KilnerParaAttributes)) == 0 &&
         para.list == m_paraCacheKey.list && para.listLevel == m_paraCacheKey.listLevel &&
         para.bullet == m_paraCacheKey.bullet)
         return m_paraCacheId;
@@ -482,7 +485,8 @@ int ZKilnerRtfReader::ListReference(const ParaState& para)
     int start = m_pnStart;
     int style = m_pnStyle;
     if (para.list > 0) {
-        const ListInfo info = m_listsById.value(m_overrides.value(para.list, 0), ListInfo{BulletNumbering, 1});
+        const ListInfo info =
+            m_listsById.value(m_overrides.value(para.list, 0), ListInfo{BulletNumbering, 1});
         start = info.start;
         style = RtfNumberingStyle(info.numbering);
     }
@@ -514,7 +518,7 @@ void ZKilnerRtfReader::FinishFontEntry()
 
 void ZKilnerRtfReader::FinishColorEntry()
 {
-    m_colors.append(KilnerColor(qBound(0, m_red, 255) | (qBound(0, m_green, 255) << 8) |
-                                (qBound(0, m_blue, 255) << 16)));
+    m_colors.append(
+        KilnerColor(qBound(0, m_red, 255) | (qBound(0, m_green, 255) << 8) | (qBound(0, m_blue, 255) << 16)));
     m_red = m_green = m_blue = 0;
 }

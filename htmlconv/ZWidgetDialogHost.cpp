@@ -73,7 +73,8 @@ public:
             } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
                 list->setCurrentRow(control->selection);
             } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-                label->setText(QString::fromLocal8Bit(control->text.isEmpty() ? control->label : control->text));
+                label->setText(
+                    QString::fromLocal8Bit(control->text.isEmpty() ? control->label : control->text));
             }
         }
         if (QWidget* focus = widgets.value(model.Focus()))
@@ -117,8 +118,9 @@ void ZWidgetDialogHost::Exec(TeskDialogModel& model, const Command& command)
         }
         case Kind::Check:
         case Kind::Radio: {
-            QAbstractButton* box = control->kind == Kind::Check ? static_cast<QAbstractButton*>(new QCheckBox(label))
-                                                                : new QRadioButton(label);
+            QAbstractButton* box = control->kind == Kind::Check
+                                       ? static_cast<QAbstractButton*>(new QCheckBox(label))
+                                       : new QRadioButton(label);
             if (control->kind == Kind::Radio) {
                 QButtonGroup*& group = groups[control->group];
                 if (!group)
@@ -214,7 +216,8 @@ QString ZWidgetDialogHost::FileDialogFilter(const QByteArray& filter)
         if (parts[i].isEmpty())
             continue;
         QString label = QString::fromLocal8Bit(parts[i]);
-        const QString patterns = QString::fromLocal8Bit(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString patterns =
+            QString::fromLocal8Bit(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
         // Qt reads the patterns from the parentheses of the label: give it
         // this pair's patterns whatever the label says.
         const int open = label.indexOf(QLatin1Char('('));

@@ -19,7 +19,8 @@ public:
     void Exec(TeskDialogModel& model, const Command& command) override;
     bool ChooseColor(KilnerColor start, const KilnerColor custom[16], KilnerColor* chosen) override;
     bool ChooseFont(TeskFontChoice* font) override;
-    bool ChooseOpenFile(const QByteArray& filter, const QByteArray& defaultExtension, QByteArray* fileName) override;
+    bool ChooseOpenFile(const QByteArray& filter, const QByteArray& defaultExtension,
+                        QByteArray* fileName) override;
 
     // The dialog being shown, null when none is.
     QDialog* CurrentDialog() const { return m_dialog; }

@@ -1,19 +1,19 @@
 #include "tesk.h"
 
 #include "KilnerEditState.h"
-#include "TeskDownloadCache.h"
-#include "TeskHtmlReader.h"
 #include "TeskCharCommands.h"
+#include "TeskDownloadCache.h"
 #include "TeskFormCommands.h"
+#include "TeskHtmlReader.h"
 #include "TeskLibrary.h"
 #include "TeskLinkCommands.h"
 #include "TeskMenuCommands.h"
+#include "TeskParagraphCommands.h"
+#include "TeskPaths.h"
 #include "TeskPictureCommands.h"
+#include "TeskRtfConversion.h"
 #include "TeskRuleCommands.h"
 #include "TeskStyleFontCommands.h"
-#include "TeskParagraphCommands.h"
-#include "TeskRtfConversion.h"
-#include "TeskPaths.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
 
@@ -407,7 +407,8 @@ int TeskSetList(KilnerWnd wnd, int type, int level, int part, int repaint)
 int TeskSetListEx(KilnerWnd wnd, int type, int level, int part, int numbering, int repaint)
 {
     TeskContext* context = EditingContext(wnd);
-    return context ? TeskParagraphCommands::SetListEx(context, wnd, type, level, part, numbering, repaint) : 0;
+    return context ? TeskParagraphCommands::SetListEx(context, wnd, type, level, part, numbering, repaint)
+                   : 0;
 }
 
 int TeskSetParaSpace(KilnerWnd wnd, int useDefault, int repaint)
@@ -472,8 +473,8 @@ int TeskRtfToHtmlEx(KilnerWnd wnd, int, int options)
     return context ? TeskRtfConversion::Convert(context, wnd, options) : 0;
 }
 
-int TeskInsertLink(KilnerWnd wnd, const char* text, const char* picture, const char* href, const char* name, int,
-                   int option)
+int TeskInsertLink(KilnerWnd wnd, const char* text, const char* picture, const char* href, const char* name,
+                   int, int option)
 {
     TeskContext* context = EditingContext(wnd);
     return context ? TeskLinkCommands::InsertLink(context, wnd, text, picture, href, name, option) : 0;
@@ -501,10 +502,12 @@ int TeskGetLinkData(KilnerWnd wnd, char* href, char* name)
     return TeskGetLinkDataEx(wnd, href, name, nullptr);
 }
 
-int TeskInsertPicture(KilnerWnd wnd, const char* file, int alignment, int serverMap, int formImage, int option)
+int TeskInsertPicture(KilnerWnd wnd, const char* file, int alignment, int serverMap, int formImage,
+                      int option)
 {
     TeskContext* context = EditingContext(wnd);
-    return context ? TeskPictureCommands::InsertPicture(context, wnd, file, alignment, serverMap, formImage, option)
+    return context ? TeskPictureCommands::InsertPicture(context, wnd, file, alignment, serverMap, formImage,
+                                                        option)
                    : 0;
 }
 
@@ -542,15 +545,17 @@ int TeskGetFont(KilnerWnd wnd, int element, char* typeface, int* points, int* st
                 KilnerColor* background)
 {
     TeskContext* context = EditingContext(wnd);
-    return context ? TeskStyleFontCommands::GetFont(context, element, typeface, points, style, text, background) : 0;
+    return context
+               ? TeskStyleFontCommands::GetFont(context, element, typeface, points, style, text, background)
+               : 0;
 }
 
 int TeskSetFont(KilnerWnd wnd, int element, const char* typeface, int points, int style, KilnerColor text,
                 KilnerColor background, int repaint)
 {
     TeskContext* context = EditingContext(wnd);
-    return context ? TeskStyleFontCommands::SetFont(context, wnd, element, typeface, points, style, text, background,
-                                                    repaint)
+    return context ? TeskStyleFontCommands::SetFont(context, wnd, element, typeface, points, style, text,
+                                                    background, repaint)
                    : 0;
 }
 

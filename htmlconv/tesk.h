@@ -146,8 +146,8 @@ TESK_EXPORT int TeskGetLinkDataEx(KilnerWnd wnd, char* href, char* name, char* t
 TESK_EXPORT int TeskGetLinkData(KilnerWnd wnd, char* href, char* name);
 // Pictures: alignment 0 bottom, 1 middle, 2 top, 3 left, 4 right; the
 // picture's id, 0 when refused.
-TESK_EXPORT int TeskInsertPicture(KilnerWnd wnd, const char* file, int alignment, int serverMap, int formImage,
-                                  int option);
+TESK_EXPORT int TeskInsertPicture(KilnerWnd wnd, const char* file, int alignment, int serverMap,
+                                  int formImage, int option);
 TESK_EXPORT int TeskSetPictUseMap(KilnerWnd wnd, int picture, const char* mapName);
 TESK_EXPORT int TeskSetBkPict(KilnerWnd wnd, const char* file);
 // Horizontal rules: width per cent, thickness points, alignment 1024 left,
@@ -159,8 +159,8 @@ TESK_EXPORT int TeskSetForm(KilnerWnd wnd, int on, int repaint);
 
 // The fonts of the style elements 0-19 and the look of hyperlinks, for
 // every font of the document that belongs to them.
-TESK_EXPORT int TeskGetFont(KilnerWnd wnd, int element, char* typeface, int* points, int* style, KilnerColor* text,
-                            KilnerColor* background);
+TESK_EXPORT int TeskGetFont(KilnerWnd wnd, int element, char* typeface, int* points, int* style,
+                            KilnerColor* text, KilnerColor* background);
 TESK_EXPORT int TeskSetFont(KilnerWnd wnd, int element, const char* typeface, int points, int style,
                             KilnerColor text, KilnerColor background, int repaint);
 TESK_EXPORT int TeskSetFontDlg(KilnerWnd wnd, int element);

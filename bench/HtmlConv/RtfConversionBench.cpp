@@ -46,17 +46,20 @@ const RtfDocument& Document()
 {
     static const RtfDocument document = [] {
         RtfDocument d;
-        d.text = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}\n"
+        d.text = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss "
+                 "Arial;}}\n"
                  "{\\colortbl;\\red192\\green0\\blue0;}\n";
         for (int i = 0; i < Paragraphs; ++i) {
             switch (i % 10) {
             case 0:
-                d.text += "\\pard\\fs36\\b Walking away from the sensor " + QByteArray::number(i) + "\\b0\\fs24\\par\n";
+                d.text += "\\pard\\fs36\\b Walking away from the sensor " + QByteArray::number(i) +
+                          "\\b0\\fs24\\par\n";
                 d.runs += 1;
                 break;
             case 4:
             case 5:
-                d.text += "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\pard\\li720\\fi-360 Keep the pace "
+                d.text += "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\pard\\li720\\fi-360 Keep "
+                          "the pace "
                           "even and do not turn round.\\par\n";
                 d.runs += 1;
                 break;
@@ -65,7 +68,8 @@ const RtfDocument& Document()
                 break;
             default:
                 d.text += "\\pard Stand {\\b still} for one second, then walk {\\i slowly} away; the "
-                          "{\\cf1 position} graph rises in a straight line whose slope is your {\\f1 velocity}.\\par\n";
+                          "{\\cf1 position} graph rises in a straight line whose slope is your {\\f1 "
+                          "velocity}.\\par\n";
                 d.runs += 9;
                 break;
             }

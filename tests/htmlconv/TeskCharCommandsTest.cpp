@@ -99,7 +99,8 @@ TEST_F(TeskCharCommandsTest, ElementZeroGivesHeaderTextItsHeaderBackAndLinksKeep
 {
     const KilnerWnd wnd = HtmlWindow();
     TeskContext* context = Context(wnd);
-    const int link = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 12, 0x4001, 0xFF0000, 0xFFFFFF, 0, 20, 1, 0, 0, 1);
+    const int link =
+        model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 12, 0x4001, 0xFF0000, 0xFFFFFF, 0, 20, 1, 0, 0, 1);
     KilnerParaAttributes header;
     header.paraFlags = 2 << 6; // header 2
     const int format = model.KilnerCreateParaId(wnd, -1, 1, header, 0, 0xFFFFFF);
@@ -127,7 +128,8 @@ TEST_F(TeskCharCommandsTest, RelativeSizesStartFromTheCodeOrTheBaseSize)
         const KilnerWnd wnd = Document(c.code);
         model.SetSelection(wnd, 0, 0, 0, 6);
         ASSERT_EQ(1, TeskSetFontSize(wnd, c.change, 1, 0));
-        EXPECT_EQ(c.expected, model.KilnerGetFontHtmlSize(wnd, FontAt(wnd, 0, 0))) << c.code << " " << c.change;
+        EXPECT_EQ(c.expected, model.KilnerGetFontHtmlSize(wnd, FontAt(wnd, 0, 0)))
+            << c.code << " " << c.change;
     }
 }
 

@@ -72,8 +72,8 @@ TEST_F(TeskEditDialogsTest, RuleThicknessMayBeZeroButWidthMayNot)
         const char* width;
         const char* thickness;
         bool ends;
-    } cases[] = {{"50", "0", true}, {"0", "2", false}, {"101", "2", false}, {"100", "51", false},
-                 {"1", "", true},   {"5x", "1", false}};
+    } cases[] = {{"50", "0", true},    {"0", "2", false}, {"101", "2", false},
+                 {"100", "51", false}, {"1", "", true},   {"5x", "1", false}};
     for (const auto& c : cases) {
         x().param3 = 2;
         auto d = Open(TeskEditDialogs::RuleParam);
@@ -97,7 +97,8 @@ TEST_F(TeskEditDialogsTest, CancelEndsEveryDialogWithoutResults)
         ASSERT_TRUE(d) << i;
         Press(dialog, *d, TeskEditDialogs::IdCancel);
         EXPECT_TRUE(d->Ended()) << TeskEditDialogs::Name(dialog);
-        const bool list = dialog == TeskEditDialogs::FormListParam || dialog == TeskEditDialogs::SetFormParam ||
+        const bool list = dialog == TeskEditDialogs::FormListParam ||
+                          dialog == TeskEditDialogs::SetFormParam ||
                           dialog == TeskEditDialogs::SelectFontElement;
         EXPECT_EQ(list ? -1 : 0, d->Result()) << TeskEditDialogs::Name(dialog);
         EXPECT_EQ(77, x().param1);

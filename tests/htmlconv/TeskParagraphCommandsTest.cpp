@@ -15,8 +15,8 @@ protected:
     {
         const KilnerWnd wnd = NewWindow();
         for (const char* text : paragraphs)
-            model.KilnerAppendText(wnd, (QByteArray(text) + char(KilnerParaEnd)).constData(), 0, paraId, 0, 0, 0,
-                                   0, 0);
+            model.KilnerAppendText(wnd, (QByteArray(text) + char(KilnerParaEnd)).constData(), 0, paraId, 0, 0,
+                                   0, 0, 0);
         EXPECT_EQ(1, TeskInitialize(wnd, 0));
         return wnd;
     }
@@ -33,7 +33,10 @@ protected:
         a.paraOptions = options;
         return model.KilnerCreateParaId(wnd, -1, 1, a, 0, 0xFFFFFF);
     }
-    void SetLineFormat(KilnerWnd wnd, int line, int paraId) { model.KilnerSetParaId(wnd, line, line, paraId); }
+    void SetLineFormat(KilnerWnd wnd, int line, int paraId)
+    {
+        model.KilnerSetParaId(wnd, line, line, paraId);
+    }
 };
 
 int HeaderOf(int flags)
@@ -103,7 +106,8 @@ TEST_F(TeskParagraphCommandsTest, AHeaderGivesItsCharactersTheHeaderFontEvenPast
     // More fonts than one byte can name; the text uses the last one.
     int last = 0;
     for (int i = 1; i <= 300; ++i)
-        last = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 12, 0, KilnerColor(i), 0xFFFFFF, 0, 0, 1, 0, 0, 0);
+        last =
+            model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 12, 0, KilnerColor(i), 0xFFFFFF, 0, 0, 1, 0, 0, 0);
     ASSERT_GT(last, 255);
     model.KilnerAppendText(wnd, "big\x15", last, 0, 0, 0, 0, 0, 0);
     ASSERT_EQ(1, TeskSetHeader(wnd, 1, 0));
@@ -277,7 +281,7 @@ TEST_F(TeskParagraphCommandsTest, ASelectionAcrossATableFormatsItsCellsWithoutSp
     EXPECT_EQ(3, HeaderOf(Flags(wnd, 0)));
     EXPECT_EQ(3, HeaderOf(Flags(wnd, 1)));
     EXPECT_EQ(0, Attributes(wnd, 1).spaceBefore); // in a cell
-    EXPECT_EQ(0, HeaderOf(Flags(wnd, 3)));         // the row end is no text line
+    EXPECT_EQ(0, HeaderOf(Flags(wnd, 3)));        // the row end is no text line
     EXPECT_EQ(2, TeskStyleFonts::GetParaListType(Flags(wnd, 4)));
 }
 

@@ -186,8 +186,8 @@ TEST_F(TeskRtfConversionTest, SmallRtfFilesBecomeHeadersListsAndRules)
     const KilnerWnd wnd = Window();
     Init(wnd);
     const auto load = [&](const char* name) {
-        const QByteArray path = QFile::encodeName(QStringLiteral(KINETRA_FIXTURES_DIR "/htmlconv/rtf/") +
-                                                  QLatin1String(name));
+        const QByteArray path =
+            QFile::encodeName(QStringLiteral(KINETRA_FIXTURES_DIR "/htmlconv/rtf/") + QLatin1String(name));
         return model.KilnerReadRtfFile(wnd, path.constData());
     };
     ASSERT_EQ(1, load("headings.rtf"));

@@ -87,7 +87,8 @@ TEST_F(TeskStyleFontCommandsTest, ANewEmptyDocumentHoldsTheStyleFontsFirst)
 TEST_F(TeskStyleFontCommandsTest, SettingAnElementsFontChangesItsFontsButKeepsItsLinkColour)
 {
     TeskContext* context = Context(wnd);
-    const int red = TeskStyleFonts::GetStyleFont(context, 2, 0, 0x0000FF, 0xFFFFFF, 0, 0, 0, nullptr, context->charSet, 0);
+    const int red = TeskStyleFonts::GetStyleFont(context, 2, 0, 0x0000FF, 0xFFFFFF, 0, 0, 0, nullptr,
+                                                 context->charSet, 0);
     const int link = TeskStyleFonts::GetStyleFont(context, 2, 0x4000, 0xFF0000, 0xFFFFFF, 0, 0, 0, nullptr,
                                                   context->charSet, 0);
     const int other = TeskStyleFonts::GetStyleFont(context, 3, 0, 0x0000FF, 0xFFFFFF, 0, 0, 0, nullptr,
@@ -126,7 +127,8 @@ TEST_F(TeskStyleFontCommandsTest, TheFontDialogStartsFromTheElementAndSetsWhatWa
 TEST_F(TeskStyleFontCommandsTest, LinkInfoRestylesEveryHyperlinkFontForThisWindowOnly)
 {
     TeskContext* context = Context(wnd);
-    const int link = TeskStyleFonts::GetStyleFont(context, 0, 0x4000, 0, 0xFFFFFF, 0, 0, 0, nullptr, context->charSet, 0);
+    const int link =
+        TeskStyleFonts::GetStyleFont(context, 0, 0x4000, 0, 0xFFFFFF, 0, 0, 0, nullptr, context->charSet, 0);
     ASSERT_EQ(1, TeskSetLinkInfo(wnd, 1, 0x0000FF));
     EXPECT_EQ(0x4001, Facts(link).style);
     EXPECT_EQ(0x0000FFu, Facts(link).text);
