@@ -159,11 +159,10 @@ int TeskLinkCommands::UpdateLinkEx(TeskContext* context, KilnerWnd wnd, const ch
         !editor->KilnerGetEditState(wnd, state.Data()))
         return 0;
     const int column = state.GetInt(KilnerEditState::CaretColumn);
-    int map = 0;
-    if (column >= 0 && column < KilnerEditState::LineTextCapacity) {
-        const auto picture = static_cast<unsigned char>(state.Data()[KilnerEditState::LineFontIds + column]);
-        map = editor->KilnerGetPictureMap(wnd, picture);
-    }
+    // The caret character's font id is the picture's id when it is a picture
+    // (read with two bytes: ids above 255 exist).
+    const int picture = editor->KilnerGetFontIdAt(wnd, state.GetInt(KilnerEditState::CaretLine), column);
+    const int map = picture >= 0 ? editor->KilnerGetPictureMap(wnd, picture) : 0;
     href = NullIfEmpty(href);
     name = NullIfEmpty(name);
     target = NullIfEmpty(target);

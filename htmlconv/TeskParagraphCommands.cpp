@@ -444,6 +444,15 @@ int TeskParagraphCommands::SetListEx(TeskContext* context, KilnerWnd wnd, int ty
                 if (editor->KilnerGetParaList(editorWnd, 0, line - 1, nullptr, &previousLevel, nullptr))
                     level = previousLevel + 1;
             }
+            // The paragraph leaves its list: no list type or level (the
+            // "list set" bit says a command did it), no item option, no
+            // list indents.
+            TeskStyleFonts::SetParaListType(a.paraFlags, 0);
+            TeskStyleFonts::SetParaListLevel(a.paraFlags, 0);
+            a.paraFlags = (a.paraFlags & ~DefinitionTermFlag) | ListSetFlag;
+            a.paraOptions &= ~ListItemOption;
+            a.leftIndent = 0;
+            a.firstIndent = 0;
         }
         GetDefaultParaSpacing(context, line, a.paraFlags, &a.spaceBefore, &a.spaceAfter);
         if (overrideId != 0) {
@@ -451,7 +460,7 @@ int TeskParagraphCommands::SetListEx(TeskContext* context, KilnerWnd wnd, int ty
             listRef = firstList.set ? firstList.listRef
                                     : editor->KilnerGetListLevelRef(editorWnd, overrideId, level - 1);
         }
-        if (firstList.set) {
+        if (firstList.set && !remove) {
             a.leftIndent = firstList.leftIndent;
             a.firstIndent = firstList.firstIndent;
         }

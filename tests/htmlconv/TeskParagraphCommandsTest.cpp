@@ -170,6 +170,22 @@ TEST_F(TeskParagraphCommandsTest, ANumberedListIsMadeWithItsLevelNumberingAndInd
     EXPECT_NE(0, model.Formats(wnd)->At(model.LineParaId(wnd, 0))->listRef);
 }
 
+TEST_F(TeskParagraphCommandsTest, RemovingAListLeavesAParagraphMarkedAsChangedByACommand)
+{
+    const KilnerWnd wnd = Document({"item", "next"});
+    model.SetSelection(wnd, 0, 0, 1, 2);
+    ASSERT_EQ(1, TeskSetListEx(wnd, 1, 2, 0, 0, 0));
+    ASSERT_EQ(1, TeskSetListEx(wnd, 0, 0, 0, 0, 0));
+    for (int line : {0, 1}) {
+        const KilnerParaAttributes a = Attributes(wnd, line);
+        EXPECT_EQ(0x2000, a.paraFlags) << line;
+        EXPECT_EQ(0, a.paraOptions & 0x8) << line;
+        EXPECT_EQ(0, a.leftIndent) << line;
+        EXPECT_EQ(0, model.Formats(wnd)->At(model.LineParaId(wnd, line))->listRef) << line;
+    }
+    EXPECT_EQ(1, TeskMenuSelect(wnd, 12145));
+}
+
 TEST_F(TeskParagraphCommandsTest, ANewListTakesTheNextFreeName)
 {
     const KilnerWnd wnd = Document({"item"});
