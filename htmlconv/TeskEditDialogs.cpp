@@ -18,9 +18,9 @@ using Kind = TeskDialogModel::Kind;
 ITeskDialogHost* g_dialogHost = nullptr;
 
 // The longest text an edit box gives.
-constexpr int EditTextMax = TeskLongTextSize - 1;
+constexpr int DialogEditTextMax = TeskLongTextSize - 1;
 // The longest text a number box is read with.
-constexpr int NumberTextMax = TeskDialogs::ItemTextMax;
+constexpr int DialogNumberTextMax = TeskDialogs::ItemTextMax;
 
 const char* const DialogNames[TeskEditDialogs::DialogCount] = {
     "AddSelectionItem", "SelectFieldParam",  "ButtonFieldParam", "TextFieldParam",   "FormEditParam",
@@ -44,47 +44,47 @@ const char* const FilterB =
     "Bitmap format(*.BMP)|*.BMP|Windows Metafile(*.WMF)|*.WMF|GIF Format(*.GIF)|*.GIF|"
     "TIFF Format(*.TIF)|*.TIF|JPEG Format(*.JPG)|*.JPG|";
 
-QByteArray Number(int value)
+QByteArray DialogNumberText(int value)
 {
     return QByteArray::number(value);
 }
 
-void Beep()
+void DialogBeep()
 {
     if (IKilnerPrompt* prompt = TeskLibrary::Instance().Prompt())
         prompt->Beep();
 }
 
-void Box(const char* text, const char* caption)
+void DialogBox(const char* text, const char* caption)
 {
     TeskLibrary::Instance().ShowBox(0, text, caption);
 }
 
 // The edit box's text as the exchange area keeps it.
-void StoreText(const TeskDialogModel& model, int id, char* out)
+void StoreEditText(const TeskDialogModel& model, int id, char* out)
 {
-    TeskText::CopyOut(out, TeskLongTextSize, model.Text(id).left(EditTextMax).constData());
+    TeskText::CopyOut(out, TeskLongTextSize, model.Text(id).left(DialogEditTextMax).constData());
 }
 
 // A required text: empty beeps and puts the focus back on the box.
-bool Required(TeskDialogModel& model, int id)
+bool RequireEditText(TeskDialogModel& model, int id)
 {
     if (!model.Text(id).trimmed().isEmpty())
         return true;
-    Beep();
+    DialogBeep();
     model.SetFocus(id);
     return false;
 }
 
 // The number check: an unsigned number (blanks trimmed, empty 0) within
 // minimum..maximum, else a box and the focus on the box.
-bool CheckNumber(TeskDialogModel& model, int id, int minimum, int maximum, int* value)
+bool CheckNumberBox(TeskDialogModel& model, int id, int minimum, int maximum, int* value)
 {
-    const QByteArray text = model.Text(id).left(NumberTextMax).trimmed();
+    const QByteArray text = model.Text(id).left(DialogNumberTextMax).trimmed();
     int n = 0;
     const bool read = text.isEmpty() || TeskDialogs::ReadUnsigned(text.constData(), &n);
     if (!read || n < minimum || n > maximum) {
-        Box("Invalid value or value out of range", "");
+        DialogBox("Invalid value or value out of range", "");
         model.SetFocus(id);
         return false;
     }
@@ -93,9 +93,9 @@ bool CheckNumber(TeskDialogModel& model, int id, int minimum, int maximum, int* 
 }
 
 // A signed number, blanks trimmed; false when the text is not one.
-bool ReadSigned(const QByteArray& text, int* value)
+bool ReadSignedNumber(const QByteArray& text, int* value)
 {
-    QByteArray t = text.left(NumberTextMax).trimmed();
+    QByteArray t = text.left(DialogNumberTextMax).trimmed();
     bool negative = false;
     if (t.startsWith('-') || t.startsWith('+')) {
         negative = t.startsWith('-');
@@ -110,7 +110,7 @@ bool ReadSigned(const QByteArray& text, int* value)
 
 // The method and action of a form, for the form lists; false when the
 // window has no such form.
-bool FormInfo(TeskContext* context, int index, int* method, QByteArray* action)
+bool DescribeFormLine(TeskContext* context, int index, int* method, QByteArray* action)
 {
     if (!context || index < 0 || index >= context->formCount)
         return false;
@@ -120,12 +120,12 @@ bool FormInfo(TeskContext* context, int index, int* method, QByteArray* action)
            TeskEditDialogs::FormDescriber()(context, index, method, action);
 }
 
-void AddFormLines(TeskContext* context, TeskDialogModel& model)
+void AddFormListLines(TeskContext* context, TeskDialogModel& model)
 {
     for (int i = 0; i < context->formCount; ++i) {
         int method = 0;
         QByteArray action;
-        FormInfo(context, i, &method, &action);
+        DescribeFormLine(context, i, &method, &action);
         char line[TeskLongTextSize];
         std::snprintf(line, sizeof line, "Id: %d, Method: %s, Action: %s", i, method == 1 ? "Post" : "Get",
                       action.left(1900).constData());
@@ -204,7 +204,7 @@ std::unique_ptr<TeskDialogModel> TeskEditDialogs::Create(TeskContext* context, D
         m->Add(755, Kind::Edit, "Number of Display Items");
         m->Add(761, Kind::Check, "Allow multiple selection");
         m->SetText(757, x.text1);
-        m->SetText(755, Number(x.param2));
+        m->SetText(755, DialogNumberText(x.param2));
         m->SetChecked(761, x.param1 != 0);
         m->SetFocus(757);
         break;
@@ -252,9 +252,9 @@ std::unique_ptr<TeskDialogModel> TeskEditDialogs::Create(TeskContext* context, D
                 m->SetEnabled(id, false);
         }
         m->SetText(757, x.text1);
-        m->SetText(754, Number(x.param2));
-        m->SetText(758, Number(x.param3));
-        m->SetText(755, Number(x.param4));
+        m->SetText(754, DialogNumberText(x.param2));
+        m->SetText(758, DialogNumberText(x.param3));
+        m->SetText(755, DialogNumberText(x.param4));
         m->SetEnabled(755, type == 4);
         m->SetEnabled(756, type == 4);
         m->SetFocus(757);
@@ -265,10 +265,10 @@ std::unique_ptr<TeskDialogModel> TeskEditDialogs::Create(TeskContext* context, D
         m->Add(741, Kind::Radio, "Get", 1);
         m->Add(742, Kind::Radio, "Post", 1);
         m->Add(743, Kind::Edit, "Action");
-        m->SetText(740, Number(x.param1));
+        m->SetText(740, DialogNumberText(x.param1));
         int method = 1;
         QByteArray action;
-        if (x.param1 >= 0 && x.param1 < context->formCount && FormInfo(context, x.param1, &method, &action)) {
+        if (x.param1 >= 0 && x.param1 < context->formCount && DescribeFormLine(context, x.param1, &method, &action)) {
             m->SetText(743, action);
         } else if (x.param1 >= 0 && x.param1 < context->formCount) {
             method = 0;
@@ -281,7 +281,7 @@ std::unique_ptr<TeskDialogModel> TeskEditDialogs::Create(TeskContext* context, D
         m->Add(700, Kind::List, "Available Form Ids");
         m->Add(738, Kind::Button, "New...");
         m->Add(739, Kind::Button, "Properties...");
-        AddFormLines(context, *m);
+        AddFormListLines(context, *m);
         if (context->formCount <= 0) {
             m->SetEnabled(700, false);
             m->SetEnabled(739, false);
@@ -293,7 +293,7 @@ std::unique_ptr<TeskDialogModel> TeskEditDialogs::Create(TeskContext* context, D
         break;
     case SetFormParam:
         m->Add(700, Kind::List, "");
-        AddFormLines(context, *m);
+        AddFormListLines(context, *m);
         if (x.param1 >= 0 && x.param1 < context->formCount)
             m->SetSelection(700, x.param1);
         m->SetFocus(700);
@@ -345,9 +345,9 @@ std::unique_ptr<TeskDialogModel> TeskEditDialogs::Create(TeskContext* context, D
         m->Add(722, Kind::Radio, "Left", 1);
         m->Add(723, Kind::Radio, "Center", 1);
         m->Add(724, Kind::Radio, "Right", 1);
-        m->SetText(720, Number(x.param1));
+        m->SetText(720, DialogNumberText(x.param1));
         if (x.param2 > 0)
-            m->SetText(721, Number(x.param2));
+            m->SetText(721, DialogNumberText(x.param2));
         if (x.param3 == 1024)
             m->SetChecked(722, true);
         else if (x.param3 == 1)
@@ -365,7 +365,7 @@ std::unique_ptr<TeskDialogModel> TeskEditDialogs::Create(TeskContext* context, D
     case FontSizeParam:
         m->Add(765, Kind::Edit, "Font Size (1 to 7)");
         m->Add(766, Kind::Check, "Relative");
-        m->SetText(765, Number(x.param1));
+        m->SetText(765, DialogNumberText(x.param1));
         m->SetChecked(766, x.param2 != 0);
         m->SetFocus(765);
         break;
@@ -402,10 +402,10 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
     case AddSelectionItem:
         if (id != IdOk)
             return 0;
-        if (!Required(m, 757))
+        if (!RequireEditText(m, 757))
             return 1;
-        StoreText(m, 757, x.text1);
-        StoreText(m, 760, x.text2);
+        StoreEditText(m, 757, x.text1);
+        StoreEditText(m, 760, x.text2);
         x.param1 = m.IsChecked(762) ? 1 : 0;
         x.param2 = m.IsChecked(764) ? 0 : 1;
         m.End(1);
@@ -414,9 +414,9 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
         if (id != IdOk)
             return 0;
         int items = 0;
-        if (!Required(m, 757) || !CheckNumber(m, 755, 1, 20, &items))
+        if (!RequireEditText(m, 757) || !CheckNumberBox(m, 755, 1, 20, &items))
             return 1;
-        StoreText(m, 757, x.text1);
+        StoreEditText(m, 757, x.text1);
         x.param1 = m.IsChecked(761) ? 1 : 0;
         x.param2 = items;
         m.End(1);
@@ -429,10 +429,10 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
         }
         if (id != IdOk)
             return 0;
-        if (!Required(m, 757))
+        if (!RequireEditText(m, 757))
             return 1;
-        StoreText(m, 757, x.text1);
-        StoreText(m, 760, x.text2);
+        StoreEditText(m, 757, x.text1);
+        StoreEditText(m, 760, x.text2);
         x.param1 = m.IsChecked(747) ? 3 : m.IsChecked(746) ? 2 : m.IsChecked(749) ? 5 : 1;
         x.param2 = m.IsChecked(759) ? 1 : 0;
         m.End(1);
@@ -446,17 +446,17 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
         }
         if (id != IdOk)
             return 0;
-        if (!Required(m, 757))
+        if (!RequireEditText(m, 757))
             return 1;
         const int type = m.IsChecked(751) ? 7 : m.IsChecked(748) ? 4 : 0;
         int columns = 0;
         int maximum = 0;
         int rows = x.param4;
-        if (!CheckNumber(m, 754, 1, 200, &columns) || !CheckNumber(m, 758, columns, 200, &maximum))
+        if (!CheckNumberBox(m, 754, 1, 200, &columns) || !CheckNumberBox(m, 758, columns, 200, &maximum))
             return 1;
-        if (type == 4 && !CheckNumber(m, 755, 2, 50, &rows))
+        if (type == 4 && !CheckNumberBox(m, 755, 2, 50, &rows))
             return 1;
-        StoreText(m, 757, x.text1);
+        StoreEditText(m, 757, x.text1);
         x.param1 = type;
         x.param2 = columns;
         x.param3 = maximum;
@@ -467,10 +467,10 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
     case FormEditParam:
         if (id != IdOk)
             return 0;
-        if (!Required(m, 743))
+        if (!RequireEditText(m, 743))
             return 1;
         x.param2 = m.IsChecked(742) ? 1 : 0;
-        StoreText(m, 743, x.text1);
+        StoreEditText(m, 743, x.text1);
         m.End(1);
         return 1;
     case FormListParam:
@@ -487,7 +487,7 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
     case SetFormParam:
         if (id == IdOk || (id == 700 && notification == DoubleClick)) {
             if (m.Selection(700) < 0) {
-                Beep();
+                DialogBeep();
                 m.SetFocus(700);
             } else {
                 m.End(m.ItemData(700, m.Selection(700)));
@@ -507,7 +507,7 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
         if (id == 730) {
             QByteArray file;
             if (Host() && Host()->ChooseOpenFile(FilterA, "bmp", &file)) {
-                TeskText::CopyOut(x.text2, TeskLongTextSize, file.left(EditTextMax).constData());
+                TeskText::CopyOut(x.text2, TeskLongTextSize, file.left(DialogEditTextMax).constData());
                 m.SetText(731, x.text2);
             }
             return 1;
@@ -515,55 +515,55 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
         if (id != IdOk)
             return 0;
         if (m.IsChecked(733)) {
-            if (!Required(m, 731))
+            if (!RequireEditText(m, 731))
                 return 1;
-        } else if (!Required(m, 734)) {
+        } else if (!RequireEditText(m, 734)) {
             return 1;
         }
         if (m.Text(736).isEmpty() && m.Text(737).isEmpty()) {
-            Beep();
+            DialogBeep();
             m.SetFocus(736);
             return 1;
         }
         if (m.IsChecked(733)) {
-            StoreText(m, 731, x.text2);
+            StoreEditText(m, 731, x.text2);
             x.param1 = m.IsChecked(728) ? 1 : 0;
             x.text1[0] = 0;
         } else {
-            StoreText(m, 734, x.text1);
+            StoreEditText(m, 734, x.text1);
             x.text2[0] = 0;
         }
-        StoreText(m, 736, x.text3);
-        StoreText(m, 737, x.text4);
+        StoreEditText(m, 736, x.text3);
+        StoreEditText(m, 737, x.text4);
         m.End(1);
         return 1;
     case LinkDataParam:
         if (id != IdOk)
             return 0;
         if (m.Text(736).isEmpty() && m.Text(737).isEmpty() && m.Text(767).isEmpty()) {
-            Beep();
+            DialogBeep();
             m.SetFocus(736);
             return 1;
         }
-        StoreText(m, 736, x.text3);
-        StoreText(m, 737, x.text4);
-        StoreText(m, 767, x.text5);
+        StoreEditText(m, 736, x.text3);
+        StoreEditText(m, 737, x.text4);
+        StoreEditText(m, 767, x.text5);
         m.End(1);
         return 1;
     case PictureParam:
         if (id == 730) {
             QByteArray file;
             if (Host() && Host()->ChooseOpenFile(FilterB, "bmp", &file)) {
-                TeskText::CopyOut(x.text1, TeskLongTextSize, file.left(EditTextMax).constData());
+                TeskText::CopyOut(x.text1, TeskLongTextSize, file.left(DialogEditTextMax).constData());
                 m.SetText(729, x.text1);
             }
             return 1;
         }
         if (id != IdOk)
             return 0;
-        if (!Required(m, 729))
+        if (!RequireEditText(m, 729))
             return 1;
-        StoreText(m, 729, x.text1);
+        StoreEditText(m, 729, x.text1);
         x.param1 = m.IsChecked(728) ? 1 : 0;
         x.param2 = 0;
         if (m.IsChecked(725))
@@ -581,7 +581,7 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
             return 0;
         int width = 0;
         int thickness = 0;
-        if (!CheckNumber(m, 720, 1, 100, &width) || !CheckNumber(m, 721, 0, 50, &thickness))
+        if (!CheckNumberBox(m, 720, 1, 100, &width) || !CheckNumberBox(m, 721, 0, 50, &thickness))
             return 1;
         x.param1 = width;
         x.param2 = thickness;
@@ -601,7 +601,7 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
         const bool relative = m.IsChecked(766);
         int size = 0;
         x.param2 = relative ? 1 : 0;
-        if (!ReadSigned(m.Text(765), &size))
+        if (!ReadSignedNumber(m.Text(765), &size))
             return 1;
         x.param1 = size;
         if ((relative && size >= -7 && size <= 7) || (!relative && size >= 1 && size <= 7))

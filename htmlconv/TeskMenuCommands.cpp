@@ -23,7 +23,7 @@ IKilnerEditor* MenuEditor()
     return TeskLibrary::Instance().Editor();
 }
 
-QHash<int, TeskMenuCommands::External>& Externals()
+QHash<int, TeskMenuCommands::External>& ExternalCommands()
 {
     static QHash<int, TeskMenuCommands::External> table;
     return table;
@@ -37,7 +37,7 @@ constexpr int RuleLineBit = 0x100;
 constexpr int InFormBit = 0x1000;
 constexpr int PictureObject = 14;
 
-bool Between(int id, int first, int last)
+bool InCommandRange(int id, int first, int last)
 {
     return id >= first && id <= last;
 }
@@ -47,9 +47,9 @@ bool Between(int id, int first, int last)
 void TeskMenuCommands::SetExternal(int id, External run)
 {
     if (run)
-        Externals().insert(id, run);
+        ExternalCommands().insert(id, run);
     else
-        Externals().remove(id);
+        ExternalCommands().remove(id);
 }
 
 int TeskMenuCommands::Reformat(KilnerWnd wnd)
@@ -60,11 +60,11 @@ int TeskMenuCommands::Reformat(KilnerWnd wnd)
 int TeskMenuCommands::Command(TeskContext* context, KilnerWnd wnd, int id)
 {
     IKilnerEditor* editor = MenuEditor();
-    if (!editor || !Between(id, FirstCommand, LastCommand) || id == 12120)
+    if (!editor || !InCommandRange(id, FirstCommand, LastCommand) || id == 12120)
         return 0;
     TeskContext* root = context->root ? context->root : context;
     const KilnerWnd rootWnd = root->editorWnd;
-    if (const External run = Externals().value(id, nullptr)) {
+    if (const External run = ExternalCommands().value(id, nullptr)) {
         run(wnd, rootWnd);
         return 1;
     }
@@ -215,16 +215,16 @@ int TeskMenuCommands::Command(TeskContext* context, KilnerWnd wnd, int id)
     default:
         break;
     }
-    if (Between(id, 12112, 12118)) {
+    if (InCommandRange(id, 12112, 12118)) {
         TeskParagraphCommands::SetHeader(context, wnd, id - 12111, 1);
         return 1;
     }
-    if (Between(id, 12129, 12134)) {
+    if (InCommandRange(id, 12129, 12134)) {
         const int styles[6] = {2, 4, 1, 0x10, 0x20, 8};
         editor->KilnerSetCharStyle(wnd, styles[id - 12129], 1, 1);
         return 1;
     }
-    if (Between(id, 12138, 12144)) {
+    if (InCommandRange(id, 12138, 12144)) {
         TeskParagraphCommands::SetListEx(context, wnd, 0, id - 12137, 0, 0, 1);
         return 1;
     }
@@ -263,8 +263,8 @@ int TeskMenuCommands::MenuEnable(TeskContext* context, KilnerWnd wnd, int id)
     const int objectType = editor->KilnerGetFontObjectType(wnd, editor->KilnerGetFontIdAt(wnd, line, column));
 
     if (lineFlags & RuleLineBit)
-        return id == 12154 || id == 12157 || Between(id, 12167, 12172) || id == 12177 ? 1 : 0;
-    if (id == 12122 || Between(id, 12148, 12152) || id == 12175)
+        return id == 12154 || id == 12157 || InCommandRange(id, 12167, 12172) || id == 12177 ? 1 : 0;
+    if (id == 12122 || InCommandRange(id, 12148, 12152) || id == 12175)
         return state.GetInt(KilnerEditState::SelectionKind) == 2 ? 1 : 0;
     if (id == 12154)
         return 0;
@@ -275,13 +275,13 @@ int TeskMenuCommands::MenuEnable(TeskContext* context, KilnerWnd wnd, int id)
         return plainCaret ? 0 : 1;
     if (id == 12159)
         return (a.paraFlags & InFormBit) ? 1 : 0;
-    if (Between(id, 12160, 12163))
+    if (InCommandRange(id, 12160, 12163))
         return TeskFormCommands::CheckInForm(context, wnd, false);
     if (id == 12164 || id == 12165)
         return 0; // no field record is kept here to say the caret is in a selection list
     if (id == 12166)
         return 1;
-    if (Between(id, 12167, 12172) || id == 12177 || id == 12179)
+    if (InCommandRange(id, 12167, 12172) || id == 12177 || id == 12179)
         return cellId > 0 ? 1 : 0;
     if (id == 12173)
         return editor->KilnerIsCommandGrayed(wnd, 628) ? 0 : 1;
@@ -383,12 +383,12 @@ int TeskMenuCommands::MenuSelect(TeskContext* context, KilnerWnd wnd, int id)
         checked = auxiliaryId == 19;
         break;
     default:
-        if (Between(id, 12129, 12134)) {
+        if (InCommandRange(id, 12129, 12134)) {
             const int styles[6] = {2, 4, 1, 0x10, 0x20, 8};
             checked = style & styles[id - 12129];
-        } else if (Between(id, 12112, 12118)) {
+        } else if (InCommandRange(id, 12112, 12118)) {
             checked = header == id - 12111;
-        } else if (Between(id, 12138, 12144)) {
+        } else if (InCommandRange(id, 12138, 12144)) {
             checked = third == id - 12137;
         }
         break;

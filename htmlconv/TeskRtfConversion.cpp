@@ -12,7 +12,7 @@ namespace {
 
 TeskRtfConversion::Reformatter g_reformatter = nullptr;
 
-constexpr int HiddenStyle = 0x40;
+constexpr int RtfPassHiddenStyle = 0x40;
 constexpr int RuleBorderOptions = 0x10 | 0x20 | 0x40 | 0x80 | 0x10000;
 
 // Characters of the editor's text stream that carry no text.
@@ -106,7 +106,7 @@ int TeskRtfConversion::Classify(TeskContext* context, KilnerWnd wnd, int options
                 int style = 0;
                 if (!editor->KilnerGetFontInfo(wnd, font, nullptr, &size, &style))
                     break; // the rest of the line is not counted
-                if (style & HiddenStyle)
+                if (style & RtfPassHiddenStyle)
                     continue;
                 previousFont = font;
                 previousSize = size;

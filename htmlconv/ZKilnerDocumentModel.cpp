@@ -16,8 +16,8 @@ constexpr unsigned NotifyClosing = 2724;
 // The largest user-data block a window takes.
 constexpr int UserDataMax = 64 * 1024 * 1024;
 
-constexpr int RuleMiscType = 3;
-constexpr int RuleLineFlag = 0x100;
+constexpr int ModelRuleMiscType = 3;
+constexpr int ModelRuleLineFlag = 0x100;
 constexpr int StartsParagraphLineFlag = 0x4;
 
 int ModelMiscTypeOf(int paraFlags)
@@ -1252,8 +1252,8 @@ int ZKilnerDocumentModel::KilnerGetLineFlags(KilnerWnd wnd, int line, int* cellI
     if (!w || line < 0 || line >= w->lines.size())
         return 0;
     int value = KilnerGetLineParam(wnd, line, 1);
-    if (ModelMiscTypeOf(w->formats.At(w->lines[line].paraId)->attributes.paraFlags) == RuleMiscType)
-        value |= RuleLineFlag;
+    if (ModelMiscTypeOf(w->formats.At(w->lines[line].paraId)->attributes.paraFlags) == ModelRuleMiscType)
+        value |= ModelRuleLineFlag;
     if (line == 0 || w->lines[line - 1].text.endsWith(char(KilnerParaEnd)))
         value |= StartsParagraphLineFlag;
     if (flags)
@@ -1486,10 +1486,10 @@ int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
 
 namespace {
 
-constexpr int LinkStyleBit = 0x4000;
+constexpr int ModelLinkStyleBit = 0x4000;
 // A picture's name fits the library's name buffers.
-constexpr int PictureNameSize = 300;
-constexpr int HiddenStyleBit = 0x40;
+constexpr int ModelPictureNameSize = 300;
+constexpr int ModelHiddenStyleBit = 0x40;
 
 } // namespace
 
@@ -1507,7 +1507,7 @@ int ZKilnerDocumentModel::KilnerPictureName(KilnerWnd wnd, int picture, int get,
         return 0;
     ZKilnerEditingState::PictureFacts& facts = w->editing.Picture(picture);
     if (get)
-        qstrncpy(name, facts.name.left(PictureNameSize - 1).constData(), PictureNameSize);
+        qstrncpy(name, facts.name.left(ModelPictureNameSize - 1).constData(), ModelPictureNameSize);
     else
         facts.name = QByteArray(name);
     return 1;
@@ -1579,9 +1579,9 @@ int ZKilnerDocumentModel::KilnerInsertHyperlink(KilnerWnd wnd, const char* text,
             return -1; // a hyperlink lies within one line
     ZKilnerFontTable::Font base = *w->fonts.At(w->editing.CaretFont());
     ZKilnerFontTable::Font hidden = base;
-    hidden.style |= HiddenStyleBit;
+    hidden.style |= ModelHiddenStyleBit;
     ZKilnerFontTable::Font link = base;
-    link.style |= LinkStyleBit;
+    link.style |= ModelLinkStyleBit;
     const int hiddenFont = w->fonts.FindOrAdd(hidden);
     const int linkFont = w->fonts.FindOrAdd(link);
     QByteArray chars(fieldData);
@@ -1589,7 +1589,7 @@ int ZKilnerDocumentModel::KilnerInsertHyperlink(KilnerWnd wnd, const char* text,
     if (picture) {
         if (w->structure.Picture(picture).isNull())
             return -1;
-        w->editing.Picture(picture).flags |= LinkStyleBit;
+        w->editing.Picture(picture).flags |= ModelLinkStyleBit;
         chars.append(char(KilnerObject));
         fonts.append(quint16(picture));
     } else {
@@ -1614,7 +1614,7 @@ bool ZKilnerDocumentModel::FieldDataAtCaret(const Window& w, int* lineOut, int* 
         const ZKilnerFontTable::Font* f = w.fonts.At(font);
         return f ? f->style : 0;
     };
-    const auto inLink = [&](int i) { return i >= 0 && i < line.text.size() && (styleAt(i) & LinkStyleBit); };
+    const auto inLink = [&](int i) { return i >= 0 && i < line.text.size() && (styleAt(i) & ModelLinkStyleBit); };
     int at = w.caretColumn;
     if (!inLink(at))
         --at; // the caret just behind a hyperlink is in it
@@ -1623,7 +1623,7 @@ bool ZKilnerDocumentModel::FieldDataAtCaret(const Window& w, int* lineOut, int* 
     while (inLink(at - 1))
         --at;
     int start = at;
-    while (start > 0 && (styleAt(start - 1) & HiddenStyleBit))
+    while (start > 0 && (styleAt(start - 1) & ModelHiddenStyleBit))
         --start;
     *lineOut = w.caretLine;
     *startOut = start;
@@ -1662,7 +1662,7 @@ int ZKilnerDocumentModel::KilnerSetFieldData(KilnerWnd wnd, const char* fieldDat
     int hiddenFont = length > 0 ? line.fonts[start] : -1;
     if (hiddenFont < 0) {
         ZKilnerFontTable::Font hidden = *w->fonts.At(line.fonts[start]);
-        hidden.style |= HiddenStyleBit;
+        hidden.style |= ModelHiddenStyleBit;
         hiddenFont = w->fonts.FindOrAdd(hidden);
     }
     line.text.replace(start, length, data);

@@ -9,7 +9,7 @@
 namespace {
 
 // Destination groups whose content never shows in the document.
-const QSet<QByteArray>& SkippedDestinations()
+const QSet<QByteArray>& RtfSkippedDestinations()
 {
     static const QSet<QByteArray> names = {
         "stylesheet",   "info",       "pict",       "header",
@@ -46,9 +46,9 @@ int RtfNumberingStyle(int levelNfc)
     }
 }
 
-constexpr int BulletNumbering = 23;
+constexpr int RtfBulletCode = 23;
 
-int HexDigit(char c)
+int RtfHexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -59,7 +59,7 @@ int HexDigit(char c)
     return -1;
 }
 
-bool IsLetter(char c)
+bool IsRtfLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -103,9 +103,9 @@ bool ZKilnerRtfReader::Read(const QByteArray& rtf)
             if (i >= n)
                 break;
             const char s = p[i];
-            if (IsLetter(s)) {
+            if (IsRtfLetter(s)) {
                 const int start = i;
-                while (i < n && IsLetter(p[i]))
+                while (i < n && IsRtfLetter(p[i]))
                     ++i;
                 const QByteArray word(p + start, i - start);
                 bool hasParam = false;
@@ -125,8 +125,8 @@ bool ZKilnerRtfReader::Read(const QByteArray& rtf)
                     ++i;
                 ControlWord(word, hasParam, int(negative ? -param : param));
             } else if (s == '\'') {
-                const int hi = i + 1 < n ? HexDigit(p[i + 1]) : -1;
-                const int lo = i + 2 < n ? HexDigit(p[i + 2]) : -1;
+                const int hi = i + 1 < n ? RtfHexDigit(p[i + 1]) : -1;
+                const int lo = i + 2 < n ? RtfHexDigit(p[i + 2]) : -1;
                 i += 3;
                 if (hi >= 0 && lo >= 0)
                     Character(quint16(hi * 16 + lo));
@@ -194,7 +194,7 @@ void ZKilnerRtfReader::ControlWord(const QByteArray& word, bool hasParam, int pa
         g.destination = Destination::ListOverrideTable;
         return;
     }
-    if ((afterStar && word != "pn") || SkippedDestinations().contains(word)) {
+    if ((afterStar && word != "pn") || RtfSkippedDestinations().contains(word)) {
         g.destination = Destination::Skip;
         return;
     }
@@ -282,9 +282,9 @@ void ZKilnerRtfReader::ControlWord(const QByteArray& word, bool hasParam, int pa
         m_pnStart = 1;
         m_pnStyle = 0;
     } else if (word == "ls") {
-        const ListInfo info = m_listsById.value(m_overrides.value(param, 0), ListInfo{BulletNumbering, 1});
+        const ListInfo info = m_listsById.value(m_overrides.value(param, 0), ListInfo{RtfBulletCode, 1});
         g.para.list = qMax(1, param);
-        g.para.bullet = info.numbering == BulletNumbering;
+        g.para.bullet = info.numbering == RtfBulletCode;
     } else if (word == "ilvl") {
         g.para.listLevel = qBound(0, param, 8);
     } else if (word == "li") {
@@ -486,11 +486,11 @@ int ZKilnerRtfReader::ListReference(const ParaState& para)
     int style = m_pnStyle;
     if (para.list > 0) {
         const ListInfo info =
-            m_listsById.value(m_overrides.value(para.list, 0), ListInfo{BulletNumbering, 1});
+            m_listsById.value(m_overrides.value(para.list, 0), ListInfo{RtfBulletCode, 1});
         start = info.start;
         style = RtfNumberingStyle(info.numbering);
     }
-    const int numbering = para.bullet ? BulletNumbering : style;
+    const int numbering = para.bullet ? RtfBulletCode : style;
     m_model.KilnerSetListLevel(m_wnd, 1, listId, para.listLevel, start, numbering, 0,
                                para.bullet ? "" : "~1~.", 0, 0);
     const int ref = m_model.KilnerGetListRefWithStyle(m_wnd, overrideId, para.listLevel, 0);
