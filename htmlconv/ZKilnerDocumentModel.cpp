@@ -16,15 +16,6 @@ constexpr unsigned NotifyClosing = 2724;
 // The largest user-data block a window takes.
 constexpr int UserDataMax = 64 * 1024 * 1024;
 
-constexpr int ModelRuleMiscType = 3;
-constexpr int ModelRuleLineFlag = 0x100;
-constexpr int StartsParagraphLineFlag = 0x4;
-
-int ModelMiscTypeOf(int paraFlags)
-{
-    return (paraFlags >> 9) & 7;
-}
-
 bool EndsLine(quint16 c)
 {
     return c == KilnerParaEnd || c == KilnerLineBreak || c == KilnerPageBreak || c == KilnerRowEnd ||
@@ -32,16 +23,6 @@ bool EndsLine(quint16 c)
 }
 
 } // namespace
-
-struct ZKilnerDocumentModel::Line
-{
-    QByteArray text;
-    QVector<quint16> fonts;
-    QVector<quint16> unicode;
-    int paraId = 0;
-    int cellId = 0;
-    int frameId = 0;
-};
 
 struct ZKilnerDocumentModel::Window
 {
@@ -1248,38 +1229,22 @@ void ZKilnerDocumentModel::SetSelection(KilnerWnd wnd, int startLine, int startC
 int ZKilnerDocumentModel::KilnerGetLineFlags(KilnerWnd wnd, int line, int* cellId, int* flags)
 {
     Record("KilnerGetLineFlags", wnd, {line});
-    const Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size())
-        return 0;
-    int value = KilnerGetLineParam(wnd, line, 1);
-    if (ModelMiscTypeOf(w->formats.At(w->lines[line].paraId)->attributes.paraFlags) == ModelRuleMiscType)
-        value |= ModelRuleLineFlag;
-    if (line == 0 || w->lines[line - 1].text.endsWith(char(KilnerParaEnd)))
-        value |= StartsParagraphLineFlag;
-    if (flags)
-        *flags = value;
-    if (cellId)
-        *cellId = w->lines[line].cellId;
-    return 1;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetLineFlags(line, cellId, flags) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerIsTextLine(KilnerWnd wnd, int line)
 {
     Record("KilnerIsTextLine", wnd, {line});
-    const Window* w = FindEditor(wnd);
-    return w && line >= 0 && line < w->lines.size() && !w->lines[line].text.endsWith(char(KilnerRowEnd)) ? 1
-                                                                                                         : 0;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).IsTextLine(line) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes)
 {
     Record("KilnerGetParaAttribs", wnd, {line});
-    const Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size())
-        return 0;
-    if (attributes)
-        *attributes = w->formats.At(w->lines[line].paraId)->attributes;
-    return 1;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetParaAttribs(line, attributes) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerCreateParaIdPlain(KilnerWnd wnd, int index, int create,
@@ -1292,138 +1257,73 @@ int ZKilnerDocumentModel::KilnerSetParaId(KilnerWnd wnd, int firstLine, int last
 {
     Record("KilnerSetParaId", wnd, {firstLine, lastLine, paraId});
     Window* w = FindEditor(wnd);
-    if (!w || !w->formats.At(paraId) || firstLine < 0 || lastLine < firstLine || lastLine >= w->lines.size())
-        return 0;
-    for (int line = firstLine; line <= lastLine; ++line)
-        w->lines[line].paraId = paraId;
-    w->modified = true;
-    return 1;
+    return w ? Ops(*w).SetParaId(firstLine, lastLine, paraId) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetParaFlags(KilnerWnd wnd, int firstLine, int lastLine, int flags)
 {
     Record("KilnerSetParaFlags", wnd, {firstLine, lastLine, flags});
     Window* w = FindEditor(wnd);
-    if (!w || firstLine < 0 || lastLine < firstLine || lastLine >= w->lines.size())
-        return 0;
-    for (int line = firstLine; line <= lastLine; ++line) {
-        ZKilnerParaTable::Format format = *w->formats.At(w->lines[line].paraId);
-        format.attributes.paraFlags = flags;
-        w->lines[line].paraId = w->formats.FindOrAdd(format);
-    }
-    w->modified = true;
-    return 1;
+    return w ? Ops(*w).SetParaFlags(firstLine, lastLine, flags) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetParaList(KilnerWnd wnd, int, int line, int* bullet, int* level,
                                             int* overrideId)
 {
     Record("KilnerGetParaList", wnd, {line});
-    const Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size())
-        return 0;
-    const ZKilnerListTable::ListReference* ref =
-        w->lists.ReferenceById(w->formats.At(w->lines[line].paraId)->listRef);
-    if (!ref)
-        return 0;
-    // The model's paragraphs carry no bullet of their own: a bullet comes
-    // from the numbering of the list level.
-    if (bullet)
-        *bullet = 0;
-    if (level)
-        *level = ref->level;
-    if (overrideId)
-        *overrideId = ref->overrideId;
-    return 1;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetParaList(line, bullet, level, overrideId) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId,
                                                 int* overriddenLevels)
 {
     Record("KilnerGetOverrideList", wnd, {overrideId});
-    const Window* w = FindEditor(wnd);
-    const int list = w ? w->lists.ListOfOverride(overrideId) : 0;
-    if (list == 0)
-        return 0;
-    if (listId)
-        *listId = list;
-    if (overriddenLevels)
-        *overriddenLevels = 0; // an override of the model overrides no level
-    return 1;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetOverrideList(overrideId, listId, overriddenLevels) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels)
 {
     Record("KilnerGetListInfo", wnd, {listId});
-    const Window* w = FindEditor(wnd);
-    if (!w || !w->lists.ListById(listId))
-        return 0;
-    if (levels)
-        *levels = ZKilnerListTable::LevelCount;
-    return 1;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetListInfo(listId, levels) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style,
                                              char* text)
 {
     Record("KilnerGetListLevel", wnd, {definition, id, level});
-    const Window* w = FindEditor(wnd);
-    if (!w)
-        return 0;
-    const ZKilnerListTable::List* list = w->lists.ListById(definition ? id : w->lists.ListOfOverride(id));
-    if (!list || level < 0 || level >= ZKilnerListTable::LevelCount)
-        return 0;
-    const ZKilnerListTable::Level& l = list->levels[level];
-    if (style)
-        *style = l.numbering;
-    if (text)
-        qstrncpy(text, l.text.constData(), 32);
-    return 1;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetListLevel(definition, id, level, style, text) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level)
 {
     Record("KilnerGetListLevelRef", wnd, {overrideId, level});
     Window* w = FindEditor(wnd);
-    return w ? w->lists.Reference(overrideId, level, 0) : 0;
+    return w ? Ops(*w).GetListLevelRef(overrideId, level) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int font, int* style, int* auxiliaryId)
 {
     Record("KilnerGetFontStyle", wnd, {font});
-    const Window* w = FindEditor(wnd);
-    const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
-    if (!f)
-        return 0;
-    if (style)
-        *style = f->style;
-    if (auxiliaryId)
-        *auxiliaryId = f->auxiliaryId;
-    return 1;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetFontStyle(font, style, auxiliaryId) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetFontHtmlSize(KilnerWnd wnd, int font)
 {
     Record("KilnerGetFontHtmlSize", wnd, {font});
-    const Window* w = FindEditor(wnd);
-    const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
-    return f ? f->htmlSize : 0;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetFontHtmlSize(font) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetTableWidth(KilnerWnd wnd, int table, int width)
 {
     Record("KilnerSetTableWidth", wnd, {table, width});
     Window* w = FindEditor(wnd);
-    if (!w)
-        return 0;
-    if (table == -1) {
-        const ZKilnerDocumentStructure::Cell* cell = w->structure.CellById(w->lines[w->caretLine].cellId);
-        table = cell ? cell->tableId : 0;
-    }
-    if (!w->structure.TableById(table))
-        return 0; // the caret is in no table
-    w->editing.SetTableWidth(table, width);
-    return 1;
+    return w ? Ops(*w).SetTableWidth(table, width) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerRepaint(KilnerWnd wnd, int reserved)
@@ -1455,10 +1355,7 @@ int ZKilnerDocumentModel::KilnerSetCaretFont(KilnerWnd wnd, int font)
 {
     Record("KilnerSetCaretFont", wnd, {font});
     Window* w = FindEditor(wnd);
-    if (!w || !w->fonts.At(font))
-        return 0;
-    w->editing.SetCaretFont(font);
-    return 1;
+    return w ? Ops(*w).SetCaretFont(font) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
@@ -1467,13 +1364,7 @@ int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
     Window* w = FindEditor(wnd);
     if (!w)
         return 0;
-    w->lines = QVector<Line>(1);
-    w->fonts = ZKilnerFontTable();
-    w->formats = ZKilnerParaTable();
-    w->structure = ZKilnerDocumentStructure();
-    w->lists = ZKilnerListTable();
-    w->caretLine = w->caretColumn = 0;
-    w->editing.ClearSelection();
+    Ops(*w).ResetForLoad();
     QFile file(QFile::decodeName(fileName ? fileName : ""));
     if (!fileName || !file.open(QIODevice::ReadOnly))
         return 0;
@@ -1484,14 +1375,6 @@ int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
 
 // Hyperlinks, pictures and rules ---------------------------------------------
 
-namespace {
-
-constexpr int ModelLinkStyleBit = 0x4000;
-// A picture's name fits the library's name buffers.
-constexpr int ModelPictureNameSize = 300;
-constexpr int ModelHiddenStyleBit = 0x40;
-
-} // namespace
 
 int ZKilnerDocumentModel::KilnerGetFontObjectType(KilnerWnd wnd, int font)
 {
@@ -1503,65 +1386,21 @@ int ZKilnerDocumentModel::KilnerPictureName(KilnerWnd wnd, int picture, int get,
 {
     Record("KilnerPictureName", wnd, {picture, get}, get || !name ? QByteArray() : QByteArray(name));
     Window* w = FindEditor(wnd);
-    if (!w || !name || w->structure.Picture(picture).isNull())
-        return 0;
-    ZKilnerEditingState::PictureFacts& facts = w->editing.Picture(picture);
-    if (get)
-        qstrncpy(name, facts.name.left(ModelPictureNameSize - 1).constData(), ModelPictureNameSize);
-    else
-        facts.name = QByteArray(name);
-    return 1;
+    return w ? Ops(*w).PictureName(picture, get, name) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerLoadPictureFile(KilnerWnd wnd, const char* fileName, int verticalAlign)
 {
     Record("KilnerLoadPictureFile", wnd, {verticalAlign}, QByteArray(fileName ? fileName : ""));
     Window* w = FindEditor(wnd);
-    if (!w || !fileName || !*fileName)
-        return 0;
-    const QImage image(QFile::decodeName(fileName));
-    if (image.isNull())
-        return 0;
-    const int id = w->structure.AddPicture(image);
-    w->editing.Picture(id).alignment = verticalAlign;
-    return id;
+    return w ? Ops(*w).LoadPictureFile(fileName, verticalAlign) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSavePicture(KilnerWnd wnd, int picture, int format, const char* fileName)
 {
     Record("KilnerSavePicture", wnd, {picture, format}, QByteArray(fileName ? fileName : ""));
     Window* w = FindEditor(wnd);
-    const QImage image = w ? w->structure.Picture(picture) : QImage();
-    if (image.isNull() || !fileName)
-        return 0;
-    // Metafiles and GIF files cannot be written here.
-    const char* kind = format == KilnerPictureBmp    ? "BMP"
-                       : format == KilnerPictureJpeg ? "JPG"
-                       : format == KilnerPicturePng  ? "PNG"
-                                                     : nullptr;
-    return kind && image.save(QFile::decodeName(fileName), kind) ? 1 : 0;
-}
-
-bool ZKilnerDocumentModel::InsertAtCaret(Window* w, const QByteArray& text, const QVector<quint16>& fonts)
-{
-    if (w->caretLine < 0 || w->caretLine >= w->lines.size())
-        return false;
-    Line& line = w->lines[w->caretLine];
-    int column = qBound(0, w->caretColumn, line.text.size());
-    // Never behind the line's end mark.
-    if (column == line.text.size() && column > 0 && EndsLine(static_cast<unsigned char>(line.text.back())))
-        --column;
-    QVector<quint16> unicode;
-    for (char c : text)
-        unicode.append(quint16(static_cast<unsigned char>(c)));
-    line.text.insert(column, text);
-    for (int i = 0; i < text.size(); ++i) {
-        line.fonts.insert(column + i, fonts[i]);
-        line.unicode.insert(column + i, unicode[i]);
-    }
-    w->caretColumn = column + text.size();
-    w->modified = true;
-    return true;
+    return w ? Ops(*w).SavePicture(picture, format, fileName) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData,
@@ -1569,121 +1408,28 @@ int ZKilnerDocumentModel::KilnerInsertHyperlink(KilnerWnd wnd, const char* text,
 {
     Record("KilnerInsertHyperlink", wnd, {picture, option}, QByteArray(fieldData ? fieldData : ""));
     Window* w = FindEditor(wnd);
-    if (!w || !fieldData)
-        return -1;
-    const QByteArray linkText(text ? text : "");
-    if (linkText.isEmpty() && picture == 0)
-        return -1;
-    for (char c : linkText + QByteArray(fieldData))
-        if (EndsLine(static_cast<unsigned char>(c)))
-            return -1; // a hyperlink lies within one line
-    ZKilnerFontTable::Font base = *w->fonts.At(w->editing.CaretFont());
-    ZKilnerFontTable::Font hidden = base;
-    hidden.style |= ModelHiddenStyleBit;
-    ZKilnerFontTable::Font link = base;
-    link.style |= ModelLinkStyleBit;
-    const int hiddenFont = w->fonts.FindOrAdd(hidden);
-    const int linkFont = w->fonts.FindOrAdd(link);
-    QByteArray chars(fieldData);
-    QVector<quint16> fonts(chars.size(), quint16(hiddenFont));
-    if (picture) {
-        if (w->structure.Picture(picture).isNull())
-            return -1;
-        w->editing.Picture(picture).flags |= ModelLinkStyleBit;
-        chars.append(char(KilnerObject));
-        fonts.append(quint16(picture));
-    } else {
-        chars.append(linkText);
-        fonts.insert(fonts.size(), linkText.size(), quint16(linkFont));
-    }
-    return InsertAtCaret(w, chars, fonts) ? 1 : -1;
-}
-
-bool ZKilnerDocumentModel::FieldDataAtCaret(const Window& w, int* lineOut, int* startOut,
-                                            int* lengthOut) const
-{
-    if (w.caretLine < 0 || w.caretLine >= w.lines.size())
-        return false;
-    const Line& line = w.lines[w.caretLine];
-    const auto styleAt = [&](int i) {
-        const int font = line.fonts[i];
-        if (static_cast<unsigned char>(line.text[i]) == KilnerObject) {
-            const ZKilnerEditingState::PictureFacts* facts = w.editing.FindPicture(font);
-            return facts ? facts->flags : 0;
-        }
-        const ZKilnerFontTable::Font* f = w.fonts.At(font);
-        return f ? f->style : 0;
-    };
-    const auto inLink = [&](int i) { return i >= 0 && i < line.text.size() && (styleAt(i) & ModelLinkStyleBit); };
-    int at = w.caretColumn;
-    if (!inLink(at))
-        --at; // the caret just behind a hyperlink is in it
-    if (!inLink(at))
-        return false;
-    while (inLink(at - 1))
-        --at;
-    int start = at;
-    while (start > 0 && (styleAt(start - 1) & ModelHiddenStyleBit))
-        --start;
-    *lineOut = w.caretLine;
-    *startOut = start;
-    *lengthOut = at - start;
-    return true;
+    return w ? Ops(*w).InsertHyperlink(text, fieldData, picture, option) : -1;
 }
 
 int ZKilnerDocumentModel::KilnerGetFieldData(KilnerWnd wnd, int, char* buffer, int size)
 {
     Record("KilnerGetFieldData", wnd, {size});
-    const Window* w = FindEditor(wnd);
-    int line = 0;
-    int start = 0;
-    int length = 0;
-    if (!w || !FieldDataAtCaret(*w, &line, &start, &length))
-        return 0;
-    if (buffer && size > 0)
-        qstrncpy(buffer, w->lines[line].text.mid(start, length).constData(), uint(size));
-    return length + 1;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetFieldData(buffer, size) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetFieldData(KilnerWnd wnd, const char* fieldData)
 {
     Record("KilnerSetFieldData", wnd, {}, QByteArray(fieldData ? fieldData : ""));
     Window* w = FindEditor(wnd);
-    int lineIndex = 0;
-    int start = 0;
-    int length = 0;
-    if (!w || !fieldData || !FieldDataAtCaret(*w, &lineIndex, &start, &length))
-        return 0;
-    const QByteArray data(fieldData);
-    for (char c : data)
-        if (EndsLine(static_cast<unsigned char>(c)))
-            return 0;
-    Line& line = w->lines[lineIndex];
-    int hiddenFont = length > 0 ? line.fonts[start] : -1;
-    if (hiddenFont < 0) {
-        ZKilnerFontTable::Font hidden = *w->fonts.At(line.fonts[start]);
-        hidden.style |= ModelHiddenStyleBit;
-        hiddenFont = w->fonts.FindOrAdd(hidden);
-    }
-    line.text.replace(start, length, data);
-    line.fonts.remove(start, length);
-    line.unicode.remove(start, length);
-    for (int i = 0; i < data.size(); ++i) {
-        line.fonts.insert(start + i, quint16(hiddenFont));
-        line.unicode.insert(start + i, quint16(static_cast<unsigned char>(data[i])));
-    }
-    if (w->caretColumn > start)
-        w->caretColumn += data.size() - length;
-    w->modified = true;
-    return 1;
+    return w ? Ops(*w).SetFieldData(fieldData) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetPictureMap(KilnerWnd wnd, int picture)
 {
     Record("KilnerGetPictureMap", wnd, {picture});
-    const Window* w = FindEditor(wnd);
-    const ZKilnerEditingState::PictureFacts* facts = w ? w->editing.FindPicture(picture) : nullptr;
-    return facts ? facts->map : 0;
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetPictureMap(picture) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetMapArea(KilnerWnd wnd, int map, int area, char* alt, char* href,
@@ -1691,15 +1437,7 @@ int ZKilnerDocumentModel::KilnerGetMapArea(KilnerWnd wnd, int map, int area, cha
 {
     Record("KilnerGetMapArea", wnd, {map, area});
     Window* w = FindEditor(wnd);
-    const ZKilnerEditingState::MapArea* a = w && area == -1 ? w->editing.Map(map) : nullptr;
-    if (!a)
-        return 0;
-    const QByteArray* values[3] = {&a->alt, &a->href, &a->target};
-    char* outs[3] = {alt, href, target};
-    for (int i = 0; i < 3; ++i)
-        if (outs[i])
-            qstrncpy(outs[i], values[i]->left(2000).constData(), 2001);
-    return 1;
+    return w ? Ops(*w).GetMapArea(map, area, alt, href, target) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt,
@@ -1707,13 +1445,7 @@ int ZKilnerDocumentModel::KilnerSetMapArea(KilnerWnd wnd, int map, int area, con
 {
     Record("KilnerSetMapArea", wnd, {map, area}, QByteArray(href ? href : ""));
     Window* w = FindEditor(wnd);
-    ZKilnerEditingState::MapArea* a = w && area == -1 ? w->editing.Map(map) : nullptr;
-    if (!a)
-        return 0;
-    a->alt = QByteArray(alt ? alt : "");
-    a->href = QByteArray(href ? href : "");
-    a->target = QByteArray(target ? target : "");
-    return 1;
+    return w ? Ops(*w).SetMapArea(map, area, alt, href, target) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int alignment,
@@ -1721,79 +1453,36 @@ int ZKilnerDocumentModel::KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int
 {
     Record("KilnerSetPictureAttrib", wnd, {picture, flags, alignment, mapKind});
     Window* w = FindEditor(wnd);
-    if (!w || w->structure.Picture(picture).isNull())
-        return 0;
-    ZKilnerEditingState::PictureFacts& facts = w->editing.Picture(picture);
-    facts.flags = flags;
-    facts.alignment = alignment;
-    facts.mapKind = mapKind;
-    return 1;
+    return w ? Ops(*w).SetPictureAttrib(picture, flags, alignment, mapKind) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved)
 {
     Record("KilnerSetPictureFloat", wnd, {picture, side, reserved});
     Window* w = FindEditor(wnd);
-    if (!w || w->structure.Picture(picture).isNull() || side < 1 || side > 2)
-        return 0;
-    w->editing.Picture(picture).floatSide = side;
-    return 1;
+    return w ? Ops(*w).SetPictureFloat(picture, side, reserved) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerInsertObject(KilnerWnd wnd, int object, int option)
 {
     Record("KilnerInsertObject", wnd, {object, option});
     Window* w = FindEditor(wnd);
-    if (!w || w->structure.Picture(object).isNull())
-        return 0;
-    return InsertAtCaret(w, QByteArray(1, char(KilnerObject)), {quint16(object)}) ? 1 : 0;
+    return w ? Ops(*w).InsertObject(object, option) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetCaretPos(KilnerWnd wnd, int line, int column, int reserved)
 {
     Record("KilnerSetCaretPos", wnd, {line, column, reserved});
     Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size() || column < 0)
-        return 0;
-    SetCaret(wnd, line, column);
-    return 1;
+    return w ? Ops(*w).SetCaretPos(line, column, reserved) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerInsertTextPara(KilnerWnd wnd, const char* text, int, int paraId, int repaint)
 {
     Record("KilnerInsertTextPara", wnd, {paraId, repaint}, QByteArray(text ? text : ""));
     Window* w = FindEditor(wnd);
-    if (!w || !text || !w->formats.At(paraId) || w->caretLine < 0 || w->caretLine >= w->lines.size())
-        return 0;
-    if (qstrcmp(text, "\r\n") != 0) {
-        QByteArray plain(text);
-        for (char c : plain)
-            if (c == '\r' || c == '\n' || EndsLine(static_cast<unsigned char>(c)))
-                return 0;
-        const quint16 font = quint16(w->editing.CaretFont());
-        return InsertAtCaret(w, plain, QVector<quint16>(plain.size(), font)) ? 1 : 0;
-    }
-    // A paragraph break: the text before the caret becomes a paragraph of
-    // its own, of the given format.
-    Line& line = w->lines[w->caretLine];
-    const int column = qBound(0, w->caretColumn, line.text.size());
-    const quint16 font = column > 0 ? line.fonts[column - 1] : (line.fonts.isEmpty() ? 0 : line.fonts[0]);
-    Line before{line.text.left(column) + char(KilnerParaEnd),
-                line.fonts.mid(0, column) + QVector<quint16>{font},
-                line.unicode.mid(0, column) + QVector<quint16>{quint16(KilnerParaEnd)},
-                paraId,
-                line.cellId,
-                line.frameId};
-    line.text.remove(0, column);
-    line.fonts.remove(0, column);
-    line.unicode.remove(0, column);
-    w->lines.insert(w->caretLine, before);
-    SetCaret(wnd, w->caretLine + 1, 0);
-    w->modified = true;
-    return 1;
+    return w ? Ops(*w).InsertTextPara(text, paraId, repaint) : 0;
 }
-
-// Menu commands -----------------------------------------------------------------
 
 int ZKilnerDocumentModel::KilnerRunCommand(KilnerWnd wnd, int command)
 {
@@ -1805,16 +1494,7 @@ int ZKilnerDocumentModel::KilnerSetParaAlignment(KilnerWnd wnd, int alignment, i
 {
     Record("KilnerSetParaAlignment", wnd, {alignment, set, repaint});
     Window* w = FindEditor(wnd);
-    if (!w)
-        return 0;
-    // Left is the absence of the other alignments.
-    constexpr int AlignmentBits = 0x1 | 0x2 | 0x800;
-    const int bits = alignment & AlignmentBits;
-    ZKilnerParaTable::Format format = *w->formats.At(w->lines[w->caretLine].paraId);
-    format.attributes.paraOptions = (format.attributes.paraOptions & ~AlignmentBits) | (set ? bits : 0);
-    w->lines[w->caretLine].paraId = w->formats.FindOrAdd(format);
-    w->modified = true;
-    return 1;
+    return w ? Ops(*w).SetParaAlignment(alignment, set, repaint) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerSetCharStyle(KilnerWnd wnd, int style, int set, int repaint)
@@ -1840,10 +1520,8 @@ int ZKilnerDocumentModel::KilnerGetCommandCheck(KilnerWnd wnd, int command)
 int ZKilnerDocumentModel::KilnerGetFontIdAt(KilnerWnd wnd, int line, int column)
 {
     Record("KilnerGetFontIdAt", wnd, {line, column});
-    const Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size() || column < 0 || column >= w->lines[line].fonts.size())
-        return -1;
-    return w->lines[line].fonts[column];
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetFontIdAt(line, column) : -1;
 }
 
 int ZKilnerDocumentModel::KilnerEditorOp40(KilnerWnd wnd, int value)
@@ -1862,4 +1540,10 @@ int ZKilnerDocumentModel::KilnerTableOp(KilnerWnd wnd, int operation, int value,
 {
     Record("KilnerTableOp", wnd, {operation, value, value2, repaint});
     return FindEditor(wnd) ? 1 : 0;
+}
+
+ZKilnerEditingOps ZKilnerDocumentModel::Ops(Window& w)
+{
+    return ZKilnerEditingOps({w.lines, w.fonts, w.formats, w.facts, w.structure, w.lists, w.editing, w.caretLine,
+                              w.caretColumn, w.modified});
 }

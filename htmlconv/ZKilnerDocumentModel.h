@@ -5,6 +5,7 @@
 #include "ZKilnerChildControl.h"
 #include "ZKilnerDocumentStructure.h"
 #include "ZKilnerDownloader.h"
+#include "ZKilnerEditingOps.h"
 #include "ZKilnerEditingState.h"
 #include "ZKilnerFontTable.h"
 #include "ZKilnerLineFacts.h"
@@ -275,7 +276,7 @@ public:
 
 private:
     struct Window;
-    struct Line;
+    using Line = ZKilnerLine;
 
     Window* Find(KilnerWnd wnd) const;
     Window* FindEditor(KilnerWnd wnd) const;
@@ -287,12 +288,8 @@ private:
     int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
     int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
     void FillLine(const Window& w, int line, char* record) const;
-    // Puts characters into the caret's line at the caret, all in one font
-    // (for an object character, the object's id); the caret moves past them.
-    bool InsertAtCaret(Window* w, const QByteArray& text, const QVector<quint16>& fonts);
-    // The run of hidden characters (the field data) before the hyperlink
-    // at the caret: its line, start and length; false when there is none.
-    bool FieldDataAtCaret(const Window& w, int* line, int* start, int* length) const;
+    // The editing operations over a window's document.
+    ZKilnerEditingOps Ops(Window& w);
 
     std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
     KilnerWnd m_nextHandle = 0x1000;
