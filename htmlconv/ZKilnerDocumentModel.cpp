@@ -1375,7 +1375,6 @@ int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
 
 // Hyperlinks, pictures and rules ---------------------------------------------
 
-
 int ZKilnerDocumentModel::KilnerGetFontObjectType(KilnerWnd wnd, int font)
 {
     Record("KilnerGetFontObjectType", wnd, {font});
@@ -1544,6 +1543,6 @@ int ZKilnerDocumentModel::KilnerTableOp(KilnerWnd wnd, int operation, int value,
 
 ZKilnerEditingOps ZKilnerDocumentModel::Ops(Window& w)
 {
-    return ZKilnerEditingOps({w.lines, w.fonts, w.formats, w.facts, w.structure, w.lists, w.editing, w.caretLine,
-                              w.caretColumn, w.modified});
+    return ZKilnerEditingOps({w.lines, w.fonts, w.formats, w.facts, w.structure, w.lists, w.editing,
+                              w.caretLine, w.caretColumn, w.modified});
 }

@@ -69,7 +69,7 @@ int ZKilnerEditingOps::GetLineFlags(int line, int* cellId, int* flags)
 int ZKilnerEditingOps::IsTextLine(int line)
 {
     return line >= 0 && line < m_doc.lines.size() && !m_doc.lines[line].text.endsWith(char(KilnerRowEnd)) ? 1
-                                                                                                         : 0;
+                                                                                                          : 0;
 }
 
 int ZKilnerEditingOps::GetParaAttribs(int line, KilnerParaAttributes* attributes)
@@ -146,7 +146,8 @@ int ZKilnerEditingOps::GetListInfo(int listId, int* levels)
 
 int ZKilnerEditingOps::GetListLevel(int definition, int id, int level, int* style, char* text)
 {
-    const ZKilnerListTable::List* list = m_doc.lists.ListById(definition ? id : m_doc.lists.ListOfOverride(id));
+    const ZKilnerListTable::List* list =
+        m_doc.lists.ListById(definition ? id : m_doc.lists.ListOfOverride(id));
     if (!list || level < 0 || level >= ZKilnerListTable::LevelCount)
         return 0;
     const ZKilnerListTable::Level& l = list->levels[level];
@@ -183,7 +184,8 @@ int ZKilnerEditingOps::GetFontHtmlSize(int font)
 int ZKilnerEditingOps::SetTableWidth(int table, int width)
 {
     if (table == -1) {
-        const ZKilnerDocumentStructure::Cell* cell = m_doc.structure.CellById(m_doc.lines[m_doc.caretLine].cellId);
+        const ZKilnerDocumentStructure::Cell* cell =
+            m_doc.structure.CellById(m_doc.lines[m_doc.caretLine].cellId);
         table = cell ? cell->tableId : 0;
     }
     if (!m_doc.structure.TableById(table))
@@ -305,7 +307,9 @@ bool ZKilnerEditingOps::FieldDataAtCaret(int* lineOut, int* startOut, int* lengt
         const ZKilnerFontTable::Font* f = m_doc.fonts.At(font);
         return f ? f->style : 0;
     };
-    const auto inLink = [&](int i) { return i >= 0 && i < line.text.size() && (styleAt(i) & OpsLinkStyleBit); };
+    const auto inLink = [&](int i) {
+        return i >= 0 && i < line.text.size() && (styleAt(i) & OpsLinkStyleBit);
+    };
     int at = m_doc.caretColumn;
     if (!inLink(at))
         --at; // the caret just behind a hyperlink is in it
@@ -447,11 +451,11 @@ int ZKilnerEditingOps::InsertTextPara(const char* text, int paraId, int repaint)
     const int column = qBound(0, m_doc.caretColumn, line.text.size());
     const quint16 font = column > 0 ? line.fonts[column - 1] : (line.fonts.isEmpty() ? 0 : line.fonts[0]);
     ZKilnerLine before{line.text.left(column) + char(KilnerParaEnd),
-                line.fonts.mid(0, column) + QVector<quint16>{font},
-                line.unicode.mid(0, column) + QVector<quint16>{quint16(KilnerParaEnd)},
-                paraId,
-                line.cellId,
-                line.frameId};
+                       line.fonts.mid(0, column) + QVector<quint16>{font},
+                       line.unicode.mid(0, column) + QVector<quint16>{quint16(KilnerParaEnd)},
+                       paraId,
+                       line.cellId,
+                       line.frameId};
     line.text.remove(0, column);
     line.fonts.remove(0, column);
     line.unicode.remove(0, column);
