@@ -95,6 +95,22 @@ TEST_F(TeskCharCommandsTest, ACharacterStyleNeedsASelectionAndACharacterElement)
     EXPECT_EQ(1, model.Editing(wnd)->RepaintCount());
 }
 
+TEST_F(TeskCharCommandsTest, CharacterStylesReachFontsPast255)
+{
+    const KilnerWnd wnd = HtmlWindow();
+    int last = 0;
+    for (int i = 1; i <= 300; ++i)
+        last = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 12, 0, KilnerColor(i), 0xFFFFFF, 0, 0, 1, 0, 0, 1);
+    ASSERT_GT(last, 255);
+    model.KilnerAppendText(wnd, "late fonts\x15", last, 0, 0, 0, 0, 0, 0);
+    model.SetSelection(wnd, 0, 0, 0, 4);
+    ASSERT_EQ(1, TeskSetMiscCharType(wnd, 16, 0));
+    EXPECT_EQ(16, AuxiliaryOf(wnd, FontAt(wnd, 0, 0)));
+    EXPECT_EQ(last, FontAt(wnd, 0, 5));
+    ASSERT_EQ(1, TeskSetFontSize(wnd, 6, 0, 0));
+    EXPECT_EQ(106, model.KilnerGetFontHtmlSize(wnd, FontAt(wnd, 0, 0)));
+}
+
 TEST_F(TeskCharCommandsTest, ElementZeroGivesHeaderTextItsHeaderBackAndLinksKeepTheirLook)
 {
     const KilnerWnd wnd = HtmlWindow();
