@@ -100,7 +100,8 @@ TEST_F(TeskCharCommandsTest, CharacterStylesReachFontsPast255)
     const KilnerWnd wnd = HtmlWindow();
     int last = 0;
     for (int i = 1; i <= 300; ++i)
-        last = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 12, 0, KilnerColor(i), 0xFFFFFF, 0, 0, 1, 0, 0, 1);
+        last =
+            model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 12, 0, KilnerColor(i), 0xFFFFFF, 0, 0, 1, 0, 0, 1);
     ASSERT_GT(last, 255);
     model.KilnerAppendText(wnd, "late fonts\x15", last, 0, 0, 0, 0, 0, 0);
     model.SetSelection(wnd, 0, 0, 0, 4);
