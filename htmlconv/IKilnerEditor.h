@@ -66,6 +66,16 @@ enum KilnerChar : unsigned char
     KilnerWidePlaceholder = 1,
 };
 
+// Picture file formats of KilnerSavePicture.
+enum KilnerPictureFormat
+{
+    KilnerPictureWmf = 1,
+    KilnerPictureBmp = 2,
+    KilnerPictureJpeg = 3,
+    KilnerPictureGif = 4,
+    KilnerPicturePng = 5,
+};
+
 // Window messages the editor's windows and child controls answer.
 enum KilnerMessage : unsigned
 {
@@ -341,6 +351,15 @@ public:
     // null. 0 for an unknown font.
     virtual int KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect, int* verticalAlign,
                                    int* auxiliaryId) = 0;
+    // The style bits and auxiliary id of a font; false for a font the editor
+    // does not have (a font without style bits is still a font).
+    bool FontStyleOf(KilnerWnd wnd, int font, int* style, int* auxiliaryId)
+    {
+        const int bits = KilnerGetFontStyle(wnd, font, nullptr, nullptr, nullptr, auxiliaryId);
+        if (style)
+            *style = bits;
+        return bits != 0 || KilnerGetFontInfo(wnd, font, nullptr, nullptr) != 0;
+    }
     // Size in pixels; a width or height of -1 keeps that dimension.
     virtual int KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height) = 0;
     // Size in percent of the page or cell (0: not relative).
@@ -549,8 +568,9 @@ public:
     // in no list.
     virtual int KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
                                   int* listFlags) = 0;
-    // The list definition of an override.
-    virtual int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId) = 0;
+    // The list definition of an override and the levels it overrides (each
+    // out pointer may be null).
+    virtual int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId, int* overriddenLevels) = 0;
     // The column count and widths (twips, at most `capacity`) of a row's
     // table; 0 for an unknown row.
     virtual int KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) = 0;
@@ -576,4 +596,63 @@ public:
     virtual int KilnerCloseWindow(KilnerWnd wnd, int ask) = 0;
     // A text item of the editor (238: the library's last message).
     virtual int KilnerSetTextItem(KilnerWnd wnd, int item, const char* text) = 0;
+
+    // Editing commands
+    // Nonzero for a line that holds text (not a table's row end).
+    virtual int KilnerIsTextLine(KilnerWnd wnd, int line) = 0;
+    // The twelve attributes of the line's paragraph format; 0 for no line.
+    virtual int KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes) = 0;
+    // KilnerCreateParaId without a list reference and background.
+    virtual int KilnerCreateParaIdPlain(KilnerWnd wnd, int index, int create,
+                                        const KilnerParaAttributes& attributes) = 0;
+    // Gives lines first..last the paragraph format; 0 for an unknown format or line.
+    virtual int KilnerSetParaId(KilnerWnd wnd, int firstLine, int lastLine, int paraId) = 0;
+    // Gives lines first..last a format like their own with these paragraph flags.
+    virtual int KilnerSetParaFlags(KilnerWnd wnd, int firstLine, int lastLine, int flags) = 0;
+    // The number of levels of a list.
+    virtual int KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels) = 0;
+    // A level (0-8) of a list definition (definition 1) or of an override
+    // (0): its numbering code (23 bullet) and level text (buffer of 32 bytes or null).
+    virtual int KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style,
+                                   char* text) = 0;
+    // The list reference of a paragraph at level 0-8 of an override.
+    virtual int KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level) = 0;
+    // The fonts of characters are about to be rewritten (for undo).
+    virtual int KilnerBeginCharEdit(KilnerWnd wnd) = 0;
+    // The font of text typed next at the caret.
+    virtual int KilnerGetCaretFont(KilnerWnd wnd) = 0;
+    virtual int KilnerSetCaretFont(KilnerWnd wnd, int font) = 0;
+    // Loads a picture file (vertical alignment 0 bottom, 1 middle, 2 top);
+    // its id, 0 when the file holds no picture.
+    virtual int KilnerLoadPictureFile(KilnerWnd wnd, const char* fileName, int verticalAlign) = 0;
+    // Writes a picture to a file in a format (KilnerPictureFormat); 0 when it cannot.
+    virtual int KilnerSavePicture(KilnerWnd wnd, int picture, int format, const char* fileName) = 0;
+    // Inserts a hyperlink at the caret: its text (or the picture), preceded
+    // by its field data as hidden text. Negative on failure.
+    virtual int KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData, int picture,
+                                      int option) = 0;
+    // The field data of the hyperlink at the caret into buffer (size bytes,
+    // may be null); 0 when the caret is in no hyperlink, else its length + 1.
+    virtual int KilnerGetFieldData(KilnerWnd wnd, int reserved, char* buffer, int size) = 0;
+    virtual int KilnerSetFieldData(KilnerWnd wnd, const char* fieldData) = 0;
+    virtual int KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt, const char* href,
+                                 const char* target) = 0;
+    // Inserts text at the caret; "\r\n" inserts a paragraph break, the new
+    // paragraph before the caret taking format paraId.
+    virtual int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId,
+                                     int repaint) = 0;
+    // Menu commands: the editor's own commands and operations, passed through.
+    virtual int KilnerRunCommand(KilnerWnd wnd, int command) = 0;
+    // Alignment 1024 left, 2 right, 1 centre, 2048 justify for the caret's paragraphs.
+    virtual int KilnerSetParaAlignment(KilnerWnd wnd, int alignment, int set, int repaint) = 0;
+    // Style bits of the selection: set 1 adds them, 0 removes them.
+    virtual int KilnerSetCharStyle(KilnerWnd wnd, int style, int set, int repaint) = 0;
+    virtual int KilnerIsCommandGrayed(KilnerWnd wnd, int command) = 0;
+    virtual int KilnerGetCommandCheck(KilnerWnd wnd, int command) = 0;
+    // The font id of the character at a line and column (-1: none).
+    virtual int KilnerGetFontIdAt(KilnerWnd wnd, int line, int column) = 0;
+    virtual int KilnerEditorOp40(KilnerWnd wnd, int value) = 0;
+    virtual int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) = 0;
+    // Table operations 128, 129, 155, 187 and 193 with their two values and repaint.
+    virtual int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) = 0;
 };

@@ -61,6 +61,22 @@ struct TeskFrameNode
     int flags;
 };
 
+// The values the editing commands and their dialogs exchange: presets
+// before a dialog runs, results after OK.
+struct TeskDialogExchange
+{
+    int param1;
+    int param2;
+    int param3;
+    int param4;
+    KilnerColor color;
+    char text1[TeskLongTextSize];
+    char text2[TeskLongTextSize];
+    char text3[TeskLongTextSize];
+    char text4[TeskLongTextSize];
+    char text5[TeskLongTextSize];
+};
+
 struct TeskContext
 {
     TeskStyleFont styleFonts[TeskTables::StyleCount];
@@ -177,6 +193,10 @@ struct TeskContext
     void* styleRuleKeys;
     // Writing: a p or div paragraph element is open.
     int paraOpen;
+    // Editing commands and their dialogs.
+    TeskDialogExchange dialog;
+    // Picture files named by a write since the last RTF conversion.
+    int pictFileCount;
 };
 
 // Sizes of the form and field records of the form tables (TeskFormTables.h);

@@ -1,4 +1,6 @@
 #include "TeskLibrary.h"
+
+#include "TeskStyleFonts.h"
 #include "TeskWindowState.h"
 
 #include "KilnerEditState.h"
@@ -329,6 +331,13 @@ int TeskLibrary::InitContext(KilnerWnd wnd, KilnerWnd notifyWnd, bool interactiv
     for (int element = 1; element <= 7; ++element)
         c->styleFonts[element].style = 2;
     c->styleFonts[8].style = 4;
+    // An empty document gets the fonts of the style elements at once, so
+    // that they hold the first font ids.
+    if (m_editor->KilnerGetDocValue(wnd, 1) == 1 &&
+        m_editor->KilnerGetLineText(wnd, 0, nullptr, nullptr) <= 1) {
+        for (int element = 0; element < TeskTables::StyleCount; ++element)
+            TeskStyleFonts::GetStyleFont(c, element, 0, 0, 0xFFFFFF, 0, 0, 0, nullptr, c->charSet, 0);
+    }
 
     KilnerEditState state;
     if (interactive) {

@@ -377,7 +377,7 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
                 m_override = overrideId;
                 m_listType = bullet ? 2 : 1;
                 m_listLevel = std::clamp(level, 0, HtmlWriteState::ListLevels - 1);
-                editor->KilnerGetOverrideList(wnd, overrideId, &m_listId);
+                editor->KilnerGetOverrideList(wnd, overrideId, &m_listId, nullptr);
                 listItem = true;
             } else if (record.GetInt(KilnerEditState::LineFirstIndent) <= 0 && !(listFlags & 0x1)) {
                 m_listType = bullet ? 2 : 1;

@@ -5,6 +5,7 @@
 #include "TeskCodePage.h"
 #include "TeskContext.h"
 #include "TeskGlobalMemory.h"
+#include "ZKilnerRtfReader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -43,16 +44,6 @@ bool EndsLine(quint16 c)
 
 } // namespace
 
-struct ZKilnerDocumentModel::Line
-{
-    QByteArray text;
-    QVector<quint16> fonts;
-    QVector<quint16> unicode;
-    int paraId = 0;
-    int cellId = 0;
-    int frameId = 0;
-};
-
 struct ZKilnerDocumentModel::Window
 {
     struct FreeDeleter
@@ -85,6 +76,7 @@ struct ZKilnerDocumentModel::Window
     ZKilnerDocumentStructure structure;
     ZKilnerTableStore tables;
     ZKilnerListTable lists;
+    ZKilnerEditingState editing;
     QMap<int, QByteArray> documentStrings;
     QByteArray docName;
     KilnerColor textColor = 0;
@@ -387,6 +379,12 @@ int ZKilnerDocumentModel::KilnerGetEditState(KilnerWnd wnd, char* record)
     KilnerEditState::WriteInt(record, KilnerEditState::CaretColumn, w->caretColumn);
     FillLine(*w, w->caretLine, record);
     KilnerEditState::WriteInt(record, KilnerEditState::CaretLine, w->caretLine);
+    const ZKilnerEditingState::Selection& selection = w->editing.CurrentSelection();
+    KilnerEditState::WriteInt(record, KilnerEditState::SelectionKind, selection.kind);
+    KilnerEditState::WriteInt(record, KilnerEditState::SelectionStartColumn, selection.startColumn);
+    KilnerEditState::WriteInt(record, KilnerEditState::SelectionEndColumn, selection.endColumn);
+    KilnerEditState::WriteInt(record, KilnerEditState::SelectionStartLine, selection.startLine);
+    KilnerEditState::WriteInt(record, KilnerEditState::SelectionEndLine, selection.endLine);
     KilnerEditState::WriteInt(record, KilnerEditState::BackgroundColor, int(w->background));
     KilnerEditState::WriteInt(record, KilnerEditState::LinkStyle, w->linkStyle);
     KilnerEditState::WriteInt(record, KilnerEditState::LinkColor, int(w->linkColor));
@@ -518,6 +516,8 @@ int ZKilnerDocumentModel::KilnerSetFontEntry(KilnerWnd wnd, int index, int creat
     font.scalable = scalable;
     font.passThrough = passThrough;
     font.charSet = charSet;
+    font.htmlSize = w->htmlSize;
+    w->htmlSize = 0; // the code told goes with this one definition
     if (index == -1)
         return create ? w->fonts.FindOrAdd(font) : w->fonts.Find(font);
     return w->fonts.Define(index, font);
@@ -1280,6 +1280,12 @@ int ZKilnerDocumentModel::KilnerEndTable(KilnerWnd wnd, int cell, int columns)
 
 int ZKilnerDocumentModel::KilnerSetTableWidth(KilnerWnd wnd, int cell, int width)
 {
+    // -1: the table at the caret, as an editing command sets it.
+    if (cell == -1) {
+        Record("KilnerSetTableWidth", wnd, {cell, width});
+        Window* w = FindEditor(wnd);
+        return w ? Ops(*w).SetTableWidth(cell, width) : 0;
+    }
     return TableCall("KilnerSetTableWidth", wnd, {cell, width},
                      [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.SetTableWidth(s, cell, width); });
 }
@@ -1747,6 +1753,11 @@ int ZKilnerDocumentModel::KilnerGetMapArea(KilnerWnd wnd, int map, int index, ch
                                            char* target, int* x1, int* y1, int* x2, int* y2)
 {
     Record("KilnerGetMapArea", wnd, {map, index});
+    // Index -1: the link of the map as a whole, as the link commands keep it.
+    if (index == -1) {
+        Window* w = FindEditor(wnd);
+        return w ? Ops(*w).GetMapArea(map, index, alt, href, target) : 0;
+    }
     const ZKilnerPictureStore* store = Pictures(wnd);
     return store ? store->MapArea(map, index, alt, href, target, x1, y1, x2, y2) : 0;
 }
@@ -1781,7 +1792,10 @@ int ZKilnerDocumentModel::KilnerGetFileFolder(KilnerWnd wnd, const char* path, c
 int ZKilnerDocumentModel::KilnerRepaint(KilnerWnd wnd, int reserved)
 {
     Record("KilnerRepaint", wnd, {reserved});
-    return FindEditor(wnd) ? 1 : 0;
+    Window* w = FindEditor(wnd);
+    if (w)
+        w->editing.CountRepaint();
+    return w ? 1 : 0;
 }
 
 // Frame windows.
@@ -1847,6 +1861,13 @@ int ZKilnerDocumentModel::KilnerInsertControl(KilnerWnd wnd, const char* classNa
 int ZKilnerDocumentModel::KilnerInsertObject(KilnerWnd wnd, int object, int position)
 {
     Record("KilnerInsertObject", wnd, {object, position});
+    // A picture of the document goes in as a picture character; anything
+    // else is a form's control object.
+    Window* w = FindEditor(wnd);
+    if (w && !w->structure.Picture(object).isNull()) {
+        ZKilnerEditingOps ops = Ops(*w);
+        return ops.SetCaretPos(position >> 16, position & 0xFFFF, 0) && ops.InsertObject(object, 0) ? 1 : 0;
+    }
     return m_formControls.InsertObject(wnd, object, position);
 }
 
@@ -1999,7 +2020,12 @@ int ZKilnerDocumentModel::KilnerGetLineUnicode(KilnerWnd wnd, int line, std::uin
 int ZKilnerDocumentModel::KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags)
 {
     Record("KilnerGetLineFlags", wnd, {line});
-    return m_writing.GetLineFlags(wnd, line, paraId, cellId, flags);
+    Window* w = FindEditor(wnd);
+    if (!w || !Ops(*w).GetLineFlags(line, cellId, flags))
+        return 0;
+    if (paraId)
+        *paraId = w->lines[line].paraId;
+    return 1;
 }
 
 int ZKilnerDocumentModel::KilnerGetTableLevel(KilnerWnd wnd, int line)
@@ -2021,10 +2047,12 @@ int ZKilnerDocumentModel::KilnerGetParaList(KilnerWnd wnd, int line, int* bullet
     return m_writing.GetParaList(wnd, line, bullet, level, overrideId, listFlags);
 }
 
-int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId)
+int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId,
+                                                int* overriddenLevels)
 {
     Record("KilnerGetOverrideList", wnd, {overrideId});
-    return m_writing.GetOverrideList(wnd, overrideId, listId);
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetOverrideList(overrideId, listId, overriddenLevels) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity)
@@ -2048,7 +2076,8 @@ int ZKilnerDocumentModel::KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint
 int ZKilnerDocumentModel::KilnerGetFontHtmlSize(KilnerWnd wnd, int font)
 {
     Record("KilnerGetFontHtmlSize", wnd, {font});
-    return 0; // fonts do not carry an HTML size: the writer derives it
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetFontHtmlSize(font) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column)
@@ -2085,24 +2114,16 @@ int ZKilnerDocumentModel::KilnerSaveFile(KilnerWnd wnd, const char* fileName)
 int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
 {
     Record("KilnerReadRtfFile", wnd, {}, QByteArray(fileName ? fileName : ""));
-    if (!FindEditor(wnd) || !fileName)
+    Window* w = FindEditor(wnd);
+    if (!w)
         return 0;
-    // The model has no rich-text reader: the file's bytes become the text.
-    QFile file(QFile::decodeName(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    Ops(*w).ResetForLoad();
+    QFile file(QFile::decodeName(fileName ? fileName : ""));
+    if (!fileName || !file.open(QIODevice::ReadOnly))
         return 0;
-    const QByteArray bytes = file.readAll();
-    const TeskGlobalMemory::Handle block = TeskGlobalMemory::Alloc(bytes.size() + 1);
-    if (!block)
-        return 0;
-    std::memcpy(TeskGlobalMemory::Lock(block), bytes.constData(), size_t(bytes.size()));
-    TeskGlobalMemory::Unlock(block);
-    const bool recording = m_recording;
-    m_recording = false;
-    const int result = KilnerLoadTextHandle(wnd, block, 0, 0, 0);
-    m_recording = recording;
-    TeskGlobalMemory::Free(block);
-    return result;
+    const int done = ZKilnerRtfReader(*this, wnd).Read(file.readAll()) ? 1 : 0;
+    w->modified = false;
+    return done;
 }
 
 int ZKilnerDocumentModel::KilnerCloseWindow(KilnerWnd wnd, int ask)
@@ -2118,4 +2139,214 @@ int ZKilnerDocumentModel::KilnerSetTextItem(KilnerWnd wnd, int item, const char*
 {
     Record("KilnerSetTextItem", wnd, {item}, QByteArray(text ? text : ""));
     return m_writing.SetTextItem(wnd, item, text);
+}
+
+// Editing commands ------------------------------------------------------------
+
+ZKilnerEditingState* ZKilnerDocumentModel::Editing(KilnerWnd wnd)
+{
+    Window* w = FindEditor(wnd);
+    return w ? &w->editing : nullptr;
+}
+
+void ZKilnerDocumentModel::SetSelection(KilnerWnd wnd, int startLine, int startColumn, int endLine,
+                                        int endColumn)
+{
+    if (Window* w = FindEditor(wnd))
+        w->editing.SetSelection(
+            {ZKilnerEditingState::TextSelection, startLine, startColumn, endLine, endColumn});
+}
+
+int ZKilnerDocumentModel::KilnerIsTextLine(KilnerWnd wnd, int line)
+{
+    Record("KilnerIsTextLine", wnd, {line});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).IsTextLine(line) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes)
+{
+    Record("KilnerGetParaAttribs", wnd, {line});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetParaAttribs(line, attributes) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerCreateParaIdPlain(KilnerWnd wnd, int index, int create,
+                                                  const KilnerParaAttributes& a)
+{
+    return KilnerCreateParaId(wnd, index, create, a, 0, 0xFFFFFF);
+}
+
+int ZKilnerDocumentModel::KilnerSetParaId(KilnerWnd wnd, int firstLine, int lastLine, int paraId)
+{
+    Record("KilnerSetParaId", wnd, {firstLine, lastLine, paraId});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).SetParaId(firstLine, lastLine, paraId) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetParaFlags(KilnerWnd wnd, int firstLine, int lastLine, int flags)
+{
+    Record("KilnerSetParaFlags", wnd, {firstLine, lastLine, flags});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).SetParaFlags(firstLine, lastLine, flags) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels)
+{
+    Record("KilnerGetListInfo", wnd, {listId});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetListInfo(listId, levels) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style,
+                                             char* text)
+{
+    Record("KilnerGetListLevel", wnd, {definition, id, level});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetListLevel(definition, id, level, style, text) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level)
+{
+    Record("KilnerGetListLevelRef", wnd, {overrideId, level});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetListLevelRef(overrideId, level) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerBeginCharEdit(KilnerWnd wnd)
+{
+    Record("KilnerBeginCharEdit", wnd, {});
+    Window* w = FindEditor(wnd);
+    if (w)
+        w->editing.CountCharEdit();
+    return w ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetCaretFont(KilnerWnd wnd)
+{
+    Record("KilnerGetCaretFont", wnd, {});
+    const Window* w = FindEditor(wnd);
+    return w ? w->editing.CaretFont() : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCaretFont(KilnerWnd wnd, int font)
+{
+    Record("KilnerSetCaretFont", wnd, {font});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).SetCaretFont(font) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerLoadPictureFile(KilnerWnd wnd, const char* fileName, int verticalAlign)
+{
+    Record("KilnerLoadPictureFile", wnd, {verticalAlign}, QByteArray(fileName ? fileName : ""));
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).LoadPictureFile(fileName, verticalAlign) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSavePicture(KilnerWnd wnd, int picture, int format, const char* fileName)
+{
+    Record("KilnerSavePicture", wnd, {picture, format}, QByteArray(fileName ? fileName : ""));
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).SavePicture(picture, format, fileName) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData,
+                                                int picture, int option)
+{
+    Record("KilnerInsertHyperlink", wnd, {picture, option}, QByteArray(fieldData ? fieldData : ""));
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).InsertHyperlink(text, fieldData, picture, option) : -1;
+}
+
+int ZKilnerDocumentModel::KilnerGetFieldData(KilnerWnd wnd, int, char* buffer, int size)
+{
+    Record("KilnerGetFieldData", wnd, {size});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetFieldData(buffer, size) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetFieldData(KilnerWnd wnd, const char* fieldData)
+{
+    Record("KilnerSetFieldData", wnd, {}, QByteArray(fieldData ? fieldData : ""));
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).SetFieldData(fieldData) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt,
+                                           const char* href, const char* target)
+{
+    Record("KilnerSetMapArea", wnd, {map, area}, QByteArray(href ? href : ""));
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).SetMapArea(map, area, alt, href, target) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerInsertTextPara(KilnerWnd wnd, const char* text, int, int paraId, int repaint)
+{
+    Record("KilnerInsertTextPara", wnd, {paraId, repaint}, QByteArray(text ? text : ""));
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).InsertTextPara(text, paraId, repaint) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerRunCommand(KilnerWnd wnd, int command)
+{
+    Record("KilnerRunCommand", wnd, {command});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetParaAlignment(KilnerWnd wnd, int alignment, int set, int repaint)
+{
+    Record("KilnerSetParaAlignment", wnd, {alignment, set, repaint});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).SetParaAlignment(alignment, set, repaint) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerSetCharStyle(KilnerWnd wnd, int style, int set, int repaint)
+{
+    Record("KilnerSetCharStyle", wnd, {style, set, repaint});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerIsCommandGrayed(KilnerWnd wnd, int command)
+{
+    Record("KilnerIsCommandGrayed", wnd, {command});
+    const Window* w = FindEditor(wnd);
+    return w && w->editing.IsGrayed(command) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetCommandCheck(KilnerWnd wnd, int command)
+{
+    Record("KilnerGetCommandCheck", wnd, {command});
+    const Window* w = FindEditor(wnd);
+    return w ? w->editing.CommandCheck(command) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerGetFontIdAt(KilnerWnd wnd, int line, int column)
+{
+    Record("KilnerGetFontIdAt", wnd, {line, column});
+    Window* w = FindEditor(wnd);
+    return w ? Ops(*w).GetFontIdAt(line, column) : -1;
+}
+
+int ZKilnerDocumentModel::KilnerEditorOp40(KilnerWnd wnd, int value)
+{
+    Record("KilnerEditorOp40", wnd, {value});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint)
+{
+    Record("KilnerEditorOp71", wnd, {value, value2, repaint});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+int ZKilnerDocumentModel::KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint)
+{
+    Record("KilnerTableOp", wnd, {operation, value, value2, repaint});
+    return FindEditor(wnd) ? 1 : 0;
+}
+
+ZKilnerEditingOps ZKilnerDocumentModel::Ops(Window& w)
+{
+    return ZKilnerEditingOps({w.lines, w.fonts, w.formats, w.facts, w.structure, w.lists, w.editing,
+                              w.pictures, w.caretLine, w.caretColumn, w.modified});
 }

@@ -5,6 +5,8 @@
 #include "ZKilnerChildControl.h"
 #include "ZKilnerDocumentStructure.h"
 #include "ZKilnerDownloader.h"
+#include "ZKilnerEditingOps.h"
+#include "ZKilnerEditingState.h"
 #include "ZKilnerFontTable.h"
 #include "ZKilnerFormControls.h"
 #include "ZKilnerFrameTree.h"
@@ -120,6 +122,12 @@ public:
     ZKilnerWriteQueries& Writing() { return m_writing; }
     // The page background colour (0xFFFFFF: none).
     KilnerColor Background(KilnerWnd wnd) const;
+
+    // The selection, caret font and counters the editing commands use.
+    ZKilnerEditingState* Editing(KilnerWnd wnd);
+    // A text selection from (startLine, startColumn) to (endLine, endColumn);
+    // the ends may come in either order.
+    void SetSelection(KilnerWnd wnd, int startLine, int startColumn, int endLine, int endColumn);
 
     // The call log.
     const QList<Call>& Calls() const { return m_calls; }
@@ -363,7 +371,7 @@ public:
     int KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item) override;
     int KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
                           int* listFlags) override;
-    int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId) override;
+    int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId, int* overriddenLevels) override;
     int KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) override;
     int KilnerGetFontObjectType(KilnerWnd wnd, int font) override;
     int KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) override;
@@ -377,9 +385,42 @@ public:
     int KilnerCloseWindow(KilnerWnd wnd, int ask) override;
     int KilnerSetTextItem(KilnerWnd wnd, int item, const char* text) override;
 
+    // Editing commands (ZKilnerEditingOps answers)
+    int KilnerIsTextLine(KilnerWnd wnd, int line) override;
+    int KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes) override;
+    int KilnerCreateParaIdPlain(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& a) override;
+    int KilnerSetParaId(KilnerWnd wnd, int firstLine, int lastLine, int paraId) override;
+    int KilnerSetParaFlags(KilnerWnd wnd, int firstLine, int lastLine, int flags) override;
+    int KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels) override;
+    int KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style, char* text) override;
+    int KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level) override;
+    int KilnerBeginCharEdit(KilnerWnd wnd) override;
+    int KilnerGetCaretFont(KilnerWnd wnd) override;
+    int KilnerSetCaretFont(KilnerWnd wnd, int font) override;
+    int KilnerLoadPictureFile(KilnerWnd wnd, const char* fileName, int verticalAlign) override;
+    int KilnerSavePicture(KilnerWnd wnd, int picture, int format, const char* fileName) override;
+    int KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData, int picture,
+                              int option) override;
+    int KilnerGetFieldData(KilnerWnd wnd, int reserved, char* buffer, int size) override;
+    int KilnerSetFieldData(KilnerWnd wnd, const char* fieldData) override;
+    int KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt, const char* href,
+                         const char* target) override;
+    int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId, int repaint) override;
+    int KilnerRunCommand(KilnerWnd wnd, int command) override;
+    int KilnerSetParaAlignment(KilnerWnd wnd, int alignment, int set, int repaint) override;
+    int KilnerSetCharStyle(KilnerWnd wnd, int style, int set, int repaint) override;
+    int KilnerIsCommandGrayed(KilnerWnd wnd, int command) override;
+    int KilnerGetCommandCheck(KilnerWnd wnd, int command) override;
+    int KilnerGetFontIdAt(KilnerWnd wnd, int line, int column) override;
+    int KilnerEditorOp40(KilnerWnd wnd, int value) override;
+    int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) override;
+    int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) override;
+
 private:
     struct Window;
-    struct Line;
+    // The editing operations over one window's lines, fonts and formats.
+    ZKilnerEditingOps Ops(Window& w);
+    using Line = ZKilnerLine;
 
     Window* Find(KilnerWnd wnd) const;
     Window* FindEditor(KilnerWnd wnd) const;

@@ -8,14 +8,14 @@ bool ZKilnerFontTable::Font::operator==(const Font& other) const
            style == other.style && text == other.text && background == other.background &&
            auxiliaryId == other.auxiliaryId && scalable == other.scalable &&
            passThrough == other.passThrough && charSet == other.charSet && direction == other.direction &&
-           fieldType == other.fieldType && fieldData == other.fieldData;
+           fieldType == other.fieldType && fieldData == other.fieldData && htmlSize == other.htmlSize;
 }
 
 uint qHash(const ZKilnerFontTable::Font& font, uint seed)
 {
     uint h = qHash(font.typeface.toLower(), seed);
     for (int v : {font.points, font.style, int(font.text), int(font.background), font.auxiliaryId,
-                  font.scalable, font.passThrough, font.charSet, font.direction, font.fieldType})
+                  font.scalable, font.passThrough, font.charSet, font.direction, font.fieldType, font.htmlSize})
         h = h * 31u + uint(v);
     h ^= qHash(font.fieldData);
     return h;

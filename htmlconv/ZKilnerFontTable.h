@@ -31,6 +31,9 @@ public:
         // source shown as its alternative text; 0 none) and its UTF-16 data.
         int fieldType = 0;
         QString fieldData;
+        // The HTML size code the font was made with (0 none, 1-7 relative,
+        // 101-107 absolute); fonts of different codes are different fonts.
+        int htmlSize = 0;
 
         bool operator==(const Font& other) const;
     };

@@ -1,16 +1,25 @@
 #include "tesk.h"
 
 #include "KilnerEditState.h"
+#include "TeskCharCommands.h"
 #include "TeskDocumentWriter.h"
 #include "TeskDownloadCache.h"
-#include "TeskFrameElements.h"
 #include "TeskEditorCallback.h"
-#include "TeskFormTables.h"
 #include "TeskFileCommands.h"
+#include "TeskFormCommands.h"
+#include "TeskFormTables.h"
+#include "TeskFrameElements.h"
 #include "TeskHtmlReader.h"
 #include "TeskLibrary.h"
+#include "TeskLinkCommands.h"
+#include "TeskMenuCommands.h"
+#include "TeskParagraphCommands.h"
 #include "TeskPaths.h"
+#include "TeskPictureCommands.h"
 #include "TeskPictureElements.h"
+#include "TeskRtfConversion.h"
+#include "TeskRuleCommands.h"
+#include "TeskStyleFontCommands.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
 
@@ -431,4 +440,247 @@ int TeskOpenFile(KilnerWnd wnd)
 int TeskReformat(KilnerWnd wnd)
 {
     return TeskFileCommands::Reformat(wnd);
+}
+
+namespace {
+
+// The context of an editing command's window (following frames), with
+// "Html Not initialized!" reported when there is none.
+TeskContext* EditingContext(KilnerWnd& wnd)
+{
+    return TeskLibrary::Instance().ContextOrReport(wnd, true);
+}
+
+} // namespace
+
+int TeskParaNormal(KilnerWnd wnd, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::ParaNormal(context, wnd, repaint) : 0;
+}
+
+int TeskSetHeader(KilnerWnd wnd, int level, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::SetHeader(context, wnd, level, repaint) : 0;
+}
+
+int TeskSetMiscParaType(KilnerWnd wnd, int type, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::SetMiscParaType(context, wnd, type, repaint) : 0;
+}
+
+int TeskSetList(KilnerWnd wnd, int type, int level, int part, int repaint)
+{
+    return TeskSetListEx(wnd, type, level, part, 0, repaint);
+}
+
+int TeskSetListEx(KilnerWnd wnd, int type, int level, int part, int numbering, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::SetListEx(context, wnd, type, level, part, numbering, repaint)
+                   : 0;
+}
+
+int TeskSetParaSpace(KilnerWnd wnd, int useDefault, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::SetParaSpace(context, wnd, useDefault, repaint) : 0;
+}
+
+int TeskGetParaAttrib(KilnerWnd wnd, int* headerLevel, int* listType, int* listLevel, int* paraFlags,
+                      int* miscType)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::GetParaAttrib(context, wnd, headerLevel, listType, listLevel,
+                                                          paraFlags, miscType)
+                   : 0;
+}
+
+int TeskSetTableWidth(KilnerWnd wnd, int width, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskParagraphCommands::SetTableWidth(context, wnd, width, repaint) : 0;
+}
+
+int TeskSetMiscCharType(KilnerWnd wnd, int element, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskCharCommands::SetMiscCharType(context, wnd, element, repaint) : 0;
+}
+
+int TeskSetFontSize(KilnerWnd wnd, int size, int relative, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskCharCommands::SetFontSize(context, wnd, size, relative, repaint) : 0;
+}
+
+int TeskGetFontSize(KilnerWnd wnd, int* relative)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskCharCommands::GetFontSize(context, wnd, relative) : 0;
+}
+
+int TeskSetNewBkColor(KilnerWnd wnd, KilnerColor color, int useColor)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskCharCommands::SetNewBkColor(context, wnd, color, useColor) : 0;
+}
+
+int TeskSetNewTextColor(KilnerWnd wnd, KilnerColor color)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskCharCommands::SetNewTextColor(context, wnd, color) : 0;
+}
+
+int TeskRtfToHtml(KilnerWnd wnd, int reserved)
+{
+    return TeskRtfToHtmlEx(wnd, reserved, 0);
+}
+
+int TeskRtfToHtmlEx(KilnerWnd wnd, int, int options)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskRtfConversion::Convert(context, wnd, options) : 0;
+}
+
+int TeskInsertLink(KilnerWnd wnd, const char* text, const char* picture, const char* href, const char* name,
+                   int, int option)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskLinkCommands::InsertLink(context, wnd, text, picture, href, name, option) : 0;
+}
+
+int TeskUpdateLinkEx(KilnerWnd wnd, const char* href, const char* name, const char* target, int)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskLinkCommands::UpdateLinkEx(context, wnd, href, name, target) : 0;
+}
+
+int TeskUpdateLink(KilnerWnd wnd, const char* href, const char* name, int reserved)
+{
+    return TeskUpdateLinkEx(wnd, href, name, nullptr, reserved);
+}
+
+int TeskGetLinkDataEx(KilnerWnd wnd, char* href, char* name, char* target)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskLinkCommands::GetLinkDataEx(context, wnd, href, name, target) : 0;
+}
+
+int TeskGetLinkData(KilnerWnd wnd, char* href, char* name)
+{
+    return TeskGetLinkDataEx(wnd, href, name, nullptr);
+}
+
+int TeskInsertPicture(KilnerWnd wnd, const char* file, int alignment, int serverMap, int formImage,
+                      int option)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskPictureCommands::InsertPicture(context, wnd, file, alignment, serverMap, formImage,
+                                                        option)
+                   : 0;
+}
+
+int TeskSetPictUseMap(KilnerWnd wnd, int picture, const char* mapName)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskPictureCommands::SetPictUseMap(context, picture, mapName) : 0;
+}
+
+int TeskSetBkPict(KilnerWnd wnd, const char* file)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskPictureCommands::SetBkPict(context, wnd, file) : 0;
+}
+
+int TeskInsertRule(KilnerWnd wnd, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskRuleCommands::InsertRule(context, wnd, repaint) : 0;
+}
+
+int TeskEditRule(KilnerWnd wnd, int width, int thickness, int alignment, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskRuleCommands::EditRule(context, wnd, width, thickness, alignment, repaint) : 0;
+}
+
+int TeskSetForm(KilnerWnd wnd, int on, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskFormCommands::SetForm(context, wnd, on, repaint) : 0;
+}
+
+int TeskGetFont(KilnerWnd wnd, int element, char* typeface, int* points, int* style, KilnerColor* text,
+                KilnerColor* background)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context
+               ? TeskStyleFontCommands::GetFont(context, element, typeface, points, style, text, background)
+               : 0;
+}
+
+int TeskSetFont(KilnerWnd wnd, int element, const char* typeface, int points, int style, KilnerColor text,
+                KilnerColor background, int repaint)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskStyleFontCommands::SetFont(context, wnd, element, typeface, points, style, text,
+                                                    background, repaint)
+                   : 0;
+}
+
+int TeskSetFontDlg(KilnerWnd wnd, int element)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskStyleFontCommands::SetFontDlg(context, wnd, element) : 0;
+}
+
+int TeskGetLinkInfo(KilnerWnd wnd, int* style, KilnerColor* color)
+{
+    TeskContext* context = EditingContext(wnd);
+    if (!context)
+        return 0;
+    if (style)
+        *style = context->linkStyle;
+    if (color)
+        *color = context->linkColor;
+    return 1;
+}
+
+int TeskSetLinkInfo(KilnerWnd wnd, int style, KilnerColor color)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskStyleFontCommands::SetLinkInfo(context, wnd, style, color) : 0;
+}
+
+int TeskSetLinkInfoDlg(KilnerWnd wnd)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskStyleFontCommands::SetLinkInfoDlg(context, wnd) : 0;
+}
+
+int TeskCommand(KilnerWnd wnd, int id)
+{
+    TeskContext* context = TeskLibrary::Instance().GetContext(wnd, true);
+    if (!context)
+        return TeskLibrary::Instance().ReportError(nullptr, "Html Not initialized!", 2);
+    return TeskMenuCommands::Command(context, wnd, id);
+}
+
+int TeskMenuEnable(KilnerWnd wnd, int id)
+{
+    if (wnd == 0)
+        return 0;
+    TeskContext* context = TeskLibrary::Instance().GetContext(wnd, true);
+    return context ? TeskMenuCommands::MenuEnable(context, wnd, id) : 0;
+}
+
+int TeskMenuSelect(KilnerWnd wnd, int id)
+{
+    if (wnd == 0)
+        return 0;
+    TeskContext* context = TeskLibrary::Instance().GetContext(wnd, true);
+    return context ? TeskMenuCommands::MenuSelect(context, wnd, id) : 0;
 }

@@ -139,3 +139,72 @@ TESK_EXPORT int TeskNewFile(KilnerWnd wnd);
 TESK_EXPORT int TeskOpenFile(KilnerWnd wnd);
 // Writes the document as HTML to memory and reads it back.
 TESK_EXPORT int TeskReformat(KilnerWnd wnd);
+
+// Paragraph kinds for the caret's paragraph or every paragraph of the
+// selection (rule paragraphs keep theirs). Repaint asks for a redraw.
+TESK_EXPORT int TeskParaNormal(KilnerWnd wnd, int repaint);
+// Level 0-7 (0: no header; list fields are kept).
+TESK_EXPORT int TeskSetHeader(KilnerWnd wnd, int level, int repaint);
+// Type 1 block quote, 2 address, 4 preformatted.
+TESK_EXPORT int TeskSetMiscParaType(KilnerWnd wnd, int type, int repaint);
+TESK_EXPORT int TeskSetList(KilnerWnd wnd, int type, int level, int part, int repaint);
+// Type 0, 1 numbered, 2 bulleted, 5 definition; level 0-7; part 0, 1 term,
+// 2 description; numbering 0 decimal, 1 "A", 2 "a", 3 "I", 4 "i".
+TESK_EXPORT int TeskSetListEx(KilnerWnd wnd, int type, int level, int part, int numbering, int repaint);
+TESK_EXPORT int TeskSetParaSpace(KilnerWnd wnd, int useDefault, int repaint);
+TESK_EXPORT int TeskGetParaAttrib(KilnerWnd wnd, int* headerLevel, int* listType, int* listLevel,
+                                  int* paraFlags, int* miscType);
+// Width in pixels when positive (twips at the window's dpi).
+TESK_EXPORT int TeskSetTableWidth(KilnerWnd wnd, int width, int repaint);
+
+// Character styles and sizes of the selection, and the document colours.
+TESK_EXPORT int TeskSetMiscCharType(KilnerWnd wnd, int element, int repaint);
+TESK_EXPORT int TeskSetFontSize(KilnerWnd wnd, int size, int relative, int repaint);
+TESK_EXPORT int TeskGetFontSize(KilnerWnd wnd, int* relative);
+TESK_EXPORT int TeskSetNewBkColor(KilnerWnd wnd, KilnerColor color, int useColor);
+TESK_EXPORT int TeskSetNewTextColor(KilnerWnd wnd, KilnerColor color);
+
+// A document the editor loaded itself (RTF) made into HTML structure.
+// Options bit 0x1 keeps large text as body text.
+TESK_EXPORT int TeskRtfToHtml(KilnerWnd wnd, int reserved);
+TESK_EXPORT int TeskRtfToHtmlEx(KilnerWnd wnd, int reserved, int options);
+
+// Hyperlinks at the caret. Empty texts count as none; with neither text
+// nor picture the link comes from the "LinkParam" dialog. Buffers hold
+// TeskLongTextSize bytes and may be null.
+TESK_EXPORT int TeskInsertLink(KilnerWnd wnd, const char* text, const char* picture, const char* href,
+                               const char* name, int reserved, int option);
+TESK_EXPORT int TeskUpdateLinkEx(KilnerWnd wnd, const char* href, const char* name, const char* target,
+                                 int reserved);
+TESK_EXPORT int TeskUpdateLink(KilnerWnd wnd, const char* href, const char* name, int reserved);
+TESK_EXPORT int TeskGetLinkDataEx(KilnerWnd wnd, char* href, char* name, char* target);
+TESK_EXPORT int TeskGetLinkData(KilnerWnd wnd, char* href, char* name);
+// Pictures: alignment 0 bottom, 1 middle, 2 top, 3 left, 4 right; the
+// picture's id, 0 when refused.
+TESK_EXPORT int TeskInsertPicture(KilnerWnd wnd, const char* file, int alignment, int serverMap,
+                                  int formImage, int option);
+TESK_EXPORT int TeskSetPictUseMap(KilnerWnd wnd, int picture, const char* mapName);
+TESK_EXPORT int TeskSetBkPict(KilnerWnd wnd, const char* file);
+// Horizontal rules: width per cent, thickness points, alignment 1024 left,
+// 1 centre, 2 right (width or thickness below 1 asks with a dialog).
+TESK_EXPORT int TeskInsertRule(KilnerWnd wnd, int repaint);
+TESK_EXPORT int TeskEditRule(KilnerWnd wnd, int width, int thickness, int alignment, int repaint);
+// Marks (on 1) or unmarks the paragraphs of the caret or selection as form paragraphs.
+TESK_EXPORT int TeskSetForm(KilnerWnd wnd, int on, int repaint);
+
+// The fonts of the style elements 0-19 and the look of hyperlinks, for
+// every font of the document that belongs to them.
+TESK_EXPORT int TeskGetFont(KilnerWnd wnd, int element, char* typeface, int* points, int* style,
+                            KilnerColor* text, KilnerColor* background);
+TESK_EXPORT int TeskSetFont(KilnerWnd wnd, int element, const char* typeface, int points, int style,
+                            KilnerColor text, KilnerColor background, int repaint);
+TESK_EXPORT int TeskSetFontDlg(KilnerWnd wnd, int element);
+TESK_EXPORT int TeskGetLinkInfo(KilnerWnd wnd, int* style, KilnerColor* color);
+TESK_EXPORT int TeskSetLinkInfo(KilnerWnd wnd, int style, KilnerColor color);
+TESK_EXPORT int TeskSetLinkInfoDlg(KilnerWnd wnd);
+
+// Menu command ids 12097-12179: run one, and whether its item is enabled
+// and checked.
+TESK_EXPORT int TeskCommand(KilnerWnd wnd, int id);
+TESK_EXPORT int TeskMenuEnable(KilnerWnd wnd, int id);
+TESK_EXPORT int TeskMenuSelect(KilnerWnd wnd, int id);

@@ -164,7 +164,7 @@ TEST_F(TeskFileCommandsTest, OpenFileLoadsTheChosenFile)
     EXPECT_TRUE(DocumentText(wnd).contains(QStringLiteral("From the file")));
     EXPECT_FALSE(DocumentText(wnd).contains(QStringLiteral("Before")));
 
-    const QByteArray rtf = WriteFile("letter.rtf", "plain letter");
+    const QByteArray rtf = WriteFile("letter.rtf", "{\\rtf1 plain letter}");
     Context(wnd)->htmlDoc = 1;
     chooser.answers = {{rtf, 2}};
     EXPECT_EQ(TeskOpenFile(wnd), 1);

@@ -207,11 +207,10 @@ TEST_F(TeskInlineElementsTest, PhraseAndStyleTagsSetTheirFormats)
         ASSERT_EQ(ReadHtml(wnd, QByteArray("<") + c.tag + ">in</" + c.tag + ">out"), 1);
         const TextWithFonts run = LineRun(model, wnd, 0);
         ASSERT_EQ(run.text, QByteArray("inout"));
-        // Fonts of a style element are defined under the element's own index.
-        bool elementFont = false;
-        for (const auto& call : CallsOf("KilnerSetFontEntry"))
-            elementFont = elementFont || (call.wnd == wnd && call.args[0] == c.element && c.element > 0);
-        EXPECT_EQ(elementFont, c.element > 0);
+        // The text of a style element is in the element's own font, the one
+        // under the element's index (a new document holds them first).
+        if (c.element > 0)
+            EXPECT_EQ(run.fonts[0], c.element);
         const ZKilnerFontTable::Font* inside = model.Fonts(wnd)->At(run.fonts[0]);
         const ZKilnerFontTable::Font* outside = model.Fonts(wnd)->At(run.fonts[2]);
         EXPECT_EQ(inside->style & 0x3F, c.style);

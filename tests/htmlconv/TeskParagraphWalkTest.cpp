@@ -127,7 +127,9 @@ TEST_F(TeskWalkTest, ADocumentOfOnlyPageBreaksIsWritten)
 // of 25 hyphens; a footnote run inside a line starts on a new line.
 TEST_F(TeskWalkTest, FootnotesFollowTheBodyAfterASeparator)
 {
-    const int note = Font(0);
+    // A font of its own: the body's font is the document's first.
+    const int note = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 8, 0, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 1);
+    ASSERT_NE(note, 0);
     model.Writing().SetFootnoteFont(wnd, note);
     Append("Body text\x15");
     Append("Ref ");

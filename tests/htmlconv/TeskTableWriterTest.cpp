@@ -114,7 +114,7 @@ TEST_F(TeskTableWriterTest, AnEmptyCellGetsASpanWithANonBreakingSpace)
     const int cell = Cell(1, 0);
     Text("\x13", cell);
     ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, cell, nullptr, 0, nullptr, 0, true), 1);
-    EXPECT_TRUE(Written().contains("<span style=\"font-size: 12pt;\">&#160;</span>"))
+    EXPECT_TRUE(Written().contains("<span style=\"font-size: 10pt;\">&#160;</span>"))
         << Written().constData();
     EXPECT_EQ(state->tables.tableLevels[0].cellDivOpen, TeskTableWriteState::CellDivElement);
 
