@@ -390,8 +390,20 @@ bool BLEInterface::HasUserConfiguredSensors() const
     return m_keepOnRemoval;
 }
 
+bool BLEInterface::IsDriverInUpgrade() const
+{
+    const auto* firmware = dynamic_cast<const NorvaFirmware*>(IFirmwareRegistry::GetInstalled());
+    const NorvaFirmwareDevice* inWork = firmware ? firmware->GetDeviceInWork() : nullptr;
+    return m_driver && inWork && inWork->bleDriver == m_driver.get();
+}
+
 void BLEInterface::PollForConnections()
 {
+    // The firmware registry writes through the driver; a poll that runs
+    // meanwhile (from the upgrade dialogs' event loops) waits for the next
+    // one rather than let the driver go under the writer.
+    if (IsDriverInUpgrade())
+        return;
     if (m_linkDropped.exchange(false) && m_driver) {
         if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
             firmware->RemoveDevice(nullptr, m_driver.get());

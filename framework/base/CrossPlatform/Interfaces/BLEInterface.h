@@ -193,6 +193,8 @@ private:
     // check, or forgotten before the driver goes.
     void RegisterWithFirmware();
     void UnregisterFromFirmware();
+    // The firmware registry's check is upgrading the sensor through the driver.
+    bool IsDriverInUpgrade() const;
     // Raises a manager event after the poll's held events (or at once).
     void RaiseOnManager(std::function<void(Zuzer::IZuzer&)> raise);
     void ReadStoredConstant();

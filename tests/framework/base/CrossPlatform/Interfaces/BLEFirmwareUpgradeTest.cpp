@@ -12,6 +12,7 @@
 #include "Transports/NorvaBLEDriver.h"
 #include "emulators/BleSensorFlashEmulator.h"
 #include "emulators/WirelessSensorEmulator.h"
+#include "emulators/WirelessSensorUsbEmulator.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/ScopedDatasheetSet.h"
 
@@ -258,4 +259,52 @@ TEST_F(BLEFirmwareUpgradeTest, AnInterruptedUpgradeEndsFailedAndTheNextConnectio
         EXPECT_TRUE(ImageWritten());
         wireless->ResetInterface();
     }
+}
+
+TEST_F(BLEFirmwareUpgradeTest, PollsDuringTheUpgradeLeaveTheDriverToTheWriter)
+{
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor.GetName()));
+    NorvaBLEDriver* driver = wireless->GetBLEDriver();
+    // The progress dialog's event loop runs the manager's polls; the link
+    // reports an error meanwhile.
+    int polls = 0;
+    listener.onStatus = [&](NorvaFirmwareUpgradeStatusEventArgs& status) {
+        if (status.done || status.progress < 20 || polls > 0)
+            return;
+        wireless->OnInterfaceDisconnected(1);
+        wireless->PollForConnections();
+        ++polls;
+        EXPECT_EQ(wireless->GetBLEDriver(), driver) << "the driver stays while it is written through";
+    };
+    registry->CheckForUpgrades();
+    EXPECT_EQ(polls, 1);
+    const auto* final = listener.Final();
+    ASSERT_NE(final, nullptr);
+    EXPECT_FALSE(final->failed);
+    EXPECT_TRUE(ImageWritten());
+
+    // The next poll acts on what happened: the record goes, then the driver.
+    wireless->PollForConnections();
+    EXPECT_TRUE(registry->CopyDevices().empty());
+    EXPECT_EQ(wireless->GetBLEDriver(), nullptr);
+}
+
+TEST_F(BLEFirmwareUpgradeTest, ARecordOfTheCableSpeaksThroughTheDriverTheInterfaceAttaches)
+{
+    WirelessSensorUsbEmulator usb(kUpgradeMotionType);
+    // The registry knew the cable before the interface took it.
+    ASSERT_TRUE(registry->AddDevice(&usb));
+    ASSERT_EQ(registry->CopyDevices().size(), 1u);
+    NorvaFirmwareDevice* record = registry->CopyDevices().front();
+    EXPECT_EQ(record->bleDriver, nullptr);
+
+    BLEInterface cabled(kUpgradeMotionType, 0, nullptr, Host());
+    ASSERT_TRUE(cabled.SetDriver(&usb));
+    ASSERT_NE(cabled.GetBLEDriver(), nullptr);
+    EXPECT_EQ(record->bleDriver, cabled.GetBLEDriver());
+    EXPECT_EQ(record->usbDriver, &usb);
+
+    // Let go again: the record loses the driver with it.
+    ASSERT_TRUE(cabled.SetDriver(nullptr));
+    EXPECT_TRUE(registry->CopyDevices().empty());
 }
