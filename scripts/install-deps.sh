@@ -39,6 +39,9 @@ packages=(
   # Outside references for the analysis benchmarks only (spectrum, histogram,
   # minimiser); nothing else links them.
   libfftw3-dev libgsl-dev libcminpack-dev
+  # An outside reference for the magnetic model's declinations (its tests and
+  # benchmark) only; nothing else links it.
+  libgeographiclib-dev
   # The MathML renderer's default families resolve through fontconfig to the
   # URW fonts (Century Schoolbook L, URW Chancery L) and DejaVu; its pixel
   # tests pin DejaVu. xmllint checks the MathML it writes.

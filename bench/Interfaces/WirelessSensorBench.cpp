@@ -5,7 +5,9 @@
 // to the sensor; beside it the sensor's decode of the same bytes alone. And
 // the magnetic declination: one whole call (the coefficient file read, the
 // model advanced to the date, the synthesis) and the synthesis alone over a
-// model read once, on a synthetic degree-12 coefficient file.
+// model read once, on a synthetic degree-12 coefficient file, beside the
+// same declination from GeographicLib's spherical harmonics over the same
+// coefficients (an outside reference; nothing in the product links it).
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Hardware/NorvaHardware.h"
@@ -20,6 +22,8 @@
 #include "emulators/WirelessSensorEmulator.h"
 #include "fakes/FakeKeyboardState.h"
 
+#include <GeographicLib/Geocentric.hpp>
+#include <GeographicLib/SphericalHarmonic1.hpp>
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -233,5 +238,60 @@ void BM_DeclinationSynthesisAlone(benchmark::State& state)
     MAG_FreeModelMemory(models[0]);
 }
 BENCHMARK(BM_DeclinationSynthesisAlone)->Unit(benchmark::kMicrosecond);
+
+// The same declinations by GeographicLib: the model's coefficients and
+// rates in its column order, summed at the geocentric position and turned
+// into local north and east.
+void BM_DeclinationGeographicLib(benchmark::State& state)
+{
+    CoefficientFile file;
+    MAGtype_MagneticModel* models[1] = {nullptr};
+    if (!file.ok || !MAG_LoadModelFile(file.path.constData(), models, 1)) {
+        state.SkipWithError("the coefficient file could not be read");
+        return;
+    }
+    const MAGtype_MagneticModel& model = *models[0];
+    const int N = model.nMax;
+    std::vector<double> C(size_t((N + 1) * (N + 2) / 2)), S(size_t(N * (N + 1) / 2));
+    std::vector<double> C1(C.size()), S1(S.size());
+    for (int m = 0; m <= N; ++m) {
+        for (int n = std::max(m, 1); n <= N; ++n) {
+            const size_t k = size_t(m * N - m * (m - 1) / 2 + n);
+            const size_t ours = size_t(n * (n + 1) / 2 + m);
+            C[k] = model.Main_Field_Coeff_G[ours];
+            C1[k] = model.Secular_Var_Coeff_G[ours];
+            if (m > 0) {
+                S[k - size_t(N + 1)] = model.Main_Field_Coeff_H[ours];
+                S1[k - size_t(N + 1)] = model.Secular_Var_Coeff_H[ours];
+            }
+        }
+    }
+    const GeographicLib::SphericalHarmonic1 field(C, S, N, C1, S1, N, 6371.2,
+                                                  GeographicLib::SphericalHarmonic1::SCHMIDT);
+    const GeographicLib::Geocentric earth(6378.137, 1 / 298.257223563);
+    MAGtype_Date date;
+    date.Year = 2022;
+    date.Month = 6;
+    date.Day = 1;
+    MAG_DecimalYearFromDate(&date, nullptr);
+    const double tau = date.DecimalYear - model.epoch;
+    const double degree = std::acos(-1.0) / 180.0;
+    double latitude = -60.0;
+    for (auto _ : state) {
+        double x = 0, y = 0, z = 0;
+        earth.Forward(latitude, 15.0, 0.3, x, y, z);
+        double gx = 0, gy = 0, gz = 0;
+        field(tau, x, y, z, gx, gy, gz);
+        const double phi = latitude * degree;
+        const double lambda = 15.0 * degree;
+        const double east = std::sin(lambda) * gx - std::cos(lambda) * gy;
+        const double north = std::sin(phi) * std::cos(lambda) * gx + std::sin(phi) * std::sin(lambda) * gy -
+                             std::cos(phi) * gz;
+        benchmark::DoNotOptimize(std::atan2(east, north) / degree);
+        latitude = latitude > 60.0 ? -60.0 : latitude + 1.0;
+    }
+    MAG_FreeModelMemory(models[0]);
+}
+BENCHMARK(BM_DeclinationGeographicLib)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -89,9 +89,9 @@ bool TrellisFirmwareMemory::HandleMemory(bool in, int value, int index, const QB
         return false;
     if (in) {
         QByteArray bytes;
-        if (m_memoryReadsFlash) {
-            if (!InRange(address, length, kExtFlashSize))
-                return false;
+        // The bridge maps its flash at the bottom of the address space; its
+        // RAM (where the unique id lives) stays readable above it.
+        if (m_memoryReadsFlash && InRange(address, length, kExtFlashSize)) {
             bytes = QByteArray(reinterpret_cast<const char*>(m_extFlash.data()) + address, length);
         } else {
             bytes.resize(length);

@@ -78,7 +78,8 @@ public:
     void SetCopyStalls(bool stalls);
     // Request 0xA1's answer: whether the PSoC accepted its rows.
     void SetPsocImageValid(bool valid);
-    // Request 0xA0 IN reads the external flash (the USB bridge's mapping).
+    // Request 0xA0 IN reads the external flash where it lies (the USB
+    // bridge's mapping), RAM above it.
     void SetMemoryReadsExtFlash(bool mapped);
     // Reads of external memory, RAM and staging come back with one bit flipped.
     void SetCorruptReads(bool corrupt);

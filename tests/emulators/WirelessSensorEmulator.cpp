@@ -314,6 +314,16 @@ bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* by
         }
         if (role != 2 || length < 1)
             return true;
+        // A run's start begins every channel's packets at sequence 0, as the
+        // host's decoders expect.
+        if (channel == 0 && bytes[0] == 6) {
+            for (int stream = 1; stream <= 4; ++stream) {
+                m_nextSequence[stream] = 0;
+                m_resendMask[stream] = 0;
+                for (QByteArray& packet : m_history[stream])
+                    packet.clear();
+            }
+        }
         Reply reply = m_replies.value(bytes[0]);
         QVector<QByteArray> after;
         if (m_commandHandler && m_commandHandler(channel, data, &reply, &after)) {

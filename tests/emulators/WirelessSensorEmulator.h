@@ -17,8 +17,8 @@
 // response held back until the test releases it), sends the unsolicited
 // responses tests ask for, and streams sample packets of a channel with
 // loss, reordering, duplicates and resends of what an acknowledgement says
-// is missing. A compressor turns 16-bit samples into the packets' delta
-// codes. Safe on any thread; deliveries run on the calling thread.
+// is missing (a start command begins every channel at sequence 0 again). A
+// compressor turns 16-bit samples into the packets' delta codes. Safe on any thread; deliveries run on the calling thread.
 class WirelessSensorEmulator : public IBLEDevice
 {
 public:

@@ -9,11 +9,15 @@
 // program), KINETRA_BRIDGE_LISTEN_PORT and KINETRA_BRIDGE_COMMAND_PORT the
 // bridge's listener and ours (the bridge, a test build, reads the same two);
 // with KINETRA_EMULATED_DEFERRED_RESCAN set, a plugged device is found by a
-// rescan after the plug command has been answered.
+// rescan after the plug command has been answered. KINETRA_EMULATED_WIRELESS
+// names a wireless motion sensor behind a bridge this program plays itself
+// (no bridge program is started; KINETRA_BRIDGE_COMMAND_PORT is our
+// listener), streaming the scripted cart as the USB devices do.
 #include "EmulatedGameControl.h"
 #include "EmulatedLoopProbe.h"
 #include "EmulatedMotionRig.h"
 #include "EmulatedReadOnlyFolder.h"
+#include "EmulatedWirelessBridge.h"
 
 #include "Document/KNDocumentManager.h"
 
@@ -39,6 +43,8 @@ constexpr int kPowerInterface = 5;
 // the digital-plug 21130 is taken only on two digital inputs that cannot
 // detect it.)
 constexpr int kCartPositionSensor = 2027;
+// The wireless motion sensor's interface type.
+constexpr int kWirelessMotion = 1042;
 
 int EnvironmentInteger(const char* name, int fallback)
 {
@@ -60,6 +66,22 @@ void ApplyBridgeEnvironment()
     BLESocketScanner::SetInstanceSettings(settings);
 }
 
+// The bridge this program plays, when the environment names its sensor; the
+// wireless scanner is pointed at it instead of starting a bridge program.
+std::unique_ptr<EmulatedWirelessBridge> MakeEmulatedBridge(EmulatedMotionScript& script)
+{
+    const QString name = qEnvironmentVariable("KINETRA_EMULATED_WIRELESS");
+    if (name.isEmpty())
+        return nullptr;
+    BLESocketScanner::Settings settings;
+    settings.startProgram = false;
+    settings.listenPort = quint16(EnvironmentInteger("KINETRA_BRIDGE_COMMAND_PORT", settings.listenPort));
+    auto bridge = std::make_unique<EmulatedWirelessBridge>(name, kWirelessMotion, settings.listenPort, script);
+    settings.bridgePort = bridge->GetPort();
+    BLESocketScanner::SetInstanceSettings(settings);
+    return bridge;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,6 +99,7 @@ int main(int argc, char** argv)
             qWarning() << "The default document was not applied";
     };
     KinetraApp app(argc, argv, std::move(seams));
+    const std::unique_ptr<EmulatedWirelessBridge> wirelessBridge = MakeEmulatedBridge(rig.GetScript());
 
     EmulatedLoopProbe probe;
     EmulatedGameControl control(rig, probe);

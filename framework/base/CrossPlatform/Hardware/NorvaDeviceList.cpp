@@ -202,6 +202,10 @@ int NorvaDeviceList::ReattachBLEDevices()
             m_hardware.m_roster.FindInterface(record.deviceTypeId, record.qualifierColour, record.name);
         if (!waiting)
             continue;
+        // One that holds the device already keeps its link: connecting again
+        // would drop it (and its sensors) every rescan.
+        if (waiting->IsConnected() && waiting->GetConnectionName() == record.name)
+            continue;
         waiting->ConnectToHardware(record.name);
         if (++connected == kReattachPerPass)
             break;

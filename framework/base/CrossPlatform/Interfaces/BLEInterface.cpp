@@ -1,6 +1,9 @@
 #include "Interfaces/BLEInterface.h"
 
 #include "Datasheets/DatasheetManager.h"
+#include "Firmware/IFirmwareRegistry.h"
+#include "Firmware/NorvaFirmware.h"
+#include "Firmware/NorvaFirmwareDevice.h"
 #include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaInterfaceChannel.h"
@@ -195,9 +198,48 @@ void BLEInterface::DropDriver()
 {
     if (!m_driver)
         return;
+    UnregisterFromFirmware();
     // Our own deletion of the driver is no removal of the device.
     m_driver->SetEventHandler(nullptr);
     m_driver.reset();
+}
+
+void BLEInterface::RegisterWithFirmware()
+{
+    IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled();
+    if (firmware && m_driver)
+        firmware->AddDevice(m_driver->GetUsbDriver(), m_driver.get());
+}
+
+void BLEInterface::UnregisterFromFirmware()
+{
+    m_linkDropped = false;
+    IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled();
+    // A record waiting for its device to restart keeps itself; any other
+    // record of this driver goes, so nothing is left pointing at it.
+    if (firmware && m_driver)
+        firmware->RemoveDevice(nullptr, m_driver.get());
+}
+
+bool BLEInterface::MarkFirmwareForCheck()
+{
+    if (!m_driver)
+        return false;
+    RegisterWithFirmware();
+    return true;
+}
+
+QString BLEInterface::GetFirmwareVersionText() const
+{
+    if (!m_driver)
+        return QString();
+    // A record without a registry only describes the device.
+    NorvaFirmwareDevice record(nullptr);
+    record.BindUsbDriver(m_driver->GetUsbDriver());
+    record.BindBLEDriver(m_driver.get());
+    if (!record.ReadVersions())
+        return QString();
+    return record.GetVersionText();
 }
 
 void BLEInterface::ResetInterface()
@@ -249,7 +291,12 @@ bool BLEInterface::ConnectToHardware(const QString& deviceName)
     bool logging = false;
     bool newData = false;
     int length = 0;
+    // A sensor that logs, or keeps records it has not handed over, is not
+    // offered an upgrade that would lose them (one that keeps no log, and
+    // so has no status to tell, is).
     ReadLogStatus(logging, newData, length);
+    if (OverBluetooth() && !m_holdingLoggedData)
+        RegisterWithFirmware();
     for (int i = 0; i < GetChannelCount(); ++i)
         UpdateFactoryCalData(i);
     BLESensorReconciler(*this).CheckSubtype();
@@ -297,6 +344,12 @@ bool BLEInterface::SetDriver(UsbDriver* driver)
     QString version;
     m_driver->GetFirmwareVersion(major, minor, version);
     m_driver->SendCommand(0, kCommandSetup, QByteArray(), kWaitMs);
+    // A record of this cable (a sensor back from a restart in its upgrade)
+    // speaks through the new driver from now on.
+    if (auto* firmware = dynamic_cast<NorvaFirmware*>(IFirmwareRegistry::GetInstalled())) {
+        if (NorvaFirmwareDevice* record = firmware->FindDeviceByUsbDriver(driver))
+            record->BindBLEDriver(m_driver.get());
+    }
     BLESensorReconciler(*this).CheckSubtype();
     if (GetInterfaceType() == kAccessoryType)
         BLESensorReconciler(*this).ReadAccessoryPort();
@@ -337,8 +390,24 @@ bool BLEInterface::HasUserConfiguredSensors() const
     return m_keepOnRemoval;
 }
 
+bool BLEInterface::IsDriverInUpgrade() const
+{
+    const auto* firmware = dynamic_cast<const NorvaFirmware*>(IFirmwareRegistry::GetInstalled());
+    const NorvaFirmwareDevice* inWork = firmware ? firmware->GetDeviceInWork() : nullptr;
+    return m_driver && inWork && inWork->bleDriver == m_driver.get();
+}
+
 void BLEInterface::PollForConnections()
 {
+    // The firmware registry writes through the driver; a poll that runs
+    // meanwhile (from the upgrade dialogs' event loops) waits for the next
+    // one rather than let the driver go under the writer.
+    if (IsDriverInUpgrade())
+        return;
+    if (m_linkDropped.exchange(false) && m_driver) {
+        if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
+            firmware->RemoveDevice(nullptr, m_driver.get());
+    }
     if (m_removed.exchange(false)) {
         qDebug("BLEInterface OnInterfaceRemoved");
         RaiseOnManager([this](Zuzer::IZuzer& manager) {
@@ -753,6 +822,7 @@ void BLEInterface::OnInterfaceConnected()
 void BLEInterface::OnInterfaceDisconnected(int code)
 {
     qDebug("BLE OnInterfaceDisconnected with code %d", code);
+    m_linkDropped = true;
     if (code != 0)
         m_pendingError = Zuzer::ZuzerError::GeneralError;
 }

@@ -79,6 +79,14 @@ public:
     bool SupportsLogging() const { return m_supportsLogging; }
     bool SendDeviceSetup();
 
+    // ---- firmware ----
+    // Offers the connected sensor (and the cable it is plugged in by) to the
+    // installed firmware registry's next check; false without a driver.
+    bool MarkFirmwareForCheck();
+    // The sensor's firmware versions, one line per component (empty without
+    // a driver).
+    QString GetFirmwareVersionText() const;
+
     // ---- polls and runs ----
     bool ServiceDriver() override;
     void PollForConnections() override;
@@ -181,6 +189,12 @@ private:
     NorvaSensor* SensorOn(int position) const;
     std::unique_ptr<NorvaBLEDriver> MakeDriver() const;
     void DropDriver();
+    // The firmware registry's record of the driver: offered for the next
+    // check, or forgotten before the driver goes.
+    void RegisterWithFirmware();
+    void UnregisterFromFirmware();
+    // The firmware registry's check is upgrading the sensor through the driver.
+    bool IsDriverInUpgrade() const;
     // Raises a manager event after the poll's held events (or at once).
     void RaiseOnManager(std::function<void(Zuzer::IZuzer&)> raise);
     void ReadStoredConstant();
@@ -218,6 +232,9 @@ private:
     bool m_accessoryConnected = false;
     std::atomic<bool> m_timeSyncPending{false};
     std::atomic<bool> m_removed{false};
+    // The link went down: the next poll takes the driver out of the firmware
+    // registry (which is used on this thread only).
+    std::atomic<bool> m_linkDropped{false};
     qint64 m_lastTimeSync = 0;
     bool m_declinationPending = false;
     DeclinationModel m_declinationModel;

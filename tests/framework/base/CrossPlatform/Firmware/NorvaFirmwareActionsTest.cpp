@@ -3,9 +3,16 @@
 #include "Firmware/FirmwareCatalog.h"
 #include "Firmware/NorvaFirmware.h"
 #include "Firmware/NorvaFirmwareDevice.h"
+#include "Firmware/TrellisProgrammer.h"
+#include "Transports/NorvaBLEDriver.h"
+#include "Transports/UsbDriverMgr.h"
+#include "Transports/UsbDriverMgrSet.h"
+#include "emulators/CC26xxRomEmulator.h"
 #include "emulators/FirmwareDeviceEmulator.h"
 #include "emulators/JtagTapEmulator.h"
+#include "emulators/WirelessSensorEmulator.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -366,6 +374,182 @@ TEST_F(NorvaFirmwareActionsTest, FlintLinkOfAnUnknownKindEndsFailedWithoutWritin
     EXPECT_TRUE(m_listener.statuses.back().failed);
     EXPECT_TRUE(flintLink.TakeRestarts().isEmpty());
     EXPECT_TRUE(flintLink.Memory().GetCopyCommands().isEmpty());
+}
+
+// ---- Wireless sensors on their cable ---------------------------------------
+
+// A USB manager that only notes which devices it was told to let go.
+class ReleasingUsbManager : public UsbDriverMgr
+{
+public:
+    explicit ReleasingUsbManager(std::vector<UsbDriver*>* released) : m_released(released) {}
+    bool UpdateDevices(UsbDriverEventHandler*) override { return true; }
+    bool DisconnectDevice(UsbDriverEventHandler*, UsbDriver* driver) override
+    {
+        m_released->push_back(driver);
+        return true;
+    }
+    bool GetDrivers(std::vector<UsbDriver*>&, int) override { return true; }
+
+private:
+    std::vector<UsbDriver*>* m_released;
+};
+
+// A wireless motion sensor plugged in by its cable: the USB bridge answers
+// the maker's requests (and relays to the radio chip's boot loader once that
+// is attached), and the sensor protocol reaches the radio through its driver.
+class BleSensorCableTest : public NorvaFirmwareActionsTest
+{
+protected:
+    BleSensorCableTest()
+    {
+        Write(QStringLiteral("fw/versions.txt"), "WirelessMotion.hex 2.3\nUsbBridge.hex 1.1\n");
+        Write(QStringLiteral("fw/UsbBridge.hex"), ActionsTestHex(0x2000, BridgeImage()));
+        Write(QStringLiteral("fw/WirelessMotion.hex"), ActionsTestHex(0, RadioImage()));
+        m_cable.Memory().SetMemoryReadsExtFlash(true);
+        m_radio.SetReply(21, {0, QByteArray("\x01\x04", 2)});
+        m_link.SetBLEDriver(&m_radio);
+        UsbDriverMgrCreators creators;
+        creators.local = [this] { return std::make_unique<ReleasingUsbManager>(&m_released); };
+        m_managers = std::make_unique<UsbDriverMgrSet>(creators);
+        m_managers->Create(false);
+    }
+    ~BleSensorCableTest() override
+    {
+        m_chip.reset();
+        m_link.SetBLEDriver(nullptr);
+    }
+
+    static QByteArray BridgeImage()
+    {
+        QByteArray bytes(400, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 11 + 5);
+        return bytes;
+    }
+    static QByteArray RadioImage()
+    {
+        QByteArray bytes(700, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 13 + 7);
+        return bytes;
+    }
+
+    void Check() { m_registry->CheckForUpgrades(nullptr, m_managers.get()); }
+    // The sensor restarts as told and is found again on its cable.
+    void ComeBackOnTheCable(char mode)
+    {
+        m_registry->RemoveDevice(&m_cable.Device());
+        m_cable.SetVersion(1, 0, mode);
+        m_registry->AddDevice(&m_cable.Device(), &m_link);
+    }
+    // Up to the bridge's new firmware: asked, restarted into the bridge's
+    // loader, bridge written, restarted again.
+    void UpgradeTheBridge()
+    {
+        NorvaFirmware& registry = Registry();
+        ASSERT_TRUE(registry.AddDevice(&m_cable.Device(), &m_link));
+        NorvaFirmwareDevice* record = Record();
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->versions.size(), 2);
+        EXPECT_EQ(record->versions[0].catalogId, 1042);
+        EXPECT_EQ(record->versions[1].catalogId, 29);
+        Check();
+        EXPECT_EQ(m_listener.requests, 1);
+        auto restarts = m_cable.TakeRestarts();
+        ASSERT_EQ(restarts.size(), 1);
+        EXPECT_EQ(restarts[0].kind, 0x21);
+        ASSERT_EQ(Record()->state, NorvaFirmwareDevice::AwaitingReconnect);
+
+        ComeBackOnTheCable('B');
+        ASSERT_EQ(m_registry->CopyDevices().size(), 1u) << "re-bound by its unique id";
+        ASSERT_EQ(Record()->state, NorvaFirmwareDevice::Reconnected);
+        Check();
+        ASSERT_EQ(Record()->state, NorvaFirmwareDevice::AwaitingReconnect);
+        EXPECT_EQ(m_cable.Memory().ReadExtFlash(TrellisProgrammer::kUsbBridgeFlashBase, 192),
+                  BridgeImage().left(192));
+        EXPECT_EQ(m_listener.DoneCount(), 0);
+    }
+
+    FirmwareDeviceEmulator m_cable{1042, 1, 0, 'F'};
+    WirelessSensorEmulator m_radio{QStringLiteral("WMO 204-117"), 1042};
+    NorvaBLEDriver m_link{[](const QString&) { return nullptr; }};
+    std::optional<CC26xxRomEmulator> m_chip;
+    std::vector<UsbDriver*> m_released;
+    std::unique_ptr<UsbDriverMgrSet> m_managers;
+};
+
+TEST_F(BleSensorCableTest, BridgeThenRestartThenTheRadioChipThenTheCableIsLetGo)
+{
+    UpgradeTheBridge();
+    // Back running the new bridge: the radio chip is written through its
+    // boot loader, relayed by the bridge.
+    m_chip.emplace(m_cable.Device());
+    ComeBackOnTheCable('F');
+    ASSERT_EQ(Record()->state, NorvaFirmwareDevice::Reconnected);
+    Check();
+
+    EXPECT_EQ(m_listener.requests, 1) << "asked once for the whole upgrade";
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_FALSE(m_listener.statuses.back().failed);
+    EXPECT_EQ(m_chip->ReadFlash(0, RadioImage().size()), RadioImage());
+    EXPECT_TRUE(m_chip->IsRunningFirmware());
+    ASSERT_EQ(m_released.size(), 1u);
+    EXPECT_EQ(m_released[0], &m_cable.Device()) << "the cable is let go for the sensor to restart";
+    // The bridge's share of the progress is 0-10, the radio's 10-100.
+    for (const auto& status : m_listener.statuses) {
+        if (status.done)
+            continue;
+        if (status.stepId == 29)
+            EXPECT_LE(status.progress, 10);
+        if (status.stepId == 1042)
+            EXPECT_GE(status.progress, 10);
+    }
+}
+
+TEST_F(BleSensorCableTest, BackInTheBridgesLoaderAfterItsFirmwareWasWrittenEndsFailed)
+{
+    UpgradeTheBridge();
+    m_chip.emplace(m_cable.Device());
+    MessageCapture log;
+    ComeBackOnTheCable('B');
+    Check();
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_TRUE(m_listener.statuses.back().failed);
+    EXPECT_TRUE(log.GetLines().contains(QStringLiteral("Unexpected event while updating UsbBridge firmware")));
+    EXPECT_TRUE(m_chip->GetPackets().isEmpty()) << "the radio chip is not touched";
+    EXPECT_TRUE(m_released.empty());
+}
+
+TEST_F(BleSensorCableTest, AFailedBridgeWriteEndsFailedInTheLoaderAndTheNextPlugInCompletesIt)
+{
+    NorvaFirmware& registry = Registry();
+    ASSERT_TRUE(registry.AddDevice(&m_cable.Device(), &m_link));
+    Check();
+    ComeBackOnTheCable('B');
+    m_cable.Memory().FailSub(0x05);
+    Check();
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_TRUE(m_listener.statuses.back().failed);
+    EXPECT_EQ(Record()->state, NorvaFirmwareDevice::Failed);
+    EXPECT_EQ(m_cable.GetMode(), 'B') << "left in the bridge's loader";
+
+    // Plugged in again in its loader: asked afresh, and carried through.
+    m_listener = ActionsListener();
+    m_registry->RemoveDevice(&m_cable.Device());
+    ASSERT_TRUE(m_registry->CopyDevices().empty());
+    m_registry->AddDevice(&m_cable.Device(), &m_link);
+    ASSERT_NE(Record(), nullptr);
+    EXPECT_TRUE(Record()->bootMode);
+    Check();
+    EXPECT_EQ(m_listener.requests, 1);
+    ASSERT_EQ(Record()->state, NorvaFirmwareDevice::AwaitingReconnect);
+    m_chip.emplace(m_cable.Device());
+    ComeBackOnTheCable('F');
+    Check();
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_FALSE(m_listener.statuses.back().failed);
+    EXPECT_EQ(m_chip->ReadFlash(0, RadioImage().size()), RadioImage());
 }
 
 } // namespace

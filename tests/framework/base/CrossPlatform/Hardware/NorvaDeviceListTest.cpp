@@ -304,7 +304,8 @@ TEST_F(DeviceListTest, WithoutSubscribersTheQuestionAnswersConnectAndAsked)
 }
 
 // Connected devices with waiting interfaces are connected two per rescan;
-// devices without an interface get none made for them.
+// devices without an interface get none made for them, and an interface
+// that holds its device already is left alone.
 TEST_F(DeviceListTest, ARescanReattachesAtMostTwoConnectedDevicesAndCreatesNoInterface)
 {
     FakeNorvaInterface* first = Add(ZData::Rollerkit);
@@ -330,10 +331,9 @@ TEST_F(DeviceListTest, ARescanReattachesAtMostTwoConnectedDevicesAndCreatesNoInt
     second->connectionName = QStringLiteral("Motion");
     hardware->Rescan();
     connects = TakeLog().filter(QStringLiteral("ConnectToHardware"));
-    // The second is connected to its own device and answers again; the
-    // third now gets its turn.
-    EXPECT_EQ(connects, (QStringList{QString::number(ZData::WirelessMotion) + ".ConnectToHardware",
-                                     QString::number(ZData::WirelessTemperature) + ".ConnectToHardware"}));
+    // The second holds its own device and keeps its link (connecting again
+    // would drop it every rescan); the third now gets its turn.
+    EXPECT_EQ(connects, (QStringList{QString::number(ZData::WirelessTemperature) + ".ConnectToHardware"}));
     EXPECT_EQ(hardware->GetInterfaces().size(), 3);
 }
 
