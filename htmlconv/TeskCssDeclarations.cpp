@@ -17,36 +17,6 @@ namespace {
 
 using SheetRule = StyleRule;
 
-// The number a CSS value starts with (sign, digits, a fraction), without
-// the C library's locale-dependent reader.
-double CssNumber(const char* text)
-{
-    const char* p = text;
-    while (*p == ' ')
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = *p++ == '-';
-    double number = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        number = number < 1e9 ? number * 10 + (*p - '0') : number;
-    if (*p == '.') {
-        double scale = 0.1;
-        for (++p; *p >= '0' && *p <= '9'; ++p, scale /= 10)
-            number += (*p - '0') * scale;
-    }
-    return negative ? -number : number;
-}
-
-int SheetInt(double value)
-{
-    if (value > 2147483647.0)
-        return 2147483647;
-    if (value < -2147483647.0)
-        return -2147483647;
-    return int(value);
-}
-
 bool EndsWithUnit(const char* text, const char* tail)
 {
     const std::size_t n = std::strlen(text), m = std::strlen(tail);
@@ -98,17 +68,17 @@ int FontSizeValue(TeskContext* context, const char* value, unsigned* unitFlags, 
     const int keyword = TeskCssDeclarations::FontSizeKeyword(value);
     if (keyword >= 0)
         return keyword;
-    const double number = CssNumber(value);
+    const double number = TeskValues::LeadingNumber(value);
     if (EndsWithUnit(value, "pt"))
-        return SheetInt(number * 20);
+        return TeskValues::HeldToInt(number * 20);
     if (EndsWithUnit(value, "em")) {
         *unitFlags |= SheetRule::FontSizeEm;
-        return SheetInt(number * 240);
+        return TeskValues::HeldToInt(number * 240);
     }
     if (EndsWithUnit(value, "px"))
         return TeskText::MulDiv(static_cast<long long>(number), 1440, SheetDpi(context, false));
     if (EndsWithUnit(value, "%"))
-        return -SheetInt(number);
+        return -TeskValues::HeldToInt(number);
     if (number >= 1)
         return TeskText::MulDiv(static_cast<long long>(number), 1440, SheetDpi(context, false));
     *given = false;
@@ -266,20 +236,20 @@ int TeskCssDeclarations::ParseCssDeclarations(TeskContext* context, HtmlData* da
         }
     }
     if (SheetProperty(context, css, "letter-spacing", value)) {
-        const double number = CssNumber(value);
+        const double number = TeskValues::LeadingNumber(value);
         bool given = true;
         int spacing = 0;
         if (EndsWithUnit(value, "pt")) {
-            spacing = SheetInt(number * 20);
+            spacing = TeskValues::HeldToInt(number * 20);
         } else if (EndsWithUnit(value, "px")) {
             spacing = TeskText::MulDiv(static_cast<long long>(number), 1440, SheetDpi(context, false));
         } else if (EndsWithUnit(value, "em")) {
             const int own = rule->fontSize < 0 ? -rule->fontSize : rule->fontSize;
             spacing = (rule->propertyMask & SheetRule::FontSize) && own
-                          ? SheetInt(number * own)
-                          : SheetInt(number * SheetFallbackPoints(context) * 20);
+                          ? TeskValues::HeldToInt(number * own)
+                          : TeskValues::HeldToInt(number * SheetFallbackPoints(context) * 20);
         } else if (number > 0) {
-            spacing = SheetInt(number * 20);
+            spacing = TeskValues::HeldToInt(number * 20);
         } else {
             given = false;
         }

@@ -30,32 +30,6 @@ namespace {
 constexpr int RunFlushLength = 80;
 constexpr int ParserNbsp = 14;
 
-// The number a style value starts with (sign, digits, a fraction), held to
-// a billion, without the C library's locale-dependent reader.
-double InlineNumber(const char* text)
-{
-    const char* p = text;
-    while (*p == ' ')
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = *p++ == '-';
-    double number = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        number = number < 1e9 ? number * 10 + (*p - '0') : number;
-    if (*p == '.') {
-        double scale = 0.1;
-        for (++p; *p >= '0' && *p <= '9'; ++p, scale /= 10)
-            number += (*p - '0') * scale;
-    }
-    return negative ? -number : number;
-}
-
-int HeldToInt(double value)
-{
-    return value > 2147483647.0 ? 2147483647 : value < -2147483647.0 ? -2147483647 : int(value);
-}
-
 // The point size an inline font-size gives (its own keyword table: a step
 // is a few points, not the style sheet's factor of 1.25); `points` when the
 // value is none of these.
@@ -63,7 +37,7 @@ int InlineFontPoints(TeskContext* context, HtmlData& data, const char* value, in
 {
     const int defaultPoints = context->styleFonts[0].points;
     const int length = int(std::strlen(value));
-    const double number = InlineNumber(value);
+    const double number = TeskValues::LeadingNumber(value);
     const auto ends = [&](const char* unit) {
         return length > 2 && std::strcmp(value + length - 2, unit) == 0;
     };
@@ -74,11 +48,11 @@ int InlineFontPoints(TeskContext* context, HtmlData& data, const char* value, in
     if (ends("em")) {
         const int parent =
             data.currentGroup > 0 ? data.groups[std::size_t(data.currentGroup - 1)].pointSize : 0;
-        return HeldToInt(number * (parent ? parent : defaultPoints));
+        return TeskValues::HeldToInt(number * (parent ? parent : defaultPoints));
     }
     if (length > 1 && value[length - 1] == '%') {
         const int outer = data.groups[0].pointSize ? data.groups[0].pointSize : defaultPoints;
-        return HeldToInt(number * outer / 100);
+        return TeskValues::HeldToInt(number * outer / 100);
     }
     const struct
     {

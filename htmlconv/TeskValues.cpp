@@ -220,3 +220,27 @@ int TeskValues::ParseLengthEx(TeskContext* context, HtmlData* data, const char* 
     }
     return pixels();
 }
+
+double TeskValues::LeadingNumber(const char* text)
+{
+    const char* p = text;
+    while (*p == ' ')
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    double number = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        number = number < 1e9 ? number * 10 + (*p - '0') : number;
+    if (*p == '.') {
+        double scale = 0.1;
+        for (++p; *p >= '0' && *p <= '9'; ++p, scale /= 10)
+            number += (*p - '0') * scale;
+    }
+    return negative ? -number : number;
+}
+
+int TeskValues::HeldToInt(double value)
+{
+    return value > 2147483647.0 ? 2147483647 : value < -2147483647.0 ? -2147483647 : int(value);
+}

@@ -13,6 +13,12 @@ public:
 
     // Reads the next name and its value from `text`; the characters consumed,
     // 0 when no further name. A name without a value has an empty value.
+    // The number a style value starts with (blanks, sign, digits, a
+    // fraction; the whole part held to a billion), read without the C
+    // library's locale-dependent reader.
+    static double LeadingNumber(const char* text);
+    // A value held to the range of int (its ends -2^31+1 and 2^31-1).
+    static int HeldToInt(double value);
     static int NextNamedValue(const char* text, char* name, char* value, char separator, char terminator);
     // 1 when `wanted` (without regard to case) is among the names, its value
     // in `value` (the value of "style" in small letters); else 0, value empty.
