@@ -1,5 +1,8 @@
 #include "Zip/CZipArchive.h"
 #include "Zip/CZipArchiveEditor.h"
+#include "Zip/CZipCallbackEndGuard.h"
+#include "Zip/CZipEntryNames.h"
+#include "Zip/CZipEntryReader.h"
 
 #include "Zip/CZipAbstractFile.h"
 #include "Zip/CZipAddRequest.h"
@@ -7,40 +10,16 @@
 #include "Zip/CZipCompressor.h"
 #include "Zip/CZipCryptograph.h"
 #include "Zip/CZipException.h"
-#include "Zip/CZipExtractDestination.h"
 #include "Zip/CZipFile.h"
 #include "Zip/CZipFileHeader.h"
 #include "Zip/CZipPasswordGuard.h"
-#include "Zip/CZipPathComponent.h"
 #include "Zip/CZipProgressCallback.h"
 #include "Zip/CZipString.h"
 #include "Zip/ZipOs.h"
 
-#include <cerrno>
 #include <ctime>
 #include <optional>
 #include <vector>
-
-namespace {
-
-// Calls a callback's end notification when it leaves scope.
-class CallbackEndGuard
-{
-public:
-    explicit CallbackEndGuard(CZipProgressCallback* callback) : m_callback(callback) {}
-    ~CallbackEndGuard()
-    {
-        if (m_callback)
-            m_callback->CallbackEnd();
-    }
-    CallbackEndGuard(const CallbackEndGuard&) = delete;
-    CallbackEndGuard& operator=(const CallbackEndGuard&) = delete;
-
-private:
-    CZipProgressCallback* m_callback;
-};
-
-} // namespace
 
 CZipArchive::CZipArchive() : m_centralDir(m_storage, this) {}
 
@@ -283,61 +262,26 @@ void CZipArchive::AutoFlush()
 
 // ---------------------------------------------------------------- names
 
-QString CZipArchive::RemoveRootPath(const CZipPathComponent& path) const
+CZipEntryNames CZipArchive::Names() const
 {
-    if (m_rootPath.isEmpty())
-        return path.GetFileName();
-    const QString full = path.GetFullPath();
-    QString root = m_rootPath;
-    CZipString::TrimRightSeparators(root);
-    const int length = root.size();
-    const bool matches =
-        full.size() >= length && (m_caseSensitive ? CZipString::CompareExact(full.left(length), root)
-                                                  : CZipString::CollateNoCase(full.left(length), root)) == 0;
-    if (!matches)
-        return path.GetFileName();
-    if (full.size() == length)
-        return QString();
-    if (!CZipString::IsSeparator(full.at(length)))
-        return path.GetFileName();
-    QString rest = full.mid(length);
-    CZipString::TrimLeftSeparators(rest);
-    return rest;
+    return CZipEntryNames(m_rootPath, m_caseSensitive, m_removeDriveLetter);
 }
 
 QString CZipArchive::PredictEntryName(const QString& filePath, bool fullPath, int kind) const
 {
-    if (filePath.isEmpty())
-        return QString();
     const bool folder =
         kind == KindFolder || (kind == KindByTrailingSeparator && CZipString::EndsWithSeparator(filePath));
-    QString path = filePath;
-    CZipString::TrimRightSeparators(path);
-    if (path.isEmpty())
-        return QString();
-    const CZipPathComponent component(path);
-    QString name;
-    if (fullPath)
-        name = m_removeDriveLetter ? component.GetNoDrive() : path;
-    else
-        name = RemoveRootPath(component);
-    CZipString::NormalizeSeparators(name);
-    if (folder && !name.isEmpty())
-        CZipString::AppendSeparator(name);
-    return name;
+    return Names().EntryName(filePath, fullPath, folder);
 }
 
 QString CZipArchive::RelativeExtractPath(const QString& entryName, bool fullPath,
                                          const QString& newName) const
 {
-    QString part = newName.isEmpty() ? entryName : newName;
-    CZipString::TrimRightSeparators(part);
-    if (!CZipExtractDestination::IsSafeRelativePath(part))
+    const QString part = CZipEntryNames::ExtractedName(entryName, newName);
+    const std::optional<QString> relative = Names().RelativeExtractPath(part, fullPath);
+    if (!relative)
         ThrowError(CZipException::BadZipFile, part);
-    const CZipPathComponent component(part);
-    QString relative = fullPath ? component.GetNoDrive() : RemoveRootPath(component);
-    CZipString::NormalizeSeparators(relative);
-    return relative;
+    return *relative;
 }
 
 QString CZipArchive::BuildExtractPath(const QString& entryName, const QString& folder, bool fullPath,
@@ -353,226 +297,25 @@ QString CZipArchive::BuildExtractPath(const QString& entryName, const QString& f
 
 // ---------------------------------------------------------------- extracting
 
-void CZipArchive::CheckLimits(const CZipFileHeader& header)
-{
-    const quint64 size = header.GetUncompressedSize();
-    const quint64 data = header.GetDataSize();
-    if (size > m_limits.maxEntrySize ||
-        size > m_limits.maxTotalSize - std::min(m_extractedTotal, m_limits.maxTotalSize))
-        ThrowError(CZipException::BadZipFile);
-    if (size > m_limits.ratioFreeSize && (data == 0 || size / data >= m_limits.maxRatio))
-        ThrowError(CZipException::BadZipFile);
-}
-
 bool CZipArchive::OpenEntryForReading(ZipIndex index)
 {
-    if (IsClosed() || !m_centralDir.IsValidIndex(index) || m_storage.IsNewSegmented() || m_entryState != 0)
-        return false;
-    m_centralDir.OpenEntry(index);
-    CZipFileHeader* header = m_centralDir.GetOpenedEntry();
-    const quint16 method = header->GetMethod();
-    if (method != ZipMethod::Stored && method != ZipMethod::Deflate && method != ZipMethod::Bzip2) {
-        m_centralDir.ClearOpenedEntry();
-        return false;
-    }
-    if (header->IsEncrypted()) {
-        try {
-            StartDecryption(*header);
-        } catch (...) {
-            m_cryptograph.reset();
-            m_centralDir.ClearOpenedEntry();
-            throw;
-        }
-    } else {
-        m_cryptograph.reset();
-    }
-    try {
-        CheckLimits(*header);
-        CreateCompressor(method);
-        m_compressor->StartDecompression(header, m_cryptograph.get());
-    } catch (...) {
-        if (m_compressor)
-            m_compressor->EndDecompression(true);
-        m_cryptograph.reset();
-        m_centralDir.ClearOpenedEntry();
-        throw;
-    }
-    m_extractedTotal += header->GetUncompressedSize();
-    m_entryState = -1;
-    return true;
-}
-
-void CZipArchive::StartDecryption(CZipFileHeader& header)
-{
-    if (m_password.GetSize() == 0)
-        ThrowError(CZipException::BadPassword);
-    // The encryption header and trailer must fit in the entry.
-    if (header.GetCompressedSize() < header.GetEncryptionOverhead())
-        ThrowError(CZipException::BadZipFile);
-    CreateCryptograph(header.GetEncryptionMethod());
-    if (!m_cryptograph)
-        ThrowError(CZipException::BadZipFile);
-    const bool ignoreCheck = m_centralDir.GetIgnoredChecks() & CZipCentralDir::CheckPassword;
-    if (!m_cryptograph->InitDecode(m_password, header, m_storage, ignoreCheck))
-        ThrowError(CZipException::BadPassword);
+    return CZipEntryReader(*this).OpenEntryForReading(index);
 }
 
 quint32 CZipArchive::ReadEntry(void* buffer, quint32 count)
 {
-    if (m_entryState != -1 || !buffer || count == 0)
-        return 0;
-    return m_compressor->DecompressBlock(buffer, count);
+    return CZipEntryReader(*this).ReadEntry(buffer, count);
 }
 
 int CZipArchive::CloseEntryForReading(bool afterException)
 {
-    if (m_entryState != -1)
-        return 0;
-    CZipFileHeader* header = m_centralDir.GetOpenedEntry();
-    int result = 1;
-    bool badCrc = false;
-    if (!afterException) {
-        if (m_compressor->GetUncompressedLeft() > 0) {
-            result = -1;
-        } else {
-            if (m_cryptograph) {
-                // The code covers every byte of the data, also those the
-                // decompressor did not need; it is checked before the CRC.
-                try {
-                    m_compressor->SkipCompressedLeft();
-                    m_cryptograph->FinishDecode(*header, m_storage);
-                } catch (...) {
-                    m_compressor->EndDecompression(true);
-                    m_cryptograph.reset();
-                    m_entryState = 0;
-                    m_centralDir.CloseEntry(true);
-                    throw;
-                }
-            }
-            if (!(m_centralDir.GetIgnoredChecks() & CZipCentralDir::CheckDataCrc) &&
-                !header->IsCrcIgnored() && m_compressor->GetCrc() != header->GetCrc32())
-                badCrc = true;
-        }
-    }
-    m_compressor->EndDecompression(afterException);
-    m_cryptograph.reset();
-    m_entryState = 0;
-    // The descriptor follows the data only when all of them were read.
-    m_centralDir.CloseEntry(afterException || result != 1);
-    if (badCrc)
-        ThrowError(CZipException::BadCrc);
-    return result;
+    return CZipEntryReader(*this).CloseEntryForReading(afterException);
 }
 
 bool CZipArchive::ExtractEntry(ZipIndex index, const QString& folder, bool fullPath, const QString& newName,
                                int flags, int bufferSize)
 {
-    if (bufferSize <= 0 || IsClosed() || !m_centralDir.IsValidIndex(index) || m_entryState != 0)
-        return false;
-    CZipFileHeader* header = m_centralDir.GetAt(index);
-    const QString name = header->GetFileName();
-    CZipExtractDestination destination;
-    destination.Open(folder, RelativeExtractPath(name, fullPath, newName));
-
-    CZipProgressCallback* callback = GetCallback(CZipProgressCallback::Extract);
-    if (callback)
-        callback->Init(name, destination.GetPath());
-    CallbackEndGuard end(callback);
-
-    if (header->IsDirectory()) {
-        if (callback)
-            callback->SetTotal(0);
-        destination.MakeFolder();
-        return true;
-    }
-
-    const bool occupied = destination.Exists() != 0;
-    if (occupied) {
-        qint64 existing = 0;
-        const qint64 entryTime = header->GetModificationTime();
-        if ((flags & ExtractKeepNewer) && entryTime > 0 && destination.GetModificationTime(existing) &&
-            existing >= entryTime) {
-            if (callback) {
-                callback->SetTotal(header->GetUncompressedSize());
-                if (!callback->Advance(header->GetUncompressedSize()) || !callback->AdvanceLast())
-                    ThrowError(CZipException::AbortedSafely, destination.GetPath());
-            }
-            return true;
-        }
-    }
-    // The entry is opened before anything in the way goes, so an entry that
-    // cannot be read costs no file.
-    if (!OpenEntryForReading(index))
-        return false;
-    if (occupied) {
-        try {
-            destination.Remove(flags);
-        } catch (...) {
-            CloseEntryForReading(true);
-            throw;
-        }
-    }
-    if (callback)
-        callback->SetTotal(header->GetUncompressedSize());
-
-    CZipFile file;
-    bool created = false;
-    try {
-        if (destination.GetFreeSpace() < header->GetUncompressedSize()) {
-            errno = ENOSPC;
-            ThrowError(ENOSPC, destination.GetPath());
-        }
-        file.Attach(destination.CreateFile(), destination.GetPath());
-        created = true;
-        std::vector<char> buffer(static_cast<size_t>(bufferSize));
-        bool stopped = false;
-        quint32 last = 0;
-        for (;;) {
-            last = ReadEntry(buffer.data(), quint32(bufferSize));
-            if (last == 0)
-                break;
-            file.Write(buffer.data(), last);
-            if (callback && !callback->Advance(last)) {
-                stopped = true;
-                break;
-            }
-        }
-        if (!stopped && callback && !callback->AdvanceLast())
-            stopped = true;
-
-        // Times and attributes go on the open file.
-        const qint64 modification = header->GetModificationTime();
-        const qint64 creation = header->GetCreationTime();
-        const qint64 access = header->GetAccessTime();
-        const bool timesSet =
-            ZipOs::SetFileTimes(file.GetOsHandle(), &modification, creation > 0 ? &creation : nullptr,
-                                access > 0 ? &access : nullptr);
-        const bool attributesSet =
-            ZipOs::SetDescriptorAttributes(file.GetOsHandle(), header->GetSystemAttributes());
-        file.Close();
-        if (stopped && m_compressor->GetUncompressedLeft() > 0) {
-            CloseEntryForReading(true);
-            ThrowError(CZipException::AbortedAction, destination.GetPath());
-        }
-        const int closed = CloseEntryForReading(false);
-        if (closed == -1)
-            ThrowError(CZipException::BadZipFile, destination.GetPath());
-        if (stopped)
-            ThrowError(CZipException::AbortedSafely, destination.GetPath());
-        return closed == 1 && timesSet && attributesSet;
-    } catch (const CZipException& e) {
-        if (m_entryState == -1)
-            CloseEntryForReading(true);
-        // A file not known to be whole and right does not stay.
-        if (created && e.GetCode() != CZipException::AbortedSafely) {
-            try {
-                file.Close();
-            } catch (const CZipException&) {
-            }
-            destination.Discard();
-        }
-        throw;
-    }
+    return CZipEntryReader(*this).ExtractEntry(index, folder, fullPath, newName, flags, bufferSize);
 }
 
 // ---------------------------------------------------------------- adding
@@ -819,7 +562,7 @@ bool CZipArchive::AddFolder(CZipAddRequest& request, CZipFileHeader& header)
         callback->Init(header.GetFileName(), request.filePath);
         callback->SetTotal(0);
     }
-    CallbackEndGuard end(callback);
+    CZipCallbackEndGuard end(callback);
     std::optional<CZipPasswordGuard> noPassword;
     if (request.flags & CZipAddRequest::NoPasswordForFolders)
         noPassword.emplace(*this);

@@ -15,6 +15,7 @@ class CZipAbstractFile;
 class CZipAddRequest;
 class CZipCompressor;
 class CZipCryptograph;
+class CZipEntryNames;
 class CZipFileHeader;
 class CZipProgressCallback;
 class CZipVolumeChangeCallback;
@@ -22,7 +23,9 @@ class CZipVolumeChangeCallback;
 // One zip archive: opens or creates it (a file by path, or any file the
 // caller opened, such as a compiled-in resource through ZFile), holds its
 // entries, adds files and folders, extracts or reads entries, and writes
-// the central directory when it is closed.
+// the central directory when it is closed. Entries are read and extracted
+// by CZipEntryReader, changed in place by CZipArchiveEditor, and named by
+// CZipEntryNames, through the archive's operations of the same names.
 //
 // Misuse (a closed archive, an entry already open, refused settings) is
 // answered with false or an empty result; every other failure raises
@@ -219,6 +222,7 @@ protected:
 
 private:
     friend class CZipArchiveEditor;
+    friend class CZipEntryReader;
 
     // CZipCentralDir::Owner
     CZipProgressCallback* GetProgressCallback(int type) override { return GetCallback(type); }
@@ -227,10 +231,10 @@ private:
     void AutoFlush() override;
 
     void OpenCommon(int mode);
-    QString RemoveRootPath(const class CZipPathComponent& path) const;
+    // The archive's naming rules as they are set now.
+    CZipEntryNames Names() const;
     // The part of an extraction path below the folder; 201 when unsafe.
     QString RelativeExtractPath(const QString& entryName, bool fullPath, const QString& newName) const;
-    void CheckLimits(const CZipFileHeader& header);
     bool AddFolder(CZipAddRequest& request, CZipFileHeader& header);
     bool AddFileData(CZipAddRequest& request, CZipFileHeader& header, int level, bool check, bool lengthKnown,
                      quint64 length);
@@ -244,9 +248,6 @@ private:
     // archive).
     bool AddThroughTemporary(CZipAddRequest& request, CZipFileHeader& header, int level, bool check,
                              quint64 length);
-    // Sets up the cryptograph of an encrypted entry being opened: 213 without
-    // a password or when it is refused, 201 when the entry is too short.
-    void StartDecryption(CZipFileHeader& header);
 
     bool m_removeDriveLetter = true;
     std::map<int, CZipProgressCallback*> m_callbacks;

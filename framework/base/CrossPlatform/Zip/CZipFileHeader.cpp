@@ -4,6 +4,7 @@
 #include "Zip/CZipCentralDir.h"
 #include "Zip/CZipCompatibility.h"
 #include "Zip/CZipException.h"
+#include "Zip/CZipLocalHeader.h"
 #include "Zip/CZipStorage.h"
 #include "Zip/CZipString.h"
 #include "Zip/ZipOs.h"
@@ -19,39 +20,16 @@
 
 namespace {
 
+using ZipBytes::Low32;
+using ZipBytes::Put16;
+using ZipBytes::Put32;
+using ZipBytes::Put64;
 using ZipBytes::U16;
 using ZipBytes::U32;
 using ZipBytes::U64;
 
-constexpr quint32 kLocalFixedSize = 30;
 constexpr quint32 kCentralFixedSize = 46;
-constexpr quint16 kZip64Version = 45;
 constexpr quint16 kBzip2Version = 46;
-
-
-void Put16(QByteArray& out, quint16 value)
-{
-    uchar bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(reinterpret_cast<const char*>(bytes), 2);
-}
-void Put32(QByteArray& out, quint32 value)
-{
-    uchar bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(reinterpret_cast<const char*>(bytes), 4);
-}
-void Put64(QByteArray& out, quint64 value)
-{
-    uchar bytes[8];
-    qToLittleEndian(value, bytes);
-    out.append(reinterpret_cast<const char*>(bytes), 8);
-}
-
-quint32 Low32(quint64 value)
-{
-    return CZipFileHeader::NeedsZip64(value) ? 0xFFFFFFFFU : quint32(value);
-}
 
 quint32 Crc(const QByteArray& bytes)
 {
@@ -625,230 +603,27 @@ void CZipFileHeader::PrepareForWriting(int level, bool segmented)
 
 void CZipFileHeader::WriteLocal(CZipStorage& storage)
 {
-    m_localExtra.Remove(CZipExtraField::UnicodePath);
-    m_localExtra.Remove(CZipExtraField::UnicodeComment);
-    m_localExtra.Remove(CZipExtraField::Aes);
-    const bool hasZip64 = m_localExtra.Find(CZipExtraField::Zip64) != nullptr;
-    quint32 localCompressed;
-    quint32 localUncompressed;
-    const bool aes =
-        m_encryptionMethod >= ZipEncryption::Aes128 && m_encryptionMethod <= ZipEncryption::Aes256;
-    if (IsDataDescriptor()) {
-        m_localCompressedSize = 0;
-        if (!aes)
-            m_localUncompressedSize = 0;
-        localCompressed = 0;
-        localUncompressed = quint32(m_localUncompressedSize);
-    } else if (hasZip64) {
-        // Both sizes live in the record; the fixed fields say so.
-        localCompressed = 0xFFFFFFFFU;
-        localUncompressed = 0xFFFFFFFFU;
-    } else {
-        localCompressed = quint32(m_localCompressedSize);
-        localUncompressed = quint32(m_localUncompressedSize);
-    }
-    if (aes)
-        AppendAesRecord(m_localExtra);
-    EncodeStrings();
-    if (m_stringState & UnicodePathRecord)
-        m_localExtra.Append(CZipExtraField::UnicodePath, UnicodeRecord(m_rawName, GetFileName()));
-    if (m_stringState & Utf8Strings)
-        m_flags |= FlagUtf8;
-    else
-        m_flags &= ~quint16(FlagUtf8);
-
-    const quint32 extraSize = m_localExtra.GetTotalSize();
-    if (quint32(m_rawName.size()) > kMaxFieldLength || quint32(m_rawComment.size()) > kMaxFieldLength ||
-        extraSize > kMaxFieldLength) {
-        m_localExtra.Remove(CZipExtraField::UnicodePath);
-        m_localExtra.Remove(CZipExtraField::Aes);
-        storage.ThrowError(CZipException::TooLongData);
-    }
-    QByteArray block;
-    block.reserve(int(kLocalFixedSize + m_rawName.size() + extraSize));
-    Put32(block, ZipSignature::Local);
-    Put16(block, m_versionNeeded);
-    Put16(block, m_flags);
-    Put16(block, aes ? ZipMethod::Aes : m_method);
-    Put16(block, m_modTime);
-    Put16(block, m_modDate);
-    Put32(block, m_noCrc ? 0 : m_crc32);
-    Put32(block, localCompressed);
-    Put32(block, localUncompressed);
-    Put16(block, quint16(m_rawName.size()));
-    Put16(block, quint16(extraSize));
-    block.append(m_rawName);
-    m_localExtra.Write(block);
-    m_localNameSize = quint16(m_rawName.size());
-    storage.Write(block.constData(), quint32(block.size()), true);
-    m_localHeaderSize = quint32(block.size());
-    m_diskStart = storage.IsBinarySplit() ? 0 : storage.GetCurrentVolume();
-    m_offset = storage.GetPosition() - m_localHeaderSize;
-    m_localExtra.Remove(CZipExtraField::UnicodePath);
-    m_localExtra.Remove(CZipExtraField::Aes);
+    CZipLocalHeader(*this).Write(storage);
 }
 
 void CZipFileHeader::UpdateLocal(CZipStorage& storage)
 {
-    if (storage.IsSegmented() || IsDataDescriptor())
-        return;
-    storage.Flush();
-    const quint64 position = storage.GetPosition();
-    const CZipExtraData* zip64 = m_localExtra.Find(CZipExtraField::Zip64);
-    if (!zip64) {
-        if ((NeedsZip64(m_compressedSize) && !NeedsZip64(m_localCompressedSize)) ||
-            (NeedsZip64(m_uncompressedSize) && !NeedsZip64(m_localUncompressedSize))) {
-            // The sizes outgrew the header planned for them: the entry ends
-            // with a data descriptor instead.
-            if (m_versionNeeded < kZip64Version)
-                m_versionNeeded = kZip64Version;
-            m_flags |= FlagDataDescriptor;
-            QByteArray head;
-            Put16(head, m_versionNeeded);
-            Put16(head, m_flags);
-            storage.Seek(m_offset + 4);
-            storage.Write(head.constData(), 4, true);
-            QByteArray sizes;
-            Put32(sizes, m_noCrc ? 0 : m_crc32);
-            Put32(sizes, 0);
-            Put32(sizes, 0);
-            storage.Seek(m_offset + 14);
-            storage.Write(sizes.constData(), quint32(sizes.size()), true);
-            m_localCompressedSize = m_localUncompressedSize = 0;
-        } else {
-            QByteArray sizes;
-            Put32(sizes, m_noCrc ? 0 : m_crc32);
-            Put32(sizes, Low32(m_compressedSize));
-            Put32(sizes, Low32(m_uncompressedSize));
-            storage.Seek(m_offset + 14);
-            storage.Write(sizes.constData(), quint32(sizes.size()), true);
-            m_localCompressedSize = m_compressedSize;
-            m_localUncompressedSize = m_uncompressedSize;
-        }
-    } else {
-        QByteArray crc;
-        Put32(crc, m_noCrc ? 0 : m_crc32);
-        storage.Seek(m_offset + 14);
-        storage.Write(crc.constData(), 4, true);
-        QByteArray sizes;
-        Put64(sizes, m_uncompressedSize);
-        Put64(sizes, m_compressedSize);
-        const qint64 before = m_localExtra.GetOffsetOf(CZipExtraField::Zip64);
-        storage.Seek(m_offset + kLocalFixedSize + m_localNameSize + quint64(before) + 4);
-        storage.Write(sizes.constData(), quint32(sizes.size()), true);
-        m_localExtra.Remove(CZipExtraField::Zip64);
-        m_localExtra.Append(CZipExtraField::Zip64, sizes);
-        m_localCompressedSize = m_compressedSize;
-        m_localUncompressedSize = m_uncompressedSize;
-    }
-    storage.Flush();
-    storage.Seek(position);
+    CZipLocalHeader(*this).Update(storage);
 }
 
 void CZipFileHeader::WriteDataDescriptor(CZipStorage& storage)
 {
-    if (!IsDataDescriptor())
-        return;
-    QByteArray block;
-    if (storage.IsSegmented() || IsEncrypted())
-        Put32(block, ZipSignature::DataDescriptor);
-    Put32(block, m_noCrc ? 0 : m_crc32);
-    if (NeedsZip64(m_compressedSize) || NeedsZip64(m_uncompressedSize)) {
-        Put64(block, m_compressedSize);
-        Put64(block, m_uncompressedSize);
-    } else {
-        Put32(block, quint32(m_compressedSize));
-        Put32(block, quint32(m_uncompressedSize));
-    }
-    storage.Write(block.constData(), quint32(block.size()), true);
+    CZipLocalHeader(*this).WriteDataDescriptor(storage);
 }
 
 bool CZipFileHeader::CheckDataDescriptor(CZipStorage& storage) const
 {
-    if (!IsDataDescriptor())
-        return true;
-    const quint32 width = (NeedsZip64(m_compressedSize) || NeedsZip64(m_uncompressedSize)) ? 8 : 4;
-    uchar buffer[24];
-    const quint32 count = 2 * width + 4;
-    storage.Read(buffer, count, false);
-    const uchar* p = buffer;
-    if (U32(buffer) == ZipSignature::DataDescriptor) {
-        storage.Read(buffer + count, 4, false);
-        p += 4;
-    }
-    const quint64 compressed = width == 8 ? U64(p + 4) : U32(p + 4);
-    const quint64 uncompressed = width == 8 ? U64(p + 4 + width) : U32(p + 4 + width);
-    const quint32 crc = U32(p);
-    // AE-2 entries carry no CRC: whatever their fields hold means nothing
-    // (libzip writes the real one, others 0).
-    return (m_noCrc || crc == m_crc32) && compressed == m_compressedSize &&
-           uncompressed == m_uncompressedSize;
+    return CZipLocalHeader::CheckDataDescriptor(*this, storage);
 }
 
 bool CZipFileHeader::ReadLocal(CZipStorage& storage, quint32 ignoredChecks)
 {
-    if (!storage.IsBinarySplit())
-        storage.ChangeVolume(m_diskStart);
-    storage.Seek(m_offset);
-    uchar head[kLocalFixedSize];
-    storage.Read(head, kLocalFixedSize, true);
-    if (U32(head) != ZipSignature::Local)
-        return false;
-    const quint16 flags = U16(head + 6);
-    if (!(ignoredChecks & CZipCentralDir::CheckFlags) && (flags & 0xF) != (m_flags & 0xF))
-        return false;
-    quint16 method = U16(head + 8);
-    const quint32 crc = U32(head + 14);
-    quint64 localCompressed = U32(head + 18);
-    quint64 localUncompressed = U32(head + 22);
-    const quint16 nameSize = U16(head + 26);
-    const quint16 extraSize = U16(head + 28);
-    QByteArray rest(nameSize + extraSize, Qt::Uninitialized);
-    if (!rest.isEmpty())
-        storage.Read(rest.data(), quint32(rest.size()), true);
-    CZipExtraField extra;
-    if (!extra.Read(reinterpret_cast<const uchar*>(rest.constData()) + nameSize, extraSize))
-        return false;
-    if (const CZipExtraData* zip64 = extra.Find(CZipExtraField::Zip64)) {
-        if (zip64->data.size() < 16)
-            return false;
-        const uchar* d = reinterpret_cast<const uchar*>(zip64->data.constData());
-        localUncompressed = U64(d);
-        localCompressed = U64(d + 8);
-    }
-    if (method == ZipMethod::Aes && IsEncrypted()) {
-        if (const CZipExtraData* aes = extra.Find(CZipExtraField::Aes)) {
-            if (aes->data.size() <= 6)
-                return false;
-            const uchar* d = reinterpret_cast<const uchar*>(aes->data.constData());
-            const quint16 vendorVersion = U16(d);
-            if ((vendorVersion == 2) != m_noCrc || (vendorVersion != 1 && vendorVersion != 2) ||
-                d[4] != m_encryptionMethod)
-                return false;
-            method = U16(d + 5);
-            extra.Remove(CZipExtraField::Aes);
-        }
-    }
-    if (!(ignoredChecks & CZipCentralDir::CheckMethod) && method != m_method)
-        return false;
-    if (!(flags & FlagDataDescriptor) && !(ignoredChecks & CZipCentralDir::CheckSizes) &&
-        !(ignoredChecks & CZipCentralDir::CheckCrc)) {
-        if ((!m_noCrc && crc != m_crc32) || (localCompressed != 0 && localCompressed != m_compressedSize) ||
-            localUncompressed != m_uncompressedSize)
-            return false;
-    }
-    // A local header lies on one volume (the parts of a binary-split
-    // archive are one stream).
-    if (storage.IsSegmented() && !storage.IsBinarySplit() && storage.GetCurrentVolume() != m_diskStart)
-        return false;
-    m_localNameSize = nameSize;
-    m_localHeaderSize = kLocalFixedSize + nameSize + extraSize;
-    extra.Remove(CZipExtraField::UnicodePath);
-    extra.Remove(CZipExtraField::UnicodeComment);
-    m_localExtra = extra;
-    m_localCompressedSize = localCompressed;
-    m_localUncompressedSize = localUncompressed;
-    return true;
+    return CZipLocalHeader(*this).Read(storage, ignoredChecks);
 }
 
 // ---------------------------------------------------------------- times

@@ -12,9 +12,9 @@ class CZipStorage;
 // One entry of an archive: the values of its central and local headers, its
 // name and comment (raw bytes as stored, and decoded text; either is made
 // from the other when needed), its extra fields, times and attributes. Reads
-// and writes the central header, the local header and the data descriptor,
-// patches the local header after the data, and checks the local header and
-// descriptor against the central values before and after an entry is read.
+// and writes the central header; its local header and data descriptor are
+// written, patched after the data and checked against the central values by
+// CZipLocalHeader, through the operations of the same names here.
 // Headers belong to their central directory (CZipCentralDir).
 //
 // Names use "/" as the separator; a "\" in a stored name counts as one.
@@ -40,6 +40,9 @@ public:
     };
     static constexpr quint8 kMadeByVersion = 46;
     static constexpr quint32 kMaxFieldLength = 65535;
+    // The fixed part of a local header, and the version a Zip64 record needs.
+    static constexpr quint32 kLocalFixedSize = 30;
+    static constexpr quint16 kZip64Version = 45;
 
     CZipFileHeader() = default;
     CZipFileHeader(const CZipFileHeader& other) = default;
@@ -175,6 +178,7 @@ public:
 
 private:
     friend class CZipCentralDir;
+    friend class CZipLocalHeader;
 
     int GetNameCodePage() const;
     int GetCommentCodePage() const;

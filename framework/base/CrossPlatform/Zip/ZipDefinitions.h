@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtEndian>
 #include <QtGlobal>
 
@@ -84,5 +85,30 @@ inline quint32 U32(const uchar* p)
 inline quint64 U64(const uchar* p)
 {
     return qFromLittleEndian<quint64>(p);
+}
+// Little-endian values appended to a block being written.
+inline void Put16(QByteArray& out, quint16 value)
+{
+    uchar bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(reinterpret_cast<const char*>(bytes), 2);
+}
+inline void Put32(QByteArray& out, quint32 value)
+{
+    uchar bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(reinterpret_cast<const char*>(bytes), 4);
+}
+inline void Put64(QByteArray& out, quint64 value)
+{
+    uchar bytes[8];
+    qToLittleEndian(value, bytes);
+    out.append(reinterpret_cast<const char*>(bytes), 8);
+}
+// A size or offset as its 32-bit field holds it: the maximum when the value
+// needs a Zip64 record.
+inline quint32 Low32(quint64 value)
+{
+    return value >= 0xFFFFFFFFULL ? 0xFFFFFFFFU : quint32(value);
 }
 } // namespace ZipBytes

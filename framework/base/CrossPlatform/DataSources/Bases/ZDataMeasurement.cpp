@@ -1,6 +1,7 @@
 #include "DataSources/Bases/ZDataMeasurement.h"
 
 #include "DataSources/Access/ZDataSetAdapter.h"
+#include "DataSources/Bases/ZMeasurementPersistence.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -10,7 +11,6 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/Process/ZDataSymbol.h"
 #include "Foundation/Process/ZExperimentUIDManager.h"
-#include "Foundation/Xml/ZXmlHelpers.h"
 #include "HardwareInterfaces/IFrameMode.h"
 #include "HardwareInterfaces/IZuzer.h"
 
@@ -23,24 +23,12 @@ using ZData::DataError;
 
 namespace {
 
-const QString kDataSetElement = QStringLiteral("DataSet");
-const QString kScopeMapElement = QStringLiteral("NextScopeSnapshotMap");
-const QString kFFTMapElement = QStringLiteral("NextFFTSnapshotMap");
-const QString kSnapshotElement = QStringLiteral("NextSnapshotElement");
-
 // The data sets in the order they are listed and saved: data group, run
 // number, then id.
 bool ListedBefore(const ZDataSet* a, const ZDataSet* b)
 {
     return std::make_tuple(a->GetDataGroup(), int32_t(a->GetDataGroupNumber()), a->GetDataSetID()) <
            std::make_tuple(b->GetDataGroup(), int32_t(b->GetDataGroupNumber()), b->GetDataSetID());
-}
-
-uint32_t ReadUnsigned(const QDomElement& element, const QString& name)
-{
-    bool ok = false;
-    const uint value = element.attribute(name).toUInt(&ok, 10);
-    return ok ? value : 0;
 }
 
 } // namespace
@@ -724,80 +712,10 @@ void ZDataMeasurement::EndPreview()
 
 void ZDataMeasurement::Save(QDomElement& element)
 {
-    ZDataSource::Save(element);
-    WriteIntAttribute(element, QStringLiteral("DataGroup"), m_dataGroup);
-    WriteBoolAttribute(element, QStringLiteral("DataMeasNeverPreviews"), m_neverPreviews);
-    WriteBoolAttribute(element, QStringLiteral("DataMeasExpectsFramedData"), m_expectsFramedData);
-    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::OrdinaryDataSets)) {
-        ZDataSet* dataSet = GetDataSet(id);
-        if (!dataSet || dataSet->GetDataGroup() == UnsavedDataGroup)
-            continue;
-        QDomElement child = CreateChildElement(element, kDataSetElement);
-        dataSet->Save(child);
-    }
-    SaveSnapshotMap(element, kScopeMapElement, m_nextScopeSnapshotMap);
-    SaveSnapshotMap(element, kFFTMapElement, m_nextFFTSnapshotMap);
-}
-
-void ZDataMeasurement::SaveSnapshotMap(QDomElement& element, const QString& name,
-                                       const SnapshotMap& map) const
-{
-    if (map.empty())
-        return;
-    QDomElement mapElement = CreateChildElement(element, name);
-    for (const auto& entry : map) {
-        QDomElement child = CreateChildElement(mapElement, kSnapshotElement);
-        child.setAttribute(QStringLiteral("KeyDataGroupType"), QString::number(uint32_t(entry.first.first)));
-        child.setAttribute(QStringLiteral("KeyDataGroupNumber"),
-                           QString::number(uint32_t(entry.first.second)));
-        child.setAttribute(QStringLiteral("DataGroupNumber"), QString::number(uint32_t(entry.second)));
-    }
-}
-
-void ZDataMeasurement::LoadSnapshotMap(const QDomElement& element, const QString& name, SnapshotMap& map)
-{
-    for (QDomElement mapElement = element.firstChildElement(name); !mapElement.isNull();
-         mapElement = mapElement.nextSiblingElement(name)) {
-        for (QDomElement child = mapElement.firstChildElement(kSnapshotElement); !child.isNull();
-             child = child.nextSiblingElement(kSnapshotElement)) {
-            const auto key =
-                std::make_pair(int32_t(ReadUnsigned(child, QStringLiteral("KeyDataGroupType"))),
-                               int32_t(ReadUnsigned(child, QStringLiteral("KeyDataGroupNumber"))));
-            map[key] = int32_t(ReadUnsigned(child, QStringLiteral("DataGroupNumber")));
-        }
-    }
+    ZMeasurementPersistence(*this).Save(element);
 }
 
 void ZDataMeasurement::Load(const QDomElement& element)
 {
-    ZDataSource::Load(element);
-    qint32 dataGroup = 0;
-    const bool readGroup = ReadIntAttribute(element, QStringLiteral("DataGroup"), dataGroup);
-    if (!readGroup && !element.attribute(QStringLiteral("DataGroup")).isEmpty())
-        qWarning().noquote() << QStringLiteral(
-                                    "ZDataMeasurement::Load: unreadable attribute DataGroup=\"%1\" ignored")
-                                    .arg(element.attribute(QStringLiteral("DataGroup")));
-    m_dataGroup = readGroup ? dataGroup : 0;
-    m_neverPreviews = false;
-    m_expectsFramedData = false;
-    ReadBoolAttribute(element, QStringLiteral("DataMeasNeverPreviews"), m_neverPreviews);
-    ReadBoolAttribute(element, QStringLiteral("DataMeasExpectsFramedData"), m_expectsFramedData);
-    DeleteAllDataSets();
-    for (QDomElement child = element.firstChildElement(kDataSetElement); !child.isNull();
-         child = child.nextSiblingElement(kDataSetElement)) {
-        auto dataSet = std::make_unique<ZDataSet>(this);
-        dataSet->Load(child);
-        if (dataSet->GetDataSetID() == ZData::ReservedDataSetID) {
-            // The reserved data set is the kind's own and never saved: one
-            // in a document is not taken.
-            qWarning() << "ZDataMeasurement::Load: ignoring the reserved data set in the document of"
-                       << GetEUID();
-            continue;
-        }
-        AddDataSet(std::move(dataSet));
-    }
-    m_nextScopeSnapshotMap.clear();
-    m_nextFFTSnapshotMap.clear();
-    LoadSnapshotMap(element, kScopeMapElement, m_nextScopeSnapshotMap);
-    LoadSnapshotMap(element, kFFTMapElement, m_nextFFTSnapshotMap);
+    ZMeasurementPersistence(*this).Load(element);
 }

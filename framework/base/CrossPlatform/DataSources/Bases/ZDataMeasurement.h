@@ -285,8 +285,8 @@ private:
     // the data set after its event.
     void AnnounceDeletion(const QUuid& dataSetId, std::unique_ptr<ZDataSet> dataSet, bool canUndelete);
     void RecolourDataSets(quint32 color, bool onlyDiffering);
-    void SaveSnapshotMap(QDomElement& element, const QString& name, const SnapshotMap& map) const;
-    static void LoadSnapshotMap(const QDomElement& element, const QString& name, SnapshotMap& map);
+    // Documents are written and read by ZMeasurementPersistence.
+    friend class ZMeasurementPersistence;
 
     int32_t m_dataGroup = 0xFFF;
     std::map<QUuid, std::unique_ptr<ZDataSet>> m_dataSets;

@@ -1,6 +1,7 @@
 #include "DataSources/UserColumns/ZUserEnteredDataMeasurement.h"
 
 #include "DataSources/Access/ZDataSetAdapter.h"
+#include "DataSources/UserColumns/ZUserColumnPersistence.h"
 #include "DataSources/UserColumns/ZUserDataTextScan.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -12,24 +13,12 @@
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Storage/ZDataStorageFactory.h"
-#include "Foundation/Numbers/ZNumberConventions.h"
 #include "Foundation/Process/ZExperimentUIDManager.h"
-#include "Foundation/Xml/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <algorithm>
 
 namespace {
-
-const QString kDataTypeAttribute = QStringLiteral("UserDataType2");
-const QString kStorageTypeAttribute = QStringLiteral("UserBuffStorageType");
-const QString kCreationAttribute = QStringLiteral("DataSetCreationFollowsRuns");
-const QString kDeletionAttribute = QStringLiteral("DataSetDeletionFollowsRuns");
-const QString kCopiesAttribute = QStringLiteral("NewDataSetCopiesPriorDataSet");
-const QString kTracksRunsAttribute = QStringLiteral("DataSetsTrackRuns");
-const QString kAutoFormatAttribute = QStringLiteral("AutoDetectNumberFormat");
-const QString kEvaluatedTypeAttribute = QStringLiteral("UserDataEvaluatedType");
-const QString kSeparatorAttribute = QStringLiteral("UEDDecimalSeparator");
 
 constexpr int32_t kReplacementReasonUser = 1;
 constexpr int32_t kReplacementReasonRun = 2;
@@ -41,18 +30,6 @@ int DataTypeForStorage(int storageType)
     if (storageType == ZUserEnteredDataMeasurement::TextStorage)
         return ZData::IUserEnteredDataColumn::TextData;
     return ZData::IUserEnteredDataColumn::AutomaticData;
-}
-
-bool IsDataType(int type)
-{
-    return type >= ZData::IUserEnteredDataColumn::NumberData &&
-           type <= ZData::IUserEnteredDataColumn::AutomaticData;
-}
-
-QString DecimalPoint()
-{
-    const QString& point = ZNumberConventions::DecimalPointText;
-    return point.isEmpty() ? QStringLiteral(".") : point;
 }
 
 bool RunBringsValues(ZData::DataChangeType kind)
@@ -67,6 +44,11 @@ bool RunMayTakeText(ZData::DataChangeType kind)
 }
 
 } // namespace
+
+bool ZUserEnteredDataMeasurement::IsDataType(int type)
+{
+    return type >= NumberData && type <= AutomaticData;
+}
 
 // ---- construction ----
 
@@ -779,118 +761,17 @@ void ZUserEnteredDataMeasurement::OnDataSetDataChanged(ZDataSet& dataSet, ZData:
 
 void ZUserEnteredDataMeasurement::Save(QDomElement& element)
 {
-    ZDataMeasurement::Save(element);
-    WriteIntAttribute(element, kDataTypeAttribute, m_dataType);
-    WriteIntAttribute(element, kStorageTypeAttribute, m_storageType);
-    WriteBoolAttribute(element, kCreationAttribute, m_creationFollowsRuns);
-    WriteBoolAttribute(element, kDeletionAttribute, m_deletionFollowsRuns);
-    WriteBoolAttribute(element, kCopiesAttribute, m_copiesPrior);
-    WriteBoolAttribute(element, kAutoFormatAttribute, m_autoDetectNumberFormat);
-    const int evaluated = GetSourceState();
-    WriteIntAttribute(element, kEvaluatedTypeAttribute, evaluated);
-    if (evaluated == NumberData)
-        element.setAttribute(kSeparatorAttribute, DecimalPoint());
+    ZUserColumnPersistence(*this).Save(element);
 }
 
 void ZUserEnteredDataMeasurement::Load(const QDomElement& element)
 {
-    if (m_dataType == AutomaticData)
-        WatchAll(false);
-    m_removingAll = true;
-    ZDataMeasurement::Load(element);
-    m_removingAll = false;
-    m_addedDataSets.clear();
-    m_textEntryDataSet = QUuid();
-    m_textEntryIndex = -1;
-
-    qint32 dataType = AutomaticData;
-    if (!ReadIntAttribute(element, kDataTypeAttribute, dataType) || !IsDataType(dataType))
-        dataType = AutomaticData;
-    m_dataType = dataType;
-
-    bool tracksRuns = false;
-    if (ReadBoolAttribute(element, kTracksRunsAttribute, tracksRuns)) {
-        m_creationFollowsRuns = m_deletionFollowsRuns = m_copiesPrior = tracksRuns;
-    } else {
-        m_creationFollowsRuns = m_deletionFollowsRuns = m_copiesPrior = false;
-        ReadBoolAttribute(element, kCreationAttribute, m_creationFollowsRuns);
-        ReadBoolAttribute(element, kDeletionAttribute, m_deletionFollowsRuns);
-        ReadBoolAttribute(element, kCopiesAttribute, m_copiesPrior);
-    }
-    SetDataGroup(GetDataGroup());
-
-    m_autoDetectNumberFormat = true;
-    ReadBoolAttribute(element, kAutoFormatAttribute, m_autoDetectNumberFormat);
-
-    // New data sets store what the saved ones did; a document without the
-    // attribute stores numbers for a number column and text otherwise.
-    qint32 storage = 0;
-    if (!ReadIntAttribute(element, kStorageTypeAttribute, storage) ||
-        (storage != TextStorage && storage != NumberStorage))
-        storage = m_dataType == NumberData ? NumberStorage : TextStorage;
-    m_storageType = storage;
-
-    qint32 evaluated = 0;
-    const bool savedAsNumbers =
-        ReadIntAttribute(element, kEvaluatedTypeAttribute, evaluated) && evaluated == 1;
-    AfterLoad(savedAsNumbers, savedAsNumbers ? element.attribute(kSeparatorAttribute) : QString());
-}
-
-void ZUserEnteredDataMeasurement::AfterLoad(bool savedAsNumbers, const QString& savedSeparator)
-{
-    const QList<QUuid> listed = ListDataSetIDs(ZData::IDataMeasurement::AllDataSets);
-    int highest = 0;
-    for (const QUuid& id : listed) {
-        if (ZDataSet* dataSet = ZDataMeasurement::GetDataSet(id))
-            highest =
-                std::max(highest, int(std::min<uint32_t>(dataSet->GetDataGroupNumber(), INT32_MAX - 1)));
-    }
-    m_nextDataSetNumber = highest + 1;
-
-    // Numbers saved in a language with another decimal separator are
-    // rewritten only when the document names that separator: a separator
-    // guessed from the values could read "1,000" as one.
-    const QString current = DecimalPoint();
-    const bool replace = savedAsNumbers && m_storageType != NumberStorage &&
-                         ZUserDataTextScan::IsDecimalSeparator(savedSeparator) && savedSeparator != current;
-    QList<QUuid> ids = listed;
-    std::sort(ids.begin(), ids.end());
-    int decimals = 0;
-    bool textFound = false;
-    for (const QUuid& id : ids) {
-        ZDataSet* dataSet = ZDataMeasurement::GetDataSet(id);
-        if (!dataSet || !dataSet->HasData())
-            continue;
-        if (replace)
-            ZUserDataTextScan::ReplaceDecimalSeparator(*dataSet, savedSeparator, current, decimals);
-        if (textFound)
-            continue;
-        ZUserDataTextScan scan(*dataSet);
-        const int entry = scan.FindTextEntry();
-        decimals = std::max(decimals, scan.GetDecimalsSeen());
-        if (entry != ZUserDataTextScan::NoEntry) {
-            textFound = true;
-            if (m_dataType == AutomaticData) {
-                m_textEntryDataSet = id;
-                m_textEntryIndex = entry;
-            }
-        }
-    }
-    if (!textFound && m_autoDetectNumberFormat && m_storageType != NumberStorage)
-        SetFormatDecimals(decimals, false);
-    m_lastEvaluatedType = GetSourceState();
-    if (m_dataType == AutomaticData)
-        WatchAll(true);
+    ZUserColumnPersistence(*this).Load(element);
 }
 
 void ZUserEnteredDataMeasurement::FinishLoading()
 {
-    if (!GetDataSetsTrackRuns())
-        return;
-    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::AllDataSets)) {
-        if (ZDataSet* dataSet = ZDataMeasurement::GetDataSet(id))
-            RegisterRunFor(*dataSet);
-    }
+    ZUserColumnPersistence(*this).FinishLoading();
 }
 
 void ZUserEnteredDataMeasurement::CreateRunsFor(const QList<QUuid>& sensorRunIds)

@@ -160,7 +160,11 @@ private:
     // format event when asked.
     void SetFormatDecimals(int decimals, bool raise);
     int CountDecimalsOfAll(bool& holdsText) const;
-    void AfterLoad(bool savedAsNumbers, const QString& savedSeparator);
+    // Whether the value is one of the three data types.
+    static bool IsDataType(int type);
+
+    // Saving and loading are done by ZUserColumnPersistence.
+    friend class ZUserColumnPersistence;
 
     int m_nextDataSetNumber = 1;
     int m_valueType = IndexValueType;

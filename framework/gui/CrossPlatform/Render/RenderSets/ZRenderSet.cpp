@@ -1,18 +1,19 @@
 #include "Render/RenderSets/ZRenderSet.h"
 
+#include "Render/RenderSets/ZRenderSetBulkChanges.h"
 #include "Render/RenderSets/ZRenderSetHandOver.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
 #include "Render/RenderSets/ZRenderSetMeasurements.h"
 #include "Render/RenderSets/ZRenderSetPersistence.h"
 #include "Render/RenderSets/ZRenderSetReactions.h"
 #include "Render/RenderSets/ZRenderSetRequests.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 #include "Render/RenderSets/ZRenderSetRunRenderers.h"
 #include "Render/RenderSets/ZRenderSetScaling.h"
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/IDataBundle2D.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
-#include "DataStore/Contracts/ISnapshotSource.h"
-#include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
@@ -20,7 +21,6 @@
 #include "Plot/ZUndoStack.h"
 #include "Render/Contracts/IRenderSetBundle.h"
 #include "Render/Contracts/IRenderSetOwner.h"
-#include "Render/Contracts/IRendererDataBundle.h"
 #include "Render/PlotArea/ZPlotArea.h"
 #include "Render/RenderSets/ZRenderSetAggregator.h"
 #include "Render/RenderSets/ZRenderSetBundle.h"
@@ -34,22 +34,6 @@
 namespace {
 
 int s_renderSetCounter = 0;
-
-// Data-group codes of the runs a render set shows.
-constexpr int kShownGroups[] = {1, 2, 3, 7, 10, 11, 12};
-constexpr int kFftSnapshotGroup = 8;
-constexpr int kSnapshotSourceType = 1010;
-constexpr int kFftSnapshotKind = 2;
-// Listing every data set of a measurement.
-constexpr int kListAllDataSets = 13;
-// Repository comparison levels.
-constexpr int kMeasurementLevel = ZData::IRepository::CompareSource;
-constexpr int kDataSetLevel = ZData::IRepository::CompareSource | ZData::IRepository::CompareDataSet;
-
-bool IsMeasurementOnly(const ZDataToken& token)
-{
-    return !token.GetEUID().isNull() && token.GetDataSetID().isNull();
-}
 
 } // namespace
 
@@ -71,7 +55,9 @@ ZRenderSet::ZRenderSet(ZPlotArea* plotArea, ZRenderSetAggregator* aggregator)
       m_requests(std::make_unique<ZRenderSetRequests>(*this)),
       m_runRenderers(std::make_unique<ZRenderSetRunRenderers>(*this)),
       m_handOver(std::make_unique<ZRenderSetHandOver>(*this)),
-      m_measurements(std::make_unique<ZRenderSetMeasurements>(*this))
+      m_measurements(std::make_unique<ZRenderSetMeasurements>(*this)),
+      m_roster(std::make_unique<ZRenderSetRoster>(*this)),
+      m_bulkChanges(std::make_unique<ZRenderSetBulkChanges>(*this))
 {
     if (aggregator)
         m_renderAggregator = std::make_unique<ZTwoDimensionDataRenderAggregator>(aggregator, this);
@@ -118,7 +104,7 @@ void ZRenderSet::SetPlotArea(ZPlotArea* plotArea)
         ZTwoDimensionDataRender* renderer = m_active.at(i);
         renderer->setParentItem(plotArea->GetDataArea());
         if (!moved) {
-            if (auto* bundle = BundleOf(renderer))
+            if (auto* bundle = m_roster->BundleOf(renderer))
                 bundle->SetInputToken(0, plotArea->GetIndependentDataToken());
         }
         if (renderer->showRenderer)
@@ -163,20 +149,7 @@ void ZRenderSet::UpdateGeometryFromDataArea()
 
 void ZRenderSet::UpdateRendererGeometry()
 {
-    if (!m_plotArea)
-        return;
-    // Each curve covers the whole data area: a curve whose size fell behind
-    // the area's is clipped to its old size, or never painted at all. A
-    // resize empties the curve's image, so it draws its points again.
-    const QRectF area = m_plotArea->GetDataArea()->rect();
-    for (int i = 0; i < m_active.size(); ++i) {
-        ZTwoDimensionDataRender* renderer = m_active.at(i);
-        const bool resized = renderer->size() != area.size();
-        renderer->setGeometry(area);
-        renderer->LayoutOverlayItems();
-        if (resized)
-            renderer->StartIncrementalDrawing();
-    }
+    m_bulkChanges->UpdateRendererGeometry();
 }
 
 int ZRenderSet::GetNewDataSetBehavior() const
@@ -192,75 +165,19 @@ void ZRenderSet::RequestDataRangesOnNewData()
 
 // ---- repository helpers -------------------------------------------------------
 
-ZData::IDataMeasurement* ZRenderSet::FindMeasurement(const ZDataToken& token)
-{
-    ZDataRepository* repository = ZDataRepository::Instance();
-    if (!repository || token.GetEUID().isNull())
-        return nullptr;
-    return dynamic_cast<ZData::IDataMeasurement*>(repository->FindMeasurement(token.GetEUID()));
-}
-
 bool ZRenderSet::TokensMatch(const ZDataToken& wanted, const ZDataToken& other)
 {
-    const int level = IsMeasurementOnly(wanted) ? kMeasurementLevel : kDataSetLevel;
-    if (ZDataRepository* repository = ZDataRepository::Instance())
-        return repository->CompareTokens(wanted, other, level);
-    if (wanted.GetEUID() != other.GetEUID())
-        return false;
-    return level == kMeasurementLevel || wanted.GetDataSetID() == other.GetDataSetID();
-}
-
-QList<ZData::IDataInfo*> ZRenderSet::ListShownDataSets(ZData::IDataMeasurement& measurement)
-{
-    QList<ZData::IDataInfo*> listed;
-    measurement.GetDataSets(listed, kListAllDataSets);
-    const auto* snapshot = dynamic_cast<const ZData::ISnapshotSource*>(&measurement);
-    const bool fftShown = measurement.GetDataSourceType() == kSnapshotSourceType && snapshot &&
-                          snapshot->GetSnapshotKind() == kFftSnapshotKind;
-    QList<ZData::IDataInfo*> shown;
-    for (ZData::IDataInfo* dataSet : listed) {
-        if (!dataSet)
-            continue;
-        const int group = dataSet->GetDataGroup();
-        const bool kept =
-            std::find(std::begin(kShownGroups), std::end(kShownGroups), group) != std::end(kShownGroups) ||
-            (group == kFftSnapshotGroup && fftShown);
-        if (kept)
-            shown.append(dataSet);
-    }
-    return shown;
-}
-
-ZDataToken ZRenderSet::DataSetToken(const ZData::IDataMeasurement& measurement,
-                                    const ZData::IDataInfo& dataSet)
-{
-    ZDataToken token = measurement.GetDataToken();
-    token.SetDataSetID(dataSet.GetDataSetID());
-    return token;
-}
-
-QString ZRenderSet::RendererDataSetName(const ZTwoDimensionDataRender* renderer)
-{
-    const ZDataToken token = renderer->GetToken();
-    if (token.GetDataSetID().isNull())
-        return QString();
-    ZData::IDataMeasurement* measurement = FindMeasurement(token);
-    ZData::IDataInfo* dataSet = measurement ? measurement->GetDataSetInfo(token.GetDataSetID()) : nullptr;
-    return dataSet ? dataSet->GetName() : QString();
+    return ZRenderSetLookups::TokensMatch(wanted, other);
 }
 
 QString ZRenderSet::GetDataTokenMeasurementName(const ZDataToken& token)
 {
-    ZDataRepository* repository = ZDataRepository::Instance();
-    ZData::IDataSource* source = repository ? repository->FindDataSource(token.GetEUID()) : nullptr;
-    return source ? source->GetMeasurementName() : QString();
+    return ZRenderSetLookups::MeasurementName(token);
 }
 
 QString ZRenderSet::GetDataTokenMeasurementSecondName(const ZDataToken& token)
 {
-    ZDataRepository* repository = ZDataRepository::Instance();
-    ZData::IDataSource* source = repository ? repository->FindDataSource(token.GetEUID()) : nullptr;
-    return source ? source->GetShortName() : QString();
+    return ZRenderSetLookups::MeasurementSecondName(token);
 }
 
 void ZRenderSet::RunOrPush(QUndoCommand* command, bool undoable)
@@ -478,24 +395,12 @@ void ZRenderSet::ReplaceAddedMeasurement(ZLinearAxis* axis, const ZDataToken& ad
 
 void ZRenderSet::SetDependentUnitType(int unitType)
 {
-    if (ZLinearAxis* axis = GetDependentAxis())
-        axis->SetUnitType(unitType);
-    for (int i = 0; i < m_active.size(); ++i) {
-        if (auto* bundle = BundleOf(m_active.at(i)))
-            bundle->SetInputUnitType(1, unitType);
-        m_active.at(i)->SetDependentUnitType(unitType);
-    }
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetDependentUnitChanged(this, unitType);
+    m_bulkChanges->SetDependentUnitType(unitType);
 }
 
 void ZRenderSet::SetIndependentUnitType(int unitType)
 {
-    m_independentUnitType = unitType;
-    for (int i = 0; i < m_active.size(); ++i) {
-        if (auto* bundle = BundleOf(m_active.at(i)))
-            bundle->SetInputUnitType(0, unitType);
-    }
+    m_bulkChanges->SetIndependentUnitType(unitType);
 }
 
 int ZRenderSet::GetDependentUnitType() const
@@ -527,18 +432,12 @@ QString ZRenderSet::GetDependentAxisName() const
 
 int ZRenderSet::NotifyActiveRenderersA()
 {
-    const RendererList active = m_active;
-    for (ZTwoDimensionDataRender* renderer : active)
-        renderer->OnPlotNoticeA();
-    return active.size();
+    return m_bulkChanges->NotifyActiveRenderersA();
 }
 
 int ZRenderSet::NotifyActiveRenderersB()
 {
-    const RendererList active = m_active;
-    for (ZTwoDimensionDataRender* renderer : active)
-        renderer->OnPlotNoticeB();
-    return active.size();
+    return m_bulkChanges->NotifyActiveRenderersB();
 }
 
 void ZRenderSet::RelayRendererNoticeB(ZTwoDimensionDataRender* renderer, bool pressed, bool control,
@@ -550,26 +449,12 @@ void ZRenderSet::RelayRendererNoticeB(ZTwoDimensionDataRender* renderer, bool pr
 
 void ZRenderSet::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)
 {
-    for (int i = 0; i < m_active.size(); ++i) {
-        ZTwoDimensionDataRender* renderer = m_active.at(i);
-        if (input == 1)
-            renderer->ApplyDependentAdapter(descriptor);
-        else if (IRendererDataBundle* bundle = renderer->GetDataBundle())
-            bundle->ApplyAdapterDescriptor(input, descriptor);
-        if (IRenderSetOwner* owner = GetOwner())
-            owner->OnRenderSetAdapterApplied(this, renderer->GetToken(), input);
-    }
-    RequestDataRangesOnNewData();
+    m_bulkChanges->ApplyAdapterDescriptor(input, descriptor);
 }
 
 bool ZRenderSet::GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const
 {
-    descriptor = ZDataAdapterDescriptor();
-    for (ZTwoDimensionDataRender* renderer : m_active) {
-        if (const IRendererDataBundle* bundle = renderer->GetDataBundle())
-            return bundle->GetAdapterDescriptor(input, type, descriptor);
-    }
-    return false;
+    return m_bulkChanges->GetAdapterDescriptor(input, type, descriptor);
 }
 
 QString ZRenderSet::GetIndependentMeasurementName() const
@@ -596,8 +481,7 @@ void ZRenderSet::SetStatisticsDisplay(bool show, const QList<int>& choices, bool
 
 void ZRenderSet::SetRendererFont(const QFont& font)
 {
-    for (int i = 0; i < m_active.size(); ++i)
-        m_active.at(i)->SetFont(font);
+    m_bulkChanges->SetRendererFont(font);
 }
 
 void ZRenderSet::SetPlotShowCurveFits(int, bool show)
@@ -608,27 +492,17 @@ void ZRenderSet::SetPlotShowCurveFits(int, bool show)
 
 void ZRenderSet::AddCurveFit(const RendererList& renderers, int fitType, bool option)
 {
-    for (ZTwoDimensionDataRender* renderer : renderers) {
-        if (m_active.contains(renderer))
-            renderer->AddCurveFit(fitType, option, false);
-    }
+    m_bulkChanges->AddCurveFit(renderers, fitType, option);
 }
 
 void ZRenderSet::RemoveCurveFit(const RendererList& renderers, int fitType, bool)
 {
-    for (ZTwoDimensionDataRender* renderer : renderers) {
-        if (m_active.contains(renderer))
-            renderer->RemoveCurveFit(fitType);
-    }
+    m_bulkChanges->RemoveCurveFit(renderers, fitType);
 }
 
 void ZRenderSet::SetCurveFitVisibility(const RendererList& renderers, bool show)
 {
-    SetPlotShowCurveFits(0, show);
-    for (ZTwoDimensionDataRender* renderer : renderers) {
-        if (m_active.contains(renderer))
-            renderer->SetCurveFitsVisible(show);
-    }
+    m_bulkChanges->SetCurveFitVisibility(renderers, show);
 }
 
 void ZRenderSet::RequestCurveFitChange(int fitType, bool add, bool option)
@@ -645,86 +519,22 @@ void ZRenderSet::RequestCurveFitVisibility(bool show)
 
 ZTwoDimensionDataRender* ZRenderSet::FindRendererForToken(const ZDataToken& token) const
 {
-    for (ZTwoDimensionDataRender* renderer : m_active) {
-        if (TokensMatch(token, renderer->GetToken()))
-            return renderer;
-    }
-    return nullptr;
-}
-
-IRenderSetBundle* ZRenderSet::BundleOf(const ZTwoDimensionDataRender* renderer) const
-{
-    const IRendererDataBundle* view = renderer->GetDataBundle();
-    if (!view)
-        return nullptr;
-    for (const std::unique_ptr<IRenderSetBundle>& bundle : m_bundles) {
-        if (bundle->GetRendererBundle() == view)
-            return bundle.get();
-    }
-    return nullptr;
-}
-
-void ZRenderSet::ReleaseBundle(const IRendererDataBundle* view)
-{
-    if (!view)
-        return;
-    auto it = std::find_if(
-        m_bundles.begin(), m_bundles.end(),
-        [view](const std::unique_ptr<IRenderSetBundle>& held) { return held->GetRendererBundle() == view; });
-    if (it != m_bundles.end())
-        m_bundles.erase(it);
-}
-
-void ZRenderSet::DeleteRenderer(ZTwoDimensionDataRender* renderer)
-{
-    renderer->SetRendererOwner(nullptr);
-    renderer->SetCurveFitOwner(nullptr);
-    IRendererDataBundle* bundle = renderer->GetDataBundle();
-    delete renderer;
-    ReleaseBundle(bundle);
-}
-
-bool ZRenderSet::ForgetRenderer(ZTwoDimensionDataRender* renderer)
-{
-    return m_active.removeAll(renderer) + m_setAside.removeAll(renderer) + m_deletedData.removeAll(renderer) >
-           0;
+    return m_roster->FindRendererForToken(token);
 }
 
 void ZRenderSet::RemoveRenderersForToken(const ZDataToken& token)
 {
-    for (int i = 0; i < m_active.size();) {
-        ZTwoDimensionDataRender* renderer = m_active.at(i);
-        if (!TokensMatch(token, renderer->GetToken())) {
-            ++i;
-            continue;
-        }
-        m_active.removeAt(i);
-        if (IRenderSetOwner* owner = GetOwner())
-            owner->OnRenderSetRendererRemoved(this, renderer, true);
-        DeleteRenderer(renderer);
-    }
-    if (IRenderSetOwner* owner = GetOwner())
-        owner->OnRenderSetDataSetDeleted(this, token, true);
+    m_roster->RemoveRenderersForToken(token);
 }
 
 void ZRenderSet::RegisterRenderer(ZTwoDimensionDataRender* renderer)
 {
-    if (!renderer)
-        return;
-    if (!m_active.contains(renderer)) {
-        m_active.append(renderer);
-        renderer->SetRendererOwner(this);
-        renderer->SetCurveFitOwner(this);
-    }
-    m_setAside.removeAll(renderer);
+    m_roster->RegisterRenderer(renderer);
 }
 
 void ZRenderSet::DeleteAllRenderers()
 {
-    for (RendererList* list : {&m_active, &m_setAside, &m_deletedData}) {
-        while (!list->isEmpty())
-            DeleteRenderer(list->takeFirst());
-    }
+    m_roster->DeleteAllRenderers();
 }
 
 void ZRenderSet::SetRendererVisibility(const ZDataToken& token, bool show, bool undoable)
@@ -734,92 +544,40 @@ void ZRenderSet::SetRendererVisibility(const ZDataToken& token, bool show, bool 
 
 void ZRenderSet::CollectActiveRenderers(RendererList& renderers) const
 {
-    for (ZTwoDimensionDataRender* renderer : m_active) {
-        if (renderer->active)
-            renderers.append(renderer);
-    }
+    m_roster->CollectActiveRenderers(renderers);
 }
-
-namespace {
-
-void AppendDefinition(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions,
-                      ZTwoDimensionDataRender* renderer, int renderSetId)
-{
-    definitions.append(ZTwoDimensionDataRendererInputDefinition());
-    ZTwoDimensionDataRendererInputDefinition& definition = definitions.last();
-    definition.SetRenderer(renderer);
-    definition.renderSetId = renderSetId;
-}
-
-} // namespace
 
 void ZRenderSet::GetInputDefinitions(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions,
                                      bool activeOnly) const
 {
-    for (ZTwoDimensionDataRender* renderer : m_active) {
-        if (!activeOnly || renderer->active)
-            AppendDefinition(definitions, renderer, m_instanceId);
-    }
+    m_roster->GetInputDefinitions(definitions, activeOnly);
 }
 
 void ZRenderSet::GetVisibleInputDefinitions(
     QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const
 {
-    for (ZTwoDimensionDataRender* renderer : m_active) {
-        if (renderer->showRenderer)
-            AppendDefinition(definitions, renderer, m_instanceId);
-    }
+    m_roster->GetVisibleInputDefinitions(definitions);
 }
 
 void ZRenderSet::GetInputDefinitionsForToken(
     const ZDataToken& token, QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const
 {
-    for (ZTwoDimensionDataRender* renderer : m_active) {
-        if (TokensMatch(token, renderer->GetToken()))
-            AppendDefinition(definitions, renderer, m_instanceId);
-    }
+    m_roster->GetInputDefinitionsForToken(token, definitions);
 }
 
 int ZRenderSet::CountShownRenderers()
 {
-    return int(std::count_if(m_active.begin(), m_active.end(),
-                             [](const ZTwoDimensionDataRender* renderer) { return renderer->showRenderer; }));
+    return m_roster->CountShownRenderers();
 }
 
 void ZRenderSet::SaveStatesAndHideRenderers(bool refresh)
 {
-    for (int i = 0; i < m_active.size(); ++i) {
-        ZTwoDimensionDataRender* renderer = m_active.at(i);
-        if (refresh && m_plotArea)
-            UpdateRendererGeometry();
-        renderer->savedShowState = renderer->showRenderer;
-        renderer->savedActiveState = renderer->active;
-        if (!refresh)
-            renderer->SetShowRenderer(false);
-    }
+    m_bulkChanges->SaveStatesAndHideRenderers(refresh);
 }
 
 void ZRenderSet::SaveStatesAndHideUnlockedRenderers(bool refresh)
 {
-    for (int i = 0; i < m_active.size(); ++i) {
-        ZTwoDimensionDataRender* renderer = m_active.at(i);
-        if (refresh && m_plotArea)
-            UpdateRendererGeometry();
-        renderer->savedShowState = renderer->showRenderer;
-        renderer->savedActiveState = renderer->active;
-        if (refresh)
-            continue;
-        bool keep = false;
-        if (renderer->lockRenderer) {
-            const ZDataToken token = renderer->GetToken();
-            ZData::IDataMeasurement* measurement = FindMeasurement(token);
-            ZData::IDataInfo* dataSet =
-                measurement ? measurement->GetDataSetInfo(token.GetDataSetID()) : nullptr;
-            keep = dataSet && dataSet->GetDataGroup() != 12;
-        }
-        if (!keep)
-            renderer->SetShowRenderer(false);
-    }
+    m_bulkChanges->SaveStatesAndHideUnlockedRenderers(refresh);
 }
 
 // ---- hand-over to undo commands ----------------------------------------------------
@@ -872,30 +630,12 @@ void ZRenderSet::AdoptBundle(std::unique_ptr<IRenderSetBundle> bundle)
 
 void ZRenderSet::DisableReactions()
 {
-    if (m_plotArea) {
-        SaveStatesAndHideRenderers(false);
-        for (const ZDataToken& token : m_dataTokens)
-            m_plotArea->OnRenderSetTokenRemoved(this, token);
-    }
-    m_reactionsEnabled = false;
+    m_bulkChanges->DisableReactions();
 }
 
 void ZRenderSet::EnableReactions()
 {
-    if (m_plotArea) {
-        for (const ZDataToken& token : m_dataTokens)
-            m_plotArea->OnRenderSetTokenAdded(this, token);
-        for (int i = 0; i < m_active.size(); ++i) {
-            ZTwoDimensionDataRender* renderer = m_active.at(i);
-            if (renderer->savedShowState)
-                renderer->SetShowRenderer(true);
-            if (renderer->savedActiveState) {
-                renderer->active = true;
-                renderer->ApplyActive();
-            }
-        }
-    }
-    m_reactionsEnabled = true;
+    m_bulkChanges->EnableReactions();
 }
 
 // ---- ILinearAxisOwner --------------------------------------------------------------
@@ -968,21 +708,6 @@ void ZRenderSet::OnDataSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSou
 void ZRenderSet::OnDataSourceUndeleted(ZData::IDataSource& sender, ZData::ZDataSourceUndeletedEventArgs&)
 {
     m_reactions->OnDataSourceUndeleted(sender);
-}
-
-void ZRenderSet::SubscribeIndependentAdded(ZData::IDataMeasurement* source, bool subscribe)
-{
-    m_reactions->SubscribeIndependentAdded(source, subscribe);
-}
-
-void ZRenderSet::SubscribeIndependent(ZData::IDataMeasurement* source, bool subscribe)
-{
-    m_reactions->SubscribeIndependent(source, subscribe);
-}
-
-ZData::IDataMeasurement* ZRenderSet::FindIndependentSource() const
-{
-    return m_reactions->FindIndependentSource();
 }
 
 void ZRenderSet::SetIndependentToken(const ZDataToken& token, bool updateAxis)
@@ -1114,13 +839,6 @@ ZTwoDimensionDataRender* ZRenderSet::FindRendererForDataSetItem(const ZDataToken
                                                                 const ZAvailableDataSetListItem& item) const
 {
     return m_reactions->FindRendererForDataSetItem(measurement, item);
-}
-
-ZTwoDimensionDataRender* ZRenderSet::FindOrCreateRendererForItem(const ZDataToken& measurementToken,
-                                                                 const ZAvailableDataSetListItem& item,
-                                                                 bool& created)
-{
-    return m_reactions->FindOrCreateRendererForItem(measurementToken, item, created);
 }
 
 void ZRenderSet::ShowDataSetItem(const ZAvailableDataSetListItem& item, bool show, bool undoable)

@@ -46,11 +46,13 @@ class ZDataSourceDeletedEventArgs;
 class ZDataSourceUndeletedEventArgs;
 } // namespace ZData
 
+class ZRenderSetBulkChanges;
 class ZRenderSetHandOver;
 class ZRenderSetMeasurements;
 class ZRenderSetPersistence;
 class ZRenderSetReactions;
 class ZRenderSetRequests;
+class ZRenderSetRoster;
 class ZRenderSetRunRenderers;
 class ZRenderSetScaling;
 
@@ -521,31 +523,6 @@ protected:
                                      double& maximum) const;
 
 private:
-    // The measurement a token's source is in the repository; null when unknown.
-    static ZData::IDataMeasurement* FindMeasurement(const ZDataToken& token);
-    // The runs of a measurement the set shows, in the source's order.
-    static QList<ZData::IDataInfo*> ListShownDataSets(ZData::IDataMeasurement& measurement);
-    static ZDataToken DataSetToken(const ZData::IDataMeasurement& measurement,
-                                   const ZData::IDataInfo& dataSet);
-    // The name of the run a renderer draws; empty when it has none.
-    static QString RendererDataSetName(const ZTwoDimensionDataRender* renderer);
-    // Takes the renderer out of every list; true when it was in one.
-    bool ForgetRenderer(ZTwoDimensionDataRender* renderer);
-    // Clears the renderer's owner, deletes it and releases its bundle.
-    void DeleteRenderer(ZTwoDimensionDataRender* renderer);
-    // The bundle the set made for the renderer; null for any other.
-    IRenderSetBundle* BundleOf(const ZTwoDimensionDataRender* renderer) const;
-    // Deletes the set's bundle behind a renderer's view; nothing for any other.
-    void ReleaseBundle(const IRendererDataBundle* bundle);
-    void SubscribeIndependent(ZData::IDataMeasurement* source, bool subscribe);
-    void SubscribeIndependentAdded(ZData::IDataMeasurement* source, bool subscribe);
-    // The source of the plot's (or, without a plot area, the set's) independent token.
-    ZData::IDataMeasurement* FindIndependentSource() const;
-    // The renderer of the item's run of the measurement, created when the run
-    // has none (created tells); null when no run carries the item's name.
-    ZTwoDimensionDataRender* FindOrCreateRendererForItem(const ZDataToken& measurementToken,
-                                                         const ZAvailableDataSetListItem& item,
-                                                         bool& created);
     // Runs a renderer command once (not undoable) or pushes it.
     static void RunOrPush(QUndoCommand* command, bool undoable);
 
@@ -567,11 +544,13 @@ private:
     std::shared_ptr<ZRenderSet*> m_self = std::make_shared<ZRenderSet*>(this);
 
     // The collaborators that do the work, each over this object.
+    friend class ZRenderSetBulkChanges;
     friend class ZRenderSetHandOver;
     friend class ZRenderSetMeasurements;
     friend class ZRenderSetPersistence;
     friend class ZRenderSetReactions;
     friend class ZRenderSetRequests;
+    friend class ZRenderSetRoster;
     friend class ZRenderSetRunRenderers;
     friend class ZRenderSetScaling;
     std::unique_ptr<ZRenderSetPersistence> m_persistence;
@@ -581,4 +560,6 @@ private:
     std::unique_ptr<ZRenderSetRunRenderers> m_runRenderers;
     std::unique_ptr<ZRenderSetHandOver> m_handOver;
     std::unique_ptr<ZRenderSetMeasurements> m_measurements;
+    std::unique_ptr<ZRenderSetRoster> m_roster;
+    std::unique_ptr<ZRenderSetBulkChanges> m_bulkChanges;
 };

@@ -1,5 +1,6 @@
 // A render set's renderers and bundles lent to undo commands and taken back.
 #include "Render/RenderSets/ZRenderSetHandOver.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
 
 #include "Render/Contracts/IRenderSetBundle.h"
 #include "Render/RenderSets/ZHeldRendererBundles.h"
@@ -86,7 +87,7 @@ ZRenderSetHandOver::TakeRenderersForToken(const ZDataToken& token, ITwoDimension
     RendererList& active = m_set.m_active;
     for (int i = 0; i < active.size();) {
         ZTwoDimensionDataRender* renderer = active.at(i);
-        if (!ZRenderSet::TokensMatch(token, renderer->GetToken())) {
+        if (!ZRenderSetLookups::TokensMatch(token, renderer->GetToken())) {
             ++i;
             continue;
         }

@@ -1,5 +1,6 @@
 // The measurements a render set shows and the dependent axis's label.
 #include "Render/RenderSets/ZRenderSetMeasurements.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
 
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "Plot/ZLinearAxis.h"
@@ -25,11 +26,11 @@ bool ZRenderSetMeasurements::RemoveDataToken(const ZDataToken& token)
     bool removed = false;
     for (int i = tokens.size() - 1; i >= 0; --i) {
         const ZDataToken stored = tokens.at(i);
-        if (!ZRenderSet::TokensMatch(stored, token))
+        if (!ZRenderSetLookups::TokensMatch(stored, token))
             continue;
         tokens.removeAt(i);
         removed = true;
-        if (ZData::IDataMeasurement* source = ZRenderSet::FindMeasurement(stored))
+        if (ZData::IDataMeasurement* source = ZRenderSetLookups::FindMeasurement(stored))
             m_set.StopWatchingDataSource(source);
     }
     return removed;
@@ -50,7 +51,7 @@ void ZRenderSetMeasurements::ClearDataTokens()
     while (!tokens.isEmpty()) {
         const ZDataToken token = tokens.takeFirst();
         m_set.RemoveRenderersForToken(token);
-        if (ZData::IDataMeasurement* source = ZRenderSet::FindMeasurement(token))
+        if (ZData::IDataMeasurement* source = ZRenderSetLookups::FindMeasurement(token))
             m_set.StopWatchingDataSource(source);
         if (IRenderSetOwner* owner = m_set.GetOwner())
             owner->OnRenderSetTokenRemoved(&m_set, token);
@@ -74,7 +75,7 @@ void ZRenderSetMeasurements::SetDataTokens(const QList<ZDataToken>& tokens)
 bool ZRenderSetMeasurements::ContainsToken(const ZDataToken& token) const
 {
     for (const ZDataToken& stored : m_set.m_dataTokens) {
-        if (ZRenderSet::TokensMatch(stored, token))
+        if (ZRenderSetLookups::TokensMatch(stored, token))
             return true;
     }
     return false;
@@ -113,7 +114,7 @@ void ZRenderSetMeasurements::AddDataToken(const ZDataToken& token, bool createRe
             m_set.AddRenderersForToken(token, useFilter, useFilter ? filter : ZAvailableDataSetList());
         if (m_set.m_dataTokens.size() == 1 && m_set.GetPlotArea())
             m_set.GetPlotArea()->OnRenderSetMeasurement(&m_set, token);
-        if (ZData::IDataMeasurement* source = ZRenderSet::FindMeasurement(token))
+        if (ZData::IDataMeasurement* source = ZRenderSetLookups::FindMeasurement(token))
             m_set.WatchDataSource(source);
     }
     m_set.RequestDataRangesOnNewData();

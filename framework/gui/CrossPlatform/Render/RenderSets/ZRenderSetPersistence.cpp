@@ -2,6 +2,7 @@
 // instance id, the place and state of its dependent axis, its measurements
 // and its renderers.
 #include "Render/RenderSets/ZRenderSetPersistence.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
 
 #include "Render/Contracts/IRenderSetBundle.h"
 #include "Render/PlotArea/ZAxisUsage.h"
@@ -115,7 +116,7 @@ void ZRenderSetPersistence::Load(const QDomNode& parent)
          child = child.nextSiblingElement(kTokenElement)) {
         ZDataToken token;
         token.Load(child);
-        if (m_set.FindMeasurement(token))
+        if (ZRenderSetLookups::FindMeasurement(token))
             m_set.InsertDataToken(token);
     }
     m_set.WatchTokenSources();

@@ -2,6 +2,8 @@
 // independent source) and the run menus' show, hide and lock requests.
 
 #include "Render/RenderSets/ZRenderSetReactions.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 
 #include "Render/RenderSets/ZRenderSet.h"
 
@@ -72,7 +74,7 @@ void ZRenderSetReactions::WatchTokenSources()
 {
     for (const ZDataToken& token : m_set.m_dataTokens) {
         if (!token.GetEUID().isNull())
-            WatchDataSource(m_set.FindMeasurement(token));
+            WatchDataSource(ZRenderSetLookups::FindMeasurement(token));
     }
 }
 
@@ -132,7 +134,7 @@ void ZRenderSetReactions::OnDataSourceDeleted(ZData::IDataSource& sender,
         // The source may come back: the set forgets its measurement but keeps
         // watching it, or it would never hear of the undelete.
         for (int i = m_set.m_dataTokens.size() - 1; i >= 0; --i) {
-            if (m_set.TokensMatch(m_set.m_dataTokens.at(i), token))
+            if (ZRenderSetLookups::TokensMatch(m_set.m_dataTokens.at(i), token))
                 m_set.m_dataTokens.removeAt(i);
         }
     } else {
@@ -142,8 +144,8 @@ void ZRenderSetReactions::OnDataSourceDeleted(ZData::IDataSource& sender,
         // Renderers already set aside or filed for this source go with it.
         for (ZRenderSet::RendererList* list : {&m_set.m_setAside, &m_set.m_deletedData}) {
             for (int i = list->size() - 1; i >= 0; --i) {
-                if (m_set.TokensMatch(token, list->at(i)->GetToken()))
-                    m_set.DeleteRenderer(list->takeAt(i));
+                if (ZRenderSetLookups::TokensMatch(token, list->at(i)->GetToken()))
+                    m_set.m_roster->DeleteRenderer(list->takeAt(i));
             }
         }
     }
@@ -183,26 +185,26 @@ void ZRenderSetReactions::SubscribeIndependent(ZData::IDataMeasurement* source, 
 
 ZData::IDataMeasurement* ZRenderSetReactions::FindIndependentSource() const
 {
-    return m_set.FindMeasurement(m_set.m_plotArea ? m_set.m_plotArea->GetIndependentDataToken()
+    return ZRenderSetLookups::FindMeasurement(m_set.m_plotArea ? m_set.m_plotArea->GetIndependentDataToken()
                                                   : m_set.m_independentToken);
 }
 
 void ZRenderSetReactions::SetIndependentToken(const ZDataToken& token, bool updateAxis)
 {
     if (m_set.m_plotArea)
-        SubscribeIndependent(m_set.FindMeasurement(m_set.m_plotArea->GetIndependentDataToken()), false);
+        SubscribeIndependent(ZRenderSetLookups::FindMeasurement(m_set.m_plotArea->GetIndependentDataToken()), false);
     // The set's own subscriptions follow its own token too.
-    SubscribeIndependent(m_set.FindMeasurement(m_set.m_independentToken), false);
+    SubscribeIndependent(ZRenderSetLookups::FindMeasurement(m_set.m_independentToken), false);
     bool fromNewSource = false;
     for (int i = 0; i < m_set.m_active.size(); ++i) {
         ZTwoDimensionDataRender* renderer = m_set.m_active.at(i);
-        if (IRenderSetBundle* bundle = m_set.BundleOf(renderer))
+        if (IRenderSetBundle* bundle = m_set.m_roster->BundleOf(renderer))
             bundle->SetInputToken(0, token);
         if (!token.GetEUID().isNull() && renderer->GetToken().GetEUID() == token.GetEUID())
             fromNewSource = true;
     }
     if (!fromNewSource)
-        SubscribeIndependent(m_set.FindMeasurement(token), true);
+        SubscribeIndependent(ZRenderSetLookups::FindMeasurement(token), true);
     m_set.m_independentToken = token;
     if (updateAxis) {
         if (ZLinearAxis* axis = m_set.GetIndependentAxis())
@@ -217,7 +219,7 @@ void ZRenderSetReactions::OnIndependentDataSetAdded(ZData::IDataMeasurement& sen
         return;
     const ZDataToken newToken = TokenOfDataSet(sender, args.GetDataSetID());
     for (int i = 0; i < m_set.m_active.size(); ++i) {
-        IRenderSetBundle* bundle = m_set.BundleOf(m_set.m_active.at(i));
+        IRenderSetBundle* bundle = m_set.m_roster->BundleOf(m_set.m_active.at(i));
         if (!bundle)
             continue;
         const ZDataToken input = bundle->GetInputToken(0);
@@ -231,7 +233,7 @@ void ZRenderSetReactions::OnIndependentDataSetDeleted(ZData::IDataMeasurement& s
 {
     if (m_set.m_active.isEmpty())
         return;
-    IRenderSetBundle* bundle = m_set.BundleOf(m_set.m_active.first());
+    IRenderSetBundle* bundle = m_set.m_roster->BundleOf(m_set.m_active.first());
     if (bundle && bundle->GetInputToken(0).GetEUID() == sender.GetEUID())
         SubscribeIndependentAdded(&sender, true);
 }
@@ -261,14 +263,14 @@ void ZRenderSetReactions::ShowRenderersOfSource(const ZData::IDataSource* source
 
 void ZRenderSetReactions::ShowLatestDataSet(const ZDataToken& token)
 {
-    ZData::IDataMeasurement* measurement = m_set.FindMeasurement(token);
+    ZData::IDataMeasurement* measurement = ZRenderSetLookups::FindMeasurement(token);
     if (!measurement || dynamic_cast<ZData::ISingleValueDataSource*>(measurement))
         return;
     ShowRenderersOfSource(measurement, false);
-    const QList<ZData::IDataInfo*> dataSets = m_set.ListShownDataSets(*measurement);
+    const QList<ZData::IDataInfo*> dataSets = ZRenderSetLookups::ListShownDataSets(*measurement);
     if (dataSets.isEmpty())
         return;
-    const ZDataToken latest = m_set.DataSetToken(*measurement, *dataSets.last());
+    const ZDataToken latest = ZRenderSetLookups::DataSetToken(*measurement, *dataSets.last());
     ZTwoDimensionDataRender* renderer = m_set.FindRendererForToken(latest);
     if (!renderer)
         renderer = m_set.AddRendererForToken(latest, false);
@@ -310,7 +312,7 @@ void ZRenderSetReactions::RendererDataSetUndeleted(ZTwoDimensionDataRender* rend
         for (int i = 0; i < m_set.m_active.size(); ++i) {
             ZTwoDimensionDataRender* other = m_set.m_active.at(i);
             if (other == renderer || !other->showRenderer || other->lockRenderer ||
-                !m_set.TokensMatch(measurement, other->GetToken()))
+                !ZRenderSetLookups::TokensMatch(measurement, other->GetToken()))
                 continue;
             m_set.RunOrPush(new ZRedoUndoRendererVisibilityChange(other, false), false);
         }
@@ -323,7 +325,7 @@ bool ZRenderSetReactions::ReleaseRenderer(ZTwoDimensionDataRender* renderer)
     // The renderer may be on its way out (its destructor reports this): the
     // set forgets it entirely and never deletes it, whether or not it reacts
     // to notices now.
-    const bool known = m_set.ForgetRenderer(renderer);
+    const bool known = m_set.m_roster->ForgetRenderer(renderer);
     if (known && renderer->GetRendererOwner() == &m_set) {
         renderer->SetRendererOwner(nullptr);
         renderer->SetCurveFitOwner(nullptr);
@@ -401,8 +403,8 @@ ZRenderSetReactions::FindRendererForDataSetItem(const ZDataToken& measurement,
 {
     const ZDataToken wanted = measurement.SourceOnly();
     for (ZTwoDimensionDataRender* renderer : m_set.m_active) {
-        if (m_set.TokensMatch(wanted, renderer->GetToken()) &&
-            m_set.RendererDataSetName(renderer) == item.name)
+        if (ZRenderSetLookups::TokensMatch(wanted, renderer->GetToken()) &&
+            ZRenderSetLookups::RendererDataSetName(renderer) == item.name)
             return renderer;
     }
     return nullptr;
@@ -434,7 +436,7 @@ ZRenderSetReactions::FindOrCreateRendererForItem(const ZDataToken& measurementTo
     if (ZTwoDimensionDataRender* renderer = FindRendererForDataSetItem(measurementToken, item))
         return renderer;
     // A run is found by its name only: an item without one names none.
-    ZData::IDataMeasurement* measurement = m_set.FindMeasurement(measurementToken);
+    ZData::IDataMeasurement* measurement = ZRenderSetLookups::FindMeasurement(measurementToken);
     if (!measurement || item.name.isEmpty())
         return nullptr;
     QList<ZData::IDataInfo*> dataSets;
@@ -442,7 +444,7 @@ ZRenderSetReactions::FindOrCreateRendererForItem(const ZDataToken& measurementTo
     for (ZData::IDataInfo* dataSet : dataSets) {
         if (!dataSet || dataSet->GetName() != item.name)
             continue;
-        ZDataToken token = m_set.DataSetToken(*measurement, *dataSet);
+        ZDataToken token = ZRenderSetLookups::DataSetToken(*measurement, *dataSet);
         if (ZLinearAxis* axis = m_set.GetDependentAxis())
             token.SetUnit(axis->GetUnitType());
         ZTwoDimensionDataRender* renderer = m_set.AddRendererForToken(token, false);
@@ -458,7 +460,7 @@ void ZRenderSetReactions::ShowDataSetItem(const ZAvailableDataSetListItem& item,
         ZUndoStack* stack = ZUndoStack::Instance();
         for (int i = 0; i < m_set.m_active.size(); ++i) {
             ZTwoDimensionDataRender* renderer = m_set.m_active.at(i);
-            if (!renderer->showRenderer || m_set.RendererDataSetName(renderer) != item.name)
+            if (!renderer->showRenderer || ZRenderSetLookups::RendererDataSetName(renderer) != item.name)
                 continue;
             if (!renderer->lockRenderer) {
                 stack->Push(new ZRedoUndoRendererVisibilityChange(renderer, false));
@@ -491,7 +493,7 @@ void ZRenderSetReactions::ShowDataSetItem(const ZAvailableDataSetListItem& item,
         for (int i = 0; i < m_set.m_active.size(); ++i) {
             ZTwoDimensionDataRender* renderer = m_set.m_active.at(i);
             if (renderer->showRenderer && !renderer->lockRenderer && !picked.contains(renderer) &&
-                m_set.RendererDataSetName(renderer) != item.name)
+                ZRenderSetLookups::RendererDataSetName(renderer) != item.name)
                 commands.push_back(std::make_unique<ZRedoUndoRendererVisibilityChange>(renderer, false));
         }
     }
@@ -507,7 +509,7 @@ void ZRenderSetReactions::LockDataSetItem(const ZAvailableDataSetListItem& item,
         ZUndoStack* stack = ZUndoStack::Instance();
         for (int i = 0; i < m_set.m_active.size(); ++i) {
             ZTwoDimensionDataRender* renderer = m_set.m_active.at(i);
-            if (renderer->showRenderer && m_set.RendererDataSetName(renderer) == item.name)
+            if (renderer->showRenderer && ZRenderSetLookups::RendererDataSetName(renderer) == item.name)
                 stack->Push(new ZRedoUndoBasicPropertyChange(
                     renderer, ZDataRenderBasicProperties::LockRendererId, false));
         }

@@ -1,6 +1,7 @@
 // The user's requests to a render set as undo steps, and the texts that
 // name them.
 #include "Render/RenderSets/ZRenderSetRequests.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataAdapters/ZQuickCalcAdapter.h"
@@ -20,23 +21,14 @@
 #include "Render/UndoCommands/ZRedoUndoRenderSetRemoveData.h"
 #include "Render/UndoCommands/ZRedoUndoRenderSetUnitOfMeasureChange.h"
 
-namespace {
-
-bool NamesMeasurementOnly(const ZDataToken& token)
-{
-    return !token.GetEUID().isNull() && token.GetDataSetID().isNull();
-}
-
-} // namespace
-
 ZRenderSetRequests::ZRenderSetRequests(ZRenderSet& owner) : m_set(owner) {}
 
 QString ZRenderSetRequests::GetRemovalText(const ZDataToken& token) const
 {
-    const QString name = ZRenderSet::GetDataTokenMeasurementName(token);
-    if (!NamesMeasurementOnly(token))
+    const QString name = ZRenderSetLookups::MeasurementName(token);
+    if (!ZRenderSetLookups::NamesMeasurementOnly(token))
         return m_set.GetUIText(ZRenderSet::RemovingDataSetOnly).arg(name, token.GetDataSetID().toString());
-    ZData::IDataMeasurement* measurement = ZRenderSet::FindMeasurement(token);
+    ZData::IDataMeasurement* measurement = ZRenderSetLookups::FindMeasurement(token);
     if (!measurement)
         return m_set.GetUIText(ZRenderSet::Removing).arg(name);
     return m_set.GetUIText(ZRenderSet::RemovingDataFor)
@@ -46,9 +38,9 @@ QString ZRenderSetRequests::GetRemovalText(const ZDataToken& token) const
 
 QString ZRenderSetRequests::GetAddingText(const ZDataToken& token) const
 {
-    const QString name = ZRenderSet::GetDataTokenMeasurementName(token);
-    ZData::IDataMeasurement* measurement = ZRenderSet::FindMeasurement(token);
-    if (!NamesMeasurementOnly(token)) {
+    const QString name = ZRenderSetLookups::MeasurementName(token);
+    ZData::IDataMeasurement* measurement = ZRenderSetLookups::FindMeasurement(token);
+    if (!ZRenderSetLookups::NamesMeasurementOnly(token)) {
         ZData::IDataInfo* dataSet = measurement ? measurement->GetDataSetInfo(token.GetDataSetID()) : nullptr;
         return m_set.GetUIText(ZRenderSet::AddingDataSetOnly)
             .arg(name, dataSet ? dataSet->GetName() : QString());
@@ -62,7 +54,7 @@ QString ZRenderSetRequests::GetAddingText(const ZDataToken& token) const
 
 QString ZRenderSetRequests::GetQuickCalcName(const ZDataAdapterDescriptor& descriptor) const
 {
-    return ZQuickCalcAdapter::DecorateText(ZRenderSet::GetDataTokenMeasurementName(m_set.GetFirstDataToken()),
+    return ZQuickCalcAdapter::DecorateText(ZRenderSetLookups::MeasurementName(m_set.GetFirstDataToken()),
                                            descriptor.parameter1.toInt(), false);
 }
 
@@ -72,7 +64,7 @@ void ZRenderSetRequests::RemoveMeasurement(const ZDataToken& token)
     stack->BeginMacro(GetRemovalText(token));
     // The step holds the renderers, so that undo gives the same ones back.
     stack->Push(
-        new ZRedoUndoRenderSetRemoveData(&m_set, token, ZRenderSet::GetDataTokenMeasurementName(token)));
+        new ZRedoUndoRenderSetRemoveData(&m_set, token, ZRenderSetLookups::MeasurementName(token)));
     stack->EndMacro();
 }
 
@@ -84,7 +76,7 @@ void ZRenderSetRequests::AddDataSet(const ZDataToken& token)
         m_set.AddDataToken(token, true, false, ZAvailableDataSetList(), true);
     else
         stack->Push(
-            new ZRedoUndoRenderSetAddData(&m_set, token, ZRenderSet::GetDataTokenMeasurementName(token)));
+            new ZRedoUndoRenderSetAddData(&m_set, token, ZRenderSetLookups::MeasurementName(token)));
     stack->EndMacro();
 }
 
@@ -92,13 +84,13 @@ void ZRenderSetRequests::ChangeDependentMeasurement(const ZDataToken& newToken, 
                                                     bool keepOthers)
 {
     ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetDependentMeasurementChange(
-        &m_set, newToken, current, ZRenderSet::GetDataTokenMeasurementName(newToken), keepOthers));
+        &m_set, newToken, current, ZRenderSetLookups::MeasurementName(newToken), keepOthers));
 }
 
 void ZRenderSetRequests::ChangeIndependentMeasurement(const ZDataToken& newToken, const ZDataToken& replaced)
 {
     ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetIndependentMeasurementChange(
-        &m_set, newToken, replaced, ZRenderSet::GetDataTokenMeasurementName(newToken)));
+        &m_set, newToken, replaced, ZRenderSetLookups::MeasurementName(newToken)));
 }
 
 void ZRenderSetRequests::ChangeUnit(int unitType)
@@ -116,7 +108,7 @@ void ZRenderSetRequests::ChangeAdapterFromAxis(const ZDataAdapterDescriptor& des
 {
     // What the dependent input shows now: a quick calculation leaves the
     // measurement's name as it is, so with or without one it is the name.
-    const QString current = ZRenderSet::GetDataTokenMeasurementName(m_set.GetFirstDataToken());
+    const QString current = ZRenderSetLookups::MeasurementName(m_set.GetFirstDataToken());
     ZUndoStack* stack = ZUndoStack::Instance();
     stack->BeginMacro(
         m_set.GetUIText(ZRenderSet::ChangeDependentQuickCalc).arg(current, GetQuickCalcName(descriptor)));
@@ -160,7 +152,7 @@ void ZRenderSetRequests::SetRendererVisibility(const ZDataToken& token, bool sho
     const ZRenderSet::RendererList& active = m_set.m_active;
     for (int i = 0; i < active.size(); ++i) {
         ZTwoDimensionDataRender* renderer = active.at(i);
-        if (!ZRenderSet::TokensMatch(token, renderer->GetToken()) || renderer->showRenderer == show)
+        if (!ZRenderSetLookups::TokensMatch(token, renderer->GetToken()) || renderer->showRenderer == show)
             continue;
         if (undoable)
             ZUndoStack::Instance()->Push(

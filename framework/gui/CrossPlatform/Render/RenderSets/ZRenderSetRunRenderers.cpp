@@ -1,5 +1,6 @@
 // The renderers a render set makes for the runs of its measurements.
 #include "Render/RenderSets/ZRenderSetRunRenderers.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
 
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
@@ -46,7 +47,7 @@ void ZRenderSetRunRenderers::AddRenderersForToken(const ZDataToken& token, bool 
     } else if (measurement && !TokenNamesNoRun(token)) {
         m_set.AddRendererForToken(token, true);
     } else if (measurement) {
-        const QList<ZData::IDataInfo*> dataSets = ZRenderSet::ListShownDataSets(*measurement);
+        const QList<ZData::IDataInfo*> dataSets = ZRenderSetLookups::ListShownDataSets(*measurement);
         if (useFilter) {
             bool matched = false;
             for (const ZAvailableDataSetListItem& item : filter) {
@@ -54,7 +55,7 @@ void ZRenderSetRunRenderers::AddRenderersForToken(const ZDataToken& token, bool 
                     // An item without a name names no run by its name.
                     if (dataSet->GetDataSetID() == item.id ||
                         (!item.name.isEmpty() && dataSet->GetName() == item.name)) {
-                        m_set.AddRendererForToken(ZRenderSet::DataSetToken(*measurement, *dataSet), true);
+                        m_set.AddRendererForToken(ZRenderSetLookups::DataSetToken(*measurement, *dataSet), true);
                         matched = true;
                     }
                 }
@@ -64,10 +65,10 @@ void ZRenderSetRunRenderers::AddRenderersForToken(const ZDataToken& token, bool 
         } else {
             const int behavior = m_set.GetNewDataSetBehavior();
             if (behavior == ZRenderSet::ShowLatestOnly && !dataSets.isEmpty()) {
-                m_set.AddRendererForToken(ZRenderSet::DataSetToken(*measurement, *dataSets.last()), true);
+                m_set.AddRendererForToken(ZRenderSetLookups::DataSetToken(*measurement, *dataSets.last()), true);
             } else if (behavior == ZRenderSet::ShowAll) {
                 for (ZData::IDataInfo* dataSet : dataSets)
-                    m_set.AddRendererForToken(ZRenderSet::DataSetToken(*measurement, *dataSet), true);
+                    m_set.AddRendererForToken(ZRenderSetLookups::DataSetToken(*measurement, *dataSet), true);
             }
         }
     }

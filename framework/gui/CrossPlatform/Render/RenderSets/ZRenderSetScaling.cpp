@@ -1,6 +1,7 @@
 // ZRenderSet: the extents of the set's data, fitting its axes to them, where
 // zero lies in the data, and the offsets and smoothing of its renderers.
 #include "Render/RenderSets/ZRenderSetScaling.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
 
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -146,9 +147,9 @@ bool ZRenderSetScaling::GetMeasurementRange(ZLinearAxis* axis, const ZDataToken&
     ZDataToken token = fallback;
     if (axis && axis->GetDataBundle())
         token = axis->GetDataBundle()->GetInputToken(axis->GetChannel());
-    ZData::IDataMeasurement* measurement = m_set.FindMeasurement(token);
+    ZData::IDataMeasurement* measurement = ZRenderSetLookups::FindMeasurement(token);
     if (!measurement && !(token == fallback))
-        measurement = m_set.FindMeasurement(fallback);
+        measurement = ZRenderSetLookups::FindMeasurement(fallback);
     if (!measurement)
         return false;
     ZDataValue low;
@@ -437,7 +438,7 @@ bool ZRenderSetScaling::AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& i
     m_set.GetMeasurementRange(independentAxis, m_set.GetIndependentDataToken(), xLow, xHigh);
     if (!singleAxis)
         return false;
-    ZData::IDataMeasurement* source = m_set.FindMeasurement(m_set.GetIndependentDataToken());
+    ZData::IDataMeasurement* source = ZRenderSetLookups::FindMeasurement(m_set.GetIndependentDataToken());
     const int type = source ? source->GetDataSourceType() : m_set.GetIndependentDataToken().GetSourceType();
     switch (static_cast<ZData::DataSourceType>(type)) {
     case ZData::DataSourceType::Time:
