@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kInstalledMotionSensor = 21130;
 constexpr double kSoundSpeed = 343.0;
+constexpr int kFirstDigitalPosition = 3;
 
 // The cart's distance from the sensor over the run.
 double CartDistance(double t)
@@ -31,7 +32,11 @@ double CartDistance(double t)
 class BasaltMotionSensorTest : public HardwareTest
 {
 protected:
-    BasaltMotionSensorTest() { NorvaDigitalInterface::RegisterCreator(); }
+    BasaltMotionSensorTest()
+    {
+        NorvaDigitalInterface::RegisterCreator();
+        NorvaSensor::RegisterCreator(nullptr);
+    }
 
     void SetUp() override
     {
@@ -46,21 +51,12 @@ protected:
         port.SetPeer({});
         HardwareTest::TearDown();
     }
-    // The installed sensor on the channels at the positions, as the game
-    // places it by hand; the interface owns it.
-    NorvaSensor* PlaceMotionSensor(std::initializer_list<int> positions)
+    // The installed sensor placed by hand on the first digital channel, as
+    // the game places it; the interface owns it.
+    NorvaSensor* PlaceMotionSensor()
     {
-        auto sensor = std::make_unique<NorvaSensor>(nullptr, SensorHost());
-        QDomElement datasheet;
-        EXPECT_TRUE(DatasheetManager::Instance()->GetSensorDatasheet(kInstalledMotionSensor, datasheet));
-        EXPECT_TRUE(sensor->LoadDatasheet(datasheet));
-        Zuzer::InterfaceChannelCollection channels;
-        for (int position : positions)
-            channels.push_back(basalt.GetChannel(position));
-        sensor->SetInterface(&basalt);
-        if (!basalt.AttachSensor(sensor.get(), channels))
-            return nullptr;
-        return sensor.release();
+        return dynamic_cast<NorvaSensor*>(
+            basalt.PlaceSensorOnChannel(basalt.GetChannel(kFirstDigitalPosition), kInstalledMotionSensor));
     }
     void PollDevice()
     {
@@ -82,8 +78,11 @@ protected:
 // stamped with its ping.
 TEST_F(BasaltMotionSensorTest, PingAndEchoEdgesGiveTheCartsPositions)
 {
-    NorvaSensor* motion = PlaceMotionSensor({3, 4});
+    NorvaSensor* motion = PlaceMotionSensor();
     ASSERT_NE(motion, nullptr);
+    // It pings on the first digital input and hears on the second.
+    EXPECT_EQ(motion->GetChannels(),
+              (Zuzer::InterfaceChannelCollection{basalt.GetChannel(3), basalt.GetChannel(4)}));
     motion->SetSamplePeriod(0.05);
     device.SetEchoSource([](double ping) {
         double echo = 2.0 * CartDistance(ping) / kSoundSpeed;
