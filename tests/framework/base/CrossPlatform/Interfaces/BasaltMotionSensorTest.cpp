@@ -1,7 +1,7 @@
-// The installed motion sensor 21130 on the Basalt's two digital channels:
-// the device's ping and echo edges reach the sensor through the digital event
-// interface, and its timer measurement turns them into echo times and
-// positions.
+// The installed motion sensor of the older kind (1130) on the Basalt's two
+// digital channels: the device's ping and echo edges reach the sensor through
+// the digital event interface, and its timer measurement turns them into echo
+// times and positions.
 #include "HardwareFixture.h"
 #include "SensorModelFixture.h"
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kInstalledMotionSensor = 21130;
+constexpr int kEdgeTimedMotionSensor = 1130;
 constexpr double kSoundSpeed = 343.0;
 constexpr int kFirstDigitalPosition = 3;
 
@@ -51,12 +51,12 @@ protected:
         port.SetPeer({});
         HardwareTest::TearDown();
     }
-    // The installed sensor placed by hand on the first digital channel, as
-    // the game places it; the interface owns it.
+    // The installed sensor placed by hand on the first digital channel; the
+    // interface owns it.
     NorvaSensor* PlaceMotionSensor()
     {
         return dynamic_cast<NorvaSensor*>(
-            basalt.PlaceSensorOnChannel(basalt.GetChannel(kFirstDigitalPosition), kInstalledMotionSensor));
+            basalt.PlaceSensorOnChannel(basalt.GetChannel(kFirstDigitalPosition), kEdgeTimedMotionSensor));
     }
     void PollDevice()
     {
