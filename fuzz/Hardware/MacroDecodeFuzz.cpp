@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const NorvaDigitalEvent event{3.0, 7, nullptr, 1};
-    sensor.list.ProcessDigitalEvent(event);
+    sensor.list.ProcessDigitalEvent(event, 0.05);
     std::vector<INorvaMacroOwner*> missing;
     sensor.list.MarkMissing(quint32(element.attribute(QStringLiteral("Missing")).toUInt()), missing);
     for (const auto& owner : sensor.owners) {

@@ -132,7 +132,25 @@ void BasaltEmulator::SetCounter(int input, qint16 count)
 void BasaltEmulator::ScheduleEdge(int input, bool high, double seconds)
 {
     QMutexLocker lock(&m_mutex);
+    InsertEdgeLocked(input, high, seconds);
+}
+
+void BasaltEmulator::SetEchoSource(EchoSource source)
+{
+    QMutexLocker lock(&m_mutex);
+    m_echoSource = std::move(source);
+}
+
+void BasaltEmulator::DropPingEdgesLocked()
+{
+    m_edges.erase(std::remove_if(m_edges.begin(), m_edges.end(), [](const Edge& edge) { return edge.ping; }),
+                  m_edges.end());
+}
+
+void BasaltEmulator::InsertEdgeLocked(int input, bool high, double seconds, bool ping)
+{
     Edge edge;
+    edge.ping = ping;
     edge.input = input;
     edge.high = high;
     edge.seconds = seconds;
@@ -193,14 +211,18 @@ void BasaltEmulator::ApplyCommandLocked(const QByteArray& bytes, QByteArray& rep
     case 0x12:
         m_timingA = word(1, 4);
         m_timingB = word(5, 4);
+        m_echoSteps = word(9, 2);
         break;
     case 0x21:
         m_sampling = true;
         m_runSeconds = 0.0;
         m_samplesSent = 0;
+        m_pingsScheduled = 0;
+        DropPingEdgesLocked();
         break;
     case 0x22:
         m_sampling = false;
+        DropPingEdgesLocked();
         break;
     case 0x27:
         reply.append(DataPacketLocked());
@@ -219,6 +241,7 @@ void BasaltEmulator::Advance(double seconds)
         if (!m_sampling || seconds <= 0.0)
             return;
         const double end = m_runSeconds + seconds;
+        SchedulePingsLocked(end);
         const double period = SamplePeriodLocked();
         for (;;) {
             const double nextSample = period > 0.0 ? (m_samplesSent + 1) * period : end + 1.0;
@@ -249,6 +272,29 @@ void BasaltEmulator::Advance(double seconds)
     }
     if (sink && !stream.isEmpty())
         sink(stream);
+}
+
+void BasaltEmulator::SchedulePingsLocked(double end)
+{
+    if (!(m_flags & 0x80) || !m_echoSource)
+        return;
+    const double period = (m_echoSteps + 1) * 100e-6;
+    // Pings are scheduled as their period begins, so that the lines fall
+    // before each one.
+    for (;;) {
+        const qint64 k = m_pingsScheduled + 1;
+        const double ping = double(k) * period;
+        const double fall = ping - period / 2;
+        if (fall > end)
+            break;
+        InsertEdgeLocked(0, false, fall, true);
+        InsertEdgeLocked(1, false, fall, true);
+        InsertEdgeLocked(0, true, ping, true);
+        const double echo = m_echoSource(ping) * 1e-6;
+        if (echo > 0.0 && echo < period / 2)
+            InsertEdgeLocked(1, true, ping + echo, true);
+        m_pingsScheduled = k;
+    }
 }
 
 int BasaltEmulator::ListeningBaudLocked() const

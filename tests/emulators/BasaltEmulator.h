@@ -22,7 +22,11 @@
 // advances it, and it then sends a data packet at the end of every sample
 // period (the active analog inputs, then the counters, as big-endian words)
 // and a digital packet for every scheduled edge of a watched input, in time
-// order; 0x27 asks for one data packet at once.
+// order; 0x27 asks for one data packet at once. With a motion sensor set up
+// (flag 0x80) and an echo source, it pings every echo period of the timing
+// (the echo value + 1 steps of 100 us): input 0 rises at each ping, input 1
+// rises when the echo returns, and both fall half a period before the next
+// ping; an echo later than that is lost.
 // Safe on any thread.
 class BasaltEmulator
 {
@@ -68,6 +72,10 @@ public:
     void SetCounter(int input, qint16 count);
     // A digital input (0-1) goes to the level at that time of the run.
     void ScheduleEdge(int input, bool high, double seconds);
+    // The echo time in microseconds of a ping sent at that time of the run;
+    // called with the emulator's lock held.
+    using EchoSource = std::function<double(double seconds)>;
+    void SetEchoSource(EchoSource source);
     // Moves the run's clock on and sends what fell due.
     void Advance(double seconds);
     bool IsSampling() const;
@@ -85,12 +93,17 @@ private:
     void ApplyCommandLocked(const QByteArray& bytes, QByteArray& reply);
     QByteArray DataPacketLocked() const;
     double SamplePeriodLocked() const;
+    void SchedulePingsLocked(double end);
+    void InsertEdgeLocked(int input, bool high, double seconds, bool ping = false);
+    void DropPingEdgesLocked();
 
     struct Edge
     {
         int input = 0;
         bool high = false;
         double seconds = 0.0;
+        // Made by the pings, not by the test: a new run drops them.
+        bool ping = false;
     };
 
     mutable QMutex m_mutex;
@@ -116,6 +129,9 @@ private:
     int m_flags = 0;
     quint32 m_timingA = 0;
     quint32 m_timingB = 0;
+    quint32 m_echoSteps = 0;
+    EchoSource m_echoSource;
+    qint64 m_pingsScheduled = 0;
     bool m_sampling = false;
     double m_runSeconds = 0.0;
     int m_samplesSent = 0;

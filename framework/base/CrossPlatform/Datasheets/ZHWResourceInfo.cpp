@@ -44,6 +44,7 @@ const DeviceModel kDeviceModels[] = {
     {20, "NorvaSpectrometer"},
     {21, "Polarimeter"},
     {22, "Shale"},
+    {23, "OnBoardSensors"},
     {24, "WirelessHeartRate"},
     {25, "Flint Vantage"},
     {1024, "Skytether3"},

@@ -44,7 +44,7 @@ bool NorvaSensorSamplePath::ProcessSampleData(NorvaSensor& sensor, const uchar* 
 
 bool NorvaSensorSamplePath::ProcessDigitalEvent(NorvaSensor& sensor, const NorvaDigitalEvent& event)
 {
-    sensor.m_macros.ProcessDigitalEvent(event);
+    sensor.m_macros.ProcessDigitalEvent(event, sensor.GetSamplePeriod(true));
     return true;
 }
 

@@ -79,6 +79,14 @@ bool BasaltInterface::IsMotionSensorId(int sensorId)
     return BasaltListed(std::begin(kBasaltMotionIds), std::end(kBasaltMotionIds), sensorId);
 }
 
+int BasaltInterface::ChannelsTakenBy(int position, int sensorId, int inputs) const
+{
+    if (position >= kAnalogPositions && position + 1 < kAnalogPositions + kDigitalPositions &&
+        IsMotionSensorId(sensorId))
+        return std::max(inputs, 2);
+    return inputs;
+}
+
 // ---- connection ----
 
 bool BasaltInterface::ConnectToHardware(const QString&)

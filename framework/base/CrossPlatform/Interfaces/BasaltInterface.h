@@ -51,6 +51,9 @@ public:
     bool ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors) override;
     bool HasUserConfiguredSensors() const override { return true; }
     QVector<Zuzer::ISensor*> GetLinkedSensors(const Zuzer::ISensor* sensor) const override;
+    // A motion sensor on the first digital channel takes the second too: it
+    // pings on the first input and hears its echo on the second.
+    int ChannelsTakenBy(int position, int sensorId, int inputs) const override;
     bool Save(QDomElement& element) override;
 
     // Sends the run's channel set-up, timing, rotary resolution and trigger

@@ -81,7 +81,7 @@ OOInterface::~OOInterface()
     Wake();
     // A scan under way ends with its spectrum read (the driver's transfers
     // time out on a device that went away).
-    if (!m_thread->wait(kThreadEndWaitMs)) {
+    if (!m_thread->wait(static_cast<unsigned long>(std::max(m_threadEndWaitMs, 0)))) {
         qDebug().noquote() << QStringLiteral(
             "OOInterface: the data thread did not end in time; it is stopped");
         m_thread->terminate();
@@ -269,7 +269,12 @@ void OOInterface::AcquisitionLoop()
             break;
         if (!m_sampling.load())
             continue;
+        // The scan runs without the wait lock, so that a stop or the
+        // destructor's wake never waits for a read under way; the flags are
+        // read again under the lock before the next wait.
+        lock.unlock();
         AcquireOnce();
+        lock.relock();
     }
 }
 

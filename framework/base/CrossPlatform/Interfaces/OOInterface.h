@@ -138,6 +138,9 @@ public:
 
     // ---- what a test reads ----
     bool HasError() const { return m_error.load(); }
+    // How long the destructor waits for the data thread before stopping it
+    // (kThreadEndWaitMs unless a test shortens it).
+    void SetThreadEndWaitMs(int milliseconds) { m_threadEndWaitMs = milliseconds; }
     int GetAnalysisPixel() const;
     int GetBandHalfWidth() const;
     QVector<double> GetWavelengths() const;
@@ -179,6 +182,7 @@ private:
     QWaitCondition m_wake;
     QMutex m_waitMutex;
     std::atomic<bool> m_stop{false};
+    int m_threadEndWaitMs = kThreadEndWaitMs;
     QString m_serialNumber;
     std::atomic<bool> m_sampling{false};
     std::atomic<bool> m_error{false};

@@ -74,8 +74,10 @@ int NorvaMacroList::ProcessSampleBuffer(const uchar* bytes, qint64 length, doubl
     return GetCount();
 }
 
-int NorvaMacroList::ProcessDigitalEvent(const NorvaDigitalEvent& event)
+int NorvaMacroList::ProcessDigitalEvent(const NorvaDigitalEvent& event, double period)
 {
+    m_context.samplePeriod = period;
+    m_context.equationPeriod = period;
     m_context.digitalEvent = &event;
     for (NorvaMeasurementMacro* macro : m_macros)
         macro->ProcessStep(m_context);

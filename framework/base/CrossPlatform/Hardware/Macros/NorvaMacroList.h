@@ -29,8 +29,10 @@ public:
     // pass only primes the macros. Returns the number of macros.
     int ProcessSampleBuffer(const uchar* bytes, qint64 length, double period, double startTime, bool rawPass);
     // Offers the event to every macro's step once, then flushes every sample
-    // buffer. Returns the number of macros.
-    int ProcessDigitalEvent(const NorvaDigitalEvent& event);
+    // buffer. The period is the sensor's: macros that correct for the time
+    // between samples (the ultrasonic position) read it where no block set
+    // one. Returns the number of macros.
+    int ProcessDigitalEvent(const NorvaDigitalEvent& event, double period);
     // Rebuilds the list from the macros of the sensor's measurements (in the
     // measurements' order): binds each macro's inputs, and its polynomial
     // calibration's reference, to the macros of the measurements they name,

@@ -1,8 +1,8 @@
 // The datasheet set that the product installs: it loads, names everything in
 // each of its languages, and describes the motion sensors the game needs with
 // a measurement chain the sensor model can build, and the balance's weight
-// in grams, the spectrometer's ten measurements and the function
-// generator's output.
+// in grams, the spectrometer's ten measurements, the function generator's
+// output and the computer's own sensors on their five channels.
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
 
@@ -22,7 +22,7 @@ protected:
     {
         m_manager.SetDatasheetFolder(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
         m_manager.GetResourceInfo().SetLanguageAbbreviation(QString::fromLatin1(GetParam()));
-        ASSERT_EQ(9, m_manager.SummarizeSensors());
+        ASSERT_EQ(14, m_manager.SummarizeSensors());
     }
     ZHWResourceInfo& Resources() { return m_manager.GetResourceInfo(); }
     QDomElement Root() const { return m_manager.GetDocument().documentElement(); }
@@ -114,11 +114,25 @@ TEST_P(ProductDatasheetsTest, EveryChannelNamesASensorOrOutputOfTheSet)
     QDomElement sheet;
     ASSERT_TRUE(m_manager.GetSensorDatasheet(3001, sheet));
     EXPECT_EQ(10, sheet.elementsByTagName(QStringLiteral("Measurement")).size());
+
+    // The computer's own sensors: one channel each, numbered from 0, the
+    // sound sensor on channel 1.
+    QDomElement onBoard;
+    ASSERT_TRUE(m_manager.GetInterfaceDatasheet(23, onBoard));
+    QVector<int> channelIds;
+    QVector<int> sensorIds;
+    for (QDomElement c = onBoard.firstChildElement(QStringLiteral("Channel")); !c.isNull();
+         c = c.nextSiblingElement(QStringLiteral("Channel"))) {
+        channelIds.append(c.attribute(QStringLiteral("ID")).toInt());
+        sensorIds.append(c.attribute(QStringLiteral("SensorID")).toInt());
+    }
+    EXPECT_EQ((QVector<int>{0, 1, 2, 3, 4}), channelIds);
+    EXPECT_EQ((QVector<int>{2012, 2014, 2015, 2013, 2017}), sensorIds);
 }
 
 TEST_P(ProductDatasheetsTest, EveryTagHasAText)
 {
-    for (const int id : {21130, 1130, 2048, 2027, 2029, 3001, 3002, 1128, 1129}) {
+    for (const int id : {21130, 1130, 2048, 2027, 2029, 3001, 3002, 1128, 1129, 2012, 2013, 2014, 2015, 2017}) {
         EXPECT_FALSE(Resources().GetSensorName(id).startsWith(QLatin1Char('?'))) << id;
         EXPECT_FALSE(Resources().GetSensorListName(id).startsWith(QLatin1Char('?'))) << id;
         EXPECT_FALSE(m_manager.FindSensorEntry(id)->name.startsWith(QLatin1Char('?'))) << id;
@@ -147,7 +161,7 @@ TEST_P(ProductDatasheetsTest, EveryTagHasAText)
         EXPECT_FALSE(Resources().GetGenericMeasurementName(id).startsWith(QLatin1Char('?'))) << id;
     // Every device model and the interfaces of this set have a name.
     for (int type : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,    10,   11,   12,  13,
-                     16, 17, 18, 19, 20, 21, 22, 24, 25, 1024, 1029, 1042, 1046})
+                     16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 1024, 1029, 1042, 1046})
         EXPECT_FALSE(Resources().GetInterfaceName(type).startsWith(QStringLiteral("IFace #"))) << type;
     const QStringList interfaceKeys = Resources().GetTableKeys(ZDatasheetStringsFile::InterfaceSection);
     const QDomElement interfaces = Root().firstChildElement(QStringLiteral("Interfaces"));
@@ -257,13 +271,12 @@ TEST_P(ProductDatasheetsTest, MeasurementsNameKnownQuantitiesAndFormAnOrderedMac
         }
         // The adapters' 7-byte records, the edge-timed motion sensor's none,
         // the heart-rate strap's 2-byte rate, the motion sensors' echo times.
-        // The balance's weight is an 8-byte double.
-        const int expected = sensor.key() == 1128 || sensor.key() == 1129 ? 7
-                             : sensor.key() == 1130                       ? 0
-                             : sensor.key() == 2029                       ? 2
-                             : sensor.key() == 3002                       ? 8
-                             : sensor.key() == 3001                       ? 20
-                                                                          : 4;
+        // The balance's weight is an 8-byte double; the computer's own
+        // sensors read the records their sources give: 24, 16, 8, 8 and 32
+        // bytes on channels 0 to 4.
+        const QMap<int, int> sizes{{1128, 7}, {1129, 7}, {1130, 0}, {2029, 2},  {3002, 8},  {3001, 20},
+                                   {2012, 24}, {2014, 16}, {2015, 8}, {2013, 8}, {2017, 32}};
+        const int expected = sizes.value(sensor.key(), 4);
         EXPECT_EQ(expected, recordSize) << sensor.key();
     }
 

@@ -345,7 +345,8 @@ void CheckRoundTrips(const QString& folder, const QList<int>& representable)
 TEST(SdsDatasheetXmlRoundTrip, EveryShippedSensorTheBinaryFormCanHold)
 {
     // The others hold a constant or a timer measurement, which no macro describes.
-    CheckRoundTrips(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR), {2027, 2029, 3002, 3001, 1128, 1129});
+    CheckRoundTrips(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR),
+                    {2027, 2029, 3002, 3001, 1128, 1129, 2012, 2014, 2015, 2013, 2017});
 }
 
 TEST(SdsDatasheetXmlRoundTrip, EveryFixtureSensorTheBinaryFormCanHold)

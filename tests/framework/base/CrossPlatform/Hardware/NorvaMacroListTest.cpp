@@ -405,14 +405,14 @@ TEST(NorvaMacroList, ADigitalEventIsOfferedToTheTimerTestsOnce)
     EXPECT_EQ(edges->forcedBinds, 1);
 
     NorvaDigitalEvent blocked{1.25, 0, nullptr, 1};
-    EXPECT_EQ(sensor->list.ProcessDigitalEvent(blocked), 2);
+    EXPECT_EQ(sensor->list.ProcessDigitalEvent(blocked, 0.05), 2);
     EXPECT_EQ(sensor->Owner(1)->values, std::vector<double>{0.5});
     EXPECT_EQ(sensor->Owner(1)->times, std::vector<double>{1.25});
     sensor->Decode(Bytes({9, 9}), 2.0);
     EXPECT_EQ(edges->offered, 1) << "the records after the event do not offer it again";
     EXPECT_EQ(sensor->Owner(1)->values.size(), 1u);
     NorvaDigitalEvent unblocked{2.5, 0, nullptr, 2};
-    sensor->list.ProcessDigitalEvent(unblocked);
+    sensor->list.ProcessDigitalEvent(unblocked, 0.05);
     EXPECT_EQ(edges->offered, 2);
     EXPECT_EQ(sensor->Owner(1)->values.size(), 1u);
 }

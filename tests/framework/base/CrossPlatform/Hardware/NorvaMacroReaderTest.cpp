@@ -82,7 +82,7 @@ TEST(NorvaMacroReader, OutsideARecordPassAReaderHasNoValue)
     auto sensor = SensorOf(QStringLiteral("<Measurement ID=\"1\" Type=\"RawDigital\" DataSize=\"2\"/>"));
     NorvaMeasurementMacro& reader = *sensor->Owner(1)->macro;
     EXPECT_NE(dynamic_cast<NorvaMacroRawDigital2*>(&reader), nullptr);
-    sensor->list.ProcessDigitalEvent(NorvaDigitalEvent{});
+    sensor->list.ProcessDigitalEvent(NorvaDigitalEvent{}, 0.05);
     EXPECT_FALSE(reader.HasValue());
     EXPECT_TRUE(sensor->Owner(1)->values.empty());
 }

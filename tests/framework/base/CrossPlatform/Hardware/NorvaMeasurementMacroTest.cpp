@@ -297,8 +297,8 @@ TEST(MacroStep, AStepWithoutAValueKeepsTheSignOfTheValueItHolds)
     sensor->Decode(Doubles({3}), 0.0);
     EXPECT_EQ(reader.GetY(), -3.0);
     // An event pass: the reader has no record and no value.
-    sensor->list.ProcessDigitalEvent(NorvaDigitalEvent{});
-    sensor->list.ProcessDigitalEvent(NorvaDigitalEvent{});
+    sensor->list.ProcessDigitalEvent(NorvaDigitalEvent{}, 0.05);
+    sensor->list.ProcessDigitalEvent(NorvaDigitalEvent{}, 0.05);
     EXPECT_FALSE(reader.HasValue());
     EXPECT_EQ(reader.GetY(), -3.0);
 }

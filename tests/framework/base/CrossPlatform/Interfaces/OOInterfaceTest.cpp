@@ -411,6 +411,40 @@ TEST_F(OOInterfaceTest, AScanUnderWayFinishesBeforeTheInterfaceGoes)
         QStringLiteral("OOInterface: the data thread did not end in time; it is stopped")));
 }
 
+// A data thread stuck in a read past the bound is stopped and the interface
+// goes; the bound is shortened here, the read would last a minute.
+TEST_F(OOInterfaceTest, ADataThreadStuckPastTheBoundIsStoppedAndTheInterfaceGoes)
+{
+    constexpr int kStuckMs = 60000;
+    constexpr int kBoundMs = 100;
+    auto device = Device();
+    auto spectrometer = Attached(*device);
+    NorvaSensor* sensor = SensorOf(*spectrometer);
+    ASSERT_NE(sensor, nullptr);
+    sensor->SetSamplePeriod(0.1);
+    const int spectrumIn = SpectrometerDriver::FindModel(kUsb2000Plus)->spectrumIn;
+    device->ClearHistory();
+    device->SetSpectrumReadDelay(kStuckMs);
+    spectrometer->SetThreadEndWaitMs(kBoundMs);
+    ASSERT_TRUE(spectrometer->PrepareSampling());
+    ASSERT_TRUE(spectrometer->StartSampling(0));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& read : device->GetBulkReads()) {
+            if (read.first == spectrumIn)
+                return true;
+        }
+        return false;
+    }));
+
+    MessageCapture messages;
+    QElapsedTimer timer;
+    timer.start();
+    spectrometer.reset();
+    EXPECT_LT(timer.elapsed(), ScaledMs(kStuckMs / 4));
+    EXPECT_TRUE(messages.GetLines().contains(
+        QStringLiteral("OOInterface: the data thread did not end in time; it is stopped")));
+}
+
 } // namespace
 
 namespace {

@@ -280,4 +280,49 @@ TEST_F(OnBoardSensorInterfaceTest, ResetSampleStateCatchesTheSharedCounterUp)
     EXPECT_EQ(buffer->counters[1], 17);
 }
 
+// The installed datasheet set: each channel lists its built-in sensor by
+// name, and the accelerometer decodes its 24-byte records as three doubles.
+TEST_F(OnBoardSensorInterfaceTest, TheInstalledDatasheetsNameTheBuiltInSensorsAndDecodeTheirRecords)
+{
+    DatasheetManager installed;
+    installed.SetKeyboardState(std::make_unique<FakeKeyboardState>());
+    installed.SetDatasheetFolder(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
+    installed.GetResourceInfo().SetLanguageAbbreviation(QStringLiteral("enu"));
+    ASSERT_GT(installed.SummarizeSensors(), 0);
+    NorvaSensor::RegisterCreator(&installed);
+    auto onBoard = std::make_unique<OnBoardSensorInterface>(&installed, Host());
+    ASSERT_EQ(onBoard->GetChannelCount(), 5);
+    const char* names[] = {"Built-in Accelerometer", "Built-in Microphone", "Built-in Light Sensor",
+                           "Built-in Inclinometer", "Built-in Location Sensor"};
+    for (int channel = 0; channel < 5; ++channel) {
+        QVector<QPair<QString, int>> sensors;
+        ASSERT_TRUE(onBoard->ListSelectableSensors(channel, sensors)) << channel;
+        ASSERT_EQ(sensors.size(), 1);
+        EXPECT_EQ(sensors[0].first.toStdString(), names[channel]);
+        EXPECT_EQ(sensors[0].second, OnBoardSensorInterface::SensorIdOfChannel(channel));
+        ASSERT_NE(onBoard->AddSensorToChannel(onBoard->GetChannel(channel),
+                                              OnBoardSensorInterface::SensorIdOfChannel(channel), false),
+                  nullptr)
+            << channel;
+    }
+
+    NorvaSensor* accelerometer = SensorOf(*onBoard, 0);
+    ScriptedOnBoardSource* source = Source(*onBoard, 0);
+    std::vector<std::unique_ptr<StreamPairs>> axes;
+    for (int id : {1, 2, 3})
+        axes.push_back(std::make_unique<StreamPairs>(*accelerometer->FindMeasurementById(id)));
+    ASSERT_TRUE(onBoard->StartSampling(0));
+    const double record[] = {0.5, -1.25, 9.81};
+    for (double value : record) {
+        uchar bytes[8];
+        qToLittleEndian(value, bytes);
+        source->pending.append(reinterpret_cast<const char*>(bytes), 8);
+    }
+    NorvaPollContext poll(nullptr, hardware, nullptr, nullptr);
+    onBoard->PollForData(poll);
+    for (size_t axis = 0; axis < 3; ++axis)
+        EXPECT_EQ(axes[axis]->values, std::vector<double>{record[axis]}) << axis;
+    NorvaSensor::RegisterCreator(&datasheets);
+}
+
 } // namespace
