@@ -285,4 +285,7 @@ struct HtmlData
     // Forms: the attribute text of the open textarea or select, taken up
     // again when the field is placed at its end tag.
     QByteArray fieldAttributes;
+    // The image field whose picture is being read (-1: none): the picture
+    // takes the field's index + 2 as its map kind.
+    int pictureField = -1;
 };

@@ -4,6 +4,7 @@
 #include "TeskEditorCallback.h"
 #include "TeskFormTables.h"
 #include "TeskLibrary.h"
+#include "TeskPictureElements.h"
 #include "TeskReaderOutput.h"
 #include "TeskTagParser.h"
 #include "TeskText.h"
@@ -173,9 +174,12 @@ int TeskFormControls::PlaceFormControl(TeskContext* context, HtmlGroup& group, H
     if (!field || field->type == Field::Hidden)
         return 1;
     if (field->type == Field::Image) {
-        // An image field is a picture of the text; the picture reader places it.
+        // An image field is a picture of the text, a link that submits.
         group.linkHasHref = 1;
-        return 1;
+        data->pictureField = index;
+        const int read = TeskPictureElements::ReadPicture(context, *data, group);
+        data->pictureField = -1;
+        return read;
     }
     char style[TeskTagParser::ValueSize] = {};
     const bool hasStyle = TeskTagParser::StyleAttribute(context, *data, style);

@@ -454,7 +454,9 @@ int TeskPictureElements::ReadPicture(TeskContext* context, HtmlData& data, HtmlG
         flags |= 0x4000;
     if (group.linkOpen)
         data.linkContentWritten = 1;
-    editor->KilnerSetPictureAttrib(wnd, picture, flags, verticalAlign, serverMap ? 1 : 0);
+    // Map kind: 1 a server-side map, 2 or more the image field of that index + 2.
+    const int mapKind = data.pictureField >= 0 ? data.pictureField + ImageFieldMapKind : serverMap ? 1 : 0;
+    editor->KilnerSetPictureAttrib(wnd, picture, flags, verticalAlign, mapKind);
 
     const int widthPercent = width < 0 ? -width : 0;
     const int heightPercent = height < 0 ? -height : 0;

@@ -49,6 +49,8 @@ public:
     // Reads the img tag of the current level; 1, or 0 when the editor
     // refused the picture's character.
     static int ReadPicture(TeskContext* context, HtmlData& data, HtmlGroup& group);
+    // The map kind of the picture of image field 0; field i has this + i.
+    static constexpr int ImageFieldMapKind = 2;
     // The picture of a source text, 0 when none.
     static int LoadPictureFile(TeskContext* context, const char* source, int verticalAlign);
     // The type of the picture a name gives; the name (a buffer of `size`

@@ -212,6 +212,20 @@ TEST_F(TeskPictures, ARelativeSourceIsReadFromTheDocumentsFolder)
     EXPECT_EQ(DocumentText(wnd).trimmed(), QStringLiteral("before#after"));
 }
 
+// An image field of a form is its picture, a link whose map kind names the
+// field (its index + 2), which a click on the picture submits.
+TEST_F(TeskPictures, AnImageFieldIsItsPictureMarkedWithTheField)
+{
+    WriteTestPicture(Path("go.png"), "PNG");
+    ASSERT_EQ(ReadPage("<form action=x><input type=text name=a><input type=image src=go.png name=go></form>"), 1);
+    // The text field's control, then the image field's picture.
+    const ZKilnerPictureStore::Picture* picture = PictureAt(1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->image.size(), QSize(12, 8));
+    EXPECT_EQ(picture->mapKind, 1 + TeskPictureElements::ImageFieldMapKind);
+    EXPECT_TRUE(picture->flags & 0x4000);
+}
+
 TEST_F(TeskPictures, FileAddressesAndRootedPathsNameTheFileItself)
 {
     WriteTestPicture(Path("pics/b.png"), "PNG");
