@@ -365,8 +365,10 @@ int TeskTableElements::Cell(TeskContext* context, HtmlData& data)
     }
     if (level.cellOpen) {
         if (level.currentColumn >= HtmlTableLevel::MaxColumns) {
-            // Past the last column the cells run on in the last one.
-            if (data.textRunLength < HtmlData::BufferSize) {
+            // Past the last column the cells run on in the last one, their
+            // texts parted by a space; a text that ended its paragraph needs
+            // none (the space would stand as a paragraph of its own).
+            if (!data.atParagraphStart && data.textRunLength < HtmlData::BufferSize) {
                 data.textRun[data.textRunLength++] = ' ';
                 data.textRun[data.textRunLength] = 0;
             }

@@ -117,6 +117,28 @@ TEST_F(TeskTableReadTest, CellsPastThreeHundredColumnsRunOnInTheLastCell)
     EXPECT_TRUE(DocumentText(wnd).endsWith(QStringLiteral("after")));
 }
 
+// The last column's cell ends its own paragraph: no blank paragraph is left
+// behind in it, whether cells past it run on or not.
+TEST_F(TeskTableReadTest, TheLastColumnsCellGainsNoParagraphFromItsEnd)
+{
+    struct Case
+    {
+        int cells;
+        const char* lastCell;
+    };
+    const Case cases[] = {{300, "c299||"}, {302, "c299|c300|c301||"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells);
+        QByteArray html = "<table><tr>";
+        for (int i = 0; i < c.cells; ++i)
+            html += "<td><div>c" + QByteArray::number(i) + "</div></td>";
+        const KilnerWnd wnd = Read(html + "</tr></table>after");
+        ASSERT_EQ(inserts.size(), 300);
+        const int last = int(model.Structure(wnd)->CellId(1, 0, 299));
+        EXPECT_EQ(CellText(wnd, last), QString::fromLatin1(c.lastCell));
+    }
+}
+
 TEST_F(TeskTableReadTest, CellWidthsGainSpacingAndPaddingColumnWidthsApply)
 {
     Read("<table cellpadding=4 cellspacing=2><tr><td width=100>a</td><td style='width: "
