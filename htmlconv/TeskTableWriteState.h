@@ -27,6 +27,10 @@ struct TeskTableWriteState
         // cell): 0 none, CellParagraphElement a p, CellDivElement a div.
         int cellDivOpen;
         int fixedLayout;
+        // The table is written with cellspacing 0, which leaves its cells
+        // without the table's border when read back: the cells write their
+        // borders themselves.
+        int cellBordersOwn;
         int columnCount;
         int columnWidths[MaxColumns]; // twips
     };

@@ -279,6 +279,7 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
         L.tableAlign = row.flags & 3;
     L.cellSpacing = L.cellMargin = L.cellPadding = 0;
     L.cellEmpty = 1;
+    L.cellBordersOwn = 0;
 
     bool fixed = (context->flags & TwAllFixed) != 0;
     if (!fixed) {
@@ -294,15 +295,20 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
     }
     if (fixed || (margin != 60 && (!context->oneShot || margin == 0))) {
         L.cellMargin = std::abs(margin);
+        // The padding as the cell margin gives it, border or not: it is
+        // what a cellpadding attribute reads back as.
         L.cellPadding = TeskText::MulDiv(L.cellMargin, dpiX, 1440);
-        if (info.border && L.cellPadding > 0)
-            --L.cellPadding;
         if (!TwAttr(context, state, "cellpadding", TwNumber(L.cellPadding)))
             return 0;
-        if ((fixed || margin == 0) &&
-            !TwAttr(context, state, "cellspacing", TwNumber(fixed ? L.cellSpacing : 0)))
-            return 0;
+        if (fixed || margin == 0) {
+            if (!TwAttr(context, state, "cellspacing", TwNumber(fixed ? L.cellSpacing : 0)))
+                return 0;
+            L.cellBordersOwn = (fixed ? L.cellSpacing : 0) == 0;
+        }
     }
+    // Cells that carry the table's border write it themselves once the
+    // table's spacing is 0 (see cellBordersOwn).
+    const bool cellsBordered = !(info.flags & 0x20000) || L.cellBordersOwn;
 
     QByteArray style;
     L.fixedLayout = 0;
@@ -311,7 +317,7 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
             style += "table-layout: fixed; ";
         L.fixedLayout = 1;
     }
-    if (!(info.flags & 0x20000)) {
+    if (cellsBordered) {
         style += "border-collapse: collapse; ";
         if (!info.border)
             style += "border: none; ";
@@ -411,7 +417,9 @@ int TeskTableWriter::WriteCellStart(TeskContext* context, HtmlWriteState& state,
     if (!(context->flags & TwPercentWidths) && ((info.flags & 0x100) || (context->flags & TwAllFixed))) {
         int width = TeskText::MulDiv(info.width, dpiX, 1440) - (info.previousCell > 0 ? L.cellSpacing : 0);
         width -= (TwSidePixels(left, dpiX) + TwSidePixels(right, dpiX)) / 2;
-        width -= 2 * L.cellPadding;
+        // A cell's width holds the padding of every column it spans (as a
+        // width attribute reads back), not of one only.
+        width -= 2 * L.cellPadding * std::max(1, info.columnSpan);
         if (!TwAttr(context, state, "width", TwNumber(std::max(1, width))))
             return 0;
     } else if ((context->flags & TwPercentWidths) || (info.flags & 0x200)) {
@@ -453,7 +461,7 @@ int TeskTableWriter::WriteCellStart(TeskContext* context, HtmlWriteState& state,
             return 0;
     }
     QByteArray style;
-    if (!(info.flags & 0x20000)) {
+    if (!(info.flags & 0x20000) || L.cellBordersOwn) {
         KilnerColor colors[4] = {TwAutomatic, TwAutomatic, TwAutomatic, TwAutomatic};
         editor->KilnerGetCellBorderColors(wnd, cell, &colors[0], &colors[1], &colors[2], &colors[3]);
         const int px[4] = {TwSidePixels(left, dpiX), TwSidePixels(right, dpiX), TwSidePixels(top, dpiY),

@@ -89,6 +89,54 @@ TEST_F(TeskTableWriterTest, FixedCellsGetCellspacingZeroAndWidthsLessBordersAndP
     EXPECT_TRUE(cells.contains("width=\"1\"")) << cells.constData();
 }
 
+// What a written table reads back as: the cell margin is the padding,
+// border or not, and cells write the table's border themselves once the
+// table's spacing is written as 0 (a reader drops the table's border then).
+TEST_F(TeskTableWriterTest, BorderedTablesKeepTheirPaddingAndStateCellBordersAtSpacingZero)
+{
+    struct Case
+    {
+        int width; // a width makes the cell fixed
+        int margin;
+        const char* padding;
+        bool spacingZero;
+    };
+    const Case cases[] = {
+        {1500, 60, "cellpadding=\"4\"", true},
+        {0, 0, "cellpadding=\"0\"", true},
+        {0, 120, "cellpadding=\"8\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.padding);
+        ClearOutput();
+        const int cell = Cell(1, 0, 0, c.width, 0, 0x20 | 0x20000, 15);
+        model.KilnerSetCellBackground(wnd, cell, 0xFFFFFF, c.margin, 0);
+        const QByteArray start = TableStart(cell);
+        EXPECT_TRUE(start.contains("border=\"1\"")) << start.constData();
+        EXPECT_TRUE(start.contains(c.padding)) << start.constData();
+        EXPECT_EQ(start.contains("cellspacing=\"0\""), c.spacingZero) << start.constData();
+        EXPECT_EQ(start.contains("border-collapse: collapse;"), c.spacingZero) << start.constData();
+        ClearOutput();
+        ASSERT_EQ(
+            TeskTableWriter::WriteCellStart(context, *state, 0, cell, LineRecord(0), 0, nullptr, 0, false), 1);
+        EXPECT_EQ(Written().contains("style=\"border: solid "), c.spacingZero) << Written().constData();
+    }
+}
+
+// A fixed cell spanning columns leaves out the padding of each of them.
+TEST_F(TeskTableWriterTest, FixedSpanningCellsLoseThePaddingOfEveryColumn)
+{
+    const int cell = Cell(1, 0, 0, 3000, 0, 0x20 | 0x100, 0, 1, 3);
+    model.KilnerSetCellBackground(wnd, cell, 0xFFFFFF, 60, 0);
+    TableStart(cell);
+    ClearOutput();
+    ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, cell, LineRecord(0), 0, nullptr, 0, false),
+              1);
+    // 200 px less twice the padding of 4 in each of the three columns.
+    EXPECT_TRUE(Written().contains("colspan=\"3\"")) << Written().constData();
+    EXPECT_TRUE(Written().contains("width=\"176\"")) << Written().constData();
+}
+
 TEST_F(TeskTableWriterTest, CellBackgroundsSpansAndShading)
 {
     const int a = Cell(1, 0, 0, 0, 0, 0x20 | 0x80, 0, 2, 3);
