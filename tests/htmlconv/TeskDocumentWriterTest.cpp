@@ -135,14 +135,17 @@ QByteArray WriterXmlLintErrors(const QString& path)
 
 // Read, written, read again and written again: the second output is the
 // first byte for byte, the first keeps the page's visible text and is
-// well-formed XML. Pages whose text frames or list margins the reader
-// takes back differently reach the fixed point one pass later, table pages
-// within a few.
+// well-formed XML. Pages whose text frames, list margins or empty table
+// cells the reader takes back differently reach the fixed point one pass
+// later.
 TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleText)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
-    const QStringList oneMorePass = {QStringLiteral("lists.html"), QStringLiteral("positioned.html")};
+    // The empty cells of table_deep.html are written with a non-breaking
+    // space, which reads back as text of the cell.
+    const QStringList oneMorePass = {QStringLiteral("lists.html"), QStringLiteral("positioned.html"),
+                                     QStringLiteral("table_deep.html")};
     const QStringList pages = WriterCorpus().entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     ASSERT_GE(pages.size(), 10);
     QTemporaryDir written;
@@ -161,27 +164,9 @@ TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleTex
         ASSERT_EQ(result, 1);
         const KilnerWnd again = QuietWindow();
         ASSERT_EQ(ReadHtml(again, first), 1);
-        QByteArray second = WriteToMemory(again, &result);
+        const QByteArray second = WriteToMemory(again, &result);
         ASSERT_EQ(result, 1);
-        if (page.startsWith(QStringLiteral("table"))) {
-            // Table pages: the cell padding, border and width the reader
-            // takes back from a written table differ from the page's own at
-            // first, and settle within a few passes.
-            bool settled = false;
-            for (int pass = 0; pass < 6 && !settled; ++pass) {
-                const KilnerWnd next = QuietWindow();
-                ASSERT_EQ(ReadHtml(next, second), 1);
-                const QByteArray rewritten = WriteToMemory(next, &result);
-                ASSERT_EQ(result, 1);
-                settled = rewritten == second;
-                second = rewritten;
-            }
-            // Known: the cells past column 300, merged into the last, leave
-            // an empty paragraph there that each pass writes one more of.
-            if (page != QLatin1String("table_wide.html"))
-                EXPECT_TRUE(settled) << "the table page's writes never settled";
-
-        } else if (oneMorePass.contains(page)) {
+        if (oneMorePass.contains(page)) {
             const KilnerWnd third = QuietWindow();
             ASSERT_EQ(ReadHtml(third, second), 1);
             const QByteArray next = WriteToMemory(third, &result);

@@ -291,17 +291,14 @@ TEST_F(TeskTableRoundTripTest, CorpusTablesReachAFixedPointAndStayWellFormed)
         QFile file(corpus.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray page = file.readAll();
-        // Each pass reads the last one's output; a few passes reach a fixed point.
+        // Each pass reads the last one's output: the first write is the
+        // fixed point, one pass later for pages with empty cells (written
+        // with a non-breaking space, which reads back as the cell's text).
         QByteArray previous = ReadThenWrite(page);
-        QByteArray next;
-        int passes = 1;
-        for (; passes < 6; ++passes) {
-            next = ReadThenWrite(previous);
-            if (next == previous)
-                break;
-            previous = next;
-        }
-        EXPECT_LT(passes, 6) << "PREVIOUS\n" << previous.constData() << "\nNEXT\n" << next.constData();
+        if (name == QLatin1String("table_caption_bottom.htm") || name == QLatin1String("table_deep.html"))
+            previous = ReadThenWrite(previous);
+        const QByteArray next = ReadThenWrite(previous);
+        EXPECT_EQ(next.toStdString(), previous.toStdString());
         ExpectWellFormedXhtml(next);
     }
 }
