@@ -301,9 +301,10 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
         if (!TwAttr(context, state, "cellpadding", TwNumber(L.cellPadding)))
             return 0;
         if (fixed || margin == 0) {
-            if (!TwAttr(context, state, "cellspacing", TwNumber(fixed ? L.cellSpacing : 0)))
+            const int spacing = fixed ? L.cellSpacing : 0;
+            if (!TwAttr(context, state, "cellspacing", TwNumber(spacing)))
                 return 0;
-            L.cellBordersOwn = (fixed ? L.cellSpacing : 0) == 0;
+            L.cellBordersOwn = spacing == 0 ? 1 : 0;
         }
     }
     // Cells that carry the table's border write it themselves once the
