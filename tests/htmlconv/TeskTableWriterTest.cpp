@@ -118,7 +118,8 @@ TEST_F(TeskTableWriterTest, BorderedTablesKeepTheirPaddingAndStateCellBordersAtS
         EXPECT_EQ(start.contains("border-collapse: collapse;"), c.spacingZero) << start.constData();
         ClearOutput();
         ASSERT_EQ(
-            TeskTableWriter::WriteCellStart(context, *state, 0, cell, LineRecord(0), 0, nullptr, 0, false), 1);
+            TeskTableWriter::WriteCellStart(context, *state, 0, cell, LineRecord(0), 0, nullptr, 0, false),
+            1);
         EXPECT_EQ(Written().contains("style=\"border: solid "), c.spacingZero) << Written().constData();
     }
 }
