@@ -7,6 +7,7 @@
 #include "TeskContext.h"
 #include "TeskFormScripts.h"
 #include "TeskLibrary.h"
+#include "TeskPictureElements.h"
 #include "TeskMemory.h"
 #include "TeskReaderOutput.h"
 #include "TeskStyleSheet.h"
@@ -153,8 +154,14 @@ int TeskHeadElements::Body(TeskContext* context, HtmlData& data)
     }
     char value[TeskTagParser::ValueSize];
     if (TeskTagParser::Attribute(context, data, "background", value) && value[0]) {
-        // Background pictures are not loaded yet; the host hears of one.
+        // The host hears of it; a picture that loads becomes the page's
+        // background, its file kept for the writer.
         TeskLibrary::Instance().NotifyHost(context, NotifyBackground, context->editorWnd, 0);
+        const int picture = TeskPictureElements::LoadPictureFile(context, value, 0);
+        if (picture > 0) {
+            editor->KilnerSetBkPicture(context->editorWnd, picture, 2, 0);
+            qstrncpy(context->bkPictureFile, value, sizeof context->bkPictureFile);
+        }
     }
     if (TeskTagParser::Attribute(context, data, "bgcolor", value) && value[0]) {
         context->pendingBkColor = TeskColors::ParseColor(value);

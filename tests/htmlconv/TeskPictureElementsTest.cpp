@@ -1,8 +1,11 @@
 #include "TeskPictureElements.h"
 #include "HtmlData.h"
+#include "TeskGlobalMemory.h"
+#include "TeskLibrary.h"
 #include "TeskMemory.h"
 #include "TeskReaderFixture.h"
 #include "TeskWindowState.h"
+#include "tesk.h"
 #include "support/TestTimeScale.h"
 
 #include <QBuffer>
@@ -224,6 +227,33 @@ TEST_F(TeskPictures, AnImageFieldIsItsPictureMarkedWithTheField)
     EXPECT_EQ(picture->image.size(), QSize(12, 8));
     EXPECT_EQ(picture->mapKind, 1 + TeskPictureElements::ImageFieldMapKind);
     EXPECT_TRUE(picture->flags & 0x4000);
+}
+
+// The body's background picture is loaded as the page's background and its
+// file kept for the writer, which writes it back on the body.
+TEST_F(TeskPictures, TheBodysBackgroundPictureBecomesThePagesAndIsWrittenBack)
+{
+    WriteTestPicture(Path("paper.png"), "PNG");
+    ASSERT_EQ(ReadPage("<body background=\"paper.png\"><p>text</p></body>"), 1);
+    const int background = model.KilnerGetBkPictureId(wnd);
+    ASSERT_GT(background, 0);
+    ASSERT_NE(model.Pictures(wnd)->PictureById(background), nullptr);
+    EXPECT_EQ(model.Pictures(wnd)->PictureById(background)->image.size(), QSize(12, 8));
+    EXPECT_STREQ(TeskLibrary::Instance().GetContext(wnd)->bkPictureFile, "paper.png");
+    std::uintptr_t block = 0;
+    int size = 0;
+    char name[TeskNameSize] = {};
+    ASSERT_EQ(TeskWrite(wnd, 1, name, &block, &size, 0), 1);
+    const QByteArray html(static_cast<const char*>(TeskGlobalMemory::Lock(block)), size);
+    TeskGlobalMemory::Unlock(block);
+    TeskGlobalMemory::Free(block);
+    EXPECT_TRUE(html.contains("background=\"paper.png\"")) << html.constData();
+
+    // A picture that cannot be had leaves the page without one.
+    ASSERT_EQ(TeskClearWindow(wnd), 1);
+    ASSERT_EQ(ReadPage("<body background=\"missing.png\"><p>text</p></body>"), 1);
+    EXPECT_LE(model.KilnerGetBkPictureId(wnd), 0);
+    EXPECT_STREQ(TeskLibrary::Instance().GetContext(wnd)->bkPictureFile, "");
 }
 
 TEST_F(TeskPictures, FileAddressesAndRootedPathsNameTheFileItself)
