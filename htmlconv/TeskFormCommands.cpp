@@ -472,6 +472,25 @@ int TeskFormCommands::SetFormId(TeskContext* context, KilnerWnd wnd, int form)
     // Only a form of the table: the writer looks the form up by this index.
     if (form < 0 || form >= context->formCount)
         return 0;
+    // The block's form is its first field's; the other fields whose
+    // controls lie in the block go with it, so that the form's field count
+    // and its fields stay those the page shows in it.
+    int top = line;
+    int bottom = line;
+    KilnerParaAttributes around;
+    while (top > 0 && editor->KilnerGetParaAttribs(wnd, top - 1, &around) && (around.paraFlags & InFormFlag))
+        --top;
+    while (editor->KilnerGetParaAttribs(wnd, bottom + 1, &around) && (around.paraFlags & InFormFlag))
+        ++bottom;
+    const int oldForm = first->form;
+    for (int i = 0; i < context->fieldCount; ++i) {
+        TeskFieldRecord* field = TeskFormTables::Field(context, i);
+        if (field == first || field->form != oldForm)
+            continue;
+        const int position = editor->KilnerFindControlPos(context->editorWnd, field->controlId);
+        if (position >= 0 && (position >> 16) >= top && (position >> 16) <= bottom)
+            field->form = form;
+    }
     first->form = form;
     return 1;
 }

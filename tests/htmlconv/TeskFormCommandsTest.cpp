@@ -342,9 +342,18 @@ TEST_F(TeskFormCommandsTest, SetFormIdNeedsFormsAFieldAndAKnownForm)
 
     const int id = TeskInsertTextField(wnd, "q", 0, 10, 10, 1, nullptr, 1);
     ASSERT_GT(id, 0);
+    model.SetCaret(wnd, 1, 0);
+    const int second = TeskInsertButtonField(wnd, "r", 1, 0, nullptr, 1);
+    ASSERT_GT(second, 0);
     ASSERT_EQ(1, TeskEditFormId(wnd, 1, 0, 1, "/y", 0));
     EXPECT_EQ(1, TeskSetFormId(wnd, 1));
     EXPECT_EQ(1, FieldOf(wnd, id)->form);
+    // The block's other fields go with its first.
+    EXPECT_EQ(1, FieldOf(wnd, second)->form);
+    char action[8] = {};
+    char method[8] = {};
+    EXPECT_EQ(2, TeskGetFormInfo(wnd, 1, action, method));
+    EXPECT_EQ(0, TeskGetFormInfo(wnd, 0, action, method));
     // A form the table does not hold is refused, the field keeps its form.
     EXPECT_EQ(0, TeskSetFormId(wnd, 2));
     EXPECT_EQ(0, TeskSetFormId(wnd, 1 << 20));
