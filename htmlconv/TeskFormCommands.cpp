@@ -133,8 +133,8 @@ int TeskFormCommands::NewFormField(TeskContext* context, KilnerWnd wnd, int type
     KilnerEditState state;
     if (!context || !editor || !editor->KilnerGetEditState(wnd, state.Data()))
         return -1;
-    const TeskFieldRecord* first =
-        TeskFormTables::Field(context, TeskFormWriter::FindFieldAtLine(context, state.GetInt(KilnerEditState::CaretLine)));
+    const TeskFieldRecord* first = TeskFormTables::Field(
+        context, TeskFormWriter::FindFieldAtLine(context, state.GetInt(KilnerEditState::CaretLine)));
     const int form = first ? first->form : 0;
     const int index = TeskFormTables::AppendField(context);
     TeskFieldRecord* field = TeskFormTables::Field(context, index);
@@ -202,7 +202,8 @@ int TeskFormCommands::InsertTextField(TeskContext* context, KilnerWnd wnd, const
     }
     // Only text lines, text areas and passwords are text fields: any other
     // type would give the text a meaning its record does not have.
-    if (type != TeskFieldRecord::Text && type != TeskFieldRecord::TextArea && type != TeskFieldRecord::Password)
+    if (type != TeskFieldRecord::Text && type != TeskFieldRecord::TextArea &&
+        type != TeskFieldRecord::Password)
         return 0;
     if (columns <= 0 || (type == TeskFieldRecord::TextArea && rows < 2))
         return 0;
@@ -212,7 +213,9 @@ int TeskFormCommands::InsertTextField(TeskContext* context, KilnerWnd wnd, const
         return 0;
     bool ok = TeskFormTables::SetText(field->name, fieldName.constData());
     if (ok && HasText(value)) {
-        ok = TeskFormTables::SetText(*reinterpret_cast<char**>(&field->value), value);
+        char* text = nullptr;
+        ok = TeskFormTables::SetText(text, value);
+        field->value = text;
         field->valueLength = ok ? int(std::strlen(value)) : 0;
     }
     if (!ok) {
@@ -262,8 +265,11 @@ int TeskFormCommands::InsertButtonField(TeskContext* context, KilnerWnd wnd, con
     if (!field)
         return 0;
     bool ok = TeskFormTables::SetText(field->name, fieldName.constData());
-    if (ok && !text.isEmpty())
-        ok = TeskFormTables::SetText(*reinterpret_cast<char**>(&field->value), text.constData());
+    if (ok && !text.isEmpty()) {
+        char* copy = nullptr;
+        ok = TeskFormTables::SetText(copy, text.constData());
+        field->value = copy;
+    }
     if (!ok) {
         DropLastField(context, index);
         return 0;
@@ -365,7 +371,8 @@ int TeskFormCommands::AddSelectionItem(TeskContext* context, KilnerWnd wnd, int 
     char* valueCopy = hasValue ? TeskFormTables::CopyText(itemValue.constData()) : nullptr;
     const int n = field->OptionCount();
     // Room for one more, the table grown by 50 records when full.
-    TeskOptionRecord* appended = textCopy && (valueCopy || !hasValue) ? TeskFormTables::AppendOption(field) : nullptr;
+    TeskOptionRecord* appended =
+        textCopy && (valueCopy || !hasValue) ? TeskFormTables::AppendOption(field) : nullptr;
     if (!appended) {
         TeskMemory::MemFree(textCopy);
         TeskMemory::MemFree(valueCopy);
@@ -378,8 +385,9 @@ int TeskFormCommands::AddSelectionItem(TeskContext* context, KilnerWnd wnd, int 
     int position = n;
     if (insert) {
         const auto current =
-            control ? editor->SendMessage(control, combo ? KilnerMsgComboGetCurSel : KilnerMsgListGetCurSel, 0, 0)
-                    : 0;
+            control
+                ? editor->SendMessage(control, combo ? KilnerMsgComboGetCurSel : KilnerMsgListGetCurSel, 0, 0)
+                : 0;
         position = int(std::clamp<std::intptr_t>(current, 0, std::max(0, n - 1)));
         if (control)
             editor->SendMessage(control, combo ? KilnerMsgComboInsertString : KilnerMsgListInsertString,
@@ -428,14 +436,16 @@ int TeskFormCommands::DelSelectionItem(TeskContext* context, KilnerWnd wnd, int 
     };
     if (combo || !field->multiple) {
         const auto current =
-            control ? editor->SendMessage(control, combo ? KilnerMsgComboGetCurSel : KilnerMsgListGetCurSel, 0, 0)
-                    : -1;
+            control
+                ? editor->SendMessage(control, combo ? KilnerMsgComboGetCurSel : KilnerMsgListGetCurSel, 0, 0)
+                : -1;
         if (current >= 0 && current < n)
             remove(int(current));
     } else {
         for (int i = 0; i < n;) {
-            const bool on = control ? editor->SendMessage(control, KilnerMsgListGetSel, std::uintptr_t(i), 0) > 0
-                                    : options[i].selected != 0;
+            const bool on = control
+                                ? editor->SendMessage(control, KilnerMsgListGetSel, std::uintptr_t(i), 0) > 0
+                                : options[i].selected != 0;
             if (on)
                 remove(i);
             else

@@ -48,8 +48,8 @@ public:
                                int maxLength, int rows, const char* value, int option);
     static int InsertButtonField(TeskContext* context, KilnerWnd wnd, const char* name, int type, int checked,
                                  const char* caption, int option);
-    static int InsertSelectField(TeskContext* context, KilnerWnd wnd, const char* name, int multiple, int rows,
-                                 int option);
+    static int InsertSelectField(TeskContext* context, KilnerWnd wnd, const char* name, int multiple,
+                                 int rows, int option);
 
     // Options of the selection list with `controlId` (negative: the field
     // at the caret). An empty text asks with a dialog. 1; 0 when refused.

@@ -629,15 +629,17 @@ int TeskInsertTextField(KilnerWnd wnd, const char* name, int type, int columns, 
                         const char* value, int option)
 {
     TeskContext* context = EditingContext(wnd);
-    return context ? TeskFormCommands::InsertTextField(context, wnd, name, type, columns, maxLength, rows, value,
-                                                       option)
+    return context ? TeskFormCommands::InsertTextField(context, wnd, name, type, columns, maxLength, rows,
+                                                       value, option)
                    : 0;
 }
 
-int TeskInsertButtonField(KilnerWnd wnd, const char* name, int type, int checked, const char* caption, int option)
+int TeskInsertButtonField(KilnerWnd wnd, const char* name, int type, int checked, const char* caption,
+                          int option)
 {
     TeskContext* context = EditingContext(wnd);
-    return context ? TeskFormCommands::InsertButtonField(context, wnd, name, type, checked, caption, option) : 0;
+    return context ? TeskFormCommands::InsertButtonField(context, wnd, name, type, checked, caption, option)
+                   : 0;
 }
 
 int TeskInsertSelectField(KilnerWnd wnd, const char* name, int multiple, int rows, int option)
@@ -650,8 +652,9 @@ int TeskAddSelectionItem(KilnerWnd wnd, int controlId, const char* text, const c
                          int insert)
 {
     TeskContext* context = EditingContext(wnd);
-    return context ? TeskFormCommands::AddSelectionItem(context, wnd, controlId, text, value, selected, insert)
-                   : 0;
+    return context
+               ? TeskFormCommands::AddSelectionItem(context, wnd, controlId, text, value, selected, insert)
+               : 0;
 }
 
 int TeskDelSelectionItem(KilnerWnd wnd, int controlId)

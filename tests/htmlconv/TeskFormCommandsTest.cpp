@@ -92,16 +92,19 @@ protected:
     }
     TeskFieldRecord* FieldOf(KilnerWnd wnd, int controlId)
     {
-        return TeskFormTables::Field(Context(wnd), TeskFormTables::FindFieldByControl(Context(wnd), controlId));
+        return TeskFormTables::Field(Context(wnd),
+                                     TeskFormTables::FindFieldByControl(Context(wnd), controlId));
     }
-    std::intptr_t Send(KilnerWnd wnd, int controlId, unsigned message, std::uintptr_t w = 0, std::intptr_t l = 0)
+    std::intptr_t Send(KilnerWnd wnd, int controlId, unsigned message, std::uintptr_t w = 0,
+                       std::intptr_t l = 0)
     {
         return model.SendMessage(model.GetDlgItem(wnd, controlId), message, w, l);
     }
     QByteArray ListItem(KilnerWnd wnd, int controlId, int index)
     {
         char text[64] = {};
-        Send(wnd, controlId, KilnerMsgListGetText, std::uintptr_t(index), reinterpret_cast<std::intptr_t>(text));
+        Send(wnd, controlId, KilnerMsgListGetText, std::uintptr_t(index),
+             reinterpret_cast<std::intptr_t>(text));
         return text;
     }
     QByteArray LastMessage(KilnerWnd wnd) { return QByteArray(Context(wnd)->lastMessage); }
@@ -174,13 +177,19 @@ TEST_F(TeskFormCommandsTest, TextFieldsAreCheckedThenPlacedAtTheCaret)
         bool made;
     };
     const Case cases[] = {
-        {0, 20, 1, true}, {4, 30, 1, false}, {4, 30, 2, true}, {0, 0, 1, false}, {7, 8, 0, true},
+        {0, 20, 1, true},
+        {4, 30, 1, false},
+        {4, 30, 2, true},
+        {0, 0, 1, false},
+        {7, 8, 0, true},
         // A selection list or button under the text command would mistake
         // its value for an option table or a caption.
-        {9, 10, 1, false}, {2, 10, 1, false},
+        {9, 10, 1, false},
+        {2, 10, 1, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " columns " << c.columns << " rows " << c.rows);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.type << " columns " << c.columns << " rows " << c.rows);
         const KilnerWnd wnd = FormDocument();
         const int id = TeskInsertTextField(wnd, "comment", c.type, c.columns, 60, c.rows, "hello", 1);
         if (!c.made) {
@@ -243,7 +252,9 @@ TEST_F(TeskFormCommandsTest, SelectionListRowsAreBounded)
         int multipleKept;
         const char* control;
     };
-    const Case cases[] = {{1, 25, 20, 1, "ListBox"}, {1, 1, 1, 0, "ComboBox"}, {0, -3, 1, 0, "ComboBox"},
+    const Case cases[] = {{1, 25, 20, 1, "ListBox"},
+                          {1, 1, 1, 0, "ComboBox"},
+                          {0, -3, 1, 0, "ComboBox"},
                           {1, 4, 4, 1, "ListBox"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rows " << c.rows);
@@ -388,12 +399,13 @@ TEST_F(TeskFormCommandsTest, EditFormIdWritesMethodAndAction)
         const char* storedMethod;
     };
     const Case cases[] = {
-        {1, 0, 5, "/a", 0, "GET"},  {1, 0, 1, "/b", 1, "POST"}, {0, 0, 1, "/c", 0, "POST"},
-        {0, 1, 0, "/d", 1, "GET"},  {1, 0, 1, "", -1, nullptr},  {0, 0, 1, nullptr, -1, nullptr},
+        {1, 0, 5, "/a", 0, "GET"},    {1, 0, 1, "/b", 1, "POST"},    {0, 0, 1, "/c", 0, "POST"},
+        {0, 1, 0, "/d", 1, "GET"},    {1, 0, 1, "", -1, nullptr},    {0, 0, 1, nullptr, -1, nullptr},
         {0, 2, 1, "/e", -1, nullptr}, {0, -1, 1, "/e", -1, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "index " << c.index << " action " << (c.action ? c.action : "null"));
+        SCOPED_TRACE(testing::Message()
+                     << "index " << c.index << " action " << (c.action ? c.action : "null"));
         ASSERT_EQ(c.result, TeskEditFormId(wnd, c.isNew, c.index, c.method, c.action, 0));
         if (c.result < 0)
             continue;
@@ -447,7 +459,8 @@ TEST_F(TeskFormCommandsTest, TheMenuRunsTheFormCommands)
     EXPECT_STREQ("/new", TeskFormTables::Form(Context(wnd), 0)->action);
 
     // A text area from the dialog.
-    dialogs.answers.append(FormDialogAnswers::Ok({{757, "notes"}, {754, "30"}, {758, "40"}, {755, "3"}}, {748}));
+    dialogs.answers.append(
+        FormDialogAnswers::Ok({{757, "notes"}, {754, "30"}, {758, "40"}, {755, "3"}}, {748}));
     EXPECT_EQ(1, TeskMenuEnable(wnd, 12160));
     EXPECT_EQ(1, TeskCommand(wnd, 12160));
     ASSERT_EQ(1, Context(wnd)->fieldCount);
