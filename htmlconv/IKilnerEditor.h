@@ -92,6 +92,8 @@ enum KilnerMessage : unsigned
     KilnerMsgComboGetTextLength = 0x0149,
     KilnerMsgComboSetItemHeight = 0x0153,
     KilnerMsgListDeleteString = 0x0182,
+    KilnerMsgListInsertString = 0x0181,
+    KilnerMsgComboInsertString = 0x014A,
     KilnerMsgListGetSel = 0x0187,
     KilnerMsgListSetSel = 0x0185,
     KilnerMsgCtlColorEdit = 0x0133,

@@ -2,6 +2,7 @@
 
 #include "TeskContext.h"
 #include "TeskDialogs.h"
+#include "TeskFormTables.h"
 #include "TeskLibrary.h"
 #include "TeskTables.h"
 #include "TeskText.h"
@@ -165,7 +166,15 @@ ITeskDialogHost* TeskEditDialogs::Host()
 
 TeskEditDialogs::FormDescriberFn& TeskEditDialogs::FormDescriber()
 {
-    static FormDescriberFn describer;
+    // The window's own form records, unless a host says otherwise.
+    static FormDescriberFn describer = [](TeskContext* context, int index, int* method, QByteArray* action) {
+        const TeskFormRecord* form = TeskFormTables::Form(context, index);
+        if (!form)
+            return false;
+        *method = form->method;
+        *action = form->action ? QByteArray(form->action) : QByteArray();
+        return true;
+    };
     return describer;
 }
 

@@ -87,8 +87,9 @@ public:
     // Runs the dialog through the host; its end value (0 or -1 when cancelled).
     static int Run(TeskContext* context, Dialog dialog, int extra);
 
-    // Tells the form dialogs a form's method (1 post) and action; the form
-    // tables' owner sets it. Without it the lines show "Get" and no action.
+    // Tells the form dialogs a form's method (1 post) and action: the
+    // window's form records unless replaced; an empty one shows "Get" and
+    // no action.
     using FormDescriberFn = std::function<bool(TeskContext*, int index, int* method, QByteArray* action)>;
     static FormDescriberFn& FormDescriber();
 

@@ -2,15 +2,58 @@
 
 #include "KilnerEditState.h"
 #include "TeskContext.h"
+#include "TeskEditDialogs.h"
+#include "TeskFormControls.h"
+#include "TeskFormTables.h"
+#include "TeskFormWriter.h"
 #include "TeskLibrary.h"
+#include "TeskMemory.h"
 #include "TeskParagraphCommands.h"
 #include "TeskStyleFonts.h"
+#include "TeskText.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
 IKilnerEditor* FormEditor()
 {
     return TeskLibrary::Instance().Editor();
+}
+
+bool HasText(const char* text)
+{
+    return text && text[0];
+}
+
+// Form 0 of a window that has no form yet: GET, action "empty".
+void EnsureFirstForm(TeskContext* context)
+{
+    if (context->formCount > 0)
+        return;
+    const int index = TeskFormTables::AppendForm(context);
+    if (TeskFormRecord* form = TeskFormTables::Form(context, index))
+        TeskFormTables::SetText(form->action, "empty");
+}
+
+// The caret as a placement position (line * 65536 + column); -1 without state.
+int CaretPosition(IKilnerEditor* editor, KilnerWnd wnd)
+{
+    KilnerEditState state;
+    if (!editor->KilnerGetEditState(wnd, state.Data()))
+        return -1;
+    return (state.GetInt(KilnerEditState::CaretLine) << 16) |
+           (state.GetInt(KilnerEditState::CaretColumn) & 0xFFFF);
+}
+
+void FreeOption(TeskOptionRecord& option)
+{
+    TeskMemory::MemFree(option.text);
+    TeskMemory::MemFree(option.value);
+    option = TeskOptionRecord{};
 }
 
 } // namespace
@@ -50,6 +93,9 @@ int TeskFormCommands::SetForm(TeskContext* context, KilnerWnd wnd, int on, int r
 int TeskFormCommands::CheckInForm(TeskContext* context, KilnerWnd wnd, bool withMessage)
 {
     IKilnerEditor* editor = FormEditor();
+    if (!context)
+        return 0;
+    EnsureFirstForm(context);
     KilnerEditState state;
     if (!editor || !editor->KilnerGetEditState(wnd, state.Data()))
         return 0;
@@ -81,7 +127,416 @@ int TeskFormCommands::CheckInForm(TeskContext* context, KilnerWnd wnd, bool with
     return 1;
 }
 
-int TeskFormCommands::NewFormField(TeskContext*, KilnerWnd, int)
+int TeskFormCommands::NewFormField(TeskContext* context, KilnerWnd wnd, int type)
 {
-    return -1;
+    IKilnerEditor* editor = FormEditor();
+    KilnerEditState state;
+    if (!context || !editor || !editor->KilnerGetEditState(wnd, state.Data()))
+        return -1;
+    const TeskFieldRecord* first = TeskFormTables::Field(
+        context, TeskFormWriter::FindFieldAtLine(context, state.GetInt(KilnerEditState::CaretLine)));
+    const int form = first ? first->form : 0;
+    const int index = TeskFormTables::AppendField(context);
+    TeskFieldRecord* field = TeskFormTables::Field(context, index);
+    if (!field) {
+        TeskLibrary::Instance().ReportError(context, "Ran out of memory for HTML data.", MemoryCode);
+        return -1;
+    }
+    field->type = type;
+    field->form = form;
+    field->checked = type == TeskFieldRecord::Select ? -1 : 0;
+    field->controlId = context->nextControlId++;
+    return index;
+}
+
+void TeskFormCommands::DropLastField(TeskContext* context, int index)
+{
+    TeskFieldRecord* field = TeskFormTables::Field(context, index);
+    if (!field || index != context->fieldCount - 1)
+        return;
+    TeskMemory::MemFree(field->name);
+    if (field->type != TeskFieldRecord::Select)
+        TeskMemory::MemFree(field->value);
+    --context->fieldCount;
+}
+
+int TeskFormCommands::PlaceNewField(TeskContext* context, KilnerWnd wnd, int index)
+{
+    IKilnerEditor* editor = FormEditor();
+    const int position = CaretPosition(editor, wnd);
+    TeskFieldRecord* field = TeskFormTables::Field(context, index);
+    if (position < 0 || !TeskFormControls::PlaceField(context, index, position)) {
+        // A field without its control is taken back: no record stays behind
+        // that the text does not show.
+        DropLastField(context, index);
+        return 0;
+    }
+    editor->KilnerSetModified(wnd, 1);
+    return field->controlId;
+}
+
+int TeskFormCommands::InsertTextField(TeskContext* context, KilnerWnd wnd, const char* name, int type,
+                                      int columns, int maxLength, int rows, const char* value, int option)
+{
+    (void)option;
+    if (!CheckInForm(context, wnd, true))
+        return 0;
+    TeskDialogExchange& x = context->dialog;
+    QByteArray fieldName;
+    if (HasText(name)) {
+        fieldName = name;
+        TeskText::CopyOut(x.text1, TeskLongTextSize, name);
+    } else {
+        x.param1 = -1;
+        x.param2 = 30;
+        x.param3 = 50;
+        x.param4 = 2;
+        x.text1[0] = 0;
+        if (TeskEditDialogs::Run(context, TeskEditDialogs::TextFieldParam, 0) <= 0)
+            return 0;
+        type = x.param1;
+        columns = x.param2;
+        maxLength = x.param3;
+        rows = x.param4;
+        fieldName = x.text1;
+    }
+    // Only text lines, text areas and passwords are text fields: any other
+    // type would give the text a meaning its record does not have.
+    if (type != TeskFieldRecord::Text && type != TeskFieldRecord::TextArea &&
+        type != TeskFieldRecord::Password)
+        return 0;
+    if (columns <= 0 || (type == TeskFieldRecord::TextArea && rows < 2))
+        return 0;
+    const int index = NewFormField(context, wnd, type);
+    TeskFieldRecord* field = TeskFormTables::Field(context, index);
+    if (!field)
+        return 0;
+    bool ok = TeskFormTables::SetText(field->name, fieldName.constData());
+    if (ok && HasText(value)) {
+        char* text = nullptr;
+        ok = TeskFormTables::SetText(text, value);
+        field->value = text;
+        field->valueLength = ok ? int(std::strlen(value)) : 0;
+    }
+    if (!ok) {
+        DropLastField(context, index);
+        return 0;
+    }
+    field->columns = columns;
+    field->size = columns;
+    field->rows = rows;
+    field->maxLength = maxLength;
+    return PlaceNewField(context, wnd, index);
+}
+
+int TeskFormCommands::InsertButtonField(TeskContext* context, KilnerWnd wnd, const char* name, int type,
+                                        int checked, const char* caption, int option)
+{
+    (void)option;
+    if (!CheckInForm(context, wnd, true))
+        return 0;
+    TeskDialogExchange& x = context->dialog;
+    QByteArray fieldName;
+    QByteArray text(caption ? caption : "");
+    if (HasText(name)) {
+        fieldName = name;
+        TeskText::CopyOut(x.text1, TeskLongTextSize, name);
+        if (HasText(caption))
+            TeskText::CopyOut(x.text2, TeskLongTextSize, caption);
+    } else {
+        x.param1 = -1;
+        x.param2 = checked;
+        x.text1[0] = 0;
+        x.text2[0] = 0;
+        if (TeskEditDialogs::Run(context, TeskEditDialogs::ButtonFieldParam, 0) <= 0)
+            return 0;
+        type = x.param1;
+        checked = x.param2;
+        fieldName = x.text1;
+        text = x.text2;
+    }
+    // Radio buttons, submit and reset buttons and check boxes; a caption
+    // under any other type would be read as that type's value.
+    if (type != TeskFieldRecord::Radio && type != TeskFieldRecord::Submit && type != TeskFieldRecord::Reset &&
+        type != TeskFieldRecord::CheckBox)
+        return 0;
+    const int index = NewFormField(context, wnd, type);
+    TeskFieldRecord* field = TeskFormTables::Field(context, index);
+    if (!field)
+        return 0;
+    bool ok = TeskFormTables::SetText(field->name, fieldName.constData());
+    if (ok && !text.isEmpty()) {
+        char* copy = nullptr;
+        ok = TeskFormTables::SetText(copy, text.constData());
+        field->value = copy;
+    }
+    if (!ok) {
+        DropLastField(context, index);
+        return 0;
+    }
+    field->checked = checked;
+    return PlaceNewField(context, wnd, index);
+}
+
+int TeskFormCommands::InsertSelectField(TeskContext* context, KilnerWnd wnd, const char* name, int multiple,
+                                        int rows, int option)
+{
+    (void)option;
+    if (!CheckInForm(context, wnd, true))
+        return 0;
+    TeskDialogExchange& x = context->dialog;
+    QByteArray fieldName;
+    if (HasText(name)) {
+        fieldName = name;
+        TeskText::CopyOut(x.text1, TeskLongTextSize, name);
+    } else {
+        x.param1 = 0;
+        x.param2 = 4;
+        x.text1[0] = 0;
+        if (TeskEditDialogs::Run(context, TeskEditDialogs::SelectFieldParam, 0) <= 0)
+            return 0;
+        multiple = x.param1;
+        rows = x.param2;
+        fieldName = x.text1;
+    }
+    rows = std::clamp(rows, 1, MaxSelectRows);
+    if (rows == 1)
+        multiple = 0;
+    const int index = NewFormField(context, wnd, TeskFieldRecord::Select);
+    TeskFieldRecord* field = TeskFormTables::Field(context, index);
+    if (!field)
+        return 0;
+    if (!TeskFormTables::SetText(field->name, fieldName.constData())) {
+        DropLastField(context, index);
+        return 0;
+    }
+    field->multiple = multiple ? 1 : 0;
+    field->size = rows;
+    field->checked = -1;
+    return PlaceNewField(context, wnd, index);
+}
+
+TeskFieldRecord* TeskFormCommands::SelectionField(TeskContext* context, KilnerWnd wnd, int controlId)
+{
+    IKilnerEditor* editor = FormEditor();
+    if (!context || !editor)
+        return nullptr;
+    if (controlId < 0) {
+        KilnerEditState state;
+        if (!editor->KilnerGetEditState(wnd, state.Data()))
+            return nullptr;
+        controlId = state.GetInt(KilnerEditState::FieldControlId);
+        if (controlId < 0)
+            return nullptr;
+    }
+    TeskFieldRecord* field =
+        TeskFormTables::Field(context, TeskFormTables::FindFieldByControl(context, controlId));
+    return field && field->type == TeskFieldRecord::Select ? field : nullptr;
+}
+
+int TeskFormCommands::AddSelectionItem(TeskContext* context, KilnerWnd wnd, int controlId, const char* text,
+                                       const char* value, int selected, int insert)
+{
+    IKilnerEditor* editor = FormEditor();
+    TeskFieldRecord* field = SelectionField(context, wnd, controlId);
+    if (!field)
+        return 0;
+    TeskDialogExchange& x = context->dialog;
+    QByteArray itemText;
+    QByteArray itemValue;
+    bool hasValue = false;
+    if (HasText(text)) {
+        itemText = text;
+        TeskText::CopyOut(x.text1, TeskLongTextSize, text);
+        if (value) {
+            TeskText::CopyOut(x.text2, TeskLongTextSize, value);
+            itemValue = value;
+            hasValue = true;
+        }
+    } else {
+        x.param1 = 0;
+        x.param2 = 1;
+        x.text1[0] = 0;
+        x.text2[0] = 0;
+        if (TeskEditDialogs::Run(context, TeskEditDialogs::AddSelectionItem, 0) <= 0)
+            return 0;
+        selected = x.param1;
+        insert = x.param2;
+        itemText = x.text1;
+        itemValue = x.text2;
+        // An empty value box means the option has no value of its own.
+        hasValue = !itemValue.isEmpty();
+    }
+    char* textCopy = TeskFormTables::CopyText(itemText.constData());
+    char* valueCopy = hasValue ? TeskFormTables::CopyText(itemValue.constData()) : nullptr;
+    const int n = field->OptionCount();
+    // Room for one more, the table grown by 50 records when full.
+    TeskOptionRecord* appended =
+        textCopy && (valueCopy || !hasValue) ? TeskFormTables::AppendOption(field) : nullptr;
+    if (!appended) {
+        TeskMemory::MemFree(textCopy);
+        TeskMemory::MemFree(valueCopy);
+        return 0;
+    }
+    TeskMemory::MemFree(appended->text);
+    *appended = TeskOptionRecord{};
+    const KilnerWnd control = TeskFormTables::ControlWindow(context, field);
+    const bool combo = field->size <= 1;
+    int position = n;
+    if (insert) {
+        const auto current =
+            control
+                ? editor->SendMessage(control, combo ? KilnerMsgComboGetCurSel : KilnerMsgListGetCurSel, 0, 0)
+                : 0;
+        position = int(std::clamp<std::intptr_t>(current, 0, std::max(0, n - 1)));
+        if (control)
+            editor->SendMessage(control, combo ? KilnerMsgComboInsertString : KilnerMsgListInsertString,
+                                std::uintptr_t(position), reinterpret_cast<std::intptr_t>(textCopy));
+        TeskOptionRecord* options = field->Options();
+        std::rotate(options + position, options + n, options + n + 1);
+    } else if (control) {
+        editor->SendMessage(control, combo ? KilnerMsgComboAddString : KilnerMsgListAddString, 0,
+                            reinterpret_cast<std::intptr_t>(textCopy));
+    }
+    if (selected && control) {
+        if (!combo && field->multiple)
+            editor->SendMessage(control, KilnerMsgListSetSel, 1, position);
+        else
+            editor->SendMessage(control, combo ? KilnerMsgComboSetCurSel : KilnerMsgListSetCurSel,
+                                std::uintptr_t(position), 0);
+    }
+    TeskOptionRecord& option = field->Options()[position];
+    option.selected = selected ? 1 : 0;
+    option.text = textCopy;
+    option.value = valueCopy;
+    field->checked = n;
+    editor->KilnerSetModified(wnd, 1);
+    return 1;
+}
+
+int TeskFormCommands::DelSelectionItem(TeskContext* context, KilnerWnd wnd, int controlId)
+{
+    IKilnerEditor* editor = FormEditor();
+    TeskFieldRecord* field = SelectionField(context, wnd, controlId);
+    if (!field)
+        return 0;
+    int n = field->OptionCount();
+    if (n < 1)
+        return 0;
+    TeskOptionRecord* options = field->Options();
+    const KilnerWnd control = TeskFormTables::ControlWindow(context, field);
+    const bool combo = field->size <= 1;
+    const auto remove = [&](int i) {
+        if (control)
+            editor->SendMessage(control, combo ? KilnerMsgComboDeleteString : KilnerMsgListDeleteString,
+                                std::uintptr_t(i), 0);
+        FreeOption(options[i]);
+        std::rotate(options + i, options + i + 1, options + n);
+        --n;
+    };
+    if (combo || !field->multiple) {
+        const auto current =
+            control
+                ? editor->SendMessage(control, combo ? KilnerMsgComboGetCurSel : KilnerMsgListGetCurSel, 0, 0)
+                : -1;
+        if (current >= 0 && current < n)
+            remove(int(current));
+    } else {
+        for (int i = 0; i < n;) {
+            const bool on = control
+                                ? editor->SendMessage(control, KilnerMsgListGetSel, std::uintptr_t(i), 0) > 0
+                                : options[i].selected != 0;
+            if (on)
+                remove(i);
+            else
+                ++i;
+        }
+    }
+    field->checked = n - 1;
+    editor->KilnerSetModified(wnd, 1);
+    return 1;
+}
+
+int TeskFormCommands::SetFormId(TeskContext* context, KilnerWnd wnd, int form)
+{
+    IKilnerEditor* editor = FormEditor();
+    if (!context || !editor)
+        return 0;
+    if (context->formCount <= 0)
+        return TeskLibrary::Instance().ReportError(context, "Form Table Empty!", FormStructureCode);
+    KilnerEditState state;
+    KilnerParaAttributes a;
+    if (!editor->KilnerGetEditState(wnd, state.Data()))
+        return 0;
+    const int line = state.GetInt(KilnerEditState::CaretLine);
+    if (!editor->KilnerGetParaAttribs(wnd, line, &a) || !(a.paraFlags & InFormFlag))
+        return 0;
+    TeskFieldRecord* first = TeskFormTables::Field(context, TeskFormWriter::FindFieldAtLine(context, line));
+    if (!first)
+        return TeskLibrary::Instance().ReportError(
+            context, "Current Form Empty! The form must have atleast one field", FormStructureCode);
+    if (form < 0) {
+        context->dialog.param1 = first->form;
+        form = TeskEditDialogs::Run(context, TeskEditDialogs::SetFormParam, 0);
+    }
+    // Only a form of the table: the writer looks the form up by this index.
+    if (form < 0 || form >= context->formCount)
+        return 0;
+    // The block's form is its first field's; the other fields whose
+    // controls lie in the block go with it, so that the form's field count
+    // and its fields stay those the page shows in it.
+    int top = line;
+    int bottom = line;
+    KilnerParaAttributes around;
+    while (top > 0 && editor->KilnerGetParaAttribs(wnd, top - 1, &around) && (around.paraFlags & InFormFlag))
+        --top;
+    while (editor->KilnerGetParaAttribs(wnd, bottom + 1, &around) && (around.paraFlags & InFormFlag))
+        ++bottom;
+    const int oldForm = first->form;
+    for (int i = 0; i < context->fieldCount; ++i) {
+        TeskFieldRecord* field = TeskFormTables::Field(context, i);
+        if (field == first || field->form != oldForm)
+            continue;
+        const int position = editor->KilnerFindControlPos(context->editorWnd, field->controlId);
+        if (position >= 0 && (position >> 16) >= top && (position >> 16) <= bottom)
+            field->form = form;
+    }
+    first->form = form;
+    return 1;
+}
+
+int TeskFormCommands::EditFormId(TeskContext* context, KilnerWnd, int isNew, int index, int method,
+                                 const char* action, int useDialog)
+{
+    if (!context)
+        return -1;
+    QByteArray text(action ? action : "");
+    if (useDialog) {
+        index = TeskEditDialogs::Run(context, TeskEditDialogs::FormListParam, 0);
+        if (index < 0)
+            return -1;
+        isNew = index >= context->formCount;
+        if (isNew && context->formCount >= MaxForms)
+            return -1;
+        TeskDialogExchange& x = context->dialog;
+        x.param1 = index;
+        if (TeskEditDialogs::Run(context, TeskEditDialogs::FormEditParam, 0) <= 0)
+            return -1;
+        method = x.param2;
+        text = x.text1;
+    }
+    if (text.isEmpty())
+        return -1;
+    if (method != 1)
+        method = 0;
+    if (isNew) {
+        if (context->formCount >= MaxForms)
+            return -1;
+        index = TeskFormTables::AppendForm(context);
+    }
+    TeskFormRecord* form = TeskFormTables::Form(context, index);
+    if (!form || !TeskFormTables::SetText(form->action, text.constData()))
+        return -1;
+    form->method = method;
+    return index;
 }

@@ -6,6 +6,7 @@
 #include "TeskDocumentWriter.h"
 #include "TeskFileCommands.h"
 #include "TeskFormCommands.h"
+#include "TeskFormTables.h"
 #include "TeskLibrary.h"
 #include "TeskLinkCommands.h"
 #include "TeskParagraphCommands.h"
@@ -214,6 +215,27 @@ int TeskMenuCommands::Command(TeskContext* context, KilnerWnd wnd, int id)
     case 12158:
         TeskFormCommands::SetForm(context, wnd, MenuSelect(context, wnd, 12158) == 0 ? 1 : 0, 1);
         return 1;
+    case 12157:
+        TeskFormCommands::EditFormId(context, wnd, 0, 0, 0, nullptr, 1);
+        return 1;
+    case 12159:
+        TeskFormCommands::SetFormId(context, wnd, -1);
+        return 1;
+    case 12160:
+        TeskFormCommands::InsertTextField(context, wnd, nullptr, 0, 0, 0, 0, nullptr, 1);
+        return 1;
+    case 12161:
+        TeskFormCommands::InsertButtonField(context, wnd, nullptr, 0, 0, nullptr, 1);
+        return 1;
+    case 12163:
+        TeskFormCommands::InsertSelectField(context, wnd, nullptr, 0, 0, 1);
+        return 1;
+    case 12164:
+        TeskFormCommands::AddSelectionItem(context, wnd, -1, nullptr, nullptr, 1, 1);
+        return 1;
+    case 12165:
+        TeskFormCommands::DelSelectionItem(context, wnd, -1);
+        return 1;
     case 12162:
         TeskPictureCommands::InsertPicture(context, wnd, nullptr, 0, 0, 1, 1);
         return 1;
@@ -269,8 +291,6 @@ int TeskMenuCommands::Command(TeskContext* context, KilnerWnd wnd, int id)
         TeskParagraphCommands::SetListEx(context, wnd, 0, id - 12137, 0, 0, 1);
         return 1;
     }
-    // Saving, writing, files, the reformat and the form and field commands
-    // run only once their parts have registered them.
     return 0;
 }
 
@@ -318,8 +338,10 @@ int TeskMenuCommands::MenuEnable(TeskContext* context, KilnerWnd wnd, int id)
         return (a.paraFlags & InFormBit) ? 1 : 0;
     if (InCommandRange(id, 12160, 12163))
         return TeskFormCommands::CheckInForm(context, wnd, false);
-    if (id == 12164 || id == 12165)
-        return 0; // no field record is kept here to say the caret is in a selection list
+    if (id == 12164 || id == 12165) {
+        const TeskFieldRecord* list = TeskFormCommands::SelectionField(context, wnd, -1);
+        return list && (id == 12164 || list->OptionCount() > 0) ? 1 : 0;
+    }
     if (id == 12166)
         return 1;
     if (InCommandRange(id, 12167, 12172) || id == 12177 || id == 12179)

@@ -18,9 +18,9 @@ public:
     static int MenuEnable(TeskContext* context, KilnerWnd wnd, int id);
     static int MenuSelect(TeskContext* context, KilnerWnd wnd, int id);
 
-    // Commands that run exports of other parts of the library (saving,
-    // writing, new and open files, the reformat, form and field editing):
-    // those parts register them here; an id without one does not run.
+    // A host may put its own operation behind a command id; it runs in
+    // place of the library's (saving, writing, new and open files run the
+    // library's own file operations until then).
     using External = int (*)(KilnerWnd wnd, KilnerWnd rootWnd);
     static void SetExternal(int id, External run);
 

@@ -86,6 +86,21 @@ std::intptr_t ZKilnerChildControl::Message(unsigned message, std::uintptr_t wpar
         m_itemData.append(0);
         m_selected.append(false);
         return m_items.size() - 1;
+    case KilnerMsgListInsertString:
+    case KilnerMsgComboInsertString: {
+        // wparam: the item's index, -1 (or past the end) appends.
+        if ((message == KilnerMsgListInsertString && !isList) ||
+            (message == KilnerMsgComboInsertString && !isCombo) || !lparam ||
+            std::intptr_t(wparam) > m_items.size())
+            return KilnerListError;
+        const int at = std::intptr_t(wparam) < 0 ? m_items.size() : int(wparam);
+        m_items.insert(at, QByteArray(reinterpret_cast<const char*>(lparam)));
+        m_itemData.insert(at, 0);
+        m_selected.insert(at, false);
+        if (m_currentItem >= at)
+            ++m_currentItem;
+        return at;
+    }
     case KilnerMsgListGetCount:
     case KilnerMsgComboGetCount:
         return (isList || isCombo) ? m_items.size() : KilnerListError;

@@ -398,7 +398,18 @@ int ZKilnerDocumentModel::KilnerGetEditState(KilnerWnd wnd, char* record)
     KilnerEditState::WriteInt(record, KilnerEditState::LineCount, w->lines.size());
     KilnerEditState::WriteInt(record, KilnerEditState::FontCount, w->fonts.Count());
     KilnerEditState::WriteInt(record, KilnerEditState::Modified, w->modified ? 1 : 0);
-    KilnerEditState::WriteInt(record, KilnerEditState::FieldControlId, -1);
+    // The form field at the caret: the control whose object is the
+    // character at the caret or the one before it.
+    int fieldControl = -1;
+    if (w->caretLine >= 0 && w->caretLine < w->lines.size()) {
+        const ZKilnerLine& line = w->lines[w->caretLine];
+        for (int column : {w->caretColumn, w->caretColumn - 1}) {
+            if (fieldControl < 0 && column >= 0 && column < line.text.size() && column < line.fonts.size() &&
+                line.text[column] == char(KilnerObject))
+                fieldControl = m_formControls.GetFontControl(wnd, line.fonts[column]);
+        }
+    }
+    KilnerEditState::WriteInt(record, KilnerEditState::FieldControlId, fieldControl);
     m_writing.FillSelection(wnd, record);
     return 1;
 }

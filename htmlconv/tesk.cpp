@@ -613,6 +613,56 @@ int TeskSetForm(KilnerWnd wnd, int on, int repaint)
     return context ? TeskFormCommands::SetForm(context, wnd, on, repaint) : 0;
 }
 
+int TeskSetFormId(KilnerWnd wnd, int form)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskFormCommands::SetFormId(context, wnd, form) : 0;
+}
+
+int TeskEditFormId(KilnerWnd wnd, int isNew, int form, int method, const char* action, int useDialog)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskFormCommands::EditFormId(context, wnd, isNew, form, method, action, useDialog) : -1;
+}
+
+int TeskInsertTextField(KilnerWnd wnd, const char* name, int type, int columns, int maxLength, int rows,
+                        const char* value, int option)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskFormCommands::InsertTextField(context, wnd, name, type, columns, maxLength, rows,
+                                                       value, option)
+                   : 0;
+}
+
+int TeskInsertButtonField(KilnerWnd wnd, const char* name, int type, int checked, const char* caption,
+                          int option)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskFormCommands::InsertButtonField(context, wnd, name, type, checked, caption, option)
+                   : 0;
+}
+
+int TeskInsertSelectField(KilnerWnd wnd, const char* name, int multiple, int rows, int option)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskFormCommands::InsertSelectField(context, wnd, name, multiple, rows, option) : 0;
+}
+
+int TeskAddSelectionItem(KilnerWnd wnd, int controlId, const char* text, const char* value, int selected,
+                         int insert)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context
+               ? TeskFormCommands::AddSelectionItem(context, wnd, controlId, text, value, selected, insert)
+               : 0;
+}
+
+int TeskDelSelectionItem(KilnerWnd wnd, int controlId)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskFormCommands::DelSelectionItem(context, wnd, controlId) : 0;
+}
+
 int TeskGetFont(KilnerWnd wnd, int element, char* typeface, int* points, int* style, KilnerColor* text,
                 KilnerColor* background)
 {

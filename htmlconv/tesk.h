@@ -191,6 +191,23 @@ TESK_EXPORT int TeskInsertRule(KilnerWnd wnd, int repaint);
 TESK_EXPORT int TeskEditRule(KilnerWnd wnd, int width, int thickness, int alignment, int repaint);
 // Marks (on 1) or unmarks the paragraphs of the caret or selection as form paragraphs.
 TESK_EXPORT int TeskSetForm(KilnerWnd wnd, int on, int repaint);
+// The form of the caret's form block (negative: chosen in a dialog); 1, 0 when refused.
+TESK_EXPORT int TeskSetFormId(KilnerWnd wnd, int form);
+// A form's method (1 POST, else GET) and action; the form's index, -1 when refused.
+TESK_EXPORT int TeskEditFormId(KilnerWnd wnd, int isNew, int form, int method, const char* action,
+                               int useDialog);
+// Fields at the caret (an empty name asks with a dialog): text types 0 line,
+// 4 area, 7 password; button types 1 radio, 2 submit, 3 reset, 5 check box.
+// The new field's control id, 0 when refused.
+TESK_EXPORT int TeskInsertTextField(KilnerWnd wnd, const char* name, int type, int columns, int maxLength,
+                                    int rows, const char* value, int option);
+TESK_EXPORT int TeskInsertButtonField(KilnerWnd wnd, const char* name, int type, int checked,
+                                      const char* caption, int option);
+TESK_EXPORT int TeskInsertSelectField(KilnerWnd wnd, const char* name, int multiple, int rows, int option);
+// Options of a selection list (control id negative: the field at the caret); 1, 0 when refused.
+TESK_EXPORT int TeskAddSelectionItem(KilnerWnd wnd, int controlId, const char* text, const char* value,
+                                     int selected, int insert);
+TESK_EXPORT int TeskDelSelectionItem(KilnerWnd wnd, int controlId);
 
 // The fonts of the style elements 0-19 and the look of hyperlinks, for
 // every font of the document that belongs to them.
