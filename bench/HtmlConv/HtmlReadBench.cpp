@@ -4,6 +4,7 @@
 // resident memory its iterations reached (peak_rss_mb, the process's high
 // water mark reset before the run; Linux).
 
+#include "HtmlBenchPage.h"
 #include "TeskGlobalMemory.h"
 #include "TeskLibrary.h"
 #include "ZHeadlessPrompt.h"
@@ -19,28 +20,6 @@
 #include <cstring>
 
 namespace {
-
-const QByteArray& Page()
-{
-    static const QByteArray page = [] {
-        const QByteArray piece =
-            "<h2>Walking away from the sensor</h2>\n"
-            "<p>Stand <b>still</b> for one second, then walk <i>slowly</i> away from the motion sensor; "
-            "the <font color=\"#C00000\">position</font> graph rises in a straight line whose slope is "
-            "your <span style=\"font-weight:bold\">velocity</span>.</p>\n"
-            "<ol type=\"a\"><li>Start at 0.5 m.<li>Walk for three seconds."
-            "<ul><li>Keep the pace even.</li><li>Do not turn round.</li></ul></ol>\n"
-            "<p align=center>Distance &amp; time: <u>x = v&middot;t</u> &ndash; try it again.<br>"
-            "Second line of the paragraph.</p>\n"
-            "<table><tr><td>t (s)</td><td>x (m)</td></tr><tr><td>1</td><td>0.8</td></tr></table>\n";
-        QByteArray all = "<html><head><title>Motion</title></head><body>\n";
-        while (all.size() < 1024 * 1024)
-            all += piece;
-        all += "</body></html>\n";
-        return all;
-    }();
-    return page;
-}
 
 // Resets the process's peak resident size to its present size.
 void ResetPeakMemory()
@@ -64,7 +43,7 @@ double PeakMemoryMb()
 
 void BM_TeskReadIntoModel(benchmark::State& state)
 {
-    const QByteArray& page = Page();
+    const QByteArray& page = HtmlBenchPage();
     ZKilnerDocumentModel model;
     ZHeadlessPrompt prompt;
     TeskLibrary& library = TeskLibrary::Instance();
@@ -100,7 +79,7 @@ BENCHMARK(BM_TeskReadIntoModel)->Unit(benchmark::kMillisecond);
 // Reference: Qt's own rich-text reader over the same page.
 void BM_QTextDocumentSetHtml(benchmark::State& state)
 {
-    const QString page = QString::fromLatin1(Page());
+    const QString page = QString::fromLatin1(HtmlBenchPage());
     ResetPeakMemory();
     int blocks = 0;
     for (auto _ : state) {
@@ -111,7 +90,7 @@ void BM_QTextDocumentSetHtml(benchmark::State& state)
     }
     state.counters["peak_rss_mb"] = PeakMemoryMb();
     state.counters["blocks"] = blocks;
-    state.SetBytesProcessed(state.iterations() * Page().size());
+    state.SetBytesProcessed(state.iterations() * HtmlBenchPage().size());
 }
 BENCHMARK(BM_QTextDocumentSetHtml)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // QTextDocument::toHtml of the same page; and the second pass of a round
 // trip (the writer's own output read and written again) beside the first.
 
+#include "HtmlBenchPage.h"
 #include "TeskGlobalMemory.h"
 #include "TeskLibrary.h"
 #include "ZHeadlessPrompt.h"
@@ -17,30 +18,6 @@
 #include <cstring>
 
 namespace {
-
-// The reader benchmark's page: paragraphs, headers, nested lists, inline
-// formats and a small table, repeated to 1 MB.
-const QByteArray& WriteBenchPage()
-{
-    static const QByteArray page = [] {
-        const QByteArray piece =
-            "<h2>Walking away from the sensor</h2>\n"
-            "<p>Stand <b>still</b> for one second, then walk <i>slowly</i> away from the motion sensor; "
-            "the <font color=\"#C00000\">position</font> graph rises in a straight line whose slope is "
-            "your <span style=\"font-weight:bold\">velocity</span>.</p>\n"
-            "<ol type=\"a\"><li>Start at 0.5 m.<li>Walk for three seconds."
-            "<ul><li>Keep the pace even.</li><li>Do not turn round.</li></ul></ol>\n"
-            "<p align=center>Distance &amp; time: <u>x = v&middot;t</u> &ndash; try it again.<br>"
-            "Second line of the paragraph.</p>\n"
-            "<table><tr><td>t (s)</td><td>x (m)</td></tr><tr><td>1</td><td>0.8</td></tr></table>\n";
-        QByteArray all = "<html><head><title>Motion</title></head><body>\n";
-        while (all.size() < 1024 * 1024)
-            all += piece;
-        all += "</body></html>\n";
-        return all;
-    }();
-    return page;
-}
 
 // A library over an in-memory editor with one window read from html.
 struct WriteBenchWindow
@@ -105,7 +82,7 @@ void WriteBenchRun(benchmark::State& state, const QByteArray& input)
 
 void BM_TeskWriteFromModel(benchmark::State& state)
 {
-    WriteBenchRun(state, WriteBenchPage());
+    WriteBenchRun(state, HtmlBenchPage());
 }
 BENCHMARK(BM_TeskWriteFromModel)->Unit(benchmark::kMillisecond);
 
@@ -114,7 +91,7 @@ void BM_TeskWriteSecondPass(benchmark::State& state)
 {
     QByteArray first;
     {
-        WriteBenchWindow window(WriteBenchPage());
+        WriteBenchWindow window(HtmlBenchPage());
         first = window.Write();
     }
     WriteBenchRun(state, first);
@@ -125,7 +102,7 @@ BENCHMARK(BM_TeskWriteSecondPass)->Unit(benchmark::kMillisecond);
 void BM_QTextDocumentToHtml(benchmark::State& state)
 {
     QTextDocument document;
-    document.setHtml(QString::fromLatin1(WriteBenchPage()));
+    document.setHtml(QString::fromLatin1(HtmlBenchPage()));
     qint64 bytes = 0;
     for (auto _ : state) {
         const QString html = document.toHtml();
