@@ -6,6 +6,7 @@
 #include "TeskContext.h"
 #include "TeskHtmlSink.h"
 #include "TeskLibrary.h"
+#include "TeskPictureCommands.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
 
@@ -16,7 +17,8 @@
 
 namespace {
 
-TeskPictureWriter::PictureNamerFn PictureNamer = nullptr;
+// The picture commands' naming, unless another is set.
+TeskPictureWriter::PictureNamerFn PictureNamer = &TeskPictureCommands::NamePictureFile;
 
 constexpr int PropertyBoolean = 1;
 constexpr int PropertyInteger = 2;
@@ -45,7 +47,7 @@ bool WritePictureSize(TeskContext* context, HtmlWriteState& state, const int* re
 
 void TeskPictureWriter::SetPictureNamer(PictureNamerFn namer)
 {
-    PictureNamer = namer;
+    PictureNamer = namer ? namer : &TeskPictureCommands::NamePictureFile;
 }
 
 int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state, int font,

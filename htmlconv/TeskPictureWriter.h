@@ -33,7 +33,8 @@ public:
     static int WriteFrameDiv(TeskContext* context, HtmlWriteState& state, int line, int frameObject);
 
     // Gives a picture without a file a new one and records its name (the
-    // picture commands' naming); 1 when the picture has a file then.
+    // picture commands' naming unless another is set; null gives it back);
+    // 1 when the picture has a file then.
     using PictureNamerFn = int (*)(TeskContext* context, int picture, const char* baseName);
     static void SetPictureNamer(PictureNamerFn namer);
 };

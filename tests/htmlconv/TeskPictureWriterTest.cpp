@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -36,6 +37,17 @@ QByteArray PictureWriterPng(const QSize& size)
 class TeskPictureWriterTest : public TeskWriterTest
 {
 protected:
+    void SetUp() override
+    {
+        TeskWriterTest::SetUp();
+        // A picture without a file is given one beside this base.
+        ASSERT_TRUE(pictures.isValid());
+        qstrncpy(context->pictFileBase, QFile::encodeName(pictures.filePath(QStringLiteral("page_"))).constData(),
+                 sizeof context->pictFileBase);
+    }
+
+    QTemporaryDir pictures;
+
     // A picture of 12 × 8 pixels placed in the window's text.
     int NewPicture(const QByteArray& name = "C:\\pics\\a.gif")
     {
@@ -108,6 +120,18 @@ TEST_F(TeskPictureWriterTest, APictureIsAnImgWithOneAlignAttribute)
     EXPECT_EQ(WrittenPicture(id).toStdString(),
               std::string("<img src=\"C:\\pics\\a.gif\" ismap=\"1\" align=\"top\" width=\"12\" "
                           "height=\"8\" alt=\"A &lt;b&gt; &amp; c\"/>\r\n"));
+}
+
+// A picture without a file is saved beside the picture base and written
+// with the name it was given.
+TEST_F(TeskPictureWriterTest, APictureWithoutAFileIsSavedAndWrittenByItsNewName)
+{
+    const int id = NewPicture("");
+    const QByteArray written = WrittenPicture(id);
+    const QStringList files = QDir(pictures.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << written.constData();
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("page_1."))) << files[0].toStdString();
+    EXPECT_TRUE(written.contains(QFile::encodeName(files[0]))) << written.constData();
 }
 
 TEST_F(TeskPictureWriterTest, TheHostMayRewriteASourceBeforeItIsWritten)
