@@ -29,6 +29,19 @@
 #include <memory>
 #include <vector>
 
+// ThreadSanitizer stops a program whose thread is ended from outside.
+#if defined(__SANITIZE_THREAD__)
+#define OO_THREAD_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OO_THREAD_CHECKER 1
+#endif
+#endif
+#ifndef OO_THREAD_CHECKER
+#define OO_THREAD_CHECKER 0
+#endif
+constexpr bool kThreadCheckerRuns = OO_THREAD_CHECKER != 0;
+
 namespace {
 
 constexpr int kUsb2000Plus = 0x101E;
@@ -66,6 +79,26 @@ protected:
     NorvaSensor* SensorOf(OOInterface& spectrometer)
     {
         return dynamic_cast<NorvaSensor*>(spectrometer.GetChannel(0)->GetSensor());
+    }
+    // Starts a run whose spectrum reads each take readMs and returns once the
+    // data thread is inside the first of them.
+    void StartInsideASlowRead(SpectrometerEmulator& device, OOInterface& spectrometer, int readMs)
+    {
+        NorvaSensor* sensor = SensorOf(spectrometer);
+        ASSERT_NE(sensor, nullptr);
+        sensor->SetSamplePeriod(0.1);
+        const int spectrumIn = SpectrometerDriver::FindModel(kUsb2000Plus)->spectrumIn;
+        device.ClearHistory();
+        device.SetSpectrumReadDelay(readMs);
+        ASSERT_TRUE(spectrometer.PrepareSampling());
+        ASSERT_TRUE(spectrometer.StartSampling(0));
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const auto& read : device.GetBulkReads()) {
+                if (read.first == spectrumIn)
+                    return true;
+            }
+            return false;
+        }));
     }
     // Listeners on the ten measurements.
     std::vector<std::unique_ptr<StreamPairs>> Listen(OOInterface& spectrometer)
@@ -386,21 +419,7 @@ TEST_F(OOInterfaceTest, AScanUnderWayFinishesBeforeTheInterfaceGoes)
     static_assert(kScanMs < OOInterface::kThreadEndWaitMs, "the scan ends within the bound");
     auto device = Device();
     auto spectrometer = Attached(*device);
-    NorvaSensor* sensor = SensorOf(*spectrometer);
-    ASSERT_NE(sensor, nullptr);
-    sensor->SetSamplePeriod(0.1);
-    const int spectrumIn = SpectrometerDriver::FindModel(kUsb2000Plus)->spectrumIn;
-    device->ClearHistory();
-    device->SetSpectrumReadDelay(kScanMs);
-    ASSERT_TRUE(spectrometer->PrepareSampling());
-    ASSERT_TRUE(spectrometer->StartSampling(0));
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const auto& read : device->GetBulkReads()) {
-            if (read.first == spectrumIn)
-                return true;
-        }
-        return false;
-    }));
+    ASSERT_NO_FATAL_FAILURE(StartInsideASlowRead(*device, *spectrometer, kScanMs));
 
     MessageCapture messages;
     QElapsedTimer timer;
@@ -415,26 +434,15 @@ TEST_F(OOInterfaceTest, AScanUnderWayFinishesBeforeTheInterfaceGoes)
 // goes; the bound is shortened here, the read would last a minute.
 TEST_F(OOInterfaceTest, ADataThreadStuckPastTheBoundIsStoppedAndTheInterfaceGoes)
 {
+    if (kThreadCheckerRuns)
+        GTEST_SKIP() << "a thread ended from outside in the middle of a call is what the thread checker "
+                        "cannot follow; the address and undefined-behaviour checks run this test";
     constexpr int kStuckMs = 60000;
     constexpr int kBoundMs = 100;
     auto device = Device();
     auto spectrometer = Attached(*device);
-    NorvaSensor* sensor = SensorOf(*spectrometer);
-    ASSERT_NE(sensor, nullptr);
-    sensor->SetSamplePeriod(0.1);
-    const int spectrumIn = SpectrometerDriver::FindModel(kUsb2000Plus)->spectrumIn;
-    device->ClearHistory();
-    device->SetSpectrumReadDelay(kStuckMs);
     spectrometer->SetThreadEndWaitMs(kBoundMs);
-    ASSERT_TRUE(spectrometer->PrepareSampling());
-    ASSERT_TRUE(spectrometer->StartSampling(0));
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const auto& read : device->GetBulkReads()) {
-            if (read.first == spectrumIn)
-                return true;
-        }
-        return false;
-    }));
+    ASSERT_NO_FATAL_FAILURE(StartInsideASlowRead(*device, *spectrometer, kStuckMs));
 
     MessageCapture messages;
     QElapsedTimer timer;
