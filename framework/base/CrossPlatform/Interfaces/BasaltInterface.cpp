@@ -134,6 +134,7 @@ bool BasaltInterface::ConfigureSampling()
     m_analogCount = 0;
     m_counterCount = 0;
     m_slots.fill(Slot());
+    m_echoSlot = Slot();
     m_scale.fill(1.0);
     m_driver->SetTrigger(0, 0, 0);
 
@@ -190,6 +191,15 @@ bool BasaltInterface::ConfigureSampling()
             flagsByte |= 0x80;
             echo = int(BasaltTicks(sensor->GetSamplePeriod(true), 10000.0)) - 1;
             timing = true;
+            // A sensor that reads echo times, as the newer interfaces send
+            // them, cannot time the edges: the interface does. The sensor
+            // sits on the channel after its own too.
+            if (!m_echoSlot.sensor && sensor->GetRecordSize() == int(sizeof(quint32))) {
+                m_echoSlot = {sensor, kAnalogPositions + d};
+                // Its first ping ends the first echo period: each record
+                // is stamped with its ping.
+                sensor->SetStartTime((echo + 1) / 10000.0);
+            }
         } else if (sensor->IsDigitalCounter()) {
             m_slots[size_t(m_analogCount + m_counterCount)] = {sensor, kAnalogPositions + d};
             ++m_counterCount;
@@ -246,6 +256,7 @@ bool BasaltInterface::StartSampling(int)
         return false;
     m_lastDigitalState = 15;
     m_fill = 0;
+    m_echoTimer.Reset();
     return m_driver->StartSampling();
 }
 
@@ -362,12 +373,13 @@ void BasaltInterface::HandleDigital(quint8 header, const uchar* stamp, NorvaPoll
     const quint8 levels = header & 0x0F;
     const quint8 changed = (m_lastDigitalState ^ levels) & 0x0F;
     m_lastDigitalState = levels;
+    const double time = BasaltPackets::Stamp(stamp) / 10000.0;
+    TimeEchoes(levels, changed, time);
     INorvaDigitalInterface* events = poll.GetDigitalEvents();
     if (!events && GetHost())
         events = dynamic_cast<INorvaDigitalInterface*>(GetHost()->GetDigitalEventInterface());
     if (!events)
         return;
-    const double time = BasaltPackets::Stamp(stamp) / 10000.0;
     for (int b = 0; b < kDigitalPositions; ++b) {
         if (!(changed & (1 << b)) || kAnalogPositions + b >= GetChannelCount())
             continue;
@@ -377,6 +389,26 @@ void BasaltInterface::HandleDigital(quint8 header, const uchar* stamp, NorvaPoll
         event.channel = GetChannel(kAnalogPositions + b);
         event.kind = (levels & (1 << b)) ? 2 : 1;
         events->AddEvent(event);
+    }
+}
+
+void BasaltInterface::TimeEchoes(quint8 levels, quint8 changed, double time)
+{
+    NorvaSensor* sensor = SinkOf(m_echoSlot);
+    if (!sensor)
+        return;
+    const int ping = m_echoSlot.position - kAnalogPositions;
+    const int echo = ping + 1;
+    const auto rose = [levels, changed](int input) { return (changed & levels & (1 << input)) != 0; };
+    std::vector<quint32> records;
+    if (rose(ping))
+        m_echoTimer.Ping(time, records);
+    if (echo < kDigitalPositions && rose(echo))
+        m_echoTimer.Echo(time, records);
+    for (quint32 echoTime : records) {
+        uchar record[4];
+        qToLittleEndian<quint32>(echoTime, record);
+        Deliver(sensor, record, 4);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interfaces/BasaltEchoTimer.h"
 #include "Interfaces/NorvaInterface.h"
 
 #include <array>
@@ -17,7 +18,8 @@ class NorvaSensor;
 // its digital channels and can arm a trigger on a sensor of a digital
 // channel. The interface configures a run, then turns the device's packet
 // stream into sample records for the sensors and edges for the digital event
-// interface. It detects no sensors: they are placed by hand. Runs on the
+// interface; a motion sensor that reads echo records gets them from its ping
+// and echo edges. It detects no sensors: they are placed by hand. Runs on the
 // thread that drives the hardware manager; the port is read without waiting
 // inside the poll.
 class BasaltInterface : public NorvaInterface
@@ -77,6 +79,9 @@ private:
     NorvaSensor* SinkOf(const Slot& slot) const;
     void HandleData(const uchar* words);
     void HandleDigital(quint8 header, const uchar* stamp, NorvaPollContext& poll);
+    // The motion sensor's ping and echo edges among the changed inputs
+    // become its echo records.
+    void TimeEchoes(quint8 levels, quint8 changed, double time);
     void HandleRotary(const uchar* value);
     // The overflow byte: frame completion or a device fault; the buffered
     // bytes go either way.
@@ -93,4 +98,8 @@ private:
     int m_counterCount = 0;
     std::array<double, kAnalogPositions> m_scale{{1.0, 1.0, 1.0}};
     std::array<Slot, kAnalogPositions + kDigitalPositions> m_slots{};
+    // The motion sensor whose echoes are timed here, none when the run has
+    // none or its sensor times the edges itself.
+    Slot m_echoSlot;
+    BasaltEchoTimer m_echoTimer;
 };

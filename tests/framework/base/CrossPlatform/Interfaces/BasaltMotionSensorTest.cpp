@@ -1,7 +1,8 @@
-// The installed motion sensor of the older kind (1130) on the Basalt's two
-// digital channels: the device's ping and echo edges reach the sensor through
+// The installed motion sensors on the Basalt's two digital channels: for the
+// older kind (1130) the device's ping and echo edges reach the sensor through
 // the digital event interface, and its timer measurement turns them into echo
-// times and positions.
+// times and positions; the digital-plug kind (21130) reads echo records, which
+// the interface makes of the same edges, one a ping.
 #include "HardwareFixture.h"
 #include "SensorModelFixture.h"
 
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int kEdgeTimedMotionSensor = 1130;
+constexpr int kEchoRecordMotionSensor = 21130;
 constexpr double kSoundSpeed = 343.0;
 constexpr int kFirstDigitalPosition = 3;
 
@@ -53,10 +55,18 @@ protected:
     }
     // The installed sensor placed by hand on the first digital channel; the
     // interface owns it.
-    NorvaSensor* PlaceMotionSensor()
+    NorvaSensor* PlaceMotionSensor(int sensorId = kEdgeTimedMotionSensor)
     {
         return dynamic_cast<NorvaSensor*>(
-            basalt.PlaceSensorOnChannel(basalt.GetChannel(kFirstDigitalPosition), kEdgeTimedMotionSensor));
+            basalt.PlaceSensorOnChannel(basalt.GetChannel(kFirstDigitalPosition), sensorId));
+    }
+    // The echo of a cart at that distance, heard while the cart moves on.
+    static double CartEchoMicroseconds(double ping)
+    {
+        double echo = 2.0 * CartDistance(ping) / kSoundSpeed;
+        for (int i = 0; i < 4; ++i)
+            echo = 2.0 * CartDistance(ping + echo / 2) / kSoundSpeed;
+        return echo * 1e6;
     }
     void PollDevice()
     {
@@ -84,12 +94,7 @@ TEST_F(BasaltMotionSensorTest, PingAndEchoEdgesGiveTheCartsPositions)
     EXPECT_EQ(motion->GetChannels(),
               (Zuzer::InterfaceChannelCollection{basalt.GetChannel(3), basalt.GetChannel(4)}));
     motion->SetSamplePeriod(0.05);
-    device.SetEchoSource([](double ping) {
-        double echo = 2.0 * CartDistance(ping) / kSoundSpeed;
-        for (int i = 0; i < 4; ++i)
-            echo = 2.0 * CartDistance(ping + echo / 2) / kSoundSpeed;
-        return echo * 1e6;
-    });
+    device.SetEchoSource(CartEchoMicroseconds);
     NorvaMeasurement* position = motion->FindMeasurementById(1);
     ASSERT_NE(position, nullptr);
     PairListener positions(*position);
@@ -112,3 +117,41 @@ TEST_F(BasaltMotionSensorTest, PingAndEchoEdgesGiveTheCartsPositions)
         EXPECT_NEAR(positions.values[i], CartDistance(positions.times[i]), 0.02) << i;
     }
 }
+
+// The digital-plug motion sensor on the same channels: one echo record a ping,
+// so its positions come at its own period from the run's start, each the
+// cart's distance at its ping within the device's 100 us steps; a ping whose
+// echo is lost keeps the last position rather than dropping a sample (which
+// would shift every later one by a period).
+TEST_F(BasaltMotionSensorTest, TheDigitalPlugSensorGetsOneEchoRecordAPing)
+{
+    NorvaSensor* motion = PlaceMotionSensor(kEchoRecordMotionSensor);
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->GetChannels(),
+              (Zuzer::InterfaceChannelCollection{basalt.GetChannel(3), basalt.GetChannel(4)}));
+    motion->SetSamplePeriod(0.05);
+    // The echo of the ping at 0.5 s is lost (later than half a period).
+    device.SetEchoSource([](double ping) { return std::abs(ping - 0.5) < 1e-6 ? 40000.0 : CartEchoMicroseconds(ping); });
+    NorvaMeasurement* position = motion->FindMeasurementById(1);
+    ASSERT_NE(position, nullptr);
+    PairListener positions(*position);
+
+    ASSERT_TRUE(basalt.PrepareSampling());
+    ASSERT_TRUE(basalt.StartSampling(INorvaInterface::kNoStartCode));
+    for (int step = 0; step < 20; ++step) {
+        device.Advance(0.05);
+        PollDevice();
+    }
+    ASSERT_TRUE(basalt.StopSampling());
+
+    // Pings at 0.05 ... 1.0 s, the last one's echo after the stop; the
+    // position of a ping needs the next one's echo time.
+    ASSERT_EQ(positions.times.size(), 18u);
+    for (size_t i = 0; i < positions.times.size(); ++i) {
+        const double ping = 0.05 * double(i + 1);
+        EXPECT_NEAR(positions.times[i], ping, 1e-9) << i;
+        const double heard = std::abs(ping - 0.5) < 1e-6 ? ping - 0.05 : ping;
+        EXPECT_NEAR(positions.values[i], CartDistance(heard), 0.02) << i;
+    }
+}
+
