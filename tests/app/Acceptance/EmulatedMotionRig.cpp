@@ -1,10 +1,12 @@
 #include "EmulatedMotionRig.h"
 
 #include "Hardware/NorvaHardware.h"
+#include "emulators/BasaltEmulator.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/EmulatedUsbDriverMgr.h"
 #include "emulators/QuartzEmulator.h"
 #include "emulators/TrellisEmulator.h"
+#include "emulators/UsbSerialBridgeEmulator.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -20,6 +22,10 @@ constexpr int kQuartzProduct = 12;
 constexpr int kQuartzMotionChannel = 23;
 constexpr int kQuartzEchoLatencyUs = 329;
 constexpr int kQuartzMaxEchoesPerRead = 1000;
+// The maker's USB-to-serial bridge, with a Basalt behind it.
+constexpr int kSerialBridgeProduct = 256;
+constexpr int kBridgeBaud = 125000;
+constexpr int kBasaltClockMs = 10;
 
 QByteArray QuartzEventBlock(const QByteArray& words)
 {
@@ -37,6 +43,48 @@ EmulatedMotionRig::EmulatedMotionRig(int productId, int sensorId)
 
 EmulatedMotionRig::~EmulatedMotionRig() = default;
 
+void EmulatedMotionRig::PlugBasaltBridge(EmulatedUsbDriverMgr& manager)
+{
+    auto bridge = std::make_unique<UsbSerialBridgeEmulator>();
+    UsbSerialBridgeEmulator* port = bridge.get();
+    m_basalts.push_back(std::make_unique<BasaltEmulator>());
+    BasaltEmulator* basalt = m_basalts.back().get();
+    // Past its boot program already: the maker's patch is not shipped.
+    basalt->SetStage(BasaltEmulator::Stage::Ram, kBridgeBaud);
+    basalt->SetBaudSource([port] { return port->GetBaudRate(); });
+    basalt->SetSerialSink([port](const QByteArray& bytes) { port->SendToHost(bytes); });
+    basalt->SetEchoSource([this](double ping) {
+        return EmulatedMotionCart::EchoMicrosecondsOver([this](double at) { return m_script.DistanceAtStream(at); },
+                                                        ping);
+    });
+    bridge->SetPeer([basalt](const QByteArray& written) { basalt->ReceiveSerial(written); });
+    m_basalt = basalt;
+    m_basaltAdvanced = -1.0;
+    if (!m_basaltClock.isActive()) {
+        connect(&m_basaltClock, &QTimer::timeout, this, &EmulatedMotionRig::AdvanceBasalt, Qt::UniqueConnection);
+        m_basaltClock.start(kBasaltClockMs);
+    }
+    m_plugged = port;
+    manager.Plug(std::move(bridge));
+}
+
+void EmulatedMotionRig::AdvanceBasalt()
+{
+    if (!m_basalt || !m_basalt->IsSampling()) {
+        m_basaltAdvanced = -1.0;
+        return;
+    }
+    if (m_basaltAdvanced < 0.0) {
+        m_basaltRun.start();
+        m_basaltAdvanced = 0.0;
+    }
+    const double now = double(m_basaltRun.nsecsElapsed()) / 1e9;
+    if (now > m_basaltAdvanced) {
+        m_basalt->Advance(now - m_basaltAdvanced);
+        m_basaltAdvanced = now;
+    }
+}
+
 UsbDriverMgrCreators EmulatedMotionRig::MakeCreators()
 {
     UsbDriverMgrCreators creators;
@@ -47,6 +95,7 @@ UsbDriverMgrCreators EmulatedMotionRig::MakeCreators()
         m_manager = manager.get();
         m_device = nullptr;
         m_quartz = nullptr;
+        m_basalt = nullptr;
         m_plugged = nullptr;
         return manager;
     };
@@ -59,6 +108,11 @@ bool EmulatedMotionRig::Plug()
     NorvaHardware* hardware = NorvaHardware::Instance();
     if (m_plugged || !manager || !hardware)
         return false;
+    if (m_productId == kSerialBridgeProduct) {
+        PlugBasaltBridge(*manager);
+        Rescan(*hardware);
+        return true;
+    }
     if (m_productId == kQuartzProduct) {
         auto quartz = std::make_unique<QuartzEmulator>();
         // The device's echo times of the motion sensor on its first digital
@@ -131,6 +185,11 @@ bool EmulatedMotionRig::Unplug()
         m_device->Unplug();
     if (m_quartz)
         m_quartz->Unplug();
+    if (m_basalt) {
+        m_basalt->SetSilent(true);
+        static_cast<UsbSerialBridgeEmulator*>(m_plugged)->Unplug();
+        m_basalt = nullptr;
+    }
     manager->Unplug(m_plugged);
     m_device = nullptr;
     m_quartz = nullptr;

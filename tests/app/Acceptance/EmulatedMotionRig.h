@@ -3,10 +3,15 @@
 #include "Transports/UsbDriverMgrSet.h"
 #include "emulators/EmulatedMotionScript.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
+class BasaltEmulator;
 class EmulatedUsbDriverMgr;
 class NorvaHardware;
 class QuartzEmulator;
@@ -16,7 +21,9 @@ class UsbDriver;
 // The emulated hardware of the test program: a USB manager whose one device
 // is a power interface with a motion sensor on its first port (or, for the
 // Quartz's product id, a Quartz whose first digital input echoes the motion
-// sensor the game places there), plugged and unplugged on request. The device's clock follows the wall clock from its
+// sensor the game places there; for the USB-to-serial bridge's, a Basalt
+// behind the bridge pinging and echoing for the motion sensor the game places
+// on its digital channels), plugged and unplugged on request. The device's clock follows the wall clock from its
 // plug (read whenever the program asks the device, as nothing ticks a real
 // device on the program's threads), so its echoes arrive in step with the
 // program's data timer, and they follow the script: the game's target plus
@@ -48,12 +55,22 @@ public:
     int GetSensorId() const { return m_sensorId; }
 private:
     void Rescan(NorvaHardware& hardware);
+    void PlugBasaltBridge(EmulatedUsbDriverMgr& manager);
+    // The Basalt's run clock follows the wall clock from its start command.
+    void AdvanceBasalt();
 
     int m_productId;
     int m_sensorId;
     std::atomic<EmulatedUsbDriverMgr*> m_manager{nullptr};
     TrellisEmulator* m_device = nullptr;
     QuartzEmulator* m_quartz = nullptr;
+    // Every Basalt plugged so far: an unplugged bridge the manager still
+    // keeps may hand it the host's writes.
+    std::vector<std::unique_ptr<BasaltEmulator>> m_basalts;
+    BasaltEmulator* m_basalt = nullptr;
+    QTimer m_basaltClock;
+    QElapsedTimer m_basaltRun;
+    double m_basaltAdvanced = -1.0;
     UsbDriver* m_plugged = nullptr;
     EmulatedMotionScript m_script;
     bool m_deferredRescan = false;

@@ -136,6 +136,33 @@ TEST_F(GameRoadTest, AQuartzInterfaceRunsTheMotionSensorTheGamePlaces)
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 
+// The game on a Basalt behind the maker's USB-to-serial bridge: the program
+// finds it by probing the bridge's port, the game places the digital-plug
+// motion sensor on its first digital channel (with the second) and takes it;
+// the interface makes echo times of the device's ping and echo edges, and
+// Ann's run, 0.10 m behind the target, is scored as on the other interfaces.
+TEST_F(GameRoadTest, ABasaltInterfaceRunsTheMotionSensorTheGamePlaces)
+{
+    auto road = MakeRoad(QStringLiteral("basalt"));
+    road->SetEnvironment(QStringLiteral("KINETRA_EMULATED_PRODUCT"), QStringLiteral("256"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
+    const QVector<QPair<QString, double>> table = IniScores(*road, profile);
+    ASSERT_EQ(table.size(), 1);
+    EXPECT_EQ(table[0].first.toStdString(), "Ann");
+    EXPECT_NEAR(table[0].second, 90.0, 0.5);
+    const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    ASSERT_EQ(runs.size(), 1);
+    // The run's times, every 0.05 s over its 10 s, as on the other interfaces.
+    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("times")).toArray().size(), 201);
+    road->Shot(QStringLiteral("basalt-scored"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+    EXPECT_TRUE(road->Log().contains(QStringLiteral("Detected Basalt on serial port"))) << road->Log().right(4000).toStdString();
+}
+
 // A played game kept in a file: Ann's run and a snapshot, Save As through
 // the documents menu and the file dialog, a new game, and the file opened
 // again holds the run, the player and the snapshot; the high score stays.
