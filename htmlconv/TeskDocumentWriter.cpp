@@ -10,6 +10,7 @@
 #include "TeskLibrary.h"
 #include "TeskOutputFile.h"
 #include "TeskParagraphWalk.h"
+#include "TeskPictureCommands.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
 #include "TeskWriterHooks.h"
@@ -95,9 +96,35 @@ int DwWriteHead(TeskContext* context, HtmlWriteState& state)
            TeskHtmlSink::PutHtmlTag(context, state, "head", false, true);
 }
 
+// A one-shot save names the page's background picture after the picture
+// file it has, or writes the picture to a file of its own first (named as
+// the save's other pictures are), so that the body can refer to it.
+void DwNameBackgroundPicture(TeskContext* context, KilnerWnd wnd)
+{
+    IKilnerEditor* editor = DwWriterEditor();
+    const int picture = editor->KilnerGetBkPictureId(wnd);
+    if (picture <= 0)
+        return;
+    char name[TeskLongTextSize] = {};
+    if (!editor->KilnerPictureName(wnd, picture, 1, name))
+        return;
+    if (!name[0]) {
+        if (!TeskPictureCommands::NamePictureFile(context, picture, nullptr) ||
+            !editor->KilnerPictureName(wnd, picture, 1, name))
+            return;
+        // As with the pictures in the text, the file belongs to this save:
+        // the document's picture stays without one.
+        char empty[1] = {0};
+        editor->KilnerPictureName(wnd, picture, 0, empty);
+    }
+    TeskText::CopyOut(context->bkPictureFile, TeskNameSize, name);
+}
+
 int DwWriteBodyStart(TeskContext* context, HtmlWriteState& state, KilnerWnd wnd)
 {
     IKilnerEditor* editor = DwWriterEditor();
+    if (context->oneShot)
+        DwNameBackgroundPicture(context, wnd);
     const int background = editor->KilnerGetDocValue(wnd, 26);
     if (KilnerColor(background) != DwNoColor) {
         context->bkColorSet = 1;

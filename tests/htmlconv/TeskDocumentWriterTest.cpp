@@ -5,7 +5,9 @@
 #include "support/TestTimeScale.h"
 #include "tesk.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -424,6 +426,60 @@ TEST_F(TeskDocumentWriterTest, SaveFromTheEditorLeavesNoContextBehind)
     EXPECT_EQ(Context(wnd), nullptr);
     EXPECT_EQ(model.KilnerGetUserData(wnd), nullptr);
     EXPECT_FALSE(model.IsModified(wnd));
+}
+
+// A one-shot save refers to the page's background picture by its file; a
+// picture without one is written to a file of the save's own first, and
+// the document's picture is left as it was.
+TEST_F(TeskDocumentWriterTest, AOneShotSaveGivesTheBackgroundPictureAFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    model.SetTempFolder(QFile::encodeName(folder.filePath(QStringLiteral("pictures"))));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("pictures")));
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    for (const QByteArray& recorded : {QByteArray(), QByteArray("sky.png")}) {
+        SCOPED_TRACE(recorded.constData());
+        const KilnerWnd wnd = NewWindow();
+        ASSERT_EQ(model.KilnerAppendText(wnd, "Under the sky\x15", 0, 0, 0, 0, 0, 0, 0), 1);
+        const int picture = model.KilnerInsertPictureBuffer(
+            wnd, reinterpret_cast<const unsigned char*>(png.constData()), png.size(), 0, 0);
+        ASSERT_GT(picture, 0);
+        QByteArray name = recorded;
+        name.append('\0');
+        ASSERT_EQ(model.KilnerPictureName(wnd, picture, 0, name.data()), 1);
+        ASSERT_EQ(model.KilnerSetBkPicture(wnd, picture, 0, 0), 1);
+
+        char page[300] = {};
+        std::strcpy(page, QFile::encodeName(folder.filePath(QStringLiteral("page.htm"))).constData());
+        ASSERT_EQ(TeskSaveFromKilner(wnd, 1, page, nullptr, nullptr), 1);
+        const QByteArray html = FileBytes(QFile::decodeName(page));
+        const int at = html.indexOf("<body background=\"");
+        ASSERT_GE(at, 0) << html.constData();
+        const int from = at + int(std::strlen("<body background=\""));
+        const QByteArray background = html.mid(from, html.indexOf('"', from) - from);
+        EXPECT_TRUE(html.contains("Under the sky"));
+        EXPECT_EQ(Context(wnd), nullptr);
+        char left[IKilnerEditor::KilnerTextSize] = {};
+        ASSERT_EQ(model.KilnerPictureName(wnd, picture, 1, left), 1);
+        EXPECT_STREQ(left, recorded.constData());
+        if (!recorded.isEmpty()) {
+            EXPECT_EQ(background, recorded);
+            continue;
+        }
+        EXPECT_TRUE(background.startsWith(QFile::encodeName(folder.filePath(QStringLiteral("pictures/")))))
+            << background.constData();
+        const QImage written(QFile::decodeName(background));
+        ASSERT_FALSE(written.isNull()) << background.constData();
+        EXPECT_EQ(written.size(), image.size());
+    }
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("pictures"))).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(TeskDocumentWriterTest, PicturesOfASaveAreNamedAfterItsFile)
