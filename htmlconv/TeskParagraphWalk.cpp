@@ -192,17 +192,22 @@ int TeskParagraphWalk::Run(int startLine, int startColumn, int endLine, int endC
     if (m_footerStart >= 0 && !m_footerWritten) {
         m_footerWritten = true;
         ++m_pass;
+        // Every line of the footer is written whole (a mark that ends it is
+        // not written); the pass ends past the document's last line, so
+        // that its end closes what the footer opened and opens nothing.
         const int footerEnd = std::max(m_footerEnd, m_footerStart);
-        if (!Pass(m_footerStart, 0, footerEnd, 0))
+        if (!Pass(m_footerStart, 0, m_lineCount, -1, footerEnd))
             return 0;
     }
     return 1;
 }
 
-int TeskParagraphWalk::Pass(int startLine, int startColumn, int endLine, int endColumn)
+int TeskParagraphWalk::Pass(int startLine, int startColumn, int endLine, int endColumn, int lastLine)
 {
     StartPass();
     for (int line = startLine; line <= endLine; ++line) {
+        if (lastLine >= 0 && line > lastLine && line < endLine)
+            line = endLine;
         if (Line(line, startLine, startColumn, endLine, endColumn) < 0)
             return 0;
     }

@@ -825,7 +825,11 @@ int ZKilnerDocumentModel::Append(Window* w, const QVector<quint16>& unicode, int
         return 0;
     if (font < 0 || font > 0xFFFF)
         return 0;
+    const int paraOptions = w->formats.At(paraId)->attributes.paraOptions;
     for (quint16 c : unicode) {
+        const bool mark = ZKilnerWriteQueries::IsSectionMark(c, paraOptions);
+        if (mark && !w->lines.last().text.isEmpty())
+            w->lines.append(Line{QByteArray(), {}, {}, paraId, cellId, frameId});
         Line& line = w->lines.last();
         line.text.append(char(c > 255 ? quint16(KilnerWidePlaceholder) : c));
         line.unicode.append(c);
@@ -833,7 +837,7 @@ int ZKilnerDocumentModel::Append(Window* w, const QVector<quint16>& unicode, int
         line.paraId = paraId;
         line.cellId = cellId;
         line.frameId = frameId;
-        if (EndsLine(c))
+        if (EndsLine(c) || mark)
             w->lines.append(Line{QByteArray(), {}, {}, paraId, cellId, frameId});
     }
     w->modified = w->modified || !unicode.isEmpty();

@@ -97,6 +97,27 @@ int ZKilnerWriteQueries::GetSpecialChar(int item)
     return item == 11 ? HeaderChar : item == 12 ? FooterChar : 0;
 }
 
+bool ZKilnerWriteQueries::IsSectionMark(quint16 character, int paraOptions)
+{
+    if (!(paraOptions & (HeaderParagraph | FooterParagraph)))
+        return false;
+    switch (character) {
+    case HeaderChar:
+    case FooterChar:
+    case 2: // the ends of a header
+    case 7:
+    case 17:
+    case 25:
+    case 3: // the ends of a footer
+    case 8:
+    case 16:
+    case 26:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int ZKilnerWriteQueries::GetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
                                      int* listFlags) const
 {

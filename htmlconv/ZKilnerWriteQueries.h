@@ -18,9 +18,16 @@ class ZKilnerDocumentModel;
 class ZKilnerWriteQueries
 {
 public:
-    // The characters that alone on a line open a page header and a page footer.
-    static constexpr int HeaderChar = 4;
-    static constexpr int FooterChar = 5;
+    // The characters that alone on a line open a page header and a page
+    // footer: two of the control characters the writer never writes.
+    static constexpr int HeaderChar = 20;
+    static constexpr int FooterChar = 22;
+    // The paragraph options of the paragraphs of page headers and footers.
+    static constexpr int HeaderParagraph = 0x1000;
+    static constexpr int FooterParagraph = 0x2000;
+    // In a header or footer paragraph, the marks that open a header or
+    // footer and those that end one stand on a line of their own.
+    static bool IsSectionMark(quint16 character, int paraOptions);
     // The rich-text output format of KilnerSetOutputFormat.
     static constexpr int RichTextFormat = 3;
 

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -145,6 +146,64 @@ TEST_F(TeskWalkTest, FootnotesFollowTheBodyAfterASeparator)
     EXPECT_LT(body.indexOf("Ref"), separator);
     EXPECT_LT(body.indexOf("<br />", separator), body.indexOf("the note"));
     ExpectWellFormed();
+}
+
+// Page headers and footers of a document: the first header is written in
+// its place and the others not at all; the first footer follows the body
+// and the footnotes, every line of it, whether a mark ends it or the body
+// goes on after it.
+TEST_F(TeskWalkTest, TheFirstHeaderStaysInPlaceAndTheFirstFooterFollowsTheBody)
+{
+    for (const bool markEndsTheFooter : {true, false}) {
+        SCOPED_TRACE(markEndsTheFooter);
+        wnd = NewWindow();
+        ASSERT_EQ(TeskInitialize(wnd, 0), 1);
+        model.KilnerSetFlags(wnd, 1, TeskLibrary::QuietErrorsFlag);
+        KilnerParaAttributes header;
+        header.paraOptions = 0x1000;
+        KilnerParaAttributes footer;
+        footer.paraOptions = 0x2000;
+        const int h = Para(header);
+        const int f = Para(footer);
+        const QByteArray headerMark(1, char(model.KilnerGetSpecialChar(wnd, 0, 11)));
+        const QByteArray footerMark(1, char(model.KilnerGetSpecialChar(wnd, 0, 12)));
+        const int note = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 8, 0, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 1);
+        model.Writing().SetFootnoteFont(wnd, note);
+
+        Append("Stray header line\x15", 0, h);
+        Append(headerMark + "Page header\x15" + "second line\x15\x19", 0, h);
+        Append("Body text\x15");
+        Append(footerMark + "Page footer\x15" + "Footer end\x15", 0, f);
+        if (markEndsTheFooter)
+            Append("\x1a", 0, f);
+        Append("More body\x15");
+        const int noteLine = model.LineCount(wnd) - 1;
+        Append("A note\x15", note);
+        model.LineFacts(wnd)->SetLineParam(noteLine, 1, 0x10000);
+        Append(headerMark + "Second header\x15\x19", 0, h);
+        Append(footerMark + "Second footer\x15\x1a", 0, f);
+        Append("Last body\x15");
+
+        // The marks stand on lines of their own.
+        char line[64] = {};
+        ASSERT_EQ(model.KilnerGetLineText(wnd, 1, line, nullptr), 1);
+        EXPECT_EQ(QByteArray(line), headerMark);
+        ASSERT_EQ(model.KilnerGetLineText(wnd, 4, line, nullptr), 1);
+        EXPECT_EQ(QByteArray(line), QByteArray("\x19"));
+
+        const QByteArray body = Body();
+        QList<int> at;
+        for (const char* text : {"Page header", "second line", "Body text", "More body", "Last body",
+                                 "-------------------------", "A note", "Page footer", "Footer end"}) {
+            // A separator after the body, and one between the footnotes and the footer.
+            EXPECT_EQ(body.count(text), text[0] == '-' ? 2 : 1) << text << "\n" << body.constData();
+            at.append(body.indexOf(text));
+        }
+        EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << body.constData();
+        for (const char* text : {"Stray header", "Second header", "Second footer"})
+            EXPECT_FALSE(body.contains(text)) << text;
+        ExpectWellFormed();
+    }
 }
 
 // An editor list nine levels deep opens and closes every level; two items
