@@ -18,6 +18,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -157,6 +158,39 @@ int DwWriteBodyStart(TeskContext* context, HtmlWriteState& state, KilnerWnd wnd)
     return TeskHtmlSink::EndHtmlTag(context, state, true);
 }
 
+// The range of a selection (start line and column, end line and column, as
+// the editor reports them): the editor gives its ends in the order they
+// were made, so the earlier one starts the range. The range's end line is
+// one past its last line, whose characters end before the end column; a
+// selection that ends at the start of a line takes nothing of that line.
+// Lines past the document's end are not selected.
+void DwSelectedRange(const int (&selection)[4], int lineCount, int* startLine, int* startColumn, int* endLine,
+                     int* endColumn)
+{
+    int fromLine = selection[0];
+    int fromColumn = selection[1];
+    int toLine = selection[2];
+    int toColumn = selection[3];
+    if (toLine < fromLine || (toLine == fromLine && toColumn < fromColumn)) {
+        std::swap(fromLine, toLine);
+        std::swap(fromColumn, toColumn);
+    }
+    fromColumn = std::max(fromColumn, 0);
+    toColumn = std::max(toColumn, 0);
+    if (toLine > fromLine && toColumn == 0) {
+        --toLine;
+        toColumn = -1; // the whole line
+    }
+    *startLine = std::clamp(fromLine, 0, lineCount);
+    *startColumn = fromColumn;
+    if (toLine >= lineCount) {
+        toLine = lineCount - 1;
+        toColumn = -1;
+    }
+    *endLine = std::max(toLine + 1, *startLine);
+    *endColumn = toColumn;
+}
+
 } // namespace
 
 int TeskDocumentWriter::Write(KilnerWnd wnd, int target, char* fileName, std::uintptr_t* memory, int* size,
@@ -244,12 +278,8 @@ int TeskDocumentWriter::WriteDocument(TeskContext* context, KilnerWnd wnd, int t
     int startColumn = 0;
     int endLine = lineCount;
     int endColumn = record.GetInt(KilnerEditState::LineCharCount);
-    if (selectionOnly && selectionKind == DwSelectionBlock) {
-        startLine = selection[0];
-        startColumn = selection[1];
-        endLine = selection[2] + 1;
-        endColumn = selection[3];
-    }
+    if (selectionOnly && selectionKind == DwSelectionBlock)
+        DwSelectedRange(selection, lineCount, &startLine, &startColumn, &endLine, &endColumn);
 
     hold.state.reset(new (std::nothrow) HtmlWriteState);
     if (!hold.state)

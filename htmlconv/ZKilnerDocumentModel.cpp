@@ -410,7 +410,6 @@ int ZKilnerDocumentModel::KilnerGetEditState(KilnerWnd wnd, char* record)
         }
     }
     KilnerEditState::WriteInt(record, KilnerEditState::FieldControlId, fieldControl);
-    m_writing.FillSelection(wnd, record);
     return 1;
 }
 
@@ -1084,6 +1083,7 @@ int ZKilnerDocumentModel::KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t blo
     w->tables.Clear();
     w->lists = ZKilnerListTable();
     w->caretLine = w->caretColumn = 0;
+    w->editing.ClearSelection(); // it selected text that is gone
     QVector<quint16> unicode;
     for (char c : content)
         unicode.append(quint16(static_cast<unsigned char>(c)));

@@ -327,7 +327,6 @@ void ZKilnerWriteQueries::Forget(KilnerWnd wnd)
     m_marked.remove(wnd);
     m_pageIndent.remove(wnd);
     m_outputFormat.remove(wnd);
-    m_selections.remove(wnd);
     for (auto it = m_fields.begin(); it != m_fields.end();)
         it = it.key().first == wnd ? m_fields.erase(it) : std::next(it);
     for (auto it = m_footnoteFonts.begin(); it != m_footnoteFonts.end();)
@@ -343,16 +342,4 @@ int ZKilnerWriteQueries::FieldText(KilnerWnd wnd, int font, std::uint16_t* buffe
     std::copy(text.utf16(), text.utf16() + count, buffer);
     buffer[count] = 0;
     return count;
-}
-
-void ZKilnerWriteQueries::FillSelection(KilnerWnd wnd, char* record) const
-{
-    const QVector<int> selection = m_selections.value(wnd);
-    if (selection.size() != 4)
-        return;
-    KilnerEditState::WriteInt(record, KilnerEditState::SelectionKind, 2);
-    KilnerEditState::WriteInt(record, KilnerEditState::SelectionStartLine, selection[0]);
-    KilnerEditState::WriteInt(record, KilnerEditState::SelectionStartColumn, selection[1]);
-    KilnerEditState::WriteInt(record, KilnerEditState::SelectionEndLine, selection[2]);
-    KilnerEditState::WriteInt(record, KilnerEditState::SelectionEndColumn, selection[3]);
 }

@@ -74,14 +74,6 @@ public:
     void SetField(KilnerWnd wnd, int font, const QString& text) { m_fields[qMakePair(wnd, font)] = text; }
     void SetFootnoteFont(KilnerWnd wnd, int font) { m_footnoteFonts.insert(qMakePair(wnd, font)); }
     void MarkLine(KilnerWnd wnd, int line) { m_marked[wnd].insert(line); }
-    // A block selection from (line, column) to (line, column), the end's
-    // column exclusive; the state record reports it as selection kind 2.
-    void SetSelection(KilnerWnd wnd, int startLine, int startColumn, int endLine, int endColumn)
-    {
-        m_selections[wnd] = {startLine, startColumn, endLine, endColumn};
-    }
-    // Writes the window's selection into a state record (nothing when there is none).
-    void FillSelection(KilnerWnd wnd, char* record) const;
     void SetPageIndent(KilnerWnd wnd, int twips) { m_pageIndent[wnd] = twips; }
     QByteArray TextItem(KilnerWnd wnd, int item) const { return m_textItems.value(qMakePair(wnd, item)); }
     int OutputFormat(KilnerWnd wnd) const { return m_outputFormat.value(wnd, 0); }
@@ -100,5 +92,4 @@ private:
     QHash<QPair<KilnerWnd, int>, QByteArray> m_textItems;
     QHash<QPair<KilnerWnd, int>, QString> m_fields;
     QSet<QPair<KilnerWnd, int>> m_footnoteFonts;
-    QHash<KilnerWnd, QVector<int>> m_selections;
 };

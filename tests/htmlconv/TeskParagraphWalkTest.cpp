@@ -341,28 +341,54 @@ TEST_F(TeskWalkTest, OneHugeLineIsWrittenWhole)
     ExpectWellFormed();
 }
 
-// Only the selected text is written when asked for and there is a
-// selection; without one, the whole document.
+// Only the selected text is written when asked for and the editor reports
+// a selection, whichever end was made first; without one, or when not
+// asked, the whole document. A selection ending at a line's start takes
+// nothing of that line; one past the document's end ends with it.
 TEST_F(TeskWalkTest, SelectionOnlyWritesTheSelectedText)
 {
     Append("First paragraph\x15");
     Append("Second paragraph\x15");
     Append("Third paragraph\x15");
-    std::uintptr_t block = 0;
-    int size = 0;
-    ASSERT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, 1), 1);
-    QByteArray html(TeskGlobalMemory::Lock(block), size);
-    TeskGlobalMemory::Free(block);
-    EXPECT_TRUE(html.contains("First paragraph") && html.contains("Third paragraph"));
+    const struct
+    {
+        int selection[4]; // from line, column, to line, column; none when the first is negative
+        int selectionOnly;
+        const char* paragraphs; // what is written, paragraph by paragraph
+    } cases[] = {
+        {{-1, 0, 0, 0}, 1, "First paragraph|Second paragraph|Third paragraph"},
+        {{0, 6, 1, 6}, 1, "paragraph|Second"},
+        {{1, 6, 0, 6}, 1, "paragraph|Second"},
+        {{1, 7, 1, 10}, 1, "par"},
+        {{1, 0, 2, 0}, 1, "Second paragraph"},
+        {{2, 0, 1, 0}, 1, "Second paragraph"},
+        {{1, 3, 40, 2}, 1, "ond paragraph|Third paragraph"},
+        {{0, 6, 1, 6}, 0, "First paragraph|Second paragraph|Third paragraph"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paragraphs);
+        const int* sel = c.selection;
+        if (sel[0] < 0)
+            model.Editing(wnd)->ClearSelection();
+        else
+            model.SetSelection(wnd, sel[0], sel[1], sel[2], sel[3]);
+        KilnerEditState record;
+        ASSERT_EQ(model.KilnerGetEditState(wnd, record.Data()), 1);
+        EXPECT_EQ(record.GetInt(KilnerEditState::SelectionKind), sel[0] < 0 ? 0 : 2);
 
-    model.Writing().SetSelection(wnd, 0, 6, 1, 6);
-    ASSERT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, 1), 1);
-    html = QByteArray(TeskGlobalMemory::Lock(block), size);
-    TeskGlobalMemory::Free(block);
-    EXPECT_TRUE(html.contains(">paragraph</div>")) << html.constData();
-    EXPECT_TRUE(html.contains(">Second</div>")) << html.constData();
-    EXPECT_FALSE(html.contains("First"));
-    EXPECT_FALSE(html.contains("Third"));
+        std::uintptr_t block = 0;
+        int size = 0;
+        ASSERT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, c.selectionOnly), 1);
+        written = QByteArray(TeskGlobalMemory::Lock(block), size);
+        TeskGlobalMemory::Free(block);
+        QByteArrayList paragraphs;
+        for (int at = written.indexOf("<div"); at >= 0; at = written.indexOf("<div", at + 1)) {
+            const int from = written.indexOf('>', at) + 1;
+            paragraphs.append(written.mid(from, written.indexOf("</div>", from) - from));
+        }
+        EXPECT_EQ(paragraphs.join('|').toStdString(), c.paragraphs) << written.constData();
+        ExpectWellFormed();
+    }
 }
 
 // A read into a window without a context shows links in blue, underlined.
