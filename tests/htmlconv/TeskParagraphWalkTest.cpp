@@ -389,6 +389,12 @@ TEST_F(TeskWalkTest, SelectionOnlyWritesTheSelectedText)
         EXPECT_EQ(paragraphs.join('|').toStdString(), c.paragraphs) << written.constData();
         ExpectWellFormed();
     }
+
+    // Clearing the window takes the selection with the text.
+    ASSERT_EQ(TeskClearWindow(wnd), 1);
+    KilnerEditState record;
+    ASSERT_EQ(model.KilnerGetEditState(wnd, record.Data()), 1);
+    EXPECT_EQ(record.GetInt(KilnerEditState::SelectionKind), 0);
 }
 
 // A read into a window without a context shows links in blue, underlined.
