@@ -16,6 +16,8 @@ struct TeskWalkLine
     bool footnotesPresent = false;
     bool footnotePass = false;
     int blockKind = 0;
+    // The line's table level as the table writers index it, -1 outside tables.
+    int tableIndex = -1;
     // In and out: how the last line ended.
     bool atParaStart = true;
     bool lineContinues = false;
@@ -72,6 +74,9 @@ private:
         QVector<quint16> fieldText;
     };
 
+    // The line read last is an empty cell's only line: its cell mark alone,
+    // in a cell the table writer opened with a paragraph and nothing in it.
+    bool IsEmptyCellLine(int tableIndex) const;
     void Neutral(Values& values) const;
     void ReadFont(int font, Values& values);
     void ResetAtLineEnd();

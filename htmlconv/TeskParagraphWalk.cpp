@@ -785,6 +785,7 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
 
     // 46. The characters.
     m_walk.blockKind = m_blockKind;
+    m_walk.tableIndex = m_tableLevel > 0 ? ti : -1;
     const int fromColumn = l == startLine ? startColumn : 0;
     int count = charCount;
     if (l == endLine - 1 && endColumn >= 0)

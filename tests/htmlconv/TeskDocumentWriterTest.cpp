@@ -137,17 +137,13 @@ QByteArray WriterXmlLintErrors(const QString& path)
 
 // Read, written, read again and written again: the second output is the
 // first byte for byte, the first keeps the page's visible text and is
-// well-formed XML. Pages whose text frames, list margins or empty table
-// cells the reader takes back differently reach the fixed point one pass
-// later.
+// well-formed XML. Pages whose text frames or list margins the reader
+// takes back differently reach the fixed point one pass later.
 TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleText)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
-    // The empty cells of table_deep.html are written with a non-breaking
-    // space, which reads back as text of the cell.
-    const QStringList oneMorePass = {QStringLiteral("lists.html"), QStringLiteral("positioned.html"),
-                                     QStringLiteral("table_deep.html")};
+    const QStringList oneMorePass = {QStringLiteral("lists.html"), QStringLiteral("positioned.html")};
     const QStringList pages = WriterCorpus().entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     ASSERT_GE(pages.size(), 10);
     QTemporaryDir written;
@@ -188,6 +184,40 @@ TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleTex
     ASSERT_GE(texts.size(), 2 * pages.size());
     for (int i = 0; i < pages.size(); ++i)
         EXPECT_EQ(texts[pages.size() + i].toStdString(), texts[i].toStdString()) << pages[i].toStdString();
+}
+
+// Empty cells hold a non-breaking space in the font of their mark, so a
+// page with empty cells is written the same when read back (the first
+// write is the fixed point, in any font size); a cell a row span covers
+// writes nothing, and with the option for them (flags 0x10000000) only a
+// cell left empty gets a space at its end.
+TEST_F(TeskDocumentWriterTest, EmptyCellsAreWrittenAsTheyReadBack)
+{
+    const struct
+    {
+        int flags;
+        const char* page;
+        int spaces; // non-breaking spaces written
+    } cases[] = {
+        {0, "<table><tr><td>x</td><td></td></tr><tr><td rowspan=2>a</td><td></td></tr><tr><td>c</td></tr></table>",
+         2},
+        {0, "<table><tr><td><span style=\"font-size: 18pt\"></span></td><td>x</td></tr></table><p>after</p>", 1},
+        {0x10000000, "<table><tr><td>x</td><td></td></tr><tr><td><img src=\"no.png\" alt=\"\"></td></tr></table>",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const KilnerWnd wnd = QuietWindow();
+        ASSERT_EQ(ReadHtml(wnd, c.page), 1);
+        TeskSetFlags(wnd, 1, c.flags);
+        const QByteArray first = WriteToMemory(wnd);
+        EXPECT_EQ(first.count("&#160;"), c.spaces) << first.constData();
+        EXPECT_FALSE(first.contains("x</div>\r\n    &#160;")) << first.constData();
+        const KilnerWnd again = QuietWindow();
+        ASSERT_EQ(ReadHtml(again, first), 1);
+        TeskSetFlags(again, 1, c.flags);
+        EXPECT_EQ(WriteToMemory(again).toStdString(), first.toStdString());
+    }
 }
 
 // The XHTML of a few pages, as kept beside the corpus.
