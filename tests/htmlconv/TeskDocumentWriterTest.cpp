@@ -7,8 +7,8 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -199,11 +199,14 @@ TEST_F(TeskDocumentWriterTest, EmptyCellsAreWrittenAsTheyReadBack)
         const char* page;
         int spaces; // non-breaking spaces written
     } cases[] = {
-        {0, "<table><tr><td>x</td><td></td></tr><tr><td rowspan=2>a</td><td></td></tr><tr><td>c</td></tr></table>",
+        {0,
+         "<table><tr><td>x</td><td></td></tr><tr><td "
+         "rowspan=2>a</td><td></td></tr><tr><td>c</td></tr></table>",
          2},
-        {0, "<table><tr><td><span style=\"font-size: 18pt\"></span></td><td>x</td></tr></table><p>after</p>", 1},
-        {0x10000000, "<table><tr><td>x</td><td></td></tr><tr><td><img src=\"no.png\" alt=\"\"></td></tr></table>",
-         2},
+        {0, "<table><tr><td><span style=\"font-size: 18pt\"></span></td><td>x</td></tr></table><p>after</p>",
+         1},
+        {0x10000000,
+         "<table><tr><td>x</td><td></td></tr><tr><td><img src=\"no.png\" alt=\"\"></td></tr></table>", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);

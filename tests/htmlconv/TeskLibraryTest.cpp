@@ -291,7 +291,8 @@ TEST_F(TeskErrors, TextsCopiedOutKeepToTheirBuffersSize)
          },
          1, "user tag text"},
         {"folder", [&](char* b, int n) { return TeskGetCurPathSized(wnd, b, n); }, 1, "/docs/sub/"},
-        {"copy", [&](char* b, int n) { return TeskLparam2StringSized("copied text", b, n); }, 1, "copied text"},
+        {"copy", [&](char* b, int n) { return TeskLparam2StringSized("copied text", b, n); }, 1,
+         "copied text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
