@@ -1,3 +1,4 @@
+#include "HtmlData.h"
 #include "TeskReaderFixture.h"
 #include "tesk.h"
 
@@ -30,6 +31,31 @@ TEST_F(TeskReaderOutputTest, ABlankInABulletFontInABulletedListIsLeftOut)
     for (int l = 0; l < model.LineCount(wnd); ++l)
         lines.append(model.LineTextOf(wnd, l));
     EXPECT_EQ(lines.join('|'), QByteArray("ab\x15|cd\x15|e f\x15|x y\x15|"));
+}
+
+// A text run as long as the reader's run buffer still takes the line
+// break, paragraph or cell mark that ends it, with nothing lost.
+TEST_F(TeskReaderOutputTest, AFullTextRunStillTakesTheMarkThatEndsIt)
+{
+    const QByteArray full(HtmlData::BufferSize, 'x');
+    const struct
+    {
+        QByteArray page;
+        char mark;
+    } cases[] = {
+        {"<p>" + full + "<br>y</p>", '\x0f'},
+        {"<pre>" + full.left(HtmlData::BufferSize - 1) + "\ny</pre>", '\x0f'},
+        {"<table><tr><td>" + full + "</td></tr></table>", '\x13'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.right(30).constData());
+        const KilnerWnd wnd = ReaderWindow();
+        ASSERT_EQ(ReadHtml(wnd, c.page), 1);
+        const QByteArray first = model.LineTextOf(wnd, 0);
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_EQ(first.back(), c.mark);
+        EXPECT_EQ(first.count('x'), c.page.count('x'));
+    }
 }
 
 } // namespace
