@@ -295,15 +295,13 @@ int TeskCharacterWalk::WriteParaBreak(TeskContext* context, HtmlWriteState& stat
     return 1;
 }
 
-bool TeskCharacterWalk::IsEmptyCellLine(int tableIndex) const
+bool TeskCharacterWalk::IsEmptyCellLine(const TeskWalkLine& walk) const
 {
-    if (m_text.size() < 2 || static_cast<unsigned char>(m_text[0]) != KilnerCellEnd ||
+    if (m_text.size() < 2 || static_cast<unsigned char>(m_text[0]) != KilnerCellEnd || !walk.plainCellOpened ||
         m_state.tables.cellSkipped)
         return false;
-    if (tableIndex < 0 || tableIndex >= TeskTableWriteState::Levels)
-        return false;
-    const TeskTableWriteState::Level& cell = m_state.tables.tableLevels[tableIndex];
-    return cell.cellEmpty && cell.cellDivOpen;
+    return walk.tableIndex >= 0 && walk.tableIndex < TeskTableWriteState::Levels &&
+           m_state.tables.tableLevels[walk.tableIndex].cellEmpty;
 }
 
 int TeskCharacterWalk::WriteLine(int line, int startColumn, int count, TeskWalkLine& walk)
@@ -322,7 +320,7 @@ int TeskCharacterWalk::WriteLine(int line, int startColumn, int count, TeskWalkL
     if (editor->KilnerGetLineUnicode(wnd, line, reinterpret_cast<std::uint16_t*>(m_unicode.data())) != length)
         m_unicode.fill(0);
     int end = std::min(count, length);
-    if (length == 1 && startColumn <= 0 && count >= 1 && IsEmptyCellLine(walk.tableIndex)) {
+    if (length == 1 && startColumn <= 0 && count >= 1 && IsEmptyCellLine(walk)) {
         // An empty cell holds a non-breaking space in the font of its mark,
         // written as such a character is: the page reads back to a cell
         // holding that character, which is written the same way.

@@ -633,6 +633,7 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
             m_context->rowOpen[ti] = 1;
         }
         // A row's end mark stands after its last cell and opens none.
+        m_walk.plainCellOpened = false;
         if (m_now.cellId[ti] > 0 && !rowEndLine &&
             (m_now.cellId[ti] != m_prev.cellId[ti] || !m_context->cellOpen[ti])) {
             if (m_context->paraOpen && !CloseParagraph(m_context, m_state))
@@ -641,10 +642,11 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
                 return -1;
             int containerOpen = 0;
             int cellAlign = 0;
+            const bool plain = !m_listType && !m_blockKind && !m_headerLevel;
             if (!TeskWriterHooks::CellOpen(m_context, m_state, l, m_now.cellId[ti], record.Data(), paraFlags,
-                                           &containerOpen, ti, !m_listType && !m_blockKind && !m_headerLevel,
-                                           &cellAlign))
+                                           &containerOpen, ti, plain, &cellAlign))
                 return -1;
+            m_walk.plainCellOpened = plain;
             m_walk.containerOpen = containerOpen != 0;
             m_walk.atParaStart = true;
         }
