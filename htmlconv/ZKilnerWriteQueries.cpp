@@ -265,22 +265,6 @@ int ZKilnerWriteQueries::FindStyleEnd(KilnerWnd wnd, int style, int* line, int* 
     }
 }
 
-int ZKilnerWriteQueries::PictureName(KilnerWnd wnd, int pictureId, int get, char* name, int size)
-{
-    const ZKilnerDocumentStructure* structure = m_model.Structure(wnd);
-    if (!structure || structure->Picture(pictureId).isNull() || !name)
-        return 0;
-    if (!get) {
-        m_pictureNames[qMakePair(wnd, pictureId)] = QByteArray(name);
-        return 1;
-    }
-    const QByteArray known = m_pictureNames.value(qMakePair(wnd, pictureId));
-    if (size <= known.size())
-        return 0;
-    std::memcpy(name, known.constData(), size_t(known.size()) + 1);
-    return 1;
-}
-
 int ZKilnerWriteQueries::SetOutputFormat(KilnerWnd wnd, int format)
 {
     if (m_model.LineCount(wnd) == 0)

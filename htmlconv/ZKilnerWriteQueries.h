@@ -51,7 +51,6 @@ public:
     int GetFontStyle(KilnerWnd wnd, int font, int* auxiliaryId) const;
     int FindStyledText(KilnerWnd wnd, int style, int* line, int* column, int* length) const;
     int FindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) const;
-    int PictureName(KilnerWnd wnd, int pictureId, int get, char* name, int size);
     int PageIndent(KilnerWnd wnd) const { return m_pageIndent.value(wnd, 0); }
     int SetOutputFormat(KilnerWnd wnd, int format);
     // Writes the document's text as rich text when the output format is
@@ -88,7 +87,6 @@ private:
     QHash<KilnerWnd, QSet<int>> m_marked;
     QHash<KilnerWnd, int> m_pageIndent;
     QHash<KilnerWnd, int> m_outputFormat;
-    QHash<QPair<KilnerWnd, int>, QByteArray> m_pictureNames;
     QHash<QPair<KilnerWnd, int>, QByteArray> m_textItems;
     QHash<QPair<KilnerWnd, int>, QString> m_fields;
     QSet<QPair<KilnerWnd, int>> m_footnoteFonts;
