@@ -11,9 +11,10 @@
 class ZKilnerDocumentModel;
 
 // The in-memory editor's answers to what the XHTML writer asks of a
-// document (line flags, characters, tables, lists, fonts, styled runs) and
-// what saving and opening keep per window (marked lines, page indent,
-// picture names, text items, the output format). It reads the document
+// document (line flags, characters, tables, lists, fonts, styled runs, the
+// marks of page headers and footers) and what saving and opening keep per
+// window (marked lines, page indent, text items, the output format). It
+// reads the document
 // through the model's public accessors; the model forwards to it.
 class ZKilnerWriteQueries
 {
