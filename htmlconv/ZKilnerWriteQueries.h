@@ -14,8 +14,8 @@ class ZKilnerDocumentModel;
 // document (line flags, characters, tables, lists, fonts, styled runs, the
 // marks of page headers and footers) and what saving and opening keep per
 // window (marked lines, page indent, text items, the output format). It
-// reads the document
-// through the model's public accessors; the model forwards to it.
+// reads the document through the model's public accessors; the model
+// forwards to it.
 class ZKilnerWriteQueries
 {
 public:
