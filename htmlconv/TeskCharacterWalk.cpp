@@ -5,6 +5,7 @@
 #include "TeskHtmlSink.h"
 #include "TeskLibrary.h"
 #include "TeskStyleFonts.h"
+#include "TeskTableWriteState.h"
 #include "TeskTables.h"
 #include "TeskWriterHooks.h"
 
@@ -26,6 +27,7 @@ constexpr int CwFootnoteFontBit = 0x800;
 constexpr int CwRightToLeft = 2;
 constexpr int CwFieldTextMax = 2000;
 constexpr int CwLinkTypeBase = 20;
+constexpr int CwNonBreakingSpace = 14;
 constexpr KilnerColor CwNoBackground = 0xFFFFFF;
 
 constexpr int CwNoDefaultFaceFlag = 0x1;
@@ -39,6 +41,13 @@ constexpr int CwLeaveOutFlag2 = 0x10000;
 IKilnerEditor* CwWalkEditor()
 {
     return TeskLibrary::Instance().Editor();
+}
+
+// Something was written into the line's cell.
+void CwMarkCellContent(HtmlWriteState& state, const TeskWalkLine& walk)
+{
+    if (walk.tableIndex >= 0 && walk.tableIndex < TeskTableWriteState::Levels)
+        state.tables.tableLevels[walk.tableIndex].cellEmpty = 0;
 }
 
 bool CwIsNotWrittenControl(unsigned char c)
@@ -286,11 +295,20 @@ int TeskCharacterWalk::WriteParaBreak(TeskContext* context, HtmlWriteState& stat
     return 1;
 }
 
+bool TeskCharacterWalk::IsEmptyCellLine(const TeskWalkLine& walk) const
+{
+    if (m_text.size() < 2 || static_cast<unsigned char>(m_text[0]) != KilnerCellEnd || !walk.plainCellOpened ||
+        m_state.tables.cellSkipped)
+        return false;
+    return walk.tableIndex >= 0 && walk.tableIndex < TeskTableWriteState::Levels &&
+           m_state.tables.tableLevels[walk.tableIndex].cellEmpty;
+}
+
 int TeskCharacterWalk::WriteLine(int line, int startColumn, int count, TeskWalkLine& walk)
 {
     IKilnerEditor* editor = CwWalkEditor();
     const KilnerWnd wnd = m_context->editorWnd;
-    const int length = editor->KilnerGetLineCharsEx(wnd, line, nullptr, nullptr, nullptr);
+    int length = editor->KilnerGetLineCharsEx(wnd, line, nullptr, nullptr, nullptr);
     if (length < 0)
         return 1;
     m_text.resize(length + 1);
@@ -301,6 +319,17 @@ int TeskCharacterWalk::WriteLine(int line, int startColumn, int count, TeskWalkL
                                  reinterpret_cast<std::uint16_t*>(m_fonts.data()));
     if (editor->KilnerGetLineUnicode(wnd, line, reinterpret_cast<std::uint16_t*>(m_unicode.data())) != length)
         m_unicode.fill(0);
+    int end = std::min(count, length);
+    if (length == 1 && startColumn <= 0 && count >= 1 && IsEmptyCellLine(walk)) {
+        // An empty cell holds a non-breaking space in the font of its mark,
+        // written as such a character is: the page reads back to a cell
+        // holding that character, which is written the same way.
+        m_text.prepend(char(CwNonBreakingSpace));
+        m_leads.prepend(0);
+        m_fonts.prepend(m_fonts[0]);
+        m_unicode.prepend(CwNonBreakingSpace);
+        length = end = 2;
+    }
 
     if (walk.atParaStart || walk.lineContinues) {
         if (m_state.styleTextColor != 0)
@@ -323,7 +352,6 @@ int TeskCharacterWalk::WriteLine(int line, int startColumn, int count, TeskWalkL
     const int savedNoLineEnd = m_state.noLineEnd;
     m_state.noLineEnd = 1;
 
-    const int end = std::min(count, length);
     bool stopLine = false;
     for (int column = std::max(0, startColumn); column < end && !stopLine; ++column) {
         if (!Character(line, column, length, walk, stopLine)) {
@@ -558,9 +586,11 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
         }
         if (stop && count == 2)
             stopLine = true;
-        // An object that wrote nothing leaves the paragraph empty.
-        if (wrote)
+        // An object that wrote nothing leaves the paragraph (and the cell) empty.
+        if (wrote) {
             m_state.spacesAsNbsp = 0;
+            CwMarkCellContent(m_state, walk);
+        }
         if (wroteNeutral)
             m_previous = neutral;
         m_previous.fontId = -1;
@@ -598,6 +628,9 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
                                                    m_linkOpen, false, font))
             return 0;
     }
+    // The characters of a cell that a span covers have no cell to go in.
+    if (m_state.tables.cellSkipped)
+        return 1;
     const unsigned char lead = static_cast<unsigned char>(m_leads[column]);
     if (lead) {
         if (!TeskHtmlSink::PutHtmlChar(m_context, m_state, lead) ||
@@ -621,6 +654,7 @@ int TeskCharacterWalk::Character(int line, int column, int count, TeskWalkLine& 
         }
     }
     m_state.spacesAsNbsp = 0;
+    CwMarkCellContent(m_state, walk);
     m_previous = m_current;
     m_previousType = type;
     m_previousChar = c;

@@ -16,6 +16,11 @@ struct TeskWalkLine
     bool footnotesPresent = false;
     bool footnotePass = false;
     int blockKind = 0;
+    // The line's table level as the table writers index it, -1 outside
+    // tables; a cell of plain text (no list, block or header) was opened on
+    // this line.
+    int tableIndex = -1;
+    bool plainCellOpened = false;
     // In and out: how the last line ended.
     bool atParaStart = true;
     bool lineContinues = false;
@@ -72,6 +77,9 @@ private:
         QVector<quint16> fieldText;
     };
 
+    // The line read last is an empty cell's only line: its cell mark alone,
+    // in a cell of plain text opened on this line with nothing in it.
+    bool IsEmptyCellLine(const TeskWalkLine& walk) const;
     void Neutral(Values& values) const;
     void ReadFont(int font, Values& values);
     void ResetAtLineEnd();

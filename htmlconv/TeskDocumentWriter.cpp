@@ -10,6 +10,7 @@
 #include "TeskLibrary.h"
 #include "TeskOutputFile.h"
 #include "TeskParagraphWalk.h"
+#include "TeskPictureCommands.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
 #include "TeskWriterHooks.h"
@@ -17,6 +18,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -95,9 +97,35 @@ int DwWriteHead(TeskContext* context, HtmlWriteState& state)
            TeskHtmlSink::PutHtmlTag(context, state, "head", false, true);
 }
 
+// A one-shot save names the page's background picture after the picture
+// file it has, or writes the picture to a file of its own first (named as
+// the save's other pictures are), so that the body can refer to it.
+void DwNameBackgroundPicture(TeskContext* context, KilnerWnd wnd)
+{
+    IKilnerEditor* editor = DwWriterEditor();
+    const int picture = editor->KilnerGetBkPictureId(wnd);
+    if (picture <= 0)
+        return;
+    char name[TeskLongTextSize] = {};
+    if (!editor->KilnerPictureName(wnd, picture, 1, name))
+        return;
+    if (!name[0]) {
+        if (!TeskPictureCommands::NamePictureFile(context, picture, nullptr) ||
+            !editor->KilnerPictureName(wnd, picture, 1, name))
+            return;
+        // As with the pictures in the text, the file belongs to this save:
+        // the document's picture stays without one.
+        char empty[1] = {0};
+        editor->KilnerPictureName(wnd, picture, 0, empty);
+    }
+    TeskText::CopyOut(context->bkPictureFile, TeskNameSize, name);
+}
+
 int DwWriteBodyStart(TeskContext* context, HtmlWriteState& state, KilnerWnd wnd)
 {
     IKilnerEditor* editor = DwWriterEditor();
+    if (context->oneShot)
+        DwNameBackgroundPicture(context, wnd);
     const int background = editor->KilnerGetDocValue(wnd, 26);
     if (KilnerColor(background) != DwNoColor) {
         context->bkColorSet = 1;
@@ -128,6 +156,39 @@ int DwWriteBodyStart(TeskContext* context, HtmlWriteState& state, KilnerWnd wnd)
             return 0;
     }
     return TeskHtmlSink::EndHtmlTag(context, state, true);
+}
+
+// The range of a selection (start line and column, end line and column, as
+// the editor reports them): the editor gives its ends in the order they
+// were made, so the earlier one starts the range. The range's end line is
+// one past its last line, whose characters end before the end column; a
+// selection that ends at the start of a line takes nothing of that line.
+// Lines past the document's end are not selected.
+void DwSelectedRange(const int (&selection)[4], int lineCount, int* startLine, int* startColumn, int* endLine,
+                     int* endColumn)
+{
+    int fromLine = selection[0];
+    int fromColumn = selection[1];
+    int toLine = selection[2];
+    int toColumn = selection[3];
+    if (toLine < fromLine || (toLine == fromLine && toColumn < fromColumn)) {
+        std::swap(fromLine, toLine);
+        std::swap(fromColumn, toColumn);
+    }
+    fromColumn = std::max(fromColumn, 0);
+    toColumn = std::max(toColumn, 0);
+    if (toLine > fromLine && toColumn == 0) {
+        --toLine;
+        toColumn = -1; // the whole line
+    }
+    *startLine = std::clamp(fromLine, 0, lineCount);
+    *startColumn = fromColumn;
+    if (toLine >= lineCount) {
+        toLine = lineCount - 1;
+        toColumn = -1;
+    }
+    *endLine = std::max(toLine + 1, *startLine);
+    *endColumn = toColumn;
 }
 
 } // namespace
@@ -217,12 +278,8 @@ int TeskDocumentWriter::WriteDocument(TeskContext* context, KilnerWnd wnd, int t
     int startColumn = 0;
     int endLine = lineCount;
     int endColumn = record.GetInt(KilnerEditState::LineCharCount);
-    if (selectionOnly && selectionKind == DwSelectionBlock) {
-        startLine = selection[0];
-        startColumn = selection[1];
-        endLine = selection[2] + 1;
-        endColumn = selection[3];
-    }
+    if (selectionOnly && selectionKind == DwSelectionBlock)
+        DwSelectedRange(selection, lineCount, &startLine, &startColumn, &endLine, &endColumn);
 
     hold.state.reset(new (std::nothrow) HtmlWriteState);
     if (!hold.state)

@@ -129,7 +129,8 @@ int TeskLinkCommands::InsertLink(TeskContext* context, KilnerWnd wnd, const char
     return result < 0 ? 0 : 1;
 }
 
-int TeskLinkCommands::GetLinkDataEx(TeskContext* context, KilnerWnd wnd, char* href, char* name, char* target)
+int TeskLinkCommands::GetLinkDataEx(TeskContext* context, KilnerWnd wnd, char* href, char* name, char* target,
+                                    int size)
 {
     IKilnerEditor* editor = LinkEditor();
     const int length = editor ? editor->KilnerGetFieldData(wnd, 0, nullptr, 0) : 0;
@@ -145,7 +146,7 @@ int TeskLinkCommands::GetLinkDataEx(TeskContext* context, KilnerWnd wnd, char* h
         char value[TeskValues::ValueSize] = {};
         if (!TeskValues::GetHtmlAttribute(context, data.data(), names[i], value))
             value[0] = 0;
-        TeskText::CopyOut(outs[i], TeskLongTextSize, value);
+        TeskText::CopyOut(outs[i], size, value);
     }
     return 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IKilnerEditor.h"
+#include "TeskContext.h"
 
 struct TeskContext;
 
@@ -19,8 +20,10 @@ public:
                           const char* href, const char* name, int option);
     static int UpdateLinkEx(TeskContext* context, KilnerWnd wnd, const char* href, const char* name,
                             const char* target);
-    // Each buffer (TeskLongTextSize bytes) may be null.
-    static int GetLinkDataEx(TeskContext* context, KilnerWnd wnd, char* href, char* name, char* target);
+    // Each buffer may be null; one that is not takes its value, cut to
+    // `size` bytes with the terminator.
+    static int GetLinkDataEx(TeskContext* context, KilnerWnd wnd, char* href, char* name, char* target,
+                             int size = TeskLongTextSize);
 
     // href="…" name="…" target="…" for the values that are not empty, one
     // space between them, into the context's linkData.

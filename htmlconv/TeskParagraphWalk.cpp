@@ -192,17 +192,22 @@ int TeskParagraphWalk::Run(int startLine, int startColumn, int endLine, int endC
     if (m_footerStart >= 0 && !m_footerWritten) {
         m_footerWritten = true;
         ++m_pass;
+        // Every line of the footer is written whole (a mark that ends it is
+        // not written); the pass ends past the document's last line, so
+        // that its end closes what the footer opened and opens nothing.
         const int footerEnd = std::max(m_footerEnd, m_footerStart);
-        if (!Pass(m_footerStart, 0, footerEnd, 0))
+        if (!Pass(m_footerStart, 0, m_lineCount, -1, footerEnd))
             return 0;
     }
     return 1;
 }
 
-int TeskParagraphWalk::Pass(int startLine, int startColumn, int endLine, int endColumn)
+int TeskParagraphWalk::Pass(int startLine, int startColumn, int endLine, int endColumn, int lastLine)
 {
     StartPass();
     for (int line = startLine; line <= endLine; ++line) {
+        if (lastLine >= 0 && line > lastLine && line < endLine)
+            line = endLine;
         if (Line(line, startLine, startColumn, endLine, endColumn) < 0)
             return 0;
     }
@@ -628,6 +633,7 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
             m_context->rowOpen[ti] = 1;
         }
         // A row's end mark stands after its last cell and opens none.
+        m_walk.plainCellOpened = false;
         if (m_now.cellId[ti] > 0 && !rowEndLine &&
             (m_now.cellId[ti] != m_prev.cellId[ti] || !m_context->cellOpen[ti])) {
             if (m_context->paraOpen && !CloseParagraph(m_context, m_state))
@@ -636,10 +642,11 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
                 return -1;
             int containerOpen = 0;
             int cellAlign = 0;
+            const bool plain = !m_listType && !m_blockKind && !m_headerLevel;
             if (!TeskWriterHooks::CellOpen(m_context, m_state, l, m_now.cellId[ti], record.Data(), paraFlags,
-                                           &containerOpen, ti, !m_listType && !m_blockKind && !m_headerLevel,
-                                           &cellAlign))
+                                           &containerOpen, ti, plain, &cellAlign))
                 return -1;
+            m_walk.plainCellOpened = plain;
             m_walk.containerOpen = containerOpen != 0;
             m_walk.atParaStart = true;
         }
@@ -780,6 +787,7 @@ int TeskParagraphWalk::Line(int l, int startLine, int startColumn, int endLine, 
 
     // 46. The characters.
     m_walk.blockKind = m_blockKind;
+    m_walk.tableIndex = m_tableLevel > 0 ? ti : -1;
     const int fromColumn = l == startLine ? startColumn : 0;
     int count = charCount;
     if (l == endLine - 1 && endColumn >= 0)

@@ -30,7 +30,9 @@ private:
         int cellId[TeskWriteTableLevels];
     };
 
-    int Pass(int startLine, int startColumn, int endLine, int endColumn);
+    // Walks the lines from the start line to the end line; lines after the
+    // last line (when given) up to the end line are not visited.
+    int Pass(int startLine, int startColumn, int endLine, int endColumn, int lastLine = -1);
     void StartPass();
     // 0 write the line, 1 skip it, -1 a write failed.
     int Line(int line, int startLine, int startColumn, int endLine, int endColumn);

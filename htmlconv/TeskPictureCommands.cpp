@@ -176,7 +176,7 @@ void TeskPictureCommands::PictureFileStem(TeskContext* context, const char* base
 int TeskPictureCommands::NamePictureFile(TeskContext* context, int picture, const char* baseName)
 {
     IKilnerEditor* editor = PictureEditor();
-    char recorded[TeskNameSize] = {};
+    char recorded[TeskLongTextSize] = {};
     if (!editor || !editor->KilnerPictureName(context->editorWnd, picture, 1, recorded))
         return 0;
     if (recorded[0])

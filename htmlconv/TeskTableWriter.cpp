@@ -518,23 +518,8 @@ int TeskTableWriter::WriteCellStart(TeskContext* context, HtmlWriteState& state,
             return 0;
         opened = true;
     }
-    if (KilnerEditState::ReadInt(lineRecord, KilnerEditState::LineCharCount) == 1 &&
-        static_cast<unsigned char>(lineRecord[KilnerEditState::LineText]) == KilnerCellEnd) {
-        int points = 0;
-        const int font = static_cast<unsigned char>(lineRecord[KilnerEditState::LineFontIds]);
-        if (editor->KilnerGetFontInfo(wnd, font, nullptr, &points)) {
-            if (!Sink::BeginHtmlTag(context, state, "span") ||
-                !TwAttr(context, state, "style", "font-size: " + TwNumber(points) + "pt;") ||
-                !Sink::EndHtmlTag(context, state, false))
-                return 0;
-            if (!Sink::PutHtmlRaw(context, state, "&#160;") ||
-                !Sink::PutHtmlTag(context, state, "span", false, false))
-                return 0;
-        } else if (!Sink::PutHtmlRaw(context, state, "&#160;")) {
-            return 0;
-        }
-        L.cellEmpty = 0;
-    }
+    // An empty cell's paragraph gets its non-breaking space from the
+    // character walk, in the font of the cell's mark (TeskCharacterWalk).
     // Whether the cell's paragraph is a div or a p: the walk's own
     // paragraphs inside the cell change the context's flag before it closes.
     L.cellDivOpen = !opened ? 0 : context->paraIsDiv ? TeskTableWriteState::CellDivElement

@@ -410,7 +410,6 @@ int ZKilnerDocumentModel::KilnerGetEditState(KilnerWnd wnd, char* record)
         }
     }
     KilnerEditState::WriteInt(record, KilnerEditState::FieldControlId, fieldControl);
-    m_writing.FillSelection(wnd, record);
     return 1;
 }
 
@@ -825,7 +824,11 @@ int ZKilnerDocumentModel::Append(Window* w, const QVector<quint16>& unicode, int
         return 0;
     if (font < 0 || font > 0xFFFF)
         return 0;
+    const int paraOptions = w->formats.At(paraId)->attributes.paraOptions;
     for (quint16 c : unicode) {
+        const bool mark = ZKilnerWriteQueries::IsSectionMark(c, paraOptions);
+        if (mark && !w->lines.last().text.isEmpty())
+            w->lines.append(Line{QByteArray(), {}, {}, paraId, cellId, frameId});
         Line& line = w->lines.last();
         line.text.append(char(c > 255 ? quint16(KilnerWidePlaceholder) : c));
         line.unicode.append(c);
@@ -833,7 +836,7 @@ int ZKilnerDocumentModel::Append(Window* w, const QVector<quint16>& unicode, int
         line.paraId = paraId;
         line.cellId = cellId;
         line.frameId = frameId;
-        if (EndsLine(c))
+        if (EndsLine(c) || mark)
             w->lines.append(Line{QByteArray(), {}, {}, paraId, cellId, frameId});
     }
     w->modified = w->modified || !unicode.isEmpty();
@@ -1080,6 +1083,7 @@ int ZKilnerDocumentModel::KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t blo
     w->tables.Clear();
     w->lists = ZKilnerListTable();
     w->caretLine = w->caretColumn = 0;
+    w->editing.ClearSelection(); // it selected text that is gone
     QVector<quint16> unicode;
     for (char c : content)
         unicode.append(quint16(static_cast<unsigned char>(c)));

@@ -97,6 +97,27 @@ int ZKilnerWriteQueries::GetSpecialChar(int item)
     return item == 11 ? HeaderChar : item == 12 ? FooterChar : 0;
 }
 
+bool ZKilnerWriteQueries::IsSectionMark(quint16 character, int paraOptions)
+{
+    if (!(paraOptions & (HeaderParagraph | FooterParagraph)))
+        return false;
+    switch (character) {
+    case HeaderChar:
+    case FooterChar:
+    case 2: // the ends of a header
+    case 7:
+    case 17:
+    case 25:
+    case 3: // the ends of a footer
+    case 8:
+    case 16:
+    case 26:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int ZKilnerWriteQueries::GetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
                                      int* listFlags) const
 {
@@ -244,22 +265,6 @@ int ZKilnerWriteQueries::FindStyleEnd(KilnerWnd wnd, int style, int* line, int* 
     }
 }
 
-int ZKilnerWriteQueries::PictureName(KilnerWnd wnd, int pictureId, int get, char* name, int size)
-{
-    const ZKilnerDocumentStructure* structure = m_model.Structure(wnd);
-    if (!structure || structure->Picture(pictureId).isNull() || !name)
-        return 0;
-    if (!get) {
-        m_pictureNames[qMakePair(wnd, pictureId)] = QByteArray(name);
-        return 1;
-    }
-    const QByteArray known = m_pictureNames.value(qMakePair(wnd, pictureId));
-    if (size <= known.size())
-        return 0;
-    std::memcpy(name, known.constData(), size_t(known.size()) + 1);
-    return 1;
-}
-
 int ZKilnerWriteQueries::SetOutputFormat(KilnerWnd wnd, int format)
 {
     if (m_model.LineCount(wnd) == 0)
@@ -306,7 +311,6 @@ void ZKilnerWriteQueries::Forget(KilnerWnd wnd)
     m_marked.remove(wnd);
     m_pageIndent.remove(wnd);
     m_outputFormat.remove(wnd);
-    m_selections.remove(wnd);
     for (auto it = m_fields.begin(); it != m_fields.end();)
         it = it.key().first == wnd ? m_fields.erase(it) : std::next(it);
     for (auto it = m_footnoteFonts.begin(); it != m_footnoteFonts.end();)
@@ -322,16 +326,4 @@ int ZKilnerWriteQueries::FieldText(KilnerWnd wnd, int font, std::uint16_t* buffe
     std::copy(text.utf16(), text.utf16() + count, buffer);
     buffer[count] = 0;
     return count;
-}
-
-void ZKilnerWriteQueries::FillSelection(KilnerWnd wnd, char* record) const
-{
-    const QVector<int> selection = m_selections.value(wnd);
-    if (selection.size() != 4)
-        return;
-    KilnerEditState::WriteInt(record, KilnerEditState::SelectionKind, 2);
-    KilnerEditState::WriteInt(record, KilnerEditState::SelectionStartLine, selection[0]);
-    KilnerEditState::WriteInt(record, KilnerEditState::SelectionStartColumn, selection[1]);
-    KilnerEditState::WriteInt(record, KilnerEditState::SelectionEndLine, selection[2]);
-    KilnerEditState::WriteInt(record, KilnerEditState::SelectionEndColumn, selection[3]);
 }

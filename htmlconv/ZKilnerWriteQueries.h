@@ -11,16 +11,24 @@
 class ZKilnerDocumentModel;
 
 // The in-memory editor's answers to what the XHTML writer asks of a
-// document (line flags, characters, tables, lists, fonts, styled runs) and
-// what saving and opening keep per window (marked lines, page indent,
-// picture names, text items, the output format). It reads the document
-// through the model's public accessors; the model forwards to it.
+// document (line flags, characters, tables, lists, fonts, styled runs, the
+// marks of page headers and footers) and what saving and opening keep per
+// window (marked lines, page indent, text items, the output format). It
+// reads the document through the model's public accessors; the model
+// forwards to it.
 class ZKilnerWriteQueries
 {
 public:
-    // The characters that alone on a line open a page header and a page footer.
-    static constexpr int HeaderChar = 4;
-    static constexpr int FooterChar = 5;
+    // The characters that alone on a line open a page header and a page
+    // footer: two of the control characters the writer never writes.
+    static constexpr int HeaderChar = 20;
+    static constexpr int FooterChar = 22;
+    // The paragraph options of the paragraphs of page headers and footers.
+    static constexpr int HeaderParagraph = 0x1000;
+    static constexpr int FooterParagraph = 0x2000;
+    // In a header or footer paragraph, the marks that open a header or
+    // footer and those that end one stand on a line of their own.
+    static bool IsSectionMark(quint16 character, int paraOptions);
     // The rich-text output format of KilnerSetOutputFormat.
     static constexpr int RichTextFormat = 3;
 
@@ -44,7 +52,6 @@ public:
     int GetFontStyle(KilnerWnd wnd, int font, int* auxiliaryId) const;
     int FindStyledText(KilnerWnd wnd, int style, int* line, int* column, int* length) const;
     int FindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) const;
-    int PictureName(KilnerWnd wnd, int pictureId, int get, char* name, int size);
     int PageIndent(KilnerWnd wnd) const { return m_pageIndent.value(wnd, 0); }
     int SetOutputFormat(KilnerWnd wnd, int format);
     // Writes the document's text as rich text when the output format is
@@ -67,14 +74,6 @@ public:
     void SetField(KilnerWnd wnd, int font, const QString& text) { m_fields[qMakePair(wnd, font)] = text; }
     void SetFootnoteFont(KilnerWnd wnd, int font) { m_footnoteFonts.insert(qMakePair(wnd, font)); }
     void MarkLine(KilnerWnd wnd, int line) { m_marked[wnd].insert(line); }
-    // A block selection from (line, column) to (line, column), the end's
-    // column exclusive; the state record reports it as selection kind 2.
-    void SetSelection(KilnerWnd wnd, int startLine, int startColumn, int endLine, int endColumn)
-    {
-        m_selections[wnd] = {startLine, startColumn, endLine, endColumn};
-    }
-    // Writes the window's selection into a state record (nothing when there is none).
-    void FillSelection(KilnerWnd wnd, char* record) const;
     void SetPageIndent(KilnerWnd wnd, int twips) { m_pageIndent[wnd] = twips; }
     QByteArray TextItem(KilnerWnd wnd, int item) const { return m_textItems.value(qMakePair(wnd, item)); }
     int OutputFormat(KilnerWnd wnd) const { return m_outputFormat.value(wnd, 0); }
@@ -89,9 +88,7 @@ private:
     QHash<KilnerWnd, QSet<int>> m_marked;
     QHash<KilnerWnd, int> m_pageIndent;
     QHash<KilnerWnd, int> m_outputFormat;
-    QHash<QPair<KilnerWnd, int>, QByteArray> m_pictureNames;
     QHash<QPair<KilnerWnd, int>, QByteArray> m_textItems;
     QHash<QPair<KilnerWnd, int>, QString> m_fields;
     QSet<QPair<KilnerWnd, int>> m_footnoteFonts;
-    QHash<KilnerWnd, QVector<int>> m_selections;
 };

@@ -198,12 +198,7 @@ int TeskIsLocalFile(const char* text)
 
 int TeskGetCurPath(KilnerWnd wnd, char* buffer)
 {
-    TeskContext* context = TeskLibrary::Instance().GetContext(wnd);
-    if (!context)
-        return 0;
-    if (buffer)
-        TeskPaths::SplitPath(context->fileName, buffer, nullptr, TeskLegacyBufferSize);
-    return 1;
+    return TeskGetCurPathSized(wnd, buffer, TeskLegacyBufferSize);
 }
 
 int TeskInternetGet(KilnerWnd wnd, const char* url, const char* destination, int useCache)
@@ -293,11 +288,7 @@ int TeskSetTarget(KilnerWnd wnd, const char* name)
 
 int TeskGetTarget(KilnerWnd wnd, char* buffer)
 {
-    TeskContext* context = RootOf(TeskLibrary::Instance().ContextOrReport(wnd, true));
-    if (!context)
-        return 0;
-    TeskText::CopyOut(buffer, TeskLegacyBufferSize, context->target);
-    return 1;
+    return TeskGetTargetSized(wnd, buffer, TeskLegacyBufferSize);
 }
 
 int TeskSetFrameName(KilnerWnd wnd, const char* name)
@@ -311,11 +302,7 @@ int TeskSetFrameName(KilnerWnd wnd, const char* name)
 
 int TeskGetFrameName(KilnerWnd wnd, char* buffer)
 {
-    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, false);
-    if (!context)
-        return 0;
-    TeskText::CopyOut(buffer, TeskLegacyBufferSize, context->frameName);
-    return 1;
+    return TeskGetFrameNameSized(wnd, buffer, TeskLegacyBufferSize);
 }
 
 int TeskSetDefaultTarget(KilnerWnd wnd, const char* name)
@@ -365,28 +352,13 @@ int TeskSetUserTag(KilnerWnd wnd, int id, const char* text)
 
 int TeskGetUserTag(KilnerWnd wnd, int id, char* buffer)
 {
-    return TeskGetTagData(wnd, TeskWindowState::UserTagType, id, 0, nullptr, nullptr, buffer, nullptr) >= 0
-               ? 1
-               : 0;
+    return TeskGetUserTagSized(wnd, id, buffer, TeskLegacyBufferSize);
 }
 
 int TeskGetTagData(KilnerWnd wnd, int type, int id, int start, int* value1, int* value2, char* text1,
                    char* text2)
 {
-    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
-    if (!context)
-        return -1;
-    const int index = TeskWindowState::FindTagRecord(context, type, id, start);
-    const TeskTagRecord* record = TeskWindowState::TagRecord(context, index);
-    if (!record)
-        return -1;
-    if (value1)
-        *value1 = record->value1;
-    if (value2)
-        *value2 = record->value2;
-    TeskText::CopyOut(text1, TeskLegacyBufferSize, record->text1 ? record->text1 : "");
-    TeskText::CopyOut(text2, TeskLegacyBufferSize, record->text2 ? record->text2 : "");
-    return index;
+    return TeskGetTagDataSized(wnd, type, id, start, value1, value2, text1, text2, TeskLegacyBufferSize);
 }
 
 int TeskPositionName(KilnerWnd wnd, const char* name)
@@ -565,8 +537,7 @@ int TeskUpdateLink(KilnerWnd wnd, const char* href, const char* name, int reserv
 
 int TeskGetLinkDataEx(KilnerWnd wnd, char* href, char* name, char* target)
 {
-    TeskContext* context = EditingContext(wnd);
-    return context ? TeskLinkCommands::GetLinkDataEx(context, wnd, href, name, target) : 0;
+    return TeskGetLinkDataExSized(wnd, href, name, target, TeskLongTextSize);
 }
 
 int TeskGetLinkData(KilnerWnd wnd, char* href, char* name)
@@ -733,4 +704,95 @@ int TeskMenuSelect(KilnerWnd wnd, int id)
         return 0;
     TeskContext* context = TeskLibrary::Instance().GetContext(wnd, true);
     return context ? TeskMenuCommands::MenuSelect(context, wnd, id) : 0;
+}
+
+// Texts between buffers, the frameset's named frames and the sized forms
+// of the exports that copy texts out ----------------------------------------
+
+int TeskLparam2String(const char* source, char* destination)
+{
+    return TeskLparam2StringSized(source, destination, TeskLegacyBufferSize);
+}
+
+int TeskString2Lparam(const char* source, char* destination)
+{
+    return TeskLparam2StringSized(source, destination, TeskLegacyBufferSize);
+}
+
+int TeskLparam2StringSized(const char* source, char* destination, int size)
+{
+    if (!source || !destination || size <= 0)
+        return 0;
+    TeskText::CopyOut(destination, size, source);
+    return 1;
+}
+
+KilnerWnd TeskGetActiveWnd2(KilnerWnd wnd, const char* name)
+{
+    TeskLibrary& library = TeskLibrary::Instance();
+    TeskContext* root = RootOf(library.ContextOrReport(wnd, true));
+    if (!root || !name || !name[0])
+        return 0;
+    return library.FindFrameByName(root, root->frameSet, name);
+}
+
+int TeskGetCurPathSized(KilnerWnd wnd, char* buffer, int size)
+{
+    TeskContext* context = TeskLibrary::Instance().GetContext(wnd);
+    if (!context)
+        return 0;
+    if (buffer)
+        TeskPaths::SplitPath(context->fileName, buffer, nullptr, size);
+    return 1;
+}
+
+int TeskGetTargetSized(KilnerWnd wnd, char* buffer, int size)
+{
+    TeskContext* context = RootOf(TeskLibrary::Instance().ContextOrReport(wnd, true));
+    if (!context)
+        return 0;
+    TeskText::CopyOut(buffer, size, context->target);
+    return 1;
+}
+
+int TeskGetFrameNameSized(KilnerWnd wnd, char* buffer, int size)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, false);
+    if (!context)
+        return 0;
+    TeskText::CopyOut(buffer, size, context->frameName);
+    return 1;
+}
+
+int TeskGetUserTagSized(KilnerWnd wnd, int id, char* buffer, int size)
+{
+    return TeskGetTagDataSized(wnd, TeskWindowState::UserTagType, id, 0, nullptr, nullptr, buffer, nullptr,
+                               size) >= 0
+               ? 1
+               : 0;
+}
+
+int TeskGetTagDataSized(KilnerWnd wnd, int type, int id, int start, int* value1, int* value2, char* text1,
+                        char* text2, int size)
+{
+    TeskContext* context = TeskLibrary::Instance().ContextOrReport(wnd, true);
+    if (!context)
+        return -1;
+    const int index = TeskWindowState::FindTagRecord(context, type, id, start);
+    const TeskTagRecord* record = TeskWindowState::TagRecord(context, index);
+    if (!record)
+        return -1;
+    if (value1)
+        *value1 = record->value1;
+    if (value2)
+        *value2 = record->value2;
+    TeskText::CopyOut(text1, size, record->text1 ? record->text1 : "");
+    TeskText::CopyOut(text2, size, record->text2 ? record->text2 : "");
+    return index;
+}
+
+int TeskGetLinkDataExSized(KilnerWnd wnd, char* href, char* name, char* target, int size)
+{
+    TeskContext* context = EditingContext(wnd);
+    return context ? TeskLinkCommands::GetLinkDataEx(context, wnd, href, name, target, size) : 0;
 }

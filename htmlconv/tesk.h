@@ -23,7 +23,9 @@
 // TeskGetUsfList, TeskSetUserTag, TeskGetUserTag, TeskGetTagData,
 // TeskPositionName, TeskClearWindow, TeskSetPicture) are bound by name.
 // TeskGetLastMessageSized has no ordinal: it is the form of
-// TeskGetLastMessage that knows its buffer's size.
+// TeskGetLastMessage that knows its buffer's size (as are the other
+// exports named ...Sized). TeskLparam2String 16, TeskString2Lparam 17 and
+// TeskGetActiveWnd2 103 are bound by name.
 
 #define TESK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -225,3 +227,22 @@ TESK_EXPORT int TeskSetLinkInfoDlg(KilnerWnd wnd);
 TESK_EXPORT int TeskCommand(KilnerWnd wnd, int id);
 TESK_EXPORT int TeskMenuEnable(KilnerWnd wnd, int id);
 TESK_EXPORT int TeskMenuSelect(KilnerWnd wnd, int id);
+
+// Texts copied from one buffer to another (1; 0 for a null argument):
+// Lparam2String and String2Lparam copy at most TeskLegacyBufferSize bytes
+// with the terminator, the sized form at most `size`.
+TESK_EXPORT int TeskLparam2String(const char* source, char* destination);
+TESK_EXPORT int TeskString2Lparam(const char* source, char* destination);
+TESK_EXPORT int TeskLparam2StringSized(const char* source, char* destination, int size);
+// The frame window of the window's frameset that has the name, 0 for none.
+TESK_EXPORT KilnerWnd TeskGetActiveWnd2(KilnerWnd wnd, const char* name);
+// The forms of the exports that copy texts out which know their buffers'
+// size (`size` bytes with the terminator, each text buffer of an export
+// that has several); the legacy forms take TeskLegacyBufferSize bytes.
+TESK_EXPORT int TeskGetCurPathSized(KilnerWnd wnd, char* buffer, int size);
+TESK_EXPORT int TeskGetTargetSized(KilnerWnd wnd, char* buffer, int size);
+TESK_EXPORT int TeskGetFrameNameSized(KilnerWnd wnd, char* buffer, int size);
+TESK_EXPORT int TeskGetUserTagSized(KilnerWnd wnd, int id, char* buffer, int size);
+TESK_EXPORT int TeskGetTagDataSized(KilnerWnd wnd, int type, int id, int start, int* value1, int* value2,
+                                    char* text1, char* text2, int size);
+TESK_EXPORT int TeskGetLinkDataExSized(KilnerWnd wnd, char* href, char* name, char* target, int size);

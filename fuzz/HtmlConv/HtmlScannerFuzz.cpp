@@ -1,8 +1,11 @@
 // The HTML reader's word scanner and the value readers under it, over any
 // bytes: the first byte picks how the read is set up (UTF-8, script or style
 // text, pre text, a device instead of a memory block), the rest is the input.
+// Each word is also read as a length, a colour and a percent-escaped link.
+#include "TeskColors.h"
 #include "TeskHtmlScanner.h"
 #include "TeskLibrary.h"
+#include "TeskPaths.h"
 #include "TeskValues.h"
 #include "ZHeadlessPrompt.h"
 #include "ZKilnerDocumentModel.h"
@@ -72,6 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
         TeskValues::ParseLength(context, nullptr, read->word, (selector & 0x80) != 0, true, nullptr);
+        // Every word as a colour and as a link with percent escapes: an
+        // escape decodes to one byte, so the text never grows.
+        int found = 0;
+        const KilnerColor color = TeskColors::ParseColorEx(read->word, &found);
+        if (found && color > 0xFFFFFF)
+            std::abort();
+        char link[HtmlData::BufferSize + 1];
+        std::memcpy(link, read->word, size_t(read->wordLength) + 1);
+        TeskPaths::DecodePercent(link);
+        if (std::strlen(link) > size_t(read->wordLength))
+            std::abort();
     }
 
     char narrow[64];

@@ -5,8 +5,10 @@
 #include "support/TestTimeScale.h"
 #include "tesk.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -135,17 +137,13 @@ QByteArray WriterXmlLintErrors(const QString& path)
 
 // Read, written, read again and written again: the second output is the
 // first byte for byte, the first keeps the page's visible text and is
-// well-formed XML. Pages whose text frames, list margins or empty table
-// cells the reader takes back differently reach the fixed point one pass
-// later.
+// well-formed XML. Pages whose text frames or list margins the reader
+// takes back differently reach the fixed point one pass later.
 TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleText)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
-    // The empty cells of table_deep.html are written with a non-breaking
-    // space, which reads back as text of the cell.
-    const QStringList oneMorePass = {QStringLiteral("lists.html"), QStringLiteral("positioned.html"),
-                                     QStringLiteral("table_deep.html")};
+    const QStringList oneMorePass = {QStringLiteral("lists.html"), QStringLiteral("positioned.html")};
     const QStringList pages = WriterCorpus().entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     ASSERT_GE(pages.size(), 10);
     QTemporaryDir written;
@@ -186,6 +184,43 @@ TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleTex
     ASSERT_GE(texts.size(), 2 * pages.size());
     for (int i = 0; i < pages.size(); ++i)
         EXPECT_EQ(texts[pages.size() + i].toStdString(), texts[i].toStdString()) << pages[i].toStdString();
+}
+
+// Empty cells hold a non-breaking space in the font of their mark, so a
+// page with empty cells is written the same when read back (the first
+// write is the fixed point, in any font size); a cell a row span covers
+// writes nothing, and with the option for them (flags 0x10000000) only a
+// cell left empty gets a space at its end.
+TEST_F(TeskDocumentWriterTest, EmptyCellsAreWrittenAsTheyReadBack)
+{
+    const struct
+    {
+        int flags;
+        const char* page;
+        int spaces; // non-breaking spaces written
+    } cases[] = {
+        {0,
+         "<table><tr><td>x</td><td></td></tr><tr><td "
+         "rowspan=2>a</td><td></td></tr><tr><td>c</td></tr></table>",
+         2},
+        {0, "<table><tr><td><span style=\"font-size: 18pt\"></span></td><td>x</td></tr></table><p>after</p>",
+         1},
+        {0x10000000,
+         "<table><tr><td>x</td><td></td></tr><tr><td><img src=\"no.png\" alt=\"\"></td></tr></table>", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const KilnerWnd wnd = QuietWindow();
+        ASSERT_EQ(ReadHtml(wnd, c.page), 1);
+        TeskSetFlags(wnd, 1, c.flags);
+        const QByteArray first = WriteToMemory(wnd);
+        EXPECT_EQ(first.count("&#160;"), c.spaces) << first.constData();
+        EXPECT_FALSE(first.contains("x</div>\r\n    &#160;")) << first.constData();
+        const KilnerWnd again = QuietWindow();
+        ASSERT_EQ(ReadHtml(again, first), 1);
+        TeskSetFlags(again, 1, c.flags);
+        EXPECT_EQ(WriteToMemory(again).toStdString(), first.toStdString());
+    }
 }
 
 // The XHTML of a few pages, as kept beside the corpus.
@@ -424,6 +459,60 @@ TEST_F(TeskDocumentWriterTest, SaveFromTheEditorLeavesNoContextBehind)
     EXPECT_EQ(Context(wnd), nullptr);
     EXPECT_EQ(model.KilnerGetUserData(wnd), nullptr);
     EXPECT_FALSE(model.IsModified(wnd));
+}
+
+// A one-shot save refers to the page's background picture by its file; a
+// picture without one is written to a file of the save's own first, and
+// the document's picture is left as it was.
+TEST_F(TeskDocumentWriterTest, AOneShotSaveGivesTheBackgroundPictureAFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    model.SetTempFolder(QFile::encodeName(folder.filePath(QStringLiteral("pictures"))));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("pictures")));
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    for (const QByteArray& recorded : {QByteArray(), QByteArray("sky.png")}) {
+        SCOPED_TRACE(recorded.constData());
+        const KilnerWnd wnd = NewWindow();
+        ASSERT_EQ(model.KilnerAppendText(wnd, "Under the sky\x15", 0, 0, 0, 0, 0, 0, 0), 1);
+        const int picture = model.KilnerInsertPictureBuffer(
+            wnd, reinterpret_cast<const unsigned char*>(png.constData()), png.size(), 0, 0);
+        ASSERT_GT(picture, 0);
+        QByteArray name = recorded;
+        name.append('\0');
+        ASSERT_EQ(model.KilnerPictureName(wnd, picture, 0, name.data()), 1);
+        ASSERT_EQ(model.KilnerSetBkPicture(wnd, picture, 0, 0), 1);
+
+        char page[300] = {};
+        std::strcpy(page, QFile::encodeName(folder.filePath(QStringLiteral("page.htm"))).constData());
+        ASSERT_EQ(TeskSaveFromKilner(wnd, 1, page, nullptr, nullptr), 1);
+        const QByteArray html = FileBytes(QFile::decodeName(page));
+        const int at = html.indexOf("<body background=\"");
+        ASSERT_GE(at, 0) << html.constData();
+        const int from = at + int(std::strlen("<body background=\""));
+        const QByteArray background = html.mid(from, html.indexOf('"', from) - from);
+        EXPECT_TRUE(html.contains("Under the sky"));
+        EXPECT_EQ(Context(wnd), nullptr);
+        char left[IKilnerEditor::KilnerTextSize] = {};
+        ASSERT_EQ(model.KilnerPictureName(wnd, picture, 1, left), 1);
+        EXPECT_STREQ(left, recorded.constData());
+        if (!recorded.isEmpty()) {
+            EXPECT_EQ(background, recorded);
+            continue;
+        }
+        EXPECT_TRUE(background.startsWith(QFile::encodeName(folder.filePath(QStringLiteral("pictures/")))))
+            << background.constData();
+        const QImage written(QFile::decodeName(background));
+        ASSERT_FALSE(written.isNull()) << background.constData();
+        EXPECT_EQ(written.size(), image.size());
+    }
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("pictures"))).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(TeskDocumentWriterTest, PicturesOfASaveAreNamedAfterItsFile)

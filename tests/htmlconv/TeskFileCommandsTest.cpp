@@ -205,6 +205,59 @@ TEST_F(TeskFileCommandsTest, ReformatKeepsTheDocumentAndItsState)
     EXPECT_EQ(TeskReformat(bare), 0);
 }
 
+// An editor that refuses table cells once told to: a read back stops at
+// the first table.
+class ReformatTableRefusingModel : public ZKilnerDocumentModel
+{
+public:
+    int KilnerInsertTableCell(KilnerWnd wnd, int a, int b, int c, int d, int e, int f, int g, int h, int i, int j,
+                              int k, int l, int m, int n) override
+    {
+        return refuse ? 0
+                      : ZKilnerDocumentModel::KilnerInsertTableCell(wnd, a, b, c, d, e, f, g, h, i, j, k, l, m,
+                                                                     n);
+    }
+    bool refuse = false;
+};
+
+// Reformat whose read back stops part way, after the window was cleared:
+// it fails, the document keeps what could be read again from the written
+// block, and every state of the context comes back.
+TEST_F(TeskFileCommandsTest, AReformatWhoseReadBackFailsKeepsTheDocumentAndRestoresTheContext)
+{
+    ReformatTableRefusingModel refusing;
+    library().Attach(&refusing, &prompt);
+    const KilnerWnd page = refusing.CreateEditorWindow();
+    ASSERT_EQ(TeskInitialize(page, 0), 1);
+    refusing.KilnerSetFlags(page, 1, TeskLibrary::QuietErrorsFlag);
+    const QByteArray html = "<p>kept text</p><table><tr><td>cell</td></tr></table>";
+    const TeskGlobalMemory::Handle block = TeskGlobalMemory::Alloc(html.size() + 1);
+    std::memcpy(TeskGlobalMemory::Lock(block), html.constData(), size_t(html.size()));
+    TeskGlobalMemory::Unlock(block);
+    ASSERT_EQ(TeskRead(page, 1, nullptr, block, html.size(), nullptr), 1);
+    TeskGlobalMemory::Free(block);
+    TeskContext* context = library().GetContext(page);
+    std::strcpy(context->fileName, "/docs/report.htm");
+    std::strcpy(context->pictFileBase, "base_");
+    context->noRedirect = 0;
+    refusing.KilnerSetModified(page, 0);
+
+    refusing.refuse = true;
+    EXPECT_EQ(TeskReformat(page), 0);
+    EXPECT_EQ(TeskGetLastMessage(page, nullptr), 4) << "the read back was aborted";
+    EXPECT_EQ(refusing.LineTextOf(page, 0), QByteArray("kept text\x15"));
+    EXPECT_STREQ(context->fileName, "/docs/report.htm");
+    EXPECT_STREQ(context->pictFileBase, "base_");
+    EXPECT_EQ(context->noRedirect, 0);
+    EXPECT_EQ(context->readState & 1, 0);
+    EXPECT_EQ(context->currentRead, nullptr);
+    EXPECT_FALSE(refusing.IsModified(page));
+
+    library().ReleaseContextData(context);
+    refusing.DestroyWindow(page);
+    library().Attach(&model, &prompt);
+}
+
 // The file dialog of a program without a QApplication (a host without a
 // screen) cancels rather than failing.
 TEST_F(TeskFileCommandsTest, TheQtChooserCancelsWithoutAGuiApplication)

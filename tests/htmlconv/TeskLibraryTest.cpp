@@ -3,6 +3,7 @@
 #include "tesk.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -261,6 +262,63 @@ TEST_F(TeskErrors, TheLastMessageFitsTheCallersBuffer)
     EXPECT_EQ(legacy[TeskLegacyBufferSize], 'x');
 }
 
+// The exports that copy texts out: the sized forms keep to the size given
+// (terminated, nothing written past it), the legacy forms to
+// TeskLegacyBufferSize bytes; texts copied between buffers likewise.
+TEST_F(TeskErrors, TextsCopiedOutKeepToTheirBuffersSize)
+{
+    const KilnerWnd wnd = NewWindow();
+    ASSERT_EQ(TeskInitialize(wnd, 0), 1);
+    model.KilnerSetFlags(wnd, 1, TeskLibrary::QuietErrorsFlag);
+    ASSERT_EQ(TeskSetTarget(wnd, "target_frame"), 1);
+    ASSERT_EQ(TeskSetFrameName(wnd, "framename"), 1);
+    ASSERT_EQ(TeskSetUserTag(wnd, 7, "user tag text"), 1);
+    std::strcpy(Context(wnd)->fileName, "/docs/sub/page.htm");
+
+    const struct
+    {
+        const char* name;
+        std::function<int(char*, int)> copy;
+        int result;
+        const char* whole;
+    } cases[] = {
+        {"target", [&](char* b, int n) { return TeskGetTargetSized(wnd, b, n); }, 1, "target_frame"},
+        {"frame name", [&](char* b, int n) { return TeskGetFrameNameSized(wnd, b, n); }, 1, "framename"},
+        {"user tag", [&](char* b, int n) { return TeskGetUserTagSized(wnd, 7, b, n); }, 1, "user tag text"},
+        {"tag data",
+         [&](char* b, int n) {
+             return TeskGetTagDataSized(wnd, 5, 7, 0, nullptr, nullptr, b, nullptr, n) >= 0 ? 1 : 0;
+         },
+         1, "user tag text"},
+        {"folder", [&](char* b, int n) { return TeskGetCurPathSized(wnd, b, n); }, 1, "/docs/sub/"},
+        {"copy", [&](char* b, int n) { return TeskLparam2StringSized("copied text", b, n); }, 1,
+         "copied text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char small[8];
+        std::memset(small, 'x', sizeof small);
+        EXPECT_EQ(c.copy(small, 6), c.result);
+        EXPECT_EQ(QByteArray(small), QByteArray(c.whole).left(5));
+        EXPECT_EQ(small[6], 'x') << "nothing past the given size";
+        char whole[64];
+        EXPECT_EQ(c.copy(whole, sizeof whole), c.result);
+        EXPECT_STREQ(whole, c.whole);
+    }
+    char legacy[TeskLegacyBufferSize + 8];
+    std::memset(legacy, 'x', sizeof legacy);
+    const QByteArray longText(3000, 't');
+    EXPECT_EQ(TeskLparam2String(longText.constData(), legacy), 1);
+    EXPECT_EQ(std::strlen(legacy), size_t(TeskLegacyBufferSize - 1));
+    EXPECT_EQ(legacy[TeskLegacyBufferSize], 'x');
+    EXPECT_EQ(TeskString2Lparam("back", legacy), 1);
+    EXPECT_STREQ(legacy, "back");
+    EXPECT_EQ(TeskLparam2String(nullptr, legacy), 0);
+    EXPECT_EQ(TeskString2Lparam("x", nullptr), 0);
+    EXPECT_EQ(TeskGetTarget(wnd, legacy), 1);
+    EXPECT_STREQ(legacy, "target_frame");
+}
+
 using TeskFrames = TeskTest;
 
 TEST_F(TeskFrames, TargetParentReachesTheParentsContext)
@@ -338,6 +396,14 @@ TEST_F(TeskFrames, ANamedTargetIsFoundAmongTheFramesetsWindows)
     wnd = top;
     EXPECT_EQ(library().GetContext(wnd, true), Context(top));
     EXPECT_EQ(wnd, top);
+
+    // The frame of a name, asked of any window of the frameset.
+    Context(top)->target[0] = 0;
+    EXPECT_EQ(TeskGetActiveWnd2(top, "MENU"), left);
+    EXPECT_EQ(TeskGetActiveWnd2(left, "main"), right);
+    EXPECT_EQ(TeskGetActiveWnd2(top, "nowhere"), KilnerWnd(0));
+    EXPECT_EQ(TeskGetActiveWnd2(top, nullptr), KilnerWnd(0));
+    EXPECT_EQ(TeskGetActiveWnd2(NewWindow(), "main"), KilnerWnd(0));
 }
 
 using TeskRegistry = TeskTest;

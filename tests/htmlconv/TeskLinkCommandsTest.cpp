@@ -90,6 +90,12 @@ TEST_F(TeskObjectCommandsTest, ALinkWithAnHrefAloneHasNoTrailingSpace)
     ASSERT_EQ(1, TeskGetLinkData(wnd, href, name));
     EXPECT_STREQ("a.html", href);
     EXPECT_STREQ("", name);
+    // The sized form keeps to its buffers.
+    char small[8];
+    std::memset(small, 'x', sizeof small);
+    ASSERT_EQ(1, TeskGetLinkDataExSized(wnd, small, nullptr, nullptr, 4));
+    EXPECT_STREQ("a.h", small);
+    EXPECT_EQ('x', small[4]);
 
     // Updating with a name and a target: one space between them.
     ASSERT_EQ(1, TeskUpdateLinkEx(wnd, nullptr, "n", "_top", 0));

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -147,6 +148,64 @@ TEST_F(TeskWalkTest, FootnotesFollowTheBodyAfterASeparator)
     ExpectWellFormed();
 }
 
+// Page headers and footers of a document: the first header is written in
+// its place and the others not at all; the first footer follows the body
+// and the footnotes, every line of it, whether a mark ends it or the body
+// goes on after it.
+TEST_F(TeskWalkTest, TheFirstHeaderStaysInPlaceAndTheFirstFooterFollowsTheBody)
+{
+    for (const bool markEndsTheFooter : {true, false}) {
+        SCOPED_TRACE(markEndsTheFooter);
+        wnd = NewWindow();
+        ASSERT_EQ(TeskInitialize(wnd, 0), 1);
+        model.KilnerSetFlags(wnd, 1, TeskLibrary::QuietErrorsFlag);
+        KilnerParaAttributes header;
+        header.paraOptions = 0x1000;
+        KilnerParaAttributes footer;
+        footer.paraOptions = 0x2000;
+        const int h = Para(header);
+        const int f = Para(footer);
+        const QByteArray headerMark(1, char(model.KilnerGetSpecialChar(wnd, 0, 11)));
+        const QByteArray footerMark(1, char(model.KilnerGetSpecialChar(wnd, 0, 12)));
+        const int note = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 8, 0, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 1);
+        model.Writing().SetFootnoteFont(wnd, note);
+
+        Append("Stray header line\x15", 0, h);
+        Append(headerMark + "Page header\x15" + "second line\x15\x19", 0, h);
+        Append("Body text\x15");
+        Append(footerMark + "Page footer\x15" + "Footer end\x15", 0, f);
+        if (markEndsTheFooter)
+            Append("\x1a", 0, f);
+        Append("More body\x15");
+        const int noteLine = model.LineCount(wnd) - 1;
+        Append("A note\x15", note);
+        model.LineFacts(wnd)->SetLineParam(noteLine, 1, 0x10000);
+        Append(headerMark + "Second header\x15\x19", 0, h);
+        Append(footerMark + "Second footer\x15\x1a", 0, f);
+        Append("Last body\x15");
+
+        // The marks stand on lines of their own.
+        char line[64] = {};
+        ASSERT_EQ(model.KilnerGetLineText(wnd, 1, line, nullptr), 1);
+        EXPECT_EQ(QByteArray(line), headerMark);
+        ASSERT_EQ(model.KilnerGetLineText(wnd, 4, line, nullptr), 1);
+        EXPECT_EQ(QByteArray(line), QByteArray("\x19"));
+
+        const QByteArray body = Body();
+        QList<int> at;
+        for (const char* text : {"Page header", "second line", "Body text", "More body", "Last body",
+                                 "-------------------------", "A note", "Page footer", "Footer end"}) {
+            // A separator after the body, and one between the footnotes and the footer.
+            EXPECT_EQ(body.count(text), text[0] == '-' ? 2 : 1) << text << "\n" << body.constData();
+            at.append(body.indexOf(text));
+        }
+        EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << body.constData();
+        for (const char* text : {"Stray header", "Second header", "Second footer"})
+            EXPECT_FALSE(body.contains(text)) << text;
+        ExpectWellFormed();
+    }
+}
+
 // An editor list nine levels deep opens and closes every level; two items
 // of one list share one ul.
 TEST_F(TeskWalkTest, EditorListsOpenAndCloseEveryLevel)
@@ -282,28 +341,60 @@ TEST_F(TeskWalkTest, OneHugeLineIsWrittenWhole)
     ExpectWellFormed();
 }
 
-// Only the selected text is written when asked for and there is a
-// selection; without one, the whole document.
+// Only the selected text is written when asked for and the editor reports
+// a selection, whichever end was made first; without one, or when not
+// asked, the whole document. A selection ending at a line's start takes
+// nothing of that line; one past the document's end ends with it.
 TEST_F(TeskWalkTest, SelectionOnlyWritesTheSelectedText)
 {
     Append("First paragraph\x15");
     Append("Second paragraph\x15");
     Append("Third paragraph\x15");
-    std::uintptr_t block = 0;
-    int size = 0;
-    ASSERT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, 1), 1);
-    QByteArray html(TeskGlobalMemory::Lock(block), size);
-    TeskGlobalMemory::Free(block);
-    EXPECT_TRUE(html.contains("First paragraph") && html.contains("Third paragraph"));
+    const struct
+    {
+        int selection[4]; // from line, column, to line, column; none when the first is negative
+        int selectionOnly;
+        const char* paragraphs; // what is written, paragraph by paragraph
+    } cases[] = {
+        {{-1, 0, 0, 0}, 1, "First paragraph|Second paragraph|Third paragraph"},
+        {{0, 6, 1, 6}, 1, "paragraph|Second"},
+        {{1, 6, 0, 6}, 1, "paragraph|Second"},
+        {{1, 7, 1, 10}, 1, "par"},
+        {{1, 0, 2, 0}, 1, "Second paragraph"},
+        {{2, 0, 1, 0}, 1, "Second paragraph"},
+        {{1, 3, 40, 2}, 1, "ond paragraph|Third paragraph"},
+        {{0, 6, 1, 6}, 0, "First paragraph|Second paragraph|Third paragraph"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paragraphs);
+        const int* sel = c.selection;
+        if (sel[0] < 0)
+            model.Editing(wnd)->ClearSelection();
+        else
+            model.SetSelection(wnd, sel[0], sel[1], sel[2], sel[3]);
+        KilnerEditState record;
+        ASSERT_EQ(model.KilnerGetEditState(wnd, record.Data()), 1);
+        EXPECT_EQ(record.GetInt(KilnerEditState::SelectionKind), sel[0] < 0 ? 0 : 2);
 
-    model.Writing().SetSelection(wnd, 0, 6, 1, 6);
-    ASSERT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, 1), 1);
-    html = QByteArray(TeskGlobalMemory::Lock(block), size);
-    TeskGlobalMemory::Free(block);
-    EXPECT_TRUE(html.contains(">paragraph</div>")) << html.constData();
-    EXPECT_TRUE(html.contains(">Second</div>")) << html.constData();
-    EXPECT_FALSE(html.contains("First"));
-    EXPECT_FALSE(html.contains("Third"));
+        std::uintptr_t block = 0;
+        int size = 0;
+        ASSERT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, c.selectionOnly), 1);
+        written = QByteArray(TeskGlobalMemory::Lock(block), size);
+        TeskGlobalMemory::Free(block);
+        QByteArrayList paragraphs;
+        for (int at = written.indexOf("<div"); at >= 0; at = written.indexOf("<div", at + 1)) {
+            const int from = written.indexOf('>', at) + 1;
+            paragraphs.append(written.mid(from, written.indexOf("</div>", from) - from));
+        }
+        EXPECT_EQ(paragraphs.join('|').toStdString(), c.paragraphs) << written.constData();
+        ExpectWellFormed();
+    }
+
+    // Clearing the window takes the selection with the text.
+    ASSERT_EQ(TeskClearWindow(wnd), 1);
+    KilnerEditState record;
+    ASSERT_EQ(model.KilnerGetEditState(wnd, record.Data()), 1);
+    EXPECT_EQ(record.GetInt(KilnerEditState::SelectionKind), 0);
 }
 
 // A read into a window without a context shows links in blue, underlined.

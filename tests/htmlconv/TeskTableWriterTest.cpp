@@ -158,14 +158,16 @@ TEST_F(TeskTableWriterTest, CellBackgroundsSpansAndShading)
     EXPECT_EQ(state->tables.cellAlign, 0) << "the last cell is a td";
 }
 
-TEST_F(TeskTableWriterTest, AnEmptyCellGetsASpanWithANonBreakingSpace)
+// An empty cell's paragraph is opened empty: its non-breaking space is the
+// character walk's (TeskDocumentWriterTest).
+TEST_F(TeskTableWriterTest, AnEmptyCellIsOpenedWithAnEmptyParagraph)
 {
     const int cell = Cell(1, 0);
     Text("\x13", cell);
     ASSERT_EQ(TeskTableWriter::WriteCellStart(context, *state, 0, cell, nullptr, 0, nullptr, 0, true), 1);
-    EXPECT_TRUE(Written().contains("<span style=\"font-size: 10pt;\">&#160;</span>"))
-        << Written().constData();
+    EXPECT_TRUE(Written().trimmed().endsWith("<div align=\"left\">")) << Written().constData();
     EXPECT_EQ(state->tables.tableLevels[0].cellDivOpen, TeskTableWriteState::CellDivElement);
+    EXPECT_EQ(state->tables.tableLevels[0].cellEmpty, 1);
 
     ClearOutput();
     // With the option every cell still empty at its end gets one too.
@@ -293,10 +295,11 @@ TEST_F(TeskTableRoundTripTest, CorpusTablesReachAFixedPointAndStayWellFormed)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray page = file.readAll();
         // Each pass reads the last one's output: the first write is the
-        // fixed point, one pass later for pages with empty cells (written
-        // with a non-breaking space, which reads back as the cell's text).
+        // fixed point; for the page whose tables nest past the writer's
+        // levels one pass later (this test's plain text of the cells that
+        // come together gains a blank the first time).
         QByteArray previous = ReadThenWrite(page);
-        if (name == QLatin1String("table_caption_bottom.htm") || name == QLatin1String("table_deep.html"))
+        if (name == QLatin1String("table_deep.html"))
             previous = ReadThenWrite(previous);
         const QByteArray next = ReadThenWrite(previous);
         EXPECT_EQ(next.toStdString(), previous.toStdString());

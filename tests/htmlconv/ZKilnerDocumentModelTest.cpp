@@ -42,6 +42,31 @@ TEST_F(DocumentModel, EachLineEndingCharacterEndsALine)
     EXPECT_EQ(model.KilnerGetDocValue(wnd, 1), 6);
 }
 
+// The marks that open and end page headers and footers stand on lines of
+// their own in header and footer paragraphs, and are plain characters in
+// any other paragraph.
+TEST_F(DocumentModel, SectionMarksStandAloneInHeaderAndFooterParagraphs)
+{
+    const char header = char(model.KilnerGetSpecialChar(wnd, 0, 11));
+    const char footer = char(model.KilnerGetSpecialChar(wnd, 0, 12));
+    ASSERT_NE(header, footer);
+    KilnerParaAttributes a;
+    a.paraOptions = 0x1000;
+    const int h = model.KilnerCreateParaId(wnd, -1, 1, a, 0, 0xFFFFFF);
+    a.paraOptions = 0x2000;
+    const int f = model.KilnerCreateParaId(wnd, -1, 1, a, 0, 0xFFFFFF);
+    ASSERT_EQ(Append("plain "), 1);
+    ASSERT_EQ(Append(QByteArray(1, header).constData()), 1);
+    ASSERT_EQ(Append(QByteArray(QByteArray(1, header) + "head\x15\x11").constData(), 0, h), 1);
+    ASSERT_EQ(Append(QByteArray("foot" + QByteArray(1, footer) + "text\x15" + "\x1a").constData(), 0, f), 1);
+    QByteArrayList lines;
+    for (int line = 0; line < model.LineCount(wnd); ++line)
+        lines.append(model.LineTextOf(wnd, line));
+    const QByteArrayList expected = {"plain " + QByteArray(1, header), QByteArray(1, header), "head\x15",
+                                     "\x11",  "foot", QByteArray(1, footer), "text\x15", "\x1a", ""};
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(DocumentModel, AppendTextWSplitsLikeAppendTextAndKeepsWideCharactersAsPlaceholders)
 {
     const std::uint16_t text[] = {'x', 0x2018, 21, 0x4E2D, 0};
