@@ -26,6 +26,8 @@ public:
     // colour; 1.
     static int ParseBorder(TeskContext* context, HtmlData* data, const char* value, int* hasWidth, int* width,
                            int* hasColor, KilnerColor* color);
+    // The width of a border shorthand in twips, 0 when it gives none.
+    static int BorderWidthOf(TeskContext* context, HtmlData* data, const char* value);
     // Twips of a border width word: thin 20, medium 50, thick 80, else a length.
     static int BorderWidthValue(TeskContext* context, HtmlData* data, const char* word);
     // Twips of a font-size keyword ("xx-small" to "xx-large"), -1 for

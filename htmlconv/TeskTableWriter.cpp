@@ -205,6 +205,13 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
     TeskTableWriteState::Level& L = state.tables.tableLevels[level];
     KilnerCellInfo info;
     editor->KilnerGetCellInfo(wnd, cell, &info);
+    // The columns the table declared become its colgroup.
+    int columns = 0;
+    L.columnCount = 0;
+    if (editor->KilnerGetTableColumns(wnd, info.rowId, &columns, L.columnWidths,
+                                      TeskTableWriteState::MaxColumns) &&
+        columns > 0)
+        L.columnCount = std::min(columns, int(TeskTableWriteState::MaxColumns));
     KilnerColor background = 0xFFFFFF;
     int margin = 60;
     editor->KilnerGetCellColor(wnd, cell, &background, &margin);
