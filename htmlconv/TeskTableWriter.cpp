@@ -603,6 +603,13 @@ int TeskTableWriter::WriteTableEnd(TeskContext* context, HtmlWriteState& state, 
         if (!Sink::PutHtmlTag(context, state, "center", false, true))
             return 0;
     }
+    // The div that indents a top-level table ends with it: what follows
+    // the table is not indented with it.
+    if (level == 0 && state.tables.tableIndent != 0) {
+        state.tables.tableIndent = 0;
+        if (!Sink::PutHtmlTag(context, state, "div", false, true))
+            return 0;
+    }
     if (L.tableAlign & 2) {
         if (!Sink::PutHtmlTag(context, state, "br clear='all' /", true, true))
             return 0;

@@ -144,8 +144,10 @@ TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleTex
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     // The empty cells of table_deep.html are written with a non-breaking
     // space, which reads back as text of the cell.
+    // A list written around a table in one of its items takes its top margin
+    // back one pass later, as lists.html does.
     const QStringList oneMorePass = {QStringLiteral("lists.html"), QStringLiteral("positioned.html"),
-                                     QStringLiteral("table_deep.html")};
+                                     QStringLiteral("table_deep.html"), QStringLiteral("table_in_list.html")};
     const QStringList pages = WriterCorpus().entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     ASSERT_GE(pages.size(), 10);
     QTemporaryDir written;
