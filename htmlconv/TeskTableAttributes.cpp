@@ -5,6 +5,7 @@
 #include "TeskColors.h"
 #include "TeskContext.h"
 #include "TeskCssDeclarations.h"
+#include "TeskHtmlScanner.h"
 #include "TeskLibrary.h"
 #include "TeskPictureElements.h"
 #include "TeskStyleSheet.h"
@@ -116,6 +117,26 @@ int TeskTableAttributes::BackgroundPicture(TeskContext* context, const char* val
     if (!name[0] || TaIs(name, "none"))
         return 0;
     return TeskPictureElements::LoadPictureFile(context, name, 0);
+}
+
+int TeskTableAttributes::StyleBackgroundPicture(TeskContext* context, HtmlData& data, const char* property)
+{
+    char name[TeskTagParser::ValueSize];
+    char style[TeskTagParser::ValueSize];
+    int position = 0;
+    for (;;) {
+        const int used = TeskValues::NextNamedValue(data.attributes + position, name, style, '=', 0);
+        if (used <= 0)
+            return 0;
+        position += used;
+        if (qstricmp(name, "style") == 0)
+            break;
+    }
+    TeskHtmlScanner::DecodeHtmlEntities(context, data, style);
+    char value[TeskTagParser::ValueSize];
+    if (!TaCss(context, style, property, value) || !TaStartsWithUrl(value))
+        return 0;
+    return BackgroundPicture(context, value);
 }
 
 int TeskTableAttributes::ReadCellAttributes(TeskContext* context, HtmlData& data, HtmlCellFormat& format)
@@ -307,10 +328,10 @@ int TeskTableAttributes::ReadCellAttributes(TeskContext* context, HtmlData& data
             if (!std::strstr(value, "transparent") && !std::strstr(value, "url"))
                 format.background = TaKeepWhite(TeskColors::ParseColor(value));
             else if (TaStartsWithUrl(value))
-                format.backgroundPicture = BackgroundPicture(context, value);
+                format.backgroundPicture = StyleBackgroundPicture(context, data, "background");
         }
         if (TaCss(context, style, "background-image", value) && TaStartsWithUrl(value))
-            format.backgroundPicture = BackgroundPicture(context, value);
+            format.backgroundPicture = StyleBackgroundPicture(context, data, "background-image");
         if (TaCss(context, style, "text-align", value) && TaAlignmentOf(value))
             format.horizontalAlign = TaAlignmentOf(value);
     }

@@ -24,6 +24,11 @@ public:
     // The picture a background names ("a.gif", "url(a.gif)", "url('a.gif')"),
     // loaded for the editor; its id, 0 when there is none.
     static int BackgroundPicture(TeskContext* context, const char* value);
+    // The picture a url() of the current tag's style names for `property`
+    // ("background", "background-image"), its case kept (the style's
+    // keywords are read in small letters, a file name must not be); 0 when
+    // the property names none or it cannot be had.
+    static int StyleBackgroundPicture(TeskContext* context, HtmlData& data, const char* property);
     // The pixels of an HTML attribute as twips (dpi 0 counts as 96).
     static int PixelsToTwips(int pixels, int dpi);
     static int TwipsToPixels(int twips, int dpi);

@@ -242,8 +242,10 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
                 *blank = 0;
             f.background = TeKeepWhite(TeskColors::ParseColor(value));
         }
-        if ((css("background-image") || css("background")) && qstrnicmp(value, "url", 3) == 0)
-            level.backgroundPicture = TeskTableAttributes::BackgroundPicture(context, value);
+        for (const char* property : {"background", "background-image"}) {
+            if (css(property) && qstrnicmp(value, "url", 3) == 0)
+                level.backgroundPicture = TeskTableAttributes::StyleBackgroundPicture(context, data, property);
+        }
         if (css("width"))
             level.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
         if (css("table-layout") && std::strcmp(value, "fixed") == 0)
