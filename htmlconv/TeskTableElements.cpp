@@ -217,7 +217,7 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
     else if (classed.classFlags & StyleRule::Background)
         f.background = TeKeepWhite(classed.classBackground);
     else if (enclosing >= 0)
-        f.background = data.tables[enclosing].tableFormat.background;
+        f.background = data.tables[enclosing].cellBackground; // the cell it lies in
     else if (context->bkColorSet)
         f.background = context->pendingBkColor;
     else

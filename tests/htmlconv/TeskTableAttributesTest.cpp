@@ -263,3 +263,29 @@ TEST_F(TeskTableAttributesTest, ATableOpeningAListItemKeepsTheItemsParagraph)
         EXPECT_EQ(lines.mid(0, c.lines.size()), c.lines) << DocumentText(wnd).toStdString();
     }
 }
+
+// A table inside a cell takes the colour of that cell, not of the table
+// around it, unless it has one of its own.
+TEST_F(TeskTableAttributesTest, ANestedTableTakesTheColourOfItsCell)
+{
+    const KilnerWnd wnd = Read("<table bgcolor=red><tr><td bgcolor=blue><table><tr><td>in</td></tr></table>"
+                               "<table bgcolor=lime><tr><td>own</td></tr></table></td></tr></table>");
+    ASSERT_EQ(inserts.size(), 3);
+    const ZKilnerTableStore* store = model.Tables(wnd);
+    EXPECT_EQ(store->Cell(model.Structure(wnd)->CellId(2, 0, 0))->background, 0xFF0000u);
+    EXPECT_EQ(store->Cell(model.Structure(wnd)->CellId(3, 0, 0))->background, 0x00FF00u);
+}
+
+// A division read as a table of one cell takes its class's width, height
+// and colour.
+TEST_F(TeskTableAttributesTest, ADivisionTablesClassGivesItsWidthHeightAndColour)
+{
+    const KilnerWnd wnd =
+        Read("<style>div.d { width: 50px; height: 20px; background-color: yellow }</style>"
+             "<div style='position:absolute; left:0px; top:0px'>outer<div class=d "
+             "style='position:relative'>inner</div>after</div>");
+    ASSERT_EQ(inserts.size(), 1);
+    EXPECT_EQ(inserts[0].args[CellArg::Width], 750);
+    EXPECT_EQ(inserts[0].args[CellArg::RowHeight], 300);
+    EXPECT_EQ(model.Tables(wnd)->Cell(model.Structure(wnd)->CellId(1, 0, 0))->background, 0x00FFFFu);
+}
