@@ -10,7 +10,7 @@ struct TeskContext;
 // StyleRule: the properties the reader understands, with the border and
 // list-style shorthands. Keyword sizes here are the style sheet's own (a
 // "medium" font is the point size of HTML size 4 less one); inline style
-// attributes have their own table (TeskTagParser::ReadSpanStyle).
+// attributes have their own table (TeskInlineElements::ReadSpanStyle).
 class TeskCssDeclarations
 {
 public:

@@ -15,6 +15,7 @@
 #include "TeskValues.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,13 +71,20 @@ bool TaCss(TeskContext* context, const char* style, const char* name, char* valu
     return TeskValues::GetCssProperty(context, style, name, value) != 0;
 }
 
+// Sums of lengths held to the int range: a page can give lengths near its ends.
+int TaHeld(long long value)
+{
+    return value > INT_MAX ? INT_MAX : value < -INT_MAX ? -INT_MAX : int(value);
+}
+
 // Left and right paddings (twips, their sum) share out as the cell's
 // padding: half of the sum on each side.
-void TaHalvePadding(TeskContext* context, HtmlCellFormat& format, int sum)
+void TaHalvePadding(TeskContext* context, HtmlCellFormat& format, long long sum)
 {
-    format.padding = std::max(0, format.padding) -
-                     TeskTableAttributes::PixelsToTwips(format.paddingPixels, context->dpiX) + sum / 2;
-    format.paddingPixels = TeskTableAttributes::TwipsToPixels(sum / 2, context->dpiX);
+    format.padding =
+        TaHeld(static_cast<long long>(std::max(0, format.padding)) -
+               TeskTableAttributes::PixelsToTwips(format.paddingPixels, context->dpiX) + sum / 2);
+    format.paddingPixels = TeskTableAttributes::TwipsToPixels(TaHeld(sum / 2), context->dpiX);
 }
 
 bool TaStartsWithUrl(const char* value)
@@ -148,7 +156,7 @@ int TeskTableAttributes::ReadCellAttributes(TeskContext* context, HtmlData& data
     char value[TeskTagParser::ValueSize];
 
     // The class's paddings: left and right share out as the cell padding.
-    int sum = 0;
+    long long sum = 0;
     if (classBox & StyleRule::LeftPadding)
         sum += std::max(0, g.classPadding[0]);
     if (classBox & StyleRule::RightPadding)
@@ -170,14 +178,16 @@ int TeskTableAttributes::ReadCellAttributes(TeskContext* context, HtmlData& data
     else if (TeskTagParser::Attribute(context, data, "width", value) && value[0])
         format.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
     if (format.width > 0) {
-        format.width +=
-            2 * PixelsToTwips(format.cellSpacing + format.paddingPixels, context->dpiX) * level.columnSpan;
+        const int gaps = TaHeld(static_cast<long long>(format.cellSpacing) + format.paddingPixels);
+        long long width = format.width + 2LL * PixelsToTwips(gaps, context->dpiX) * level.columnSpan;
         // The written width leaves out half the side borders: they are given back.
         const auto sidePixels = [&](int twips) {
             return twips > 0 ? std::max(1, TwipsToPixels(twips, context->dpiX)) : 0;
         };
-        format.width +=
-            PixelsToTwips((sidePixels(format.border[0]) + sidePixels(format.border[1])) / 2, context->dpiX);
+        width += PixelsToTwips(
+            TaHeld((static_cast<long long>(sidePixels(format.border[0])) + sidePixels(format.border[1])) / 2),
+            context->dpiX);
+        format.width = TaHeld(width);
     }
 
     const auto useHeight = [&](int height) {
@@ -262,7 +272,7 @@ int TeskTableAttributes::ReadCellAttributes(TeskContext* context, HtmlData& data
 
     char style[TeskTagParser::ValueSize];
     if (TeskTagParser::StyleAttribute(context, data, style)) {
-        int styleSum = 0;
+        long long styleSum = 0;
         if (TaCss(context, style, "padding-left", value))
             styleSum += std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
         if (TaCss(context, style, "padding-right", value))
@@ -278,7 +288,7 @@ int TeskTableAttributes::ReadCellAttributes(TeskContext* context, HtmlData& data
         if (TaCss(context, style, "width", value)) {
             format.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
             if (format.width > 0)
-                format.width += 2 * spacingTwips * level.columnSpan;
+                format.width = TaHeld(format.width + 2LL * spacingTwips * level.columnSpan);
         }
         if (TaCss(context, style, "height", value) && !std::strchr(value, '%'))
             useHeight(TeskValues::ParseLength(context, &data, value, false, false, nullptr));

@@ -3,6 +3,7 @@
 #include "ZKilnerDocumentStructure.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -370,9 +371,11 @@ int ZKilnerTableStore::RowInfo(const ZKilnerDocumentStructure& structure, int ce
     info->tableWidth = table ? table->width : 0;
     info->indent = row->indent;
     info->flags = row->flags;
-    info->rowWidth = 0;
+    // The sum is held to the int range: a page can give widths near its end.
+    qint64 width = 0;
     for (int id : row->cells)
-        info->rowWidth += std::max(0, LaidOutWidth(structure, id));
+        width = std::min<qint64>(width + std::max(0, LaidOutWidth(structure, id)), INT_MAX);
+    info->rowWidth = int(width);
     return 1;
 }
 

@@ -139,3 +139,12 @@ TEST_F(ZKilnerTableStoreTest, DeclaredColumnsComeBackLaidOutOnTheTable)
     EXPECT_EQ(store.SetTableColumns(structure, a, -1, declared), 0);
     EXPECT_EQ(store.TableColumns(999, &count, widths, 4), 0) << "an unknown row";
 }
+
+TEST_F(ZKilnerTableStoreTest, ARowOfHugeCellsIsHeldToTheIntRange)
+{
+    const int a = Insert(1, 0, 2147483647);
+    Insert(0, a, 2147483647);
+    KilnerRowInfo row;
+    ASSERT_EQ(store.RowInfo(structure, a, &row), 1);
+    EXPECT_EQ(row.rowWidth, 2147483647);
+}
