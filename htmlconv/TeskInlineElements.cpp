@@ -313,7 +313,8 @@ int TeskInlineElements::ShorthandPoints(const char* value, int defaultPoints, in
         const char* start = unit;
         while (start > value && ((start[-1] >= '0' && start[-1] <= '9') || start[-1] == '.'))
             --start;
-        return TeskValues::HeldToInt(TeskValues::LeadingNumber(QByteArray(start, int(unit - start)).constData()));
+        return TeskValues::HeldToInt(
+            TeskValues::LeadingNumber(QByteArray(start, int(unit - start)).constData()));
     }
     // The first of these found: "xx-large" counts as "x-large", "x-small"
     // and "xx-small" as "small".
@@ -403,8 +404,8 @@ int TeskInlineElements::ReadSpanStyle(TeskContext* context, HtmlData& data, cons
         if (!family.isEmpty()) {
             // In pre text only a face of fixed pitch keeps the text aligned.
             const bool fixedOnly = mode == 1 || g.styleNumber == 12;
-            if (!fixedOnly ||
-                TeskLibrary::Instance().Editor()->KilnerIsFixedPitchFont(context->editorWnd, family.constData()))
+            if (!fixedOnly || TeskLibrary::Instance().Editor()->KilnerIsFixedPitchFont(context->editorWnd,
+                                                                                       family.constData()))
                 TeskText::CopyOut(g.fontName, int(sizeof g.fontName), family.constData());
         }
     }

@@ -244,7 +244,8 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
         }
         for (const char* property : {"background", "background-image"}) {
             if (css(property) && qstrnicmp(value, "url", 3) == 0)
-                level.backgroundPicture = TeskTableAttributes::StyleBackgroundPicture(context, data, property);
+                level.backgroundPicture =
+                    TeskTableAttributes::StyleBackgroundPicture(context, data, property);
         }
         if (css("width"))
             level.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);

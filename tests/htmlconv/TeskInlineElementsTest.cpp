@@ -257,9 +257,9 @@ TEST_F(TeskInlineElementsTest, StyleShorthandsBackgroundsAndBottomBorders)
     struct Case
     {
         const char* html;
-        int points;           // 10 is the window's default
-        int style;            // bold 2, italic 4, underline 1, line-through 8
-        const char* face;     // null: the default face
+        int points;            // 10 is the window's default
+        int style;             // bold 2, italic 4, underline 1, line-through 8
+        const char* face;      // null: the default face
         KilnerColor highlight; // 0xFFFFFF none
     };
     const Case cases[] = {
@@ -306,8 +306,14 @@ TEST_F(TeskInlineElementsTest, ShorthandPointsScanBackFromTheFirstPt)
         const char* value;
         int points;
     };
-    const Case cases[] = {{"bold 10.5pt arial", 10}, {"12pt", 12}, {"x-large", 20}, {"xx-large", 20},
-                          {"large", 14},             {"x-small", 8}, {"italic", 11}, {"pt", 0}};
+    const Case cases[] = {{"bold 10.5pt arial", 10},
+                          {"12pt", 12},
+                          {"x-large", 20},
+                          {"xx-large", 20},
+                          {"large", 14},
+                          {"x-small", 8},
+                          {"italic", 11},
+                          {"pt", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(TeskInlineElements::ShorthandPoints(c.value, 10, 11), c.points) << c.value;
 }

@@ -241,8 +241,8 @@ TEST_F(TeskStyleSheetTest, BorderWidthsOfShorthands)
         const char* value;
         int width;
     };
-    const Case cases[] = {{"1px solid black", 15}, {"thin", 20}, {"red", 50}, {"solid", 50},
-                          {"none", 0},             {"2px none", 0}, {"none 2px", 0}, {"", 0}};
+    const Case cases[] = {{"1px solid black", 15}, {"thin", 20},    {"red", 50}, {"solid", 50}, {"none", 0},
+                          {"2px none", 0},         {"none 2px", 0}, {"", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(TeskCssDeclarations::BorderWidthOf(context, data.get(), c.value), c.width) << c.value;
 }

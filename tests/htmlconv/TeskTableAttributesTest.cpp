@@ -61,32 +61,80 @@ TEST_F(TeskTableAttributesTest, ClassesGiveCellsWidthsHeightsPaddingsColoursAndB
         const char* sheet;
         const char* table;
         const char* cell;
-        int width;                 // twips
-        int rowHeight;             // twips
-        int padding;               // the margin KilnerSetCellBackground is given
-        qint64 background;         // of the cell
-        QVector<qint64> borders;   // left, right, top, bottom
-        bool tableBorder;          // the table's border still applies
+        int width;               // twips
+        int rowHeight;           // twips
+        int padding;             // the margin KilnerSetCellBackground is given
+        qint64 background;       // of the cell
+        QVector<qint64> borders; // left, right, top, bottom
+        bool tableBorder;        // the table's border still applies
     };
     const Case cases[] = {
-        {"class width with padding and spacing", "td.w { width: 100px }", "cellpadding=4 cellspacing=2",
-         "class=w width=50", 1680, 0, 60, 0xFFFFFF, {0, 0, 0, 0}, false},
+        {"class width with padding and spacing",
+         "td.w { width: 100px }",
+         "cellpadding=4 cellspacing=2",
+         "class=w width=50",
+         1680,
+         0,
+         60,
+         0xFFFFFF,
+         {0, 0, 0, 0},
+         false},
         {"class height", "td.h { height: 40px }", "", "class=h", 0, 600, 0, 0xFFFFFF, {0, 0, 0, 0}, false},
-        {"class paddings share out", "td.p { padding-left: 10px; padding-right: 6px }", "", "class=p", 0, 0,
-         120, 0xFFFFFF, {0, 0, 0, 0}, false},
-        {"class background, white kept", "td.c { background-color: white }", "", "class=c bgcolor=red", 0, 0, 0,
-         0xFEFEFE, {0, 0, 0, 0}, false},
-        {"class border replaces the table's", "td.b { border: 3px solid blue }", "border=1", "class=b", 0, 0, 0,
-         0xFFFFFF, {45, 45, 45, 45}, false},
-        {"one side of the class", "td.s { border-top: 2px solid red }", "border=1", "class=s", 0, 0, 0,
-         0xFFFFFF, {0, 0, 30, 0}, false},
-        {"no class: the table's border", "td.b { border: 3px solid blue }", "border=1", "", 0, 0, 0, 0xFFFFFF,
-         {15, 15, 15, 15}, true},
+        {"class paddings share out",
+         "td.p { padding-left: 10px; padding-right: 6px }",
+         "",
+         "class=p",
+         0,
+         0,
+         120,
+         0xFFFFFF,
+         {0, 0, 0, 0},
+         false},
+        {"class background, white kept",
+         "td.c { background-color: white }",
+         "",
+         "class=c bgcolor=red",
+         0,
+         0,
+         0,
+         0xFEFEFE,
+         {0, 0, 0, 0},
+         false},
+        {"class border replaces the table's",
+         "td.b { border: 3px solid blue }",
+         "border=1",
+         "class=b",
+         0,
+         0,
+         0,
+         0xFFFFFF,
+         {45, 45, 45, 45},
+         false},
+        {"one side of the class",
+         "td.s { border-top: 2px solid red }",
+         "border=1",
+         "class=s",
+         0,
+         0,
+         0,
+         0xFFFFFF,
+         {0, 0, 30, 0},
+         false},
+        {"no class: the table's border",
+         "td.b { border: 3px solid blue }",
+         "border=1",
+         "",
+         0,
+         0,
+         0,
+         0xFFFFFF,
+         {15, 15, 15, 15},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const KilnerWnd wnd = Read(QByteArray("<style>") + c.sheet + "</style><table " + c.table + "><tr><td " +
-                                   c.cell + ">a</td></tr></table>");
+        Read(QByteArray("<style>") + c.sheet + "</style><table " + c.table + "><tr><td " + c.cell +
+             ">a</td></tr></table>");
         ASSERT_EQ(inserts.size(), 1);
         const auto& args = inserts[0].args;
         EXPECT_EQ(args[CellArg::Width], c.width);
@@ -98,7 +146,6 @@ TEST_F(TeskTableAttributesTest, ClassesGiveCellsWidthsHeightsPaddingsColoursAndB
         ASSERT_EQ(backgrounds.size(), 1);
         EXPECT_EQ(backgrounds[0].args[1], c.background);
         EXPECT_EQ(backgrounds[0].args[2], c.padding);
-        (void)wnd;
     }
 }
 
@@ -140,9 +187,10 @@ TEST_F(TeskTableAttributesTest, ClassColoursAndAlignmentsReachTheCellAndItsText)
 // outline: all sides or the sides it names; a BORDER of its own comes first.
 TEST_F(TeskTableAttributesTest, ATablesClassGivesItsWidthBackgroundAndOutline)
 {
-    const char* const sheet = "<style>table.t { width: 300px; background-color: yellow; border: 2px solid red }"
-                              "table.s { border-top: 1px solid green; border-left: 2px solid blue }"
-                              "table.n { border: none }</style>";
+    const char* const sheet =
+        "<style>table.t { width: 300px; background-color: yellow; border: 2px solid red }"
+        "table.s { border-top: 1px solid green; border-left: 2px solid blue }"
+        "table.n { border: none }</style>";
     Read(QByteArray(sheet) + "<table class=t><tr><td>a</td></tr></table>");
     ASSERT_EQ(CallsOf("KilnerSetTableWidth").size(), 1);
     EXPECT_EQ(CallsOf("KilnerSetTableWidth")[0].args[1], 4500);
@@ -280,10 +328,9 @@ TEST_F(TeskTableAttributesTest, ANestedTableTakesTheColourOfItsCell)
 // and colour.
 TEST_F(TeskTableAttributesTest, ADivisionTablesClassGivesItsWidthHeightAndColour)
 {
-    const KilnerWnd wnd =
-        Read("<style>div.d { width: 50px; height: 20px; background-color: yellow }</style>"
-             "<div style='position:absolute; left:0px; top:0px'>outer<div class=d "
-             "style='position:relative'>inner</div>after</div>");
+    const KilnerWnd wnd = Read("<style>div.d { width: 50px; height: 20px; background-color: yellow }</style>"
+                               "<div style='position:absolute; left:0px; top:0px'>outer<div class=d "
+                               "style='position:relative'>inner</div>after</div>");
     ASSERT_EQ(inserts.size(), 1);
     EXPECT_EQ(inserts[0].args[CellArg::Width], 750);
     EXPECT_EQ(inserts[0].args[CellArg::RowHeight], 300);

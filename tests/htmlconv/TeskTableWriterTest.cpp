@@ -315,8 +315,9 @@ TEST_F(TeskTableWriterTest, DeclaredColumnsAreWrittenAsTheColgroupOfAFixedTable)
     };
     const Case cases[] = {
         {{}, {}},
-        {{600, 1500}, {"<colgroup>\r\n", "<col width=\"40\"></col>\r\n", "<col width=\"100\"></col>\r\n",
-                       "</colgroup>\r\n"}},
+        {{600, 1500},
+         {"<colgroup>\r\n", "<col width=\"40\"></col>\r\n", "<col width=\"100\"></col>\r\n",
+          "</colgroup>\r\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.columns.size());
