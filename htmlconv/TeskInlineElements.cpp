@@ -384,6 +384,14 @@ int TeskInlineElements::ReadSpanStyle(TeskContext* context, HtmlData& data, cons
         g.htmlFontSize = 0;
         g.pointSize = InlineFontPoints(context, data, value, g.pointSize);
     }
+    if (TeskValues::GetCssProperty(context, style, "vertical-align", value)) {
+        if (std::strstr(value, "super"))
+            g.charFlags |= 0x10;
+        else if (std::strstr(value, "sub"))
+            g.charFlags |= 0x20;
+    }
+    if (TeskValues::GetCssProperty(context, style, "text-transform", value))
+        g.charFlags = std::strstr(value, "uppercase") ? g.charFlags | 0x10000 : g.charFlags & ~0x10000;
     if (TeskValues::GetCssProperty(context, style, "font", value)) {
         const struct
         {

@@ -1,7 +1,9 @@
 #include "TeskInlineElements.h"
+#include "HtmlData.h"
 #include "TeskContext.h"
 #include "TeskReaderFixture.h"
 
+#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -296,6 +298,32 @@ TEST_F(TeskInlineElementsTest, StyleShorthandsBackgroundsAndBottomBorders)
         else
             EXPECT_TRUE(font->typeface != "arial" && font->typeface != "times") << font->typeface.constData();
         EXPECT_EQ(font->background, c.highlight);
+    }
+}
+
+// Raised and lowered text and capitals from a style attribute; capitals are
+// also taken away by another transform.
+TEST_F(TeskInlineElementsTest, VerticalAlignmentAndCapitalsOfAStyle)
+{
+    struct Case
+    {
+        const char* style;
+        int before; // the level's character flags
+        int after;  // of 0x10 raised, 0x20 lowered, 0x10000 capitals
+    };
+    const Case cases[] = {
+        {"vertical-align: super", 0, 0x10},          {"vertical-align: sub", 0, 0x20},
+        {"vertical-align: top", 0, 0},               {"font: sub 9pt", 0, 0x20},
+        {"text-transform: uppercase", 0, 0x10000},   {"text-transform: lowercase", 0x10000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const KilnerWnd wnd = ReaderWindow();
+        HtmlData data;
+        data.groups.back().charFlags = c.before;
+        std::strcpy(data.word, "span");
+        ASSERT_EQ(TeskInlineElements::ReadSpanStyle(Context(wnd), data, c.style, 0), 1);
+        EXPECT_EQ(data.groups.back().charFlags & 0x10030, c.after);
     }
 }
 
