@@ -293,10 +293,11 @@ TEST_F(TeskInlineElementsTest, StyleShorthandsBackgroundsAndBottomBorders)
         const ZKilnerFontTable::Font* font = model.Fonts(wnd)->At(run.fonts[0]);
         EXPECT_EQ(font->points, c.points);
         EXPECT_EQ(font->style & 0xF, c.style);
-        if (c.face)
+        if (c.face) {
             EXPECT_EQ(font->typeface, QByteArray(c.face));
-        else
+        } else {
             EXPECT_TRUE(font->typeface != "arial" && font->typeface != "times") << font->typeface.constData();
+        }
         EXPECT_EQ(font->background, c.highlight);
     }
 }

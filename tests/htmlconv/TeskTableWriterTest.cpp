@@ -323,8 +323,9 @@ TEST_F(TeskTableWriterTest, DeclaredColumnsAreWrittenAsTheColgroupOfAFixedTable)
         SCOPED_TRACE(c.columns.size());
         ClearOutput();
         const int cell = Cell(1, 0);
-        if (!c.columns.isEmpty())
+        if (!c.columns.isEmpty()) {
             ASSERT_EQ(model.KilnerSetTableColumns(wnd, cell, c.columns.size(), c.columns.constData()), 1);
+        }
         const QByteArray out = TableStart(cell);
         EXPECT_EQ(out.contains("<colgroup>"), !c.written.isEmpty()) << out.constData();
         int at = 0;
