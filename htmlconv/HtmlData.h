@@ -134,6 +134,8 @@ struct HtmlGroup
     std::uint32_t classBorderColor = 0;
     int classSideWidth[4] = {};          // top, bottom, left, right
     std::uint32_t classSideColor[4] = {}; // top, bottom, left, right
+    // left, right, top, bottom: twips or minus a percentage
+    int classPadding[4] = {};
 
     int& HasContent() { return blockFlags[0]; }
     int& ParagraphClosed() { return blockFlags[1]; }

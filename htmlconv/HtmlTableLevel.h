@@ -78,6 +78,12 @@ struct HtmlTableLevel
     int classValue = -1;
     HtmlCellFormat tableFormat;
     std::vector<HtmlCellFormat> columns; // the col elements read, empty before the first
+    // The widths the col elements gave (twips, negative percent, 0 none),
+    // handed to the editor as the table's columns when it ends.
+    std::vector<int> columnWidths;
+    // The background of the cell made last (0xFFFFFF none): pictures read
+    // into the cell are set on it.
+    std::uint32_t cellBackground = 0xFFFFFF;
     HtmlCellFormat headerFormat;
     HtmlCellFormat rowFormat;
     HtmlCellFormat cellFormat;

@@ -657,4 +657,10 @@ public:
     virtual int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) = 0;
     // Table operations 128, 129, 155, 187 and 193 with their two values and repaint.
     virtual int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) = 0;
+
+    // Table columns: the columns a page declared for the table of a cell
+    // (its col elements), `count` widths in twips, a percentage as minus
+    // the percentage; the writer asks for them back with
+    // KilnerGetTableColumns. 0 for an unknown cell.
+    virtual int KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths) = 0;
 };

@@ -79,6 +79,9 @@ int SaturatedAdd(int a, int b)
     return sum > 2147483647LL ? 2147483647 : sum < -2147483647LL ? -2147483647 : int(sum);
 }
 
+// The paragraph's border: all four sides with a box (0x10000) and each side.
+constexpr int CsParagraphBorderBits = 0x100F0;
+
 bool IsBoxElement(const char* element)
 {
     return qstricmp(element, "div") == 0 || qstricmp(element, "p") == 0 ||
@@ -264,6 +267,12 @@ int TeskClassStyles::ApplyStyleRule(TeskContext* context, HtmlData& data, int gr
     }
     if (boxElement && (mask & StyleRule::BorderWidth))
         g.paraFlags |= 0x100F0;
+    const unsigned paddingBits[4] = {StyleRule::LeftPadding, StyleRule::RightPadding, StyleRule::TopPadding,
+                                     StyleRule::BottomPadding};
+    for (int side = 0; side < 4; ++side) {
+        if (box & paddingBits[side])
+            g.classPadding[side] = rule.padding[side];
+    }
     if (box & StyleRule::ListStyle) {
         g.classListBullet = rule.listBullet;
         g.classListNumbering = rule.listNumbering;
@@ -275,8 +284,12 @@ int TeskClassStyles::ApplyStyleRule(TeskContext* context, HtmlData& data, int gr
             g.classFlags |= StyleRule::Alignment;
         }
     }
-    if (g.classFlags2 & StyleRule::BorderNone)
+    // "border: none" takes the border away, also the one the level took
+    // over from the box it lies in (the paragraph's border bits).
+    if (g.classFlags2 & StyleRule::BorderNone) {
         g.classFlags &= ~int(StyleRule::BorderWidth | StyleRule::BorderColor);
+        g.paraFlags &= ~CsParagraphBorderBits;
+    }
     return 1;
 }
 

@@ -532,3 +532,11 @@ int TeskCssDeclarations::ParseBorder(TeskContext* context, HtmlData* data, const
         *color = outColor;
     return 1;
 }
+
+int TeskCssDeclarations::BorderWidthOf(TeskContext* context, HtmlData* data, const char* value)
+{
+    int hasWidth = 0;
+    int width = 0;
+    ParseBorder(context, data, value, &hasWidth, &width, nullptr, nullptr);
+    return hasWidth ? width : 0;
+}

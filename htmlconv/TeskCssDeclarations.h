@@ -10,7 +10,7 @@ struct TeskContext;
 // StyleRule: the properties the reader understands, with the border and
 // list-style shorthands. Keyword sizes here are the style sheet's own (a
 // "medium" font is the point size of HTML size 4 less one); inline style
-// attributes have their own table (TeskTagParser::ReadSpanStyle).
+// attributes have their own table (TeskInlineElements::ReadSpanStyle).
 class TeskCssDeclarations
 {
 public:
@@ -26,6 +26,8 @@ public:
     // colour; 1.
     static int ParseBorder(TeskContext* context, HtmlData* data, const char* value, int* hasWidth, int* width,
                            int* hasColor, KilnerColor* color);
+    // The width of a border shorthand in twips, 0 when it gives none.
+    static int BorderWidthOf(TeskContext* context, HtmlData* data, const char* value);
     // Twips of a border width word: thin 20, medium 50, thick 80, else a length.
     static int BorderWidthValue(TeskContext* context, HtmlData* data, const char* word);
     // Twips of a font-size keyword ("xx-small" to "xx-large"), -1 for

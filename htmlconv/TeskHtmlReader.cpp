@@ -9,6 +9,7 @@
 #include "TeskLibrary.h"
 #include "TeskPaths.h"
 #include "TeskReaderOutput.h"
+#include "TeskStyleSheet.h"
 #include "TeskTableReader.h"
 #include "TeskTagParser.h"
 #include "TeskText.h"
@@ -201,6 +202,7 @@ int TeskHtmlReader::ReadPrepared(TeskContext* context, HtmlData& data)
         TeskTableReader::CloseAllTables(context, data);
         TeskReaderOutput::EditorOutput(context, TeskReaderOutput::EndRead, data.Group(), &data, nullptr);
     }
+    TeskStyleSheet::ReleaseStyleText(context);
     return result == TeskTagParser::Abort ? 0 : 1;
 }
 

@@ -4,6 +4,7 @@
 #include "TeskCharFormat.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
+#include "TeskCssDeclarations.h"
 #include "TeskLibrary.h"
 #include "TeskPaths.h"
 #include "TeskReaderOutput.h"
@@ -36,6 +37,56 @@ struct PhraseStyle
 const PhraseStyle PhraseStyles[] = {
     {"code", 13}, {"var", 14}, {"kbd", 15}, {"samp", 16}, {"hv", 18}, {"tt", 19},
 };
+
+// The point size an inline font-size gives (its own keyword table: a step
+// is a few points, not the style sheet's factor of 1.25); `points` when the
+// value is none of these.
+int InlineFontPoints(TeskContext* context, HtmlData& data, const char* value, int points)
+{
+    const int defaultPoints = context->styleFonts[0].points;
+    const int length = int(std::strlen(value));
+    const double number = TeskValues::LeadingNumber(value);
+    const auto ends = [&](const char* unit) {
+        return length > 2 && std::strcmp(value + length - 2, unit) == 0;
+    };
+    if (ends("pt"))
+        return int(number);
+    if (ends("px"))
+        return TeskText::MulDiv(static_cast<long long>(number), 72, context->dpiY > 0 ? context->dpiY : 96);
+    if (ends("em")) {
+        const int parent =
+            data.currentGroup > 0 ? data.groups[std::size_t(data.currentGroup - 1)].pointSize : 0;
+        return TeskValues::HeldToInt(number * (parent ? parent : defaultPoints));
+    }
+    if (length > 1 && value[length - 1] == '%') {
+        const int outer = data.groups[0].pointSize ? data.groups[0].pointSize : defaultPoints;
+        return TeskValues::HeldToInt(number * outer / 100);
+    }
+    const struct
+    {
+        const char* name;
+        int step;
+    } keywords[] = {{"xx-large", 10}, {"x-large", 7},  {"large", 4},    {"medium", 0},
+                    {"small", -2},    {"x-small", -3}, {"xx-small", -4}};
+    for (const auto& keyword : keywords) {
+        if (std::strcmp(value, keyword.name) == 0)
+            return defaultPoints + keyword.step;
+    }
+    return points;
+}
+
+// The text between the first pair of double quotes of a value, else of
+// single quotes; empty when there is none.
+QByteArray QuotedFamily(const char* value)
+{
+    for (const char quote : {'"', '\''}) {
+        const char* open = std::strchr(value, quote);
+        const char* close = open ? std::strchr(open + 1, quote) : nullptr;
+        if (close)
+            return QByteArray(open + 1, int(close - open - 1));
+    }
+    return QByteArray();
+}
 
 // A decimal number at the start of text (sign allowed), held to ±1e9;
 // `end` is where it stops.
@@ -254,6 +305,122 @@ int TeskInlineElements::FontOrSpan(TeskContext* context, HtmlData& data, bool fo
     }
     Parser::ApplyTagStyle(context, data);
     return Parser::Continue;
+}
+
+int TeskInlineElements::ShorthandPoints(const char* value, int defaultPoints, int points)
+{
+    if (const char* unit = std::strstr(value, "pt")) {
+        const char* start = unit;
+        while (start > value && ((start[-1] >= '0' && start[-1] <= '9') || start[-1] == '.'))
+            --start;
+        return TeskValues::HeldToInt(
+            TeskValues::LeadingNumber(QByteArray(start, int(unit - start)).constData()));
+    }
+    // The first of these found: "xx-large" counts as "x-large", "x-small"
+    // and "xx-small" as "small".
+    if (std::strstr(value, "x-large"))
+        return defaultPoints + 10;
+    if (std::strstr(value, "large"))
+        return defaultPoints + 4;
+    if (std::strstr(value, "small"))
+        return defaultPoints - 2;
+    return points;
+}
+
+int TeskInlineElements::ReadSpanStyle(TeskContext* context, HtmlData& data, const char* style, int mode)
+{
+    char value[Parser::ValueSize];
+    HtmlGroup& g = data.Group();
+    const bool spanOrFont = Parser::TagIs(data, "span,font");
+    if (TeskValues::GetCssProperty(context, style, "color", value))
+        g.textColor = TeskColors::ParseColor(value);
+    else if (g.classFlags & 0x100)
+        g.textColor = g.classTextColor;
+    // Only span and font colour the text's background.
+    if (spanOrFont) {
+        if (TeskValues::GetCssProperty(context, style, "background", value)) {
+            if (!std::strstr(value, "transparent") && !std::strstr(value, "url")) {
+                if (char* blank = std::strchr(value, ' '))
+                    *blank = 0;
+                g.highlightColor = TeskColors::ParseColor(value);
+            }
+        } else if (TeskValues::GetCssProperty(context, style, "background-color", value)) {
+            if (!std::strstr(value, "transparent"))
+                g.highlightColor = TeskColors::ParseColor(value);
+        } else if (g.classFlags & 0x200) {
+            g.highlightColor = g.classBackground;
+        }
+    }
+    // An inline weight is bold only when it says so ("bold", "bolder"); a
+    // number is not, unlike in a style sheet.
+    if (TeskValues::GetCssProperty(context, style, "font-weight", value)) {
+        if (std::strstr(value, "bold"))
+            g.charFlags |= 2;
+        else if (std::strcmp(value, "normal") == 0)
+            g.charFlags &= ~2;
+    }
+    if (TeskValues::GetCssProperty(context, style, "font-style", value))
+        g.charFlags = std::strcmp(value, "italic") == 0 || std::strcmp(value, "oblique") == 0
+                          ? g.charFlags | 4
+                          : g.charFlags & ~4;
+    if (TeskValues::GetCssProperty(context, style, "text-decoration", value)) {
+        if (std::strstr(value, "underline"))
+            g.charFlags |= 1;
+        if (std::strstr(value, "line-through"))
+            g.charFlags |= 8;
+        if (std::strcmp(value, "none") == 0)
+            g.charFlags &= ~9;
+    }
+    if (TeskValues::GetCssProperty(context, style, "font-family", value)) {
+        if (char* comma = std::strchr(value, ','))
+            *comma = 0;
+        TeskText::TrimBlanks(value);
+        QByteArray face(value);
+        if (face.startsWith('\'') || face.startsWith('"'))
+            face = face.mid(1, face.size() - 2);
+        TeskText::CopyOut(g.fontName, int(sizeof g.fontName), face.left(31).constData());
+    }
+    if (TeskValues::GetCssProperty(context, style, "font-size", value)) {
+        g.htmlFontSize = 0;
+        g.pointSize = InlineFontPoints(context, data, value, g.pointSize);
+    }
+    if (TeskValues::GetCssProperty(context, style, "vertical-align", value)) {
+        if (std::strstr(value, "super"))
+            g.charFlags |= 0x10;
+        else if (std::strstr(value, "sub"))
+            g.charFlags |= 0x20;
+    }
+    if (TeskValues::GetCssProperty(context, style, "text-transform", value))
+        g.charFlags = std::strstr(value, "uppercase") ? g.charFlags | 0x10000 : g.charFlags & ~0x10000;
+    if (TeskValues::GetCssProperty(context, style, "font", value)) {
+        const struct
+        {
+            const char* word;
+            int flag;
+        } words[] = {{"bold", 2}, {"italic", 4}, {"underline", 1}, {"line-through", 8}};
+        for (const auto& word : words) {
+            if (std::strstr(value, word.word))
+                g.charFlags |= word.flag;
+        }
+        if (std::strstr(value, "super"))
+            g.charFlags |= 0x10;
+        else if (std::strstr(value, "sub"))
+            g.charFlags |= 0x20;
+        g.pointSize = ShorthandPoints(value, context->styleFonts[0].points, g.pointSize);
+        g.htmlFontSize = 0;
+        const QByteArray family = QuotedFamily(value).left(31);
+        if (!family.isEmpty()) {
+            // In pre text only a face of fixed pitch keeps the text aligned.
+            const bool fixedOnly = mode == 1 || g.styleNumber == 12;
+            if (!fixedOnly || TeskLibrary::Instance().Editor()->KilnerIsFixedPitchFont(context->editorWnd,
+                                                                                       family.constData()))
+                TeskText::CopyOut(g.fontName, int(sizeof g.fontName), family.constData());
+        }
+    }
+    if (spanOrFont && TeskValues::GetCssProperty(context, style, "border-bottom", value) &&
+        TeskCssDeclarations::BorderWidthOf(context, &data, value) > 0)
+        g.charFlags |= 1;
+    return 1;
 }
 
 void TeskInlineElements::ReadCoords(const char* text, int coords[4])

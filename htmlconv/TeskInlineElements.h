@@ -23,6 +23,17 @@ public:
     // The parser's result for one of these tags, -1 for any other tag.
     static int Process(TeskContext* context, HtmlData& data);
 
+    // A tag's style attribute onto the character format of the current
+    // level: colours, faces, sizes (the inline keyword table: a step is a
+    // few points), weights and decorations, the font shorthand, and for
+    // span and font a background as highlight and a bottom border as
+    // underline. Mode 1 (pre text) takes a face only when it is of fixed
+    // pitch. 1.
+    static int ReadSpanStyle(TeskContext* context, HtmlData& data, const char* style, int mode);
+    // The point size of a font shorthand ("bold 10.5pt Arial" 10,
+    // "x-large" the default + 10), `points` when it gives none.
+    static int ShorthandPoints(const char* value, int defaultPoints, int points);
+
     // Up to four numbers of an area's coords ("1,2,3"), missing ones 0.
     static void ReadCoords(const char* text, int coords[4]);
     // The HTML font size of a font element's size value with the base size

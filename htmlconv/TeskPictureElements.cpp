@@ -8,6 +8,7 @@
 #include "TeskMemory.h"
 #include "TeskPaths.h"
 #include "TeskReaderOutput.h"
+#include "TeskTableReader.h"
 #include "TeskTagParser.h"
 #include "TeskText.h"
 #include "TeskValues.h"
@@ -420,6 +421,12 @@ int TeskPictureElements::ReadPicture(TeskContext* context, HtmlData& data, HtmlG
         TeskPaths::DecodePercent(source);
     }
 
+    // A picture in a coloured cell is laid on the cell's colour.
+    if (data.inTable) {
+        const KilnerColor cellColor = TeskTableReader::CurrentTableLevel(data).cellBackground;
+        if (cellColor != 0xFFFFFF)
+            editor->KilnerSetPictureBkColor(wnd, cellColor);
+    }
     int picture = 0;
     if (bytes) {
         picture = byteCount > 0 && byteCount < std::size_t(INT_MAX)

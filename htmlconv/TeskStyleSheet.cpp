@@ -395,3 +395,12 @@ bool TeskStyleSheet::ReadSheetFile(TeskContext* context, const char* name, QByte
         *key = local;
     return true;
 }
+
+void TeskStyleSheet::ReleaseStyleText(TeskContext* context)
+{
+    if (!context)
+        return;
+    TeskMemory::MemFree(context->styleText);
+    context->styleText = nullptr;
+    context->styleTextLength = 0;
+}

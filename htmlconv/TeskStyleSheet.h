@@ -29,6 +29,9 @@ public:
     // Appends text to the context's style text (created on first use); 1,
     // also for an empty text, which is ignored; 0 past SheetMax bytes.
     static int AppendStyleText(TeskContext* context, HtmlData* data, const char* text, int length);
+    // Releases style text no parse took (a style element left open at the
+    // end of a read).
+    static void ReleaseStyleText(TeskContext* context);
     // Parses the context's style text into rules and releases it; 1.
     // `sheetKey`, when given, is the ReadSheetFile name of the file the text
     // came from, so that an import of that file is not read again.

@@ -1,10 +1,14 @@
 #include "TeskTableElements.h"
 
 #include "HtmlData.h"
+#include "StyleRule.h"
+#include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
+#include "TeskCssDeclarations.h"
 #include "TeskLibrary.h"
 #include "TeskReaderOutput.h"
+#include "TeskTableAttributes.h"
 #include "TeskTableReader.h"
 #include "TeskTagParser.h"
 #include "TeskText.h"
@@ -78,10 +82,14 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
     {
         HtmlGroup& g = data.Group();
         if (g.listId > 0) {
-            // A table in a list item ends the item's paragraph and leaves the list.
+            // A table in a list item ends the item's paragraph and leaves the
+            // list; an item with nothing in it yet keeps its paragraph.
+            if (g.listOwner >= 0 && g.listOwner < int(data.groups.size()) &&
+                !data.groups[std::size_t(g.listOwner)].itemHasText)
+                data.atParagraphStart = 0;
             if (!TeskReaderOutput::ParagraphBreak(context, data, false, true))
                 return Parser::Stop;
-            g.listId = 0;
+            data.Group().listId = 0;
         }
     }
     if (!TeskReaderOutput::ParagraphBreak(context, data, false))
@@ -124,6 +132,11 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
     g.listType = 0;
     const int tableAlignFromLevel = (g.paraFlags & 1) ? 1 : (g.paraFlags & 2) ? 2 : 0;
     g.paraFlags &= ~0x100F0;
+    // The table's class is read again over the cleared format; its rule
+    // gives the table's outline when the table ends.
+    TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
+    const HtmlGroup& classed = data.Group();
+    level.classValue = classed.classRuleIndex;
     HtmlCellFormat& f = level.tableFormat;
     const int dpiX = context->dpiX > 0 ? context->dpiX : 96;
     const int dpiY = context->dpiY > 0 ? context->dpiY : 96;
@@ -163,6 +176,8 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
     }
     if (Parser::Attribute(context, data, "width", value) && value[0])
         level.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
+    else if (classed.classFlags & StyleRule::Width)
+        level.width = classed.classWidth;
     if (Parser::Attribute(context, data, "align", value)) {
         if (TeIs(value, "center") || TeIs(value, "middle"))
             level.tableAlign |= 1;
@@ -199,12 +214,17 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
     }
     if (Parser::Attribute(context, data, "bgcolor", value) && value[0])
         f.background = TeKeepWhite(TeskColors::ParseColor(value));
+    else if (classed.classFlags & StyleRule::Background)
+        f.background = TeKeepWhite(classed.classBackground);
     else if (enclosing >= 0)
-        f.background = data.tables[enclosing].tableFormat.background;
+        f.background = data.tables[enclosing].cellBackground; // the cell it lies in
     else if (context->bkColorSet)
         f.background = context->pendingBkColor;
     else
         f.background = g.inheritedBackground;
+    if ((Parser::Attribute(context, data, "background", value) && value[0]) ||
+        (Parser::Attribute(context, data, "background-image", value) && value[0]))
+        level.backgroundPicture = TeskTableAttributes::BackgroundPicture(context, value);
     if (Parser::Attribute(context, data, "bordercolor", value) && value[0]) {
         level.borderColor = TeskColors::ParseColor(value);
         std::fill(f.borderColor, f.borderColor + 4, level.borderColor);
@@ -221,6 +241,11 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
             if (char* blank = std::strchr(value, ' '))
                 *blank = 0;
             f.background = TeKeepWhite(TeskColors::ParseColor(value));
+        }
+        for (const char* property : {"background", "background-image"}) {
+            if (css(property) && qstrnicmp(value, "url", 3) == 0)
+                level.backgroundPicture =
+                    TeskTableAttributes::StyleBackgroundPicture(context, data, property);
         }
         if (css("width"))
             level.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
@@ -241,17 +266,14 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
         if (css("border-style") && std::strcmp(value, "none") != 0)
             styledBorder = true;
         if (css("border")) {
-            const QList<QByteArray> words = QByteArray(value).simplified().split(' ');
-            for (const QByteArray& word : words) {
-                int found = 0;
-                const std::uint32_t color = TeskColors::ParseColorEx(word.constData(), &found);
-                if (found)
-                    level.borderColor = color;
-                else if (!word.isEmpty() && ((word[0] >= '0' && word[0] <= '9') || word[0] == '.')) {
-                    level.borderWidth = std::max(
-                        0, TeskValues::ParseLength(context, &data, word.constData(), true, false, nullptr));
-                    styledBorder = styledBorder || level.borderWidth > 0;
-                }
+            int hasWidth = 0, width = 0, hasColor = 0;
+            KilnerColor color = 0;
+            TeskCssDeclarations::ParseBorder(context, &data, value, &hasWidth, &width, &hasColor, &color);
+            if (hasColor)
+                level.borderColor = color;
+            if (hasWidth) {
+                level.borderWidth = std::max(0, width);
+                styledBorder = styledBorder || level.borderWidth > 0;
             }
         }
         if (css("text-align")) {
@@ -431,10 +453,28 @@ int TeskTableElements::Columns(TeskContext* context, HtmlData& data)
             level.columns.push_back(level.tableFormat);
             ++level.columnCount;
             TeskTableReader::ReadCellAttributes(context, data, level.columns.back());
+            level.columnWidths.push_back(DeclaredColumnWidth(context, data));
         }
         Parser::PopGroup(data);
     }
     return Parser::Continue;
+}
+
+int TeskTableElements::DeclaredColumnWidth(TeskContext* context, HtmlData& data)
+{
+    using Parser = TeskTagParser;
+    char value[Parser::ValueSize];
+    int width = 0;
+    const HtmlGroup& g = data.Group();
+    if (g.classFlags & StyleRule::Width)
+        width = g.classWidth;
+    else if (Parser::Attribute(context, data, "width", value) && value[0])
+        width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
+    char style[Parser::ValueSize];
+    if (Parser::StyleAttribute(context, data, style) &&
+        TeskValues::GetCssProperty(context, style, "width", value))
+        width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
+    return width;
 }
 
 int TeskTableElements::RowGroup(TeskContext* context, HtmlData& data)

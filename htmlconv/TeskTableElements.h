@@ -24,4 +24,7 @@ private:
     static int Caption(TeskContext* context, HtmlData& data);
     static int Columns(TeskContext* context, HtmlData& data);
     static int RowGroup(TeskContext* context, HtmlData& data);
+    // The width a col element declares (class, attribute, style): twips,
+    // minus a percentage, 0 none.
+    static int DeclaredColumnWidth(TeskContext* context, HtmlData& data);
 };

@@ -1,10 +1,14 @@
 #include "TeskTableReader.h"
 
 #include "HtmlData.h"
+#include "StyleRule.h"
+#include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
+#include "TeskCssDeclarations.h"
 #include "TeskLibrary.h"
 #include "TeskReaderOutput.h"
+#include "TeskTableAttributes.h"
 #include "TeskTagParser.h"
 #include "TeskText.h"
 #include "TeskValues.h"
@@ -63,37 +67,6 @@ int TrAlignmentOf(const char* value)
     if (TrIs(value, "left"))
         return 0x400;
     return 0;
-}
-
-// A border value ("1px solid red"): the first length as the width, the
-// first colour word as the colour. Widths "thin", "medium", "thick" are 1,
-// 3 and 5 pixels.
-void TrReadBorder(TeskContext* context, HtmlData& data, const char* text, int* width, std::uint32_t* color,
-                  bool* hasWidth, bool* hasColor)
-{
-    *hasWidth = *hasColor = false;
-    const QList<QByteArray> words = QByteArray(text).simplified().split(' ');
-    for (const QByteArray& word : words) {
-        if (word.isEmpty())
-            continue;
-        int found = 0;
-        const std::uint32_t c = TeskColors::ParseColorEx(word.constData(), &found);
-        if (found && !*hasColor && word != "none") {
-            *color = c;
-            *hasColor = true;
-            continue;
-        }
-        if (*hasWidth)
-            continue;
-        if (word == "thin" || word == "medium" || word == "thick") {
-            *width = TrPixelsToTwips(word == "thin" ? 1 : word == "medium" ? 3 : 5, context->dpiX);
-            *hasWidth = true;
-        } else if ((word[0] >= '0' && word[0] <= '9') || word[0] == '.') {
-            *width =
-                std::max(0, TeskValues::ParseLength(context, &data, word.constData(), true, false, nullptr));
-            *hasWidth = true;
-        }
-    }
 }
 
 bool TrCss(TeskContext* context, const char* style, const char* name, char* value)
@@ -160,6 +133,7 @@ int TeskTableReader::CreateTableCell(TeskContext* context, HtmlData& data)
         return 0;
     level.cellId = cell;
     level.newRow = 0;
+    level.cellBackground = b.background;
 
     const int p = std::max(0, b.padding);
     if (!(flags & 0x20000)) {
@@ -301,144 +275,7 @@ int TeskTableReader::StartCellForText(TeskContext* context, HtmlData& data)
 
 int TeskTableReader::ReadCellAttributes(TeskContext* context, HtmlData& data, HtmlCellFormat& format)
 {
-    HtmlTableLevel& level = CurrentTableLevel(data);
-    HtmlGroup& g = data.Group();
-    char value[TeskTagParser::ValueSize];
-    if (level.columnSpan < 1)
-        level.columnSpan = 1;
-    const int spacingTwips = TrPixelsToTwips(format.cellSpacing, context->dpiX);
-
-    format.width = 0;
-    if (TeskTagParser::Attribute(context, data, "width", value) && value[0])
-        format.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
-    if (format.width > 0) {
-        format.width +=
-            2 * TrPixelsToTwips(format.cellSpacing + format.paddingPixels, context->dpiX) * level.columnSpan;
-        // The written width leaves out half the side borders: they are given back.
-        const auto sidePixels = [&](int twips) {
-            return twips > 0 ? std::max(1, TrTwipsToPixels(twips, context->dpiX)) : 0;
-        };
-        format.width +=
-            TrPixelsToTwips((sidePixels(format.border[0]) + sidePixels(format.border[1])) / 2, context->dpiX);
-    }
-
-    const auto useHeight = [&](int height) {
-        if (level.rowSpan == 1 && height > level.rowHeight)
-            level.rowHeight = height;
-        else if (level.rowSpan > 1 && height > 0)
-            format.spanHeight = height;
-    };
-    if (TeskTagParser::Attribute(context, data, "height", value) && value[0] && !std::strchr(value, '%'))
-        useHeight(TrPixelsToTwips(std::atoi(value), context->dpiX));
-
-    if ((TeskTagParser::Attribute(context, data, "bgcolor", value) && value[0]) ||
-        (TeskTagParser::Attribute(context, data, "background-color", value) && value[0] &&
-         !TrIs(value, "transparent")))
-        format.background = TrKeepWhite(TeskColors::ParseColor(value));
-    format.backgroundPicture = 0;
-
-    if ((TeskTagParser::Attribute(context, data, "align", value) ||
-         TeskTagParser::Attribute(context, data, "text-align", value)) &&
-        TrAlignmentOf(value))
-        format.horizontalAlign = TrAlignmentOf(value);
-    if (TeskTagParser::Attribute(context, data, "valign", value))
-        format.verticalAlign = (TrIs(value, "center") || TrIs(value, "middle")) ? 0x1000
-                               : TrIs(value, "bottom")                          ? 0x2000
-                                                                                : 0;
-    else
-        format.verticalAlign = level.rowFormat.verticalAlign;
-
-    if (level.rules == 1)
-        format.border[0] = format.border[1] = format.border[2] = format.border[3] = 20;
-    else if (level.rules == 2)
-        format.border[2] = format.border[3] = 20;
-    else if (level.rules == 3)
-        format.border[0] = format.border[1] = 20;
-    if (level.rules >= 1 && level.rules <= 3)
-        format.tableBorder = 0;
-    if (data.noBorders)
-        format.border[0] = format.border[1] = format.border[2] = format.border[3] = 0;
-
-    char style[TeskTagParser::ValueSize];
-    if (TeskTagParser::StyleAttribute(context, data, style)) {
-        int sum = 0;
-        if (TrCss(context, style, "padding-left", value))
-            sum += std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
-        if (TrCss(context, style, "padding-right", value))
-            sum += std::max(0, TeskValues::ParseLength(context, &data, value, true, false, nullptr));
-        if (sum > 0) {
-            format.padding =
-                std::max(0, format.padding) - TrPixelsToTwips(format.paddingPixels, context->dpiX) + sum / 2;
-            format.paddingPixels = TrTwipsToPixels(sum / 2, context->dpiX);
-        }
-        if (TrCss(context, style, "padding-top", value))
-            format.paddingTop = TrTwipsToPixels(
-                TeskValues::ParseLength(context, &data, value, false, false, nullptr), context->dpiY);
-        if (TrCss(context, style, "padding-bottom", value))
-            format.paddingBottom = TrTwipsToPixels(
-                TeskValues::ParseLength(context, &data, value, false, false, nullptr), context->dpiY);
-        if (TrCss(context, style, "width", value)) {
-            format.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
-            if (format.width > 0)
-                format.width += 2 * spacingTwips * level.columnSpan;
-        }
-        if (TrCss(context, style, "height", value) && !std::strchr(value, '%'))
-            useHeight(TeskValues::ParseLength(context, &data, value, false, false, nullptr));
-        if (TrCss(context, style, "writing-mode", value))
-            format.rotation = std::strcmp(value, "tb-rl") == 0 ? 270 : 0;
-        if (TrCss(context, style, "visibility", value) && std::strcmp(value, "hidden") == 0)
-            format.hidden = 1;
-        int width = 0;
-        std::uint32_t color = 0;
-        bool hasWidth = false, hasColor = false;
-        if (TrCss(context, style, "border", value)) {
-            TrReadBorder(context, data, value, &width, &color, &hasWidth, &hasColor);
-            if (hasWidth) {
-                std::fill(format.border, format.border + 4, width);
-                format.tableBorder = 0;
-            }
-            if (hasColor)
-                std::fill(format.borderColor, format.borderColor + 4, color);
-        }
-        // left, right, top, bottom
-        const char* const sides[4] = {"border-left", "border-right", "border-top", "border-bottom"};
-        const char* const msoSides[4] = {"mso-border-left-alt", "mso-border-right-alt", "mso-border-top-alt",
-                                         "mso-border-bottom-alt"};
-        for (int i = 0; i < 4; ++i) {
-            if (TrCss(context, style, sides[i], value)) {
-                TrReadBorder(context, data, value, &width, &color, &hasWidth, &hasColor);
-                if (hasWidth)
-                    format.border[i] = width;
-                if (hasColor)
-                    format.borderColor[i] = color;
-                format.tableBorder = 0;
-            }
-        }
-        if (TrCss(context, style, "mso-border-alt", value)) {
-            TrReadBorder(context, data, value, &width, &color, &hasWidth, &hasColor);
-            if (hasWidth)
-                std::fill(format.border, format.border + 4, width);
-            format.tableBorder = 0;
-        }
-        for (int i = 0; i < 4; ++i) {
-            if (TrCss(context, style, msoSides[i], value)) {
-                TrReadBorder(context, data, value, &width, &color, &hasWidth, &hasColor);
-                if (hasWidth)
-                    format.border[i] = width;
-                format.tableBorder = 0;
-            }
-        }
-        if (TrCss(context, style, "background-color", value) && std::strcmp(value, "transparent") != 0)
-            format.background = TrKeepWhite(TeskColors::ParseColor(value));
-        if (TrCss(context, style, "background", value) && !std::strstr(value, "transparent") &&
-            !std::strstr(value, "url"))
-            format.background = TrKeepWhite(TeskColors::ParseColor(value));
-        if (TrCss(context, style, "text-align", value) && TrAlignmentOf(value))
-            format.horizontalAlign = TrAlignmentOf(value);
-    }
-    TeskTagParser::ApplyTagStyle(context, data);
-    (void)g;
-    return 1;
+    return TeskTableAttributes::ReadCellAttributes(context, data, format);
 }
 
 int TeskTableReader::FillSpannedCells(TeskContext* context, HtmlData& data)
@@ -530,6 +367,7 @@ int TeskTableReader::FreeDeferredRuns(HtmlData& data)
     std::vector<HtmlDeferredRun>().swap(level.deferredRuns);
     level.columnCount = 0;
     std::vector<HtmlCellFormat>().swap(level.columns);
+    std::vector<int>().swap(level.columnWidths);
     return 1;
 }
 
@@ -553,8 +391,13 @@ int TeskTableReader::CloseTable(TeskContext* context, HtmlData& data)
         const int cell = level.cellId;
         if (cell > 0) {
             editor->KilnerEndTable(wnd, cell, level.widestRow);
+            if (!level.columnWidths.empty())
+                editor->KilnerSetTableColumns(wnd, cell, int(level.columnWidths.size()),
+                                              level.columnWidths.data());
             if (level.borderWidth > 0)
                 editor->KilnerSetTableBorder(wnd, cell, level.borderWidth, level.borderColor, 0);
+            else
+                TeskTableAttributes::ApplyClassOutline(context, level, cell);
             if (level.frameSides != 0) {
                 int sides[4] = {-1, -1, -1, -1}; // top, bottom, left, right
                 const int bits[4] = {1, 2, 4, 8};
@@ -608,6 +451,7 @@ int TeskTableReader::CloseAllTables(TeskContext* context, HtmlData& data)
     for (HtmlTableLevel& level : data.tables) {
         std::vector<HtmlDeferredRun>().swap(level.deferredRuns);
         std::vector<HtmlCellFormat>().swap(level.columns);
+        std::vector<int>().swap(level.columnWidths);
         level.columnCount = 0;
     }
     data.inTable = 0;
@@ -681,20 +525,37 @@ int TeskTableReader::OpenDivisionTable(TeskContext* context, HtmlData& data)
     g.leftIndent = g.firstIndent = 0;
     if (inBlockQuote)
         g.paraKind &= ~(7 << 9);
+    // The division's class is read again over the cleared format.
+    TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);
+    HtmlGroup& classed = data.Group();
+    level.classValue = classed.classRuleIndex;
 
     char value[TeskTagParser::ValueSize];
     if (TeskTagParser::Attribute(context, data, "width", value) && value[0])
         level.width = TeskValues::ParseLength(context, &data, value, true, true, nullptr);
+    else if (classed.classFlags & StyleRule::Width)
+        level.width = classed.classWidth;
     if (TeskTagParser::Attribute(context, data, "height", value) && value[0])
         level.rowHeight = std::max(0, TeskValues::ParseLength(context, &data, value, false, false, nullptr));
-    if (TeskTagParser::Attribute(context, data, "dir", value) && TrIs(value, "rtl"))
-        g.direction = 2;
+    else if (classed.classFlags & StyleRule::Height)
+        level.rowHeight = std::max(0, classed.classHeight);
+    if (TeskTagParser::Attribute(context, data, "dir", value)) {
+        if (TrIs(value, "rtl"))
+            classed.direction = 2;
+    } else if (classed.classDirection == 2) {
+        classed.direction = 2;
+    }
     if (TeskTagParser::Attribute(context, data, "bgcolor", value) && value[0])
         f.background = TrKeepWhite(TeskColors::ParseColor(value));
+    else if (classed.classFlags & StyleRule::Background)
+        f.background = TrKeepWhite(classed.classBackground);
     else if (enclosing >= 0)
-        f.background = data.tables[enclosing].cellFormat.background;
+        f.background = data.tables[enclosing].cellBackground;
     else if (context->bkColorSet)
         f.background = context->pendingBkColor;
+    if ((TeskTagParser::Attribute(context, data, "background", value) && value[0]) ||
+        (TeskTagParser::Attribute(context, data, "background-image", value) && value[0]))
+        level.backgroundPicture = TeskTableAttributes::BackgroundPicture(context, value);
     if (TeskTagParser::Attribute(context, data, "bordercolor", value) && value[0]) {
         level.borderColor = TeskColors::ParseColor(value);
         std::fill(f.borderColor, f.borderColor + 4, level.borderColor);
@@ -725,12 +586,11 @@ int TeskTableReader::OpenDivisionTable(TeskContext* context, HtmlData& data)
                 level.borderColor = TeskColors::ParseColor(value);
         }
         if (TrCss(context, style, "border", value)) {
-            int width = 0;
-            std::uint32_t color = 0;
-            bool hasWidth = false, hasColor = false;
-            TrReadBorder(context, data, value, &width, &color, &hasWidth, &hasColor);
+            int hasWidth = 0, width = 0, hasColor = 0;
+            KilnerColor color = 0;
+            TeskCssDeclarations::ParseBorder(context, &data, value, &hasWidth, &width, &hasColor, &color);
             if (hasWidth)
-                level.borderWidth = width;
+                level.borderWidth = std::max(0, width);
             if (hasColor)
                 level.borderColor = color;
         }

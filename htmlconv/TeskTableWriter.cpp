@@ -205,6 +205,13 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
     TeskTableWriteState::Level& L = state.tables.tableLevels[level];
     KilnerCellInfo info;
     editor->KilnerGetCellInfo(wnd, cell, &info);
+    // The columns the table declared become its colgroup.
+    int columns = 0;
+    L.columnCount = 0;
+    if (editor->KilnerGetTableColumns(wnd, info.rowId, &columns, L.columnWidths,
+                                      TeskTableWriteState::MaxColumns) &&
+        columns > 0)
+        L.columnCount = std::min(columns, int(TeskTableWriteState::MaxColumns));
     KilnerColor background = 0xFFFFFF;
     int margin = 60;
     editor->KilnerGetCellColor(wnd, cell, &background, &margin);
@@ -579,6 +586,13 @@ int TeskTableWriter::WriteTableEnd(TeskContext* context, HtmlWriteState& state, 
     if (level == 0 && state.tables.centreOpen) {
         state.tables.centreOpen = 0;
         if (!Sink::PutHtmlTag(context, state, "center", false, true))
+            return 0;
+    }
+    // The div that indents a top-level table ends with it: what follows
+    // the table is not indented with it.
+    if (level == 0 && state.tables.tableIndent != 0) {
+        state.tables.tableIndent = 0;
+        if (!Sink::PutHtmlTag(context, state, "div", false, true))
             return 0;
     }
     if (L.tableAlign & 2) {

@@ -30,43 +30,6 @@ namespace {
 constexpr int RunFlushLength = 80;
 constexpr int ParserNbsp = 14;
 
-// The point size an inline font-size gives (its own keyword table: a step
-// is a few points, not the style sheet's factor of 1.25); `points` when the
-// value is none of these.
-int InlineFontPoints(TeskContext* context, HtmlData& data, const char* value, int points)
-{
-    const int defaultPoints = context->styleFonts[0].points;
-    const int length = int(std::strlen(value));
-    const double number = TeskValues::LeadingNumber(value);
-    const auto ends = [&](const char* unit) {
-        return length > 2 && std::strcmp(value + length - 2, unit) == 0;
-    };
-    if (ends("pt"))
-        return int(number);
-    if (ends("px"))
-        return TeskText::MulDiv(static_cast<long long>(number), 72, context->dpiY > 0 ? context->dpiY : 96);
-    if (ends("em")) {
-        const int parent =
-            data.currentGroup > 0 ? data.groups[std::size_t(data.currentGroup - 1)].pointSize : 0;
-        return TeskValues::HeldToInt(number * (parent ? parent : defaultPoints));
-    }
-    if (length > 1 && value[length - 1] == '%') {
-        const int outer = data.groups[0].pointSize ? data.groups[0].pointSize : defaultPoints;
-        return TeskValues::HeldToInt(number * outer / 100);
-    }
-    const struct
-    {
-        const char* name;
-        int step;
-    } keywords[] = {{"xx-large", 10}, {"x-large", 7},  {"large", 4},    {"medium", 0},
-                    {"small", -2},    {"x-small", -3}, {"xx-small", -4}};
-    for (const auto& keyword : keywords) {
-        if (std::strcmp(value, keyword.name) == 0)
-            return defaultPoints + keyword.step;
-    }
-    return points;
-}
-
 bool InBodyOrHead(const HtmlData& data)
 {
     return data.inBody || data.inHead;
@@ -104,51 +67,9 @@ bool TeskTagParser::IsInlineGroupOwned(const HtmlData& data)
     return data.groups[std::size_t(data.currentGroup)].divLevel < data.currentGroup;
 }
 
-int TeskTagParser::ReadSpanStyle(TeskContext* context, HtmlData& data, const char* style, int)
+int TeskTagParser::ReadSpanStyle(TeskContext* context, HtmlData& data, const char* style, int mode)
 {
-    char value[ValueSize];
-    HtmlGroup& g = data.Group();
-    if (TeskValues::GetCssProperty(context, style, "color", value))
-        g.textColor = TeskColors::ParseColor(value);
-    else if (g.classFlags & 0x100)
-        g.textColor = g.classTextColor;
-    if (TeskValues::GetCssProperty(context, style, "background-color", value) &&
-        !std::strstr(value, "transparent"))
-        g.highlightColor = TeskColors::ParseColor(value);
-    // An inline weight is bold only when it says so ("bold", "bolder"); a
-    // number is not, unlike in a style sheet.
-    if (TeskValues::GetCssProperty(context, style, "font-weight", value)) {
-        if (std::strstr(value, "bold"))
-            g.charFlags |= 2;
-        else if (std::strcmp(value, "normal") == 0)
-            g.charFlags &= ~2;
-    }
-    if (TeskValues::GetCssProperty(context, style, "font-style", value))
-        g.charFlags = std::strcmp(value, "italic") == 0 || std::strcmp(value, "oblique") == 0
-                          ? g.charFlags | 4
-                          : g.charFlags & ~4;
-    if (TeskValues::GetCssProperty(context, style, "text-decoration", value)) {
-        if (std::strstr(value, "underline"))
-            g.charFlags |= 1;
-        if (std::strstr(value, "line-through"))
-            g.charFlags |= 8;
-        if (std::strcmp(value, "none") == 0)
-            g.charFlags &= ~9;
-    }
-    if (TeskValues::GetCssProperty(context, style, "font-family", value)) {
-        if (char* comma = std::strchr(value, ','))
-            *comma = 0;
-        TeskText::TrimBlanks(value);
-        QByteArray face(value);
-        if (face.startsWith('\'') || face.startsWith('"'))
-            face = face.mid(1, face.size() - 2);
-        TeskText::CopyOut(g.fontName, int(sizeof g.fontName), face.left(31).constData());
-    }
-    if (TeskValues::GetCssProperty(context, style, "font-size", value)) {
-        g.htmlFontSize = 0;
-        g.pointSize = InlineFontPoints(context, data, value, g.pointSize);
-    }
-    return 1;
+    return TeskInlineElements::ReadSpanStyle(context, data, style, mode);
 }
 
 int TeskTagParser::ApplyTagStyle(TeskContext* context, HtmlData& data)

@@ -2072,8 +2072,10 @@ int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, i
 
 int ZKilnerDocumentModel::KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity)
 {
-    Record("KilnerGetTableColumns", wnd, {rowId, capacity});
-    return m_writing.GetTableColumns(wnd, rowId, count, widths, capacity);
+    return TableCall("KilnerGetTableColumns", wnd, {rowId, capacity},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) {
+                         return t.TableColumns(rowId, count, widths, capacity);
+                     });
 }
 
 int ZKilnerDocumentModel::KilnerGetFontObjectType(KilnerWnd wnd, int font)
@@ -2364,4 +2366,12 @@ ZKilnerEditingOps ZKilnerDocumentModel::Ops(Window& w)
 {
     return ZKilnerEditingOps({w.lines, w.fonts, w.formats, w.facts, w.structure, w.lists, w.editing,
                               w.pictures, w.caretLine, w.caretColumn, w.modified});
+}
+
+int ZKilnerDocumentModel::KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths)
+{
+    return TableCall("KilnerSetTableColumns", wnd, {cell, count},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
+                         return t.SetTableColumns(s, cell, count, widths);
+                     });
 }

@@ -415,6 +415,7 @@ public:
     int KilnerEditorOp40(KilnerWnd wnd, int value) override;
     int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) override;
     int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) override;
+    int KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths) override;
 
 private:
     struct Window;

@@ -3,6 +3,7 @@
 #include "ZKilnerDocumentStructure.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -123,6 +124,40 @@ int ZKilnerTableStore::SetTableBorderSides(const ZKilnerDocumentStructure& struc
             continue; // -1 leaves the side as it is
         it->sides[i] = sides[i];
         it->sideColors[i] = colors[i];
+    }
+    return 1;
+}
+
+int ZKilnerTableStore::SetTableColumns(const ZKilnerDocumentStructure& structure, int cell, int count,
+                                       const int* widths)
+{
+    const auto it = m_tables.find(TableIdOf(structure, cell));
+    if (it == m_tables.end() || count < 0 || (count > 0 && !widths))
+        return 0;
+    it->columnWidths.clear();
+    for (int i = 0; i < std::min(count, MaxColumns); ++i)
+        it->columnWidths.append(widths[i]);
+    return 1;
+}
+
+int ZKilnerTableStore::TableColumns(int rowId, int* count, int* widths, int capacity) const
+{
+    const RowFacts* row = Row(rowId);
+    const auto it = row ? m_tables.find(row->tableId) : m_tables.end();
+    if (it == m_tables.end())
+        return 0;
+    const int declared = int(it->columnWidths.size());
+    if (count)
+        *count = declared;
+    // A percentage is of the table's width, or of the page's.
+    int base = PageWidth;
+    if (it->width > 0)
+        base = it->width;
+    else if (it->width < 0)
+        base = MulDivNearest(-it->width, PageWidth, 100);
+    for (int i = 0; widths && i < std::min(capacity, declared); ++i) {
+        const int width = it->columnWidths[i];
+        widths[i] = width >= 0 ? width : MulDivNearest(-width, base, 100);
     }
     return 1;
 }
@@ -336,9 +371,11 @@ int ZKilnerTableStore::RowInfo(const ZKilnerDocumentStructure& structure, int ce
     info->tableWidth = table ? table->width : 0;
     info->indent = row->indent;
     info->flags = row->flags;
-    info->rowWidth = 0;
+    // The sum is held to the int range: a page can give widths near its end.
+    qint64 width = 0;
     for (int id : row->cells)
-        info->rowWidth += std::max(0, LaidOutWidth(structure, id));
+        width = std::min<qint64>(width + std::max(0, LaidOutWidth(structure, id)), INT_MAX);
+    info->rowWidth = int(width);
     return 1;
 }
 

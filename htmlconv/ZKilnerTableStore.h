@@ -58,11 +58,16 @@ public:
         KilnerColor outlineColor = 0;
         int sides[4] = {-1, -1, -1, -1}; // top, bottom, left, right
         KilnerColor sideColors[4] = {0, 0, 0, 0};
+        // The columns the page declared (col elements), twips; a column
+        // given in percent is held as minus the percentage.
+        QVector<int> columnWidths;
     };
 
     // The widths in percent are laid out on this width when their table has none.
     static constexpr int PageWidth = 9360;
     static constexpr int ScreenDpi = 96;
+    // The most declared columns a table keeps.
+    static constexpr int MaxColumns = 300;
 
     int InsertCell(ZKilnerDocumentStructure& structure, int newRow, int prevCell, int rowAlign, int indent,
                    int rowHeight, int width, int parentCell, const int borders[4], int rowSpan,
@@ -73,6 +78,14 @@ public:
     int SetTableBorderSides(const ZKilnerDocumentStructure& structure, int cell, const int sides[4],
                             const KilnerColor colors[4]);
     int SetRowFlags(int cell, int set, int clear);
+    // The declared columns of a cell's table (at most MaxColumns kept); 0
+    // for an unknown cell or a negative count.
+    int SetTableColumns(const ZKilnerDocumentStructure& structure, int cell, int count, const int* widths);
+    // The declared columns of the table of row `rowId`: their count and,
+    // into at most `capacity` entries of `widths` (may be null), their
+    // widths in twips, a percentage laid out on the table's width. 0 for a
+    // row the store did not make.
+    int TableColumns(int rowId, int* count, int* widths, int capacity) const;
 
     // What one cell is given and asked; each answers 0 for a cell the store did not make.
     int SetCellOption(int cell, int option, int value);

@@ -183,21 +183,6 @@ int ZKilnerWriteQueries::GetRowInfo(KilnerWnd wnd, int cellId, KilnerRowInfo* in
     return 1;
 }
 
-int ZKilnerWriteQueries::GetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths,
-                                         int capacity) const
-{
-    const ZKilnerDocumentStructure* structure = m_model.Structure(wnd);
-    const ZKilnerDocumentStructure::Table* table = structure ? structure->TableById(rowId / 65536) : nullptr;
-    if (!table)
-        return 0;
-    if (count)
-        *count = table->columns;
-    // The model keeps no column widths: the page width shared evenly.
-    for (int i = 0; widths && i < std::min(capacity, table->columns); ++i)
-        widths[i] = ZKilnerDocumentModel::PageWidth / std::max(1, table->columns);
-    return 1;
-}
-
 int ZKilnerWriteQueries::RowsDiffer(int rowId, int previousRowId)
 {
     return rowId / 65536 != previousRowId / 65536 ? 1 : 0;

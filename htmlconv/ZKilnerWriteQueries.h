@@ -46,7 +46,6 @@ public:
     int GetOverrideList(KilnerWnd wnd, int overrideId, int* listId) const;
     int GetCellInfo(KilnerWnd wnd, int cellId, KilnerCellInfo* info) const;
     int GetRowInfo(KilnerWnd wnd, int cellId, KilnerRowInfo* info) const;
-    int GetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) const;
     static int RowsDiffer(int rowId, int previousRowId);
     // The font's style bits (0 for no font) and its auxiliary id.
     int GetFontStyle(KilnerWnd wnd, int font, int* auxiliaryId) const;

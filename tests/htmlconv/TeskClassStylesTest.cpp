@@ -143,6 +143,33 @@ TEST_F(TeskClassStylesTest, BordersOfBoxElementsAndBorderNone)
     EXPECT_EQ(plain.classFlags2 & StyleRule::BorderNone, int(StyleRule::BorderNone));
 }
 
+// border: none also takes away the border a level took over from the box
+// it lies in; another element inside the box keeps it.
+TEST_F(TeskClassStylesTest, BorderNoneClearsTheBorderALevelTookOver)
+{
+    Sheet("div.box { border: 1px solid red } .plain { border: none }");
+    Open("div", "class=box");
+    ASSERT_EQ(data->Group().paraFlags & 0x100F0, 0x100F0);
+    const int box = data->currentGroup;
+    HtmlGroup& plain = Open("p", "class=plain");
+    EXPECT_EQ(plain.paraFlags & 0x100F0, 0);
+    data->groups.resize(std::size_t(box + 1));
+    HtmlGroup& other = Open("p");
+    EXPECT_EQ(other.paraFlags & 0x100F0, 0x100F0);
+}
+
+// A class's paddings are kept on the level for the cells it opens.
+TEST_F(TeskClassStylesTest, PaddingsOfAClassAreKept)
+{
+    Sheet("td.p { padding: 3px; padding-right: 5% }");
+    const HtmlGroup& cell = Open("td", "class=p");
+    EXPECT_EQ(cell.classFlags2 & 0xF00, 0xF00);
+    EXPECT_EQ(cell.classPadding[0], 45);
+    EXPECT_EQ(cell.classPadding[1], -5);
+    EXPECT_EQ(cell.classPadding[2], 45);
+    EXPECT_EQ(cell.classPadding[3], 45);
+}
+
 TEST_F(TeskClassStylesTest, RightToLeftWithoutAlignmentAlignsRight)
 {
     Sheet(".rtl { direction: rtl } .rtlc { direction: rtl; text-align: center }");

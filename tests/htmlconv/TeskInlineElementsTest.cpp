@@ -1,7 +1,9 @@
 #include "TeskInlineElements.h"
+#include "HtmlData.h"
 #include "TeskContext.h"
 #include "TeskReaderFixture.h"
 
+#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -247,4 +249,100 @@ TEST_F(TeskInlineElementsTest, InlineFontSizesAndWeightsKeepTheirOwnTable)
         EXPECT_EQ(font->points, c.points);
         EXPECT_EQ(font->style & 2, c.bold);
     }
+}
+
+// The font and background shorthands and a bottom border of a style
+// attribute; only span and font colour the text's background or underline
+// it by a border.
+TEST_F(TeskInlineElementsTest, StyleShorthandsBackgroundsAndBottomBorders)
+{
+    struct Case
+    {
+        const char* html;
+        int points;            // 10 is the window's default
+        int style;             // bold 2, italic 4, underline 1, line-through 8
+        const char* face;      // null: the default face
+        KilnerColor highlight; // 0xFFFFFF none
+    };
+    const Case cases[] = {
+        {"<span style=\"font: bold 10.5pt Arial\">x</span>", 10, 2, nullptr, 0xFFFFFF},
+        {"<span style='font: italic x-large \"Times\"'>x</span>", 20, 4, "times", 0xFFFFFF},
+        {"<span style=\"font: xx-small underline\">x</span>", 8, 1, nullptr, 0xFFFFFF},
+        {"<span style=\"font: 12pt 'Courier New' line-through\">x</span>", 12, 8, "courier new", 0xFFFFFF},
+        {"<span style=\"font: large sans-serif\">x</span>", 14, 0, nullptr, 0xFFFFFF},
+        {"<span style=\"background: yellow none\">x</span>", 10, 0, nullptr, 0x00FFFF},
+        {"<span style=\"background: yellow url(x.png)\">x</span>", 10, 0, nullptr, 0xFFFFFF},
+        {"<span style=\"background: transparent; background-color: red\">x</span>", 10, 0, nullptr, 0xFFFFFF},
+        {"<font style=\"background-color: lime\">x</font>", 10, 0, nullptr, 0x00FF00},
+        {"<p style=\"background-color: red\">x</p>", 10, 0, nullptr, 0xFFFFFF},
+        {"<span style=\"border-bottom: 1px solid black\">x</span>", 10, 1, nullptr, 0xFFFFFF},
+        {"<span style=\"border-bottom: none\">x</span>", 10, 0, nullptr, 0xFFFFFF},
+        {"<b style=\"border-bottom: 1px solid black\">x</b>", 10, 2, nullptr, 0xFFFFFF},
+        // In pre text a face is taken only when it is of fixed pitch.
+        {"<pre style=\"font: 12pt 'Arial'\">x</pre>", 12, 0, nullptr, 0xFFFFFF},
+        {"<pre><span style=\"font: 12pt 'Arial'\">x</span></pre>", 12, 0, nullptr, 0xFFFFFF},
+        {"<pre><span style=\"font: 12pt 'Courier New'\">x</span></pre>", 12, 0, "courier new", 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        const KilnerWnd wnd = ReaderWindow();
+        ASSERT_EQ(Context(wnd)->styleFonts[0].points, 10);
+        ASSERT_EQ(ReadHtml(wnd, c.html), 1);
+        const TextWithFonts run = LineRun(model, wnd, 0);
+        ASSERT_TRUE(run.text.startsWith("x"));
+        const ZKilnerFontTable::Font* font = model.Fonts(wnd)->At(run.fonts[0]);
+        EXPECT_EQ(font->points, c.points);
+        EXPECT_EQ(font->style & 0xF, c.style);
+        if (c.face) {
+            EXPECT_EQ(font->typeface, QByteArray(c.face));
+        } else {
+            EXPECT_TRUE(font->typeface != "arial" && font->typeface != "times") << font->typeface.constData();
+        }
+        EXPECT_EQ(font->background, c.highlight);
+    }
+}
+
+// Raised and lowered text and capitals from a style attribute; capitals are
+// also taken away by another transform.
+TEST_F(TeskInlineElementsTest, VerticalAlignmentAndCapitalsOfAStyle)
+{
+    struct Case
+    {
+        const char* style;
+        int before; // the level's character flags
+        int after;  // of 0x10 raised, 0x20 lowered, 0x10000 capitals
+    };
+    const Case cases[] = {
+        {"vertical-align: super", 0, 0x10},          {"vertical-align: sub", 0, 0x20},
+        {"vertical-align: top", 0, 0},               {"font: sub 9pt", 0, 0x20},
+        {"text-transform: uppercase", 0, 0x10000},   {"text-transform: lowercase", 0x10000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const KilnerWnd wnd = ReaderWindow();
+        HtmlData data;
+        data.groups.back().charFlags = c.before;
+        std::strcpy(data.word, "span");
+        ASSERT_EQ(TeskInlineElements::ReadSpanStyle(Context(wnd), data, c.style, 0), 1);
+        EXPECT_EQ(data.groups.back().charFlags & 0x10030, c.after);
+    }
+}
+
+TEST_F(TeskInlineElementsTest, ShorthandPointsScanBackFromTheFirstPt)
+{
+    struct Case
+    {
+        const char* value;
+        int points;
+    };
+    const Case cases[] = {{"bold 10.5pt arial", 10},
+                          {"12pt", 12},
+                          {"x-large", 20},
+                          {"xx-large", 20},
+                          {"large", 14},
+                          {"x-small", 8},
+                          {"italic", 11},
+                          {"pt", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TeskInlineElements::ShorthandPoints(c.value, 10, 11), c.points) << c.value;
 }

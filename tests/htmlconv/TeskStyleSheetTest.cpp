@@ -233,6 +233,32 @@ TEST_F(TeskStyleSheetTest, BorderShorthands)
     EXPECT_EQ(hidden.boxMask, 0u);
 }
 
+// The width of a border shorthand alone, as tables and inline styles read it.
+TEST_F(TeskStyleSheetTest, BorderWidthsOfShorthands)
+{
+    struct Case
+    {
+        const char* value;
+        int width;
+    };
+    const Case cases[] = {{"1px solid black", 15}, {"thin", 20},    {"red", 50}, {"solid", 50}, {"none", 0},
+                          {"2px none", 0},         {"none 2px", 0}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TeskCssDeclarations::BorderWidthOf(context, data.get(), c.value), c.width) << c.value;
+}
+
+// A style element the page never closes: its text is dropped at the end of
+// the read and does not run into the next read's sheet.
+TEST_F(TeskStyleSheetTest, AnUnclosedStyleElementsTextIsReleasedAtTheEnd)
+{
+    ASSERT_EQ(ReadHtml(wnd, "<p>x</p><style>p { color: red }"), 1);
+    EXPECT_EQ(context->styleText, nullptr);
+    EXPECT_EQ(context->styleTextLength, 0);
+    ASSERT_EQ(ReadHtml(wnd, "<style>td { color: lime }</style><p>y</p>"), 1);
+    ASSERT_EQ(TeskStyleSheet::RuleCount(context), 1);
+    EXPECT_STREQ(Rule(0).element, "td");
+}
+
 TEST_F(TeskStyleSheetTest, ListStyleTypes)
 {
     struct Case

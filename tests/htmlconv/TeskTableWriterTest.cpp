@@ -306,3 +306,53 @@ TEST_F(TeskTableRoundTripTest, CorpusTablesReachAFixedPointAndStayWellFormed)
         ExpectWellFormedXhtml(next);
     }
 }
+
+// The columns the editor keeps for a table make it fixed and are written as
+// its colgroup; a table without declared columns has none.
+TEST_F(TeskTableWriterTest, DeclaredColumnsAreWrittenAsTheColgroupOfAFixedTable)
+{
+    struct Case
+    {
+        QVector<int> columns;   // twips
+        QByteArrayList written; // in this order
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{600, 1500},
+         {"<colgroup>\r\n", "<col width=\"40\"></col>\r\n", "<col width=\"100\"></col>\r\n",
+          "</colgroup>\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns.size());
+        ClearOutput();
+        const int cell = Cell(1, 0);
+        if (!c.columns.isEmpty()) {
+            ASSERT_EQ(model.KilnerSetTableColumns(wnd, cell, c.columns.size(), c.columns.constData()), 1);
+        }
+        const QByteArray out = TableStart(cell);
+        EXPECT_EQ(out.contains("<colgroup>"), !c.written.isEmpty()) << out.constData();
+        int at = 0;
+        for (const QByteArray& piece : c.written) {
+            at = out.indexOf(piece, at);
+            ASSERT_GE(at, 0) << piece.constData() << " in " << out.constData();
+        }
+        EXPECT_EQ(out.contains("table-layout: fixed;"), !c.columns.isEmpty()) << out.constData();
+    }
+}
+
+// The div that indents a top-level table closes with the table, so that
+// what the walk writes after it is neither indented nor left inside it.
+TEST_F(TeskTableWriterTest, AnIndentedTablesDivClosesWithTheTable)
+{
+    const int cell = model.KilnerInsertTableCell(wnd, 1, 0, 0, 720, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0x20);
+    Text("x\x13\x12", cell);
+    ASSERT_EQ(TeskTableWriter::EnterLine(context, *state, 0, cell), 1);
+    // The paragraph walk ends a table by itself and writes on.
+    ASSERT_EQ(TeskTableWriter::WriteTableEnd(context, *state, 0), 1);
+    TeskHtmlSink::PutHtmlRaw(context, *state, "after");
+    const QByteArray out = Written();
+    EXPECT_TRUE(out.contains("<div style=\"margin-left: 13mm;\">")) << out.constData();
+    EXPECT_TRUE(out.contains("</table>\r\n</div>\r\nafter")) << out.constData();
+    EXPECT_EQ(state->tables.tableIndent, 0);
+    ExpectWellFormedXhtml(out);
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class ZKilnerTableStoreTest : public ::testing::Test
@@ -101,3 +103,48 @@ TEST_F(ZKilnerTableStoreTest, ATableGrowsRowByRow)
 }
 
 } // namespace
+
+// The columns a page declared come back in twips, a percentage laid out on
+// the table's width (or the page's), at most as many as asked for.
+TEST_F(ZKilnerTableStoreTest, DeclaredColumnsComeBackLaidOutOnTheTable)
+{
+    const int a = Insert(1, 0);
+    const int b = Insert(1, a);
+    KilnerCellInfo info;
+    ASSERT_EQ(store.CellInfo(structure, b, &info), 1);
+    int count = -1;
+    int widths[4] = {-7, -7, -7, -7};
+    ASSERT_EQ(store.TableColumns(info.rowId, &count, widths, 4), 1);
+    EXPECT_EQ(count, 0) << "no columns declared";
+    EXPECT_EQ(widths[0], -7);
+
+    const int declared[3] = {600, -25, 0};
+    ASSERT_EQ(store.SetTableColumns(structure, a, 3, declared), 1);
+    ASSERT_EQ(store.TableColumns(info.rowId, &count, widths, 4), 1);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(widths[0], 600);
+    EXPECT_EQ(widths[1], 2340) << "a quarter of the page";
+    EXPECT_EQ(widths[2], 0);
+    EXPECT_EQ(widths[3], -7) << "nothing past the declared columns";
+    store.SetTableWidth(structure, a, 4000);
+    ASSERT_EQ(store.TableColumns(info.rowId, &count, widths, 2), 1);
+    EXPECT_EQ(widths[1], 1000) << "a quarter of the table";
+
+    std::vector<int> many(400, 15);
+    ASSERT_EQ(store.SetTableColumns(structure, b, int(many.size()), many.data()), 1);
+    store.TableColumns(info.rowId, &count, nullptr, 0);
+    EXPECT_EQ(count, ZKilnerTableStore::MaxColumns);
+
+    EXPECT_EQ(store.SetTableColumns(structure, 999, 1, declared), 0) << "an unknown cell";
+    EXPECT_EQ(store.SetTableColumns(structure, a, -1, declared), 0);
+    EXPECT_EQ(store.TableColumns(999, &count, widths, 4), 0) << "an unknown row";
+}
+
+TEST_F(ZKilnerTableStoreTest, ARowOfHugeCellsIsHeldToTheIntRange)
+{
+    const int a = Insert(1, 0, 2147483647);
+    Insert(0, a, 2147483647);
+    KilnerRowInfo row;
+    ASSERT_EQ(store.RowInfo(structure, a, &row), 1);
+    EXPECT_EQ(row.rowWidth, 2147483647);
+}
