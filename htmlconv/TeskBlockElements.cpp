@@ -1,6 +1,7 @@
 #include "TeskBlockElements.h"
 
 #include "HtmlData.h"
+#include "KilnerEditState.h"
 #include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,25 @@ bool PageBreakAsked(TeskContext* context, const char* style)
     if (Css(context, style, "page-break-before", value))
         return qstricmp(value, "always") == 0;
     return Css(context, style, "page-break-after", value) && qstricmp(value, "always") == 0;
+}
+
+// The last line the read wrote ended a paragraph of the text frame
+// shown as `frameObject`, and nothing has been written after it.
+bool FrameTextEnded(TeskContext* context, IKilnerEditor* editor, int frameObject)
+{
+    KilnerEditState state;
+    if (!editor->KilnerGetEditState(context->editorWnd, state.Data()))
+        return false;
+    const int open = state.GetInt(KilnerEditState::LineCount) - 1;
+    if (open < 1 || editor->KilnerGetLineText(context->editorWnd, open, nullptr, nullptr) != 0 ||
+        editor->KilnerGetLineParam(context->editorWnd, open - 1, 7) != frameObject)
+        return false;
+    const int count = editor->KilnerGetLineText(context->editorWnd, open - 1, nullptr, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<char> text(std::size_t(count) + 1, 0);
+    editor->KilnerGetLineText(context->editorWnd, open - 1, text.data(), nullptr);
+    return static_cast<unsigned char>(text[std::size_t(count) - 1]) == context->paraChar;
 }
 
 } // namespace
@@ -382,7 +403,10 @@ int TeskBlockElements::CloseParagraph(TeskContext* context, HtmlData& data, bool
         HtmlGroup& g = data.Group();
         if (g.textFrame) {
             frameObject = g.frameObject;
-            if (frameObject)
+            // The frame's text ends with a paragraph mark: one is written
+            // unless its last paragraph has just ended in the frame.
+            if (frameObject && !(data.atParagraphStart && data.textRunLength <= 0 &&
+                                 FrameTextEnded(context, editor, frameObject)))
                 data.atParagraphStart = 0;
         }
         if (g.listType > 0 && g.listOwner >= 0 && g.listOwner < int(data.groups.size())) {

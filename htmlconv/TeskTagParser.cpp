@@ -13,6 +13,7 @@
 #include "TeskInlineElements.h"
 #include "TeskLibrary.h"
 #include "TeskListElements.h"
+#include "TeskObjectElements.h"
 #include "TeskPictureElements.h"
 #include "TeskReaderOutput.h"
 #include "TeskStyleSheet.h"
@@ -256,6 +257,8 @@ int TeskTagParser::DispatchTag(TeskContext* context, HtmlData& data)
         return TeskFrameElements::Process(context, data);
     if (TagIs(data, "img"))
         return TeskPictureElements::Process(context, data);
+    if (TagIs(data, "object,param"))
+        return TeskObjectElements::Process(context, data);
     if (TagIs(data, "noframes")) {
         if (opening)
             data.Group().dropText = 1;

@@ -6,6 +6,7 @@
 #include "TeskContext.h"
 #include "TeskGlobalMemory.h"
 #include "ZKilnerRtfReader.h"
+#include "ZKilnerTextFrames.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -82,6 +83,9 @@ struct ZKilnerDocumentModel::Window
     KilnerColor textColor = 0;
     int bkPicture = 0;
     int nextObjectId = 1;
+    // The drawn object of each text frame, by frame id, and the next one's id.
+    QHash<int, int> frameObjects;
+    int nextFrameObject = ZKilnerTextFrames::FirstFrameObject;
     ZKilnerPictureStore pictures;
 
     // A child control's own state, and the controls of a dialog (with the
@@ -160,6 +164,7 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
         }
     }
     m_frameTree.Remove(wnd);
+    m_windowStyles.ReleaseWindow(wnd);
     if (m_focus == wnd)
         m_focus = 0;
     m_formControls.ReleaseWindow(wnd);
@@ -676,12 +681,21 @@ int ZKilnerDocumentModel::KilnerGetLineParam(KilnerWnd wnd, int line, int item)
     place.endsParagraph = endsParagraph(line);
     place.lastOfDocument = line == w->lines.size() - 1;
     int given = 0;
-    // A line without characters has nothing to write.
-    if (item == 14 && w->lines[line].text.isEmpty() && !w->facts.LineParam(line, item, &given))
-        return 0;
+    // A line without characters has nothing to write, nor has the line that
+    // only anchors a text frame (the frame's division holds its text).
+    if (item == 14 && !w->facts.LineParam(line, item, &given)) {
+        const Line& l = w->lines[line];
+        const bool anchorOnly = (l.text.size() == 1 || (l.text.size() == 2 && l.text[1] == char(KilnerParaEnd))) &&
+                                l.text[0] == char(KilnerObject) && ZKilnerTextFrames::IsFrameObject(l.fonts[0]);
+        if (l.text.isEmpty() || anchorOnly)
+            return 0;
+    }
     // Item 7 is the text frame that holds the line (9999: none).
-    if (item == 7 && !w->facts.LineParam(line, item, &given))
-        return w->lines[line].frameId > 0 ? w->lines[line].frameId : ZKilnerLineFacts::NotSet;
+    if (item == 7 && !w->facts.LineParam(line, item, &given)) {
+        // Answered as the frame's drawn object, which the object queries know.
+        const int frame = w->lines[line].frameId;
+        return frame > 0 ? w->frameObjects.value(frame, frame) : ZKilnerLineFacts::NotSet;
+    }
     return w->facts.LineParamAnswer(line, item, place, *w->formats.At(w->lines[line].paraId));
 }
 
@@ -1208,19 +1222,33 @@ int ZKilnerDocumentModel::KilnerCreateTextFrame(KilnerWnd wnd, int kind, int lef
     Window* w = FindEditor(wnd);
     if (frameId)
         *frameId = 0;
-    if (!w || (parentFrame != 0 && !w->structure.HasTextFrame(parentFrame)))
+    if (!w || (parentFrame != 0 && !w->structure.HasTextFrame(parentFrame)) ||
+        w->nextFrameObject > ZKilnerTextFrames::LastFrameObject)
         return 0;
     const int id =
         w->structure.AddTextFrame(QRect(left, top, std::max(width, 0), std::abs(height)), parentFrame);
     if (frameId)
         *frameId = id;
-    return w->nextObjectId++;
+    // The frame is a drawn object too, answering the placement queries.
+    const int object = w->nextFrameObject++;
+    w->facts.SetDrawingObject(
+        object, ZKilnerTextFrames::FrameObject(left, top, width, height, borderWidth, flags, LeftMargin,
+                                                       PageHeight));
+    w->frameObjects.insert(id, object);
+    return object;
 }
 
 int ZKilnerDocumentModel::KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value)
 {
     Record("KilnerSetFrameParam", wnd, {frameObject, item, value});
-    return FindEditor(wnd) && frameObject > 0 ? 1 : 0;
+    Window* w = FindEditor(wnd);
+    const ZKilnerLineFacts::DrawingObject* known = w ? w->facts.Object(frameObject) : nullptr;
+    if (!known)
+        return 0;
+    ZKilnerLineFacts::DrawingObject changed = *known;
+    ZKilnerTextFrames::SetParam(changed, item, value);
+    w->facts.SetDrawingObject(frameObject, changed);
+    return 1;
 }
 
 int ZKilnerDocumentModel::KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent,
@@ -2360,4 +2388,38 @@ ZKilnerEditingOps ZKilnerDocumentModel::Ops(Window& w)
 {
     return ZKilnerEditingOps({w.lines, w.fonts, w.formats, w.facts, w.structure, w.lists, w.editing,
                               w.pictures, w.caretLine, w.caretColumn, w.modified});
+}
+
+// Window styles and embedded objects -----------------------------------------
+
+int ZKilnerDocumentModel::SetClipChildren(KilnerWnd wnd, int on)
+{
+    Record("SetClipChildren", wnd, {on});
+    return FindEditor(wnd) ? m_windowStyles.SetClipChildren(wnd, on != 0) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerCreateObject(KilnerWnd wnd, const char* classId, int width, int height)
+{
+    Record("KilnerCreateObject", wnd, {width, height}, TextOf(classId));
+    if (!FindEditor(wnd) || !classId || !classId[0])
+        return 0;
+    ZKilnerPictureStore::EmbeddedObject object;
+    object.classId = classId;
+    const auto side = [](int pixels) { return pixels > 0 ? std::min(pixels, 0x7FFF) : DefaultObjectSize; };
+    return AddEmbeddedObject(wnd, object, QSize(side(width), side(height)));
+}
+
+int ZKilnerDocumentModel::KilnerAddControlProperty(KilnerWnd wnd, int object, int type, const char* name,
+                                                   int value, const char* text)
+{
+    Record("KilnerAddControlProperty", wnd, {object, type, value}, TextOf(name));
+    ZKilnerPictureStore* store = Pictures(wnd);
+    if (!store)
+        return 0;
+    ZKilnerPictureStore::Property property;
+    property.type = type;
+    property.name = TextOf(name);
+    property.value = value;
+    property.text = text ? QByteArray(text) : QByteArray();
+    return store->AddObjectProperty(object, property);
 }

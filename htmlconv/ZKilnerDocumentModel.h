@@ -16,6 +16,7 @@
 #include "ZKilnerPictureStore.h"
 #include "ZKilnerScriptControl.h"
 #include "ZKilnerTableStore.h"
+#include "ZKilnerWindowStyles.h"
 #include "ZKilnerWriteQueries.h"
 
 #include <QByteArray>
@@ -416,6 +417,15 @@ public:
     int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) override;
     int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) override;
 
+    // Window styles (ZKilnerWindowStyles) and embedded objects made by a read.
+    const ZKilnerWindowStyles& WindowStyles() const { return m_windowStyles; }
+    int SetClipChildren(KilnerWnd wnd, int on) override;
+    // An object made without a size is shown at this many pixels each way.
+    static constexpr int DefaultObjectSize = 32;
+    int KilnerCreateObject(KilnerWnd wnd, const char* classId, int width, int height) override;
+    int KilnerAddControlProperty(KilnerWnd wnd, int object, int type, const char* name, int value,
+                                 const char* text) override;
+
 private:
     struct Window;
     // The editing operations over one window's lines, fonts and formats.
@@ -450,4 +460,5 @@ private:
     ZKilnerFormControls m_formControls{*this};
     ZKilnerScriptControl m_scripts;
     ZKilnerWriteQueries m_writing{*this};
+    ZKilnerWindowStyles m_windowStyles;
 };
