@@ -3,6 +3,7 @@
 #include "KilnerEditState.h"
 #include "TeskContext.h"
 #include "TeskEditDialogs.h"
+#include "TeskFormBlock.h"
 #include "TeskFormControls.h"
 #include "TeskFormTables.h"
 #include "TeskFormWriter.h"
@@ -482,23 +483,16 @@ int TeskFormCommands::SetFormId(TeskContext* context, KilnerWnd wnd, int form)
     // Only a form of the table: the writer looks the form up by this index.
     if (form < 0 || form >= context->formCount)
         return 0;
-    // The block's form is its first field's; the other fields whose
-    // controls lie in the block go with it, so that the form's field count
-    // and its fields stay those the page shows in it.
+    // The block's form is its first field's; the other fields shown in the
+    // block, controls and image pictures alike, go with it, so that the
+    // form's field count and its fields stay those the page shows in it.
     int top = line;
     int bottom = line;
-    KilnerParaAttributes around;
-    while (top > 0 && editor->KilnerGetParaAttribs(wnd, top - 1, &around) && (around.paraFlags & InFormFlag))
-        --top;
-    while (editor->KilnerGetParaAttribs(wnd, bottom + 1, &around) && (around.paraFlags & InFormFlag))
-        ++bottom;
+    TeskFormBlock::Lines(editor, wnd, line, &top, &bottom);
     const int oldForm = first->form;
-    for (int i = 0; i < context->fieldCount; ++i) {
-        TeskFieldRecord* field = TeskFormTables::Field(context, i);
-        if (field == first || field->form != oldForm)
-            continue;
-        const int position = editor->KilnerFindControlPos(context->editorWnd, field->controlId);
-        if (position >= 0 && (position >> 16) >= top && (position >> 16) <= bottom)
+    for (int index : TeskFormBlock::Fields(context, editor, top, bottom)) {
+        TeskFieldRecord* field = TeskFormTables::Field(context, index);
+        if (field && field->form == oldForm)
             field->form = form;
     }
     first->form = form;

@@ -531,4 +531,49 @@ TEST_F(TeskFormCommandsTest, AFormImageIsAFieldWithItsPicture)
     EXPECT_EQ(1 + 2, mapKind);
 }
 
+// A form image has no control: its picture tells which block it is in, and
+// it goes to the block's new form with the block's other fields; a field of
+// another block of the same form stays.
+TEST_F(TeskFormCommandsTest, AFormImageMovesWithItsBlockToTheBlocksNewForm)
+{
+    QTemporaryDir folder;
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("go.png")));
+    ASSERT_TRUE(image.save(QFile::decodeName(path), "PNG"));
+    const KilnerWnd wnd = NewWindow();
+    for (const char* text : {"name\x15", "address\x15", "between\x15", "elsewhere\x15"})
+        model.KilnerAppendText(wnd, text, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(1, TeskInitialize(wnd, 0));
+    model.SetSelection(wnd, 0, 0, 1, 2);
+    ASSERT_EQ(1, TeskSetForm(wnd, 1, 0));
+    model.SetSelection(wnd, 3, 0, 3, 2);
+    ASSERT_EQ(1, TeskSetForm(wnd, 1, 0));
+
+    model.SetCaret(wnd, 0, 4);
+    const int text = TeskInsertTextField(wnd, "q", 0, 10, 10, 1, nullptr, 1);
+    ASSERT_GT(text, 0);
+    model.SetCaret(wnd, 1, 0);
+    ASSERT_GT(TeskInsertPicture(wnd, path.constData(), 0, 0, 1, 0), 0);
+    model.SetCaret(wnd, 3, 0);
+    const int other = TeskInsertTextField(wnd, "r", 0, 10, 10, 1, nullptr, 1);
+    ASSERT_GT(other, 0);
+    ASSERT_EQ(3, Context(wnd)->fieldCount);
+    const TeskFieldRecord* picture = TeskFormTables::Field(Context(wnd), 1);
+    ASSERT_EQ(8, picture->type);
+    ASSERT_EQ(0, picture->form);
+
+    const int form = TeskEditFormId(wnd, 1, 0, 1, "/send", 0);
+    ASSERT_EQ(1, form);
+    model.SetCaret(wnd, 1, 3);
+    ASSERT_EQ(1, TeskSetFormId(wnd, form));
+    EXPECT_EQ(form, FieldOf(wnd, text)->form);
+    EXPECT_EQ(form, picture->form);
+    EXPECT_EQ(0, FieldOf(wnd, other)->form);
+    char action[128] = {};
+    char method[16] = {};
+    EXPECT_EQ(2, TeskGetFormInfo(wnd, form, action, method));
+    EXPECT_EQ(1, TeskGetFormInfo(wnd, 0, action, method));
+}
+
 } // namespace
