@@ -7,6 +7,7 @@
 #include "TeskFormControls.h"
 #include "TeskFormTables.h"
 #include "TeskFormWriter.h"
+#include "TeskInsertPlace.h"
 #include "TeskLibrary.h"
 #include "TeskMemory.h"
 #include "TeskParagraphCommands.h"
@@ -179,7 +180,9 @@ int TeskFormCommands::PlaceNewField(TeskContext* context, KilnerWnd wnd, int ind
 int TeskFormCommands::InsertTextField(TeskContext* context, KilnerWnd wnd, const char* name, int type,
                                       int columns, int maxLength, int rows, const char* value, int option)
 {
-    (void)option;
+    TeskInsertPlace place(FormEditor(), wnd, option);
+    if (!place.Ready())
+        return 0;
     if (!CheckInForm(context, wnd, true))
         return 0;
     TeskDialogExchange& x = context->dialog;
@@ -227,13 +230,18 @@ int TeskFormCommands::InsertTextField(TeskContext* context, KilnerWnd wnd, const
     field->size = columns;
     field->rows = rows;
     field->maxLength = maxLength;
-    return PlaceNewField(context, wnd, index);
+    const int controlId = PlaceNewField(context, wnd, index);
+    if (controlId)
+        place.Keep();
+    return controlId;
 }
 
 int TeskFormCommands::InsertButtonField(TeskContext* context, KilnerWnd wnd, const char* name, int type,
                                         int checked, const char* caption, int option)
 {
-    (void)option;
+    TeskInsertPlace place(FormEditor(), wnd, option);
+    if (!place.Ready())
+        return 0;
     if (!CheckInForm(context, wnd, true))
         return 0;
     TeskDialogExchange& x = context->dialog;
@@ -276,13 +284,18 @@ int TeskFormCommands::InsertButtonField(TeskContext* context, KilnerWnd wnd, con
         return 0;
     }
     field->checked = checked;
-    return PlaceNewField(context, wnd, index);
+    const int controlId = PlaceNewField(context, wnd, index);
+    if (controlId)
+        place.Keep();
+    return controlId;
 }
 
 int TeskFormCommands::InsertSelectField(TeskContext* context, KilnerWnd wnd, const char* name, int multiple,
                                         int rows, int option)
 {
-    (void)option;
+    TeskInsertPlace place(FormEditor(), wnd, option);
+    if (!place.Ready())
+        return 0;
     if (!CheckInForm(context, wnd, true))
         return 0;
     TeskDialogExchange& x = context->dialog;
@@ -314,7 +327,10 @@ int TeskFormCommands::InsertSelectField(TeskContext* context, KilnerWnd wnd, con
     field->multiple = multiple ? 1 : 0;
     field->size = rows;
     field->checked = -1;
-    return PlaceNewField(context, wnd, index);
+    const int controlId = PlaceNewField(context, wnd, index);
+    if (controlId)
+        place.Keep();
+    return controlId;
 }
 
 TeskFieldRecord* TeskFormCommands::SelectionField(TeskContext* context, KilnerWnd wnd, int controlId)
