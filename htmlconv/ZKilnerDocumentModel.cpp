@@ -165,6 +165,8 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
     }
     m_frameTree.Remove(wnd);
     m_windowStyles.ReleaseWindow(wnd);
+    if (m_controlView && !w->editor)
+        m_controlView->ControlGone(wnd);
     if (m_focus == wnd)
         m_focus = 0;
     m_formControls.ReleaseWindow(wnd);
@@ -895,9 +897,14 @@ std::intptr_t ZKilnerDocumentModel::SendMessage(KilnerWnd wnd, unsigned message,
             w->commands.append(unsigned(wparam & 0xFFFF));
         return 0;
     }
+    std::intptr_t answer = 0;
     if (const KilnerCallbackProc proc = m_formControls.WindowProc(wnd))
-        return proc(wnd, message, wparam, lparam);
-    return w->control.Message(message, wparam, lparam);
+        answer = proc(wnd, message, wparam, lparam);
+    else
+        answer = w->control.Message(message, wparam, lparam);
+    if (m_controlView && Find(wnd))
+        m_controlView->ControlChanged(wnd);
+    return answer;
 }
 
 KilnerWnd ZKilnerDocumentModel::GetDlgItem(KilnerWnd dialog, int id)
@@ -1894,7 +1901,10 @@ int ZKilnerDocumentModel::KilnerInsertControl(KilnerWnd wnd, const char* classNa
                                               int height, int visible, int controlId, int reserved)
 {
     Record("KilnerInsertControl", wnd, {style, width, height, visible, controlId, reserved}, className);
-    return m_formControls.InsertControl(wnd, className, style, width, height, controlId);
+    const int object = m_formControls.InsertControl(wnd, className, style, width, height, controlId);
+    if (object && m_controlView)
+        m_controlView->ControlChanged(GetDlgItem(wnd, controlId));
+    return object;
 }
 
 int ZKilnerDocumentModel::KilnerInsertObject(KilnerWnd wnd, int object, int position)
@@ -2422,4 +2432,22 @@ int ZKilnerDocumentModel::KilnerAddControlProperty(KilnerWnd wnd, int object, in
     property.value = value;
     property.text = text ? QByteArray(text) : QByteArray();
     return store->AddObjectProperty(object, property);
+}
+
+// Views of the child controls -------------------------------------------------
+
+const ZKilnerChildControl* ZKilnerDocumentModel::ChildControl(KilnerWnd control) const
+{
+    const Window* w = Find(control);
+    return w && !w->editor && w->parent ? &w->control : nullptr;
+}
+
+std::intptr_t ZKilnerDocumentModel::ControlCommand(KilnerWnd control, int code)
+{
+    Record("ControlCommand", control, {code});
+    const Window* w = Find(control);
+    const Window* parent = w && !w->editor ? Find(w->parent) : nullptr;
+    if (!parent || !parent->callback)
+        return 0;
+    return parent->callback(w->parent, KilnerMsgCommand, std::uintptr_t(w->control.Id()), code);
 }

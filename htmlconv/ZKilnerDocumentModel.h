@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IKilnerControlView.h"
 #include "IKilnerEditor.h"
 #include "KilnerEditState.h"
 #include "ZKilnerChildControl.h"
@@ -417,6 +418,15 @@ public:
     int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) override;
     int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) override;
 
+    // A view of the child controls (null: none); the view outlives its use here.
+    void SetControlView(IKilnerControlView* view) { m_controlView = view; }
+    // The state of a child control; null for another window.
+    const ZKilnerChildControl* ChildControl(KilnerWnd control) const;
+    // A child control tells its parent of a command (a click, a change):
+    // the parent's callback hears KilnerMsgCommand with the control's id
+    // and the code. Its answer; 0 when the control has no parent with a callback.
+    std::intptr_t ControlCommand(KilnerWnd control, int code);
+
     // Window styles (ZKilnerWindowStyles) and embedded objects made by a read.
     const ZKilnerWindowStyles& WindowStyles() const { return m_windowStyles; }
     int SetClipChildren(KilnerWnd wnd, int on) override;
@@ -461,4 +471,5 @@ private:
     ZKilnerScriptControl m_scripts;
     ZKilnerWriteQueries m_writing{*this};
     ZKilnerWindowStyles m_windowStyles;
+    IKilnerControlView* m_controlView = nullptr;
 };
