@@ -6,7 +6,7 @@
 
 namespace {
 
-bool EndsLine(unsigned char c)
+bool PlaceEndsLine(unsigned char c)
 {
     return c == KilnerParaEnd || c == KilnerLineBreak || c == KilnerPageBreak || c == KilnerRowEnd ||
            c == KilnerCellEnd;
@@ -34,7 +34,7 @@ TeskInsertPlace::TeskInsertPlace(IKilnerEditor* editor, KilnerWnd wnd, int optio
     std::vector<char> text(std::size_t(count) + 1, 0);
     editor->KilnerGetLineText(wnd, line, text.data(), nullptr);
     // Never behind the mark that ends the line.
-    const int room = count > 0 && EndsLine(static_cast<unsigned char>(text[std::size_t(count) - 1])) ? count - 1
+    const int room = count > 0 && PlaceEndsLine(static_cast<unsigned char>(text[std::size_t(count) - 1])) ? count - 1
                                                                                                         : count;
     if (column > room)
         return;

@@ -15,20 +15,20 @@
 
 namespace {
 
-using ControlKind = ZKilnerChildControl::Kind;
+using HostControlKind = ZKilnerChildControl::Kind;
 
-constexpr int EditMultiLineStyle = 0x4;
-constexpr int EditPasswordStyle = 0x20;
-constexpr int ButtonTypeMask = 0xF;
-constexpr int ButtonCheckBox = 3;
-constexpr int ButtonRadio = 4;
-constexpr int ListMultipleStyle = 0x8;
+constexpr int HostMultiLineStyle = 0x4;
+constexpr int HostPasswordStyle = 0x20;
+constexpr int HostButtonTypeMask = 0xF;
+constexpr int HostCheckBoxStyle = 3;
+constexpr int HostRadioStyle = 4;
+constexpr int HostListMultipleStyle = 0x8;
 constexpr int HostKeyEnter = 13;
 // The notification a combo or list box sends when its selection changes.
-constexpr int SelectionChanged = 1;
+constexpr int HostSelectionChanged = 1;
 constexpr int HostTwipsPerPixel = 15; // at 96 dots per inch
 
-QString Shown(const QByteArray& text)
+QString HostShown(const QByteArray& text)
 {
     return QString::fromLocal8Bit(text);
 }
@@ -99,20 +99,20 @@ QWidget* ZWidgetControlHost::Make(KilnerWnd control, const ZKilnerChildControl& 
     const int style = object ? object->style : 0;
     QWidget* widget = nullptr;
     switch (state.ControlKind()) {
-    case ControlKind::Edit:
-        if (style & EditMultiLineStyle) {
+    case HostControlKind::Edit:
+        if (style & HostMultiLineStyle) {
             widget = new QPlainTextEdit(page);
         } else {
             auto* line = new QLineEdit(page);
-            if (style & EditPasswordStyle)
+            if (style & HostPasswordStyle)
                 line->setEchoMode(QLineEdit::Password);
             widget = line;
         }
         break;
-    case ControlKind::Button:
-        if ((style & ButtonTypeMask) == ButtonCheckBox) {
+    case HostControlKind::Button:
+        if ((style & HostButtonTypeMask) == HostCheckBoxStyle) {
             widget = new QCheckBox(page);
-        } else if ((style & ButtonTypeMask) == ButtonRadio) {
+        } else if ((style & HostButtonTypeMask) == HostRadioStyle) {
             auto* radio = new QRadioButton(page);
             // The library keeps the radio groups of a form.
             radio->setAutoExclusive(false);
@@ -121,12 +121,12 @@ QWidget* ZWidgetControlHost::Make(KilnerWnd control, const ZKilnerChildControl& 
             widget = new QPushButton(page);
         }
         break;
-    case ControlKind::Combo:
+    case HostControlKind::Combo:
         widget = new QComboBox(page);
         break;
-    case ControlKind::List: {
+    case HostControlKind::List: {
         auto* list = new QListWidget(page);
-        list->setSelectionMode((style & ListMultipleStyle) ? QAbstractItemView::MultiSelection
+        list->setSelectionMode((style & HostListMultipleStyle) ? QAbstractItemView::MultiSelection
                                                             : QAbstractItemView::SingleSelection);
         widget = list;
         break;
@@ -144,22 +144,22 @@ void ZWidgetControlHost::Show(QWidget* widget, const ZKilnerChildControl& state)
     const bool wasShowing = m_showing;
     m_showing = true;
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-        if (line->text() != Shown(state.Text()))
-            line->setText(Shown(state.Text()));
+        if (line->text() != HostShown(state.Text()))
+            line->setText(HostShown(state.Text()));
     } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
-        QString text = Shown(state.Text());
+        QString text = HostShown(state.Text());
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         if (area->toPlainText() != text)
             area->setPlainText(text);
     } else if (auto* box = qobject_cast<QAbstractButton*>(widget)) {
         if (qobject_cast<QPushButton*>(widget))
-            box->setText(Shown(state.Text()));
+            box->setText(HostShown(state.Text()));
         else
             box->setChecked(state.Check() != 0);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         QStringList items;
         for (const QByteArray& item : state.Items())
-            items.append(Shown(item));
+            items.append(HostShown(item));
         QStringList shown;
         for (int i = 0; i < combo->count(); ++i)
             shown.append(combo->itemText(i));
@@ -171,7 +171,7 @@ void ZWidgetControlHost::Show(QWidget* widget, const ZKilnerChildControl& state)
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         QStringList items;
         for (const QByteArray& item : state.Items())
-            items.append(Shown(item));
+            items.append(HostShown(item));
         QStringList shown;
         for (int i = 0; i < list->count(); ++i)
             shown.append(list->item(i)->text());
@@ -229,7 +229,7 @@ void ZWidgetControlHost::Connect(KilnerWnd control, QWidget* widget)
             if (m_showing)
                 return;
             m_model.SendMessage(control, KilnerMsgComboSetCurSel, std::uintptr_t(index), 0);
-            m_model.ControlCommand(control, SelectionChanged);
+            m_model.ControlCommand(control, HostSelectionChanged);
         });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         QObject::connect(list, &QListWidget::itemSelectionChanged, [this, control, list] {
@@ -245,7 +245,7 @@ void ZWidgetControlHost::Connect(KilnerWnd control, QWidget* widget)
             } else {
                 m_model.SendMessage(control, KilnerMsgListSetCurSel, std::uintptr_t(list->currentRow()), 0);
             }
-            m_model.ControlCommand(control, SelectionChanged);
+            m_model.ControlCommand(control, HostSelectionChanged);
         });
     }
 }

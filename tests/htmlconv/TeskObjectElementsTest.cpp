@@ -22,8 +22,8 @@ protected:
     }
 };
 
-constexpr int WriteObjectElements = 4;
-constexpr int WriteObjectData = 8;
+constexpr int ObjectElementFlag2 = 4;
+constexpr int ObjectDataFlag2 = 8;
 
 TEST_F(TeskObjectElementsTest, AnObjectElementReadsBackToTheSameObject)
 {
@@ -32,7 +32,7 @@ TEST_F(TeskObjectElementsTest, AnObjectElementReadsBackToTheSameObject)
                             "<param name=\"Caption\" value='a \"b\" &lt;c&gt;'/><param name=\"Code\" value=\"007\"/>"
                             "<param value=\"nameless\"/>Shown without the object</object> after</p>";
     KilnerWnd wnd = 0;
-    const QByteArray once = ReadAndWrite(page, WriteObjectElements, &wnd);
+    const QByteArray once = ReadAndWrite(page, ObjectElementFlag2, &wnd);
     const QList<int> objects = ObjectsOf(wnd);
     ASSERT_EQ(objects.size(), 1);
     const ZKilnerPictureStore::EmbeddedObject* object = model.Pictures(wnd)->Object(objects[0]);
@@ -58,7 +58,7 @@ TEST_F(TeskObjectElementsTest, AnObjectElementReadsBackToTheSameObject)
                               "<param name=\"Caption\" value='a \"b\" &lt;c&gt;'/>"
                               "<param name=\"Code\" value=\"007\"/></object>"))
         << body.constData();
-    EXPECT_EQ(ReadAndWrite(once, WriteObjectElements).toStdString(), once.toStdString());
+    EXPECT_EQ(ReadAndWrite(once, ObjectElementFlag2).toStdString(), once.toStdString());
 }
 
 // What the data option writes raw is the markup a data property holds; it
@@ -73,12 +73,12 @@ TEST_F(TeskObjectElementsTest, AnObjectsRawDataReadsBackAsTheMarkupItHolds)
     const int id = model.AddEmbeddedObject(first, object, QSize(10, 10));
     const char character[2] = {char(KilnerObject), 0};
     ASSERT_EQ(model.KilnerAppendText(first, character, id, 0, 0, 0, 0, 0, 0), 1);
-    TeskSetFlags2(first, 1, WriteObjectData);
+    TeskSetFlags2(first, 1, ObjectDataFlag2);
     const QByteArray written = WrittenDocument(first);
     ASSERT_TRUE(written.contains(object.properties[0].text)) << written.constData();
 
     KilnerWnd second = 0;
-    ReadAndWrite(written, WriteObjectData, &second);
+    ReadAndWrite(written, ObjectDataFlag2, &second);
     const QList<int> objects = ObjectsOf(second);
     ASSERT_EQ(objects.size(), 1);
     const ZKilnerPictureStore::EmbeddedObject* read = model.Pictures(second)->Object(objects[0]);

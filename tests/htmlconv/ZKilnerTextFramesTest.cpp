@@ -26,6 +26,20 @@ TEST_F(ZKilnerTextFramesTest, PositionedDivisionsReadBackToTheSameDivisions)
         // In line with the text: no top of its own.
         {"position:relative; left:10px; width:96px", "position: relative; z-index: 1; left: 10px; width: 96px;"},
     };
+    const Case bordered[] = {
+        {"border: 2px solid red; position:absolute; left:0px; top:0px; width:50px",
+         "border-style: solid; border-width: 2px; position: absolute; z-index: 1; left: 0px; top: 0px; width: "
+         "50px;"},
+        {"border-style: solid; border-width: 3px; position:absolute; left:0px; top:0px; width:50px",
+         "border-style: solid; border-width: 3px; position: absolute; z-index: 1; left: 0px; top: 0px; width: "
+         "50px;"},
+    };
+    for (const Case& c : bordered) {
+        SCOPED_TRACE(c.style.constData());
+        const QByteArray once = BodyOf(ReadAndWrite("<div style=\"" + c.style + "\">boxed</div>"));
+        EXPECT_TRUE(once.contains("<div style=\"" + c.written + "\">\r\n")) << once.constData();
+        EXPECT_EQ(BodyOf(ReadAndWrite(once)).toStdString(), once.toStdString());
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style.constData());
         const QByteArray page = "<p>before</p><div style=\"" + c.style + "\">inside</div><p>after</p>";

@@ -69,7 +69,7 @@ protected:
     std::unique_ptr<ZWidgetControlHost> host;
 };
 
-const QByteArray kForm = "<form action=\"go.cgi\"><input name=a value=\"first\"><input type=password name=p size=4>"
+const QByteArray kWidgetForm = "<form action=\"go.cgi\"><input name=a value=\"first\"><input type=password name=p size=4>"
                          "<input type=checkbox name=c><input type=radio name=r value=1 checked>"
                          "<input type=radio name=r value=2><select name=s><option>one<option selected>two</select>"
                          "<select name=m multiple size=3><option>x<option>y<option>z</select>"
@@ -77,7 +77,7 @@ const QByteArray kForm = "<form action=\"go.cgi\"><input name=a value=\"first\">
 
 TEST_F(ZWidgetControlHostTest, EachControlIsShownAsItsWidgetWithTheControlsState)
 {
-    const KilnerWnd wnd = Page(kForm);
+    const KilnerWnd wnd = Page(kWidgetForm);
     ASSERT_NE(host->Page(wnd), nullptr);
     auto* line = WidgetOf<QLineEdit>(wnd, 0);
     ASSERT_NE(line, nullptr);
@@ -112,7 +112,7 @@ TEST_F(ZWidgetControlHostTest, EachControlIsShownAsItsWidgetWithTheControlsState
 
 TEST_F(ZWidgetControlHostTest, WhatAPersonDoesReachesTheLibrary)
 {
-    const KilnerWnd wnd = Page(kForm);
+    const KilnerWnd wnd = Page(kWidgetForm);
     WidgetOf<QLineEdit>(wnd, 0)->setText(QStringLiteral("typed"));
     EXPECT_EQ(FieldValue(wnd, 0), QByteArray("typed"));
 
