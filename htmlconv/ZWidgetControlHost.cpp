@@ -91,12 +91,13 @@ void ZWidgetControlHost::ControlGone(KilnerWnd control)
 QWidget* ZWidgetControlHost::Make(KilnerWnd control, const ZKilnerChildControl& state)
 {
     const KilnerWnd editor = m_model.GetParent(control);
-    QWidget* page = Page(editor);
-    if (!page)
-        return nullptr;
+    // Only the controls the text shows: those with their object's record.
     const ZKilnerFormControls::ControlObject* object =
         m_model.FormControls().ObjectOfControl(editor, state.Id());
-    const int style = object ? object->style : 0;
+    QWidget* page = object ? Page(editor) : nullptr;
+    if (!page)
+        return nullptr;
+    const int style = object->style;
     QWidget* widget = nullptr;
     switch (state.ControlKind()) {
     case HostControlKind::Edit:
@@ -133,7 +134,7 @@ QWidget* ZWidgetControlHost::Make(KilnerWnd control, const ZKilnerChildControl& 
     }
     }
     widget->setObjectName(QStringLiteral("control%1").arg(state.Id()));
-    if (object && object->width > 0 && object->height > 0)
+    if (object->width > 0 && object->height > 0)
         widget->resize(object->width / HostTwipsPerPixel, object->height / HostTwipsPerPixel);
     page->layout()->addWidget(widget);
     return widget;

@@ -9,7 +9,8 @@ class QWidget;
 class ZKilnerChildControl;
 class ZKilnerDocumentModel;
 
-// Shows the child controls of the in-memory editor's windows as Qt widgets:
+// Shows the form controls of the in-memory editor's windows (the child
+// controls the text holds as objects) as Qt widgets:
 // an edit box as a line edit (a multi-line one as a plain text edit, a
 // password box hiding its text), a button as a push button, check box or
 // radio button, a combo box and a list box as their Qt kinds; each widget

@@ -154,6 +154,12 @@ TEST_F(ZWidgetControlHostTest, AControlThatGoesTakesItsWidget)
     model.DestroyWindow(wnd);
     EXPECT_TRUE(widget.isNull());
     EXPECT_EQ(host->Widget(control), nullptr);
+
+    // A dialog's control is no control of a text: it gets no widget.
+    const KilnerWnd dialog = model.CreateDialog();
+    const KilnerWnd box = model.CreateControl(dialog, ZKilnerDocumentModel::ControlKind::Edit, 5);
+    model.SendMessage(box, KilnerMsgSetText, 0, reinterpret_cast<std::intptr_t>("x"));
+    EXPECT_EQ(host->Widget(box), nullptr);
 }
 
 } // namespace
