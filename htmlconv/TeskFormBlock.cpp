@@ -58,7 +58,8 @@ QVector<int> TeskFormBlock::Fields(TeskContext* context, IKilnerEditor* editor, 
             } else {
                 // A picture that is an image field carries the field's index + 2.
                 int mapKind = 0;
-                if ((editor->KilnerGetFontStyle(wnd, font, nullptr, nullptr, nullptr, &mapKind) & FbPictureStyle) &&
+                if ((editor->KilnerGetFontStyle(wnd, font, nullptr, nullptr, nullptr, &mapKind) &
+                     FbPictureStyle) &&
                     mapKind >= TeskPictureElements::ImageFieldMapKind) {
                     index = mapKind - TeskPictureElements::ImageFieldMapKind;
                     const TeskFieldRecord* field = TeskFormTables::Field(context, index);

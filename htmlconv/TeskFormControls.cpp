@@ -72,14 +72,16 @@ int ClassPixels(const HtmlGroup& group, unsigned property, int twips, int dpi)
 TeskFormControls::ControlLayout TeskFormControls::ControlFor(const TeskFieldRecord& field, int cw, int ch,
                                                              const AskedSize& asked, int paraFlags)
 {
-    const auto askedOr = [](int style, int sheet, int own) { return style > 0 ? style : sheet > 0 ? sheet : own; };
+    const auto askedOr = [](int style, int sheet, int own) {
+        return style > 0 ? style : sheet > 0 ? sheet : own;
+    };
     ControlLayout layout;
     switch (field.type) {
     case Field::Text:
         layout.className = "Edit";
         layout.style = EditBorderScroll | ((paraFlags & 1) ? 1 : (paraFlags & 2) ? 2 : 0);
-        layout.width = askedOr(asked.styleWidth, asked.classWidth,
-                               Pixels(std::max(0LL, (long long)field.size) + 3, cw));
+        layout.width =
+            askedOr(asked.styleWidth, asked.classWidth, Pixels(std::max(0LL, (long long)field.size) + 3, cw));
         layout.height = askedOr(asked.styleHeight, asked.classHeight, ch * 7 / 4);
         break;
     case Field::Password:

@@ -15,8 +15,7 @@ bool PlaceEndsLine(unsigned char c)
 } // namespace
 
 TeskInsertPlace::TeskInsertPlace(IKilnerEditor* editor, KilnerWnd wnd, int option)
-    : m_editor(editor)
-    , m_wnd(wnd)
+    : m_editor(editor), m_wnd(wnd)
 {
     if (!IsPlace(option))
         return;
@@ -34,8 +33,9 @@ TeskInsertPlace::TeskInsertPlace(IKilnerEditor* editor, KilnerWnd wnd, int optio
     std::vector<char> text(std::size_t(count) + 1, 0);
     editor->KilnerGetLineText(wnd, line, text.data(), nullptr);
     // Never behind the mark that ends the line.
-    const int room = count > 0 && PlaceEndsLine(static_cast<unsigned char>(text[std::size_t(count) - 1])) ? count - 1
-                                                                                                        : count;
+    const int room = count > 0 && PlaceEndsLine(static_cast<unsigned char>(text[std::size_t(count) - 1]))
+                         ? count - 1
+                         : count;
     if (column > room)
         return;
     m_caret = (state.GetInt(KilnerEditState::CaretLine) << 16) |

@@ -98,8 +98,8 @@ int TeskObjectElements::Param(TeskContext* context, HtmlData& data)
             value[0] = 0;
         int integer = 0;
         const int type = PropertyTypeOf(QByteArray(value), &integer);
-        TeskLibrary::Instance().Editor()->KilnerAddControlProperty(context->editorWnd, object, type, name,
-                                                                   integer, type == TextProperty ? value : nullptr);
+        TeskLibrary::Instance().Editor()->KilnerAddControlProperty(
+            context->editorWnd, object, type, name, integer, type == TextProperty ? value : nullptr);
     }
     ObjectParser::PopGroup(data);
     return ObjectParser::Continue;

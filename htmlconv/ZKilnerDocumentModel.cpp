@@ -687,8 +687,9 @@ int ZKilnerDocumentModel::KilnerGetLineParam(KilnerWnd wnd, int line, int item)
     // only anchors a text frame (the frame's division holds its text).
     if (item == 14 && !w->facts.LineParam(line, item, &given)) {
         const Line& l = w->lines[line];
-        const bool anchorOnly = (l.text.size() == 1 || (l.text.size() == 2 && l.text[1] == char(KilnerParaEnd))) &&
-                                l.text[0] == char(KilnerObject) && ZKilnerTextFrames::IsFrameObject(l.fonts[0]);
+        const bool anchorOnly =
+            (l.text.size() == 1 || (l.text.size() == 2 && l.text[1] == char(KilnerParaEnd))) &&
+            l.text[0] == char(KilnerObject) && ZKilnerTextFrames::IsFrameObject(l.fonts[0]);
         if (l.text.isEmpty() || anchorOnly)
             return 0;
     }
@@ -1238,9 +1239,8 @@ int ZKilnerDocumentModel::KilnerCreateTextFrame(KilnerWnd wnd, int kind, int lef
         *frameId = id;
     // The frame is a drawn object too, answering the placement queries.
     const int object = w->nextFrameObject++;
-    w->facts.SetDrawingObject(
-        object, ZKilnerTextFrames::FrameObject(left, top, width, height, borderWidth, flags, LeftMargin,
-                                                       PageHeight));
+    w->facts.SetDrawingObject(object, ZKilnerTextFrames::FrameObject(left, top, width, height, borderWidth,
+                                                                     flags, LeftMargin, PageHeight));
     w->frameObjects.insert(id, object);
     return object;
 }

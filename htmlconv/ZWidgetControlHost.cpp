@@ -128,7 +128,7 @@ QWidget* ZWidgetControlHost::Make(KilnerWnd control, const ZKilnerChildControl& 
     case HostControlKind::List: {
         auto* list = new QListWidget(page);
         list->setSelectionMode((style & HostListMultipleStyle) ? QAbstractItemView::MultiSelection
-                                                            : QAbstractItemView::SingleSelection);
+                                                               : QAbstractItemView::SingleSelection);
         widget = list;
         break;
     }
@@ -224,14 +224,16 @@ void ZWidgetControlHost::Connect(KilnerWnd control, QWidget* widget)
             m_model.ControlCommand(control, 0);
         });
     } else if (auto* push = qobject_cast<QPushButton*>(widget)) {
-        QObject::connect(push, &QPushButton::clicked, [this, control] { m_model.ControlCommand(control, 0); });
+        QObject::connect(push, &QPushButton::clicked,
+                         [this, control] { m_model.ControlCommand(control, 0); });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), [this, control](int index) {
-            if (m_showing)
-                return;
-            m_model.SendMessage(control, KilnerMsgComboSetCurSel, std::uintptr_t(index), 0);
-            m_model.ControlCommand(control, HostSelectionChanged);
-        });
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged),
+                         [this, control](int index) {
+                             if (m_showing)
+                                 return;
+                             m_model.SendMessage(control, KilnerMsgComboSetCurSel, std::uintptr_t(index), 0);
+                             m_model.ControlCommand(control, HostSelectionChanged);
+                         });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         QObject::connect(list, &QListWidget::itemSelectionChanged, [this, control, list] {
             if (m_showing)

@@ -29,7 +29,7 @@
 
 // The insert option of the field commands that names a place of the text:
 // the high bit with line × 65536 + column (lines up to 32767).
-#define TESK_INSERT_AT(line, column) \
+#define TESK_INSERT_AT(line, column)                                                                         \
     ((int)(0x80000000u | (((unsigned)(line)&0x7FFFu) << 16) | ((unsigned)(column)&0xFFFFu)))
 
 // Texts the legacy exports copy out fit a buffer of this many bytes.

@@ -607,7 +607,8 @@ TEST_F(TeskFormCommandsTest, TheInsertOptionPlacesAFieldAtTheCaretOrAtAPlace)
         const int id = TeskInsertTextField(wnd, "t", 0, 5, 5, 1, nullptr, c.option);
         KilnerEditState state;
         model.KilnerGetEditState(wnd, state.Data());
-        const int caret = state.GetInt(KilnerEditState::CaretLine) * 65536 + state.GetInt(KilnerEditState::CaretColumn);
+        const int caret =
+            state.GetInt(KilnerEditState::CaretLine) * 65536 + state.GetInt(KilnerEditState::CaretColumn);
         if (c.placed < 0) {
             EXPECT_EQ(0, id);
             EXPECT_EQ(0, Context(wnd)->fieldCount);

@@ -27,10 +27,11 @@ constexpr int ObjectDataFlag2 = 8;
 
 TEST_F(TeskObjectElementsTest, AnObjectElementReadsBackToTheSameObject)
 {
-    const QByteArray page = "<p>before <object classid=\"clsid:{0A1B-2C}\" width=\"40\" height=\"20\">"
-                            "<param name=\"Enabled\" value=\"true\"/><param name=\"Count\" value=\"-7\"/>"
-                            "<param name=\"Caption\" value='a \"b\" &lt;c&gt;'/><param name=\"Code\" value=\"007\"/>"
-                            "<param value=\"nameless\"/>Shown without the object</object> after</p>";
+    const QByteArray page =
+        "<p>before <object classid=\"clsid:{0A1B-2C}\" width=\"40\" height=\"20\">"
+        "<param name=\"Enabled\" value=\"true\"/><param name=\"Count\" value=\"-7\"/>"
+        "<param name=\"Caption\" value='a \"b\" &lt;c&gt;'/><param name=\"Code\" value=\"007\"/>"
+        "<param value=\"nameless\"/>Shown without the object</object> after</p>";
     KilnerWnd wnd = 0;
     const QByteArray once = ReadAndWrite(page, ObjectElementFlag2, &wnd);
     const QList<int> objects = ObjectsOf(wnd);
@@ -44,7 +45,8 @@ TEST_F(TeskObjectElementsTest, AnObjectElementReadsBackToTheSameObject)
         const char* name;
         int value;
         const char* text;
-    } expected[] = {{1, "Enabled", 1, ""}, {2, "Count", -7, ""}, {3, "Caption", 0, "a \"b\" <c>"}, {3, "Code", 0, "007"}};
+    } expected[] = {
+        {1, "Enabled", 1, ""}, {2, "Count", -7, ""}, {3, "Caption", 0, "a \"b\" <c>"}, {3, "Code", 0, "007"}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(object->properties[i].type, expected[i].type) << i;
         EXPECT_EQ(object->properties[i].name, QByteArray(expected[i].name)) << i;
@@ -68,7 +70,8 @@ TEST_F(TeskObjectElementsTest, AnObjectsRawDataReadsBackAsTheMarkupItHolds)
     const KilnerWnd first = QuietReaderWindow();
     ZKilnerPictureStore::EmbeddedObject object;
     object.classId = "{77}";
-    object.properties = {{3, "DataMarkup", 0, "<object classid=\"clsid:{99}\"><param name=\"n\" value=\"5\"/></object>"}};
+    object.properties = {
+        {3, "DataMarkup", 0, "<object classid=\"clsid:{99}\"><param name=\"n\" value=\"5\"/></object>"}};
     model.KilnerAppendText(first, "x", 0, 0, 0, 0, 0, 0, 0);
     const int id = model.AddEmbeddedObject(first, object, QSize(10, 10));
     const char character[2] = {char(KilnerObject), 0};
@@ -125,9 +128,9 @@ TEST_F(TeskObjectElementsTest, ParamValuesKeepTheTypeTheirTextReadsBackAs)
         int type;
         int integer;
     } cases[] = {
-        {"true", 1, 1},    {"false", 1, 0},         {"True", 3, 0},  {"12", 2, 12},
-        {"-7", 2, -7},     {"007", 3, 0},           {"+5", 3, 0},    {"99999999999", 3, 0},
-        {"", 3, 0},        {"2147483647", 2, 2147483647}, {"1.5", 3, 0},
+        {"true", 1, 1}, {"false", 1, 0}, {"True", 3, 0},        {"12", 2, 12}, {"-7", 2, -7},
+        {"007", 3, 0},  {"+5", 3, 0},    {"99999999999", 3, 0}, {"", 3, 0},    {"2147483647", 2, 2147483647},
+        {"1.5", 3, 0},
     };
     for (const auto& c : cases) {
         int integer = -1;

@@ -24,14 +24,17 @@ TEST_F(ZKilnerTextFramesTest, PositionedDivisionsReadBackToTheSameDivisions)
         {"position:relative; left:10px; top:20px; width:96px",
          "position: relative; z-index: 1; left: 10px; top: 20px; width: 96px;"},
         // In line with the text: no top of its own.
-        {"position:relative; left:10px; width:96px", "position: relative; z-index: 1; left: 10px; width: 96px;"},
+        {"position:relative; left:10px; width:96px",
+         "position: relative; z-index: 1; left: 10px; width: 96px;"},
     };
     const Case bordered[] = {
         {"border: 2px solid red; position:absolute; left:0px; top:0px; width:50px",
-         "border-style: solid; border-width: 2px; position: absolute; z-index: 1; left: 0px; top: 0px; width: "
+         "border-style: solid; border-width: 2px; position: absolute; z-index: 1; left: 0px; top: 0px; "
+         "width: "
          "50px;"},
         {"border-style: solid; border-width: 3px; position:absolute; left:0px; top:0px; width:50px",
-         "border-style: solid; border-width: 3px; position: absolute; z-index: 1; left: 0px; top: 0px; width: "
+         "border-style: solid; border-width: 3px; position: absolute; z-index: 1; left: 0px; top: 0px; "
+         "width: "
          "50px;"},
     };
     for (const Case& c : bordered) {
@@ -44,7 +47,8 @@ TEST_F(ZKilnerTextFramesTest, PositionedDivisionsReadBackToTheSameDivisions)
         SCOPED_TRACE(c.style.constData());
         const QByteArray page = "<p>before</p><div style=\"" + c.style + "\">inside</div><p>after</p>";
         const QByteArray once = BodyOf(ReadAndWrite(page));
-        EXPECT_TRUE(once.contains("<div style=\"border-style: none; " + c.written + "\">\r\n")) << once.constData();
+        EXPECT_TRUE(once.contains("<div style=\"border-style: none; " + c.written + "\">\r\n"))
+            << once.constData();
         // The frame's text once, no empty paragraph in it or after it.
         EXPECT_EQ(once.count("inside"), 1) << once.constData();
         EXPECT_FALSE(once.contains("<br />")) << once.constData();

@@ -1,6 +1,6 @@
+#include "ZWidgetControlHost.h"
 #include "TeskEditorCallback.h"
 #include "TeskFormFixture.h"
-#include "ZWidgetControlHost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,11 +69,12 @@ protected:
     std::unique_ptr<ZWidgetControlHost> host;
 };
 
-const QByteArray kWidgetForm = "<form action=\"go.cgi\"><input name=a value=\"first\"><input type=password name=p size=4>"
-                         "<input type=checkbox name=c><input type=radio name=r value=1 checked>"
-                         "<input type=radio name=r value=2><select name=s><option>one<option selected>two</select>"
-                         "<select name=m multiple size=3><option>x<option>y<option>z</select>"
-                         "<textarea name=t>line1\r\nline2</textarea><input type=submit></form>";
+const QByteArray kWidgetForm =
+    "<form action=\"go.cgi\"><input name=a value=\"first\"><input type=password name=p size=4>"
+    "<input type=checkbox name=c><input type=radio name=r value=1 checked>"
+    "<input type=radio name=r value=2><select name=s><option>one<option selected>two</select>"
+    "<select name=m multiple size=3><option>x<option>y<option>z</select>"
+    "<textarea name=t>line1\r\nline2</textarea><input type=submit></form>";
 
 TEST_F(ZWidgetControlHostTest, EachControlIsShownAsItsWidgetWithTheControlsState)
 {
