@@ -23,7 +23,8 @@ class ZKilnerDocumentModel;
 class ZWidgetControlHost : public IKilnerControlView
 {
 public:
-    // Attaches itself to the model as its control view.
+    // Attaches itself to the model as its control view; it goes before the
+    // model does, and takes its widgets with it.
     explicit ZWidgetControlHost(ZKilnerDocumentModel& model);
     ~ZWidgetControlHost() override;
     ZWidgetControlHost(const ZWidgetControlHost&) = delete;
