@@ -36,6 +36,9 @@ struct HtmlGroup
     char tagName[TagNameSize] = {};
     int dropText = 0;
     int textareaLevel = -1;
+    // The embedded object an object element made at this level (0: none);
+    // its param elements give it their properties.
+    int embeddedObject = 0;
 
     // Paragraph format: from styleNumber to blockBox a paragraph element
     // saves and restores (savedFormat) all but objectId and blockHeight.

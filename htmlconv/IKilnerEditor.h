@@ -663,4 +663,20 @@ public:
     // the percentage; the writer asks for them back with
     // KilnerGetTableColumns. 0 for an unknown cell.
     virtual int KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths) = 0;
+
+    // Window style and embedded objects
+    // Sets (on 1) or clears (0) the window's clip-children style, which keeps
+    // its child windows (frames, controls) out of its own painting, and has
+    // the window take its frame anew. 1; 0 for a window that is not an editor.
+    virtual int SetClipChildren(KilnerWnd wnd, int on) = 0;
+    // Makes an embedded object of a class (its id in braces) shown at
+    // width × height pixels (0 or less: the editor's own size). Its id, which
+    // its object character 24 carries as its font id like a picture's; 0
+    // when refused.
+    virtual int KilnerCreateObject(KilnerWnd wnd, const char* classId, int width, int height) = 0;
+    // Adds a property to an embedded object, as KilnerGetControlProperty
+    // answers it: type 1 boolean and 2 integer (value), 3 text (text). 1; 0
+    // for an unknown object or type.
+    virtual int KilnerAddControlProperty(KilnerWnd wnd, int object, int type, const char* name, int value,
+                                         const char* text) = 0;
 };

@@ -1,9 +1,11 @@
 #include "TeskBlockElements.h"
 
 #include "HtmlData.h"
+#include "KilnerEditState.h"
 #include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
+#include "TeskCssDeclarations.h"
 #include "TeskLibrary.h"
 #include "TeskReaderOutput.h"
 #include "TeskStyleFonts.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,42 @@ bool PageBreakAsked(TeskContext* context, const char* style)
     if (Css(context, style, "page-break-before", value))
         return qstricmp(value, "always") == 0;
     return Css(context, style, "page-break-after", value) && qstricmp(value, "always") == 0;
+}
+
+// The border a positioned division gives its text frame: the border
+// shorthand, or its width and colour given apart; none with style none.
+void FrameBorder(TeskContext* context, HtmlData& data, const char* style, int* width, KilnerColor* color)
+{
+    char value[TeskTagParser::ValueSize];
+    int hasWidth = 0;
+    int hasColor = 0;
+    if (Css(context, style, "border", value))
+        TeskCssDeclarations::ParseBorder(context, &data, value, &hasWidth, width, &hasColor, color);
+    if (!hasWidth && Css(context, style, "border-width", value))
+        *width = TeskCssDeclarations::BorderWidthValue(context, &data, value);
+    if (!hasColor && Css(context, style, "border-color", value))
+        *color = TeskColors::ParseColor(value);
+    if ((Css(context, style, "border-style", value) && std::strcmp(value, "none") == 0) || *width < 0)
+        *width = 0;
+}
+
+// The last line the read wrote ended a paragraph of the text frame
+// shown as `frameObject`, and nothing has been written after it.
+bool FrameTextEnded(TeskContext* context, IKilnerEditor* editor, int frameObject)
+{
+    KilnerEditState state;
+    if (!editor->KilnerGetEditState(context->editorWnd, state.Data()))
+        return false;
+    const int open = state.GetInt(KilnerEditState::LineCount) - 1;
+    if (open < 1 || editor->KilnerGetLineText(context->editorWnd, open, nullptr, nullptr) != 0 ||
+        editor->KilnerGetLineParam(context->editorWnd, open - 1, 7) != frameObject)
+        return false;
+    const int count = editor->KilnerGetLineText(context->editorWnd, open - 1, nullptr, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<char> text(std::size_t(count) + 1, 0);
+    editor->KilnerGetLineText(context->editorWnd, open - 1, text.data(), nullptr);
+    return static_cast<unsigned char>(text[std::size_t(count) - 1]) == context->paraChar;
 }
 
 } // namespace
@@ -331,11 +370,16 @@ int TeskBlockElements::ParagraphStyle(TeskContext* context, HtmlData& data, bool
         }
         int flags = 0x80 | (absolute ? 0x20 : 0) | (data.inTable ? 0x1000000 : 0) | (rightFloat ? 4 : 0) |
                     (floating ? 0 : 0x4000);
+        int borderWidth = 0;
+        KilnerColor borderColor = 0;
+        FrameBorder(context, data, style, &borderWidth, &borderColor);
+        if (borderWidth > 0)
+            flags |= 0x400;
         const int flags2 = 0x10000 | (leftFloat ? 0x1000 : 0);
         int frameId = 0;
         const int object =
             editor->KilnerCreateTextFrame(context->editorWnd, 202, frameLeft, top, width, height, g.textFrame,
-                                          0, 0, flags, flags2, 0, &frameId, 0);
+                                          borderWidth, borderColor, flags, flags2, 0, &frameId, 0);
         if (object > 0 && frameId > 0) {
             g.frameObject = object;
             if (ended) {
@@ -382,7 +426,10 @@ int TeskBlockElements::CloseParagraph(TeskContext* context, HtmlData& data, bool
         HtmlGroup& g = data.Group();
         if (g.textFrame) {
             frameObject = g.frameObject;
-            if (frameObject)
+            // The frame's text ends with a paragraph mark: one is written
+            // unless its last paragraph has just ended in the frame.
+            if (frameObject && !(data.atParagraphStart && data.textRunLength <= 0 &&
+                                 FrameTextEnded(context, editor, frameObject)))
                 data.atParagraphStart = 0;
         }
         if (g.listType > 0 && g.listOwner >= 0 && g.listOwner < int(data.groups.size())) {

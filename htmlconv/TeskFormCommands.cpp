@@ -3,9 +3,11 @@
 #include "KilnerEditState.h"
 #include "TeskContext.h"
 #include "TeskEditDialogs.h"
+#include "TeskFormBlock.h"
 #include "TeskFormControls.h"
 #include "TeskFormTables.h"
 #include "TeskFormWriter.h"
+#include "TeskInsertPlace.h"
 #include "TeskLibrary.h"
 #include "TeskMemory.h"
 #include "TeskParagraphCommands.h"
@@ -178,7 +180,9 @@ int TeskFormCommands::PlaceNewField(TeskContext* context, KilnerWnd wnd, int ind
 int TeskFormCommands::InsertTextField(TeskContext* context, KilnerWnd wnd, const char* name, int type,
                                       int columns, int maxLength, int rows, const char* value, int option)
 {
-    (void)option;
+    TeskInsertPlace place(FormEditor(), wnd, option);
+    if (!place.Ready())
+        return 0;
     if (!CheckInForm(context, wnd, true))
         return 0;
     TeskDialogExchange& x = context->dialog;
@@ -226,13 +230,18 @@ int TeskFormCommands::InsertTextField(TeskContext* context, KilnerWnd wnd, const
     field->size = columns;
     field->rows = rows;
     field->maxLength = maxLength;
-    return PlaceNewField(context, wnd, index);
+    const int controlId = PlaceNewField(context, wnd, index);
+    if (controlId)
+        place.Keep();
+    return controlId;
 }
 
 int TeskFormCommands::InsertButtonField(TeskContext* context, KilnerWnd wnd, const char* name, int type,
                                         int checked, const char* caption, int option)
 {
-    (void)option;
+    TeskInsertPlace place(FormEditor(), wnd, option);
+    if (!place.Ready())
+        return 0;
     if (!CheckInForm(context, wnd, true))
         return 0;
     TeskDialogExchange& x = context->dialog;
@@ -275,13 +284,18 @@ int TeskFormCommands::InsertButtonField(TeskContext* context, KilnerWnd wnd, con
         return 0;
     }
     field->checked = checked;
-    return PlaceNewField(context, wnd, index);
+    const int controlId = PlaceNewField(context, wnd, index);
+    if (controlId)
+        place.Keep();
+    return controlId;
 }
 
 int TeskFormCommands::InsertSelectField(TeskContext* context, KilnerWnd wnd, const char* name, int multiple,
                                         int rows, int option)
 {
-    (void)option;
+    TeskInsertPlace place(FormEditor(), wnd, option);
+    if (!place.Ready())
+        return 0;
     if (!CheckInForm(context, wnd, true))
         return 0;
     TeskDialogExchange& x = context->dialog;
@@ -313,7 +327,10 @@ int TeskFormCommands::InsertSelectField(TeskContext* context, KilnerWnd wnd, con
     field->multiple = multiple ? 1 : 0;
     field->size = rows;
     field->checked = -1;
-    return PlaceNewField(context, wnd, index);
+    const int controlId = PlaceNewField(context, wnd, index);
+    if (controlId)
+        place.Keep();
+    return controlId;
 }
 
 TeskFieldRecord* TeskFormCommands::SelectionField(TeskContext* context, KilnerWnd wnd, int controlId)
@@ -482,23 +499,16 @@ int TeskFormCommands::SetFormId(TeskContext* context, KilnerWnd wnd, int form)
     // Only a form of the table: the writer looks the form up by this index.
     if (form < 0 || form >= context->formCount)
         return 0;
-    // The block's form is its first field's; the other fields whose
-    // controls lie in the block go with it, so that the form's field count
-    // and its fields stay those the page shows in it.
+    // The block's form is its first field's; the other fields shown in the
+    // block, controls and image pictures alike, go with it, so that the
+    // form's field count and its fields stay those the page shows in it.
     int top = line;
     int bottom = line;
-    KilnerParaAttributes around;
-    while (top > 0 && editor->KilnerGetParaAttribs(wnd, top - 1, &around) && (around.paraFlags & InFormFlag))
-        --top;
-    while (editor->KilnerGetParaAttribs(wnd, bottom + 1, &around) && (around.paraFlags & InFormFlag))
-        ++bottom;
+    TeskFormBlock::Lines(editor, wnd, line, &top, &bottom);
     const int oldForm = first->form;
-    for (int i = 0; i < context->fieldCount; ++i) {
-        TeskFieldRecord* field = TeskFormTables::Field(context, i);
-        if (field == first || field->form != oldForm)
-            continue;
-        const int position = editor->KilnerFindControlPos(context->editorWnd, field->controlId);
-        if (position >= 0 && (position >> 16) >= top && (position >> 16) <= bottom)
+    for (int index : TeskFormBlock::Fields(context, editor, top, bottom)) {
+        TeskFieldRecord* field = TeskFormTables::Field(context, index);
+        if (field && field->form == oldForm)
             field->form = form;
     }
     first->form = form;

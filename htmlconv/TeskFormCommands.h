@@ -42,8 +42,9 @@ public:
     static int EditFormId(TeskContext* context, KilnerWnd wnd, int isNew, int index, int method,
                           const char* action, int useDialog);
 
-    // Fields at the caret; an empty name asks with the field's dialog. The
-    // new field's control id; 0 when refused, cancelled or failed.
+    // Fields at the caret, or at the place of the text an insert option
+    // made by TeskInsertPlace::At names; an empty name asks with the field's
+    // dialog. The new field's control id; 0 when refused, cancelled or failed.
     static int InsertTextField(TeskContext* context, KilnerWnd wnd, const char* name, int type, int columns,
                                int maxLength, int rows, const char* value, int option);
     static int InsertButtonField(TeskContext* context, KilnerWnd wnd, const char* name, int type, int checked,

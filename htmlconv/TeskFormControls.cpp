@@ -1,6 +1,7 @@
 #include "TeskFormControls.h"
 
 #include "HtmlData.h"
+#include "StyleRule.h"
 #include "TeskEditorCallback.h"
 #include "TeskFormTables.h"
 #include "TeskLibrary.h"
@@ -57,18 +58,31 @@ int StylePixels(TeskContext* context, HtmlData* data, const char* style, const c
     return TeskText::MulDiv(twips, horizontal ? context->dpiX : context->dpiY, 1440);
 }
 
+// A width or height the style sheet gave the element's class, in pixels;
+// 0 when its rules gave none, or gave a percentage.
+int ClassPixels(const HtmlGroup& group, unsigned property, int twips, int dpi)
+{
+    if (!(unsigned(group.classFlags) & property) || twips <= 0)
+        return 0;
+    return TeskText::MulDiv(twips, dpi > 0 ? dpi : TeskLibrary::ScreenDpi, 1440);
+}
+
 } // namespace
 
 TeskFormControls::ControlLayout TeskFormControls::ControlFor(const TeskFieldRecord& field, int cw, int ch,
-                                                             int styleWidth, int styleHeight, int paraFlags)
+                                                             const AskedSize& asked, int paraFlags)
 {
+    const auto askedOr = [](int style, int sheet, int own) {
+        return style > 0 ? style : sheet > 0 ? sheet : own;
+    };
     ControlLayout layout;
     switch (field.type) {
     case Field::Text:
         layout.className = "Edit";
         layout.style = EditBorderScroll | ((paraFlags & 1) ? 1 : (paraFlags & 2) ? 2 : 0);
-        layout.width = styleWidth > 0 ? styleWidth : Pixels(std::max(0LL, (long long)field.size) + 3, cw);
-        layout.height = styleHeight > 0 ? styleHeight : ch * 7 / 4;
+        layout.width =
+            askedOr(asked.styleWidth, asked.classWidth, Pixels(std::max(0LL, (long long)field.size) + 3, cw));
+        layout.height = askedOr(asked.styleHeight, asked.classHeight, ch * 7 / 4);
         break;
     case Field::Password:
         layout.className = "Edit";
@@ -79,8 +93,10 @@ TeskFormControls::ControlLayout TeskFormControls::ControlFor(const TeskFieldReco
     case Field::TextArea:
         layout.className = "Edit";
         layout.style = EditMultiLine;
-        layout.width = styleWidth > 0 ? styleWidth : Pixels(std::max(1LL, (long long)field.columns) + 3, cw);
-        layout.height = styleHeight > 0 ? styleHeight : Pixels(std::max(1LL, (long long)field.rows) + 1, ch);
+        layout.width = askedOr(asked.styleWidth, asked.classWidth,
+                               Pixels(std::max(1LL, (long long)field.columns) + 3, cw));
+        layout.height = askedOr(asked.styleHeight, asked.classHeight,
+                                Pixels(std::max(1LL, (long long)field.rows) + 1, ch));
         break;
     case Field::Radio:
     case Field::CheckBox:
@@ -125,15 +141,14 @@ TeskFormControls::ControlLayout TeskFormControls::ControlFor(const TeskFieldReco
     return layout;
 }
 
-int TeskFormControls::CreateControl(TeskContext* context, int index, int styleWidth, int styleHeight,
-                                    int paraFlags)
+int TeskFormControls::CreateControl(TeskContext* context, int index, const AskedSize& asked, int paraFlags)
 {
     IKilnerEditor* editor = ControlsEditor();
     Field* field = TeskFormTables::Field(context, index);
     if (!editor || !field)
         return 0;
-    const ControlLayout layout = ControlFor(*field, context->fixedCharWidth, context->fixedCharHeight,
-                                            styleWidth, styleHeight, paraFlags);
+    const ControlLayout layout =
+        ControlFor(*field, context->fixedCharWidth, context->fixedCharHeight, asked, paraFlags);
     if (!layout.className)
         return -1;
     if (field->type == Field::Radio && field->checked)
@@ -183,9 +198,12 @@ int TeskFormControls::PlaceFormControl(TeskContext* context, HtmlGroup& group, H
     }
     char style[TeskTagParser::ValueSize] = {};
     const bool hasStyle = TeskTagParser::StyleAttribute(context, *data, style);
-    const int styleWidth = hasStyle ? StylePixels(context, data, style, "width", true) : 0;
-    const int styleHeight = hasStyle ? StylePixels(context, data, style, "height", true) : 0;
-    const int object = CreateControl(context, index, styleWidth, styleHeight, group.paraFlags);
+    AskedSize asked;
+    asked.styleWidth = hasStyle ? StylePixels(context, data, style, "width", true) : 0;
+    asked.styleHeight = hasStyle ? StylePixels(context, data, style, "height", true) : 0;
+    asked.classWidth = ClassPixels(group, StyleRule::Width, group.classWidth, context->dpiX);
+    asked.classHeight = ClassPixels(group, StyleRule::Height, group.classHeight, context->dpiY);
+    const int object = CreateControl(context, index, asked, group.paraFlags);
     if (object <= 0)
         return 0;
     IKilnerEditor* editor = ControlsEditor();
@@ -217,7 +235,7 @@ int TeskFormControls::PlaceField(TeskContext* context, int index, int position)
     Field* field = TeskFormTables::Field(context, index);
     if (!field || field->type == Field::Hidden || field->type == Field::Image)
         return 1;
-    const int object = CreateControl(context, index, 0, 0, 0);
+    const int object = CreateControl(context, index, AskedSize(), 0);
     if (object <= 0 || !ControlsEditor()->KilnerInsertObject(context->editorWnd, object, position))
         return 0;
     TeskEditorCallback::SubclassField(context, field);

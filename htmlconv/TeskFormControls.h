@@ -22,11 +22,22 @@ public:
         int height = 0; // pixels
     };
 
-    // The control of a field in a window whose fixed font is cw × ch pixels;
-    // styleWidth and styleHeight (pixels) win when above 0 where the field
-    // takes them. paraFlags: 1 centred, 2 right-aligned.
-    static ControlLayout ControlFor(const TeskFieldRecord& field, int cw, int ch, int styleWidth,
-                                    int styleHeight, int paraFlags);
+    // The sizes a field's element asks for, in pixels (0: none): from its
+    // style attribute, and from the style sheet's rules for its class.
+    struct AskedSize
+    {
+        int styleWidth = 0;
+        int styleHeight = 0;
+        int classWidth = 0;
+        int classHeight = 0;
+    };
+
+    // The control of a field in a window whose fixed font is cw × ch pixels.
+    // Text lines and text areas take the asked sizes: a style size above 0
+    // wins over a class size, which wins over the size the field's
+    // characters give. paraFlags: 1 centred, 2 right-aligned.
+    static ControlLayout ControlFor(const TeskFieldRecord& field, int cw, int ch, const AskedSize& asked,
+                                    int paraFlags);
 
     // Places the current field of the read: creates its control and puts
     // the object in the text (as an object character appended, or with
@@ -44,5 +55,5 @@ public:
     static void UncheckRadioGroup(TeskContext* context, int index);
 
 private:
-    static int CreateControl(TeskContext* context, int index, int styleWidth, int styleHeight, int paraFlags);
+    static int CreateControl(TeskContext* context, int index, const AskedSize& asked, int paraFlags);
 };

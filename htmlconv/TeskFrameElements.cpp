@@ -437,6 +437,8 @@ int TeskFrameElements::FinishRead(TeskContext* context)
         return 1;
     LayoutFrames(context, root);
     CreateFrameWindows(context, root);
+    // The frames paint themselves: the window's own painting leaves them out.
+    editor->SetClipChildren(context->editorWnd, 1);
     editor->KilnerSetReadOnly(context->editorWnd, 1);
     return 1;
 }

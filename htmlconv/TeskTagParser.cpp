@@ -6,13 +6,14 @@
 #include "TeskClassStyles.h"
 #include "TeskColors.h"
 #include "TeskContext.h"
-#include "TeskFrameElements.h"
 #include "TeskFormElements.h"
+#include "TeskFrameElements.h"
 #include "TeskHeadElements.h"
 #include "TeskHtmlScanner.h"
 #include "TeskInlineElements.h"
 #include "TeskLibrary.h"
 #include "TeskListElements.h"
+#include "TeskObjectElements.h"
 #include "TeskPictureElements.h"
 #include "TeskReaderOutput.h"
 #include "TeskStyleSheet.h"
@@ -177,6 +178,8 @@ int TeskTagParser::DispatchTag(TeskContext* context, HtmlData& data)
         return TeskFrameElements::Process(context, data);
     if (TagIs(data, "img"))
         return TeskPictureElements::Process(context, data);
+    if (TagIs(data, "object,param"))
+        return TeskObjectElements::Process(context, data);
     if (TagIs(data, "noframes")) {
         if (opening)
             data.Group().dropText = 1;

@@ -122,6 +122,7 @@ int TeskWindowState::ClearWindow(TeskContext* context)
     TeskContext* root = context->root ? context->root : context;
     if (!root->viewMode && editor->KilnerIsReadOnly(wnd))
         editor->KilnerSetReadOnly(wnd, 0);
+    editor->SetClipChildren(wnd, 0);
     editor->KilnerSetBkPicture(wnd, 0, 2, 0);
     editor->KilnerSetFlags(wnd, 0, 0x8000);
     const TeskGlobalMemory::Handle block = TeskGlobalMemory::Alloc(2);

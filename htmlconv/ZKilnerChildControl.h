@@ -28,6 +28,14 @@ public:
     int Id() const { return m_id; }
     std::intptr_t Message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
 
+    // The state a view of the control shows.
+    Kind ControlKind() const { return m_kind; }
+    const QByteArray& Text() const { return m_text; }
+    const QList<QByteArray>& Items() const { return m_items; }
+    int CurrentItem() const { return m_currentItem; }
+    int Check() const { return m_check; }
+    bool IsSelected(int item) const { return item >= 0 && item < m_selected.size() && m_selected[item]; }
+
 private:
     Kind m_kind = Kind::Edit;
     int m_id = 0;

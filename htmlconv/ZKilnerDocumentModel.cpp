@@ -6,6 +6,7 @@
 #include "TeskContext.h"
 #include "TeskGlobalMemory.h"
 #include "ZKilnerRtfReader.h"
+#include "ZKilnerTextFrames.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -82,6 +83,9 @@ struct ZKilnerDocumentModel::Window
     KilnerColor textColor = 0;
     int bkPicture = 0;
     int nextObjectId = 1;
+    // The drawn object of each text frame, by frame id, and the next one's id.
+    QHash<int, int> frameObjects;
+    int nextFrameObject = ZKilnerTextFrames::FirstFrameObject;
     ZKilnerPictureStore pictures;
 
     // A child control's own state, and the controls of a dialog (with the
@@ -160,6 +164,9 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
         }
     }
     m_frameTree.Remove(wnd);
+    m_windowStyles.ReleaseWindow(wnd);
+    if (m_controlView && !w->editor)
+        m_controlView->ControlGone(wnd);
     if (m_focus == wnd)
         m_focus = 0;
     m_formControls.ReleaseWindow(wnd);
@@ -675,12 +682,22 @@ int ZKilnerDocumentModel::KilnerGetLineParam(KilnerWnd wnd, int line, int item)
     place.endsParagraph = endsParagraph(line);
     place.lastOfDocument = line == w->lines.size() - 1;
     int given = 0;
-    // A line without characters has nothing to write.
-    if (item == 14 && w->lines[line].text.isEmpty() && !w->facts.LineParam(line, item, &given))
-        return 0;
+    // A line without characters has nothing to write, nor has the line that
+    // only anchors a text frame (the frame's division holds its text).
+    if (item == 14 && !w->facts.LineParam(line, item, &given)) {
+        const Line& l = w->lines[line];
+        const bool anchorOnly =
+            (l.text.size() == 1 || (l.text.size() == 2 && l.text[1] == char(KilnerParaEnd))) &&
+            l.text[0] == char(KilnerObject) && ZKilnerTextFrames::IsFrameObject(l.fonts[0]);
+        if (l.text.isEmpty() || anchorOnly)
+            return 0;
+    }
     // Item 7 is the text frame that holds the line (9999: none).
-    if (item == 7 && !w->facts.LineParam(line, item, &given))
-        return w->lines[line].frameId > 0 ? w->lines[line].frameId : ZKilnerLineFacts::NotSet;
+    if (item == 7 && !w->facts.LineParam(line, item, &given)) {
+        // Answered as the frame's drawn object, which the object queries know.
+        const int frame = w->lines[line].frameId;
+        return frame > 0 ? w->frameObjects.value(frame, frame) : ZKilnerLineFacts::NotSet;
+    }
     return w->facts.LineParamAnswer(line, item, place, *w->formats.At(w->lines[line].paraId));
 }
 
@@ -884,9 +901,14 @@ std::intptr_t ZKilnerDocumentModel::SendMessage(KilnerWnd wnd, unsigned message,
             w->commands.append(unsigned(wparam & 0xFFFF));
         return 0;
     }
+    std::intptr_t answer = 0;
     if (const KilnerCallbackProc proc = m_formControls.WindowProc(wnd))
-        return proc(wnd, message, wparam, lparam);
-    return w->control.Message(message, wparam, lparam);
+        answer = proc(wnd, message, wparam, lparam);
+    else
+        answer = w->control.Message(message, wparam, lparam);
+    if (m_controlView && Find(wnd))
+        m_controlView->ControlChanged(wnd);
+    return answer;
 }
 
 KilnerWnd ZKilnerDocumentModel::GetDlgItem(KilnerWnd dialog, int id)
@@ -1212,19 +1234,32 @@ int ZKilnerDocumentModel::KilnerCreateTextFrame(KilnerWnd wnd, int kind, int lef
     Window* w = FindEditor(wnd);
     if (frameId)
         *frameId = 0;
-    if (!w || (parentFrame != 0 && !w->structure.HasTextFrame(parentFrame)))
+    if (!w || (parentFrame != 0 && !w->structure.HasTextFrame(parentFrame)) ||
+        w->nextFrameObject > ZKilnerTextFrames::LastFrameObject)
         return 0;
     const int id =
         w->structure.AddTextFrame(QRect(left, top, std::max(width, 0), std::abs(height)), parentFrame);
     if (frameId)
         *frameId = id;
-    return w->nextObjectId++;
+    // The frame is a drawn object too, answering the placement queries.
+    const int object = w->nextFrameObject++;
+    w->facts.SetDrawingObject(object, ZKilnerTextFrames::FrameObject(left, top, width, height, borderWidth,
+                                                                     flags, LeftMargin, PageHeight));
+    w->frameObjects.insert(id, object);
+    return object;
 }
 
 int ZKilnerDocumentModel::KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value)
 {
     Record("KilnerSetFrameParam", wnd, {frameObject, item, value});
-    return FindEditor(wnd) && frameObject > 0 ? 1 : 0;
+    Window* w = FindEditor(wnd);
+    const ZKilnerLineFacts::DrawingObject* known = w ? w->facts.Object(frameObject) : nullptr;
+    if (!known)
+        return 0;
+    ZKilnerLineFacts::DrawingObject changed = *known;
+    ZKilnerTextFrames::SetParam(changed, item, value);
+    w->facts.SetDrawingObject(frameObject, changed);
+    return 1;
 }
 
 int ZKilnerDocumentModel::KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent,
@@ -1870,7 +1905,10 @@ int ZKilnerDocumentModel::KilnerInsertControl(KilnerWnd wnd, const char* classNa
                                               int height, int visible, int controlId, int reserved)
 {
     Record("KilnerInsertControl", wnd, {style, width, height, visible, controlId, reserved}, className);
-    return m_formControls.InsertControl(wnd, className, style, width, height, controlId);
+    const int object = m_formControls.InsertControl(wnd, className, style, width, height, controlId);
+    if (object && m_controlView)
+        m_controlView->ControlChanged(GetDlgItem(wnd, controlId));
+    return object;
 }
 
 int ZKilnerDocumentModel::KilnerInsertObject(KilnerWnd wnd, int object, int position)
@@ -2374,4 +2412,56 @@ int ZKilnerDocumentModel::KilnerSetTableColumns(KilnerWnd wnd, int cell, int cou
                      [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
                          return t.SetTableColumns(s, cell, count, widths);
                      });
+}
+
+// Window styles and embedded objects -----------------------------------------
+
+int ZKilnerDocumentModel::SetClipChildren(KilnerWnd wnd, int on)
+{
+    Record("SetClipChildren", wnd, {on});
+    return FindEditor(wnd) ? m_windowStyles.SetClipChildren(wnd, on != 0) : 0;
+}
+
+int ZKilnerDocumentModel::KilnerCreateObject(KilnerWnd wnd, const char* classId, int width, int height)
+{
+    Record("KilnerCreateObject", wnd, {width, height}, TextOf(classId));
+    if (!FindEditor(wnd) || !classId || !classId[0])
+        return 0;
+    ZKilnerPictureStore::EmbeddedObject object;
+    object.classId = classId;
+    const auto side = [](int pixels) { return pixels > 0 ? std::min(pixels, 0x7FFF) : DefaultObjectSize; };
+    return AddEmbeddedObject(wnd, object, QSize(side(width), side(height)));
+}
+
+int ZKilnerDocumentModel::KilnerAddControlProperty(KilnerWnd wnd, int object, int type, const char* name,
+                                                   int value, const char* text)
+{
+    Record("KilnerAddControlProperty", wnd, {object, type, value}, TextOf(name));
+    ZKilnerPictureStore* store = Pictures(wnd);
+    if (!store)
+        return 0;
+    ZKilnerPictureStore::Property property;
+    property.type = type;
+    property.name = TextOf(name);
+    property.value = value;
+    property.text = text ? QByteArray(text) : QByteArray();
+    return store->AddObjectProperty(object, property);
+}
+
+// Views of the child controls -------------------------------------------------
+
+const ZKilnerChildControl* ZKilnerDocumentModel::ChildControl(KilnerWnd control) const
+{
+    const Window* w = Find(control);
+    return w && !w->editor && w->parent ? &w->control : nullptr;
+}
+
+std::intptr_t ZKilnerDocumentModel::ControlCommand(KilnerWnd control, int code)
+{
+    Record("ControlCommand", control, {code});
+    const Window* w = Find(control);
+    const Window* parent = w && !w->editor ? Find(w->parent) : nullptr;
+    if (!parent || !parent->callback)
+        return 0;
+    return parent->callback(w->parent, KilnerMsgCommand, std::uintptr_t(w->control.Id()), code);
 }

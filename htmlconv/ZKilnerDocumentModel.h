@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IKilnerControlView.h"
 #include "IKilnerEditor.h"
 #include "KilnerEditState.h"
 #include "ZKilnerChildControl.h"
@@ -16,6 +17,7 @@
 #include "ZKilnerPictureStore.h"
 #include "ZKilnerScriptControl.h"
 #include "ZKilnerTableStore.h"
+#include "ZKilnerWindowStyles.h"
 #include "ZKilnerWriteQueries.h"
 
 #include <QByteArray>
@@ -417,6 +419,24 @@ public:
     int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) override;
     int KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths) override;
 
+    // A view of the child controls (null: none); the view outlives its use here.
+    void SetControlView(IKilnerControlView* view) { m_controlView = view; }
+    // The state of a child control; null for another window.
+    const ZKilnerChildControl* ChildControl(KilnerWnd control) const;
+    // A child control tells its parent of a command (a click, a change):
+    // the parent's callback hears KilnerMsgCommand with the control's id
+    // and the code. Its answer; 0 when the control has no parent with a callback.
+    std::intptr_t ControlCommand(KilnerWnd control, int code);
+
+    // Window styles (ZKilnerWindowStyles) and embedded objects made by a read.
+    const ZKilnerWindowStyles& WindowStyles() const { return m_windowStyles; }
+    int SetClipChildren(KilnerWnd wnd, int on) override;
+    // An object made without a size is shown at this many pixels each way.
+    static constexpr int DefaultObjectSize = 32;
+    int KilnerCreateObject(KilnerWnd wnd, const char* classId, int width, int height) override;
+    int KilnerAddControlProperty(KilnerWnd wnd, int object, int type, const char* name, int value,
+                                 const char* text) override;
+
 private:
     struct Window;
     // The editing operations over one window's lines, fonts and formats.
@@ -451,4 +471,6 @@ private:
     ZKilnerFormControls m_formControls{*this};
     ZKilnerScriptControl m_scripts;
     ZKilnerWriteQueries m_writing{*this};
+    ZKilnerWindowStyles m_windowStyles;
+    IKilnerControlView* m_controlView = nullptr;
 };

@@ -303,3 +303,12 @@ int ZKilnerPictureStore::ObjectProperty(int id, int index, int* type, char* name
     }
     return property.text.size();
 }
+
+int ZKilnerPictureStore::AddObjectProperty(int id, const Property& property)
+{
+    auto it = m_objects.find(id);
+    if (it == m_objects.end() || property.type < 1 || property.type > 3)
+        return 0;
+    it->properties.append(property);
+    return 1;
+}

@@ -121,6 +121,9 @@ public:
     const EmbeddedObject* Object(int id) const;
     int ClassId(int id, char* buffer) const;
     int ObjectProperty(int id, int index, int* type, char* name, int* value, char* text) const;
+    // A property added to the object of this id (types 1-3). 1; 0 for no
+    // object or another type.
+    int AddObjectProperty(int id, const Property& property);
 
 private:
     QHash<int, Picture> m_pictures;

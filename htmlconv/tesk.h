@@ -29,6 +29,11 @@
 
 #define TESK_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The insert option of the field commands that names a place of the text:
+// the high bit with line × 65536 + column (lines up to 32767).
+#define TESK_INSERT_AT(line, column)                                                                         \
+    ((int)(0x80000000u | (((unsigned)(line)&0x7FFFu) << 16) | ((unsigned)(column)&0xFFFFu)))
+
 // Texts the legacy exports copy out fit a buffer of this many bytes.
 constexpr int TeskLegacyBufferSize = 2001;
 
@@ -200,7 +205,10 @@ TESK_EXPORT int TeskEditFormId(KilnerWnd wnd, int isNew, int form, int method, c
                                int useDialog);
 // Fields at the caret (an empty name asks with a dialog): text types 0 line,
 // 4 area, 7 password; button types 1 radio, 2 submit, 3 reset, 5 check box.
-// The new field's control id, 0 when refused.
+// An insert option from 0 up puts the field at the caret; TESK_INSERT_AT
+// (line, column) puts it at that place of the text, where the caret moves
+// (a place outside the text, or outside a form, is refused and the caret
+// stays). The new field's control id, 0 when refused.
 TESK_EXPORT int TeskInsertTextField(KilnerWnd wnd, const char* name, int type, int columns, int maxLength,
                                     int rows, const char* value, int option);
 TESK_EXPORT int TeskInsertButtonField(KilnerWnd wnd, const char* name, int type, int checked,

@@ -1,10 +1,12 @@
 #include "TeskTestFixture.h"
 
+#include "KilnerEditState.h"
 #include "TeskContext.h"
 #include "TeskEditDialogs.h"
 #include "TeskFormCommands.h"
 #include "TeskFormTables.h"
 #include "TeskGlobalMemory.h"
+#include "TeskInsertPlace.h"
 #include "TeskMenuCommands.h"
 #include "tesk.h"
 
@@ -529,6 +531,101 @@ TEST_F(TeskFormCommandsTest, AFormImageIsAFieldWithItsPicture)
     int mapKind = 0;
     model.KilnerGetFontStyle(wnd, picture, nullptr, nullptr, nullptr, &mapKind);
     EXPECT_EQ(1 + 2, mapKind);
+}
+
+// A form image has no control: its picture tells which block it is in, and
+// it goes to the block's new form with the block's other fields; a field of
+// another block of the same form stays.
+TEST_F(TeskFormCommandsTest, AFormImageMovesWithItsBlockToTheBlocksNewForm)
+{
+    QTemporaryDir folder;
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("go.png")));
+    ASSERT_TRUE(image.save(QFile::decodeName(path), "PNG"));
+    const KilnerWnd wnd = NewWindow();
+    for (const char* text : {"name\x15", "address\x15", "between\x15", "elsewhere\x15"})
+        model.KilnerAppendText(wnd, text, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(1, TeskInitialize(wnd, 0));
+    model.SetSelection(wnd, 0, 0, 1, 2);
+    ASSERT_EQ(1, TeskSetForm(wnd, 1, 0));
+    model.SetSelection(wnd, 3, 0, 3, 2);
+    ASSERT_EQ(1, TeskSetForm(wnd, 1, 0));
+
+    model.SetCaret(wnd, 0, 4);
+    const int text = TeskInsertTextField(wnd, "q", 0, 10, 10, 1, nullptr, 1);
+    ASSERT_GT(text, 0);
+    model.SetCaret(wnd, 1, 0);
+    ASSERT_GT(TeskInsertPicture(wnd, path.constData(), 0, 0, 1, 0), 0);
+    model.SetCaret(wnd, 3, 0);
+    const int other = TeskInsertTextField(wnd, "r", 0, 10, 10, 1, nullptr, 1);
+    ASSERT_GT(other, 0);
+    ASSERT_EQ(3, Context(wnd)->fieldCount);
+    const TeskFieldRecord* picture = TeskFormTables::Field(Context(wnd), 1);
+    ASSERT_EQ(8, picture->type);
+    ASSERT_EQ(0, picture->form);
+
+    const int form = TeskEditFormId(wnd, 1, 0, 1, "/send", 0);
+    ASSERT_EQ(1, form);
+    model.SetCaret(wnd, 1, 3);
+    ASSERT_EQ(1, TeskSetFormId(wnd, form));
+    EXPECT_EQ(form, FieldOf(wnd, text)->form);
+    EXPECT_EQ(form, picture->form);
+    EXPECT_EQ(0, FieldOf(wnd, other)->form);
+    char action[128] = {};
+    char method[16] = {};
+    EXPECT_EQ(2, TeskGetFormInfo(wnd, form, action, method));
+    EXPECT_EQ(1, TeskGetFormInfo(wnd, 0, action, method));
+}
+
+// The insert option names where a field goes: the caret, or a place of the
+// text the caret moves to; a place the field cannot take is refused and the
+// caret stays where it was.
+TEST_F(TeskFormCommandsTest, TheInsertOptionPlacesAFieldAtTheCaretOrAtAPlace)
+{
+    static_assert(TESK_INSERT_AT(3, 9) == TeskInsertPlace::At(3, 9), "one encoding of a place");
+    struct Case
+    {
+        int option;
+        int placed; // line × 65536 + column, -1 refused
+    };
+    const Case cases[] = {
+        {0, 0 * 65536 + 4},
+        {7, 0 * 65536 + 4},
+        {TESK_INSERT_AT(1, 3), 1 * 65536 + 3},
+        {TESK_INSERT_AT(0, 0), 0},
+        // Just before the paragraph mark, not behind it.
+        {TESK_INSERT_AT(1, 7), 1 * 65536 + 7},
+        {TESK_INSERT_AT(1, 8), -1},
+        {TESK_INSERT_AT(9, 0), -1},
+        // The empty last line is in no form.
+        {TESK_INSERT_AT(2, 0), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "option " << c.option);
+        const KilnerWnd wnd = FormDocument();
+        const int id = TeskInsertTextField(wnd, "t", 0, 5, 5, 1, nullptr, c.option);
+        KilnerEditState state;
+        model.KilnerGetEditState(wnd, state.Data());
+        const int caret =
+            state.GetInt(KilnerEditState::CaretLine) * 65536 + state.GetInt(KilnerEditState::CaretColumn);
+        if (c.placed < 0) {
+            EXPECT_EQ(0, id);
+            EXPECT_EQ(0, Context(wnd)->fieldCount);
+            EXPECT_EQ(0 * 65536 + 4, caret);
+            continue;
+        }
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(c.placed, model.KilnerFindControlPos(wnd, id));
+        EXPECT_EQ(c.placed, caret);
+    }
+    // The other field commands take the option alike.
+    const KilnerWnd wnd = FormDocument();
+    const int button = TeskInsertButtonField(wnd, "b", 2, 0, "Go", TESK_INSERT_AT(1, 2));
+    const int list = TeskInsertSelectField(wnd, "s", 0, 1, TESK_INSERT_AT(0, 1));
+    EXPECT_EQ(1 * 65536 + 2, model.KilnerFindControlPos(wnd, button));
+    EXPECT_EQ(0 * 65536 + 1, model.KilnerFindControlPos(wnd, list));
+    EXPECT_EQ(0, TeskInsertSelectField(wnd, "x", 0, 1, TESK_INSERT_AT(2, 0)));
 }
 
 } // namespace

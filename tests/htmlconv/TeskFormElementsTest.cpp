@@ -242,3 +242,43 @@ TEST_F(TeskFormElements_, ATextAreaStartingWithALineEndShowsNoCarriageReturn)
 }
 
 } // namespace
+
+namespace {
+
+// The style sheet's rules for a control's class give text lines and text
+// areas their size; a size in the style attribute still wins.
+TEST_F(TeskFormElements_, ClassWidthsAndHeightsSizeTextControls)
+{
+    struct Case
+    {
+        const char* html;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"<input class=wide size=20>", 300, 40},
+        {"<input class=wide size=20 style='width: 2in'>", 192, 40},
+        {"<textarea class=box></textarea>", 96, 192},
+        // A password field keeps the size of its characters.
+        {"<input type=password class=wide size=5>", 64, 28},
+        // A percentage is no size a control can take.
+        {"<input class=half size=20>", 184, 28},
+        {"<input class=other size=20>", 184, 28},
+        // The container's class sizes the container, not the control.
+        {"<div class=big><input size=20></div>", 184, 28},
+    };
+    const QByteArray sheet = "<html><head><style>input.wide {width: 300px; height: 40px} "
+                             "textarea.box {width: 1in; height: 2in} input.half {width: 50%} "
+                             "div.big {width: 500px; height: 300px}</style></head><body><form>";
+    for (const Case& c : cases) {
+        const KilnerWnd wnd = FormWindow();
+        model.ClearCalls();
+        ASSERT_EQ(ReadHtml(wnd, sheet + c.html + "</form></body></html>"), 1) << c.html;
+        const auto calls = CallsOf("KilnerInsertControl");
+        ASSERT_EQ(calls.size(), 1) << c.html;
+        EXPECT_EQ(calls[0].args[1], qint64(c.width) * 15) << c.html;
+        EXPECT_EQ(calls[0].args[2], qint64(c.height) * 15) << c.html;
+    }
+}
+
+} // namespace
