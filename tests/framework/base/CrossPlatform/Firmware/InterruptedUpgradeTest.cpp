@@ -232,14 +232,23 @@ TEST_F(InterruptedUpgradeTest, EachFamilyCutShortEndsFailedAndTheNextPlugInCompl
     const auto intoLoader = [](FirmwareDeviceEmulator& device, const FirmwareRestart&) {
         device.SetVersion(1, 0, 'B');
     };
+    // A loader that reports the second generation's major.
+    const auto intoSecondLoader = [](FirmwareDeviceEmulator& device, const FirmwareRestart&) {
+        device.SetVersion(2, 0, 'B');
+    };
+    const auto blankFlash = [](FirmwareDeviceEmulator& d) { d.Memory().FillExtFlash('\xFF'); };
+    const auto armWritten = [arm](FirmwareDeviceEmulator& d) {
+        const QByteArray flash = d.Memory().ReadExtFlash(0x3000, arm.size());
+        return flash.left(64) == arm.left(64) && flash.mid(72) == arm.mid(72);
+    };
 
     const std::vector<InterruptedFamily> families = {
         {"ARM interface", 11, 1, 0, 'F', "Skytether2.hex 1.5\n", {{"Skytether2.hex", InterruptHex(0x3000, arm)}},
-         [](FirmwareDeviceEmulator& d) { d.Memory().FillExtFlash('\xFF'); }, intoLoader,
-         [arm](FirmwareDeviceEmulator& d) {
-             const QByteArray flash = d.Memory().ReadExtFlash(0x3000, arm.size());
-             return flash.left(64) == arm.left(64) && flash.mid(72) == arm.mid(72);
-         }},
+         blankFlash, intoLoader, armWritten},
+        {"Tendril 2", 2, 2, 0, 'F', "Tendril2.hex 2.5\n", {{"Tendril2.hex", InterruptHex(0x3000, arm)}}, blankFlash,
+         intoSecondLoader, armWritten},
+        {"Usb To Serial 2", 256, 2, 0, 'F', "Usb2Serial2.hex 2.5\n", {{"Usb2Serial2.hex", InterruptHex(0x3000, arm)}},
+         blankFlash, intoSecondLoader, armWritten},
         {"Tendril 1", 2, 1, 12, 'F', "Tendril.hex 1.20\n", {{"Tendril.hex", InterruptHex(0, ram)}}, nullptr,
          intoLoader, [ram](FirmwareDeviceEmulator& d) { return d.Memory().ReadRam(0, ram.size()) == ram; }},
         {"PSoC interface", 13, 1, 0, 'F', "FlintLinkAir.cyacd 1.4\n", {{"FlintLinkAir.cyacd", InterruptCyacd(psoc)}},
@@ -284,6 +293,10 @@ TEST_F(InterruptedUpgradeTest, EachFamilyCutShortEndsFailedAndTheNextPlugInCompl
     const std::vector<std::vector<InterruptFault>> faults = {
         {{"flash page write fails", 1, FailingSub(0x05, 1), -1, 0, 'B', 0},
          {"unplugged between pages", 1, nullptr, 20, 1, 'B', 0}},
+        {{"sector erase fails", 1, FailingSub(0x06, 0), -1, 0, 'B', 0},
+         {"unplugged between pages", 1, nullptr, 8, 1, 'B', 0}},
+        {{"id write fails", 0, FailingSub(-1, 0), -1, 0, 'F', 0},
+         {"unplugged between pages", 1, nullptr, 9, 1, 'B', 0}},
         {{"RAM write fails", 0, FailingSub(-1, 2), -1, 0, 'F', 0},
          {"unplugged as the write starts", 0, nullptr, 0, 0, 'F', 0}},
         {{"id not kept", 0, forgetsId, -1, 0, 'F', 0}, {"unplugged between rows", 1, nullptr, 10, 1, 'B', 0}},
