@@ -5,7 +5,9 @@
 #include "Firmware/NorvaFirmware.h"
 #include "Firmware/NorvaFirmwareDevice.h"
 #include "emulators/FirmwareDeviceEmulator.h"
+#include "emulators/QuartzEmulator.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +151,7 @@ struct InterruptFault
     int unplugFrom;
     char leftMode;   // the mode the device is left in
     char replugMode; // what it runs when plugged in again (0: the same)
+    int code;        // the programmer's error (0: the action fails before writing)
 };
 
 // The sub-command (-1: request 0xA0 OUT) fails once after `skip` successes.
@@ -291,21 +294,21 @@ TEST_F(InterruptedUpgradeTest, EachFamilyCutShortEndsFailedAndTheNextPlugInCompl
     // Per family: a failed request, and an unplug, in the check that writes.
     const auto forgetsId = [](FirmwareDeviceEmulator& device, bool on) { device.SetForgetsUniqueId(on); };
     const std::vector<std::vector<InterruptFault>> faults = {
-        {{"flash page write fails", 1, FailingSub(0x05, 1), -1, 0, 'B', 0},
-         {"unplugged between pages", 1, nullptr, 20, 1, 'B', 0}},
-        {{"sector erase fails", 1, FailingSub(0x06, 0), -1, 0, 'B', 0},
-         {"unplugged between pages", 1, nullptr, 8, 1, 'B', 0}},
-        {{"id write fails", 0, FailingSub(-1, 0), -1, 0, 'F', 0},
-         {"unplugged between pages", 1, nullptr, 9, 1, 'B', 0}},
-        {{"RAM write fails", 0, FailingSub(-1, 2), -1, 0, 'F', 0},
-         {"unplugged as the write starts", 0, nullptr, 0, 0, 'F', 0}},
-        {{"id not kept", 0, forgetsId, -1, 0, 'F', 0}, {"unplugged between rows", 1, nullptr, 10, 1, 'B', 0}},
-        {{"staging write fails", 0, FailingSub(0x03, 2), -1, 0, 'F', 0},
-         {"unplugged between chunks", 0, nullptr, 7, 1, 'F', 0}},
-        {{"external flash write fails", 1, FailingSub(0x05, 0), -1, 0, 'F', 0},
-         {"unplugged while erasing", 1, nullptr, 4, 1, 'F', 0}},
-        {{"extended loader write fails", 1, FailingSub(-1, 0), -1, 0, 'B', 0},
-         {"unplugged as the main firmware starts", 1, nullptr, 14, 1, 'X', 'B'}},
+        {{"flash page write fails", 1, FailingSub(0x05, 1), -1, 0, 'B', 0, 11},
+         {"unplugged between pages", 1, nullptr, 20, 1, 'B', 0, 11}},
+        {{"sector erase fails", 1, FailingSub(0x06, 0), -1, 0, 'B', 0, 7},
+         {"unplugged between pages", 1, nullptr, 8, 1, 'B', 0, 11}},
+        {{"id write fails", 0, FailingSub(-1, 0), -1, 0, 'F', 0, 0},
+         {"unplugged between pages", 1, nullptr, 9, 1, 'B', 0, 11}},
+        {{"RAM write fails", 0, FailingSub(-1, 2), -1, 0, 'F', 0, 4},
+         {"unplugged as the write starts", 0, nullptr, 0, 0, 'F', 0, 4}},
+        {{"id not kept", 0, forgetsId, -1, 0, 'F', 0, 0}, {"unplugged between rows", 1, nullptr, 10, 1, 'B', 0, 11}},
+        {{"staging write fails", 0, FailingSub(0x03, 2), -1, 0, 'F', 0, 11},
+         {"unplugged between chunks", 0, nullptr, 7, 1, 'F', 0, 11}},
+        {{"external flash write fails", 1, FailingSub(0x05, 0), -1, 0, 'F', 0, 11},
+         {"unplugged while erasing", 1, nullptr, 4, 1, 'F', 0, 7}},
+        {{"extended loader write fails", 1, FailingSub(-1, 0), -1, 0, 'B', 0, 11},
+         {"unplugged as the main firmware starts", 1, nullptr, 14, 1, 'X', 'B', 14}},
     };
     ASSERT_EQ(families.size(), faults.size());
     Write(QStringLiteral("sensors.sds"), QByteArray(700, 's'));
@@ -329,6 +332,7 @@ TEST_F(InterruptedUpgradeTest, EachFamilyCutShortEndsFailedAndTheNextPlugInCompl
             ASSERT_NE(Record(), nullptr);
 
             bool unplugged = false;
+            auto log = std::make_unique<MessageCapture>();
             RunChecks(device, family, [&](int check) {
                 if (check != fault.check)
                     return;
@@ -344,6 +348,12 @@ TEST_F(InterruptedUpgradeTest, EachFamilyCutShortEndsFailedAndTheNextPlugInCompl
             });
             m_listener.hook = nullptr;
             EXPECT_EQ(fault.unplugAtStep >= 0, unplugged) << "the fault was reached";
+            const QStringList errors = log->GetLines().filter(QStringLiteral("TrellisProgrammer error #"));
+            if (fault.code == 0)
+                EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char(' ')).toStdString();
+            else
+                EXPECT_EQ(errors, QStringList{QStringLiteral("TrellisProgrammer error #%1").arg(fault.code)});
+            log.reset();
             auto finals = m_listener.Finals();
             ASSERT_EQ(finals.size(), 1u);
             EXPECT_TRUE(finals[0].failed);
@@ -371,6 +381,53 @@ TEST_F(InterruptedUpgradeTest, EachFamilyCutShortEndsFailedAndTheNextPlugInCompl
             EXPECT_EQ(Record()->state, NorvaFirmwareDevice::Done);
             EXPECT_TRUE(family.written(device));
         }
+    }
+}
+
+// The Quartz keeps no loader: a write cut short leaves its old firmware
+// running, and the next plug-in writes it again from the start.
+TEST_F(InterruptedUpgradeTest, QuartzCutShortEndsFailedAndTheNextPlugInCompletes)
+{
+    const QByteArray image = InterruptPattern(5000, 17);
+    Write(QStringLiteral("fw/versions.txt"), "Quartz.hex 2.0\n");
+    Write(QStringLiteral("fw/Quartz.hex"), InterruptHex(0, image));
+    const struct
+    {
+        const char* name;
+        std::function<void(QuartzEmulator&)> fault;
+    } cases[] = {
+        // Every attempt at one chunk of RAM.
+        {"RAM write fails five times", [](QuartzEmulator& q) { q.FailRequests(0xA0, 5); }},
+        {"copy into the EEPROM refused", [](QuartzEmulator& q) { q.FailRequests(0xA2, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareCatalog::ResetToDefaults();
+        m_listener = InterruptListener();
+        QuartzEmulator quartz;
+        quartz.SetInterfaceInfo(1, 0, 'F');
+        MakeRegistry(quartz.GetVendorId());
+        ASSERT_TRUE(m_registry->AddDevice(&quartz));
+        c.fault(quartz);
+        m_registry->CheckForUpgrades();
+        auto finals = m_listener.Finals();
+        ASSERT_EQ(finals.size(), 1u);
+        EXPECT_TRUE(finals[0].failed);
+        ASSERT_NE(Record(), nullptr);
+        EXPECT_EQ(Record()->state, NorvaFirmwareDevice::Failed);
+        EXPECT_EQ(quartz.GetRestartCount(), 0) << "not restarted into a half-written firmware";
+
+        quartz.FailRequests(0xA0, 0);
+        quartz.FailRequests(0xA2, 0);
+        m_registry->RemoveDevice(&quartz);
+        m_listener = InterruptListener();
+        ASSERT_TRUE(m_registry->AddDevice(&quartz));
+        m_registry->CheckForUpgrades();
+        finals = m_listener.Finals();
+        ASSERT_EQ(finals.size(), 1u);
+        EXPECT_FALSE(finals[0].failed);
+        EXPECT_EQ(quartz.GetConfigEeprom().left(image.size()), image);
+        EXPECT_EQ(quartz.GetRestartCount(), 1);
     }
 }
 
