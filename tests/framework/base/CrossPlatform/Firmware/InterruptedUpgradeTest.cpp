@@ -132,7 +132,7 @@ struct InterruptedFamily
     int major;
     int minor;
     char mode;
-    QByteArray catalog;                         // versions.txt
+    QByteArray catalog;                                // versions.txt
     std::vector<std::pair<QString, QByteArray>> files; // firmware folder
     std::function<void(FirmwareDeviceEmulator&)> prepare;
     std::function<void(FirmwareDeviceEmulator&, const FirmwareRestart&)> comeBack;
@@ -157,7 +157,9 @@ struct InterruptFault
 // The sub-command (-1: request 0xA0 OUT) fails once after `skip` successes.
 std::function<void(FirmwareDeviceEmulator&, bool)> FailingSub(int sub, int skip)
 {
-    return [sub, skip](FirmwareDeviceEmulator& device, bool on) { device.Memory().FailSub(sub, on ? 1 : 0, skip); };
+    return [sub, skip](FirmwareDeviceEmulator& device, bool on) {
+        device.Memory().FailSub(sub, on ? 1 : 0, skip);
+    };
 }
 
 class InterruptedUpgradeTest : public ::testing::Test

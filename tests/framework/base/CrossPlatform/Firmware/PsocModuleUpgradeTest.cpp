@@ -186,7 +186,8 @@ TEST_F(PsocUpgradeTest, EachPsocDeviceRestartsIntoItsLoaderTakesItsRowsAndStarts
         FirmwareCatalog::ResetToDefaults();
         m_listener = PsocListener();
         const QByteArray image = PsocPattern(3 * kPsocRowSize, c.productId + 5);
-        Write(QStringLiteral("versions.txt"), QByteArray(c.file) + " " + QByteArray::number(c.major) + ".4\n");
+        Write(QStringLiteral("versions.txt"),
+              QByteArray(c.file) + " " + QByteArray::number(c.major) + ".4\n");
         Write(QString::fromLatin1(c.file), PsocCyacd(image));
         FirmwareDeviceEmulator device(c.productId, c.major, 0, 'F');
         device.EnablePsocLoader(c.major, 4);
@@ -239,8 +240,8 @@ TEST_F(PsocUpgradeTest, AnUnplugBetweenRowsEndsFailedInTheLoaderAndTheNextPlugIn
     {
         MessageCapture log;
         registry.CheckForUpgrades();
-        EXPECT_TRUE(
-            log.GetLines().contains(QStringLiteral("Failed to write firmware \"FlintLinkAir.cyacd\" \"to device\"")));
+        EXPECT_TRUE(log.GetLines().contains(
+            QStringLiteral("Failed to write firmware \"FlintLinkAir.cyacd\" \"to device\"")));
     }
     ASSERT_EQ(m_listener.DoneCount(), 1);
     EXPECT_TRUE(m_listener.statuses.back().failed);
@@ -275,7 +276,8 @@ protected:
     {
         Write(QStringLiteral("versions.txt"), "FlintLinkAir.cyacd 1.4\n");
         Write(QStringLiteral("FlintLinkAir.cyacd"), PsocCyacd(Image()));
-        Write(QStringLiteral("FlintLinkAirBluetooth.dfu"), DfuFileSuffix::Append(ModuleImage(), 0x0A12, 1, 1));
+        Write(QStringLiteral("FlintLinkAirBluetooth.dfu"),
+              DfuFileSuffix::Append(ModuleImage(), 0x0A12, 1, 1));
         m_device.EnablePsocLoader(1, 4);
     }
 
