@@ -452,6 +452,10 @@ QByteArray BleSensorFlashEmulator::ProbeLocked(const QByteArray& command)
         m_receiving = true;
         m_probeIn.clear();
         m_probeOut.clear();
+        if (!m_endOfTransfer) {
+            m_header.clear();
+            m_file.clear();
+        }
         return QByteArray();
     default:
         return QByteArray();
@@ -463,6 +467,7 @@ void BleSensorFlashEmulator::TakeYModemLocked()
     while (!m_probeIn.isEmpty()) {
         const uchar first = uchar(m_probeIn[0]);
         if (first == 0x04) {
+            m_endOfTransfer = !m_header.isEmpty();
             m_probeIn.remove(0, 1);
             m_probeOut += kYModemAck;
             continue;

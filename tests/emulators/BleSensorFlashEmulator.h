@@ -121,6 +121,9 @@ private:
     QByteArray m_probeOut;
     QByteArray m_file;
     QByteArray m_header;
+    // The sender ended the transfer; a probe switched on before that starts
+    // its boot loader's receiver afresh.
+    bool m_endOfTransfer = false;
     QVector<int> m_attempts;
     int m_probeReads = 0;
     int m_nakBlock = -1;

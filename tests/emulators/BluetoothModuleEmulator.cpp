@@ -16,16 +16,21 @@ constexpr int kLinkChannel = 1;
 
 } // namespace
 
-BluetoothModuleEmulator::BluetoothModuleEmulator(TrellisEmulator& device) : m_device(device)
+BluetoothModuleEmulator::BluetoothModuleEmulator(TrellisEmulator& device)
+    : m_device(device), m_previous(device.GetRequestHandler(0xFB))
 {
+    // The device's own 0xFB sub-commands (its memories, restarts, ids) are
+    // answered by the handler that was there before.
     m_device.SetRequestHandler(0xFB, [this](const EmulatedRequest& request, bool* ok, QByteArray* answer) {
-        return HandleRequest(request, ok, answer);
+        if (HandleRequest(request, ok, answer))
+            return true;
+        return m_previous && m_previous(request, ok, answer);
     });
 }
 
 BluetoothModuleEmulator::~BluetoothModuleEmulator()
 {
-    m_device.SetRequestHandler(0xFB, nullptr);
+    m_device.SetRequestHandler(0xFB, m_previous);
 }
 
 void BluetoothModuleEmulator::SetVersionLine(const QString& line)

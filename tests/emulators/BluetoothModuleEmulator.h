@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class TrellisEmulator;
 struct EmulatedRequest;
 
@@ -27,7 +29,9 @@ struct EmulatedRequest;
 // 2 (DFU idle), 5 (download idle) and 10 (error). A download that ends with
 // its empty block is stored, and parity none then returns to text mode; an
 // unfinished one leaves the module in boot mode, where even parity starts the
-// boot loader's link afresh.
+// boot loader's link afresh. Other 0xFB sub-commands go to the handler the
+// device had before (a FirmwareDeviceEmulator's, for an interface that is
+// itself upgraded).
 class BluetoothModuleEmulator
 {
 public:
@@ -97,6 +101,7 @@ private:
 
     mutable QMutex m_mutex;
     TrellisEmulator& m_device;
+    std::function<bool(const EmulatedRequest&, bool*, QByteArray*)> m_previous;
 
     QString m_versionLine = QStringLiteral("WRAP THOR AI (5.0.2 build 901)");
     QString m_address = QStringLiteral("00:07:80:12:34:56");

@@ -39,16 +39,19 @@ uchar RomChecksum(const QByteArray& bytes, int from)
 
 } // namespace
 
-CC26xxRomEmulator::CC26xxRomEmulator(TrellisEmulator& device) : m_device(device), m_flash(kFlashSize, 0xFF)
+CC26xxRomEmulator::CC26xxRomEmulator(TrellisEmulator& device)
+    : m_device(device), m_previous(device.GetRequestHandler(0xFB)), m_flash(kFlashSize, 0xFF)
 {
     m_device.SetRequestHandler(0xFB, [this](const EmulatedRequest& request, bool* ok, QByteArray* answer) {
-        return HandleRequest(request, ok, answer);
+        if (HandleRequest(request, ok, answer))
+            return true;
+        return m_previous && m_previous(request, ok, answer);
     });
 }
 
 CC26xxRomEmulator::~CC26xxRomEmulator()
 {
-    m_device.SetRequestHandler(0xFB, nullptr);
+    m_device.SetRequestHandler(0xFB, m_previous);
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
@@ -146,6 +149,10 @@ QByteArray CC26xxRomEmulator::MakeAnswer(const QByteArray& data)
 bool CC26xxRomEmulator::HandleRequest(const EmulatedRequest& r, bool* ok, QByteArray* answer)
 {
     const int sub = (r.index >> 8) & 0xFF;
+    // A reset of the sensor itself (value 0) is the controller's, when the
+    // device answers it.
+    if (sub == TrellisDriver::kModuleReset && r.value == 0 && m_previous)
+        return false;
     QMutexLocker lock(&m_mutex);
     if (sub == TrellisDriver::kModuleReset && !r.in) {
         ResetLocked(true);

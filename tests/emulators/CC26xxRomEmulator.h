@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+
+#include <functional>
 #include <QMutex>
 #include <QString>
 #include <QVector>
@@ -23,6 +25,9 @@ struct EmulatedRequest;
 // status 0x40 success, 0x41 unknown command, 0x42 invalid command, 0x43
 // invalid address, 0x44 flash fault. A restart runs the firmware, unless the
 // flash is blank, which leaves the chip in its bootloader.
+//
+// Other 0xFB sub-commands, and the reset of the sensor itself (0x21 with
+// value 0), go to the handler the device had before, when it had one.
 //
 // The relay's handler runs under the TrellisEmulator's lock, the terminal's
 // thread without it; the chip's state has a lock of its own.
@@ -72,6 +77,7 @@ private:
 
     mutable QMutex m_mutex;
     TrellisEmulator& m_device;
+    std::function<bool(const EmulatedRequest&, bool*, QByteArray*)> m_previous;
     std::vector<uchar> m_flash;
     bool m_bootloader = false;
     bool m_running = false;

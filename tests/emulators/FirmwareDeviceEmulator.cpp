@@ -20,6 +20,10 @@ FirmwareDeviceEmulator::FirmwareDeviceEmulator(int productId, int major, int min
         if ((r.index >> 8) == 0x18 && !r.in && r.data.size() == 4 && m_mode == 'B' &&
             qFromLittleEndian<quint32>(r.data.constData()) == 0x20000000)
             m_mode = 'X';
+        // The PSoC's boot loader starts a whole new image when told.
+        if (m_psoc && (r.index >> 8) == 0x18 && !r.in && r.data.size() == 4 && m_mode == 'B' &&
+            qFromLittleEndian<quint32>(r.data.constData()) == 0 && IsPsocImageWhole())
+            SetVersion(m_psocMajor, m_psocMinor, 'F');
         if (HandleExtended(r, ok, answer))
             return true;
         return m_memory.HandleExtendedRequest(r, ok, answer);
@@ -51,6 +55,83 @@ void FirmwareDeviceEmulator::SetVersion(int major, int minor, char mode, const Q
     m_minor = minor;
     m_mode = mode;
     m_text = text;
+    // A loader that starts afresh has taken no rows yet.
+    m_psocSession.clear();
+    m_psocBroken = false;
+    m_psocPart = 0;
+    m_psocPending.clear();
+}
+
+void FirmwareDeviceEmulator::Replug()
+{
+    m_device.Replug();
+    SetVersion(m_major, m_minor, m_mode, m_text);
+}
+
+void FirmwareDeviceEmulator::EnablePsocLoader(int firmwareMajor, int firmwareMinor)
+{
+    m_psoc = true;
+    m_psocMajor = firmwareMajor;
+    m_psocMinor = firmwareMinor;
+    m_device.SetBulkWriteHandler(3, [this](const QByteArray& bytes) { return TakePsocBulk(bytes); });
+    m_device.SetRequestHandler(0xA1, [this](const EmulatedRequest& r, bool* ok, QByteArray* answer) {
+        *answer = QByteArray(1, IsPsocImageWhole() ? '\x01' : '\x00');
+        *ok = r.in;
+        return true;
+    });
+}
+
+bool FirmwareDeviceEmulator::TakePsocBulk(const QByteArray& bytes)
+{
+    if (m_mode != 'B')
+        return false;
+    switch (m_psocPart) {
+    case 0:
+        if (bytes.size() != 8 || qFromLittleEndian<quint32>(bytes.constData()) != 0xDECACAFE ||
+            qFromLittleEndian<quint32>(bytes.constData() + 4) != 0) {
+            m_psocBroken = true;
+            return true;
+        }
+        m_psocPart = 1;
+        return true;
+    case 1:
+        m_psocPending = bytes;
+        m_psocPart = 2;
+        return true;
+    default: {
+        m_psocPart = 0;
+        if (bytes.size() != 8 || qFromLittleEndian<quint32>(bytes.constData()) != 0x0FACE0FF ||
+            m_psocPending.size() != 288) {
+            m_psocBroken = true;
+            return true;
+        }
+        const int row = qFromLittleEndian<quint16>(bytes.constData() + 4) * 256 +
+                        qFromLittleEndian<quint16>(bytes.constData() + 6);
+        m_psocRows[row] = m_psocPending;
+        m_psocSession.append(row);
+        return true;
+    }
+    }
+}
+
+bool FirmwareDeviceEmulator::IsPsocImageWhole() const
+{
+    if (m_psocBroken || m_psocPart != 0 || m_psocSession.isEmpty())
+        return false;
+    for (int i = 0; i < m_psocSession.size(); ++i) {
+        if (m_psocSession[i] != 96 + i)
+            return false;
+    }
+    return true;
+}
+
+QByteArray FirmwareDeviceEmulator::ReadPsocRows(int firstRow) const
+{
+    QByteArray bytes;
+    for (auto row = m_psocRows.constFind(firstRow); row != m_psocRows.constEnd() && row.key() == firstRow;
+         row = m_psocRows.constFind(++firstRow))
+        bytes += row.value();
+    return bytes;
 }
 
 QVector<FirmwareDeviceEmulator::Restart> FirmwareDeviceEmulator::TakeRestarts()

@@ -95,6 +95,21 @@ void TrellisEmulator::SetRequestHandler(int request, RequestHandler handler)
         m_handlers.remove(request);
 }
 
+TrellisEmulator::RequestHandler TrellisEmulator::GetRequestHandler(int request) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_handlers.value(request);
+}
+
+void TrellisEmulator::SetBulkWriteHandler(int endpoint, BulkWriteHandler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    if (handler)
+        m_bulkHandlers[endpoint] = std::move(handler);
+    else
+        m_bulkHandlers.remove(endpoint);
+}
+
 void TrellisEmulator::AttachSensor(int channel, const EmulatedSensor& sensor)
 {
     QMutexLocker lock(&m_mutex);
@@ -433,6 +448,9 @@ bool TrellisEmulator::BulkWriteRequest(int endpoint, const void* data, int lengt
         return false;
     const QByteArray bytes(static_cast<const char*>(data), length);
     m_bulkWrites[endpoint].append(bytes);
+    const auto bulkHandler = m_bulkHandlers.constFind(endpoint);
+    if (bulkHandler != m_bulkHandlers.constEnd() && !bulkHandler.value()(bytes))
+        return false;
     if (m_tunnelOut != 0 && endpoint == m_tunnelOut)
         TunnelWriteLocked(bytes);
     if (transferred)

@@ -81,6 +81,13 @@ public:
     // The two bytes request 0xF0 answers; without them 0xF0 stalls (no tunnel).
     void SetTunnelEndpoints(int first, int second);
     void SetRequestHandler(int request, RequestHandler handler);
+    // The handler installed for the request (empty when none), for one that
+    // answers a few sub-commands and hands the rest on.
+    RequestHandler GetRequestHandler(int request) const;
+    // Takes each bulk write to the endpoint after it is recorded: false
+    // fails the write (the device refuses it).
+    using BulkWriteHandler = std::function<bool(const QByteArray& bytes)>;
+    void SetBulkWriteHandler(int endpoint, BulkWriteHandler handler);
 
     // ---- Sensors and channels
     void AttachSensor(int channel, const EmulatedSensor& sensor);
@@ -201,6 +208,7 @@ private:
     int m_tunnelOut = 0;
     int m_tunnelIn = 0;
     QMap<int, RequestHandler> m_handlers;
+    QMap<int, BulkWriteHandler> m_bulkHandlers;
     QVector<Channel> m_channels;
 
     bool m_freeRunning = false;

@@ -64,6 +64,13 @@ void WirelessSensorEmulator::SetSendFails(bool fails)
 {
     QMutexLocker lock(&m_mutex);
     m_sendFails = fails;
+    m_sendsLeft = -1;
+}
+
+void WirelessSensorEmulator::FailSendsAfter(int writes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sendsLeft = writes;
 }
 
 void WirelessSensorEmulator::SetProbe(ProbeResponder probe)
@@ -303,8 +310,12 @@ bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* by
     QByteArray response;
     {
         QMutexLocker lock(&m_mutex);
+        if (m_sendsLeft == 0)
+            m_sendFails = true;
         if (m_sendFails)
             return false;
+        if (m_sendsLeft > 0)
+            --m_sendsLeft;
         m_sent.append({characteristicId, data});
         if (role == 5 && length == 5 && channel >= 1 && channel <= 4) {
             const quint32 mask = quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |

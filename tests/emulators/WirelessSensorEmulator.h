@@ -56,6 +56,9 @@ public:
     // SetNotify fails for this id and every later call.
     void FailNotifyFrom(quint32 id);
     void SetSendFails(bool fails);
+    // The link is lost after this many more writes succeed: every later
+    // write fails (until SetSendFails(false)).
+    void FailSendsAfter(int writes);
     void SetReply(int command, const Reply& reply);
     void SetProbe(ProbeResponder probe);
     // Everything written to the probe line.
@@ -125,6 +128,7 @@ private:
     quint32 m_failNotifyFrom = 0;
     bool m_notifyFailing = false;
     bool m_sendFails = false;
+    int m_sendsLeft = -1; // -1: no limit
     QMap<int, Reply> m_replies;
     CommandHandler m_commandHandler;
     QVector<quint32> m_notifyIds;

@@ -251,7 +251,7 @@ bool TrellisProgrammer::WriteFirmwareToPelicaRam()
     for (int position = 0; position < size; position += kChunkSize) {
         if (!m_trellis->WriteMemory(kPelicaRamBase + quint32(position), m_data.constData() + position,
                                     ChunkAt(size, position)))
-            return SetLastError(kMemoryWriteFailed);
+            return SetLastError(kFlashWriteFailed);
     }
     if (!m_trellis->WriteControlWord(kPelicaRamBase))
         return SetLastError(kWriteFailed);

@@ -280,4 +280,51 @@ TEST_F(BleSensorWriterTest, AnAS7262ImageIsWrittenTopDownSkippingBlankPages)
     EXPECT_TRUE(log.GetLines().contains("DoesAS7262HaveFirmware: Firmware not detected in flash"));
 }
 
+// ---- A link lost mid-transfer ----------------------------------------------------------------
+
+TEST_F(BleSensorWriterTest, ALinkLostMidTransferFailsEachWriterAndASecondRunCompletes)
+{
+    QByteArray chipImage = SensorPattern(0x80000, 3);
+    chipImage.replace(0, 3, "ams");
+    const struct
+    {
+        const char* name;
+        QByteArray image;
+        bool (TrellisProgrammer::*write)();
+        int writesBeforeLoss;
+        std::function<bool(BleSensorFlashEmulator&)> leftInLoader;
+        std::function<bool(BleSensorFlashEmulator&, const QByteArray&)> written;
+    } cases[] = {
+        {"fan cart", SensorPattern(4096, 4), &TrellisProgrammer::WriteFirmwareToFanCart, 100,
+         [](BleSensorFlashEmulator& f) { return f.IsCartInProgramMode() && !f.IsCartRunning(); },
+         [](BleSensorFlashEmulator& f, const QByteArray& image) {
+             return f.ReadCartFlash(0xF200, 0xE00) == image.mid(0x200) && f.IsCartRunning();
+         }},
+        {"Winsen probe", SensorPattern(1500, 6), &TrellisProgrammer::WriteFirmwareToWinsenProbe, 150,
+         // The probe's receiver has not had the whole file.
+         [](BleSensorFlashEmulator& f) { return f.GetReceivedFile().size() < 2048; },
+         [](BleSensorFlashEmulator& f, const QByteArray& image) {
+             return f.GetReceivedFile() == image + QByteArray(548, '\xFF');
+         }},
+        {"AS7262", chipImage, &TrellisProgrammer::WriteFirmwareToAS7262, 300,
+         [](BleSensorFlashEmulator& f) { return f.IsChipHeldOff(); },
+         [](BleSensorFlashEmulator& f, const QByteArray& image) {
+             return f.ReadChipFlash(0, 0x80000) == image && !f.IsChipHeldOff();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_programmer.SetFirmwareData(c.image);
+        m_sensor.FailSendsAfter(c.writesBeforeLoss);
+        EXPECT_FALSE((m_programmer.*c.write)());
+        EXPECT_TRUE(c.leftInLoader(m_flash)) << "left in its loader";
+
+        // The link is back: the same writer starts over and completes.
+        m_sensor.SetSendFails(false);
+        m_driver.SetBLEDriver(&m_sensor);
+        ASSERT_TRUE((m_programmer.*c.write)());
+        EXPECT_TRUE(c.written(m_flash, c.image));
+    }
+}
+
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -78,7 +79,12 @@ public:
         ++requests;
         args.accepted = true;
     }
-    void OnStatus(IFirmwareRegistry&, NorvaFirmwareUpgradeStatusEventArgs& args) { statuses.push_back(args); }
+    void OnStatus(IFirmwareRegistry&, NorvaFirmwareUpgradeStatusEventArgs& args)
+    {
+        statuses.push_back(args);
+        if (hook && !args.done)
+            hook(args);
+    }
     int DoneCount() const
     {
         int count = 0;
@@ -89,6 +95,7 @@ public:
 
     int requests = 0;
     std::vector<NorvaFirmwareUpgradeStatusEventArgs> statuses;
+    std::function<void(const NorvaFirmwareUpgradeStatusEventArgs&)> hook;
 };
 
 class NorvaFirmwareActionsTest : public ::testing::Test
@@ -550,6 +557,52 @@ TEST_F(BleSensorCableTest, AFailedBridgeWriteEndsFailedInTheLoaderAndTheNextPlug
     ASSERT_EQ(m_listener.DoneCount(), 1);
     EXPECT_FALSE(m_listener.statuses.back().failed);
     EXPECT_EQ(m_chip->ReadFlash(0, RadioImage().size()), RadioImage());
+}
+
+TEST_F(BleSensorCableTest, AnUnplugWhileTheRadioChipIsWrittenEndsFailedAndTheNextPlugInCompletes)
+{
+    UpgradeTheBridge();
+    ASSERT_FALSE(HasFatalFailure());
+    m_chip.emplace(m_cable.Device());
+    ComeBackOnTheCable('F');
+    // Pulled out once the radio chip's write is under way.
+    bool unplugged = false;
+    m_listener.hook = [&](const NorvaFirmwareUpgradeStatusEventArgs& status) {
+        if (!unplugged && status.stepId == 1042 && status.progress > 20) {
+            unplugged = true;
+            m_cable.Device().Unplug();
+        }
+    };
+    Check();
+    m_listener.hook = nullptr;
+    ASSERT_TRUE(unplugged);
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_TRUE(m_listener.statuses.back().failed);
+    EXPECT_EQ(Record()->state, NorvaFirmwareDevice::Failed);
+    EXPECT_TRUE(m_chip->IsInBootloader()) << "the chip waits in its ROM bootloader";
+    EXPECT_FALSE(m_chip->IsRunningFirmware());
+    EXPECT_TRUE(m_released.empty()) << "the cable is kept";
+
+    // Plugged in again: asked afresh and carried through all three passes.
+    m_listener = ActionsListener();
+    m_cable.Replug();
+    m_registry->RemoveDevice(&m_cable.Device());
+    ASSERT_TRUE(m_registry->CopyDevices().empty());
+    ASSERT_TRUE(m_registry->AddDevice(&m_cable.Device(), &m_link));
+    for (int pass = 0; pass < 4 && Record() && Record()->state != NorvaFirmwareDevice::Done &&
+                       Record()->state != NorvaFirmwareDevice::Failed;
+         ++pass) {
+        Check();
+        if (Record()->state != NorvaFirmwareDevice::AwaitingReconnect)
+            break;
+        ComeBackOnTheCable(m_cable.TakeRestarts().isEmpty() ? 'F' : 'B');
+    }
+    EXPECT_EQ(m_listener.requests, 1);
+    ASSERT_EQ(m_listener.DoneCount(), 1);
+    EXPECT_FALSE(m_listener.statuses.back().failed);
+    EXPECT_EQ(m_chip->ReadFlash(0, RadioImage().size()), RadioImage());
+    EXPECT_TRUE(m_chip->IsRunningFirmware());
+    ASSERT_EQ(m_released.size(), 1u);
 }
 
 } // namespace

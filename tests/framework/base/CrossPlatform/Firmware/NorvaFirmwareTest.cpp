@@ -375,6 +375,48 @@ TEST_F(NorvaFirmwareTest, ADeviceWaitingForItsRestartHoldsTheRegistryBeforeTheNe
     EXPECT_NE(records[0]->uniqueId, records[1]->uniqueId);
 }
 
+TEST_F(NorvaFirmwareTest, AnUnreadableDeviceIsNotRegisteredAndOneBackUnderAnotherIdentityIsNotReBound)
+{
+    WriteFile(QStringLiteral("fw/versions.txt"), "Skytether2.hex 1.5\nFlintLinkAir.cyacd 1.4\n");
+    NorvaFirmware& registry = Registry();
+    FirmwareDeviceEmulator silent(kSkytether2, 1, 0, 'F');
+    silent.Device().FailRequests(0xF2, -1);
+    EXPECT_TRUE(registry.AddDevice(&silent.Device()));
+    EXPECT_TRUE(registry.CopyDevices().empty()) << "versions unreadable";
+    registry.CheckForUpgrades();
+    EXPECT_TRUE(m_listener.statuses.empty());
+
+    registry.AddDevice(&m_device.Device());
+    registry.CheckForUpgrades();
+    ASSERT_EQ(OnlyRecord()->state, NorvaFirmwareDevice::AwaitingReconnect);
+    // Back as another kind of device, whose id is kept elsewhere: a record
+    // of its own, which waits behind the one that waits for its restart.
+    registry.RemoveDevice(&m_device.Device());
+    m_device.Device().SetProductId(13);
+    m_device.SetVersion(1, 0, 'F');
+    registry.AddDevice(&m_device.Device());
+    auto records = registry.CopyDevices();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->state, NorvaFirmwareDevice::AwaitingReconnect);
+    EXPECT_EQ(records[0]->usbDriver, nullptr);
+    EXPECT_EQ(records[1]->interfaceId, 13);
+    registry.CheckForUpgrades();
+    EXPECT_EQ(m_listener.requests.size(), 1u);
+    EXPECT_EQ(m_listener.statuses.back().progress, -1);
+
+    // The first gives up after its time; then the second is asked.
+    m_clock.AdvanceMs(NorvaFirmware::kReconnectTimeoutMs);
+    registry.CheckForUpgrades();
+    ASSERT_NE(m_listener.Final(), nullptr);
+    EXPECT_TRUE(m_listener.Final()->failed);
+    records = registry.CopyDevices();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->interfaceId, 13);
+    registry.CheckForUpgrades();
+    ASSERT_EQ(m_listener.requests.size(), 2u);
+    EXPECT_EQ(m_listener.requests[1].interfaceId, 13);
+}
+
 TEST_F(NorvaFirmwareTest, DeviceThatDoesNotKeepItsIdFailsInsteadOfWaitingForNothing)
 {
     m_device.SetForgetsUniqueId(true);

@@ -309,9 +309,11 @@ TEST_F(TrellisProgrammerTest, PelicaRamIsWrittenAndStarted)
     m_memory.FailSub(0x18);
     EXPECT_FALSE(m_programmer.WriteFirmwareToPelicaRam());
     EXPECT_EQ(m_programmer.GetLastError(), 4);
+    // A chunk that does not go in is a failed write (the RAM staging of
+    // the flash writes has a code of its own).
     m_memory.FailSub(-1);
     EXPECT_FALSE(m_programmer.WriteFirmwareToPelicaRam());
-    EXPECT_EQ(m_programmer.GetLastError(), 14);
+    EXPECT_EQ(m_programmer.GetLastError(), 11);
 }
 
 TEST_F(TrellisProgrammerTest, PelicaFlashWithVerifyReadsBothCopiesBackAndItsProgressStaysWithin100)
