@@ -224,6 +224,7 @@ ZDataInput* ZDataBundle::CreateInput()
     auto input = std::make_unique<ZDataInput>(this);
     input->SetInputIndex(GetInputCount());
     input->SetTrackingMode(m_allInputTrackingMode);
+    input->SetHeld(m_held);
     input->SetFrozen(m_frozen);
     m_inputs.push_back(std::move(input));
     return m_inputs.back().get();
@@ -584,6 +585,15 @@ void ZDataBundle::SetAllInputTrackingMode(int mode)
     m_allInputTrackingMode = mode;
     for (const auto& input : m_inputs)
         input->SetTrackingMode(mode);
+}
+
+void ZDataBundle::Hold()
+{
+    if (m_held)
+        return;
+    m_held = true;
+    for (const auto& input : m_inputs)
+        input->SetHeld(true);
 }
 
 void ZDataBundle::SetAllInputsStayOnDataSet(bool stay)
