@@ -119,6 +119,10 @@ public:
     static const QUuid WellKnownTimeDataSetId;
     static const QUuid WellKnownDataSetId1006;
     static const QUuid WellKnownDataSetId1008;
+    // The data set a column shows when a token names none of its runs: its
+    // newest run, else its current data set; null for a source that is no
+    // measurement.
+    static QUuid LatestRunOf(ZData::IDataSource* source);
     // The independent columns: time (1002), index (1006), frequency (1008)
     // and wavelength (1012).
     static bool IsIndependentColumn(int type)
