@@ -168,7 +168,10 @@ void ZBundleStatistics::SetInputStatisticsEnabled(int input, bool enabled)
     if (!in || m_statisticsDisabled)
         return;
     if (!in->GetStatistics()) {
-        in->StartStatistics(nullptr);
+        // A frozen input has dropped its object but keeps what it was asked
+        // for (its partner column among it) until it thaws.
+        if (!in->IsFrozen())
+            in->StartStatistics(nullptr);
         in->SetStatisticsBundle(&m_bundle);
     }
     in->SetStatisticsDisabled(!enabled);

@@ -397,6 +397,17 @@ TEST_F(InputStatisticsTest, TheSwitchMakesTheStatisticsAndTurningThemOnComputesW
     off.DisableStatistics();
     off.SetInputStatisticsEnabled(0, true);
     EXPECT_EQ(nullptr, off.GetDataInput(0)->GetStatistics()) << "a bundle without statistics keeps none";
+
+    // A frozen input is switched on when it thaws, and then reports.
+    TestBundle frozen(1);
+    StatisticsLog thawed(frozen);
+    frozen.GetDataInput(0)->SetFrozen(true);
+    frozen.SetInputSource(0, sensor, AddValues(sensor, {5, 6}, 2), true, false, false, false);
+    frozen.SetInputStatisticsEnabled(0, true);
+    EXPECT_EQ(nullptr, frozen.GetDataInput(0)->GetStatistics());
+    frozen.GetDataInput(0)->SetFrozen(false);
+    ASSERT_NE(nullptr, frozen.GetDataInput(0)->GetStatistics());
+    EXPECT_TRUE(WaitUntil([&] { return thawed.Complete(0, 2) != nullptr; }));
 }
 
 } // namespace
