@@ -8,37 +8,19 @@ namespace {
 
 using ZData::DataError;
 
-// An input of a bundle bound to a run of ten samples (values 100 .. 109),
-// whose aligned caches the tests fill by hand as alignment would.
-class InputAlignedCachesTest : public BundleTest
+// The bound input's aligned caches, filled by hand as alignment would.
+class InputAlignedCachesTest : public BoundInputTest
 {
 protected:
-    void SetUp() override
-    {
-        BundleTest::SetUp();
-        sensor = AddMeasurement();
-        bundle = std::make_unique<TestBundle>(1);
-        bundle->SetInputSource(0, sensor, AddRun(sensor, 1, 10), true, false, false, false);
-        input = bundle->GetDataInput(0);
-    }
-    void TearDown() override
-    {
-        bundle.reset();
-        BundleTest::TearDown();
-    }
     // The values the input shows, row by row.
-    std::vector<double> Shown() const
+    std::vector<double> Shown()
     {
         std::vector<double> values;
         ZDataValue value;
-        for (uint32_t i = 0; input->GetDataAtIndex(i, value) == DataError::NoError; ++i)
+        for (uint32_t i = 0; Input().GetDataAtIndex(i, value) == DataError::NoError; ++i)
             values.push_back(value.ToDouble());
         return values;
     }
-
-    TestMeasurementKind* sensor = nullptr;
-    std::unique_ptr<TestBundle> bundle;
-    ZDataInput* input = nullptr;
 };
 
 } // namespace
@@ -48,19 +30,19 @@ protected:
 // own value.
 TEST_F(InputAlignedCachesTest, RowsReadTheSamplesTheyReferOrTheValuesTheyKeep)
 {
-    ASSERT_EQ(10u, input->GetAlignedCount()) << "without caches the input shows its column";
-    input->CreateAlignedCaches(false);
-    EXPECT_EQ(0u, input->GetAlignedCount());
+    ASSERT_EQ(10u, Input().GetAlignedCount()) << "without caches the input shows its column";
+    Input().CreateAlignedCaches(false);
+    EXPECT_EQ(0u, Input().GetAlignedCount());
     const ZDataValue interpolated(ZDataInput::InterpolatedBit, 42.5);
-    ASSERT_EQ(DataError::NoError, input->AppendAlignedValue(ZDataValue(0.0), 3));
-    ASSERT_EQ(DataError::NoError, input->AppendAlignedValue(interpolated, 4));
-    ASSERT_EQ(DataError::NoError, input->AppendAlignedValue(ZDataValue(-1.0), ZDataInput::NoIndex));
-    ASSERT_EQ(DataError::NoError, input->AppendAlignedValue(ZDataValue(0.0), 7));
-    EXPECT_EQ(0u, input->GetAlignedCount()) << "queued rows wait for the flush";
-    ASSERT_EQ(DataError::NoError, input->FlushWriteCache());
+    ASSERT_EQ(DataError::NoError, Input().AppendAlignedValue(ZDataValue(0.0), 3));
+    ASSERT_EQ(DataError::NoError, Input().AppendAlignedValue(interpolated, 4));
+    ASSERT_EQ(DataError::NoError, Input().AppendAlignedValue(ZDataValue(-1.0), ZDataInput::NoIndex));
+    ASSERT_EQ(DataError::NoError, Input().AppendAlignedValue(ZDataValue(0.0), 7));
+    EXPECT_EQ(0u, Input().GetAlignedCount()) << "queued rows wait for the flush";
+    ASSERT_EQ(DataError::NoError, Input().FlushWriteCache());
     EXPECT_EQ((std::vector<double>{103.0, 42.5, -1.0, 107.0}), Shown());
-    EXPECT_EQ(3u, input->GetAlignedLastIndex());
-    EXPECT_EQ(3u, input->FindAlignedIndex(7.0)) << "the row that refers to sample 7";
+    EXPECT_EQ(3u, Input().GetAlignedLastIndex());
+    EXPECT_EQ(3u, Input().FindAlignedIndex(7.0)) << "the row that refers to sample 7";
 
     // Truncating keeps the rows up to the one named; NoIndex keeps none, and
     // the "all" marker keeps every row.
@@ -78,9 +60,9 @@ TEST_F(InputAlignedCachesTest, RowsReadTheSamplesTheyReferOrTheValuesTheyKeep)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DataError::NoError, input->TruncateAlignedCache(c.lastKept));
+        EXPECT_EQ(DataError::NoError, Input().TruncateAlignedCache(c.lastKept));
         EXPECT_EQ(c.shown, Shown());
-        EXPECT_EQ(c.lastIndex, input->GetAlignedLastIndex());
+        EXPECT_EQ(c.lastIndex, Input().GetAlignedLastIndex());
     }
 }
 
@@ -88,20 +70,20 @@ TEST_F(InputAlignedCachesTest, RowsReadTheSamplesTheyReferOrTheValuesTheyKeep)
 // until the caches are swapped; the new work cache starts empty.
 TEST_F(InputAlignedCachesTest, AWorkCacheIsHiddenFromReadersUntilTheSwap)
 {
-    input->CreateAlignedCaches(false);
-    ASSERT_EQ(DataError::NoError, input->AppendAlignedValue(ZDataValue(0.0), 0));
-    ASSERT_EQ(DataError::NoError, input->FlushWriteCache());
-    input->CreateAlignedCaches(true);
+    Input().CreateAlignedCaches(false);
+    ASSERT_EQ(DataError::NoError, Input().AppendAlignedValue(ZDataValue(0.0), 0));
+    ASSERT_EQ(DataError::NoError, Input().FlushWriteCache());
+    Input().CreateAlignedCaches(true);
     for (uint32_t i : {5u, 6u})
-        ASSERT_EQ(DataError::NoError, input->AppendAlignedValue(ZDataValue(0.0), i));
-    ASSERT_EQ(DataError::NoError, input->FlushWriteCache());
+        ASSERT_EQ(DataError::NoError, Input().AppendAlignedValue(ZDataValue(0.0), i));
+    ASSERT_EQ(DataError::NoError, Input().FlushWriteCache());
     EXPECT_EQ(std::vector<double>{100.0}, Shown());
-    EXPECT_EQ(2u, input->GetAlignedCount()) << "alignment counts the rows it is filling";
+    EXPECT_EQ(2u, Input().GetAlignedCount()) << "alignment counts the rows it is filling";
 
-    input->SwapAlignedCaches();
+    Input().SwapAlignedCaches();
     EXPECT_EQ((std::vector<double>{105.0, 106.0}), Shown());
-    EXPECT_EQ(0u, input->GetAlignedCount()) << "the next work cache starts empty";
+    EXPECT_EQ(0u, Input().GetAlignedCount()) << "the next work cache starts empty";
 
-    input->DeleteAlignedCaches();
+    Input().DeleteAlignedCaches();
     EXPECT_EQ(10u, Shown().size()) << "without caches the input reads its column again";
 }
