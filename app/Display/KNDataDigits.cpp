@@ -1,6 +1,8 @@
 #include "Display/KNDataDigits.h"
 
 #include "DataBundles/IDataBundle1D.h"
+#include "DataBundles/ZDataBundle.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
 #include "Display/KNAppearance.h"
@@ -28,6 +30,13 @@ void KNDataDigits::BuildLayout()
     if (IsLayoutBuilt())
         return;
     ZDataDigitsDisplay::BuildLayout();
+    if (ZData::IDataBundle1D* bundle = GetBundle()) {
+        // The channel keeps its statistics, binds the run a token names and
+        // follows each new run of its column.
+        bundle->SetInputStatisticsEnabled(GetChannel(), true);
+        bundle->SetGenericTokenMode(0);
+        bundle->SetInputMode(1);
+    }
     IGUIAppearance* appearance = IGUIAppearance::Instance();
     QFont font = appearance ? appearance->GetDisplayFont() : QFont(QStringLiteral("DejaVu Sans"), 12);
     font.setBold(true);
@@ -64,13 +73,23 @@ QString KNDataDigits::ScoreText()
 void KNDataDigits::ShowToken(const ZDataToken& token)
 {
     if (ZData::IDataBundle1D* bundle = GetBundle())
-        bundle->SetInputToken(GetChannel(), token);
+        bundle->SetInputToken(GetChannel(), WithNewestRun(token));
     if (m_isScore) {
         m_stoppedTicks = 0;
         if (!IsRefreshTimerRunning())
             StartRefreshing(false);
     }
     UpdateDisplay();
+}
+
+ZDataToken KNDataDigits::WithNewestRun(const ZDataToken& token)
+{
+    if (token.GetEUID().isNull() || !token.GetDataSetID().isNull())
+        return token;
+    ZDataRepository* repository = ZDataRepository::Instance();
+    ZData::IDataSource* source = repository ? repository->FindDataSource(token.GetEUID()) : nullptr;
+    return ZDataToken(token.GetEUID(), ZDataBundle::LatestRunOf(source), token.GetSourceType(),
+                      token.GetUnitType());
 }
 
 void KNDataDigits::UpdateDisplay()

@@ -32,6 +32,10 @@ public:
     // measurement or score); the score display starts refreshing at once,
     // since its value may still be computed.
     void ShowToken(const ZDataToken& token) override;
+    // The token as the meter binds it: one that names a column but no run
+    // names the column's newest run (its bundle picks no run itself), which
+    // keeps a profile without a run of its own showing the newest data.
+    static ZDataToken WithNewestRun(const ZDataToken& token);
 
     bool IsScore() const { return m_isScore; }
     QBrush GetBackgroundBrush() const { return m_backgroundBrush; }

@@ -18,8 +18,9 @@ void ResetBundleModes(ZData::IDataBundle* bundle)
     auto* detail = dynamic_cast<ZDataBundle*>(bundle);
     if (!detail)
         return;
-    detail->SetInputTrackingMode(0, 0);
-    detail->SetInputTrackingMode(1, 0);
+    detail->Hold();
+    detail->ResetInputMode(0);
+    detail->ResetInputMode(1);
     detail->SetGenericTokenMode(0);
 }
 

@@ -17,6 +17,12 @@ public:
     void SetInputToken(int, const ZDataToken& newToken) override { token = newToken; }
     void AddInputAdapter(int, std::unique_ptr<ZDataAdapter>) override {}
     ZData::IDataSource* GetInputDataSource(int) const override { return source; }
+    void SetGenericTokenMode(int mode) override { genericTokenMode = mode; }
+    void SetInputMode(int mode) override { inputMode = mode; }
+    void ResetInputMode(int) override { inputMode = 0; }
+    void Hold() override { held = true; }
+    void SetInputStatisticsEnabled(int, bool enabled) override { statisticsEnabled = enabled; }
+    void RequestInputStatistics(int) override { ++statisticsRequests; }
     uint32_t GetValueCount() const override { return hasValue ? 1 : 0; }
     ZData::DataError ReadValueRange(uint32_t, uint32_t& count, QVector<ZDataValue>&) const override
     {
@@ -54,6 +60,12 @@ public:
     ZDataToken token;
     bool hasValue = false;
     bool retired = false;
+    // What the display set up and asked of the bundle.
+    int genericTokenMode = 1;
+    int inputMode = 3;
+    bool held = false;
+    bool statisticsEnabled = false;
+    int statisticsRequests = 0;
     mutable int reads = 0;
     ZData::IDataSource* source = nullptr;
 };

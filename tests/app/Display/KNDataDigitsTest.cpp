@@ -5,6 +5,7 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
 #include "fakes/FakeMeterBundle.h"
+#include "fakes/FakeRunMeasurement.h"
 #include "support/TestPicture.h"
 
 #include <QCoreApplication>
@@ -162,6 +163,44 @@ TEST_F(DataDigitsTest, ATokenGivenFromOutsideReachesTheInputAndStartsOnlyTheScor
     // waits for a run.
     EXPECT_TRUE(static_cast<KNDataDigits*>(score)->IsRefreshTimerRunning());
     EXPECT_FALSE(measurementDigits->IsRefreshTimerRunning());
+}
+
+// The game's meters keep their channel's statistics, bind the run a token
+// names and follow each new run; a token that names a column but no run
+// shows the column's newest run.
+TEST_F(DataDigitsTest, TheBundleFollowsNewRunsAndATokenWithoutARunShowsTheNewest)
+{
+    FakeMeterBundle* bundle = nullptr;
+    KNDataDigits* digits = Make(false, 0, bundle);
+    EXPECT_TRUE(bundle->statisticsEnabled);
+    EXPECT_EQ(0, bundle->genericTokenMode);
+    EXPECT_EQ(1, bundle->inputMode);
+
+    auto column = std::make_unique<FakeRunMeasurement>(1000, QStringLiteral("Position"));
+    FakeRunMeasurement* position = column.get();
+    position->AddRun(QStringLiteral("Run 1"));
+    FakeNamedRun* newest = position->AddRun(QStringLiteral("Run 2"));
+    ZDataRepository::Instance()->AddDataSource(std::move(column));
+
+    const struct
+    {
+        const char* name;
+        ZDataToken given;
+        QUuid bound;
+    } cases[] = {
+        {"no run: the newest", ZDataToken(position->GetEUID(), QUuid(), 1000, 0x200), newest->id},
+        {"a run named stays", ZDataToken(position->GetEUID(), position->runs.front()->id, 1000, 0x200),
+         position->runs.front()->id},
+        {"a column not in the repository: no run", ZDataToken(QUuid::createUuid(), QUuid(), 1000, -1), QUuid()},
+        {"no column at all", ZDataToken(), QUuid()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        digits->ShowToken(c.given);
+        EXPECT_EQ(c.given.GetEUID(), bundle->token.GetEUID());
+        EXPECT_EQ(c.bound, bundle->token.GetDataSetID());
+        EXPECT_EQ(c.given.GetUnitType(), bundle->token.GetUnitType());
+    }
 }
 
 // While its timer refreshes a display, it does not also redraw on every block

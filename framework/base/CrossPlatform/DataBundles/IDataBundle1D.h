@@ -42,6 +42,25 @@ public:
     // The source the input reads; null when unbound or out of range.
     virtual IDataSource* GetInputDataSource(int input) const = 0;
 
+    // How the bundle picks a data set for a token that names none: bits 1
+    // (the column's latest run), 2 (the other input's run) and 4 (the
+    // input's current data set); 0 picks none.
+    virtual void SetGenericTokenMode(int mode) = 0;
+    // The data-set tracking mode of the bundle and every input (0 stay,
+    // 1 follow new data sets, 2 stay, 3 follow the latest data set); a reset
+    // gives one input mode 0.
+    virtual void SetInputMode(int mode) = 0;
+    virtual void ResetInputMode(int input) = 0;
+    // Sets the bundle's hold flag and passes it to every input; later calls
+    // do nothing.
+    virtual void Hold() = 0;
+    // Gives the input a statistics object when it has none and switches its
+    // statistics on or off.
+    virtual void SetInputStatisticsEnabled(int input, bool enabled) = 0;
+    // Asks the input for its statistics; the answer comes as
+    // InputStatisticsChanged.
+    virtual void RequestInputStatistics(int input) = 0;
+
     // The input's value count; 0 when it is unbound.
     virtual uint32_t GetValueCount() const = 0;
     // Values from start: InvalidIndex for a start at or past the count; a

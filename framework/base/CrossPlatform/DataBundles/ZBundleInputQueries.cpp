@@ -2,6 +2,7 @@
 
 #include "DataBundles/ZDataBundle.h"
 
+#include "DataAdapters/ZAdapterOffset.h"
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataAdapters/ZQuickCalcAdapter.h"
 #include "DataAdapters/ZSmoothAdapter.h"
@@ -161,6 +162,18 @@ double ZBundleInputQueries::GetInputZeroOffset(int input) const
     ZDataValue offset(dataSet->GetZeroOffsetValue());
     in->ToInputUnits(offset);
     return offset.ToDouble();
+}
+
+bool ZBundleInputQueries::IsInputRaw(int index) const
+{
+    ZDataInput* input = m_bundle.GetDataInput(index);
+    if (!input || !input->GetDataSet() || !input->GetDataSet()->IsRawData())
+        return false;
+    for (int type : {ZQuickCalcAdapter::AdapterType, ZSmoothAdapter::AdapterType, ZAdapterOffset::OffsetType}) {
+        if (input->FindAdapterOfType(type, true))
+            return false;
+    }
+    return true;
 }
 
 // ---- what the bundle tells of its inputs ------------------------------------------------------

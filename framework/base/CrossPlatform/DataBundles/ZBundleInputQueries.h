@@ -70,6 +70,10 @@ public:
     // The zero offset of the input's data set in the input's unit; 0.0 for a
     // bad index or without a data set.
     double GetInputZeroOffset(int input) const;
+    // The input's data set holds raw data and no quick calculation (1006),
+    // smoothing (1010) or offset (1007) adapter changes it on its way to the
+    // input; false for a bad index or without a data set.
+    bool IsInputRaw(int input) const;
     // Writes the bundle and its inputs' adapter chains into the sink under
     // the parent node (-1: none), the bundle's node at the depth given
     // (ZBundleDump); the bundle's node.

@@ -162,6 +162,29 @@ void ZBundleStatistics::SetInputStatisticsDisabled(int input, bool disabled)
         in->SetStatisticsDisabled(disabled);
 }
 
+void ZBundleStatistics::SetInputStatisticsEnabled(int input, bool enabled)
+{
+    ZDataInput* in = m_bundle.GetDataInput(input);
+    if (!in || m_statisticsDisabled)
+        return;
+    if (!in->GetStatistics()) {
+        // A frozen input has dropped its object but keeps what it was asked
+        // for (its partner column among it) until it thaws.
+        if (!in->IsFrozen())
+            in->StartStatistics(nullptr);
+        in->SetStatisticsBundle(&m_bundle);
+    }
+    in->SetStatisticsDisabled(!enabled);
+    // Switched on, the statistics cover what the input reads now.
+    if (enabled && in->GetDataSource())
+        in->RecalculateStatistics();
+}
+
+void ZBundleStatistics::RequestInputStatistics(int input)
+{
+    PublishInputStatistics(input);
+}
+
 void ZBundleStatistics::DisableStatistics()
 {
     m_statisticsDisabled = true;

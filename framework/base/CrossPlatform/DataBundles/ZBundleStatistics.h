@@ -74,6 +74,14 @@ public:
     void SetInputStatisticsDisabled(int input, bool disabled);
     // Deletes every input's statistics object; inputs made later get none.
     void DisableStatistics();
+    // Gives the input a statistics object reporting to the bundle when it
+    // has none, and switches its statistics on or off; nothing once the
+    // bundle's statistics are disabled.
+    void SetInputStatisticsEnabled(int input, bool enabled);
+    // Asks the input for its statistics: the answer comes as
+    // InputStatisticsChanged (at once from a current result, else after the
+    // pass this starts).
+    void RequestInputStatistics(int input);
     // Stops every input's statistics computation.
     void StopAllInputStatistics();
     // Results are raised as InputStatisticsChanged.

@@ -224,6 +224,7 @@ ZDataInput* ZDataBundle::CreateInput()
     auto input = std::make_unique<ZDataInput>(this);
     input->SetInputIndex(GetInputCount());
     input->SetTrackingMode(m_allInputTrackingMode);
+    input->SetHeld(m_held);
     input->SetFrozen(m_frozen);
     m_inputs.push_back(std::move(input));
     return m_inputs.back().get();
@@ -332,6 +333,15 @@ void ZDataBundle::AddInputAdapter(int index, std::unique_ptr<ZDataAdapter> adapt
         delete raw;
 }
 
+QUuid ZDataBundle::LatestRunOf(ZData::IDataSource* source)
+{
+    auto* measurement = dynamic_cast<ZData::IDataMeasurement*>(source);
+    if (!measurement)
+        return QUuid();
+    const QUuid id = measurement->GetLatestDataSetID(kRunGroup);
+    return id.isNull() ? measurement->GetCurrentDataSetID() : id;
+}
+
 QUuid ZDataBundle::ChooseDataSet(ZDataInput& input, ZData::IDataSource* source, bool keepData) const
 {
     auto* measurement = dynamic_cast<ZData::IDataMeasurement*>(source);
@@ -342,10 +352,7 @@ QUuid ZDataBundle::ChooseDataSet(ZDataInput& input, ZData::IDataSource* source, 
         return WellKnownDataSetId1006;
     if (type == ZData::ToCode(ZData::DataSourceType::Frequency))
         return WellKnownDataSetId1008;
-    const auto latest = [measurement] {
-        const QUuid id = measurement->GetLatestDataSetID(kRunGroup);
-        return id.isNull() ? measurement->GetCurrentDataSetID() : id;
-    };
+    const auto latest = [source] { return LatestRunOf(source); };
     QUuid id;
     if ((m_genericTokenMode & 2) && GetInputCount() == 2) {
         const ZDataInput* other = m_inputs[input.GetInputIndex() == 0 ? 1 : 0].get();
@@ -584,6 +591,15 @@ void ZDataBundle::SetAllInputTrackingMode(int mode)
     m_allInputTrackingMode = mode;
     for (const auto& input : m_inputs)
         input->SetTrackingMode(mode);
+}
+
+void ZDataBundle::Hold()
+{
+    if (m_held)
+        return;
+    m_held = true;
+    for (const auto& input : m_inputs)
+        input->SetHeld(true);
 }
 
 void ZDataBundle::SetAllInputsStayOnDataSet(bool stay)

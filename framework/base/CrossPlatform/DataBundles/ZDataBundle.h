@@ -119,6 +119,10 @@ public:
     static const QUuid WellKnownTimeDataSetId;
     static const QUuid WellKnownDataSetId1006;
     static const QUuid WellKnownDataSetId1008;
+    // The data set a column shows when a token names none of its runs: its
+    // newest run, else its current data set; null for a source that is no
+    // measurement.
+    static QUuid LatestRunOf(ZData::IDataSource* source);
     // The independent columns: time (1002), index (1006), frequency (1008)
     // and wavelength (1012).
     static bool IsIndependentColumn(int type)
@@ -255,6 +259,9 @@ public:
     // The zero offset of the input's data set in the input's unit; 0.0 for a
     // bad index or without a data set.
     virtual double GetInputZeroOffset(int input) const { return m_inputQueries->GetInputZeroOffset(input); }
+    // The input's data set holds raw data that no quick calculation,
+    // smoothing or offset adapter changes on its way to the input.
+    virtual bool IsInputRaw(int input) const { return m_inputQueries->IsInputRaw(input); }
 
     // ---- debugging ----
     // Writes the bundle and its inputs' adapter chains into the sink under
@@ -440,6 +447,14 @@ public:
     virtual bool IsTrackingLatestDataSet() const { return m_allInputTrackingMode == 3; }
     virtual void SetInputTrackingMode(int input, int mode);
     virtual int GetInputTrackingMode(int input) const;
+    // The owners' names of the two above: an input mode is the data-set
+    // tracking mode; a reset gives one input mode 0 (stay on its data set).
+    void SetInputMode(int mode) { SetAllInputTrackingMode(mode); }
+    void ResetInputMode(int input) { SetInputTrackingMode(input, 0); }
+    // Sets the hold flag and passes it to every input (and to each input
+    // made later); calls after the first do nothing.
+    void Hold();
+    bool IsHeld() const { return m_held; }
     void SetFollowNewRuns(bool follow) { m_followNewRuns = follow; }
     bool GetFollowNewRuns() const { return m_followNewRuns; }
     void SetFollowSpecialDataSets(bool follow) { m_followSpecialDataSets = follow; }
@@ -793,6 +808,13 @@ public:
     }
     // Deletes every input's statistics object; inputs made later get none.
     void DisableStatistics() { m_statistics->DisableStatistics(); }
+    // The statistics switch of one input (made when missing) and the request
+    // whose answer comes as InputStatisticsChanged.
+    void SetInputStatisticsEnabled(int input, bool enabled)
+    {
+        m_statistics->SetInputStatisticsEnabled(input, enabled);
+    }
+    void RequestInputStatistics(int input) { m_statistics->RequestInputStatistics(input); }
     bool IsStatisticsDisabled() const { return m_statistics->m_statisticsDisabled; }
     // Stops every input's statistics computation.
     void StopAllInputStatistics() { m_statistics->StopAllInputStatistics(); }
@@ -1143,6 +1165,7 @@ private:
     bool m_acquisition = false;
     int m_burstMode = 0;
     int m_allInputTrackingMode = 3;
+    bool m_held = false;
     uint32_t m_alignmentMode = 1;
     bool m_clearing = false;
     bool m_tearingDown = false;

@@ -64,6 +64,15 @@ public:
     {
         return ZDataBundle::GetInputDataSource(input);
     }
+    void SetGenericTokenMode(int mode) override { ZDataBundle::SetGenericTokenMode(mode); }
+    void SetInputMode(int mode) override { ZDataBundle::SetInputMode(mode); }
+    void ResetInputMode(int input) override { ZDataBundle::ResetInputMode(input); }
+    void Hold() override { ZDataBundle::Hold(); }
+    void SetInputStatisticsEnabled(int input, bool enabled) override
+    {
+        ZDataBundle::SetInputStatisticsEnabled(input, enabled);
+    }
+    void RequestInputStatistics(int input) override { ZDataBundle::RequestInputStatistics(input); }
     uint32_t GetValueCount() const override;
     ZData::DataError ReadValueRange(uint32_t start, uint32_t& count,
                                     QVector<ZDataValue>& values) const override;

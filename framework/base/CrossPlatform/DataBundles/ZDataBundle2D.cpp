@@ -718,6 +718,12 @@ double ZDataBundle2D::GetInputZeroOffset(int input) const
     return offset.ToDouble();
 }
 
+bool ZDataBundle2D::IsInputRaw(int input) const
+{
+    const ZDataInput* other = TimedInput(input);
+    return other && ZDataBundle::IsInputRaw(other->GetInputIndex());
+}
+
 bool ZDataBundle2D::IsXSourceRangeUsable() const
 {
     return m_x && m_x->UsesSourceRange();

@@ -154,6 +154,10 @@ public:
     ZData::DataError GetIndexAtValue(int input, double value, int& index) const override;
     ZData::DataError GetIndexAtValueWithOffset(int input, double value, int& index) const override;
     double GetInputZeroOffset(int input) const override;
+    // Only a time-column input has an answer: the other input's data is
+    // raw (its data set's mark, no quick calculation, smoothing or offset
+    // adapter). False for any other input.
+    bool IsInputRaw(int input) const override;
 
     // Whether the X column's run has a fixed range that reaches the input,
     // and that range in the X input's unit (0 when not usable).

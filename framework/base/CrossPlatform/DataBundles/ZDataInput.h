@@ -126,6 +126,9 @@ public:
     const QUuid& GetRememberedDataSetId() const { return m_rememberedId; }
     int GetTrackingMode() const { return m_trackingMode; }
     void SetTrackingMode(int mode) { m_trackingMode = mode; }
+    // The hold flag its bundle gives it (the bundle's Hold).
+    bool IsHeld() const { return m_held; }
+    void SetHeld(bool held) { m_held = held; }
     // Freezing takes the source adapter out and holds the data set without
     // it, so that nothing is read through the chain, and drops the
     // statistics object. A frozen input bound meanwhile holds the data set
@@ -452,6 +455,7 @@ private:
     ZData::IDataInfo* m_dataSet = nullptr;
     QUuid m_rememberedId;
     int m_trackingMode = FollowLatest;
+    bool m_held = false;
     bool m_frozen = false;
     // The data set a frozen input binds again when it thaws.
     QUuid m_frozenDataSetId;

@@ -126,6 +126,12 @@ void ZDataDigitsDisplay::SetNumberFormatter(const ZNumberFormatter& formatter)
     m_noValueText = GetNoValueText();
 }
 
+void ZDataDigitsDisplay::RequestInputStatistics()
+{
+    if (GetBundle())
+        GetBundle()->RequestInputStatistics(GetChannel());
+}
+
 ZNumberFormatter ZDataDigitsDisplay::GetNumberFormatter() const
 {
     if (ZDataInput* input = ChannelInput())
@@ -320,6 +326,8 @@ void ZDataDigitsDisplay::OnInputDataSetChanged(ZData::IDataBundle&,
     ZData::IDataInfo* newDataSet = args.GetNewDataSet() ? args.GetNewDataSet()->GetDataInfo() : nullptr;
     FollowDataSetSymbol(GetBundle() ? newDataSet : nullptr, oldDataSet);
     if (GetBundle() && args.GetNewDataSet()) {
+        ResetStatisticsResult();
+        RequestInputStatistics();
         UpdateDisplay();
     } else {
         ShowNoValue();

@@ -30,7 +30,8 @@ public:
     // Balances the widths when the value no longer fits its box.
     virtual void CheckTextFit();
 
-    // Follows the new run's symbol and shows its value.
+    // Follows the new run's symbol, asks for its statistics afresh and shows
+    // its value.
     void OnInputDataSetChanged(ZData::IDataBundle& sender,
                                ZData::ZInputDataSetChangedEventArgs& args) override;
     // The digits take a run's colour when its value asks for it: a new
@@ -49,6 +50,9 @@ public:
     double GetFontRatio() const { return m_fontRatio; }
     // The channel's number format (kept here and given to the bundle input).
     void SetNumberFormatter(const ZNumberFormatter& formatter);
+    // Asks the bundle for the channel's statistics; they come back through
+    // OnDataStats.
+    void RequestInputStatistics();
     ZNumberFormatter GetNumberFormatter() const;
     // "-", the decimal point and one "-" per digit of the format ("-" alone
     // for none); empty without a bundle.

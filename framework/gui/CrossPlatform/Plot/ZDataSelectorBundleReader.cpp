@@ -1,7 +1,6 @@
 #include "Plot/ZDataSelectorBundleReader.h"
 
-#include "DataBundles/IBundleDetail.h"
-#include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZDataBundle.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
@@ -12,44 +11,33 @@ constexpr int kLastMeasurementType = 1012;
 } // namespace
 
 ZDataSelectorBundleReader::ZDataSelectorBundleReader(ZData::IDataBundle* bundle)
-    : m_detail(dynamic_cast<IBundleDetail*>(bundle))
+    : m_bundle(dynamic_cast<ZDataBundle*>(bundle))
 {
-}
-
-ZDataInput* ZDataSelectorBundleReader::Input(int input) const
-{
-    if (!m_detail || input < 0 || input >= m_detail->GetInputCount())
-        return nullptr;
-    return dynamic_cast<ZDataInput*>(m_detail->GetInput(input));
 }
 
 bool ZDataSelectorBundleReader::HasDataSource(int input) const
 {
-    return GetDataSource(input) != nullptr;
+    return m_bundle && m_bundle->HasInputSource(input);
 }
 
 bool ZDataSelectorBundleReader::HasDataSetSource(int input) const
 {
-    const ZDataInput* in = Input(input);
-    return in && in->HasDataSetSource();
+    return m_bundle && m_bundle->IsDataSetInput(input);
 }
 
 ZDataToken ZDataSelectorBundleReader::GetToken(int input) const
 {
-    const ZDataInput* in = Input(input);
-    return in ? in->GetToken() : ZDataToken();
+    return m_bundle ? m_bundle->GetInputToken(input) : ZDataToken();
 }
 
 int ZDataSelectorBundleReader::GetUnit(int input) const
 {
-    const ZDataInput* in = Input(input);
-    return in ? in->GetUnit() : -1;
+    return m_bundle ? int(m_bundle->GetInputUnit(input)) : -1;
 }
 
 QString ZDataSelectorBundleReader::GetUnitName(int input) const
 {
-    const ZData::IDataSource* source = GetDataSource(input);
-    return source ? source->GetUnitName() : QString();
+    return m_bundle ? m_bundle->GetInputUnitName(input) : QString();
 }
 
 QString ZDataSelectorBundleReader::GetInputName(int input, int convention, int flags) const
@@ -60,12 +48,12 @@ QString ZDataSelectorBundleReader::GetInputName(int input, int convention, int f
 
 QString ZDataSelectorBundleReader::GetInputNameWithText(int input, const QString& text, int) const
 {
-    return Input(input) ? text : QString();
+    return m_bundle && m_bundle->GetDataInput(input) ? text : QString();
 }
 
-QString ZDataSelectorBundleReader::GetInputUnitText(int input, int) const
+QString ZDataSelectorBundleReader::GetInputUnitText(int input, int flags) const
 {
-    return GetUnitName(input);
+    return m_bundle ? m_bundle->GetInputUnitLabel(input, flags) : QString();
 }
 
 ZData::IDataMeasurement* ZDataSelectorBundleReader::GetMeasurement(int input) const
@@ -81,12 +69,10 @@ ZData::IDataMeasurement* ZDataSelectorBundleReader::GetMeasurement(int input) co
 
 ZData::IDataSource* ZDataSelectorBundleReader::GetDataSource(int input) const
 {
-    const ZDataInput* in = Input(input);
-    return in ? in->GetDataSource() : nullptr;
+    return m_bundle ? m_bundle->GetInputDataSource(input) : nullptr;
 }
 
 ZData::IDataInfo* ZDataSelectorBundleReader::GetDataSet(int input) const
 {
-    const ZDataInput* in = Input(input);
-    return in ? in->GetDataSet() : nullptr;
+    return m_bundle ? m_bundle->GetInputDataSet(input) : nullptr;
 }

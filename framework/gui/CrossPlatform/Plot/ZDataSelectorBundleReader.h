@@ -2,16 +2,15 @@
 
 #include "Plot/IDataSelectorBundle.h"
 
-class IBundleDetail;
-class ZDataInput;
+class ZDataBundle;
 
 namespace ZData {
 class IDataBundle;
 }
 
-// The label's reading of the repository's own bundles: each input is the
-// bottom of an adapter chain (ZDataInput) that knows its source, run and
-// unit. A bundle of another kind reads as a bundle without inputs.
+// The label's reading of the repository's own bundles: every name, unit and
+// run comes from the bundle's own answers for its inputs. A bundle of
+// another kind reads as a bundle without inputs.
 class ZDataSelectorBundleReader : public IDataSelectorBundle
 {
 public:
@@ -30,7 +29,5 @@ public:
     ZData::IDataInfo* GetDataSet(int input) const override;
 
 private:
-    ZDataInput* Input(int input) const;
-
-    IBundleDetail* m_detail;
+    ZDataBundle* m_bundle;
 };

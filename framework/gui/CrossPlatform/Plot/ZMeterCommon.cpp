@@ -1,5 +1,6 @@
 #include "Plot/ZMeterCommon.h"
 
+#include "Analysis/ZDataStatsEventArgs.h"
 #include "DataBundles/IBundleDetail.h"
 #include "DataBundles/IDataBundle1D.h"
 #include "DataBundles/ZDataBundle.h"
@@ -257,7 +258,11 @@ void ZMeterCommon::OnDataSourceReplaced(ZData::IDataBundle& sender,
 
 void ZMeterCommon::OnInputUnitChanged(ZData::IDataBundle&, ZData::ZInputUnitChangedEventArgs&) {}
 
-void ZMeterCommon::OnDataStats(ZData::IDataBundle&, ZData::ZDataStatsEventArgs&) {}
+void ZMeterCommon::OnDataStats(ZData::IDataBundle&, ZData::ZDataStatsEventArgs& args)
+{
+    if (args.GetResult().inputIndex == m_channel)
+        m_statisticsResult = args.GetResult();
+}
 
 void ZMeterCommon::OnBundleDataChanged(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs&) {}
 

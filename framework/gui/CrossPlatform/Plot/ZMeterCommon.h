@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Analysis/ZDataStatsResult.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "Foundation/Events/ZEventHandlerHost.h"
 
@@ -68,6 +69,7 @@ public:
     virtual void OnDataSourceReplaced(ZData::IDataBundle& sender,
                                       ZData::ZInputDataSourceReplacedEventArgs& args);
     virtual void OnInputUnitChanged(ZData::IDataBundle& sender, ZData::ZInputUnitChangedEventArgs& args);
+    // Keeps the channel's newest statistics; nothing shows them.
     virtual void OnDataStats(ZData::IDataBundle& sender, ZData::ZDataStatsEventArgs& args);
     virtual void OnBundleDataChanged(ZData::IDataBundle& sender, ZData::ZBundleDataChangedEventArgs& args);
     virtual void OnNumberFormatterChanged(ZData::IDataBundle& sender,
@@ -82,6 +84,9 @@ public:
     ZData::IDataInfo* GetFollowedDataSet() const { return m_symbolDataSet; }
 
     ZData::IDataBundle1D* GetBundle() const { return m_bundle; }
+    // The channel's statistics as last heard; a fresh (invalid) result after
+    // the channel moved to another data set.
+    const ZDataStatsResult& GetStatisticsResult() const { return m_statisticsResult; }
     int GetChannel() const { return m_channel; }
     bool IsLayoutBuilt() const { return m_layoutBuilt; }
     bool IsRefreshTimerRunning() const { return m_timerId != -1; }
@@ -113,6 +118,7 @@ protected:
     // The bundle's input of the meter's channel, with its number format,
     // data set and source; null without a bundle or with another kind.
     ZDataInput* ChannelInput() const;
+    void ResetStatisticsResult() { m_statisticsResult = ZDataStatsResult(); }
     void SetFollowingBundleData(bool follow);
     void StartRefreshTimer();
     void StopRefreshTimer();
@@ -134,4 +140,5 @@ private:
     QGraphicsAnchorLayout* m_selectorLayout = nullptr;
     int m_timerId = -1;
     bool m_followingData = false;
+    ZDataStatsResult m_statisticsResult;
 };

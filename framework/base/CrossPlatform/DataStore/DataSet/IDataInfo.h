@@ -66,6 +66,10 @@ public:
     // the column's unit; none for kinds that have none.
     virtual bool HasFixedRange() const { return false; }
     virtual double GetFixedRange() const { return 0.0; }
+    // The data set holds the values as they were taken, untouched by any
+    // calculation (the bundle's IsInputRaw asks); false for kinds that
+    // never say so.
+    virtual bool IsRawData() const { return false; }
 
     ZEvent<IDataInfo&, ZDataSetNameChangedEventArgs&> NameChanged;
     ZEvent<IDataInfo&, ZDataSymbolChangedEventArgs&> SymbolChanged;

@@ -342,6 +342,9 @@ public:
     bool HasFixedRange() const override { return m_fixedRange > 0.0; }
     double GetFixedRange() const override { return m_fixedRange; }
     void SetFixedRange(double range) { m_fixedRange = range > 0.0 && range < HUGE_VAL ? range : 0.0; }
+    // Whether the data set holds its values as they were taken.
+    bool IsRawData() const override { return m_rawData; }
+    void SetRawData(bool raw) { m_rawData = raw; }
 
     // ---- edits ----------------------------------------------------------
     // Every edit refuses a read-only data set with DataIsReadOnly unless force
@@ -838,6 +841,7 @@ private:
     QDateTime m_startTime;
     double m_zeroOffsetValue = 0.0;
     double m_fixedRange = 0.0;
+    bool m_rawData = false;
     Zuzer::IDataStreamProvider* m_streamProvider = nullptr;
     bool m_stopNotified = false;
     ZDataSetRunParameters m_runParameters{*this};

@@ -186,67 +186,58 @@ uint32_t ZRendererBundleAdapter::ReadSplitPoints(uint32_t start, uint32_t count,
 
 double ZRendererBundleAdapter::GetUncertainty(int input, uint32_t index, int side) const
 {
-    ZDataInput* in = Input(input);
-    if (!in || (side != 0 && side != 1))
+    if (!Input(input) || (side != 0 && side != 1))
         return 0.0;
-    const double error = in->GetErrorAt(index, side);
+    const double error = m_detail->GetInputErrorAt(input, index, side);
     return std::isfinite(error) && error > 0.0 ? error : 0.0;
 }
 
 bool ZRendererBundleAdapter::GetShowUncertainty(int input) const
 {
-    ZDataInput* in = Input(input);
-    return in && in->GetShowErrors();
+    return Input(input) && m_detail->GetInputShowErrors(input);
 }
 
 void ZRendererBundleAdapter::SetShowUncertainty(int input, bool show)
 {
-    if (ZDataInput* in = Input(input))
-        in->SetShowErrors(show);
+    if (Input(input))
+        m_detail->SetInputShowErrors(input, show);
 }
 
 double ZRendererBundleAdapter::GetErrorValue(int input, int which) const
 {
-    ZDataInput* in = Input(input);
-    if (!in || (which != 0 && which != 1))
+    if (!Input(input) || (which != 0 && which != 1))
         return 0.0;
-    const double value = in->GetAccuracy(which);
+    const double value = m_detail->GetInputAccuracy(input, which);
     return std::isfinite(value) ? value : 0.0;
 }
 
 int ZRendererBundleAdapter::GetErrorMode(int input) const
 {
-    ZDataInput* in = Input(input);
-    return in ? in->GetAccuracyType() : 0;
+    return Input(input) ? m_detail->GetInputAccuracyType(input) : 0;
 }
 
 void ZRendererBundleAdapter::SetErrorValue(int input, int which, double value)
 {
-    if (ZDataInput* in = Input(input))
-        in->SetAccuracy(which, value);
+    if (Input(input))
+        m_detail->SetInputAccuracy(input, which, value);
 }
 
 void ZRendererBundleAdapter::SetErrorMode(int input, int mode)
 {
-    if (ZDataInput* in = Input(input))
-        in->SetAccuracyType(mode);
+    if (Input(input))
+        m_detail->SetInputAccuracyType(input, mode);
 }
 
 ZDataToken ZRendererBundleAdapter::GetErrorToken(int input, int which) const
 {
-    ZDataInput* in = Input(input);
-    return in && (which == 0 || which == 1) ? in->GetErrorToken(which) : ZDataToken::DefaultToken();
+    return Input(input) && (which == 0 || which == 1) ? m_detail->GetInputErrorToken(input, which)
+                                                       : ZDataToken::DefaultToken();
 }
 
 void ZRendererBundleAdapter::SetErrorToken(int input, int which, const ZDataToken& token)
 {
-    ZDataInput* in = Input(input);
-    if (!in || (which != 0 && which != 1))
-        return;
-    ZDataRepository* repository = ZDataRepository::Instance();
-    ZData::IDataSource* source =
-        repository && !token.GetEUID().isNull() ? repository->FindDataSource(token.GetEUID()) : nullptr;
-    in->SetErrorToken(token, which, source);
+    if (Input(input))
+        m_detail->SetInputErrorToken(input, which, token);
 }
 
 int ZRendererBundleAdapter::GetDefaultErrorMode(int input) const
@@ -263,8 +254,8 @@ ZNumberFormatter ZRendererBundleAdapter::GetInputNumberFormatter(int input) cons
 
 void ZRendererBundleAdapter::ResetErrorOptions(int input)
 {
-    if (ZDataInput* in = Input(input))
-        in->UseSourceDefaultAccuracy();
+    if (Input(input))
+        m_detail->UseInputSourceDefaultAccuracy(input);
 }
 
 void ZRendererBundleAdapter::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)

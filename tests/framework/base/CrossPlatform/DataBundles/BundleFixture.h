@@ -16,6 +16,7 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 // A bundle kind of any number of inputs, made for the tests of the common
@@ -102,6 +103,29 @@ protected:
     }
 
     ZDataRepository* repository = nullptr;
+};
+
+// A bundle of one input bound to a run of ten samples (values 100 + i),
+// for the tests of what an input does with its column.
+class BoundInputTest : public BundleTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        sensor = AddMeasurement();
+        bundle = std::make_unique<TestBundle>(1);
+        bundle->SetInputSource(0, sensor, AddRun(sensor, 1, 10), true, false, false, false);
+    }
+    void TearDown() override
+    {
+        bundle.reset();
+        BundleTest::TearDown();
+    }
+    ZDataInput& Input() { return *bundle->GetDataInput(0); }
+
+    TestMeasurementKind* sensor = nullptr;
+    std::unique_ptr<TestBundle> bundle;
 };
 
 // Writes each bundle event it hears as a short line.

@@ -66,6 +66,41 @@ TEST_F(BundleTest, TheOneColumnIsReadByRangeAndLatestValue)
     EXPECT_EQ(DataError::InvalidIndex, bundle.ReadValueRange(0, count, values));
 }
 
+// How a meter sets its bundle up: no data set chosen for a token that names
+// none, every input following new runs, held.
+TEST_F(BundleTest, AMetersInputModeFollowsNewRunsAndAResetKeepsItsRun)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run1 = AddRun(sensor, 1);
+    ZDataBundle1D bundle(nullptr);
+    ZData::IDataBundle1D& meter = bundle;
+    meter.SetGenericTokenMode(0);
+    meter.SetInputMode(1);
+    meter.Hold();
+    EXPECT_EQ(0, bundle.GetGenericTokenMode());
+    EXPECT_EQ(1, bundle.GetAllInputTrackingMode());
+    EXPECT_EQ(1, bundle.GetInputTrackingMode(0));
+    EXPECT_TRUE(bundle.IsHeld());
+    EXPECT_TRUE(bundle.GetDataInput(0)->IsHeld());
+    meter.Hold();
+    EXPECT_TRUE(bundle.IsHeld()) << "a second hold changes nothing";
+
+    meter.SetInputToken(0, ZDataToken(sensor->GetEUID(), QUuid(), 1000, -1));
+    EXPECT_EQ(nullptr, bundle.GetDataInput(0)->GetDataSet()) << "mode 0 picks no run for the token";
+    meter.SetInputToken(0, ZDataToken(sensor->GetEUID(), run1, 1000, -1));
+    ASSERT_NE(nullptr, bundle.GetDataInput(0)->GetDataSet());
+    const QUuid run2 = AddRun(sensor, 2);
+    EXPECT_EQ(run2, bundle.GetDataInput(0)->GetDataSet()->GetDataSetID()) << "mode 1 follows a new run";
+
+    meter.ResetInputMode(0);
+    EXPECT_EQ(0, bundle.GetInputTrackingMode(0));
+    EXPECT_EQ(1, bundle.GetAllInputTrackingMode()) << "the bundle's mode stays";
+    AddRun(sensor, 3);
+    EXPECT_EQ(run2, bundle.GetDataInput(0)->GetDataSet()->GetDataSetID()) << "a reset input stays on its run";
+    meter.ResetInputMode(1); // a bad index does nothing
+    EXPECT_EQ(1, bundle.GetAllInputTrackingMode());
+}
+
 TEST_F(BundleTest, TheInputOffsetIsOneAdapterHoldingTheLatestValue)
 {
     ZDataBundle1D bundle(nullptr);

@@ -4,6 +4,8 @@
 #include "Bundle2DFixture.h"
 #include "BundleFixture.h"
 #include "DataAdapters/ZAdapterOffset.h"
+#include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "DataBundles/ZDataBundle1D.h"
 #include "DataSources/Calculated/ZEvaluationCache.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
@@ -775,6 +777,62 @@ TEST_F(Bundle2DTest, ATimeColumnLooksValuesUpInTheColumnItTimes)
     EXPECT_DOUBLE_EQ(0.25, bundle.GetInputZeroOffset(0));
     EXPECT_DOUBLE_EQ(0.25, bundle.GetInputZeroOffset(1));
     EXPECT_DOUBLE_EQ(0.0, bundle.GetInputZeroOffset(2));
+}
+
+TEST_F(Bundle2DTest, OnlyUntouchedRawDataIsRawAndATimeColumnAnswersForTheColumnItTimes)
+{
+    TestMeasurementKind* time = AddMeasurement(1002);
+    TestMeasurementKind* y = AddMeasurement();
+    const QUuid timeRun = AddSeries(time, 1, 10);
+    const QUuid yRun = AddSeries(y, 1, 10, 1, false, 2.0);
+    auto* yData = dynamic_cast<ZDataSet*>(y->GetDataSetInfo(yRun));
+    dynamic_cast<ZDataSet*>(time->GetDataSetInfo(timeRun))->SetRawData(true);
+
+    // The one-column bundle asks its own column.
+    ZDataBundle1D single(nullptr);
+    single.SetInputToken(0, ZDataToken(y->GetEUID(), yRun, 1000, -1));
+    EXPECT_FALSE(single.IsInputRaw(0)) << "a data set is not raw unless it says so";
+    yData->SetRawData(true);
+    EXPECT_TRUE(single.IsInputRaw(0));
+    EXPECT_FALSE(single.IsInputRaw(1)) << "a bad index";
+
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    bundle.SetInputSource(0, time, timeRun, true, false, false, false);
+    EXPECT_FALSE(bundle.IsInputRaw(0)) << "nothing timed yet, whatever the time column's own mark";
+    bundle.SetInputSource(1, y, yRun, true, false, false, false);
+    EXPECT_TRUE(bundle.IsInputRaw(0));
+    EXPECT_FALSE(bundle.IsInputRaw(1)) << "only a time column has an answer in a pair";
+
+    // Each adapter that changes the values on their way makes them no longer
+    // raw; a unit converter or a selection does not.
+    struct Case
+    {
+        const char* name;
+        ZDataAdapterDescriptor add;
+        bool raw;
+    };
+    ZDataAdapterDescriptor quick;
+    quick.action = ZDataAdapterDescriptor::SetOrAdd;
+    quick.type = 1006;
+    quick.rank = 75;
+    quick.parameter1 = 1;
+    const Case cases[] = {
+        {"an offset", ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(0.5), false},
+        {"smoothing", ZDataAdapterDescriptor::MakeSmoothingAdapterDescriptor(5), false},
+        {"a quick calculation", quick, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(bundle.ApplyAdapterDescriptor(1, c.add));
+        ASSERT_TRUE(single.ApplyAdapterDescriptor(0, c.add));
+        EXPECT_EQ(c.raw, bundle.IsInputRaw(0));
+        EXPECT_EQ(c.raw, single.IsInputRaw(0));
+        ASSERT_TRUE(bundle.ApplyAdapterDescriptor(1, ZDataAdapterDescriptor::MakeAdapterDescriptorForType(c.add.type)));
+        ASSERT_TRUE(single.ApplyAdapterDescriptor(0, ZDataAdapterDescriptor::MakeAdapterDescriptorForType(c.add.type)));
+        EXPECT_TRUE(bundle.IsInputRaw(0)) << "raw again once the adapter is gone";
+        EXPECT_TRUE(single.IsInputRaw(0));
+    }
 }
 
 // ---- the X column's fixed range ------------------------------------------------------------------

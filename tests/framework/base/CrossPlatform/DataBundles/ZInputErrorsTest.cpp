@@ -10,27 +10,7 @@
 
 namespace {
 
-class InputErrorsTest : public BundleTest
-{
-protected:
-    void SetUp() override
-    {
-        BundleTest::SetUp();
-        sensor = AddMeasurement();
-        bundle = std::make_unique<TestBundle>(1);
-        // Values 100 + i.
-        bundle->SetInputSource(0, sensor, AddRun(sensor, 1, 10), true, false, false, false);
-    }
-    void TearDown() override
-    {
-        bundle.reset();
-        BundleTest::TearDown();
-    }
-    ZDataInput& Input() { return *bundle->GetDataInput(0); }
-
-    TestMeasurementKind* sensor = nullptr;
-    std::unique_ptr<TestBundle> bundle;
-};
+using InputErrorsTest = BoundInputTest;
 
 TEST_F(InputErrorsTest, EachAccuracyTypeGivesItsOwnErrorNeverNegative)
 {

@@ -367,4 +367,47 @@ TEST_F(InputStatisticsTest, PublishingRaisesTheCurrentResultAndDisablingStopsPas
     EXPECT_EQ(nullptr, off.GetDataInput(0)->GetStatistics());
 }
 
+TEST_F(InputStatisticsTest, TheSwitchMakesTheStatisticsAndTurningThemOnComputesWhatTheInputReads)
+{
+    TestBundle bundle(1);
+    StatisticsLog log(bundle);
+    TestMeasurementKind* sensor = AddMeasurement();
+    bundle.SetInputStatisticsEnabled(0, false);
+    ASSERT_NE(nullptr, bundle.GetDataInput(0)->GetStatistics()) << "the switch makes the object";
+    bundle.SetInputSource(0, sensor, AddValues(sensor, {1, 2, 3}), true, false, false, false);
+
+    // Switched off, a request is answered at once with what there is: no
+    // pass ever ran.
+    bundle.RequestInputStatistics(0);
+    ASSERT_EQ(1u, log.results.size());
+    EXPECT_FALSE(log.results.back().complete);
+    EXPECT_EQ(nullptr, log.Complete(0, 3));
+
+    bundle.SetInputStatisticsEnabled(0, true);
+    ASSERT_TRUE(WaitUntil([&] { return log.Complete(0, 3) != nullptr; })) << "switching on computes them";
+    const size_t heard = log.results.size();
+    bundle.RequestInputStatistics(0);
+    ASSERT_EQ(heard + 1, log.results.size());
+    EXPECT_EQ(log.Complete(0, 3), &log.results.back());
+    bundle.RequestInputStatistics(1);
+    bundle.SetInputStatisticsEnabled(1, true);
+    EXPECT_EQ(heard + 1, log.results.size()) << "a bad index does nothing";
+
+    TestBundle off(1);
+    off.DisableStatistics();
+    off.SetInputStatisticsEnabled(0, true);
+    EXPECT_EQ(nullptr, off.GetDataInput(0)->GetStatistics()) << "a bundle without statistics keeps none";
+
+    // A frozen input is switched on when it thaws, and then reports.
+    TestBundle frozen(1);
+    StatisticsLog thawed(frozen);
+    frozen.GetDataInput(0)->SetFrozen(true);
+    frozen.SetInputSource(0, sensor, AddValues(sensor, {5, 6}, 2), true, false, false, false);
+    frozen.SetInputStatisticsEnabled(0, true);
+    EXPECT_EQ(nullptr, frozen.GetDataInput(0)->GetStatistics());
+    frozen.GetDataInput(0)->SetFrozen(false);
+    ASSERT_NE(nullptr, frozen.GetDataInput(0)->GetStatistics());
+    EXPECT_TRUE(WaitUntil([&] { return thawed.Complete(0, 2) != nullptr; }));
+}
+
 } // namespace

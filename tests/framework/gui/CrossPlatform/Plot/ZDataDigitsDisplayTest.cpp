@@ -3,6 +3,7 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
 
+#include "Analysis/ZDataStatsEventArgs.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
@@ -626,6 +627,38 @@ TEST_F(DigitsDisplayTest, ASymbolChangeOfTheRunOnShowRecoloursTheDigits)
     updates = m_meter->updates;
     recolour(second, teal);
     EXPECT_EQ(m_meter->updates, updates);
+}
+
+// The channel's statistics are kept as they come, and asked for afresh
+// whenever the channel moves to another run.
+TEST_F(DigitsDisplayTest, TheChannelsStatisticsAreKeptAndAskedForAgainOnANewRun)
+{
+    const auto heard = [this](int input, const QUuid& run) {
+        ZDataStatsResult result;
+        result.inputIndex = input;
+        result.complete = true;
+        result.dataSetId = run;
+        ZData::ZDataStatsEventArgs args(result);
+        m_bundle->InputStatisticsChanged.Raise(*m_bundle, args);
+    };
+    const QUuid run = QUuid::createUuid();
+    heard(0, run);
+    EXPECT_EQ(run, m_meter->GetStatisticsResult().dataSetId);
+    heard(1, QUuid::createUuid());
+    EXPECT_EQ(run, m_meter->GetStatisticsResult().dataSetId) << "another channel's statistics are not the meter's";
+
+    ZDataSet next(nullptr);
+    const int requests = m_bundle->statisticsRequests;
+    ZData::ZInputDataSetChangedEventArgs args(0, QUuid::createUuid(), &next, nullptr);
+    m_bundle->InputDataSetChanged.Raise(*m_bundle, args);
+    EXPECT_TRUE(m_meter->GetStatisticsResult().dataSetId.isNull());
+    EXPECT_FALSE(m_meter->GetStatisticsResult().complete);
+    EXPECT_EQ(requests + 1, m_bundle->statisticsRequests);
+
+    // Losing the run asks for nothing.
+    ZData::ZInputDataSetChangedEventArgs gone(0, QUuid(), nullptr, &next);
+    m_bundle->InputDataSetChanged.Raise(*m_bundle, gone);
+    EXPECT_EQ(requests + 1, m_bundle->statisticsRequests);
 }
 
 TEST(ZMeterCommonTest, MeterWithoutRepositoryOrBundleShowsNothingAndSurvives)
