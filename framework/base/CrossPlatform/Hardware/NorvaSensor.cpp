@@ -28,6 +28,7 @@
 #include "Hardware/NorvaSensorWheel.h"
 #include "Hardware/NorvaTriggerState.h"
 #include "HardwareInterfaces/ICalibrationInfo.h"
+#include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriver.h"
 
