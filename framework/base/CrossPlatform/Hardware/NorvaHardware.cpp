@@ -6,9 +6,7 @@
 
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Foundation/Timers/ZTimer.h"
 #include "Hardware/HardwareIdleThread.h"
-#include "Hardware/IBLEInterface.h"
 #include "Firmware/IFirmwareRegistry.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
@@ -115,19 +113,11 @@ void NorvaHardware::InitializeInstance()
     // The local and kernel-driver managers, then the wireless link's.
     m_usb.Create(false);
     if (m_timerMode) {
-        m_rescanTimer = std::make_unique<ZTimer>(ZTimer::Repeating);
-        m_rescanTimer->SetInterval(kRescanIntervalMs);
-        m_rescanTimer->Elapsed.AddHandler(MakeDelegate(this, &NorvaHardware::OnRescanTimer));
-        m_pollTimer = std::make_unique<ZTimer>(ZTimer::Repeating);
-        m_pollTimer->SetInterval(kPollIntervalMs);
-        m_pollTimer->Elapsed.AddHandler(MakeDelegate(this, &NorvaHardware::OnPollTimer));
-        m_rescanTimer->Start();
-        m_pollTimer->Start();
-        // Started when all interfaces are removed, which clearing the
-        // experiment does before a document begins.
-        m_onBoardTimer = std::make_unique<ZTimer>(ZTimer::SingleShot);
-        m_onBoardTimer->SetInterval(kOnBoardDelayMs);
-        m_onBoardTimer->Elapsed.AddHandler(MakeDelegate(this, &NorvaHardware::OnOnBoardTimer));
+        m_timers = std::make_unique<NorvaHardwareTimers>(
+            NorvaHardwareTimers::Intervals{kRescanIntervalMs, kSuspendedRescanIntervalMs, kPollIntervalMs,
+                                           kOnBoardDelayMs},
+            NorvaHardwareTimers::Work{[this] { Rescan(); }, [this] { PollInterfaces(); },
+                                      [this] { AddOnBoardInterface(); }});
     } else {
         m_idleThread = std::make_unique<HardwareIdleThread>(*this);
         // The priority is a wish: the system may keep its own.
@@ -144,15 +134,7 @@ void NorvaHardware::ExitInstance()
     LockSampling();
     m_initialised = false;
     if (m_timerMode) {
-        if (m_rescanTimer)
-            m_rescanTimer->Elapsed.RemoveHandler(MakeDelegate(this, &NorvaHardware::OnRescanTimer));
-        if (m_pollTimer)
-            m_pollTimer->Elapsed.RemoveHandler(MakeDelegate(this, &NorvaHardware::OnPollTimer));
-        if (m_onBoardTimer)
-            m_onBoardTimer->Elapsed.RemoveHandler(MakeDelegate(this, &NorvaHardware::OnOnBoardTimer));
-        m_rescanTimer.reset();
-        m_pollTimer.reset();
-        m_onBoardTimer.reset();
+        m_timers.reset();
     } else if (m_idleThread) {
         qDebug("Killing Hardware Idle Thread");
         // The thread takes the sampling lock itself.
@@ -183,29 +165,10 @@ void NorvaHardware::ExitInstance()
     BLEDScanner::DestroyInstance();
 }
 
-// ---- timers ----
+// ---- the computer's own sensors ----
 
-void NorvaHardware::OnRescanTimer(ZTimer&, ZTimerElapsedEventArgs&)
+void NorvaHardware::AddOnBoardInterface()
 {
-    if (m_timerBusy)
-        return;
-    m_timerBusy = true;
-    Rescan();
-    m_timerBusy = false;
-}
-
-void NorvaHardware::OnPollTimer(ZTimer&, ZTimerElapsedEventArgs&)
-{
-    if (m_timerBusy)
-        return;
-    m_timerBusy = true;
-    PollInterfaces();
-    m_timerBusy = false;
-}
-
-void NorvaHardware::OnOnBoardTimer(ZTimer& timer, ZTimerElapsedEventArgs&)
-{
-    timer.Stop();
     if (!IsInterfaceTypeSupported(ZData::OnBoard))
         return;
     for (const INorvaInterface* hardwareInterface : m_roster.GetListed()) {
@@ -213,14 +176,6 @@ void NorvaHardware::OnOnBoardTimer(ZTimer& timer, ZTimerElapsedEventArgs&)
             return;
     }
     AddInterfaceOfType(ZData::OnBoard, 0);
-}
-
-void NorvaHardware::StopTimers()
-{
-    if (m_rescanTimer)
-        m_rescanTimer->Stop();
-    if (m_pollTimer)
-        m_pollTimer->Stop();
 }
 
 // ---- the polling thread ----
@@ -321,40 +276,22 @@ void NorvaHardware::RescanAfterDocumentLoad(int devicePasses)
 
 void NorvaHardware::SyncWirelessClocks()
 {
-    const qint64 now = GetNowMs();
-    bool due = false;
-    bool syncing = false;
-    for (INorvaInterface* hardwareInterface : m_roster.GetListed()) {
-        const auto* wireless = dynamic_cast<const IBLEInterface*>(hardwareInterface);
-        if (!wireless)
-            continue;
-        syncing = syncing || wireless->IsTimeSyncing();
-        // A sensor without its driver cannot be synchronised; counting it as
-        // due would restart the synchronisation of all the others on every
-        // rescan.
-        if (hardwareInterface->GetBLEDriver() && now - wireless->GetLastTimeSync() > kTimeSyncIntervalMs)
-            due = true;
-    }
-    if (m_timeSyncPending && !syncing) {
-        m_timeSyncPending = false;
+    const NorvaWirelessTimeSync::Step step = m_timeSync.Check(m_roster.GetListed(), GetNowMs());
+    if (step.ended) {
         NorvaPollContext::RaiseOrHold([this] {
             Zuzer::BLETimeSynceEventArgs args;
             BLETimeSync.Raise(*this, args);
         });
     }
-    if (due)
+    if (step.due)
         StartBLETimeSync();
 }
 
 bool NorvaHardware::StartBLETimeSync()
 {
-    const qint64 now = GetNowMs();
-    m_roster.ForEachListed([now](INorvaInterface& hardwareInterface) {
-        auto* wireless = dynamic_cast<IBLEInterface*>(&hardwareInterface);
-        if (wireless && hardwareInterface.GetBLEDriver())
-            wireless->StartTimeSync(now);
-    });
-    m_timeSyncPending = true;
+    // A copy: the list may change under a sensor's start.
+    const QVector<INorvaInterface*> listed = m_roster.GetListed();
+    m_timeSync.Start(listed, GetNowMs());
     return true;
 }
 
@@ -369,8 +306,8 @@ void NorvaHardware::RaiseSuspendEnded()
 {
     // Raised with no lock held, so that a handler may resume or suspend.
     SuspendEnded.Raise(*this);
-    if (m_timerMode)
-        StopTimers();
+    if (m_timers)
+        m_timers->Stop();
 }
 
 void NorvaHardware::Suspend()
@@ -380,12 +317,8 @@ void NorvaHardware::Suspend()
     StopSampling(false, false);
     m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ReservedHook(); });
     m_deviceList.SleepScanners();
-    if (m_timerMode && m_rescanTimer && m_pollTimer) {
-        m_rescanTimer->Stop();
-        m_rescanTimer->SetInterval(kSuspendedRescanIntervalMs);
-        m_rescanTimer->Start();
-        m_pollTimer->Stop();
-    }
+    if (m_timers)
+        m_timers->Suspend();
     if (m_suspension.Begin(GetNowMs(), kSuspendDurationMs))
         SendKeepAlive();
 }
@@ -399,12 +332,8 @@ void NorvaHardware::Resume()
     if (m_suspension.Resume(GetNowMs()))
         RaiseSuspendEnded();
     m_suspension.Finish();
-    if (m_timerMode && m_rescanTimer && m_pollTimer) {
-        m_rescanTimer->Stop();
-        m_rescanTimer->SetInterval(kRescanIntervalMs);
-        m_rescanTimer->Start();
-        m_pollTimer->Start();
-    }
+    if (m_timers)
+        m_timers->Resume();
 }
 
 // ---- small operations ----
@@ -727,8 +656,8 @@ void NorvaHardware::RemoveAllInterfaces()
     if (hardwareType == ZData::Granite || hardwareType == ZData::Basalt)
         AddInterfaceOfType(hardwareType, 0);
     AllInterfacesRemoved.Raise(*this);
-    if (m_onBoardTimer)
-        m_onBoardTimer->Start();
+    if (m_timers)
+        m_timers->StartOnBoardDelay();
     m_namedEntries = namedEntries;
 }
 

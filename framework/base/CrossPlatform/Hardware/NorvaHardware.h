@@ -5,6 +5,7 @@
 #include "Hardware/NorvaBalancePorts.h"
 #include "Hardware/NorvaDeviceList.h"
 #include "Hardware/NorvaHardwareSettings.h"
+#include "Hardware/NorvaHardwareTimers.h"
 #include "Hardware/NorvaInterfaceHost.h"
 #include "Hardware/NorvaSensorHost.h"
 #include "Hardware/NorvaInterfaceRoster.h"
@@ -13,6 +14,7 @@
 #include "Hardware/NorvaSuspension.h"
 #include "Hardware/NorvaTriggerState.h"
 #include "Hardware/NorvaUsbArrivals.h"
+#include "Hardware/NorvaWirelessTimeSync.h"
 #include "HardwareInterfaces/IHardwareSession.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
@@ -43,7 +45,6 @@ class IUSBToSerialDriver;
 class IUsbDriverTiming;
 class UsbDriverMgrSet;
 class ZTimer;
-class ZTimerElapsedEventArgs;
 
 // The process-wide hardware manager: the one implementation of Zuzer::IZuzer.
 // It owns the interfaces (listed and retired), the sensors on no channel, the
@@ -389,9 +390,9 @@ public:
     void SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check);
     // The timers of timer mode (null in thread mode), for whoever needs to
     // watch or drive them.
-    ZTimer* GetRescanTimer() const { return m_rescanTimer.get(); }
-    ZTimer* GetPollTimer() const { return m_pollTimer.get(); }
-    ZTimer* GetOnBoardTimer() const { return m_onBoardTimer.get(); }
+    ZTimer* GetRescanTimer() const { return m_timers ? m_timers->GetRescanTimer() : nullptr; }
+    ZTimer* GetPollTimer() const { return m_timers ? m_timers->GetPollTimer() : nullptr; }
+    ZTimer* GetOnBoardTimer() const { return m_timers ? m_timers->GetOnBoardTimer() : nullptr; }
 
     static constexpr int kRescanIntervalMs = 1000;
     static constexpr int kPollIntervalMs = 50;
@@ -424,10 +425,9 @@ private:
     void InitializeInstance();
     void ExitInstance();
 
-    void OnRescanTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
-    void OnPollTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
-    void OnOnBoardTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
-    void StopTimers();
+    // The on-board timer's work: offers the computer's own sensors when
+    // someone vouches for them and none are listed.
+    void AddOnBoardInterface();
 
     // Thread mode: waits on idleCondition for at most ms (negative: until
     // woken), unless the thread was told to stop or, with whileSuspended,
@@ -449,12 +449,10 @@ private:
     QList<QString> m_namedEntries;
     ZDerivativeSettings m_derivativeSettings;
     bool m_newDataPaused = false;
-    bool m_timerBusy = false;
     NorvaTriggerState m_triggerState;
     const bool m_timerMode;
-    std::unique_ptr<ZTimer> m_rescanTimer;
-    std::unique_ptr<ZTimer> m_pollTimer;
-    std::unique_ptr<ZTimer> m_onBoardTimer;
+    // Timer mode only, from initialisation until the exit.
+    std::unique_ptr<NorvaHardwareTimers> m_timers;
     std::unique_ptr<HardwareIdleThread> m_idleThread;
     UsbDriverMgrSet& m_usb;
     QMutex m_samplingMutex;
@@ -462,7 +460,7 @@ private:
     bool m_rescanHold = false;
     bool m_discardUnplaced = false;
     bool m_askBeforeReplace = false;
-    bool m_timeSyncPending = false;
+    NorvaWirelessTimeSync m_timeSync{kTimeSyncIntervalMs};
     NorvaSuspension m_suspension{kKeepAliveIntervalMs, kSuspendedRescanIntervalMs};
 
     const IMonotonicClock& m_clock;

@@ -1,7 +1,5 @@
 #include "Hardware/NorvaSensor.h"
 
-#include "Hardware/Macros/Timer/NorvaMacroCustomTimer.h"
-
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/Process/ZExperimentUIDManager.h"
@@ -27,16 +25,14 @@
 #include "Hardware/NorvaSensorSamplePath.h"
 #include "Hardware/NorvaSensorWheel.h"
 #include "Hardware/NorvaTriggerState.h"
-#include "HardwareInterfaces/ICalibrationInfo.h"
+#include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriver.h"
 
 #include <QDebug>
-#include <QDomDocument>
 #include <QDomElement>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -44,15 +40,6 @@ constexpr int kGroup3 = 3;
 constexpr int kGroup6 = 6;
 constexpr int kGroup22 = 22;
 constexpr int kGroup25 = 25;
-
-// Calibration kinds that make a sensor calibratable, and the polynomial one.
-constexpr int kCalibrationBits = 0x187;
-constexpr int kPolynomialBit = 0x10;
-
-bool FlagAttribute(const QDomElement& element, const char* name)
-{
-    return NorvaSensorElement::IntAttribute(element, name) != 0;
-}
 
 } // namespace
 
@@ -173,97 +160,7 @@ bool NorvaSensor::IsDigitalAdapterSensor() const
 
 bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
 {
-    if (datasheet.isNull() || !m_datasheets)
-        return false;
-    m_typeId = NorvaSensorElement::IntAttribute(datasheet, "ID");
-    m_name = m_datasheets->GetResourceInfo().GetSensorName(m_typeId);
-    const QString ownName = datasheet.attribute(QStringLiteral("Name"));
-    if ((m_name.isEmpty() || m_name.startsWith(QLatin1Char('?'))) && !ownName.isEmpty())
-        m_name = ownName;
-    m_iconPath = m_datasheets->GetResourceInfo().GetSensorIconPath(m_typeId);
-    m_class = NorvaSensorElement::IntAttribute(datasheet, "Class");
-    m_numInputs = NorvaSensorElement::IntAttribute(datasheet, "NumInputs", 1);
-    m_isDigitalCounter = FlagAttribute(datasheet, "IsDigitalCounter");
-    m_supportsTareCmd = FlagAttribute(datasheet, "SupportsTareCmd");
-    m_isPhotogateTimer = FlagAttribute(datasheet, "IsPhotogateTimer");
-    m_group3AtLoad = IsGroup3();
-    m_supportsZeroOnStart = FlagAttribute(datasheet, "SupportsZeroOnStart");
-    m_firstSampleAtT1 = FlagAttribute(datasheet, "FirstSampleAtT1");
-    m_supportsRange = FlagAttribute(datasheet, "SupportsRange");
-
-    // A rate text that gives no period keeps the period the field had.
-    m_samplePeriod = m_defaultPeriod =
-        PeriodFromRateText(datasheet.attribute(QStringLiteral("DefaultRate")), kDefaultRatePeriod);
-    m_maxRatePeriod = PeriodFromRateText(datasheet.attribute(QStringLiteral("MaxRate")), m_maxRatePeriod);
-    m_minRatePeriod = PeriodFromRateText(datasheet.attribute(QStringLiteral("MinRate")), 0.0);
-    m_maxBurstPeriod = PeriodFromRateText(datasheet.attribute(QStringLiteral("MaxBurstRate")), 0.0);
-    if (m_maxBurstPeriod == 0.0)
-        m_maxBurstPeriod = m_maxRatePeriod;
-    m_requestedPeriod = m_samplePeriod;
-
-    m_model = datasheet.attribute(QStringLiteral("Model"));
-    m_gainIndex = NorvaSensorGain::IndexOfGain(NorvaSensorElement::IntAttribute(datasheet, "Gain"));
-    m_sendResetCmd = FlagAttribute(datasheet, "SendResetCmd");
-    m_zeroOnRead = FlagAttribute(datasheet, "ZeroOnRead");
-    m_hasOffsetZero = false;
-
-    RemoveAllMeasurements(false);
-    std::vector<NorvaMeasurementMacro*> macros;
-    for (QDomElement element = datasheet.firstChildElement(QStringLiteral("Measurement")); !element.isNull();
-         element = element.nextSiblingElement(QStringLiteral("Measurement"))) {
-        auto measurement = std::make_unique<NorvaMeasurement>(*m_datasheets);
-        measurement->SetSensor(this);
-        measurement->LoadDatasheet(element);
-        const int kinds = measurement->GetCalibrationInfo()->GetCalibrationType();
-        if (kinds & kCalibrationBits)
-            m_hasCalibration = true;
-        if (kinds & kPolynomialBit)
-            m_hasCalibration = m_hasPolynomialCalibration = true;
-        if (IsDigitalAdapterSensor() &&
-            !NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::PhotogateTimer))
-            measurement->SetInternal(true);
-        if (measurement->IsOffsetZero())
-            m_hasOffsetZero = true;
-        if (measurement->GetMacro())
-            macros.push_back(measurement->GetMacro());
-        m_measurements.push_back(std::move(measurement));
-    }
-
-    m_zeroOnStart = FlagAttribute(datasheet, "ZeroOnStart");
-    m_supportsTrigger = FlagAttribute(datasheet, "SupportsTrigger");
-    m_maskSize = 0;
-    m_measurementSelect = false;
-    for (QDomElement command = datasheet.firstChildElement(QStringLiteral("SupportedCmd")); !command.isNull();
-         command = command.nextSiblingElement(QStringLiteral("SupportedCmd"))) {
-        const int id = NorvaSensorElement::IntAttribute(command, "ID");
-        if (id == 64) {
-            m_maskSize = NorvaSensorElement::IntAttribute(command, "Size");
-            // The measurements wait for the first mask; an adapter's state
-            // word holds its input bits instead, and its measurements stay.
-            for (const auto& measurement : m_measurements)
-                measurement->SetAvailable(IsDigitalAdapterSensor());
-        } else if (id == 65) {
-            m_measurementSelect = true;
-        }
-    }
-
-    m_macros.ResolveMacroInputs(macros);
-    m_recordSize = m_macros.RecordSize();
-
-    if (IsGroup6()) {
-        m_gainInputs = 1;
-        m_maxGain = 100;
-        m_supportsGain = true;
-    } else if (IsGroup3() && NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::TwoGainInputs)) {
-        m_gainInputs = 2;
-        m_maxGain = 100;
-        m_supportsGain = true;
-    }
-    if (IsGroup22())
-        m_userTurnedOn = false;
-    EnsureDefaultMeasurement(FlagAttribute(datasheet, "NoDefaultMeas"));
-    EnsurePreferredMeasurement();
-    return true;
+    return m_datasheetReader.Load(datasheet);
 }
 
 bool NorvaSensor::LoadIdentity(const QDomElement& element)
@@ -272,36 +169,6 @@ bool NorvaSensor::LoadIdentity(const QDomElement& element)
     m_euid = QUuid(element.attribute(QStringLiteral("EUID")));
     m_name = element.attribute(QStringLiteral("Name"));
     return true;
-}
-
-void NorvaSensor::EnsureDefaultMeasurement(bool noDefault)
-{
-    for (const auto& measurement : m_measurements) {
-        if (measurement->IsDefaultMeas())
-            return;
-    }
-    if (noDefault)
-        return;
-    std::vector<NorvaMeasurement*> visible = GetVisibleMeasurements();
-    if (visible.empty())
-        return;
-    const bool secondFirst =
-        NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::SecondMeasurementDefault);
-    visible[secondFirst && visible.size() > 1 ? 1 : 0]->SetDefaultMeas(true);
-}
-
-void NorvaSensor::EnsurePreferredMeasurement()
-{
-    for (const auto& measurement : m_measurements) {
-        if (measurement->IsPreferredMeas())
-            return;
-    }
-    for (const auto& measurement : m_measurements) {
-        if (!measurement->IsInternal()) {
-            measurement->SetPreferredMeas(true);
-            return;
-        }
-    }
 }
 
 // ---- options ----
@@ -562,42 +429,12 @@ void NorvaSensor::RemoveAllMeasurements(bool keep)
 
 bool NorvaSensor::RemoveMeasurement(NorvaMeasurement* measurement, bool hideOnly)
 {
-    auto found = std::find_if(m_measurements.begin(), m_measurements.end(),
-                              [measurement](const auto& owned) { return owned.get() == measurement; });
-    if (found == m_measurements.end())
-        return false;
-    if (hideOnly) {
-        if (!measurement->IsInternal()) {
-            measurement->SetInternal(true);
-            ReportRemoved(measurement, true);
-        }
-        return true;
-    }
-    ReportRemoved(measurement, false);
-    std::unique_ptr<NorvaMeasurement> removed = std::move(*found);
-    m_measurements.erase(found);
-    std::vector<NorvaMeasurementMacro*> macros;
-    for (const auto& owned : m_measurements) {
-        if (owned->GetMacro())
-            macros.push_back(owned->GetMacro());
-    }
-    m_macros.ResolveMacroInputs(macros);
-    m_recordSize = m_macros.RecordSize();
-    NorvaPollContext::DeleteWhenRaised(removed.release());
-    return true;
+    return m_measurementSet.Remove(measurement, hideOnly);
 }
 
 bool NorvaSensor::ShowMeasurement(NorvaMeasurement* measurement)
 {
-    const bool own = std::any_of(m_measurements.begin(), m_measurements.end(),
-                                 [measurement](const auto& owned) { return owned.get() == measurement; });
-    if (!own)
-        return false;
-    if (measurement->IsInternal()) {
-        measurement->SetInternal(false);
-        ReportMeasurement(&Zuzer::IZuzer::MeasurementRestored, measurement);
-    }
-    return true;
+    return m_measurementSet.Show(measurement);
 }
 
 void NorvaSensor::AnnounceMeasurements()
@@ -628,18 +465,7 @@ void NorvaSensor::AnnounceSensor()
 
 void NorvaSensor::UpdateMeasurementAvailability()
 {
-    bool ready = true;
-    for (NorvaInterfaceChannel* channel : m_channels) {
-        if (channel && channel->HasPlugDetection())
-            ready = ready && channel->IsManualChoice();
-    }
-    for (const auto& measurement : m_measurements) {
-        measurement->SetAvailable(ready);
-        if (!measurement->IsInternal())
-            ReportMeasurement(ready ? &Zuzer::IZuzer::MeasurementActivated
-                                    : &Zuzer::IZuzer::MeasurementDeactivated,
-                              measurement.get());
-    }
+    m_measurementSet.UpdateAvailability();
 }
 
 void NorvaSensor::ApplySensorConstant(NorvaMeasurement& constant)
@@ -860,20 +686,12 @@ bool NorvaSensor::GetMeasurementChannelFlag(const NorvaMeasurement& measurement)
 
 double NorvaSensor::GetMinRatePeriod() const
 {
-    if (!m_interface)
-        return m_minRatePeriod;
-    const double period = m_minRatePeriod == 0.0 ? 1000000.0 : m_minRatePeriod;
-    return m_interface->RoundSamplePeriod(this, period, false);
+    return m_rate.GetMinRatePeriod();
 }
 
 double NorvaSensor::GetMaxRatePeriod(bool adjusted, bool burst) const
 {
-    double period = burst ? m_maxBurstPeriod : m_maxRatePeriod;
-    if (IsGroup6() || NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::NoRateLimit))
-        period = 1e-7;
-    if (adjusted && m_interface)
-        period = m_interface->RoundSamplePeriod(this, period, burst);
-    return period;
+    return m_rate.GetMaxRatePeriod(adjusted, burst);
 }
 
 QVector<Zuzer::ISensor*> NorvaSensor::GetRateLinkedSensors() const
@@ -883,62 +701,7 @@ QVector<Zuzer::ISensor*> NorvaSensor::GetRateLinkedSensors() const
 
 int NorvaSensor::SetSamplePeriod(double seconds)
 {
-    if (NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::FixedOneSecond)) {
-        m_samplePeriod = m_requestedPeriod = 1.0;
-        return 0;
-    }
-    INorvaSensorHost* host = GetSensorHost();
-    if (IsDigitalAdapterSensor()) {
-        // A timer on the digital adapter reads at the adapter's own pace,
-        // unless a motion or rotary sensor shares its port.
-        bool sharesWithStream = false;
-        auto* adapter =
-            host ? dynamic_cast<INorvaDigitalAdapter*>(host->GetDigitalAdapterInterface(true)) : nullptr;
-        if (adapter) {
-            for (Zuzer::IInterfaceChannel* channel : adapter->GetAdapterChannels(this)) {
-                const Zuzer::ISensor* held = channel ? channel->GetSensor() : nullptr;
-                if (held &&
-                    NorvaSensorProfiles::Has(held->GetSensorId(), NorvaSensorProfiles::ReadsAdapterRecords))
-                    sharesWithStream = true;
-            }
-        }
-        if (!sharesWithStream) {
-            double fixed = 0.001;
-            if (m_interface && !m_interface->GetUsbDriver() && m_interface->GetBLEDriver())
-                fixed = NorvaSensorProfiles::Has(m_typeId, NorvaSensorProfiles::PhotogateTimer) ? 0.02 : 0.01;
-            else if (m_interface && m_interface->GetUsbDriver() &&
-                     m_interface->GetUsbDriver()->GetTransportKind() == 2)
-                fixed = 0.005;
-            m_samplePeriod = m_requestedPeriod = fixed;
-            return 0;
-        }
-    }
-    if (!std::isfinite(seconds) || seconds < 0.0)
-        return 1;
-    const bool burst = host && host->GetNorvaTriggerState().IsBurst();
-    if (!burst && IsReady() && host && host->IsSampling())
-        return 1;
-    m_requestedPeriod = seconds;
-    if (IsGroup3() && !burst && m_maxRatePeriod > m_requestedPeriod)
-        m_samplePeriod = m_maxRatePeriod;
-    if (m_interface) {
-        m_samplePeriod = m_interface->RoundSamplePeriod(this, m_requestedPeriod, burst);
-        if (m_samplePeriod == 0.0 && m_userTurnedOn)
-            m_samplePeriod = m_defaultPeriod;
-        ReportSensor(&Zuzer::IZuzer::SensorPeriodChanged, this);
-        for (Zuzer::ISensor* linked : GetRateLinkedSensors()) {
-            auto* other = dynamic_cast<NorvaSensor*>(linked);
-            if (!other || other == this)
-                continue;
-            other->m_samplePeriod = other->m_requestedPeriod = m_samplePeriod;
-            ReportSensor(&Zuzer::IZuzer::SensorPeriodChanged, other);
-        }
-    } else {
-        m_samplePeriod = seconds;
-    }
-    if (burst && host)
-        host->GetNorvaTriggerState().Reconfigure();
-    return 0;
+    return m_rate.SetSamplePeriod(seconds);
 }
 
 // ---- the saved element ----
@@ -955,57 +718,10 @@ bool NorvaSensor::Load(const QDomElement& element)
 
 NorvaMeasurement* NorvaSensor::AddCustomTimerMeasurement(const QString& name, bool announce)
 {
-    int id = 0;
-    int timers = 0;
-    for (const auto& measurement : m_measurements) {
-        id = std::max(id, measurement->GetID() + 1);
-        if (dynamic_cast<const NorvaMacroCustomTimer*>(measurement->GetMacro()))
-            ++timers;
-    }
-    QDomDocument document;
-    QDomElement element = document.createElement(QStringLiteral("Measurement"));
-    element.setAttribute(QStringLiteral("ID"), id);
-    element.setAttribute(QStringLiteral("Type"), QStringLiteral("CustomTimer"));
-    element.setAttribute(QStringLiteral("UnitType"), QStringLiteral("s"));
-    element.setAttribute(QStringLiteral("MeasType"), QStringLiteral("Time"));
-    element.setAttribute(QStringLiteral("Visible"), 1);
-    auto measurement = std::make_unique<NorvaMeasurement>(*m_datasheets);
-    measurement->SetSensor(this);
-    measurement->LoadDatasheet(element);
-    measurement->SetName(name.isEmpty() ? QStringLiteral("Custom Timer #%1").arg(timers + 1) : name);
-    NorvaMeasurement* added = measurement.get();
-    m_measurements.push_back(std::move(measurement));
-
-    std::vector<NorvaMeasurementMacro*> macros;
-    for (const auto& each : m_measurements) {
-        if (each->GetMacro())
-            macros.push_back(each->GetMacro());
-    }
-    m_macros.ResolveMacroInputs(macros);
-    m_recordSize = m_macros.RecordSize();
-    if (announce)
-        AnnounceMeasurements();
-    return added;
+    return m_measurementSet.AddCustomTimer(name, announce);
 }
 
-// The sensor's measurement set: which of its measurements are shown, which
-// deliver data, and whether the sensor may leave its place.
-
-namespace {
-
-// Which measurements of a timing configuration a mask bit shows.
-int TimingKind(const QString& measType)
-{
-    if (measType == QLatin1String("Time"))
-        return 1;
-    if (measType == QLatin1String("Speed") || measType == QLatin1String("Velocity"))
-        return 2;
-    if (measType == QLatin1String("Acceleration"))
-        return 4;
-    return 0;
-}
-
-} // namespace
+// ---- whether the sensor may leave its place ----
 
 bool NorvaSensor::QueryUse()
 {
@@ -1044,102 +760,24 @@ bool NorvaSensor::CheckGroup6Channel() const
     return first && !first->IsQuartzClassicAnalogChannel();
 }
 
+// ---- the measurement set ----
+
 void NorvaSensor::RefreshMeasurementSet()
 {
-    // A digital adapter's state word holds its input bits, which the digital
-    // adapter interface reads: it is no measurement mask.
-    if (m_maskSize == 0 || !m_interface || IsDigitalAdapterSensor())
-        return;
-    // Every bit counts as changed: each measurement is announced anew.
-    m_activeMask = ~m_interface->GetSensorHardwareState(this);
-    UpdateMeasurementSet();
+    m_measurementSet.Refresh();
 }
 
 void NorvaSensor::UpdateMeasurementSet()
 {
-    if (!m_interface || m_maskSize == 0 || IsDigitalAdapterSensor() || !IsReady())
-        return;
-    const int mask = m_interface->GetSensorHardwareState(this);
-    if (mask == m_activeMask)
-        return;
-    std::vector<INorvaMacroOwner*> gone;
-    m_macros.MarkMissing(quint32(m_activeMask & ~mask), gone);
-    for (INorvaMacroOwner* owner : gone) {
-        auto* measurement = dynamic_cast<NorvaMeasurement*>(owner);
-        if (!measurement)
-            continue;
-        measurement->SetAvailable(false);
-        if (!measurement->IsInternal())
-            ReportMeasurement(&Zuzer::IZuzer::MeasurementDeactivated, measurement);
-    }
-    std::vector<INorvaMacroOwner*> appeared;
-    m_macros.MarkMissing(quint32(mask & ~m_activeMask), appeared);
-    for (INorvaMacroOwner* owner : appeared) {
-        auto* measurement = dynamic_cast<NorvaMeasurement*>(owner);
-        if (!measurement)
-            continue;
-        measurement->SetAvailable(true);
-        if (!measurement->IsInternal())
-            ReportMeasurement(&Zuzer::IZuzer::MeasurementActivated, measurement);
-    }
-    m_activeMask = mask;
+    m_measurementSet.Update();
 }
 
 bool NorvaSensor::SetMeasurementState(int id, bool shown, bool visible, bool announce, bool keep)
 {
-    NorvaMeasurement* measurement = FindMeasurementById(id);
-    if (!measurement)
-        return false;
-    const bool wasInternal = measurement->IsInternal();
-    measurement->SetInternal(!visible);
-    measurement->SetVisible(visible);
-    measurement->SetSwitchedOff(!shown);
-    if (measurement->IsISE())
-        measurement->SetDefaultMeas(visible);
-    if (shown && visible) {
-        if (announce)
-            ReportMeasurement(&Zuzer::IZuzer::MeasurementRestored, measurement);
-        else if (wasInternal)
-            ReportAdded(measurement, true);
-    } else if (!shown && !visible) {
-        ReportRemoved(measurement, keep);
-    }
-    return true;
+    return m_measurementSet.SetState(id, shown, visible, announce, keep);
 }
 
 void NorvaSensor::SetTimingConfiguration(int type, int mask)
 {
-    m_timingType = type;
-    m_timingMask = mask;
-    QDomElement datasheet;
-    if (!m_datasheets || !m_datasheets->GetSensorDatasheet(m_typeId, datasheet))
-        return;
-    const INorvaSensorHost* host = GetSensorHost();
-    const bool loading = host && host->IsLoadingSettings();
-    for (QDomElement element = datasheet.firstChildElement(QStringLiteral("Measurement")); !element.isNull();
-         element = element.nextSiblingElement(QStringLiteral("Measurement"))) {
-        if (!element.hasAttribute(QStringLiteral("UKTimingMask")))
-            continue;
-        bool idRead = false;
-        bool maskRead = false;
-        const int position = element.attribute(QStringLiteral("ID")).toInt(&idRead);
-        const int timingMask = element.attribute(QStringLiteral("UKTimingMask")).toInt(&maskRead);
-        // The ids of such sensors are their positions in the list.
-        if (!idRead || position < 0 || position >= int(m_measurements.size()) || type < 0 || type >= 32)
-            continue;
-        NorvaMeasurement* measurement = m_measurements[size_t(position)].get();
-        const int kind = TimingKind(element.attribute(QStringLiteral("MeasType")));
-        if (maskRead && (timingMask >> type) & 1) {
-            if (measurement->IsInternal() && (mask & kind) != 0) {
-                measurement->SetInternal(false);
-                measurement->SetVisible(true);
-                if (!loading)
-                    ReportAdded(measurement, false);
-            }
-        } else if (!measurement->IsInternal()) {
-            measurement->SetInternal(true);
-            measurement->SetVisible(false);
-            ReportRemoved(measurement, false);
-        }
-    }
+    m_measurementSet.SetTimingConfiguration(type, mask);
 }

@@ -3,6 +3,9 @@
 #include "Hardware/INorvaMeasurementSensor.h"
 #include "Hardware/INorvaSensorHost.h"
 #include "Hardware/Macros/NorvaMacroList.h"
+#include "Hardware/NorvaSensorDatasheet.h"
+#include "Hardware/NorvaSensorMeasurementSet.h"
+#include "Hardware/NorvaSensorRate.h"
 
 #include <QList>
 #include <QPair>
@@ -269,8 +272,11 @@ public:
     static constexpr int kNoTimingConfiguration = 32;
 
 private:
+    friend class NorvaSensorDatasheet;
     friend class NorvaSensorElement;
     friend class NorvaSensorGain;
+    friend class NorvaSensorMeasurementSet;
+    friend class NorvaSensorRate;
     friend class NorvaSensorSamplePath;
     friend class NorvaSensorWheel;
 
@@ -280,8 +286,6 @@ private:
     void ReportRemoved(Zuzer::IMeasurement* measurement, bool keep) const;
     NorvaMeasurement* MeasurementOfMacro(const NorvaMeasurementMacro* macro) const;
     void BuildGainList();
-    void EnsureDefaultMeasurement(bool noDefault);
-    void EnsurePreferredMeasurement();
     NorvaInterfaceChannel* FirstChannel() const;
 
     DatasheetManager* m_datasheets;
@@ -342,4 +346,8 @@ private:
     bool m_enabled = true;
     bool m_userTurnedOn = true;
     QVector<QPair<int, double>> m_distancePresets;
+    // The sensor's collaborators, each working on the sensor's fields.
+    NorvaSensorDatasheet m_datasheetReader{*this};
+    NorvaSensorMeasurementSet m_measurementSet{*this};
+    NorvaSensorRate m_rate{*this};
 };

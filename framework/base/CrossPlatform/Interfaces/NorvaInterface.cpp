@@ -4,14 +4,12 @@
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/Process/ZExperimentUIDManager.h"
 #include "Foundation/Xml/ZXmlHelpers.h"
-#include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceRoster.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaOutput.h"
 #include "Hardware/NorvaSensor.h"
-#include "Hardware/NorvaSensorProfiles.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/OutputChangedEventArgs.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
@@ -19,8 +17,6 @@
 
 #include <QDomElement>
 
-#include <QDebug>
-#include <QDomDocument>
 #include <memory>
 #include <vector>
 
@@ -571,211 +567,15 @@ void NorvaInterface::DeleteChannels()
 
 bool NorvaInterface::Save(QDomElement& element)
 {
-    WriteIntAttribute(element, QStringLiteral("Type"), m_type);
-    WriteIntAttribute(element, QStringLiteral("SubType"), m_subtype);
-    element.setAttribute(QStringLiteral("EUID"), m_euid.toString());
-    QDomDocument document = element.ownerDocument();
-    for (int i = 0; i < m_channels.size(); ++i) {
-        QDomElement child = document.createElement(QStringLiteral("Channel"));
-        element.appendChild(child);
-        SaveChannel(i, child);
-    }
-    return true;
-}
-
-void NorvaInterface::SaveChannel(int position, QDomElement& child)
-{
-    NorvaInterfaceChannel* channel = m_channels[position];
-    QDomDocument document = child.ownerDocument();
-    WriteIntAttribute(child, QStringLiteral("Index"), position);
-    if (channel->GetDetectedSensorId() != 0) {
-        WriteIntAttribute(child, QStringLiteral("ProbeID"), channel->GetDetectedSensorId());
-        if (!channel->GetProbeName().isEmpty())
-            child.setAttribute(QStringLiteral("ProbeName"), channel->GetProbeName());
-    }
-    auto* sensor = dynamic_cast<INorvaSensor*>(channel->GetSensor());
-    INorvaInterfaceHost* hardware = m_host;
-    if (sensor && hardware && hardware->IsDiscardUnplaced() && sensor->IsUnplacedDigitalSensor())
-        sensor = nullptr;
-    // What a load would leave out is not written.
-    if (sensor && !NorvaSensorProfiles::IsDeviceId(sensor->GetSensorId()))
-        sensor = nullptr;
-    if (sensor) {
-        int first = position;
-        for (int j = 0; j < position; ++j) {
-            if (m_channels[j]->GetSensor() == sensor) {
-                first = j;
-                break;
-            }
-        }
-        if (first == position) {
-            QDomElement saved = document.createElement(QStringLiteral("Sensor"));
-            child.appendChild(saved);
-            sensor->Save(saved);
-        } else {
-            WriteIntAttribute(child, QStringLiteral("DuplicateSensorIndex"), first);
-        }
-    }
-    if (NorvaOutput* output = channel->GetNorvaOutput()) {
-        QDomElement saved = document.createElement(QStringLiteral("Output"));
-        child.appendChild(saved);
-        output->Save(saved);
-    }
+    return m_element.Save(element);
 }
 
 bool NorvaInterface::Load(const QDomElement& element)
 {
-    const QUuid euid(element.attribute(QStringLiteral("EUID")));
-    if (!euid.isNull())
-        m_euid = euid;
-    if (element.hasAttribute(QStringLiteral("SubType")))
-        m_subtype = IntAttribute(element, "SubType", m_subtype);
-    for (QDomElement child = element.firstChildElement(QStringLiteral("Channel")); !child.isNull();
-         child = child.nextSiblingElement(QStringLiteral("Channel"))) {
-        const int index = IntAttribute(child, "Index", -1);
-        const QDomElement output = child.firstChildElement(QStringLiteral("Output"));
-        bool created = false;
-        if (index >= 0 && index == m_channels.size() && CanRestoreOutputChannels() && !output.isNull()) {
-            const int outputType = IntAttribute(output, "ID");
-            if (outputType != 0)
-                created = AddOutputChannel(outputType);
-        }
-        NorvaInterfaceChannel* channel = GetChannel(index);
-        if (!channel)
-            continue;
-        channel->RestoreProbe(IntAttribute(child, "ProbeID"), child.attribute(QStringLiteral("ProbeName")));
-        const QDomElement saved = child.firstChildElement(QStringLiteral("Sensor"));
-        if (!saved.isNull() && !channel->GetSensor()) {
-            // Later channels of the same sensor name this one.
-            Zuzer::InterfaceChannelCollection channels{channel};
-            for (QDomElement other = element.firstChildElement(QStringLiteral("Channel")); !other.isNull();
-                 other = other.nextSiblingElement(QStringLiteral("Channel"))) {
-                if (IntAttribute(other, "DuplicateSensorIndex", -1) != index)
-                    continue;
-                NorvaInterfaceChannel* duplicate = GetChannel(IntAttribute(other, "Index", -1));
-                if (!duplicate || channels.contains(duplicate))
-                    continue;
-                duplicate->RestoreProbe(IntAttribute(other, "ProbeID"), duplicate->GetProbeName());
-                channels.append(duplicate);
-            }
-            // A saved sensor the device could never report (no id, id 0, a
-            // channel that refuses it) is left out, as plug detection leaves
-            // it out: placed by hand it would be an empty sensor that the
-            // next save keeps and the next load drops.
-            const int sensorId = IntAttribute(saved, "ID");
-            NorvaSensor* sensor =
-                AcceptsPluggedSensor(index, sensorId) ? AddSensor(channels, sensorId, true, true) : nullptr;
-            if (sensor) {
-                sensor->Load(saved);
-                sensor->AnnounceSensor();
-            }
-        }
-        // An output element of another type is not this channel's.
-        if (!output.isNull() && channel->GetNorvaOutput() &&
-            IntAttribute(output, "ID", -1) == channel->GetNorvaOutput()->GetOutputType()) {
-            channel->GetNorvaOutput()->Load(output);
-            if (created) {
-                if (m_host)
-                    m_host->ReportOutputAttached(channel->GetNorvaOutput(), this);
-            }
-        }
-    }
-    return true;
+    return m_element.Load(element);
 }
 
-// Putting sensors on the interface's channels and taking them off: by hand
-// (AddSensor), by the device's plug detection, and from a saved document.
-
-namespace {
-
-constexpr int kGroupDetectedOnly = 7;
-constexpr int kGroup6 = 6;
-constexpr int kGroup6SensorId = 221;
-
-void RaiseSensorEvent(INorvaInterfaceHost* host, INorvaInterfaceHost::SensorEvent event,
-                      Zuzer::ISensor* sensor)
-{
-    if (host && sensor)
-        host->ReportSensorEvent(event, sensor);
-}
-
-void RefreshManager(INorvaInterfaceHost* host)
-{
-    if (host)
-        host->RefreshSensorTiming();
-}
-
-// A group-6 sensor on a classic analog channel reads its raw signal in
-// place of its first measurement.
-void AdaptForAnalogChannel(QDomElement& datasheet)
-{
-    QDomElement first;
-    QDomElement fifth;
-    for (QDomElement element = datasheet.firstChildElement(QStringLiteral("Measurement")); !element.isNull();
-         element = element.nextSiblingElement(QStringLiteral("Measurement"))) {
-        const QString id = element.attribute(QStringLiteral("ID"));
-        if (id == QLatin1String("0") && first.isNull())
-            first = element;
-        else if (id == QLatin1String("4") && fifth.isNull())
-            fifth = element;
-    }
-    if (first.isNull() || fifth.isNull())
-        return;
-    first.setAttribute(QStringLiteral("DataSize"), 0);
-    fifth.setAttribute(QStringLiteral("Type"), QStringLiteral("RawDigital"));
-    fifth.setAttribute(QStringLiteral("DataSize"), 8);
-    fifth.removeAttribute(QStringLiteral("Inputs"));
-}
-
-// The period a sensor was given becomes the one asked for, for it and the
-// sensors that share its clock (the sensor last).
-void ResetPeriods(INorvaInterfaceHost* host, NorvaSensor* sensor)
-{
-    for (Zuzer::ISensor* linked : sensor->GetRateLinkedSensors()) {
-        auto* other = dynamic_cast<NorvaSensor*>(linked);
-        if (!other || other == sensor)
-            continue;
-        other->ResetRequestedPeriod();
-        RaiseSensorEvent(host, &Zuzer::IZuzer::SensorPeriodAssigned, other);
-    }
-    sensor->ResetRequestedPeriod();
-    RaiseSensorEvent(host, &Zuzer::IZuzer::SensorPeriodAssigned, sensor);
-}
-
-INorvaDigitalAdapter* DigitalAdapter(INorvaInterfaceHost* hardware, bool create)
-{
-    return hardware ? dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(create))
-                    : nullptr;
-}
-
-// A listed sensor of the id (221: of group 6 with byGroup), taken off the
-// manager's list; one of another class stays listed.
-NorvaSensor* TakeListedSensor(INorvaInterfaceHost& hardware, int sensorId, bool byGroup)
-{
-    INorvaSensor* taken = hardware.TakeSensorById(sensorId, byGroup);
-    auto* sensor = dynamic_cast<NorvaSensor*>(taken);
-    if (taken && !sensor)
-        hardware.RegisterSensor(taken);
-    return sensor;
-}
-
-} // namespace
-
-NorvaSensor* NorvaInterface::MakeSensor(INorvaInterfaceHost* hardware, const QDomElement& datasheet) const
-{
-    std::unique_ptr<INorvaSensor> made;
-    if (hardware) {
-        made.reset(hardware->CreateSensorFromDatasheet(datasheet));
-    } else {
-        auto own = std::make_unique<NorvaSensor>(m_datasheets);
-        if (own->LoadDatasheet(datasheet))
-            made = std::move(own);
-    }
-    // Only the sensor model's sensors can sit on an interface's channels.
-    if (!dynamic_cast<NorvaSensor*>(made.get()))
-        return nullptr;
-    return static_cast<NorvaSensor*>(made.release());
-}
+// ---- placing sensors ----
 
 int NorvaInterface::PositionOf(const Zuzer::IInterfaceChannel* channel) const
 {
@@ -797,425 +597,43 @@ INorvaSensor* NorvaInterface::AddSensorToChannel(Zuzer::IInterfaceChannel* chann
 NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& channels, int sensorId, bool,
                                        bool restoring)
 {
-    INorvaInterfaceHost* hardware = m_host;
-    if (m_datasheets && m_datasheets->IsSensorInGroup(sensorId, kGroupDetectedOnly)) {
-        if (auto* first =
-                channels.isEmpty() ? nullptr : dynamic_cast<NorvaInterfaceChannel*>(channels.first()))
-            first->SetDetectedSensorId(sensorId);
-        return nullptr;
-    }
-    // Only this interface's channels can take the sensor.
-    QVector<NorvaInterfaceChannel*> working;
-    for (Zuzer::IInterfaceChannel* channel : channels) {
-        auto* own = dynamic_cast<NorvaInterfaceChannel*>(channel);
-        if (own && PositionOf(own) >= 0 && !working.contains(own))
-            working.append(own);
-    }
-    if (working.isEmpty())
-        return nullptr;
-    // An adapter plugs into a host's digital input, never into a port of the
-    // digital adapter: on its own port it would name and feed itself.
-    if (GetInterfaceType() == ZData::DigitalAdapter &&
-        NorvaSensorProfiles::Has(sensorId, NorvaSensorProfiles::DigitalAdapter)) {
-        qDebug().noquote() << QStringLiteral(
-            "AddSensor: an adapter cannot sit on the digital adapter's port");
-        return nullptr;
-    }
-
-    QDomDocument document;
-    QDomElement datasheet = document.createElement(QStringLiteral("Sensor"));
-    document.appendChild(datasheet);
-    if (sensorId >= 1) {
-        if (!m_datasheets || !m_datasheets->GetSensorDatasheet(sensorId, datasheet)) {
-            qDebug().noquote() << QStringLiteral("AddSensor: Could not find datasheet for sensor ") +
-                                      QString::number(sensorId);
-            return nullptr;
-        }
-    }
-
-    // A sensor of several inputs takes its partners by position: the next
-    // channels, or on the digital adapter the other channel of the pair. A
-    // partner that does not exist fails the placement.
-    bool inputsRead = false;
-    const int first = PositionOf(working.first());
-    const int inputs = std::max(
-        1, ChannelsTakenBy(first, sensorId,
-                           datasheet.attribute(QStringLiteral("NumInputs"), QStringLiteral("1")).toInt(&inputsRead)));
-    if (GetInterfaceType() == ZData::DigitalAdapter) {
-        if (int(working.size()) < inputs) {
-            const int partner = first % 2 == 0 ? first + 1 : first - 1;
-            NorvaInterfaceChannel* pair = GetChannel(partner);
-            if (!pair || working.contains(pair))
-                return nullptr;
-            if (partner < first)
-                working.prepend(pair);
-            else
-                working.append(pair);
-        }
-        if (working.size() < inputs)
-            return nullptr;
-    } else {
-        for (int next = first + 1; working.size() < inputs; ++next) {
-            NorvaInterfaceChannel* partner = GetChannel(next);
-            if (!partner)
-                return nullptr;
-            if (!working.contains(partner))
-                working.append(partner);
-        }
-    }
-    for (int k = 1; k < working.size(); ++k) {
-        if (working[k]->GetChannelType() != NorvaInterfaceChannel::ClassicDigital) {
-            qDebug().noquote() << QStringLiteral("AddSensor: channel index ") +
-                                      QString::number(working[k]->GetChannelID()) +
-                                      QStringLiteral(" is not digital");
-            return nullptr;
-        }
-    }
-
-    // Sensors already on the channels make room.
-    for (NorvaInterfaceChannel* channel : QVector<NorvaInterfaceChannel*>(working)) {
-        auto* held = dynamic_cast<NorvaSensor*>(channel->GetSensor());
-        if (!held)
-            continue;
-        if (held->GetNumInputs() < 2 || working.size() > 1) {
-            if ((held->GetSensorId() == kGroup6SensorId && IsTrellisFamilyType()) || held->QueryUse()) {
-                RemoveSensor(channel, true, false, nullptr);
-            } else {
-                for (NorvaInterfaceChannel* other : m_channels) {
-                    if (other->GetSensor() == held)
-                        other->ClearSensor();
-                }
-                held->ClearChannels();
-                held->SetInterface(nullptr);
-                if (hardware)
-                    hardware->RegisterSensor(held);
-                RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorDisconnected, held);
-            }
-            continue;
-        }
-        // One channel of a sensor of several inputs: the whole sensor goes.
-        for (int i = 0; i < m_channels.size(); ++i) {
-            auto* pair = dynamic_cast<NorvaSensor*>(m_channels[i]->GetSensor());
-            if (!pair || pair->GetSensorId() != held->GetSensorId() || pair->GetNumInputs() < 2)
-                continue;
-            if (pair->QueryUse()) {
-                RemoveSensor(m_channels[i], false, false, nullptr);
-            } else {
-                for (NorvaInterfaceChannel* other : m_channels) {
-                    if (other->GetSensor() == pair)
-                        other->ClearSensor();
-                }
-                pair->ClearChannels();
-                pair->SetInterface(nullptr);
-                if (hardware)
-                    hardware->RegisterSensor(pair);
-                RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorDisconnected, pair);
-            }
-            break;
-        }
-    }
-
-    if (sensorId >= 1 && working.size() == 1 &&
-        working.first()->GetChannelType() == NorvaInterfaceChannel::ClassicAnalog && m_datasheets &&
-        m_datasheets->IsSensorInGroup(sensorId, kGroup6))
-        AdaptForAnalogChannel(datasheet);
-
-    if (!restoring && hardware) {
-        if (auto* kept = TakeListedSensor(*hardware, sensorId, false)) {
-            AttachSensorToChannels(working, kept, inputs);
-            RefreshManager(m_host);
-            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorAdded, kept);
-            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, kept);
-            kept->InitSensorOptions();
-            if (kept->IsDetached()) {
-                kept->SetDetached(false);
-                if (kept->IsReady())
-                    RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorConnected, kept);
-            }
-            return kept;
-        }
-    }
-
-    NorvaSensor* sensor = MakeSensor(hardware, datasheet);
-    if (!sensor)
-        return nullptr;
-    AttachSensorToChannels(working, sensor, inputs);
-    RefreshManager(m_host);
-    NorvaInterfaceChannel* head = working.first();
-    if (head->HasPlugDetection() && !head->IsManualChoice() &&
-        head->GetChannelType() == NorvaInterfaceChannel::ClassicDigital) {
-        for (const auto& measurement : sensor->GetAllMeasurements())
-            measurement->SetAvailable(false);
-    }
-    sensor->InitSensorOptions();
-    if (!restoring) {
-        sensor->AnnounceSensor();
-        RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, sensor);
-    }
-    ResetPeriods(m_host, sensor);
-    return sensor;
+    return m_placement.AddSensor(channels, sensorId, restoring);
 }
 
 void NorvaInterface::AttachSensorToChannels(const QVector<NorvaInterfaceChannel*>& channels,
                                             NorvaSensor* sensor, int count)
 {
-    sensor->SetInterface(this);
-    sensor->ClearChannels();
-    for (int k = 0; k < count && k < channels.size(); ++k) {
-        sensor->AddChannel(channels[k]);
-        channels[k]->SetSensor(sensor);
-    }
-    if (sensor->IsDigitalAdapterSensor() && !channels.isEmpty()) {
-        if (INorvaDigitalAdapter* adapter = DigitalAdapter(m_host, true))
-            adapter->AddDigitalSensor(sensor, channels.first()->GetChannelID());
-    }
+    m_placement.Attach(channels, sensor, count);
 }
 
 bool NorvaInterface::ReplaceSensor(Zuzer::IInterfaceChannel* channel, NorvaSensor* replacement, bool keep)
 {
-    auto* own = dynamic_cast<NorvaInterfaceChannel*>(channel);
-    auto* sensor = own && PositionOf(own) >= 0 ? dynamic_cast<NorvaSensor*>(own->GetSensor()) : nullptr;
-    if (!sensor || !replacement)
-        return false;
-    const Zuzer::InterfaceChannelCollection held = sensor->GetChannels();
-    sensor->RemoveAllMeasurements(keep);
-    for (NorvaInterfaceChannel* candidate : m_channels) {
-        if (candidate->GetSensor() == sensor)
-            candidate->SetSensor(replacement);
-    }
-    RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorRemoved, sensor);
-    RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, sensor);
-    INorvaInterfaceHost* hardware = m_host;
-    if (keep && hardware) {
-        sensor->SetDetached(true);
-        hardware->AddDetachedSensor(sensor, held);
-    } else if (hardware) {
-        hardware->DisposeSensor(sensor);
-    } else {
-        delete sensor;
-    }
-    return true;
+    return m_placement.Replace(channel, replacement, keep);
 }
 
-bool NorvaInterface::ReadDatasheetFor(int position, int sensorId, QDomDocument& document,
-                                      QDomElement& datasheet)
-{
-    datasheet = document.createElement(QStringLiteral("Sensor"));
-    document.appendChild(datasheet);
-    if (m_datasheets && m_datasheets->GetSensorDatasheet(sensorId, datasheet))
-        return true;
-    return ReadSensorDatasheet(position, datasheet);
-}
+// ---- plug detection ----
 
 bool NorvaInterface::AcceptsPluggedSensor(int position, int sensorId) const
 {
-    return NorvaSensorProfiles::IsDeviceId(sensorId) && CanAcceptSensor(position, sensorId);
+    return m_plugDetection.AcceptsPluggedSensor(position, sensorId);
 }
 
 void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& asked, bool create)
 {
-    NorvaInterfaceChannel* channel = GetChannel(position);
-    if (!channel || !AcceptsPluggedSensor(position, sensorId))
-        return;
-    INorvaInterfaceHost* hardware = m_host;
-    auto* current = dynamic_cast<NorvaSensor*>(channel->GetSensor());
-
-    if (!create && hardware) {
-        // The same sensor plugged back in keeps its object and data.
-        if (current &&
-            (current->GetSensorId() == sensorId || (sensorId == kGroup6SensorId && current->IsGroup6()))) {
-            current->SetDetached(false);
-            current->RefreshMeasurementSet();
-            UpdateFactoryCalData(position);
-            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorConnected, current);
-            return;
-        }
-        // A sensor of the id on another channel moves here.
-        NorvaSensor* placed = nullptr;
-        NorvaInterface* placedOn = nullptr;
-        QVector<Zuzer::IInterface*> interfaces;
-        interfaces = hardware->GetInterfaces();
-        if (!interfaces.contains(this))
-            interfaces.append(this);
-        for (Zuzer::IInterface* listed : interfaces) {
-            auto* other = dynamic_cast<NorvaInterface*>(listed);
-            if (!other)
-                continue;
-            for (NorvaInterfaceChannel* candidate : other->m_channels) {
-                auto* sensor = dynamic_cast<NorvaSensor*>(candidate->GetSensor());
-                if (sensor && sensor->GetSensorId() == sensorId) {
-                    placed = sensor;
-                    placedOn = other;
-                    break;
-                }
-            }
-            if (placed)
-                break;
-        }
-        if (placed) {
-            placed->SetDetached(false);
-            if (placed == current) {
-                RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorConnected, placed);
-                return;
-            }
-            for (NorvaInterfaceChannel* old : placedOn->m_channels) {
-                if (old->GetSensor() == placed)
-                    old->ClearSensor();
-            }
-            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorRemoved, placed);
-            channel->SetSensor(placed);
-            placed->ClearChannels();
-            placed->AddChannel(channel);
-            placed->SetInterface(this);
-            placed->RefreshMeasurementSet();
-            UpdateFactoryCalData(position);
-            RefreshManager(m_host);
-            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorAdded, placed);
-            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorConnected, placed);
-            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, placed);
-            if (current)
-                ReleaseSensor(current, true);
-            hardware->RemoveIdleInterfaces();
-            return;
-        }
-        // A sensor of the id the manager keeps on no channel comes back.
-        if (current) {
-            for (NorvaInterfaceChannel* other : m_channels) {
-                if (other->GetSensor() == current)
-                    other->ClearSensor();
-            }
-            ReleaseSensor(current, true);
-            current = nullptr;
-        }
-        if (auto* kept = TakeListedSensor(*hardware, sensorId, true)) {
-            if (kept->IsDigitalAdapterSensor())
-                DigitalAdapter(m_host, true);
-            channel->SetSensor(kept);
-            kept->ClearChannels();
-            kept->AddChannel(channel);
-            kept->SetInterface(this);
-            kept->SetDetached(false);
-            kept->RefreshMeasurementSet();
-            UpdateFactoryCalData(position);
-            RefreshManager(m_host);
-            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorConnected, kept);
-            RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, kept);
-            return;
-        }
-    }
-
-    QDomDocument document;
-    QDomElement datasheet;
-    if (!ReadDatasheetFor(position, sensorId, document, datasheet)) {
-        qDebug().noquote() << QStringLiteral("Failed to read datasheet from the sensor (channel=%1, id=%2)\n")
-                                  .arg(position)
-                                  .arg(sensorId);
-        return;
-    }
-    if (channel->GetChannelType() == NorvaInterfaceChannel::ClassicAnalog && m_datasheets &&
-        m_datasheets->IsSensorInGroup(sensorId, kGroup6))
-        AdaptForAnalogChannel(datasheet);
-    NorvaSensor* sensor = MakeSensor(hardware, datasheet);
-    if (!sensor)
-        return;
-    if (hardware && hardware->IsAskBeforeReplace()) {
-        asked = true;
-        if (!hardware->QuerySensorReplace(sensor)) {
-            delete sensor;
-            return;
-        }
-    }
-    // Whatever still held the channel makes room.
-    if (auto* held = dynamic_cast<NorvaSensor*>(channel->GetSensor())) {
-        for (NorvaInterfaceChannel* other : m_channels) {
-            if (other->GetSensor() == held)
-                other->ClearSensor();
-        }
-        ReleaseSensor(held, true);
-    }
-    sensor->SetInterface(this);
-    sensor->RefreshMeasurementSet();
-    sensor->AddChannel(channel);
-    channel->SetSensor(sensor);
-    if (sensor->IsDigitalAdapterSensor()) {
-        if (INorvaDigitalAdapter* adapter = DigitalAdapter(m_host, true))
-            adapter->AddDigitalSensor(sensor, position);
-    }
-    UpdateFactoryCalData(position);
-    sensor->InitSensorOptions();
-    RefreshManager(m_host);
-    sensor->AnnounceSensor();
+    m_plugDetection.OnSensorPlugged(position, sensorId, asked, create);
 }
 
 void NorvaInterface::OnSensorUnplugged(int position)
 {
-    NorvaInterfaceChannel* channel = GetChannel(position);
-    auto* sensor = channel ? dynamic_cast<NorvaSensor*>(channel->GetSensor()) : nullptr;
-    if (!sensor)
-        return;
-    if (!sensor->QueryUse()) {
-        // Something holds the sensor: it stays, waiting to come back.
-        sensor->SetDetached(true);
-        RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorDisconnected, sensor);
-        return;
-    }
-    if (sensor->IsDigitalAdapterSensor()) {
-        if (INorvaDigitalAdapter* adapter = DigitalAdapter(m_host, false))
-            adapter->ClearSensorEntry(sensor);
-    }
-    for (NorvaInterfaceChannel* other : m_channels) {
-        if (other->GetSensor() == sensor)
-            other->ClearSensor();
-    }
-    RefreshManager(m_host);
-    sensor->RemoveAllMeasurements(false);
-    RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorRemoved, sensor);
-    if (m_host)
-        m_host->DisposeSensor(sensor);
-    else
-        delete sensor;
+    m_plugDetection.OnSensorUnplugged(position);
 }
 
 void NorvaInterface::ReleaseSensor(NorvaSensor* sensor, bool clearInterface)
 {
-    INorvaInterfaceHost* hardware = m_host;
-    if (!sensor || !hardware)
-        return;
-    if (!sensor->QueryUse() || hardware->IsAskBeforeReplace()) {
-        if (clearInterface)
-            sensor->SetInterface(nullptr);
-        sensor->ClearChannels();
-        hardware->RegisterSensor(sensor);
-        RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorDisconnected, sensor);
-        RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorListChanged, sensor);
-        return;
-    }
-    const Zuzer::InterfaceChannelCollection held = sensor->GetChannels();
-    sensor->RemoveAllMeasurements(true);
-    sensor->SetDetached(true);
-    hardware->AddDetachedSensor(sensor, held);
-    RaiseSensorEvent(m_host, &Zuzer::IZuzer::SensorRemoved, sensor);
+    m_plugDetection.ReleaseSensor(sensor, clearInterface);
 }
 
 bool NorvaInterface::UpdateFactoryCalData(int position)
 {
-    NorvaInterfaceChannel* channel = GetChannel(position);
-    auto* sensor = channel ? dynamic_cast<NorvaSensor*>(channel->GetSensor()) : nullptr;
-    if (!sensor)
-        return false;
-    const int count = sensor->CountFactoryCalibrations();
-    if (count == 0)
-        return true;
-    QVector<double> values;
-    if (!ReadSensorFactoryCalData(position, count, values)) {
-        qDebug().noquote() << QStringLiteral("Failed to read factory calibration data from the sensor\n");
-        return false;
-    }
-    if (!sensor->SetFactoryCalibrations(count, values)) {
-        qDebug().noquote() << QStringLiteral("Failed to apply %1 factory calibrations data to sensor %2\n")
-                                  .arg(count)
-                                  .arg(sensor->GetSensorId());
-        return false;
-    }
-    return true;
+    return m_plugDetection.UpdateFactoryCalData(position);
 }

@@ -3,6 +3,9 @@
 #include "Foundation/Events/ZEventHandlerHost.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaSensorDevice.h"
+#include "Interfaces/NorvaChannelPlacement.h"
+#include "Interfaces/NorvaInterfaceElement.h"
+#include "Interfaces/NorvaPlugDetection.h"
 
 #include <QString>
 #include <QUuid>
@@ -115,7 +118,7 @@ public:
     // they held) and the outputs.
     bool Load(const QDomElement& element) override;
 
-    // ---- placing sensors (NorvaInterfacePlacement.cpp) ----
+    // ---- placing sensors (NorvaChannelPlacement, NorvaPlugDetection) ----
     // Places a sensor of the id on the channels: a sensor of several inputs
     // takes the channels after the first (on the digital adapter, the other
     // channel of the first one's pair), which must be digital. A sensor of
@@ -145,7 +148,8 @@ public:
     // any other stays, disconnected.
     void OnSensorUnplugged(int position);
     // A sensor pushed off its channel: back to the manager's list when in
-    // use (or while it asks before replacing), else kept aside.
+    // use (or while it asks before replacing), else kept aside; deleted when
+    // the interface has no manager.
     void ReleaseSensor(NorvaSensor* sensor, bool clearInterface);
     // Reads the factory calibrations of the sensor on the channel at the
     // position into it; true when it has none.
@@ -231,17 +235,13 @@ protected:
     bool DeleteOutputChannel(int position);
 
 private:
-    // The sensor a channel was told of: a fresh "Sensor" element with the
-    // datasheet of the id (installed, else read from the sensor).
+    // The saved element restores the identity.
+    friend class NorvaInterfaceElement;
+
     // RemoveSensor and DetachSensor: the latter forgets every channel's
     // detected sensor.
     bool TakeSensorOff(Zuzer::IInterfaceChannel* channel, bool keep, bool returnToList,
                        Zuzer::IInterfaceChannel* clearedChannel, bool forgetProbes);
-    // A new sensor of the datasheet, made by the manager's sensor creator
-    // (or directly without a manager); null when it is not a NorvaSensor.
-    NorvaSensor* MakeSensor(INorvaInterfaceHost* hardware, const QDomElement& datasheet) const;
-    bool ReadDatasheetFor(int position, int sensorId, QDomDocument& document, QDomElement& datasheet);
-    void SaveChannel(int position, QDomElement& element);
 
     DatasheetManager* m_datasheets;
     INorvaInterfaceHost* m_host;
@@ -258,4 +258,8 @@ private:
     QString m_displayName;
     bool m_mutuallyExclusive = false;
     int m_preferredColor = 0;
+    // The interface's collaborators, each working on the interface.
+    NorvaInterfaceElement m_element{*this};
+    NorvaChannelPlacement m_placement{*this};
+    NorvaPlugDetection m_plugDetection{*this, m_placement};
 };

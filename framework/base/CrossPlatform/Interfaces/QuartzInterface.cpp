@@ -652,197 +652,84 @@ bool QuartzInterface::WriteSensorRegister(const Zuzer::ISensor* sensor, int valu
     return m_driver->WriteSpiData(position, bytes, std::max(1, std::min(count + 1, 3)));
 }
 
-// ---- the signal-generator outputs ----
-
-int QuartzInterface::OutputPosition(Zuzer::IOutput* output) const
-{
-    return output ? PositionOf(FindChannelByOutput(output)) : -1;
-}
-
-double QuartzInterface::OutputSetting(Zuzer::IOutput* output, int kind)
-{
-    auto* own = dynamic_cast<NorvaOutput*>(output);
-    if (!own)
-        return 0.0;
-    switch (kind) {
-    case NorvaOutput::Waveform:
-        return own->GetWaveType();
-    case NorvaOutput::Frequency:
-        return own->GetFrequency();
-    case NorvaOutput::DCVoltage:
-        return own->GetDCVoltage();
-    case NorvaOutput::Offset:
-        return own->GetDCOffset();
-    case NorvaOutput::CurrentLimit:
-        return own->GetCurrentLimitType();
-    case NorvaOutput::SweepType:
-        return own->GetSweepType();
-    case NorvaOutput::SweepInitFreq:
-        return own->GetSweepInitFrequency();
-    case NorvaOutput::SweepFinalFreq:
-        return own->GetSweepFinalFrequency();
-    case NorvaOutput::SweepStepFreq:
-        return own->GetSweepStepFrequency();
-    case NorvaOutput::SweepDuration:
-        return own->GetSweepDuration();
-    case NorvaOutput::Phase:
-        return own->GetPhase();
-    default:
-        return 0.0;
-    }
-}
+// ---- the signal-generator outputs (QuartzSignalOutputs) ----
 
 bool QuartzInterface::HasActiveChannelDevice() const
 {
-    for (int c = 0; c < GetChannelCount(); ++c) {
-        if (Zuzer::IOutput* output = GetChannel(c)->GetOutput(); output && output->IsEnabled())
-            return true;
-    }
-    return false;
+    return m_outputs.HasActiveChannelDevice();
 }
 
 bool QuartzInterface::GetOutputReading(Zuzer::IOutput* output, int kind, double* value)
 {
-    if (kind != 1 || !output || output->GetOutputType() != 1 || OutputPosition(output) < 0)
-        return false;
-    if (value)
-        *value = m_driver->ReadRegister(kQuartzCurrentOutputChannel, kParamOutputReading) != 0 ? 1.0 : 0.0;
-    return true;
+    return m_outputs.GetReading(output, kind, value);
 }
 
 bool QuartzInterface::ApplyOutputMode(Zuzer::IOutput* output)
 {
-    auto* own = dynamic_cast<NorvaOutput*>(output);
-    const int position = OutputPosition(output);
-    if (!own || !m_state.layout.IsOutput(position))
-        return false;
-    return m_driver->WriteRegister(position, kParamOutputMode, own->GetEnableMode() == 2 ? 1 : 0);
+    return m_outputs.ApplyMode(output);
 }
 
 bool QuartzInterface::ApplyOutputEnabled(Zuzer::IOutput* output)
 {
-    const int position = OutputPosition(output);
-    if (position < 0)
-        return false;
-    if (m_state.layout.IsGainInput(position))
-        return true;
-    ApplyOutputMode(output);
-    if (output->IsEnabled()) {
-        if (m_state.layout.IsDigital(position))
-            m_driver->WriteRegister(position, kParamOutputEnabled, 1);
-        ApplyOutputWaveType(output);
-        ApplyOutputFrequency(output);
-        ApplyOutputPhase(output);
-        ApplyOutputDCVoltage(output);
-        ApplyOutputDCOffset(output);
-        ApplyOutputCurrentLimitType(output);
-        ApplyOutputSweepType(output);
-        ApplyOutputSweepInitFrequency(output);
-        ApplyOutputSweepFinalFrequency(output);
-        ApplyOutputSweepStepFrequency(output);
-        ApplyOutputSweepDuration(output);
-    }
-    return m_driver->WriteRegister(position, kParamOutputEnabled, output->IsEnabled() ? 1 : 0);
+    return m_outputs.ApplyEnabled(output);
 }
 
 bool QuartzInterface::ApplyOutputWaveType(Zuzer::IOutput* output)
 {
-    static const int kCodes[] = {0, 1, 2, 3, 4, 7, 9, 10, 5};
-    const int position = OutputPosition(output);
-    const int type = int(OutputSetting(output, NorvaOutput::Waveform));
-    if (!m_state.layout.IsOutput(position) || type < 1 || type > 9)
-        return false;
-    return m_driver->WriteRegister(position, kParamWaveform, quint32(kCodes[type - 1]));
-}
-
-bool QuartzInterface::WriteScaledOutput(Zuzer::IOutput* output, int kind, int parameter, double scale,
-                                        bool anyChannel)
-{
-    const int position = OutputPosition(output);
-    if (position < 0 || (!anyChannel && !m_state.layout.IsOutput(position)))
-        return false;
-    const double value = OutputSetting(output, kind) * scale;
-    if (!std::isfinite(value) || std::fabs(value) > 2147483647.0)
-        return false;
-    return m_driver->WriteRegister(position, parameter, quint32(qint32(value)));
+    return m_outputs.ApplyWaveType(output);
 }
 
 bool QuartzInterface::ApplyOutputFrequency(Zuzer::IOutput* output)
 {
-    return WriteScaledOutput(output, NorvaOutput::Frequency, kParamFrequency, 1000.0, false);
+    return m_outputs.ApplyFrequency(output);
 }
 
 bool QuartzInterface::ApplyOutputPhase(Zuzer::IOutput* output)
 {
-    const int position = OutputPosition(output);
-    if (!m_state.layout.IsOutput(position))
-        return false;
-    const double phase = OutputSetting(output, NorvaOutput::Phase) * 1000.0;
-    return std::isfinite(phase) && m_driver->WritePhase(position, qint64(phase));
+    return m_outputs.ApplyPhase(output);
 }
 
 bool QuartzInterface::ApplyOutputDCVoltage(Zuzer::IOutput* output)
 {
-    return WriteScaledOutput(output, NorvaOutput::DCVoltage, kParamDCVoltage, 1000000.0, true);
+    return m_outputs.ApplyDCVoltage(output);
 }
 
 bool QuartzInterface::ApplyOutputDCOffset(Zuzer::IOutput* output)
 {
-    return WriteScaledOutput(output, NorvaOutput::Offset, kParamDCOffset, 1000000.0, false);
+    return m_outputs.ApplyDCOffset(output);
 }
 
 bool QuartzInterface::ApplyOutputCurrentLimitType(Zuzer::IOutput* output)
 {
-    static const int kLimits[] = {550, 1100, 1500};
-    const int position = OutputPosition(output);
-    const int type = int(OutputSetting(output, NorvaOutput::CurrentLimit));
-    if (position != kQuartzCurrentOutputChannel || type < 0 || type > 2)
-        return false;
-    return m_driver->WriteRegister(position, kParamCurrentLimit, quint32(kLimits[type]));
+    return m_outputs.ApplyCurrentLimitType(output);
 }
 
 bool QuartzInterface::ApplyOutputSweepType(Zuzer::IOutput* output)
 {
-    const int position = OutputPosition(output);
-    const int type = int(OutputSetting(output, NorvaOutput::SweepType));
-    if (!m_state.layout.IsOutput(position) || type < 0 || type > 3)
-        return false;
-    const bool dc = int(OutputSetting(output, NorvaOutput::Waveform)) == NorvaOutput::kDCWave;
-    if (!m_driver->WriteRegister(position, kParamSweepType, quint32(dc ? 0 : type)))
-        return false;
-    if (output->IsEnabled())
-        m_driver->WriteRegister(position, kParamOutputEnabled, 1);
-    return true;
+    return m_outputs.ApplySweepType(output);
 }
 
 bool QuartzInterface::ApplyOutputSweepInitFrequency(Zuzer::IOutput* output)
 {
-    return WriteScaledOutput(output, NorvaOutput::SweepInitFreq, kParamSweepInit, 1000.0, false);
+    return m_outputs.ApplySweepInitFrequency(output);
 }
 
 bool QuartzInterface::ApplyOutputSweepFinalFrequency(Zuzer::IOutput* output)
 {
-    return WriteScaledOutput(output, NorvaOutput::SweepFinalFreq, kParamSweepFinal, 1000.0, false);
+    return m_outputs.ApplySweepFinalFrequency(output);
 }
 
 bool QuartzInterface::ApplyOutputSweepStepFrequency(Zuzer::IOutput* output)
 {
-    return WriteScaledOutput(output, NorvaOutput::SweepStepFreq, kParamSweepStep, 1000.0, false);
+    return m_outputs.ApplySweepStepFrequency(output);
 }
 
 bool QuartzInterface::ApplyOutputSweepDuration(Zuzer::IOutput* output)
 {
-    return WriteScaledOutput(output, NorvaOutput::SweepDuration, kParamSweepDuration, 1.0, false);
+    return m_outputs.ApplySweepDuration(output);
 }
 
 bool QuartzInterface::ZeroOutputs()
 {
-    for (int c = 0; c < GetChannelCount(); ++c) {
-        auto* output = GetChannel(c)->GetNorvaOutput();
-        if (!output)
-            continue;
-        // Setting the voltage writes it to the device.
-        output->SetDCVoltage(0.0);
-    }
-    return true;
+    return m_outputs.ZeroAll();
 }

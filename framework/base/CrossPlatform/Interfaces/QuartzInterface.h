@@ -3,6 +3,7 @@
 #include "Interfaces/IDigitalAdapterHost.h"
 #include "Interfaces/NorvaInterface.h"
 #include "Interfaces/QuartzRunState.h"
+#include "Interfaces/QuartzSignalOutputs.h"
 
 #include <QByteArray>
 #include <QPair>
@@ -146,14 +147,10 @@ private:
 
     NorvaSensor* SensorAt(int position) const;
     void WriteParameter(int channel, int parameter, qint64 value);
-    // The output's channel among this interface's, or -1.
-    int OutputPosition(Zuzer::IOutput* output) const;
-    static double OutputSetting(Zuzer::IOutput* output, int kind);
-    // The setting times scale, truncated, as the parameter; output channels
-    // only unless anyChannel.
-    bool WriteScaledOutput(Zuzer::IOutput* output, int kind, int parameter, double scale, bool anyChannel);
 
     std::unique_ptr<QuartzDriver> m_driver;
+    // The outputs' settings on the device.
+    QuartzSignalOutputs m_outputs{*this};
     std::unique_ptr<DriverDevice> m_driverDevice;
     mutable QuartzRunState m_state;
     std::unique_ptr<QuartzBlockDecoder> m_decoder;

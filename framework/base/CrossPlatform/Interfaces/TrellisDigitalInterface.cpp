@@ -16,6 +16,7 @@
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/ZuzerError.h"
 #include "Interfaces/IDigitalAdapterHost.h"
+#include "Interfaces/TrellisAdapterStream.h"
 
 #include <QDebug>
 #include <QDomElement>
@@ -43,12 +44,6 @@ bool IsRotaryMotionSensor(int id)
     return NorvaSensorProfiles::Has(id, NorvaSensorProfiles::RotaryMotion);
 }
 
-// Sensors behind a 1129 that decode the adapter's records themselves.
-bool ReadsAdapterRecords(int id)
-{
-    return NorvaSensorProfiles::Has(id, NorvaSensorProfiles::ReadsAdapterRecords);
-}
-
 bool IsDigitalCounter(const Zuzer::ISensor* sensor)
 {
     const auto* norva = dynamic_cast<const NorvaSensor*>(sensor);
@@ -58,7 +53,7 @@ bool IsDigitalCounter(const Zuzer::ISensor* sensor)
 } // namespace
 
 TrellisDigitalInterface::TrellisDigitalInterface(DatasheetManager* datasheets, INorvaInterfaceHost* host)
-    : NorvaInterface(datasheets, host)
+    : NorvaInterface(datasheets, host), m_stream(std::make_unique<TrellisAdapterStream>(*this))
 {
     SetInterfaceType(kType);
     SetNameTag(QStringLiteral("Trellis Digital"));
@@ -589,36 +584,6 @@ double TrellisDigitalInterface::ReadInstantValue(Zuzer::IMeasurement* measuremen
 
 // ---- the stream ----
 
-void TrellisDigitalInterface::AddEvent(const Port& port, int position, double time, int value, int edge)
-{
-    INorvaDigitalInterface* events = nullptr;
-    if (m_poll) {
-        events = m_poll->GetDigitalEvents();
-    } else if (INorvaInterfaceHost* hardware = GetHost()) {
-        // A single read outside a poll.
-        events = dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface());
-    }
-    if (!events)
-        return;
-    NorvaDigitalEvent event;
-    event.time = time + port.timeOffset;
-    event.value = value;
-    event.channel = GetChannel(port.firstChannel + position);
-    event.kind = quint8(edge);
-    events->AddEvent(event);
-}
-
-void TrellisDigitalInterface::FlushCounter(const Port& port, ChannelRecord& record, int position)
-{
-    if (NorvaSensor* sensor = GetChannel(port.firstChannel + position)->GetNorvaSensor()) {
-        uchar sample[2];
-        qToLittleEndian(quint16(record.sum & 0xFFFF), sample);
-        sensor->ProcessSampleData(sample, 2, false);
-    }
-    record.sum = 0;
-    record.records = 0;
-}
-
 bool TrellisDigitalInterface::ProcessAdapterData(INorvaSensor* adapterSensor, const uchar* bytes, int count,
                                                  NorvaPollContext& poll)
 {
@@ -635,126 +600,8 @@ bool TrellisDigitalInterface::ProcessData(INorvaSensor* adapterSensor, const uch
     Port* port = PortOf(adapterSensor);
     if (!port || !PortInList(*port) || !bytes || count < 0)
         return false;
-    const int id = adapterSensor->GetSensorId();
-    if (id == INorvaDigitalAdapter::kMotionAdapter || id == kTwoInputAdapter)
-        DecodeTwoInput(*port, bytes, count, rawPass);
-    else if (id == kDeftGate)
-        DecodeDeftGate(*port, bytes, count);
-    else if (id == kDeftGate2055)
-        DecodeDeftGate2055(*port, bytes, count);
+    m_stream->Decode(adapterSensor->GetSensorId(), *port, bytes, count, rawPass, m_poll);
     return true;
-}
-
-void TrellisDigitalInterface::DecodeTwoInput(Port& port, const uchar* bytes, int count, bool rawPass)
-{
-    const int records = count / kTwoInputRecordSize;
-    if (records == 0)
-        return;
-    if (port.state == -1)
-        port.state = bytes[4] & 0x03;
-    NorvaSensor* first = GetChannel(port.firstChannel)->GetNorvaSensor();
-    if (first && ReadsAdapterRecords(first->GetSensorId())) {
-        // The sensor's own 4-byte records, in order, as one block.
-        QByteArray own(records * 4, Qt::Uninitialized);
-        for (int k = 0; k < records; ++k)
-            memcpy(own.data() + 4 * k, bytes + k * kTwoInputRecordSize, 4);
-        first->ProcessSampleData(reinterpret_cast<const uchar*>(own.constData()), own.size(), rawPass);
-        return;
-    }
-    for (int k = 0; k < records; ++k) {
-        const uchar* record = bytes + k * kTwoInputRecordSize;
-        const double time = qFromLittleEndian<quint32>(record) / 500000.0;
-        const int state = record[4];
-        for (int j = 0; j < 2; ++j) {
-            ChannelRecord& channel = port.channels[size_t(j)];
-            const int countByte = j == 0 ? record[6] : record[5];
-            if (channel.counter) {
-                channel.sum += quint32(countByte);
-                ++channel.records;
-                if (channel.ratio > 0 && channel.records >= channel.ratio)
-                    FlushCounter(port, channel, j);
-            } else if (((port.state ^ state) >> j) & 1) {
-                AddEvent(port, j, time, countByte, ((state >> j) & 1) ? 2 : 1);
-            }
-        }
-        port.state = state;
-    }
-}
-
-void TrellisDigitalInterface::DecodeDeftGate(Port& port, const uchar* bytes, int count)
-{
-    if (port.channels.size() != 4 || port.recordSize <= 0)
-        return;
-    if (port.state == -1 && count >= port.recordSize)
-        port.state = bytes[0] & 0x0F;
-    for (int offset = 0; count - offset >= port.recordSize; offset += port.recordSize) {
-        const uchar* at = bytes + offset + 1;
-        for (int j = 0; j < 4; ++j) {
-            ChannelRecord& channel = port.channels[size_t(j)];
-            if (!channel.counter)
-                continue;
-            channel.sum += *at++;
-            ++channel.records;
-            if (channel.ratio > 0 && channel.records >= channel.ratio)
-                FlushCounter(port, channel, j);
-        }
-        for (int slot = 0; slot < kDeftGateSlots; ++slot, at += 3) {
-            const int flags = at[0];
-            const int w = at[1] | (at[2] << 8);
-            if (flags & 0x20) {
-                qDebug("Deft Gate hardware overflow error");
-                StopSampling();
-                if (m_poll) {
-                    m_poll->ReportError(Zuzer::ZuzerError::DataOverflowError);
-                } else if (INorvaInterfaceHost* hardware = GetHost()) {
-                    hardware->ReportError(Zuzer::ZuzerError::DataOverflowError);
-                }
-            }
-            if (flags & 0x10) {
-                port.timeBase = w * 0.065536;
-            } else if (flags & 0x02) {
-                const int position = (flags >> 2) & 3;
-                if (!port.channels[size_t(position)].counter)
-                    AddEvent(port, position, w / 1000000.0 + port.timeBase, 0, (flags & 1) ? 1 : 2);
-            }
-        }
-    }
-}
-
-void TrellisDigitalInterface::DecodeDeftGate2055(Port& port, const uchar* bytes, int count)
-{
-    constexpr int kRecordSize = 3;
-    if (port.channels.size() != 4 || count < kRecordSize)
-        return;
-    if (port.state == -1)
-        port.state = (bytes[0] | (bytes[1] << 8)) & 0x0F;
-    for (int offset = 0; count - offset >= kRecordSize; offset += kRecordSize) {
-        const uchar* record = bytes + offset;
-        const int flags = record[0];
-        if (flags & 0x10)
-            port.timeBase += 0.196608;
-        const int state = flags & 0x0F;
-        const double time = (record[1] | (record[2] << 8)) * 0.000003 + port.timeBase;
-        for (int j = 0; j < 4; ++j) {
-            if (!(((port.state ^ state) >> j) & 1))
-                continue;
-            const bool set = (state >> j) & 1;
-            ChannelRecord& channel = port.channels[size_t(j)];
-            if (!channel.counter)
-                AddEvent(port, j, time, 0, set ? 1 : 2);
-            else if (set)
-                ++channel.sum;
-        }
-        port.state = state;
-        if (time - port.lastFlush >= 1.0) {
-            for (int j = 0; j < 4; ++j) {
-                ChannelRecord& channel = port.channels[size_t(j)];
-                if (channel.counter && GetChannel(port.firstChannel + j)->GetSensor())
-                    FlushCounter(port, channel, j);
-            }
-            port.lastFlush += 1.0;
-        }
-    }
 }
 
 // ---- saved form and teardown ----

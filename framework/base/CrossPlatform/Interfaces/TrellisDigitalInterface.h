@@ -3,9 +3,11 @@
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Interfaces/NorvaInterface.h"
 
+#include <memory>
 #include <vector>
 
 class IDigitalAdapterHost;
+class TrellisAdapterStream;
 class NorvaSensor;
 struct NorvaDigitalEvent;
 
@@ -134,17 +136,12 @@ private:
     const Port* PortAt(int channelIndex, int* offset) const;
     int PositionOfChannelId(int channelId) const;
     void SendModeCommand(Port& port);
-    // Hands the event to the digital event interface.
-    void AddEvent(const Port& port, int position, double time, int value, int edge);
-    // Hands the channel's counter sum to its sensor as one sample.
-    void FlushCounter(const Port& port, ChannelRecord& record, int position);
-    void DecodeTwoInput(Port& port, const uchar* bytes, int count, bool rawPass);
-    void DecodeDeftGate(Port& port, const uchar* bytes, int count);
-    void DecodeDeftGate2055(Port& port, const uchar* bytes, int count);
     // Lets every sensor on the channels go and deletes the channels.
     void RemoveAllSensors();
 
     std::vector<Port> m_ports;
     // The poll being decoded for, or null (a single read).
     NorvaPollContext* m_poll = nullptr;
+    // Decodes the adapters' streams into the ports.
+    std::unique_ptr<TrellisAdapterStream> m_stream;
 };

@@ -40,9 +40,6 @@ constexpr int kRoamerProductId = 3;
 constexpr int kOlderLinkProductId = 2;
 constexpr int kBuiltInChannel = 7;
 constexpr int kSpiSelect = 65;
-constexpr int kSpiTriggerRecord = 10;
-constexpr int kSpiTriggerStatus = 11;
-constexpr int kSpiTriggerWindow = 12;
 constexpr int kSpiSensorState = 64;
 constexpr int kSpiRange = 9;
 // The first byte of a register write to a sensor's processor.
@@ -51,21 +48,9 @@ constexpr int kSpiControl = 14;
 constexpr int kCalibrationBlock = 1;
 constexpr int kUserCalibrationBlock = 197;
 constexpr int kMaxPendingRead = 64;
-constexpr int kDatasheetFileBase = 0x1000;
-constexpr int kLogFileBase = 0x2000;
 constexpr int kStopQuirkProductId = 8;
 constexpr int kNoStart = 0xFFFF;
 constexpr int kMaxChannels = 16;
-
-// Whole samples of the period in the time: 0.3 s at 1 ms is 300 samples,
-// not the 299 that the division's rounding error would give.
-qint64 SampleCount(double seconds, double period)
-{
-    if (!(period > 0.0) || !(seconds > 0.0))
-        return 0;
-    const double samples = seconds / period + 1e-6;
-    return samples >= 1e9 ? qint64(1e9) : qint64(samples);
-}
 
 } // namespace
 
@@ -329,7 +314,7 @@ bool TrellisInterface::PrepareSampling()
             qToLittleEndian<quint32>(quint32(std::min(1.0 / period, 4294967295.0)), rate);
             m_driver->WriteSpiData(i, kSpiSelect, 0, 0, rate, int(sizeof rate));
         }
-        if (sensor->SupportsTrigger() && !ArmTrigger(i, sensor, period))
+        if (sensor->SupportsTrigger() && !m_trigger.Arm(i, sensor, period))
             return false;
         // The gain chosen for each input goes to the sensor, and its voltage
         // reads the raw measurement of that gain.
@@ -344,76 +329,11 @@ bool TrellisInterface::PrepareSampling()
     return true;
 }
 
-QByteArray TrellisInterface::TriggerRecord::Encode() const
-{
-    uchar bytes[10];
-    qToLittleEndian<qint16>(level, bytes);
-    qToLittleEndian<quint16>(preTrigger, bytes + 2);
-    qToLittleEndian<quint16>(postTrigger, bytes + 4);
-    qToLittleEndian<quint16>(0xFFFF, bytes + 6);
-    qToLittleEndian<quint16>(flags, bytes + 8);
-    return QByteArray(reinterpret_cast<const char*>(bytes), int(sizeof bytes));
-}
-
 TrellisInterface::TriggerRecord TrellisInterface::MakeTriggerRecord(double rawLevel, int edgeKind, int index,
                                                                     double preTrigger, double postTrigger,
                                                                     double period)
 {
-    TriggerRecord record;
-    auto count = [period](double seconds) {
-        return std::min<qint64>(SampleCount(seconds, period), kMaxTriggerSamples + 1);
-    };
-    qint64 pre = count(preTrigger);
-    qint64 post = count(postTrigger);
-    if (pre > kMaxTriggerSamples) {
-        pre = kMaxTriggerSamples;
-        post = 0;
-    } else if (pre + post > kMaxTriggerSamples) {
-        post = kMaxTriggerSamples - pre;
-    }
-    const double level = std::isfinite(rawLevel) ? std::max(-32768.0, std::min(32767.0, rawLevel)) : 0.0;
-    record.level = qint16(level);
-    record.preTrigger = quint16(pre);
-    record.postTrigger = quint16(post);
-    record.flags = quint16((index & 0x0F) | 0x10);
-    if (edgeKind == 1)
-        record.flags |= 0x80;
-    else if (edgeKind == 2)
-        record.flags |= 0x20;
-    return record;
-}
-
-bool TrellisInterface::ArmTrigger(int position, NorvaSensor* sensor, double period)
-{
-    INorvaInterfaceHost* hardware = GetHost();
-    if (!hardware)
-        return true;
-    NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
-    trigger.SetInhibited(false);
-    QByteArray record = TriggerRecord().Encode();
-    m_driver->WriteSpiData(position, kSpiTriggerRecord, 0, 0, record.constData(), record.size());
-    auto* measurement = dynamic_cast<NorvaMeasurement*>(trigger.GetTriggerMeasurement());
-    if (trigger.GetEdgeKind() == 0 || !measurement)
-        return true;
-    double scale = 0.0;
-    double offset = 0.0;
-    if (!measurement->GetMacro() || !measurement->GetMacro()->ComputeLinearTransform(&scale, &offset))
-        return false;
-    int edgeKind = trigger.GetEdgeKind();
-    if (scale < 0.0 && (edgeKind == 2 || edgeKind == 3))
-        edgeKind = edgeKind == 2 ? 3 : 2;
-    const int index = sensor->GetTriggerMeasurementIndex(measurement);
-    if (index < 0)
-        return true;
-    record = MakeTriggerRecord(trigger.GetLevel() * scale + offset, edgeKind, index,
-                               trigger.GetPreTriggerTime(), trigger.GetPostTriggerTime(), period)
-                 .Encode();
-    // Until the trigger fires the channel streams one status byte a
-    // millisecond; the device, not the sample buffers, watches the level.
-    if (!m_driver->SetSamplePeriod(position, 1, 1, 0, 1, 1, 0))
-        return false;
-    trigger.SetInhibited(true);
-    return m_driver->WriteSpiData(position, kSpiTriggerRecord, 0, 0, record.constData(), record.size());
+    return TrellisDeviceTrigger::MakeRecord(rawLevel, edgeKind, index, preTrigger, postTrigger, period);
 }
 
 bool TrellisInterface::StartSampling(int startCode)
@@ -499,7 +419,7 @@ void TrellisInterface::PollForData(NorvaPollContext& poll)
         if (watching) {
             const auto fired = std::find_if(m_streamBuffer.begin(), m_streamBuffer.begin() + received,
                                             [](uchar status) { return status & 1; });
-            if (fired != m_streamBuffer.begin() + received && !ReadTriggerFrame(i, sensor, poll))
+            if (fired != m_streamBuffer.begin() + received && !m_trigger.ReadFrame(i, sensor, poll))
                 return;
             continue;
         }
@@ -511,54 +431,6 @@ void TrellisInterface::PollForData(NorvaPollContext& poll)
         }
         sensor->ProcessSampleData(m_streamBuffer.data(), received, false);
     }
-}
-
-bool TrellisInterface::ReadTriggerFrame(int position, NorvaSensor* sensor, NorvaPollContext& poll)
-{
-    if (!poll.GetTriggerState())
-        return false;
-    NorvaTriggerState& trigger = *poll.GetTriggerState();
-    trigger.SetFired(true);
-    for (int j = 0; j < GetChannelCount(); ++j)
-        m_driver->StopStreaming(j, 0);
-    uchar status[12] = {};
-    int received = 0;
-    if (!m_driver->ReadSpiData(position, kSpiTriggerStatus, 0, 0, status, int(sizeof status), &received) ||
-        received < int(sizeof status))
-        return false;
-    const qint64 end = qint64(qFromLittleEndian<quint16>(status + 6)) |
-                       (qint64(qFromLittleEndian<quint16>(status + 8)) << 16);
-    const double period = sensor->GetSamplePeriod(true);
-    if (!(period > 0.0))
-        return false;
-    const qint64 pre = SampleCount(trigger.GetPreTriggerTime(), period);
-    const qint64 post = SampleCount(trigger.GetPostTriggerTime(), period);
-    const qint64 first =
-        end - SampleCount(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period);
-    const qint64 count = std::min<qint64>(std::max<qint64>(pre + post, 0), kMaxTriggerSamples);
-    // The sensor's clock is a 32-bit signed index: an end position that would
-    // carry the frame's records past it is not one the device can report.
-    if (first + count > std::numeric_limits<int>::max())
-        return false;
-    trigger.SetTriggerTime(period * double(end - post));
-    sensor->SetSampleIndex(int(first));
-    const qint64 bytes = count * std::max(sensor->GetRecordSize(), 0);
-    if (bytes <= 0 || bytes > 0xFFFF)
-        return false;
-    // The frame is as large as its samples: up to 512 records, whatever the
-    // stream buffer's size.
-    m_frameBuffer.assign(size_t(bytes), 0);
-    uchar window[4];
-    qToLittleEndian<qint16>(qint16(-bytes), window);
-    qToLittleEndian<quint16>(quint16(bytes), window + 2);
-    if (!m_driver->WriteSpiData(position, kSpiTriggerWindow, 0, 0, window, int(sizeof window)))
-        return false;
-    if (!m_driver->ReadSpiData(position, 0, 0, 0, m_frameBuffer.data(), int(bytes), &received))
-        return false;
-    poll.ReportSampleDataReceived();
-    sensor->ProcessSampleData(m_frameBuffer.data(), std::min<qint64>(received, bytes), false);
-    sensor->SetFrameComplete();
-    return true;
 }
 
 // ---- single reads ----
@@ -773,152 +645,7 @@ bool TrellisInterface::HasUserConfiguredSensors() const
 
 // ---- the Roamer logger's logged runs ----
 
-namespace {
-
-// Hands what a log file says to the sensors found in the logger's datasheet
-// files.
-class LoggedRunSink : public RoamerLogReader::Sink
-{
-public:
-    LoggedRunSink(INorvaInterfaceHost& host, const QVector<NorvaSensor*>& sensors, int option)
-        : m_host(host), m_sensors(sensors), m_option(option)
-    {
-    }
-
-    void OnRunStart(double start, double end) override
-    {
-        const QDateTime base(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
-        Zuzer::StartLoggedDataRunArgs args(base.addMSecs(qint64(start * 1000.0)),
-                                           base.addMSecs(qint64(end * 1000.0)), m_option);
-        m_host.ReportLoggedRunStart(args);
-    }
-    void OnSelectSensor(int sensorId) override
-    {
-        m_current = nullptr;
-        for (NorvaSensor* sensor : m_sensors) {
-            if (sensor->GetSensorId() == sensorId) {
-                m_current = sensor;
-                break;
-            }
-        }
-    }
-    void OnValue(int measurementId, double time, double value) override
-    {
-        NorvaMeasurement* measurement = m_current ? m_current->FindMeasurementById(measurementId) : nullptr;
-        if (!measurement)
-            return;
-        const double pair[2] = {time, value};
-        measurement->RaiseNewData(pair, 1);
-    }
-    void OnCalibration(int measurementId, const QVector<double>& coefficients) override
-    {
-        NorvaMeasurement* measurement = m_current ? m_current->FindMeasurementById(measurementId) : nullptr;
-        if (!measurement || !measurement->GetMacro() ||
-            measurement->GetCalibrationInfo()->GetCalibrationType() == 0)
-            return;
-        for (int i = 0; i < coefficients.size(); ++i)
-            measurement->GetMacro()->SetParameter(i, coefficients[i]);
-    }
-    void OnSampleData(const uchar* bytes, qint64 length, double period) override
-    {
-        if (!m_current ||
-            NorvaSensorProfiles::Has(m_current->GetSensorId(), NorvaSensorProfiles::TwoInputAdapter))
-            return;
-        m_current->SetSamplePeriod(period);
-        m_current->ProcessSampleData(bytes, length, false);
-    }
-
-private:
-    INorvaInterfaceHost& m_host;
-    QVector<NorvaSensor*> m_sensors;
-    NorvaSensor* m_current = nullptr;
-    int m_option;
-};
-
-} // namespace
-
 bool TrellisInterface::RetrieveLoggedRoamerData()
 {
-    INorvaInterfaceHost* hardware = GetHost();
-    if (!m_driver || !hardware)
-        return false;
-    quint16 counts[2] = {};
-    int received = 0;
-    if (!m_driver->ReadLogFileList(counts, 2, &received) || received < 2 || counts[0] == 0 || counts[1] == 0)
-        return false;
-    QVector<NorvaSensor*> sensors;
-    for (int k = 1; k <= counts[0] && k <= 0xFFF; ++k) {
-        const int file = kDatasheetFileBase + k;
-        if (!m_driver->SetLogFilePosition(file, 0)) {
-            qDebug().noquote()
-                << QStringLiteral(
-                       "RetrieveLoggedRoamerData: failed to set file position for datasheet file %1")
-                       .arg(file);
-            continue;
-        }
-        uchar id[2] = {};
-        if (!m_driver->ReadLogFile(file, id, 2, &received) || received < 2) {
-            qDebug().noquote()
-                << QStringLiteral("RetrieveLoggedRoamerData: Failed to read sensor ID from datasheet file %1")
-                       .arg(file);
-            continue;
-        }
-        const int sensorId = qFromLittleEndian<quint16>(id);
-        if (sensorId == 0)
-            continue;
-        INorvaSensor* found = hardware->TakeSensorById(sensorId, false);
-        if (!found) {
-            found = hardware->CreateSensorById(sensorId);
-            if (found) {
-                found->InitSensorOptions();
-                hardware->RegisterSensor(found);
-                found->AnnounceSensor();
-            }
-        } else {
-            // Taken to be used: it stays the manager's, on its list.
-            hardware->RegisterSensor(found);
-        }
-        if (auto* sensor = dynamic_cast<NorvaSensor*>(found))
-            sensors.append(sensor);
-    }
-    if (sensors.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("RetrieveLoggedRoamerData: No valid sensors were found");
-        return false;
-    }
-    Zuzer::DownloadLoggedDataQueryArgs query;
-    hardware->QueryDownloadLoggedData(query);
-    if (!query.mDownloadData)
-        return false;
-    LoggedRunSink sink(*hardware, sensors, query.mSecondAnswer ? 1 : 0);
-    for (int k = 1; k <= counts[1] && k <= 0xFFF; ++k) {
-        const int file = kLogFileBase + k;
-        quint32 size = 0;
-        if (!m_driver->ReadLogFileSize(file, &size) || size > quint32(kMaxLogFileSize)) {
-            qDebug().noquote() << QStringLiteral("RetrieveLoggedRoamerData: Failed to get log file size");
-            continue;
-        }
-        if (!m_driver->SetLogFilePosition(file, 0)) {
-            qDebug().noquote() << QStringLiteral("RetrieveLoggedRoamerData: Failed to set log file position");
-            continue;
-        }
-        QByteArray contents(int(size), '\0');
-        bool complete = true;
-        for (int offset = 0; offset < int(size);) {
-            const int piece = std::min(kLogReadPiece, int(size) - offset);
-            if (!m_driver->ReadLogFile(file, contents.data() + offset, piece, &received) ||
-                received != piece) {
-                qDebug().noquote() << QStringLiteral(
-                    "RetrieveLoggedRoamerData: Failed to read log file data");
-                complete = false;
-                break;
-            }
-            offset += piece;
-        }
-        if (!complete || contents.isEmpty())
-            continue;
-        RoamerLogReader::Read(contents, sink);
-        Zuzer::EndLoggedDataRunArgs end;
-        hardware->ReportLoggedRunEnd(end);
-    }
-    return true;
+    return m_roamerLogs.Retrieve();
 }

@@ -2,6 +2,8 @@
 
 #include "Interfaces/IDigitalAdapterHost.h"
 #include "Interfaces/NorvaInterface.h"
+#include "Interfaces/TrellisDeviceTrigger.h"
+#include "Interfaces/TrellisRoamerLogs.h"
 
 #include <QByteArray>
 #include <QPair>
@@ -99,15 +101,9 @@ public:
     // milliseconds from 1 ms, whole microseconds below.
     static double DevicePeriod(double seconds);
 
-    // The 10-byte record that arms (or disarms) the device's own trigger.
-    struct TriggerRecord
-    {
-        qint16 level = 0;
-        quint16 preTrigger = 0;
-        quint16 postTrigger = 0;
-        quint16 flags = 0;
-        QByteArray Encode() const;
-    };
+    // The 10-byte record that arms (or disarms) the device's own trigger
+    // (TrellisDeviceTrigger); the other interface models send it too.
+    using TriggerRecord = TrellisDeviceTrigger::Record;
     // The record for a trigger on the measurement at index among the
     // sensor's raw ones: pre and post counts of samples at the period, 512
     // at most together.
@@ -115,10 +111,8 @@ public:
                                            double postTrigger, double period);
 
     static constexpr int kStreamBufferSize = 4096;
-    static constexpr int kMaxTriggerSamples = 512;
+    static constexpr int kMaxTriggerSamples = TrellisDeviceTrigger::kMaxSamples;
     static constexpr int kSingleReadSize = 256;
-    static constexpr qint64 kMaxLogFileSize = 131072;
-    static constexpr int kLogReadPiece = 4096;
     static constexpr double kLongPeriod = 60.0;
     static constexpr double kLongPeriodStep = 10.0;
 
@@ -126,12 +120,6 @@ private:
     int ReadSensorId(int position);
     // The position of the channel with the id, or -1.
     int PositionOfChannelId(int channelId) const;
-    // The device trigger of a sensor that supports one; false when a request
-    // that must succeed failed.
-    bool ArmTrigger(int position, NorvaSensor* sensor, double period);
-    // The trigger fired: reads the frame around it and hands it to the
-    // sensor; false when a request failed.
-    bool ReadTriggerFrame(int position, NorvaSensor* sensor, NorvaPollContext& poll);
 
     std::unique_ptr<TrellisDriver> m_driver;
     bool m_errorRaised = false;
@@ -141,5 +129,7 @@ private:
     bool m_batteryFlags[2] = {false, false};
     bool m_olderLink = false;
     std::vector<uchar> m_streamBuffer;
-    std::vector<uchar> m_frameBuffer;
+    // The interface's collaborators, each working on the interface.
+    TrellisDeviceTrigger m_trigger{*this};
+    TrellisRoamerLogs m_roamerLogs{*this};
 };

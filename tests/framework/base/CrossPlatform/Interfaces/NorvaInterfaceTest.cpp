@@ -1,11 +1,10 @@
 // The interface base: channels and outputs from the interface datasheet, the
 // sensors it lists, its "not supported" answers, the channels it calls ready,
 // and its teardown, which switches outputs off through the model.
-#include "SensorModelFixture.h"
+#include "NorvaInterfaceFixture.h"
 
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaOutput.h"
-#include "Interfaces/NorvaInterface.h"
 #include "support/MessageCapture.h"
 
 #include <QDomDocument>
@@ -15,100 +14,6 @@
 #include <string>
 
 namespace {
-
-// The host of the test's manager.
-INorvaInterfaceHost* ManagerHost()
-{
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    return hardware ? &hardware->GetInterfaceHost() : nullptr;
-}
-
-// A model of the type: it reads its datasheet, can be given a device, and
-// records the voltages its outputs send; it reports to the test's manager.
-class ModelInterface : public NorvaInterface
-{
-public:
-    ModelInterface(int type, DatasheetManager* datasheets, std::vector<double>* sent = nullptr)
-        : NorvaInterface(datasheets, ManagerHost()), m_sent(sent)
-    {
-        SetInterfaceType(type);
-        readDatasheet = ReadInterfaceDatasheet(type);
-    }
-    ~ModelInterface() override
-    {
-        if (shutDownOnDestruction)
-            Shutdown();
-    }
-
-    UsbDriver* GetUsbDriver() const override { return device; }
-    bool ApplyOutputDCVoltage(Zuzer::IOutput* output) override
-    {
-        if (m_sent)
-            m_sent->push_back(static_cast<NorvaOutput*>(output)->GetDCVoltage());
-        return true;
-    }
-    bool ApplyOutputEnabled(Zuzer::IOutput*) override { return true; }
-
-    int GetSensorHardwareState(const Zuzer::ISensor*) override { return mask; }
-    bool ReadSensorFactoryCalData(int, int count, QVector<double>& values) override
-    {
-        ++calibrationReads;
-        for (int i = 0; i < count; ++i)
-            values << 0.0 << 1.0 << 2.0 << 5.0;
-        return true;
-    }
-
-    UsbDriver* device = nullptr;
-    int mask = 0;
-    int calibrationReads = 0;
-    bool readDatasheet = false;
-    bool shutDownOnDestruction = true;
-
-private:
-    std::vector<double>* m_sent;
-};
-
-class InterfaceTest : public SensorModelTest
-{
-protected:
-    // A sensor of the id placed by the interface on the channels at the
-    // positions; the interface owns it. It reports to the manager, as the
-    // sensors the manager makes for an interface do.
-    NorvaSensor* Place(NorvaInterface& owner, int sensorId, std::initializer_list<int> positions)
-    {
-        auto sensor = std::make_unique<NorvaSensor>(&datasheets, SensorHost());
-        QDomElement datasheet;
-        EXPECT_TRUE(datasheets.GetSensorDatasheet(sensorId, datasheet));
-        sensor->LoadDatasheet(datasheet);
-        sensor->SetInterface(&owner);
-        Zuzer::InterfaceChannelCollection channels;
-        for (int position : positions)
-            channels.append(owner.GetChannel(position));
-        EXPECT_TRUE(owner.AttachSensor(sensor.get(), channels));
-        return sensor.release();
-    }
-};
-
-// The sensor events of the manager, in order, by name; and the answer the
-// manager's users give when asked whether a sensor may go.
-struct SensorEvents : ZEventHandlerHost
-{
-    explicit SensorEvents(NorvaHardware& hardware)
-    {
-        hardware.SensorAdded.AddHandler(MakeDelegate(this, &SensorEvents::OnAdded));
-        hardware.SensorRemoved.AddHandler(MakeDelegate(this, &SensorEvents::OnRemoved));
-        hardware.SensorConnected.AddHandler(MakeDelegate(this, &SensorEvents::OnReconnected));
-        hardware.SensorDisconnected.AddHandler(MakeDelegate(this, &SensorEvents::OnDisconnected));
-        hardware.SensorInUseQuery.AddHandler(MakeDelegate(this, &SensorEvents::OnQuery));
-    }
-    void OnAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { names.push_back("added"); }
-    void OnRemoved(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { names.push_back("removed"); }
-    void OnReconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { names.push_back("reconnected"); }
-    void OnDisconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { names.push_back("disconnected"); }
-    void OnQuery(Zuzer::IZuzer&, Zuzer::SensorQueryEventArgs& args) { args.SetAnswer(removable); }
-    std::vector<std::string> names;
-    bool removable = false;
-};
 
 // Measurement events by name.
 struct MeasurementEvents : ZEventHandlerHost

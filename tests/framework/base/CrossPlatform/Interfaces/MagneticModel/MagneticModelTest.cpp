@@ -1,59 +1,13 @@
-// The World Magnetic Model over synthetic coefficient files: reading the
-// classic and the SHDF layouts (with absurd degrees and lines past them),
-// dates, the geoid grid's corners, the pole, and the field of a dipole
-// whose declination is known in closed form.
-#include "Interfaces/MagneticModel/MagneticModel.h"
+// The World Magnetic Model over synthetic coefficient files: dates, the
+// geoid grid's corners, the pole, and the field of a dipole whose
+// declination is known in closed form.
+#include "MagneticModelFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <cmath>
-#include <memory>
 
 namespace {
-
-// A classic coefficient file of the degree: g = 1000 n, h = 100 m, gdot 1,
-// hdot -1 for every (n, m), and the lines given after them.
-QByteArray MagClassicFile(int degree, const QByteArray& extra = QByteArray(), double epoch = 2015.0)
-{
-    QByteArray text = QByteArray::number(epoch, 'f', 1) + "            WMM-TEST        12/15/2014\n";
-    for (int n = 1; n <= degree; ++n) {
-        for (int m = 0; m <= n; ++m)
-            text += QByteArray::number(n) + " " + QByteArray::number(m) + " " + QByteArray::number(1000 * n) +
-                    " " + QByteArray::number(100.0 * m) + " 1.0 -1.0\n";
-    }
-    return text + extra + "999999999999999999999999999999999999999999999999\n";
-}
-
-struct MagFile
-{
-    explicit MagFile(const QByteArray& text)
-    {
-        path = dir.path() + QStringLiteral("/WMM.COF");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(text);
-    }
-    QByteArray Path() const { return QFile::encodeName(path); }
-    QTemporaryDir dir;
-    QString path;
-};
-
-struct ModelDeleter
-{
-    void operator()(MAGtype_MagneticModel* model) const { MAG_FreeModelMemory(model); }
-};
-using MagModel = std::unique_ptr<MAGtype_MagneticModel, ModelDeleter>;
-
-MagModel MagLoad(const MagFile& file)
-{
-    MAGtype_MagneticModel* models[1] = {nullptr};
-    if (!MAG_LoadModelFile(file.Path().constData(), models, 1))
-        return nullptr;
-    return MagModel(models[0]);
-}
 
 // The elements at a geodetic position on the ellipsoid with the model as it is.
 MAGtype_GeoMagneticElements MagElements(const MAGtype_MagneticModel& model, double latitude, double longitude)
@@ -72,52 +26,6 @@ MAGtype_GeoMagneticElements MagElements(const MAGtype_MagneticModel& model, doub
 }
 
 } // namespace
-
-TEST(MagneticModelTest, ClassicFileOfDegreeTwelveFillsItsArrays)
-{
-    MagFile file(MagClassicFile(12));
-    MagModel model = MagLoad(file);
-    ASSERT_TRUE(model);
-    EXPECT_EQ(model->nMax, 12);
-    EXPECT_EQ(model->nMaxSecVar, 12);
-    EXPECT_EQ(model->Main_Field_Coeff_G.size(), 91u);
-    EXPECT_DOUBLE_EQ(model->epoch, 2015.0);
-    EXPECT_DOUBLE_EQ(model->CoefficientFileEndDate, 2020.0);
-    EXPECT_STREQ(model->ModelName, "WMM-TEST");
-    // (n, m) = (12, 12) is the last entry; entry 0 stays 0.
-    EXPECT_DOUBLE_EQ(model->Main_Field_Coeff_G[90], 12000.0);
-    EXPECT_DOUBLE_EQ(model->Main_Field_Coeff_H[90], 1200.0);
-    EXPECT_DOUBLE_EQ(model->Main_Field_Coeff_G[0], 0.0);
-}
-
-TEST(MagneticModelTest, AbsurdDegreesAndStrayLinesNeverReachPastTheArrays)
-{
-    // A declared degree whose index would overflow is refused.
-    MagFile huge(MagClassicFile(2, "99998 0 1.0 0 0 0\n"));
-    EXPECT_FALSE(MagLoad(huge));
-    // Orders above their degree or below 0 are skipped.
-    MagFile stray(MagClassicFile(3, "2 5 7.0 7.0 0 0\n3 -1 7.0 7.0 0 0\n"));
-    MagModel model = MagLoad(stray);
-    ASSERT_TRUE(model);
-    EXPECT_EQ(model->nMax, 3);
-    EXPECT_EQ(model->Main_Field_Coeff_G.size(), 10u);
-    // An SHDF model whose lines pass its declared degree keeps to its arrays.
-    MagFile shdf("%SHDF 12 data\n%ModelName: SHDF-TEST\n%ModelStartYear: 2020.0\n%ModelEndYear: 2025.0\n"
-                 "%IntStaticDeg: 2\n%IntSecVarDeg: 2\n# comment\n"
-                 "I,1,0,-29000.0,,10.0,\nI,1,1,-1500.0,4700.0,8.0,-25.0\nI,2,2,1600.0,-600.0,3.0,-20.0\n"
-                 "I,9,9,5.0,5.0,0,0\nI,3,1,5.0,5.0,0,0\n");
-    MagModel shdfModel = MagLoad(shdf);
-    ASSERT_TRUE(shdfModel);
-    EXPECT_EQ(shdfModel->nMax, 2);
-    EXPECT_EQ(shdfModel->Main_Field_Coeff_G.size(), 6u);
-    EXPECT_DOUBLE_EQ(shdfModel->Main_Field_Coeff_G[1], -29000.0);
-    EXPECT_DOUBLE_EQ(shdfModel->Secular_Var_Coeff_G[1], 10.0);
-    EXPECT_DOUBLE_EQ(shdfModel->Main_Field_Coeff_H[2], 4700.0);
-    EXPECT_DOUBLE_EQ(shdfModel->CoefficientFileEndDate, 2025.0);
-    EXPECT_STREQ(shdfModel->ModelName, "SHDF-TEST");
-    MagFile noDegree("%SHDF 12 data\nI,1,0,-29000.0,,10.0,\n");
-    EXPECT_FALSE(MagLoad(noDegree));
-}
 
 struct MagDateCase
 {
@@ -155,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Dates, MagneticDateTest,
                                            MagDateCase{"Month13", 2017, 13, 1, false, 0.0},
                                            MagDateCase{"April31", 2017, 4, 31, false, 0.0},
                                            MagDateCase{"February29", 2017, 2, 29, false, 0.0}),
-                         [](const ::testing::TestParamInfo<MagDateCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MagDateCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(MagneticModelTest, GeoidCornersStayOnTheGrid)
 {
@@ -236,8 +146,10 @@ TEST(MagneticModelTest, HighRecursionAgreesWithTheLowOne)
         ASSERT_TRUE(MAG_PcupLow(lowP, lowDP, x, degree));
         ASSERT_TRUE(MAG_PcupHigh(highP, highDP, x, degree));
         for (int k = 0; k < degree * (degree + 1) / 2 + degree + 1; ++k) {
-            EXPECT_NEAR(highP[size_t(k)], lowP[size_t(k)], 1e-9 * (1 + std::fabs(lowP[size_t(k)]))) << x << " " << k;
-            EXPECT_NEAR(highDP[size_t(k)], lowDP[size_t(k)], 1e-8 * (1 + std::fabs(lowDP[size_t(k)]))) << x << " " << k;
+            EXPECT_NEAR(highP[size_t(k)], lowP[size_t(k)], 1e-9 * (1 + std::fabs(lowP[size_t(k)])))
+                << x << " " << k;
+            EXPECT_NEAR(highDP[size_t(k)], lowDP[size_t(k)], 1e-8 * (1 + std::fabs(lowDP[size_t(k)])))
+                << x << " " << k;
         }
     }
     std::vector<double> P(400), dP(400);
@@ -247,7 +159,8 @@ TEST(MagneticModelTest, HighRecursionAgreesWithTheLowOne)
 TEST(MagneticModelTest, DeclinationAtAPositionAdvancesTheModelAndRefusesBadInput)
 {
     MagFile file(MagClassicFile(12, QByteArray(), 2020.0));
-    MAG_DeclinationResult inside = MAG_DeclinationAt(file.Path().constData(), 10.0, 50.0, 0.3, 2022, 6, 1, nullptr);
+    MAG_DeclinationResult inside =
+        MAG_DeclinationAt(file.Path().constData(), 10.0, 50.0, 0.3, 2022, 6, 1, nullptr);
     EXPECT_TRUE(inside.fileLoaded);
     EXPECT_TRUE(inside.modelAllocated);
     EXPECT_FALSE(inside.outsideModelYears);
@@ -265,8 +178,11 @@ TEST(MagneticModelTest, DeclinationAtAPositionAdvancesTheModelAndRefusesBadInput
     EXPECT_DOUBLE_EQ(timed->Main_Field_Coeff_G[1], 1000.0 + (date.DecimalYear - 2020.0));
     EXPECT_DOUBLE_EQ(timed->Main_Field_Coeff_H[2], 100.0 - (date.DecimalYear - 2020.0));
 
-    EXPECT_TRUE(MAG_DeclinationAt(file.Path().constData(), 10.0, 50.0, 0.3, 2031, 1, 1, nullptr).outsideModelYears);
-    EXPECT_FALSE(MAG_DeclinationAt(file.Path().constData(), std::nan(""), 50.0, 0, 2022, 1, 1, nullptr).modelAllocated);
-    EXPECT_FALSE(MAG_DeclinationAt(file.Path().constData(), 10.0, 95.0, 0, 2022, 1, 1, nullptr).modelAllocated);
+    EXPECT_TRUE(
+        MAG_DeclinationAt(file.Path().constData(), 10.0, 50.0, 0.3, 2031, 1, 1, nullptr).outsideModelYears);
+    EXPECT_FALSE(MAG_DeclinationAt(file.Path().constData(), std::nan(""), 50.0, 0, 2022, 1, 1, nullptr)
+                     .modelAllocated);
+    EXPECT_FALSE(
+        MAG_DeclinationAt(file.Path().constData(), 10.0, 95.0, 0, 2022, 1, 1, nullptr).modelAllocated);
     EXPECT_FALSE(MAG_DeclinationAt("/nonexistent/WMM.COF", 10.0, 50.0, 0, 2022, 1, 1, nullptr).fileLoaded);
 }
