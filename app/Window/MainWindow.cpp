@@ -246,16 +246,20 @@ void MainWindow::SlotShowPickLanguage()
 
 void MainWindow::SlotCheckFirmware()
 {
-    int marked = 0;
+    int connected = 0;
     if (Zuzer::IZuzer* hardware = Zuzer::IZuzer::GetCurrent()) {
         for (Zuzer::IInterface* hardwareInterface : hardware->GetInterfaces()) {
             auto* access = dynamic_cast<Zuzer::IInterfaceAccess*>(hardwareInterface);
-            if (access && hardwareInterface->IsConnected() && access->MarkFirmwareForCheck())
-                ++marked;
+            if (!access || !hardwareInterface->IsConnected())
+                continue;
+            ++connected;
+            // A device whose record has nothing new to look at (its update
+            // under way, or turned down at its plugging in) stays as it is.
+            access->MarkFirmwareForCheck();
         }
     }
     // "Sensor Not Found": "A sensor was not found."
-    if (marked == 0)
+    if (connected == 0)
         m_dialogs->ShowWarning(Text(10030), Text(11043));
 }
 

@@ -184,7 +184,7 @@ public slots:
     void SlotShowPickLanguage();
     // Info menu: the firmware of every connected device is looked at again
     // by the firmware registry's next check, which offers an update where
-    // one is due; with no device to look at, the player is told that no
+    // one is due; with no device connected, the player is told that no
     // sensor was found.
     void SlotCheckFirmware();
     void SlotShowAbout();

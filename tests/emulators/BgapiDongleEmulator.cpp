@@ -123,8 +123,8 @@ struct BgapiDongleEmulator::Link
                 if (MakerIdOf(c.uuid) == id)
                     handle = c.handle;
         }
-        if (!peripheral || peripheral->connection < 0 || handle == 0 || !peripheral->notifying.contains(handle) ||
-            value.size() > 250) {
+        if (!peripheral || peripheral->connection < 0 || handle == 0 ||
+            !peripheral->notifying.contains(handle) || value.size() > 250) {
             ++droppedNotifications;
             return;
         }
@@ -296,7 +296,8 @@ public:
     }
     void OnRecvData(int id, const quint8* bytes, int length) override
     {
-        m_link->Notify(m_sensor, quint32(id), QByteArray(reinterpret_cast<const char*>(bytes), qMax(length, 0)));
+        m_link->Notify(m_sensor, quint32(id),
+                       QByteArray(reinterpret_cast<const char*>(bytes), qMax(length, 0)));
     }
 
 private:

@@ -438,7 +438,10 @@ TEST_F(MainWindowTest, ChosenLanguageIsKeptForTheNextStart)
 class FirmwareCheckInterface : public FakeInterface, public Zuzer::IInterfaceAccess
 {
 public:
-    FirmwareCheckInterface(bool connected, bool takes) : FakeInterface(0), m_connected(connected), m_takes(takes) {}
+    FirmwareCheckInterface(bool connected, bool takes)
+        : FakeInterface(0), m_connected(connected), m_takes(takes)
+    {
+    }
     bool IsConnected() const override { return m_connected; }
     QString GetUsbDeviceName() const override { return QString(); }
     QString GetConnectionName() const override { return QString(); }
@@ -468,7 +471,7 @@ void ClickInfoEntry(MainWindow& window, QAction* entry)
     EXPECT_FALSE(menu->isVisible());
 }
 
-TEST_F(MainWindowTest, TheFirmwareEntryHasEveryConnectedDeviceCheckedOrSaysNoSensorWasFound)
+TEST_F(MainWindowTest, TheFirmwareEntryHasEveryConnectedDeviceCheckedOrSaysNoSensorIsThere)
 {
     FakeZuzer hardware;
     FirmwareCheckInterface taken(true, true);
@@ -489,9 +492,16 @@ TEST_F(MainWindowTest, TheFirmwareEntryHasEveryConnectedDeviceCheckedOrSaysNoSen
     EXPECT_EQ(away.marks, 0) << "a device that is not connected is not asked about";
     EXPECT_TRUE(world.dialogs->boxes.empty());
 
-    // Nothing the registry could take: the player hears why nothing happens.
-    hardware.interfaces = {&refused, &away};
+    // A connected device whose record has nothing new is left alone.
+    hardware.interfaces = {&refused};
     ClickInfoEntry(*window, entry);
+    EXPECT_EQ(refused.marks, 2);
+    EXPECT_TRUE(world.dialogs->boxes.empty());
+
+    // No device connected: the player hears why nothing happens.
+    hardware.interfaces = {&away, &plain};
+    ClickInfoEntry(*window, entry);
+    EXPECT_EQ(away.marks, 0);
     ASSERT_EQ(world.dialogs->boxes.size(), 1u);
     EXPECT_EQ(world.dialogs->boxes[0].title, QStringLiteral("Sensor Not Found"));
     EXPECT_EQ(world.dialogs->boxes[0].message, QStringLiteral("A sensor was not found."));

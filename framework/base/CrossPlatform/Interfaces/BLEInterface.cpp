@@ -229,7 +229,8 @@ bool BLEInterface::MarkFirmwareForCheck()
     // driver's records takes only the first.
     if (auto* registry = dynamic_cast<NorvaFirmware*>(IFirmwareRegistry::GetInstalled())) {
         if (const NorvaFirmwareDevice* record = registry->FindDeviceByBLEDriver(m_driver.get())) {
-            if (record->state == NorvaFirmwareDevice::New || record->state == NorvaFirmwareDevice::Reconnected ||
+            if (record->state == NorvaFirmwareDevice::New ||
+                record->state == NorvaFirmwareDevice::Reconnected ||
                 record->state == NorvaFirmwareDevice::AwaitingReconnect)
                 return true;
             registry->RemoveDevice(nullptr, m_driver.get());

@@ -43,7 +43,12 @@ struct DongleDriverEvents : INorvaBLEDriverEvents
 {
     void OnBatteryInfo(int voltageMv, int percent, bool low, bool charging, bool full) override
     {
-        Add(QStringLiteral("battery %1 %2 %3%4%5").arg(voltageMv).arg(percent).arg(low).arg(charging).arg(full));
+        Add(QStringLiteral("battery %1 %2 %3%4%5")
+                .arg(voltageMv)
+                .arg(percent)
+                .arg(low)
+                .arg(charging)
+                .arg(full));
     }
     void OnRecvSensorID(int channelIndex, int sensorId) override
     {
@@ -91,7 +96,9 @@ protected:
                                     BgapiDongleEmulator::AdTxPower(0));
         ASSERT_TRUE(WaitUntil([this] { return scanner->FindByAddress(address) != nullptr; }));
         driver = std::make_unique<NorvaBLEDriver>(
-            [this](const QString& name) { return NorvaBLEDriver::FindOnScanners(nullptr, scanner.get(), name); },
+            [this](const QString& name) {
+                return NorvaBLEDriver::FindOnScanners(nullptr, scanner.get(), name);
+            },
             &clock);
         driver->SetEventHandler(&events);
     }
@@ -131,8 +138,8 @@ TEST_F(NorvaBLEDongleTest, ConnectFindsTheSensorsAttributesAndSwitchesItsNotific
     // The descriptor writes reached the sensor as its notifications, in the
     // driver's order.
     EXPECT_EQ(sensor.GetNotifyIds(),
-              (QVector<quint32>{0x4A000003, 0x4A000104, 0x4A000103, 0x4A000204, 0x4A000203, 0x4A000304, 0x4A000303,
-                                0x4A000404, 0x4A000403}));
+              (QVector<quint32>{0x4A000003, 0x4A000104, 0x4A000103, 0x4A000204, 0x4A000203, 0x4A000304,
+                                0x4A000303, 0x4A000404, 0x4A000403}));
     // The connection info came back through the dongle: four bytes keep the
     // packets at 20.
     EXPECT_EQ(sensor.GetSentOn(0x4A000002).size(), 1);
@@ -171,9 +178,11 @@ TEST_F(NorvaBLEDongleTest, CommandsAndTheSensorsOwnResponsesTravelBothWays)
     sensor.Respond(0, DongleSensorHex("85 D20F 5A00 05"));
     sensor.Respond(2, DongleSensorHex("82 0308"));
     sensor.Respond(0, DongleSensorHex("83 2A"));
-    ASSERT_TRUE(WaitUntil([&] { return events.Events().size() == 3; })) << events.Events().join(", ").toStdString();
-    EXPECT_EQ(events.Events(), QStringList({QStringLiteral("battery 4050 90 011"), QStringLiteral("sensor 1 2051"),
-                                            QStringLiteral("device error 0 42")}));
+    ASSERT_TRUE(WaitUntil([&] { return events.Events().size() == 3; }))
+        << events.Events().join(", ").toStdString();
+    EXPECT_EQ(events.Events(),
+              QStringList({QStringLiteral("battery 4050 90 011"), QStringLiteral("sensor 1 2051"),
+                           QStringLiteral("device error 0 42")}));
     EXPECT_EQ(dongle.GetDroppedNotifications(), 0);
 }
 
@@ -217,7 +226,8 @@ TEST_F(NorvaBLEDongleTest, SamplesStreamWithLossAndResendsAndArriveWhole)
     ASSERT_EQ(driver->GetSampleDataSize(0), samples.size() * 2);
 
     QByteArray out(samples.size() * 2 + 2, 0);
-    ASSERT_EQ(driver->ReadSampleData(0, reinterpret_cast<quint8*>(out.data()), out.size(), 2), samples.size() * 2);
+    ASSERT_EQ(driver->ReadSampleData(0, reinterpret_cast<quint8*>(out.data()), out.size(), 2),
+              samples.size() * 2);
     for (int i = 0; i < samples.size(); ++i)
         ASSERT_EQ(qint16(quint16(quint8(out[2 * i]) | quint8(out[2 * i + 1]) << 8)), qint16(samples[i])) << i;
 }
@@ -229,7 +239,8 @@ TEST_F(NorvaBLEDongleTest, BurstsCrossTheDongleInTwentyBytePacketsAndLostOnesCom
     QByteArray written;
     for (int i = 0; i < 256; ++i)
         written.append(char(i * 11 + 3));
-    ASSERT_TRUE(driver->DoBurstWriteTransfer(reinterpret_cast<const quint8*>(written.constData()), written.size()));
+    ASSERT_TRUE(
+        driver->DoBurstWriteTransfer(reinterpret_cast<const quint8*>(written.constData()), written.size()));
     // Sixteen packets of sixteen bytes, each a write of the command
     // characteristic through the dongle.
     int packets = 0;
@@ -277,9 +288,11 @@ TEST(NorvaBLEDonglePty, TheSensorAnswersThroughARealSerialPort)
     settings.connectStepMs = ScaledMs(2000);
     BLEDScanner scanner(settings);
     ASSERT_TRUE(scanner.StartScan());
-    dongle.SendScanResponse(-60, address, 0, BgapiDongleEmulator::AdName(QByteArray(kDongleSensorName) + ">S"));
+    dongle.SendScanResponse(-60, address, 0,
+                            BgapiDongleEmulator::AdName(QByteArray(kDongleSensorName) + ">S"));
     ASSERT_TRUE(WaitUntil([&] { return scanner.FindByAddress(address) != nullptr; }));
-    NorvaBLEDriver driver([&](const QString& name) { return NorvaBLEDriver::FindOnScanners(nullptr, &scanner, name); });
+    NorvaBLEDriver driver(
+        [&](const QString& name) { return NorvaBLEDriver::FindOnScanners(nullptr, &scanner, name); });
     ASSERT_TRUE(driver.Connect(QString::fromLatin1(kDongleSensorName)));
     int major = 0;
     int minor = 0;
