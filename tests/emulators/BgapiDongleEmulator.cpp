@@ -554,8 +554,11 @@ void BgapiDongleEmulator::SendDisconnected(int connection, int reason)
 {
     {
         QMutexLocker lock(&m_link->mutex);
-        if (Peripheral* peripheral = m_link->ByConnection(connection))
+        // A new connection starts with every notification off.
+        if (Peripheral* peripheral = m_link->ByConnection(connection)) {
             peripheral->connection = -1;
+            peripheral->notifying.clear();
+        }
     }
     SendEvent(3, 4, QByteArray(1, char(connection)) + Le16(reason));
 }
