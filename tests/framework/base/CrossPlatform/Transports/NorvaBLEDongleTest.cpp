@@ -259,6 +259,39 @@ TEST_F(NorvaBLEDongleTest, BurstsCrossTheDongleInTwentyBytePacketsAndLostOnesCom
     EXPECT_EQ(read, written);
 }
 
+// The link drops (the host's own disconnection keeps the device listed):
+// connecting again skips discovery and switches every notification on anew,
+// so the sensor's answers come back as before.
+TEST_F(NorvaBLEDongleTest, ADroppedLinkConnectsAgainWithItsNotifications)
+{
+    ASSERT_TRUE(Connect());
+    BLEDDevice* device = scanner->FindByAddress(address);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(driver->Disconnect());
+    dongle.SendDisconnected(device->GetConnectionHandle(), 0x0216);
+    ASSERT_TRUE(WaitUntil([&] { return events.Events().contains(QStringLiteral("disconnected 0")); }));
+    EXPECT_EQ(driver->GetDevice(), nullptr);
+    EXPECT_EQ(scanner->FindByAddress(address), device);
+
+    // Nobody listens now: what the sensor says goes nowhere.
+    const int dropped = dongle.GetDroppedNotifications();
+    sensor.Respond(0, DongleSensorHex("83 01"));
+    EXPECT_EQ(dongle.GetDroppedNotifications(), dropped + 1);
+
+    dongle.ClearCommands();
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(dongle.GetCommands(6, 3).size(), 1);
+    EXPECT_TRUE(dongle.GetCommands(4, 1).isEmpty()) << "no second discovery";
+    EXPECT_EQ(sensor.GetNotifyIds().size(), 18);
+    sensor.SetReply(21, WirelessSensorEmulator::Reply{0, QByteArray("\x03\x01", 2)});
+    int major = 0;
+    int minor = 0;
+    QString text;
+    ASSERT_TRUE(driver->GetFirmwareVersion(major, minor, text));
+    EXPECT_EQ(major, 3);
+    EXPECT_EQ(minor, 1);
+}
+
 TEST_F(NorvaBLEDongleTest, APulledDongleLetsTheDriverGoOfItsDevice)
 {
     ASSERT_TRUE(Connect());
