@@ -145,6 +145,8 @@ KNToolBar::KNToolBar(IWindowGame* game, QWidget* parent) : QFrame(parent)
     m_info->setPopupMode(QToolButton::InstantPopup);
     ZMenu* info = MakeMenu(m_info);
     m_selectLanguage = info->addAction(Text(10053) + ellipsis);
+    // Asks nothing by itself: a question comes only when an update is due.
+    m_checkFirmware = info->addAction(Text(10096));
     m_about = info->addAction(Text(10052).arg(Text(11000)));
     m_info->setMenu(info);
 }

@@ -54,6 +54,7 @@ public:
     QAction* GetOpenInEmberpadAction() const { return m_openInEmberpad; }
     QAction* GetOpenInOrreryAction() const { return m_openInOrrery; }
     QAction* GetSelectLanguageAction() const { return m_selectLanguage; }
+    QAction* GetCheckFirmwareAction() const { return m_checkFirmware; }
     QAction* GetAboutAction() const { return m_about; }
 
     // Enables or disables the buttons that must wait while a run records:
@@ -87,5 +88,6 @@ private:
     QAction* m_openInEmberpad = nullptr;
     QAction* m_openInOrrery = nullptr;
     QAction* m_selectLanguage = nullptr;
+    QAction* m_checkFirmware = nullptr;
     QAction* m_about = nullptr;
 };

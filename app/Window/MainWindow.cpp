@@ -12,6 +12,8 @@
 #include "Foundation/Settings/ZLocaleSettings.h"
 #include "Foundation/Settings/ZResourceManager.h"
 #include "Foundation/Settings/ZSettings.h"
+#include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/IInterfaceAccess.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/ZuzerInstance.h"
@@ -115,6 +117,7 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
     connect(m_toolBar->GetNewUserButton(), &QToolButton::clicked, this, &MainWindow::ShowGetNameDialog);
     connect(m_toolBar->GetSelectLanguageAction(), &QAction::triggered, this,
             &MainWindow::SlotShowPickLanguage);
+    connect(m_toolBar->GetCheckFirmwareAction(), &QAction::triggered, this, &MainWindow::SlotCheckFirmware);
     connect(m_toolBar->GetAboutAction(), &QAction::triggered, this, &MainWindow::SlotShowAbout);
     if (m_game) {
         if (QAction* snapshot = m_game->GetAction(IWindowGame::SnapshotAction))
@@ -239,6 +242,25 @@ void MainWindow::SlotShowPickLanguage()
     ZSettings settings;
     settings.setValue(QStringLiteral("Language"),
                       ZLocaleSettings::GetInstance().GetAvailableLanguageAbbreviation(index));
+}
+
+void MainWindow::SlotCheckFirmware()
+{
+    int connected = 0;
+    if (Zuzer::IZuzer* hardware = Zuzer::IZuzer::GetCurrent()) {
+        for (Zuzer::IInterface* hardwareInterface : hardware->GetInterfaces()) {
+            auto* access = dynamic_cast<Zuzer::IInterfaceAccess*>(hardwareInterface);
+            if (!access || !hardwareInterface->IsConnected())
+                continue;
+            ++connected;
+            // A device whose record has nothing new to look at (its update
+            // under way, or turned down at its plugging in) stays as it is.
+            access->MarkFirmwareForCheck();
+        }
+    }
+    // "Sensor Not Found": "A sensor was not found."
+    if (connected == 0)
+        m_dialogs->ShowWarning(Text(10030), Text(11043));
 }
 
 void MainWindow::SlotShowAbout()

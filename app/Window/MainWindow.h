@@ -182,6 +182,11 @@ public slots:
     void ShowHighScores();
     // Info menu: the language used from the next start on ("Language").
     void SlotShowPickLanguage();
+    // Info menu: the firmware of every connected device is looked at again
+    // by the firmware registry's next check, which offers an update where
+    // one is due; with no device connected, the player is told that no
+    // sensor was found.
+    void SlotCheckFirmware();
     void SlotShowAbout();
     // Share menu: the players' runs into a comma-separated text file.
     void SlotExportData();

@@ -2,6 +2,8 @@
 
 #include "emulators/DetachedCopy.h"
 
+#include "Transports/IBLEDevice.h"
+#include "Transports/IBLEDeviceEvents.h"
 #include "Transports/ISerialPort.h"
 
 #include <QMutexLocker>
@@ -23,6 +25,41 @@ QByteArray Le16(int value)
     return out;
 }
 
+int ReadLe16(const QByteArray& bytes, int at)
+{
+    return quint8(bytes[at]) | quint8(bytes[at + 1]) << 8;
+}
+
+// The sensor's attribute layout: the device's service from handle 1 with
+// channel 0's roles 1-3, the channels' service from handle 0x10 with the
+// roles 2-5 of channels 1-4; after each service's own declaration, each
+// characteristic is a declaration, its value and its client configuration
+// descriptor.
+constexpr int kDeviceServiceFirst = 1;
+constexpr int kChannelServiceFirst = 0x10;
+constexpr int kChannelRoles = 4;
+
+// A characteristic UUID of the maker, least significant byte first as BGAPI
+// carries it: written 4A 5C 00 CC 00 RR ...
+QByteArray MakerUuid(int channel, int role)
+{
+    QByteArray written = QByteArray::fromHex("4A5C0000000000000000000000000000");
+    written[3] = char(channel);
+    written[5] = char(role);
+    written[15] = char(0x4E);
+    std::reverse(written.begin(), written.end());
+    return written;
+}
+
+// The short id of a maker characteristic UUID as BGAPI carries it; 0 for
+// any other UUID.
+quint32 MakerIdOf(const QByteArray& onAir)
+{
+    if (onAir.size() != 16 || quint8(onAir[15]) != 0x4A || quint8(onAir[14]) != 0x5C)
+        return 0;
+    return 0x4A000000u | quint32(quint8(onAir[12])) << 8 | quint32(quint8(onAir[10]));
+}
+
 } // namespace
 
 struct BgapiDongleEmulator::Link
@@ -40,6 +77,84 @@ struct BgapiDongleEmulator::Link
     QVector<Command> commands;
     QVector<Peripheral> peripherals;
     QVector<int> muted;
+    int droppedNotifications = 0;
+
+    // What the host wrote to a sensor, handed to it outside the mutex.
+    struct SensorCall
+    {
+        IBLEDevice* sensor = nullptr;
+        quint32 id = 0;
+        QByteArray data;
+        // A write to the characteristic's configuration descriptor.
+        bool configuration = false;
+        bool on = false;
+    };
+    QVector<SensorCall> sensorCalls;
+
+    // Hands the host's sensor writes to their sensors; caller holds no lock.
+    void DeliverSensorCalls()
+    {
+        QVector<SensorCall> calls;
+        {
+            QMutexLocker lock(&mutex);
+            calls.swap(sensorCalls);
+        }
+        for (const SensorCall& call : calls) {
+            if (call.configuration)
+                call.sensor->SetNotify(call.id, call.on);
+            else
+                call.sensor->SendData(call.id, reinterpret_cast<const quint8*>(call.data.constData()),
+                                      call.data.size(), false);
+        }
+    }
+
+    // A sensor's notification, as an attribute value event when the host
+    // listens for it.
+    void Notify(IBLEDevice* sensor, quint32 id, const QByteArray& value)
+    {
+        QMutexLocker lock(&mutex);
+        const Peripheral* peripheral = nullptr;
+        for (const Peripheral& p : peripherals)
+            if (p.sensor == sensor)
+                peripheral = &p;
+        int handle = 0;
+        if (peripheral) {
+            for (const Peripheral::Characteristic& c : peripheral->characteristics)
+                if (MakerIdOf(c.uuid) == id)
+                    handle = c.handle;
+        }
+        if (!peripheral || peripheral->connection < 0 || handle == 0 ||
+            !peripheral->notifying.contains(handle) || value.size() > 250) {
+            ++droppedNotifications;
+            return;
+        }
+        QByteArray event(1, char(peripheral->connection));
+        event.append(Le16(handle)).append(char(1)).append(char(value.size())).append(value);
+        Queue(true, 4, 5, event);
+    }
+
+    // A write command to one of a sensor's handles: its value goes to the
+    // sensor, a descriptor write switches the notifications.
+    void WriteToSensor(Peripheral& peripheral, int handle, const QByteArray& data)
+    {
+        for (const Peripheral::Characteristic& c : peripheral.characteristics) {
+            const quint32 id = MakerIdOf(c.uuid);
+            if (id == 0)
+                continue;
+            if (handle == c.handle) {
+                sensorCalls.append({peripheral.sensor, id, data, false, false});
+                return;
+            }
+            if (handle == c.handle + 1) {
+                const bool on = data.size() >= 1 && (quint8(data[0]) & 0x03) != 0;
+                peripheral.notifying.removeAll(c.handle);
+                if (on)
+                    peripheral.notifying.append(c.handle);
+                sensorCalls.append({peripheral.sensor, id, QByteArray(), true, on});
+                return;
+            }
+        }
+    }
 
     void Queue(bool event, int messageClass, int id, const QByteArray& payload)
     {
@@ -147,7 +262,14 @@ struct BgapiDongleEmulator::Link
             }
             break;
         }
-        case 0x0406: // write command
+        case 0x0406: { // write command: connection, handle, value
+            Queue(false, command.messageClass, command.id,
+                  QByteArray(1, p.isEmpty() ? char(0) : p[0]) + Le16(0));
+            Peripheral* peripheral = p.isEmpty() ? nullptr : ByConnection(quint8(p[0]));
+            if (peripheral && peripheral->sensor && p.size() >= 4)
+                WriteToSensor(*peripheral, ReadLe16(p, 1), p.mid(4, quint8(p[3])));
+            break;
+        }
         case 0x0300: // disconnect
             Queue(false, command.messageClass, command.id,
                   QByteArray(1, p.isEmpty() ? char(0) : p[0]) + Le16(0));
@@ -157,6 +279,30 @@ struct BgapiDongleEmulator::Link
             break;
         }
     }
+};
+
+// The dongle as a sensor's event sink: what the sensor says goes to the host.
+class BgapiDongleEmulator::SensorLink : public IBLEDeviceEvents
+{
+public:
+    SensorLink(std::shared_ptr<Link> link, IBLEDevice* sensor) : m_link(std::move(link)), m_sensor(sensor)
+    {
+        m_sensor->SetEventHandler(this);
+    }
+    ~SensorLink() override
+    {
+        if (m_sensor->GetEventHandler() == this)
+            m_sensor->SetEventHandler(nullptr);
+    }
+    void OnRecvData(int id, const quint8* bytes, int length) override
+    {
+        m_link->Notify(m_sensor, quint32(id),
+                       QByteArray(reinterpret_cast<const char*>(bytes), qMax(length, 0)));
+    }
+
+private:
+    std::shared_ptr<Link> m_link;
+    IBLEDevice* const m_sensor;
 };
 
 class BgapiDongleEmulator::Port : public ISerialPort
@@ -198,10 +344,13 @@ public:
     }
     bool WriteData(const void* buffer, int length) override
     {
-        QMutexLocker lock(&m_link->mutex);
-        if (!m_link->plugged || !m_open)
-            return false;
-        m_link->TakeHostBytes(QByteArray(static_cast<const char*>(buffer), length));
+        {
+            QMutexLocker lock(&m_link->mutex);
+            if (!m_link->plugged || !m_open)
+                return false;
+            m_link->TakeHostBytes(QByteArray(static_cast<const char*>(buffer), length));
+        }
+        m_link->DeliverSensorCalls();
         return true;
     }
 
@@ -217,6 +366,14 @@ BgapiDongleEmulator::BgapiDongleEmulator(const QString& portName) : m_link(std::
 
 BgapiDongleEmulator::~BgapiDongleEmulator()
 {
+    {
+        // A host still holding a port reaches no sensor from now on.
+        QMutexLocker lock(&m_link->mutex);
+        for (Peripheral& peripheral : m_link->peripherals)
+            peripheral.sensor = nullptr;
+        m_link->sensorCalls.clear();
+    }
+    m_sensors.clear();
     m_stopPty = true;
     if (m_ptyThread.joinable())
         m_ptyThread.join();
@@ -256,12 +413,17 @@ void BgapiDongleEmulator::ServePty()
         poll(&wait, 1, 5);
         char chunk[4096];
         const ssize_t n = ::read(m_ptyMaster, chunk, sizeof chunk);
+        if (n > 0) {
+            {
+                QMutexLocker lock(&m_link->mutex);
+                m_link->TakeHostBytes(QByteArray(chunk, int(n)));
+            }
+            m_link->DeliverSensorCalls();
+        }
         QByteArray out;
         bool plugged = true;
         {
             QMutexLocker lock(&m_link->mutex);
-            if (n > 0)
-                m_link->TakeHostBytes(QByteArray(chunk, int(n)));
             plugged = m_link->plugged;
             out = m_link->toHost;
             m_link->toHost.clear();
@@ -285,6 +447,58 @@ void BgapiDongleEmulator::AddPeripheral(const Peripheral& peripheral)
 {
     QMutexLocker lock(&m_link->mutex);
     m_link->peripherals.append(peripheral);
+}
+
+void BgapiDongleEmulator::AddSensor(const QByteArray& address, IBLEDevice* sensor)
+{
+    Peripheral peripheral = SensorAttributes(address);
+    peripheral.sensor = sensor;
+    m_sensors.push_back(std::make_unique<SensorLink>(m_link, sensor));
+    AddPeripheral(peripheral);
+}
+
+int BgapiDongleEmulator::SensorHandle(quint32 characteristicId)
+{
+    if ((characteristicId & 0xFFFF0000u) != 0x4A000000u)
+        return 0;
+    const int channel = int((characteristicId >> 8) & 0xFF);
+    const int role = int(characteristicId & 0xFF);
+    if (channel == 0 && role >= 1 && role <= 3)
+        return kDeviceServiceFirst + 3 * (role - 1) + 2;
+    if (channel >= 1 && channel <= 4 && role >= 2 && role <= 5)
+        return kChannelServiceFirst + 3 * ((channel - 1) * kChannelRoles + role - 2) + 2;
+    return 0;
+}
+
+BgapiDongleEmulator::Peripheral BgapiDongleEmulator::SensorAttributes(const QByteArray& address)
+{
+    Peripheral p;
+    p.address = address;
+    const QByteArray declaration = QByteArray::fromHex("0328");
+    const QByteArray configuration = QByteArray::fromHex("0229");
+    auto add = [&](int channel, int role) {
+        const int handle = SensorHandle(0x4A000000u | quint32(channel) << 8 | quint32(role));
+        p.characteristics.append({handle - 1, declaration});
+        p.characteristics.append({handle, MakerUuid(channel, role)});
+        p.characteristics.append({handle + 1, configuration});
+    };
+    for (int role = 1; role <= 3; ++role)
+        add(0, role);
+    for (int channel = 1; channel <= 4; ++channel)
+        for (int role = 2; role <= 5; ++role)
+            add(channel, role);
+    QByteArray device = MakerUuid(0, 0);
+    QByteArray channels = MakerUuid(1, 0);
+    p.services = {{kDeviceServiceFirst, SensorHandle(0x4A000003u) + 1, device},
+                  {kChannelServiceFirst, SensorHandle(0x4A000405u) + 1, channels}};
+    p.value = QByteArray::fromHex("0000");
+    return p;
+}
+
+int BgapiDongleEmulator::GetDroppedNotifications() const
+{
+    QMutexLocker lock(&m_link->mutex);
+    return m_link->droppedNotifications;
 }
 
 void BgapiDongleEmulator::SetSilent(bool silent)
@@ -340,8 +554,11 @@ void BgapiDongleEmulator::SendDisconnected(int connection, int reason)
 {
     {
         QMutexLocker lock(&m_link->mutex);
-        if (Peripheral* peripheral = m_link->ByConnection(connection))
+        // A new connection starts with every notification off.
+        if (Peripheral* peripheral = m_link->ByConnection(connection)) {
             peripheral->connection = -1;
+            peripheral->notifying.clear();
+        }
     }
     SendEvent(3, 4, QByteArray(1, char(connection)) + Le16(reason));
 }

@@ -8,18 +8,23 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
+class IBLEDevice;
 class ISerialPort;
 
 // A Bluetooth LE USB dongle that speaks BGAPI, from the dongle's side: it
 // takes the host's commands, answers each with its response, and plays
 // scripted peripherals: connection status on a direct connect, their
 // services and characteristics on discovery (each followed by a finished
-// procedure), attribute values on a read. Tests send scan responses, boot,
-// disconnections, values and raw bytes themselves. It serves an in-memory
-// port (CreatePort) or a pseudo terminal the host opens as a real serial
-// port (ServeOnPty). Faults: silence, failed reads, unplugging. Safe on any
-// thread.
+// procedure), attribute values on a read. A peripheral may be a wireless
+// sensor (AddSensor): its characteristics get attribute handles, the host's
+// writes reach the sensor, and what the sensor notifies comes back as
+// attribute value events once the host has switched that characteristic's
+// notifications on. Tests send scan responses, boot, disconnections, values
+// and raw bytes themselves. It serves an in-memory port (CreatePort) or a
+// pseudo terminal the host opens as a real serial port (ServeOnPty).
+// Faults: silence, failed reads, unplugging. Safe on any thread.
 class BgapiDongleEmulator
 {
 public:
@@ -56,6 +61,10 @@ public:
         bool endSearches = true;
         // What a read by handle answers.
         QByteArray value;
+        // The sensor speaking for the peripheral (AddSensor), not owned.
+        IBLEDevice* sensor = nullptr;
+        // Value handles whose notifications the host has switched on.
+        QVector<int> notifying;
     };
 
     explicit BgapiDongleEmulator(const QString& portName = QStringLiteral("ttyACM7"));
@@ -68,6 +77,23 @@ public:
     QString ServePtyPath();
 
     void AddPeripheral(const Peripheral& peripheral);
+    // A wireless sensor at the address: the peripheral of SensorAttributes,
+    // spoken for by the sensor, whose event sink the dongle becomes. The
+    // sensor's writes and notifications go through the dongle from then on;
+    // it must outlive the dongle emulator.
+    void AddSensor(const QByteArray& address, IBLEDevice* sensor);
+    // The attribute handle of a sensor characteristic (0x4A00CCRR) in the
+    // layout of SensorAttributes; 0 for one it lacks. Its client
+    // configuration descriptor is the next handle.
+    static int SensorHandle(quint32 characteristicId);
+    // A wireless sensor's services and characteristics: the device's
+    // service (channel 0: value read, command, responses) and the sensor
+    // channels' service (channels 1-4: command, responses, samples,
+    // acknowledgements), each characteristic followed by its descriptor.
+    static Peripheral SensorAttributes(const QByteArray& address);
+    // Sensor notifications dropped because the host had not switched them on
+    // or held no connection.
+    int GetDroppedNotifications() const;
     // No responses and no events from commands.
     void SetSilent(bool silent);
     // Events of that class and id are not sent (responses still are).
@@ -102,9 +128,11 @@ public:
 private:
     struct Link;
     class Port;
+    class SensorLink;
     void ServePty();
 
     std::shared_ptr<Link> m_link;
+    std::vector<std::unique_ptr<SensorLink>> m_sensors;
     std::thread m_ptyThread;
     std::atomic<bool> m_stopPty{false};
     int m_ptyMaster = -1;

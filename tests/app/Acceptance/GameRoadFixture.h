@@ -41,9 +41,9 @@ constexpr int kOpenItem = 1;
 constexpr int kSaveAsItem = 3;
 constexpr int kQuitItem = 4;
 // The players' menu: Edit User Name, then the players. The info menu:
-// Select Language, About.
+// Select Language, Firmware Update, About.
 constexpr int kEditUserItem = 0;
-constexpr int kAboutItem = 1;
+constexpr int kAboutItem = 2;
 
 inline QString Artefacts()
 {

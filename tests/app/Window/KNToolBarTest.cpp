@@ -110,7 +110,8 @@ TEST_F(ToolBarTest, ButtonsCarryTheGameActionsTextsAndMenus)
     EXPECT_FALSE(bar->GetOpenAction()->shortcut().isEmpty());
     EXPECT_EQ(MenuTexts(bar->GetShareButton()),
               QStringList({"Export Data to Text File\u2026", "Open in Emberpad", "Open in Norva Orrery"}));
-    EXPECT_EQ(MenuTexts(bar->GetInfoButton()), QStringList({"Select Language\u2026", "About Kinetra"}));
+    EXPECT_EQ(MenuTexts(bar->GetInfoButton()),
+              QStringList({"Select Language\u2026", "Firmware Update", "About Kinetra"}));
     auto* menu = qobject_cast<ZMenu*>(bar->GetInfoButton()->menu());
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->IsShowingPointer());

@@ -10,6 +10,7 @@
 #include "Foundation/Settings/ZSettings.h"
 #include "Graph/KNLineGraph.h"
 #include "Graph/KNPlotArea.h"
+#include "HardwareInterfaces/IInterfaceAccess.h"
 #include "IndicatorPictures.h"
 #include "Plot/ZToolButton.h"
 #include "Render/PlotArea/ZDataArea.h"
@@ -17,6 +18,7 @@
 #include "Window/KNConnectionIndicator.h"
 #include "Window/KNToolBar.h"
 #include "Window/KinetraView.h"
+#include "fakes/FakeZuzer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QQmlEngine>
@@ -428,6 +431,80 @@ TEST_F(MainWindowTest, ChosenLanguageIsKeptForTheNextStart)
     window->GetToolBar()->GetAboutAction()->trigger();
     EXPECT_EQ(world.dialogs->aboutShown, 1);
     SetSettingsApplicationName(oldName);
+}
+
+// An interface of the hardware manager whose firmware check the window asks
+// for: connected or not, and whether its device's record can be taken.
+class FirmwareCheckInterface : public FakeInterface, public Zuzer::IInterfaceAccess
+{
+public:
+    FirmwareCheckInterface(bool connected, bool takes)
+        : FakeInterface(0), m_connected(connected), m_takes(takes)
+    {
+    }
+    bool IsConnected() const override { return m_connected; }
+    QString GetUsbDeviceName() const override { return QString(); }
+    QString GetConnectionName() const override { return QString(); }
+    Zuzer::ISensor* PlaceSensorOnChannel(Zuzer::IInterfaceChannel*, int) override { return nullptr; }
+    bool MarkFirmwareForCheck() override
+    {
+        ++marks;
+        return m_takes;
+    }
+    int marks = 0;
+
+private:
+    bool m_connected;
+    bool m_takes;
+};
+
+// Opens the info button's menu and clicks the entry with the mouse.
+void ClickInfoEntry(MainWindow& window, QAction* entry)
+{
+    QMenu* menu = window.GetToolBar()->GetInfoButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(window.GetToolBar()->GetInfoButton()->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QRect place = menu->actionGeometry(entry);
+    ASSERT_FALSE(place.isEmpty());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, place.center());
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(MainWindowTest, TheFirmwareEntryHasEveryConnectedDeviceCheckedOrSaysNoSensorIsThere)
+{
+    FakeZuzer hardware;
+    FirmwareCheckInterface taken(true, true);
+    FirmwareCheckInterface refused(true, false);
+    FirmwareCheckInterface away(false, true);
+    FakeInterface plain(0);
+    hardware.interfaces = {&refused, &plain, &away, &taken};
+    auto window = Make();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QAction* entry = window->GetToolBar()->GetCheckFirmwareAction();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("Firmware Update"));
+
+    ClickInfoEntry(*window, entry);
+    EXPECT_EQ(taken.marks, 1);
+    EXPECT_EQ(refused.marks, 1);
+    EXPECT_EQ(away.marks, 0) << "a device that is not connected is not asked about";
+    EXPECT_TRUE(world.dialogs->boxes.empty());
+
+    // A connected device whose record has nothing new is left alone.
+    hardware.interfaces = {&refused};
+    ClickInfoEntry(*window, entry);
+    EXPECT_EQ(refused.marks, 2);
+    EXPECT_TRUE(world.dialogs->boxes.empty());
+
+    // No device connected: the player hears why nothing happens.
+    hardware.interfaces = {&away, &plain};
+    ClickInfoEntry(*window, entry);
+    EXPECT_EQ(away.marks, 0);
+    ASSERT_EQ(world.dialogs->boxes.size(), 1u);
+    EXPECT_EQ(world.dialogs->boxes[0].title, QStringLiteral("Sensor Not Found"));
+    EXPECT_EQ(world.dialogs->boxes[0].message, QStringLiteral("A sensor was not found."));
 }
 
 // Journal snapshots go to the staging folder's "images".

@@ -31,6 +31,11 @@ public:
     // ---- Zuzer::IInterfaceAccess, over the operations below ----
     QString GetUsbDeviceName() const override;
     Zuzer::ISensor* PlaceSensorOnChannel(Zuzer::IInterfaceChannel* channel, int sensorId) override;
+    // The registry's record of the interface's USB driver (else of its
+    // wireless-sensor driver) that waits idle (made while nobody listened
+    // to the upgrade question) is upgraded at the next check without a
+    // question; false for any other record or none.
+    bool MarkFirmwareForCheck() override;
 
     // The keep-alive: lets the interface ping its device.
     virtual bool ServiceDriver() = 0;

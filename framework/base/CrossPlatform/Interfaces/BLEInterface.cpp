@@ -225,6 +225,17 @@ bool BLEInterface::MarkFirmwareForCheck()
 {
     if (!m_driver)
         return false;
+    // A second record of the same driver would outlive it: removing a
+    // driver's records takes only the first.
+    if (auto* registry = dynamic_cast<NorvaFirmware*>(IFirmwareRegistry::GetInstalled())) {
+        if (const NorvaFirmwareDevice* record = registry->FindDeviceByBLEDriver(m_driver.get())) {
+            if (record->state == NorvaFirmwareDevice::New ||
+                record->state == NorvaFirmwareDevice::Reconnected ||
+                record->state == NorvaFirmwareDevice::AwaitingReconnect)
+                return true;
+            registry->RemoveDevice(nullptr, m_driver.get());
+        }
+    }
     RegisterWithFirmware();
     return true;
 }

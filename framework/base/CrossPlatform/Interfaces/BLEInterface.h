@@ -81,8 +81,10 @@ public:
 
     // ---- firmware ----
     // Offers the connected sensor (and the cable it is plugged in by) to the
-    // installed firmware registry's next check; false without a driver.
-    bool MarkFirmwareForCheck();
+    // installed firmware registry's next check, once: a record the sensor
+    // has already is looked at again from the question on, unless its
+    // upgrade is under way; false without a driver.
+    bool MarkFirmwareForCheck() override;
     // The sensor's firmware versions, one line per component (empty without
     // a driver).
     QString GetFirmwareVersionText() const;

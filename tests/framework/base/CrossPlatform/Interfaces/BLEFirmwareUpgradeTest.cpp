@@ -66,7 +66,7 @@ public:
     void OnRequest(IFirmwareRegistry&, NorvaFirmwareUpgradeRequestEventArgs& args)
     {
         requests.push_back(args);
-        args.accepted = true;
+        args.accepted = accept;
     }
     void OnStatus(IFirmwareRegistry&, NorvaFirmwareUpgradeStatusEventArgs& args)
     {
@@ -90,6 +90,7 @@ public:
         return nullptr;
     }
 
+    bool accept = true;
     std::vector<NorvaFirmwareUpgradeRequestEventArgs> requests;
     std::vector<NorvaFirmwareUpgradeStatusEventArgs> statuses;
     std::function<void(NorvaFirmwareUpgradeStatusEventArgs&)> onStatus;
@@ -211,6 +212,63 @@ TEST_F(BLEFirmwareUpgradeTest, OnlyASensorWithNothingLoggedIsOfferedAndALostLink
     wireless->ResetInterface();
     EXPECT_FALSE(wireless->MarkFirmwareForCheck());
     EXPECT_TRUE(wireless->GetFirmwareVersionText().isEmpty());
+}
+
+// The user's own check: a sensor the player turned down is asked about
+// again, through the one record its driver has, however often the check is
+// asked for.
+TEST_F(BLEFirmwareUpgradeTest, TheUsersCheckAsksAgainThroughTheSensorsOneRecord)
+{
+    listener.accept = false;
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor.GetName()));
+    registry->CheckForUpgrades();
+    ASSERT_EQ(listener.requests.size(), 1u);
+    ASSERT_EQ(registry->CopyDevices().size(), 1u);
+    EXPECT_EQ(registry->CopyDevices().front()->state, NorvaFirmwareDevice::Declined);
+    registry->CheckForUpgrades();
+    EXPECT_EQ(listener.requests.size(), 1u) << "declined stays declined";
+
+    listener.accept = true;
+    EXPECT_TRUE(wireless->MarkFirmwareForCheck());
+    EXPECT_TRUE(wireless->MarkFirmwareForCheck()) << "asked for again while the question waits";
+    ASSERT_EQ(registry->CopyDevices().size(), 1u);
+    EXPECT_EQ(registry->CopyDevices().front()->state, NorvaFirmwareDevice::New);
+    registry->CheckForUpgrades();
+    EXPECT_EQ(listener.requests.size(), 2u);
+    EXPECT_TRUE(ImageWritten());
+
+    // Once the driver goes, no record is left holding it.
+    wireless->ResetInterface();
+    EXPECT_TRUE(registry->CopyDevices().empty());
+}
+
+// An interface whose device the registry keeps idle (nobody listened to the
+// question when it came) has it upgraded at the next check, without a
+// question, when the user asks; any other record is left as it is.
+TEST_F(BLEFirmwareUpgradeTest, AnIdleRecordIsUpgradedWithoutAQuestionWhenTheCheckIsAskedFor)
+{
+    registry->UpgradeRequested.RemoveHandler(MakeDelegate(&listener, &UpgradeListener::OnRequest));
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor.GetName()));
+    ASSERT_EQ(registry->CopyDevices().size(), 1u);
+    NorvaFirmwareDevice* record = registry->CopyDevices().front();
+    EXPECT_EQ(record->state, NorvaFirmwareDevice::Idle);
+
+    // An interface of the manager's list that holds the same driver, with
+    // the family's own behaviour.
+    FakeNorvaInterface* holder = Add(ZData::Tendril);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(holder->MarkFirmwareForCheck()) << "no driver, no record";
+    holder->bleDriver = wireless->GetBLEDriver();
+    auto* access = dynamic_cast<Zuzer::IInterfaceAccess*>(static_cast<Zuzer::IInterface*>(holder));
+    ASSERT_NE(access, nullptr);
+    EXPECT_TRUE(access->MarkFirmwareForCheck());
+    EXPECT_EQ(record->state, NorvaFirmwareDevice::Reconnected);
+    EXPECT_FALSE(access->MarkFirmwareForCheck()) << "only an idle record is moved";
+
+    registry->CheckForUpgrades();
+    EXPECT_TRUE(listener.requests.empty());
+    EXPECT_TRUE(ImageWritten());
+    holder->bleDriver = nullptr;
 }
 
 TEST_F(BLEFirmwareUpgradeTest, AnInterruptedUpgradeEndsFailedAndTheNextConnectionCompletesIt)
