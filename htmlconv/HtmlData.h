@@ -84,6 +84,9 @@ struct HtmlGroup
     int itemMargin = 0;
     int itemHasText = 0;
     int listSpacing = 0;
+    // The list's own style gives it no top margin (margin-top 0): its first
+    // item gets no space before.
+    int listNoTopMargin = 0;
     std::uint32_t numberColor = 0;
     int linkOpen = 0;
     int linkHasHref = 0;

@@ -147,10 +147,12 @@ int TeskListElements::OpenList(TeskContext* context, HtmlData& data, int type)
     char value[TeskTagParser::ValueSize];
     const bool hasStyle = Parser::StyleAttribute(context, data, style);
     bool spacing = !nested;
-    if (hasStyle && ListCss(context, style, "margin-top", value) &&
-        TeskValues::ParseLength(context, &data, value, false, true, nullptr) == 0)
+    const bool noTopMargin = hasStyle && ListCss(context, style, "margin-top", value) &&
+                             TeskValues::ParseLength(context, &data, value, false, true, nullptr) == 0;
+    if (noTopMargin)
         spacing = false;
     data.Group().listSpacing = spacing ? 1 : 0;
+    data.Group().listNoTopMargin = noTopMargin ? 1 : 0;
     if (!Out::ParagraphBreak(context, data, spacing, true))
         return Parser::Stop;
     TeskClassStyles::ApplyClassStyles(context, data, data.currentGroup);

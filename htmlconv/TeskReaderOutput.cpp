@@ -432,7 +432,12 @@ int TeskReaderOutput::EmitControlChar(TeskContext* context, HtmlData& data, unsi
         g.paraFlags &= ~0x60000;
         g.spaceBefore = g.spaceAfter = 0;
     }
-    if (g.listType == 2 && data.listNumberPoints >= 1 && data.listNumberPoints <= 11)
+    // A list whose style gives it no top margin keeps its first item flush
+    // with what stands before it, small bullet or not.
+    const bool flushFirstItem = g.listOwner >= 0 && g.listOwner < int(data.groups.size()) &&
+                                data.groups[std::size_t(g.listOwner)].listNoTopMargin &&
+                                data.groups[std::size_t(g.listOwner)].listItemCount == 2;
+    if (g.listType == 2 && data.listNumberPoints >= 1 && data.listNumberPoints <= 11 && !flushFirstItem)
         g.spaceBefore = std::max(g.spaceBefore, (12 - data.listNumberPoints) * 20);
     if ((g.styleFlags | g.classFlags) & 0x100000) {
         g.spaceBefore = keptBefore;

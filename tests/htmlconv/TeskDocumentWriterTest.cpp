@@ -137,16 +137,13 @@ QByteArray WriterXmlLintErrors(const QString& path)
 
 // Read, written, read again and written again: the second output is the
 // first byte for byte, the first keeps the page's visible text and is
-// well-formed XML. Pages whose text frames or list margins the reader
-// takes back differently reach the fixed point one pass later.
+// well-formed XML. A page whose text frames the reader takes back
+// differently reaches the fixed point one pass later.
 TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleText)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
-    // A list written around a table in one of its items takes its top margin
-    // back one pass later, as lists.html does.
-    const QStringList oneMorePass = {QStringLiteral("lists.html"), QStringLiteral("positioned.html"),
-                                     QStringLiteral("table_in_list.html")};
+    const QStringList oneMorePass = {QStringLiteral("positioned.html")};
     const QStringList pages = WriterCorpus().entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     ASSERT_GE(pages.size(), 10);
     QTemporaryDir written;

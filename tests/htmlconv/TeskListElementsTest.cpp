@@ -104,3 +104,36 @@ TEST_F(TeskReaderTest, AnEmptyItemStaysAsAContinuationParagraph)
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->attributes.paraOptions & 0x80000, 0x80000);
 }
+
+// The space before the first two items of the list that follows a paragraph.
+// A list whose style gives it no top margin (as the writer marks a list
+// whose first item has no space before) keeps its first item flush with what
+// stands before it; the items after it keep the room a small bullet needs.
+TEST_F(TeskReaderTest, AListWithoutTopMarginHasNoSpaceBeforeItsFirstItem)
+{
+    struct Case
+    {
+        const char* html;
+        int firstBefore;
+        int secondBefore;
+    };
+    const Case cases[] = {
+        {"<p>x</p><ul style=\"margin-top: 0mm\"><li>a<li>b</ul>", 0, 40},
+        {"<p>x</p><ul style=\"margin-top: 0mm; margin-bottom: 0mm\"><li>a<li>b</ul>", 0, 40},
+        {"<p>x</p><ul><li>a<li>b</ul>", 200, 40},
+        {"<p>x</p><ul style=\"margin-top: 2mm\"><li>a<li>b</ul>", 200, 40},
+        {"<p>x</p><ol style=\"margin-top: 0mm\"><li>a<li>b</ol>", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        const KilnerWnd wnd = ReaderWindow();
+        ASSERT_EQ(ReadHtml(wnd, c.html), 1);
+        ASSERT_EQ(DocumentText(wnd).toStdString(), "x\na\nb\n");
+        const auto before = [&](int line) {
+            const ZKilnerParaTable::Format* f = model.Formats(wnd)->At(model.LineParaId(wnd, line));
+            return f ? f->attributes.spaceBefore : -1;
+        };
+        EXPECT_EQ(before(1), c.firstBefore);
+        EXPECT_EQ(before(2), c.secondBefore);
+    }
+}
