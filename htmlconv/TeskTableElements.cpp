@@ -361,10 +361,13 @@ int TeskTableElements::Cell(TeskContext* context, HtmlData& data)
 {
     using Parser = TeskTagParser;
     if (TeDeep(data)) {
-        // Cells of tables too deep are separated by blanks.
+        // Cells of tables too deep are separated by blanks; a cell whose
+        // text ends with a blank (or with nothing visible) has its separator.
         int result = Parser::Continue;
         if (data.closing && !data.opening) {
-            if (data.textRunLength < HtmlData::BufferSize) {
+            const bool separated =
+                data.textRunLength > 0 ? data.textRun[data.textRunLength - 1] == ' ' : !data.endsVisible;
+            if (!separated && data.textRunLength < HtmlData::BufferSize) {
                 data.textRun[data.textRunLength++] = ' ';
                 data.textRun[data.textRunLength] = 0;
             }

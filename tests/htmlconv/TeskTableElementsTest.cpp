@@ -296,6 +296,34 @@ TEST_F(TeskTableReadTest, TablesTwentyDeepRunIntoTheDeepestCellSeparatedByBlanks
     EXPECT_TRUE(DocumentText(wnd).endsWith(QStringLiteral("end"))) << DocumentText(wnd).toStdString();
 }
 
+// The blank that separates the cells of a table too deep does not double
+// one that ends the cell's text, nor stand for a cell with nothing in it.
+TEST_F(TeskTableReadTest, CellsOfATableTooDeepAreSeparatedByOneBlank)
+{
+    const struct
+    {
+        const char* cells;
+        const char* text;
+    } cases[] = {
+        {"p</td><td>q", "p q"},
+        {"p </td><td>q", "p q"},
+        {"p </td><td></td><td>q", "p q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cells);
+        QByteArray html;
+        for (int i = 0; i < 20; ++i)
+            html += "<table><tr><td>";
+        html += c.cells;
+        for (int i = 0; i < 20; ++i)
+            html += "</td></tr></table>";
+        const KilnerWnd wnd = Read(html);
+        const int deepest = model.Structure(wnd)->CellId(19, 0, 0);
+        const QString text = CellText(wnd, deepest);
+        EXPECT_TRUE(text.startsWith(QLatin1String(c.text) + QLatin1String(" |"))) << text.toStdString();
+    }
+}
+
 TEST_F(TeskTableReadTest, APositionedDivputsOpenTablesAsideUntilItEnds)
 {
     const KilnerWnd wnd = Read(

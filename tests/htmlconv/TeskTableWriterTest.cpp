@@ -295,12 +295,8 @@ TEST_F(TeskTableRoundTripTest, CorpusTablesReachAFixedPointAndStayWellFormed)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray page = file.readAll();
         // Each pass reads the last one's output: the first write is the
-        // fixed point; for the page whose tables nest past the writer's
-        // levels one pass later (this test's plain text of the cells that
-        // come together gains a blank the first time).
-        QByteArray previous = ReadThenWrite(page);
-        if (name == QLatin1String("table_deep.html"))
-            previous = ReadThenWrite(previous);
+        // fixed point.
+        const QByteArray previous = ReadThenWrite(page);
         const QByteArray next = ReadThenWrite(previous);
         EXPECT_EQ(next.toStdString(), previous.toStdString());
         ExpectWellFormedXhtml(next);
