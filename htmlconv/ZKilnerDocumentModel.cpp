@@ -1,5 +1,7 @@
 #include "ZKilnerDocumentModel.h"
 
+#include "ZKilnerModelWindow.h"
+
 #include <QHash>
 
 #include "TeskCodePage.h"
@@ -45,57 +47,7 @@ bool EndsLine(quint16 c)
 
 } // namespace
 
-struct ZKilnerDocumentModel::Window
-{
-    struct FreeDeleter
-    {
-        void operator()(char* block) const { std::free(block); }
-    };
-
-    bool editor = false;
-    WindowOptions options;
-    KilnerWnd parent = 0;
-
-    // Editor windows.
-    QVector<Line> lines = QVector<Line>(1);
-    ZKilnerFontTable fonts;
-    ZKilnerParaTable formats;
-    ZKilnerLineFacts facts;
-    int flags[8] = {};
-    KilnerCallbackProc callback = nullptr;
-    std::unique_ptr<char, FreeDeleter> userData;
-    KilnerColor background = 0xFFFFFF;
-    int htmlSize = 0; // the HTML size code last told
-    int linkStyle = 0x4080;
-    KilnerColor linkColor = 0xFF0000;
-    QMap<int, int> keptWords; // words of the state record the model only keeps
-    bool modified = false;
-    int caretLine = 0;
-    int caretColumn = 0;
-    int docCharset = 0;
-    QList<unsigned> commands;
-    ZKilnerDocumentStructure structure;
-    ZKilnerTableStore tables;
-    ZKilnerListTable lists;
-    ZKilnerEditingState editing;
-    QMap<int, QByteArray> documentStrings;
-    QByteArray docName;
-    KilnerColor textColor = 0;
-    int bkPicture = 0;
-    int nextObjectId = 1;
-    // The drawn object of each text frame, by frame id, and the next one's id.
-    QHash<int, int> frameObjects;
-    int nextFrameObject = ZKilnerTextFrames::FirstFrameObject;
-    ZKilnerPictureStore pictures;
-
-    // A child control's own state, and the controls of a dialog (with the
-    // first child of each id, so that a window of many controls finds one at once).
-    ZKilnerChildControl control;
-    QVector<KilnerWnd> children;
-    QHash<int, KilnerWnd> childById;
-};
-
-ZKilnerDocumentModel::ZKilnerDocumentModel() = default;
+ZKilnerDocumentModel::ZKilnerDocumentModel() : ZKilnerModelTables(*this, m_writing) {}
 ZKilnerDocumentModel::~ZKilnerDocumentModel() = default;
 
 KilnerWnd ZKilnerDocumentModel::CreateEditorWindow(const WindowOptions& options)
@@ -103,18 +55,12 @@ KilnerWnd ZKilnerDocumentModel::CreateEditorWindow(const WindowOptions& options)
     auto w = std::make_unique<Window>();
     w->editor = true;
     w->options = options;
-    const KilnerWnd handle = m_nextHandle;
-    m_nextHandle += 4;
-    m_windows.emplace(handle, std::move(w));
-    return handle;
+    return AddWindow(std::move(w));
 }
 
 KilnerWnd ZKilnerDocumentModel::CreateDialog()
 {
-    const KilnerWnd handle = m_nextHandle;
-    m_nextHandle += 4;
-    m_windows.emplace(handle, std::make_unique<Window>());
-    return handle;
+    return AddWindow(std::make_unique<Window>());
 }
 
 KilnerWnd ZKilnerDocumentModel::CreateControl(KilnerWnd parent, ControlKind kind, int id,
@@ -126,12 +72,10 @@ KilnerWnd ZKilnerDocumentModel::CreateControl(KilnerWnd parent, ControlKind kind
     auto w = std::make_unique<Window>();
     w->control = ZKilnerChildControl(kind, id, text);
     w->parent = parent;
-    const KilnerWnd handle = m_nextHandle;
-    m_nextHandle += 4;
+    const KilnerWnd handle = AddWindow(std::move(w));
     owner->children.append(handle);
     if (!owner->childById.contains(id))
         owner->childById.insert(id, handle);
-    m_windows.emplace(handle, std::move(w));
     return handle;
 }
 
@@ -171,7 +115,7 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
         m_focus = 0;
     m_formControls.ReleaseWindow(wnd);
     m_scripts.ReleaseWindow(wnd);
-    m_windows.erase(wnd);
+    EraseWindow(wnd);
     m_writing.Forget(wnd);
 }
 
@@ -184,30 +128,6 @@ QList<unsigned> ZKilnerDocumentModel::Commands(KilnerWnd wnd) const
 {
     const Window* w = FindEditor(wnd);
     return w ? w->commands : QList<unsigned>();
-}
-
-ZKilnerDocumentModel::Window* ZKilnerDocumentModel::Find(KilnerWnd wnd) const
-{
-    const auto it = m_windows.find(wnd);
-    return it == m_windows.end() ? nullptr : it->second.get();
-}
-
-ZKilnerDocumentModel::Window* ZKilnerDocumentModel::FindEditor(KilnerWnd wnd) const
-{
-    Window* w = Find(wnd);
-    return (w && w->editor) ? w : nullptr;
-}
-
-void ZKilnerDocumentModel::Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
-                                  const QByteArray& text)
-{
-    if (m_recording)
-        m_calls.append(Call{QByteArray(name), wnd, QVector<qint64>(args), text});
-}
-
-int ZKilnerDocumentModel::CallCount(const QByteArray& name) const
-{
-    return int(std::count_if(m_calls.begin(), m_calls.end(), [&](const Call& c) { return c.name == name; }));
 }
 
 // Document content ----------------------------------------------------------
@@ -1275,224 +1195,16 @@ int ZKilnerDocumentModel::KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int
     return w->structure.AddBlockBox({line, line, 0}, w->lines.size());
 }
 
-int ZKilnerDocumentModel::KilnerCreateTable(KilnerWnd wnd, int parentCell)
-{
-    Record("KilnerCreateTable", wnd, {parentCell});
-    Window* w = FindEditor(wnd);
-    return w ? w->structure.CreateTable(1, 1, parentCell) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column)
-{
-    Record("KilnerCreateTableCell", wnd, {tableId, row, column});
-    Window* w = FindEditor(wnd);
-    return w ? w->structure.AddCell(tableId, row, column) : 0;
-}
-
-// Tables: forwarded to the window's table store --------------------------------
-
-template <typename Operation>
-int ZKilnerDocumentModel::TableCall(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
-                                    Operation operation)
-{
-    Record(name, wnd, args);
-    Window* w = FindEditor(wnd);
-    return w ? operation(w->tables, w->structure) : 0;
-}
-
-ZKilnerTableStore* ZKilnerDocumentModel::Tables(KilnerWnd wnd)
-{
-    Window* w = FindEditor(wnd);
-    return w ? &w->tables : nullptr;
-}
-
-int ZKilnerDocumentModel::KilnerInsertTableCell(KilnerWnd wnd, int newRow, int prevCell, int rowAlign, int indent,
-                                                int rowHeight, int width, int parentCell, int borderLeft,
-                                                int borderRight, int borderTop, int borderBottom, int rowSpan,
-                                                int columnSpan, int flags)
-{
-    const int borders[4] = {borderLeft, borderRight, borderTop, borderBottom};
-    return TableCall("KilnerInsertTableCell", wnd,
-                     {newRow, prevCell, rowAlign, indent, rowHeight, width, parentCell, borderLeft, borderRight,
-                      borderTop, borderBottom, rowSpan, columnSpan, flags},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
-                         return t.InsertCell(s, newRow, prevCell, rowAlign, indent, rowHeight, width, parentCell,
-                                             borders, rowSpan, columnSpan, flags);
-                     });
-}
-
-
-int ZKilnerDocumentModel::KilnerEndTable(KilnerWnd wnd, int cell, int columns)
-{
-    return TableCall("KilnerEndTable", wnd, {cell, columns},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.EndTable(s, cell, columns); });
-}
-
-int ZKilnerDocumentModel::KilnerSetTableWidth(KilnerWnd wnd, int cell, int width)
-{
-    // -1: the table at the caret, as an editing command sets it.
-    if (cell == -1) {
-        Record("KilnerSetTableWidth", wnd, {cell, width});
-        Window* w = FindEditor(wnd);
-        return w ? Ops(*w).SetTableWidth(cell, width) : 0;
-    }
-    return TableCall("KilnerSetTableWidth", wnd, {cell, width},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.SetTableWidth(s, cell, width); });
-}
-
-int ZKilnerDocumentModel::KilnerSetCellOption(KilnerWnd wnd, int cell, int option, int value)
-{
-    return TableCall("KilnerSetCellOption", wnd, {cell, option, value},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellOption(cell, option, value); });
-}
-
-int ZKilnerDocumentModel::KilnerSetCellBackground(KilnerWnd wnd, int cell, KilnerColor background, int margin, int parentCell)
-{
-    return TableCall("KilnerSetCellBackground", wnd, {cell, background, margin, parentCell},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellBackground(cell, background, margin); });
-}
-
-int ZKilnerDocumentModel::KilnerSetCellColor(KilnerWnd wnd, int cell, KilnerColor background, int reserved)
-{
-    return TableCall("KilnerSetCellColor", wnd, {cell, background, reserved},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellBackground(cell, background, -1); });
-}
-
-int ZKilnerDocumentModel::KilnerSetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor top, KilnerColor bottom, KilnerColor left, KilnerColor right)
-{
-    return TableCall("KilnerSetCellBorderColors", wnd, {cell, top, bottom, left, right},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellBorderColors(cell, top, bottom, left, right); });
-}
-
-int ZKilnerDocumentModel::KilnerSetTableBorder(KilnerWnd wnd, int cell, int width, KilnerColor color, int reserved)
-{
-    return TableCall("KilnerSetTableBorder", wnd, {cell, width, color, reserved},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.SetTableBorder(s, cell, width, color); });
-}
-
-int ZKilnerDocumentModel::KilnerSetCellSpacing(KilnerWnd wnd, int cell, int spacing)
-{
-    return TableCall("KilnerSetCellSpacing", wnd, {cell, spacing},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellSpacing(cell, spacing); });
-}
-
-int ZKilnerDocumentModel::KilnerSetCellTopBottomMargins(KilnerWnd wnd, int cell, int top, int bottom)
-{
-    return TableCall("KilnerSetCellTopBottomMargins", wnd, {cell, top, bottom},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellMargins(cell, true, top, bottom); });
-}
-
-int ZKilnerDocumentModel::KilnerSetCellLeftRightMargins(KilnerWnd wnd, int cell, int left, int right)
-{
-    return TableCall("KilnerSetCellLeftRightMargins", wnd, {cell, left, right},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellMargins(cell, false, left, right); });
-}
-
-int ZKilnerDocumentModel::KilnerSetCellProperty(KilnerWnd wnd, int cell, int code, int value, int reserved)
-{
-    return TableCall("KilnerSetCellProperty", wnd, {cell, code, value, reserved},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetCellProperty(cell, code, value); });
-}
-
-int ZKilnerDocumentModel::KilnerSetRowFlags(KilnerWnd wnd, int cell, int set, int clear, int reserved)
-{
-    return TableCall("KilnerSetRowFlags", wnd, {cell, set, clear, reserved},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetRowFlags(cell, set, clear); });
-}
-
-int ZKilnerDocumentModel::KilnerSetSpannedCellHeight(KilnerWnd wnd, int cell, int height)
-{
-    return TableCall("KilnerSetSpannedCellHeight", wnd, {cell, height},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetSpannedCellHeight(cell, height); });
-}
-
-int ZKilnerDocumentModel::KilnerSetRowSpanPart(KilnerWnd wnd, int cell, int last)
-{
-    return TableCall("KilnerSetRowSpanPart", wnd, {cell, last},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.SetRowSpanPart(cell, last); });
-}
-
-int ZKilnerDocumentModel::KilnerGetCellAtLevel(KilnerWnd wnd, int level, int cell)
-{
-    return TableCall("KilnerGetCellAtLevel", wnd, {level, cell},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.CellAtLevel(s, level, cell); });
-}
-
-int ZKilnerDocumentModel::KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info)
-{
-    return TableCall("KilnerGetCellInfo", wnd, {cell},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.CellInfo(s, cell, info); });
-}
-
-int ZKilnerDocumentModel::KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info)
-{
-    return TableCall("KilnerGetRowInfo", wnd, {cell},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) { return t.RowInfo(s, cell, info); });
-}
-
-int ZKilnerDocumentModel::KilnerRowsDiffer(KilnerWnd wnd, int row, int previousRow)
-{
-    return TableCall("KilnerRowsDiffer", wnd, {row, previousRow},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.RowsDiffer(row, previousRow); });
-}
-
-int ZKilnerDocumentModel::KilnerGetCellColor(KilnerWnd wnd, int cell, KilnerColor* background, int* margin)
-{
-    return TableCall("KilnerGetCellColor", wnd, {cell},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellColor(cell, background, margin); });
-}
-
-int ZKilnerDocumentModel::KilnerGetCellWidthSpec(KilnerWnd wnd, int reserved, int cell, int* width)
-{
-    return TableCall("KilnerGetCellWidthSpec", wnd, {reserved, cell},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellWidthSpec(cell, width); });
-}
-
-int ZKilnerDocumentModel::KilnerGetCellProperty(KilnerWnd wnd, int code, int cell)
-{
-    return TableCall("KilnerGetCellProperty", wnd, {code, cell},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellProperty(cell, code); });
-}
-
-int ZKilnerDocumentModel::KilnerSetTableBorderSides(KilnerWnd wnd, int cell, int top, KilnerColor topColor,
-                                                    int bottom, KilnerColor bottomColor, int left,
-                                                    KilnerColor leftColor, int right, KilnerColor rightColor,
-                                                    int reserved)
-{
-    const int sides[4] = {top, bottom, left, right};
-    const KilnerColor colors[4] = {topColor, bottomColor, leftColor, rightColor};
-    return TableCall("KilnerSetTableBorderSides", wnd,
-                     {cell, top, topColor, bottom, bottomColor, left, leftColor, right, rightColor, reserved},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
-                         return t.SetTableBorderSides(s, cell, sides, colors);
-                     });
-}
-
-int ZKilnerDocumentModel::KilnerGetCellBorderWidths(KilnerWnd wnd, int cell, int* left, int* right, int* top,
-                                                    int* bottom)
-{
-    int* const sides[4] = {left, right, top, bottom};
-    return TableCall("KilnerGetCellBorderWidths", wnd, {cell},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellBorderWidths(cell, sides); });
-}
-
-int ZKilnerDocumentModel::KilnerGetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor* left,
-                                                    KilnerColor* right, KilnerColor* top, KilnerColor* bottom)
-{
-    KilnerColor* const sides[4] = {left, right, top, bottom};
-    return TableCall("KilnerGetCellBorderColors", wnd, {cell},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) { return t.GetCellBorderColors(cell, sides); });
-}
-
 int ZKilnerDocumentModel::KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved)
 {
-    return TableCall("KilnerGetResolution", wnd, {reserved}, [&](ZKilnerTableStore&, ZKilnerDocumentStructure&) {
-        if (x)
-            *x = ZKilnerTableStore::ScreenDpi;
-        if (y)
-            *y = ZKilnerTableStore::ScreenDpi;
-        return 1;
-    });
+    Record("KilnerGetResolution", wnd, {reserved});
+    if (!FindEditor(wnd))
+        return 0;
+    if (x)
+        *x = ZKilnerTableStore::ScreenDpi;
+    if (y)
+        *y = ZKilnerTableStore::ScreenDpi;
+    return 1;
 }
 
 // Paragraph formats with a property more -------------------------------------
@@ -2081,12 +1793,6 @@ int ZKilnerDocumentModel::KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraI
     return 1;
 }
 
-int ZKilnerDocumentModel::KilnerGetTableLevel(KilnerWnd wnd, int line)
-{
-    Record("KilnerGetTableLevel", wnd, {line});
-    return m_writing.GetTableLevel(wnd, line);
-}
-
 int ZKilnerDocumentModel::KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item)
 {
     Record("KilnerGetSpecialChar", wnd, {reserved, item});
@@ -2106,14 +1812,6 @@ int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, i
     Record("KilnerGetOverrideList", wnd, {overrideId});
     Window* w = FindEditor(wnd);
     return w ? Ops(*w).GetOverrideList(overrideId, listId, overriddenLevels) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity)
-{
-    return TableCall("KilnerGetTableColumns", wnd, {rowId, capacity},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure&) {
-                         return t.TableColumns(rowId, count, widths, capacity);
-                     });
 }
 
 int ZKilnerDocumentModel::KilnerGetFontObjectType(KilnerWnd wnd, int font)
@@ -2392,26 +2090,6 @@ int ZKilnerDocumentModel::KilnerEditorOp71(KilnerWnd wnd, int value, int value2,
 {
     Record("KilnerEditorOp71", wnd, {value, value2, repaint});
     return FindEditor(wnd) ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint)
-{
-    Record("KilnerTableOp", wnd, {operation, value, value2, repaint});
-    return FindEditor(wnd) ? 1 : 0;
-}
-
-ZKilnerEditingOps ZKilnerDocumentModel::Ops(Window& w)
-{
-    return ZKilnerEditingOps({w.lines, w.fonts, w.formats, w.facts, w.structure, w.lists, w.editing,
-                              w.pictures, w.caretLine, w.caretColumn, w.modified});
-}
-
-int ZKilnerDocumentModel::KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths)
-{
-    return TableCall("KilnerSetTableColumns", wnd, {cell, count},
-                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
-                         return t.SetTableColumns(s, cell, count, widths);
-                     });
 }
 
 // Window styles and embedded objects -----------------------------------------

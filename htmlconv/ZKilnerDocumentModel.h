@@ -13,6 +13,9 @@
 #include "ZKilnerFrameTree.h"
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
+#include "ZKilnerModelCore.h"
+#include "ZKilnerModelTables.h"
+#include "ZKilnerModelWindow.h"
 #include "ZKilnerParaTable.h"
 #include "ZKilnerPictureStore.h"
 #include "ZKilnerScriptControl.h"
@@ -29,39 +32,18 @@
 #include <memory>
 #include <unordered_map>
 
-// How a window of the in-memory editor is made.
-struct KilnerWindowOptions
-{
-    bool readOnly = false;
-    // What the window writes in the state record's size field.
-    int stateRecordSize = KilnerEditState::Size;
-    QRect textArea = QRect(QPoint(2, 3), QPoint(601, 402));
-    bool verticalScrollBar = false;
-    bool horizontalScrollBar = false;
-    KilnerCallbackProc hostCallback = nullptr;
-};
-
 // A plain in-memory editor control: windows holding a document (lines of
 // 8-bit characters with 16-bit font ids and a paragraph format per line),
 // fonts and paragraph formats, tables of cells with nesting and spans,
 // pictures, image maps, text frames, rules, block boxes and child controls
 // that answer the edit, button, combo and list messages. It records every
-// call of the editor interface with its arguments. What it decides where the
+// call of the editor interface with its arguments (ZKilnerModelCore keeps
+// the windows and that record). What it decides where the
 // library leaves the control's behaviour open is written down in
 // KilnerModelContract.md beside it.
-class ZKilnerDocumentModel : public IKilnerEditor
+class ZKilnerDocumentModel : public ZKilnerModelCore, public IKilnerEditor, public ZKilnerModelTables
 {
 public:
-    // One call of the editor interface: the operation's name, its integer
-    // arguments after the window, and its text argument when it has one.
-    struct Call
-    {
-        QByteArray name;
-        KilnerWnd wnd = 0;
-        QVector<qint64> args;
-        QByteArray text;
-    };
-
     using WindowOptions = KilnerWindowOptions;
 
     using ControlKind = ZKilnerChildControl::Kind;
@@ -130,13 +112,6 @@ public:
     // A text selection from (startLine, startColumn) to (endLine, endColumn);
     // the ends may come in either order.
     void SetSelection(KilnerWnd wnd, int startLine, int startColumn, int endLine, int endColumn);
-
-    // The call log.
-    const QList<Call>& Calls() const { return m_calls; }
-    int CallCount(const QByteArray& name) const;
-    void ClearCalls() { m_calls.clear(); }
-    // Calls are recorded unless this is switched off (long timed runs).
-    void SetRecording(bool recording) { m_recording = recording; }
 
     // IKilnerEditor
     void* KilnerAllocUserData(KilnerWnd wnd, int size) override;
@@ -240,8 +215,6 @@ public:
     int KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height) override;
     int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) override;
     int KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction) override;
-    int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
-    int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
 
     // Pictures, image maps and embedded objects (ZKilnerPictureStore).
     ZKilnerPictureStore* Pictures(KilnerWnd wnd);
@@ -296,40 +269,6 @@ public:
                                       int x, int y, int width, int height) override;
     int KilnerMoveWindow(KilnerWnd wnd, int x, int y, int width, int height, int repaint) override;
     int KilnerDestroyWindow(KilnerWnd wnd) override;
-    // Tables: what each cell, row and table was given (ZKilnerTableStore).
-    ZKilnerTableStore* Tables(KilnerWnd wnd);
-    int KilnerInsertTableCell(KilnerWnd wnd, int newRow, int prevCell, int rowAlign, int indent, int rowHeight,
-                              int width, int parentCell, int borderLeft, int borderRight, int borderTop,
-                              int borderBottom, int rowSpan, int columnSpan, int flags) override;
-    int KilnerEndTable(KilnerWnd wnd, int cell, int columns) override;
-    int KilnerSetTableWidth(KilnerWnd wnd, int cell, int width) override;
-    int KilnerSetCellOption(KilnerWnd wnd, int cell, int option, int value) override;
-    int KilnerSetCellBackground(KilnerWnd wnd, int cell, KilnerColor background, int margin,
-                                int parentCell) override;
-    int KilnerSetCellColor(KilnerWnd wnd, int cell, KilnerColor background, int reserved) override;
-    int KilnerSetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor top, KilnerColor bottom, KilnerColor left,
-                                  KilnerColor right) override;
-    int KilnerSetTableBorder(KilnerWnd wnd, int cell, int width, KilnerColor color, int reserved) override;
-    int KilnerSetTableBorderSides(KilnerWnd wnd, int cell, int top, KilnerColor topColor, int bottom,
-                                  KilnerColor bottomColor, int left, KilnerColor leftColor, int right,
-                                  KilnerColor rightColor, int reserved) override;
-    int KilnerSetCellSpacing(KilnerWnd wnd, int cell, int spacing) override;
-    int KilnerSetCellTopBottomMargins(KilnerWnd wnd, int cell, int top, int bottom) override;
-    int KilnerSetCellLeftRightMargins(KilnerWnd wnd, int cell, int left, int right) override;
-    int KilnerSetCellProperty(KilnerWnd wnd, int cell, int code, int value, int reserved) override;
-    int KilnerSetRowFlags(KilnerWnd wnd, int cell, int set, int clear, int reserved) override;
-    int KilnerSetSpannedCellHeight(KilnerWnd wnd, int cell, int height) override;
-    int KilnerSetRowSpanPart(KilnerWnd wnd, int cell, int last) override;
-    int KilnerGetCellAtLevel(KilnerWnd wnd, int level, int cell) override;
-    int KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info) override;
-    int KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info) override;
-    int KilnerRowsDiffer(KilnerWnd wnd, int row, int previousRow) override;
-    int KilnerGetCellColor(KilnerWnd wnd, int cell, KilnerColor* background, int* margin) override;
-    int KilnerGetCellBorderWidths(KilnerWnd wnd, int cell, int* left, int* right, int* top, int* bottom) override;
-    int KilnerGetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor* left, KilnerColor* right,
-                                  KilnerColor* top, KilnerColor* bottom) override;
-    int KilnerGetCellWidthSpec(KilnerWnd wnd, int reserved, int cell, int* width) override;
-    int KilnerGetCellProperty(KilnerWnd wnd, int code, int cell) override;
     int KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved) override;
     // Forms: the field controls and their objects, and the script controls.
     ZKilnerFormControls& FormControls() { return m_formControls; }
@@ -369,12 +308,10 @@ public:
                              std::uint16_t* fonts) override;
     int KilnerGetLineUnicode(KilnerWnd wnd, int line, std::uint16_t* buffer) override;
     int KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags) override;
-    int KilnerGetTableLevel(KilnerWnd wnd, int line) override;
     int KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item) override;
     int KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
                           int* listFlags) override;
     int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId, int* overriddenLevels) override;
-    int KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) override;
     int KilnerGetFontObjectType(KilnerWnd wnd, int font) override;
     int KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) override;
     int KilnerGetFontHtmlSize(KilnerWnd wnd, int font) override;
@@ -416,8 +353,6 @@ public:
     int KilnerGetFontIdAt(KilnerWnd wnd, int line, int column) override;
     int KilnerEditorOp40(KilnerWnd wnd, int value) override;
     int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) override;
-    int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) override;
-    int KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths) override;
 
     // A view of the child controls (null: none); the view outlives its use here.
     void SetControlView(IKilnerControlView* view) { m_controlView = view; }
@@ -438,15 +373,8 @@ public:
                                  const char* text) override;
 
 private:
-    struct Window;
-    // The editing operations over one window's lines, fonts and formats.
-    ZKilnerEditingOps Ops(Window& w);
     using Line = ZKilnerLine;
 
-    Window* Find(KilnerWnd wnd) const;
-    Window* FindEditor(KilnerWnd wnd) const;
-    void Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
-                const QByteArray& text = {});
     int SetFlagWord(KilnerWnd wnd, int word, int set, int mask);
     // The id of the format `paraId` changed by `change`, -1 for an unknown one.
     template <typename Change>
@@ -455,19 +383,11 @@ private:
     void FillLine(const Window& w, int line, char* record) const;
     // A picture made from an image (a null image makes none): its id.
     int InsertPicture(KilnerWnd wnd, const QImage& image, int verticalAlign);
-    // Records a table operation and runs it on the window's table store and
-    // structure; 0 for a window that is not an editor.
-    template <typename Operation>
-    int TableCall(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args, Operation operation);
 
-    std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
-    KilnerWnd m_nextHandle = 0x1000;
     KilnerWnd m_focus = 0;
     ZKilnerDownloader m_downloader;
     ZKilnerFrameTree m_frameTree;
     QByteArray m_tempFolder;
-    QList<Call> m_calls;
-    bool m_recording = true;
     ZKilnerFormControls m_formControls{*this};
     ZKilnerScriptControl m_scripts;
     ZKilnerWriteQueries m_writing{*this};
