@@ -24,21 +24,6 @@ constexpr unsigned NotifyClosing = 2724;
 // The largest user-data block a window takes.
 constexpr int UserDataMax = 64 * 1024 * 1024;
 
-// Copies a text into a buffer of the editor's text size.
-void CopyOutText(char* buffer, const QByteArray& text)
-{
-    if (!buffer)
-        return;
-    const int n = std::min(int(text.size()), IKilnerEditor::KilnerTextSize - 1);
-    std::memcpy(buffer, text.constData(), size_t(n));
-    buffer[n] = 0;
-}
-
-QByteArray TextOf(const char* text)
-{
-    return text ? QByteArray(text, int(qstrnlen(text, IKilnerEditor::KilnerTextSize - 1))) : QByteArray();
-}
-
 bool EndsLine(quint16 c)
 {
     return c == KilnerParaEnd || c == KilnerLineBreak || c == KilnerPageBreak || c == KilnerRowEnd ||
@@ -47,7 +32,10 @@ bool EndsLine(quint16 c)
 
 } // namespace
 
-ZKilnerDocumentModel::ZKilnerDocumentModel() : ZKilnerModelTables(*this, m_writing) {}
+ZKilnerDocumentModel::ZKilnerDocumentModel()
+    : ZKilnerModelTables(*this, m_writing), ZKilnerModelPictures(*this, m_formControls, m_writing)
+{
+}
 ZKilnerDocumentModel::~ZKilnerDocumentModel() = default;
 
 KilnerWnd ZKilnerDocumentModel::CreateEditorWindow(const WindowOptions& options)
@@ -692,14 +680,6 @@ int ZKilnerDocumentModel::KilnerGetObjectInfo(KilnerWnd wnd, int object, int* wi
     return 1;
 }
 
-int ZKilnerDocumentModel::KilnerGetObjectAttr(KilnerWnd wnd, int object, int item)
-{
-    Record("KilnerGetObjectAttr", wnd, {object, item});
-    const Window* w = FindEditor(wnd);
-    const ZKilnerLineFacts::DrawingObject* o = w ? w->facts.Object(object) : nullptr;
-    return o ? o->attributes.value(item, ZKilnerLineFacts::NotSet) : ZKilnerLineFacts::NotSet;
-}
-
 int ZKilnerDocumentModel::KilnerGetParaAuxData(KilnerWnd wnd, int auxId)
 {
     Record("KilnerGetParaAuxData", wnd, {auxId});
@@ -1122,27 +1102,6 @@ const ZKilnerListTable* ZKilnerDocumentModel::Lists(KilnerWnd wnd) const
 
 // Objects ---------------------------------------------------------------------
 
-int ZKilnerDocumentModel::KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved, int width, int height,
-                                                     KilnerColor color, int flags)
-{
-    Record("KilnerCreateHorizontalRule", wnd, {reserved, width, height, qint64(color), flags});
-    Window* w = FindEditor(wnd);
-    if (!w || width < -100 || height < 0)
-        return 0;
-    w->structure.AddRule({width, height, flags});
-    // The rule is also a drawn object of the text: its width (per cent, or
-    // twips with width mode 1), its thickness, a vertical position of 0.
-    ZKilnerLineFacts::DrawingObject drawn;
-    drawn.width = width < 0 ? -width : width;
-    drawn.lineWidth = height;
-    drawn.flags = (flags & 0xC) | 0x100;
-    drawn.attributes = {{8, 0}, {12, 0x100}, {19, height}};
-    if (width > 0)
-        drawn.attributes.insert(7, 1);
-    w->facts.SetDrawingObject(w->nextObjectId, drawn);
-    return w->nextObjectId++;
-}
-
 int ZKilnerDocumentModel::KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width,
                                                 int height, int parentFrame, int borderWidth,
                                                 KilnerColor borderColor, int flags, int flags2, int reserved,
@@ -1263,183 +1222,6 @@ int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int
     return w->fonts.FindOrAdd(derived);
 }
 
-// Pictures, image maps and embedded objects: the window's picture store does the work.
-
-ZKilnerPictureStore* ZKilnerDocumentModel::Pictures(KilnerWnd wnd)
-{
-    Window* w = FindEditor(wnd);
-    return w ? &w->pictures : nullptr;
-}
-
-int ZKilnerDocumentModel::InsertPicture(KilnerWnd wnd, const QImage& image, int verticalAlign)
-{
-    Window* w = FindEditor(wnd);
-    return w ? w->pictures.Insert(w->structure, image, verticalAlign) : 0;
-}
-
-int ZKilnerDocumentModel::AddEmbeddedObject(KilnerWnd wnd, const ZKilnerPictureStore::EmbeddedObject& object,
-                                            const QSize& size)
-{
-    QImage face(size.isValid() && !size.isEmpty() ? size : QSize(1, 1), QImage::Format_RGB32);
-    face.fill(Qt::white);
-    const int id = InsertPicture(wnd, face, 0);
-    if (id)
-        Pictures(wnd)->SetObject(id, object);
-    return id;
-}
-
-void ZKilnerDocumentModel::SetZoom(KilnerWnd wnd, int percent)
-{
-    if (ZKilnerPictureStore* store = Pictures(wnd))
-        store->SetZoom(percent);
-}
-
-int ZKilnerDocumentModel::KilnerInsertBmpFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
-{
-    Record("KilnerInsertBmpFile", wnd, {verticalAlign, reserved}, TextOf(file));
-    return InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, "BMP"), verticalAlign);
-}
-
-int ZKilnerDocumentModel::KilnerInsertMetafile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
-{
-    // The model draws no metafiles: every one is refused.
-    Record("KilnerInsertMetafile", wnd, {verticalAlign, reserved}, TextOf(file));
-    return 0;
-}
-
-int ZKilnerDocumentModel::KilnerInsertPngFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
-{
-    Record("KilnerInsertPngFile", wnd, {verticalAlign, reserved}, TextOf(file));
-    return InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, "PNG"), verticalAlign);
-}
-
-int ZKilnerDocumentModel::KilnerInsertImageFile(KilnerWnd wnd, const char* file, int reserved, int verticalAlign,
-                                                int reserved2)
-{
-    Record("KilnerInsertImageFile", wnd, {reserved, verticalAlign, reserved2}, TextOf(file));
-    return InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, nullptr), verticalAlign);
-}
-
-int ZKilnerDocumentModel::KilnerInsertTiffFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved)
-{
-    Record("KilnerInsertTiffFile", wnd, {verticalAlign, reserved}, TextOf(file));
-    return KilnerTiffAvailable(wnd) ? InsertPicture(wnd, ZKilnerPictureStore::ReadFile(file, "TIFF"), verticalAlign)
-                                    : 0;
-}
-
-int ZKilnerDocumentModel::KilnerInsertPictureBuffer(KilnerWnd wnd, const unsigned char* bytes, int count,
-                                                    int verticalAlign, int reserved)
-{
-    Record("KilnerInsertPictureBuffer", wnd, {count, verticalAlign, reserved});
-    return bytes && count > 0 ? InsertPicture(wnd, QImage::fromData(bytes, count), verticalAlign) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerTiffAvailable(KilnerWnd wnd)
-{
-    Record("KilnerTiffAvailable", wnd, {});
-    return FindEditor(wnd) && QImageReader::supportedImageFormats().contains("tiff") ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerReleasePicture(KilnerWnd wnd, int picture)
-{
-    Record("KilnerReleasePicture", wnd, {picture});
-    ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->Release(picture) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetPictureBkColor(KilnerWnd wnd, KilnerColor color)
-{
-    Record("KilnerSetPictureBkColor", wnd, {qint64(color)});
-    ZKilnerPictureStore* store = Pictures(wnd);
-    if (store)
-        store->SetPictureBackground(color);
-    return store ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer)
-{
-    Record("KilnerPictureName", wnd, {picture, get}, get ? QByteArray() : TextOf(buffer));
-    ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->Name(picture, get, buffer) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerPictureAltText(KilnerWnd wnd, int picture, int get, char* text)
-{
-    Record("KilnerPictureAltText", wnd, {picture, get}, get ? QByteArray() : TextOf(text));
-    ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->AltText(picture, get, text) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int verticalAlign,
-                                                 int mapKind)
-{
-    Record("KilnerSetPictureAttrib", wnd, {picture, flags, verticalAlign, mapKind});
-    ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->SetAttributes(picture, flags, verticalAlign, mapKind) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect,
-                                             int* verticalAlign, int* auxiliaryId)
-{
-    Record("KilnerGetFontStyle", wnd, {font});
-    // A picture of the store, or a picture font a host declared for its
-    // controls.
-    ZKilnerPictureStore* store = Pictures(wnd);
-    if (store && store->Style(font, flags, rect, verticalAlign, auxiliaryId))
-        return PictureFontStyle;
-    if (flags)
-        *flags = 0;
-    if (const int style = m_formControls.GetFontStyle(wnd, font, rect, verticalAlign, auxiliaryId))
-        return style;
-    // A text font: its style bits and the element it was made for.
-    if (rect)
-        std::fill(rect, rect + 4, 0);
-    if (verticalAlign)
-        *verticalAlign = 0;
-    return m_writing.GetFontStyle(wnd, font, auxiliaryId);
-}
-
-int ZKilnerDocumentModel::KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height)
-{
-    Record("KilnerSetObjectSize", wnd, {picture, width, height});
-    // A picture of the store, or a control object of a form.
-    ZKilnerPictureStore* store = Pictures(wnd);
-    if (store && store->SetSize(picture, width, height))
-        return 1;
-    return m_formControls.SetObjectSize(wnd, picture, width, height);
-}
-
-int ZKilnerDocumentModel::KilnerSetPictureRelSize(KilnerWnd wnd, int picture, int widthPercent,
-                                                  int heightPercent, int inTable, int reserved)
-{
-    Record("KilnerSetPictureRelSize", wnd, {picture, widthPercent, heightPercent, inTable, reserved});
-    ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->SetRelativeSize(picture, widthPercent, heightPercent) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved)
-{
-    Record("KilnerSetPictureFloat", wnd, {picture, side, reserved});
-    ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->SetFloat(picture, side) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetPictureFloat(KilnerWnd wnd, int picture)
-{
-    Record("KilnerGetPictureFloat", wnd, {picture});
-    const ZKilnerPictureStore* store = Pictures(wnd);
-    const ZKilnerPictureStore::Picture* p = store ? store->PictureById(picture) : nullptr;
-    return p ? p->floatSide : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetFontOffset(KilnerWnd wnd, int picture)
-{
-    Record("KilnerGetFontOffset", wnd, {picture});
-    const ZKilnerPictureStore* store = Pictures(wnd);
-    const ZKilnerPictureStore::Picture* p = store ? store->PictureById(picture) : nullptr;
-    return p ? p->offset : 0;
-}
-
 int ZKilnerDocumentModel::KilnerFontIdWithField(KilnerWnd wnd, int picture, int type, const std::uint16_t* data)
 {
     Record("KilnerFontIdWithField", wnd, {picture, type});
@@ -1465,78 +1247,6 @@ int ZKilnerDocumentModel::KilnerGetZoom(KilnerWnd wnd, int which)
     Record("KilnerGetZoom", wnd, {which});
     const ZKilnerPictureStore* store = Pictures(wnd);
     return store ? store->Zoom() : 0;
-}
-
-int ZKilnerDocumentModel::KilnerCreateImageMap(KilnerWnd wnd, const char* name)
-{
-    Record("KilnerCreateImageMap", wnd, {}, TextOf(name));
-    ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->CreateMap(TextOf(name)) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerFindImageMap(KilnerWnd wnd, const char* name)
-{
-    Record("KilnerFindImageMap", wnd, {}, TextOf(name));
-    const ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->FindMap(TextOf(name)) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerAddMapArea(KilnerWnd wnd, int map, const char* alt, const char* href,
-                                           const char* target, int x1, int y1, int x2, int y2)
-{
-    Record("KilnerAddMapArea", wnd, {map, x1, y1, x2, y2}, TextOf(href));
-    ZKilnerPictureStore* store = Pictures(wnd);
-    return store && store->AddArea(map, {TextOf(alt), TextOf(href), TextOf(target), x1, y1, x2, y2}) ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetPictureMap(KilnerWnd wnd, int picture, int map)
-{
-    Record("KilnerSetPictureMap", wnd, {picture, map});
-    ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->SetMap(picture, map) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetPictureMap(KilnerWnd wnd, int picture)
-{
-    Record("KilnerGetPictureMap", wnd, {picture});
-    const ZKilnerPictureStore* store = Pictures(wnd);
-    const ZKilnerPictureStore::Picture* p = store ? store->PictureById(picture) : nullptr;
-    return p ? p->map : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetImageMapInfo(KilnerWnd wnd, int map, char* name, int* areaCount)
-{
-    Record("KilnerGetImageMapInfo", wnd, {map});
-    const ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->MapInfo(map, name, areaCount) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetMapArea(KilnerWnd wnd, int map, int index, char* alt, char* href,
-                                           char* target, int* x1, int* y1, int* x2, int* y2)
-{
-    Record("KilnerGetMapArea", wnd, {map, index});
-    // Index -1: the link of the map as a whole, as the link commands keep it.
-    if (index == -1) {
-        Window* w = FindEditor(wnd);
-        return w ? Ops(*w).GetMapArea(map, index, alt, href, target) : 0;
-    }
-    const ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->MapArea(map, index, alt, href, target, x1, y1, x2, y2) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetObjectClassId(KilnerWnd wnd, int picture, char* buffer)
-{
-    Record("KilnerGetObjectClassId", wnd, {picture});
-    const ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->ClassId(picture, buffer) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetControlProperty(KilnerWnd wnd, int picture, int index, int* type, char* name,
-                                                   int* value, char* text)
-{
-    Record("KilnerGetControlProperty", wnd, {picture, index, text ? 1 : 0});
-    const ZKilnerPictureStore* store = Pictures(wnd);
-    return store ? store->ObjectProperty(picture, index, type, name, value, text) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder)
@@ -1989,20 +1699,6 @@ int ZKilnerDocumentModel::KilnerSetCaretFont(KilnerWnd wnd, int font)
     return w ? Ops(*w).SetCaretFont(font) : 0;
 }
 
-int ZKilnerDocumentModel::KilnerLoadPictureFile(KilnerWnd wnd, const char* fileName, int verticalAlign)
-{
-    Record("KilnerLoadPictureFile", wnd, {verticalAlign}, QByteArray(fileName ? fileName : ""));
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).LoadPictureFile(fileName, verticalAlign) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSavePicture(KilnerWnd wnd, int picture, int format, const char* fileName)
-{
-    Record("KilnerSavePicture", wnd, {picture, format}, QByteArray(fileName ? fileName : ""));
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).SavePicture(picture, format, fileName) : 0;
-}
-
 int ZKilnerDocumentModel::KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData,
                                                 int picture, int option)
 {
@@ -2023,14 +1719,6 @@ int ZKilnerDocumentModel::KilnerSetFieldData(KilnerWnd wnd, const char* fieldDat
     Record("KilnerSetFieldData", wnd, {}, QByteArray(fieldData ? fieldData : ""));
     Window* w = FindEditor(wnd);
     return w ? Ops(*w).SetFieldData(fieldData) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt,
-                                           const char* href, const char* target)
-{
-    Record("KilnerSetMapArea", wnd, {map, area}, QByteArray(href ? href : ""));
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).SetMapArea(map, area, alt, href, target) : 0;
 }
 
 int ZKilnerDocumentModel::KilnerInsertTextPara(KilnerWnd wnd, const char* text, int, int paraId, int repaint)
@@ -2098,32 +1786,6 @@ int ZKilnerDocumentModel::SetClipChildren(KilnerWnd wnd, int on)
 {
     Record("SetClipChildren", wnd, {on});
     return FindEditor(wnd) ? m_windowStyles.SetClipChildren(wnd, on != 0) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerCreateObject(KilnerWnd wnd, const char* classId, int width, int height)
-{
-    Record("KilnerCreateObject", wnd, {width, height}, TextOf(classId));
-    if (!FindEditor(wnd) || !classId || !classId[0])
-        return 0;
-    ZKilnerPictureStore::EmbeddedObject object;
-    object.classId = classId;
-    const auto side = [](int pixels) { return pixels > 0 ? std::min(pixels, 0x7FFF) : DefaultObjectSize; };
-    return AddEmbeddedObject(wnd, object, QSize(side(width), side(height)));
-}
-
-int ZKilnerDocumentModel::KilnerAddControlProperty(KilnerWnd wnd, int object, int type, const char* name,
-                                                   int value, const char* text)
-{
-    Record("KilnerAddControlProperty", wnd, {object, type, value}, TextOf(name));
-    ZKilnerPictureStore* store = Pictures(wnd);
-    if (!store)
-        return 0;
-    ZKilnerPictureStore::Property property;
-    property.type = type;
-    property.name = TextOf(name);
-    property.value = value;
-    property.text = text ? QByteArray(text) : QByteArray();
-    return store->AddObjectProperty(object, property);
 }
 
 // Views of the child controls -------------------------------------------------

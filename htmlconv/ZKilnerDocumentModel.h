@@ -14,6 +14,7 @@
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerModelCore.h"
+#include "ZKilnerModelPictures.h"
 #include "ZKilnerModelTables.h"
 #include "ZKilnerModelWindow.h"
 #include "ZKilnerParaTable.h"
@@ -41,7 +42,10 @@
 // the windows and that record). What it decides where the
 // library leaves the control's behaviour open is written down in
 // KilnerModelContract.md beside it.
-class ZKilnerDocumentModel : public ZKilnerModelCore, public IKilnerEditor, public ZKilnerModelTables
+class ZKilnerDocumentModel : public ZKilnerModelCore,
+                             public IKilnerEditor,
+                             public ZKilnerModelTables,
+                             public ZKilnerModelPictures
 {
 public:
     using WindowOptions = KilnerWindowOptions;
@@ -98,8 +102,6 @@ public:
     static constexpr int PageWidth = 9360;
     static constexpr int PageHeight = 12960;
     static constexpr int LeftMargin = 1440;
-    // The style bit of a font that is a picture.
-    static constexpr int PictureFontStyle = 0x80;
 
     // What writing and saving keep beside the document (marked lines, page
     // indent, text items, the output format).
@@ -162,7 +164,6 @@ public:
     int KilnerIsParaBidi(KilnerWnd wnd, int line) override;
     int KilnerGetObjectInfo(KilnerWnd wnd, int object, int* width, int* height, int* lineWidth, int* reserved,
                             int* reserved2, int* flags) override;
-    int KilnerGetObjectAttr(KilnerWnd wnd, int object, int item) override;
     int KilnerGetParaAuxData(KilnerWnd wnd, int auxId) override;
     int KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts) override;
     int KilnerGetLineText(KilnerWnd wnd, int line, char* text, std::uint16_t* fonts) override;
@@ -202,8 +203,6 @@ public:
     int KilnerSetListLevel(KilnerWnd wnd, int kind, int listId, int level, int start, int numbering,
                            int reserved, const char* text, int reserved2, int reserved3) override;
     int KilnerGetListRefWithStyle(KilnerWnd wnd, int overrideId, int level, int style) override;
-    int KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved, int width, int height, KilnerColor color,
-                                   int flags) override;
     int KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width, int height,
                               int parentFrame, int borderWidth, KilnerColor borderColor, int flags,
                               int flags2, int reserved, int* frameId, int reserved2) override;
@@ -216,48 +215,8 @@ public:
     int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) override;
     int KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction) override;
 
-    // Pictures, image maps and embedded objects (ZKilnerPictureStore).
-    ZKilnerPictureStore* Pictures(KilnerWnd wnd);
-    // An embedded object of this size placed as a picture; its id.
-    int AddEmbeddedObject(KilnerWnd wnd, const ZKilnerPictureStore::EmbeddedObject& object, const QSize& size);
-    // The zoom KilnerGetZoom answers (100 by default).
-    void SetZoom(KilnerWnd wnd, int percent);
-    int KilnerInsertBmpFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
-    int KilnerInsertMetafile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
-    int KilnerInsertPngFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
-    int KilnerInsertImageFile(KilnerWnd wnd, const char* file, int reserved, int verticalAlign,
-                              int reserved2) override;
-    int KilnerInsertTiffFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
-    int KilnerInsertPictureBuffer(KilnerWnd wnd, const unsigned char* bytes, int count, int verticalAlign,
-                                  int reserved) override;
-    int KilnerTiffAvailable(KilnerWnd wnd) override;
-    int KilnerReleasePicture(KilnerWnd wnd, int picture) override;
-    int KilnerSetPictureBkColor(KilnerWnd wnd, KilnerColor color) override;
-    int KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer) override;
-    int KilnerPictureAltText(KilnerWnd wnd, int picture, int get, char* text) override;
-    int KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int verticalAlign, int mapKind) override;
-    int KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect, int* verticalAlign,
-                           int* auxiliaryId) override;
-    int KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height) override;
-    int KilnerSetPictureRelSize(KilnerWnd wnd, int picture, int widthPercent, int heightPercent, int inTable,
-                                int reserved) override;
-    int KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved) override;
-    int KilnerGetPictureFloat(KilnerWnd wnd, int picture) override;
-    int KilnerGetFontOffset(KilnerWnd wnd, int picture) override;
     int KilnerFontIdWithField(KilnerWnd wnd, int picture, int type, const std::uint16_t* data) override;
     int KilnerGetZoom(KilnerWnd wnd, int which) override;
-    int KilnerCreateImageMap(KilnerWnd wnd, const char* name) override;
-    int KilnerFindImageMap(KilnerWnd wnd, const char* name) override;
-    int KilnerAddMapArea(KilnerWnd wnd, int map, const char* alt, const char* href, const char* target, int x1,
-                         int y1, int x2, int y2) override;
-    int KilnerSetPictureMap(KilnerWnd wnd, int picture, int map) override;
-    int KilnerGetPictureMap(KilnerWnd wnd, int picture) override;
-    int KilnerGetImageMapInfo(KilnerWnd wnd, int map, char* name, int* areaCount) override;
-    int KilnerGetMapArea(KilnerWnd wnd, int map, int index, char* alt, char* href, char* target, int* x1,
-                         int* y1, int* x2, int* y2) override;
-    int KilnerGetObjectClassId(KilnerWnd wnd, int picture, char* buffer) override;
-    int KilnerGetControlProperty(KilnerWnd wnd, int picture, int index, int* type, char* name, int* value,
-                                 char* text) override;
     int KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder) override;
     int KilnerRepaint(KilnerWnd wnd, int reserved) override;
 
@@ -336,14 +295,10 @@ public:
     int KilnerBeginCharEdit(KilnerWnd wnd) override;
     int KilnerGetCaretFont(KilnerWnd wnd) override;
     int KilnerSetCaretFont(KilnerWnd wnd, int font) override;
-    int KilnerLoadPictureFile(KilnerWnd wnd, const char* fileName, int verticalAlign) override;
-    int KilnerSavePicture(KilnerWnd wnd, int picture, int format, const char* fileName) override;
     int KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData, int picture,
                               int option) override;
     int KilnerGetFieldData(KilnerWnd wnd, int reserved, char* buffer, int size) override;
     int KilnerSetFieldData(KilnerWnd wnd, const char* fieldData) override;
-    int KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt, const char* href,
-                         const char* target) override;
     int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId, int repaint) override;
     int KilnerRunCommand(KilnerWnd wnd, int command) override;
     int KilnerSetParaAlignment(KilnerWnd wnd, int alignment, int set, int repaint) override;
@@ -363,14 +318,9 @@ public:
     // and the code. Its answer; 0 when the control has no parent with a callback.
     std::intptr_t ControlCommand(KilnerWnd control, int code);
 
-    // Window styles (ZKilnerWindowStyles) and embedded objects made by a read.
+    // Window styles (ZKilnerWindowStyles).
     const ZKilnerWindowStyles& WindowStyles() const { return m_windowStyles; }
     int SetClipChildren(KilnerWnd wnd, int on) override;
-    // An object made without a size is shown at this many pixels each way.
-    static constexpr int DefaultObjectSize = 32;
-    int KilnerCreateObject(KilnerWnd wnd, const char* classId, int width, int height) override;
-    int KilnerAddControlProperty(KilnerWnd wnd, int object, int type, const char* name, int value,
-                                 const char* text) override;
 
 private:
     using Line = ZKilnerLine;
@@ -381,8 +331,6 @@ private:
     int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
     int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
     void FillLine(const Window& w, int line, char* record) const;
-    // A picture made from an image (a null image makes none): its id.
-    int InsertPicture(KilnerWnd wnd, const QImage& image, int verticalAlign);
 
     KilnerWnd m_focus = 0;
     ZKilnerDownloader m_downloader;

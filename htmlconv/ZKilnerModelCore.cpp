@@ -3,6 +3,7 @@
 #include "ZKilnerModelWindow.h"
 
 #include <algorithm>
+#include <cstring>
 
 ZKilnerModelCore::ZKilnerModelCore() = default;
 ZKilnerModelCore::~ZKilnerModelCore() = default;
@@ -48,4 +49,18 @@ ZKilnerEditingOps ZKilnerModelCore::Ops(Window& w)
 {
     return ZKilnerEditingOps({w.lines, w.fonts, w.formats, w.facts, w.structure, w.lists, w.editing,
                               w.pictures, w.caretLine, w.caretColumn, w.modified});
+}
+
+void ZKilnerModelCore::CopyOutText(char* buffer, const QByteArray& text)
+{
+    if (!buffer)
+        return;
+    const int n = std::min(int(text.size()), IKilnerEditor::KilnerTextSize - 1);
+    std::memcpy(buffer, text.constData(), size_t(n));
+    buffer[n] = 0;
+}
+
+QByteArray ZKilnerModelCore::TextOf(const char* text)
+{
+    return text ? QByteArray(text, int(qstrnlen(text, IKilnerEditor::KilnerTextSize - 1))) : QByteArray();
 }

@@ -54,6 +54,11 @@ public:
     // Calls are recorded unless this is switched off (long timed runs).
     void SetRecording(bool recording) { m_recording = recording; }
 
+    // Copies a text into a buffer of the editor's text size (null: none).
+    static void CopyOutText(char* buffer, const QByteArray& text);
+    // A text argument, at most the editor's text size less its terminator.
+    static QByteArray TextOf(const char* text);
+
     // The editing operations over one window's lines, fonts and formats.
     static ZKilnerEditingOps Ops(Window& w);
 

@@ -335,34 +335,6 @@ TEST_F(DocumentModel, ClosingAWindowNotifiesItsCallbackFirst)
     EXPECT_FALSE(model.IsWindow(wnd));
 }
 
-TEST_F(DocumentModel, AnImportAfterAReleaseFillsTheReleasedPicture)
-{
-    QImage image(QSize(6, 4), QImage::Format_RGB32);
-    image.fill(Qt::black);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    const auto* bytes = reinterpret_cast<const unsigned char*>(png.constData());
-
-    const int first = model.KilnerInsertPictureBuffer(wnd, bytes, png.size(), 0, 0);
-    ASSERT_GT(first, 0);
-    char name[] = "a.png";
-    model.KilnerPictureName(wnd, first, 0, name);
-    model.KilnerSetObjectSize(wnd, first, 30, -1);
-    EXPECT_EQ(model.Pictures(wnd)->ShownSize(first), QSize(30, 4));
-
-    EXPECT_EQ(model.KilnerReleasePicture(wnd, first), 1);
-    const int again = model.KilnerInsertPictureBuffer(wnd, bytes, png.size(), 2, 0);
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(model.Pictures(wnd)->ShownSize(first), QSize(6, 4));
-    EXPECT_EQ(model.Pictures(wnd)->PictureById(first)->name, QByteArray("a.png"));
-    // The next import is a picture of its own; bytes that are no picture make none.
-    EXPECT_NE(model.KilnerInsertPictureBuffer(wnd, bytes, png.size(), 0, 0), first);
-    EXPECT_EQ(model.KilnerInsertPictureBuffer(wnd, bytes, 10, 0, 0), 0);
-    EXPECT_EQ(model.KilnerInsertMetafile(wnd, "any.wmf", 0, 0), 0);
-}
-
 TEST_F(DocumentModel, AFontWithAFieldIsFoundByValue)
 {
     const int plain = Font("Arial", 10);
