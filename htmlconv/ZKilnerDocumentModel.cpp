@@ -34,6 +34,11 @@ bool EndsLine(quint16 c)
 
 ZKilnerDocumentModel::ZKilnerDocumentModel()
     : ZKilnerModelTables(*this, m_writing), ZKilnerModelPictures(*this, m_formControls, m_writing)
+    , ZKilnerModelForms(*this, m_formControls, m_scripts, *this)
+    , ZKilnerModelCommands(static_cast<ZKilnerModelCore&>(*this))
+    , ZKilnerModelFields(*this, m_writing)
+    , ZKilnerModelFonts(*this, m_writing)
+    , ZKilnerModelDocument(*this, m_writing, *this)
 {
 }
 ZKilnerDocumentModel::~ZKilnerDocumentModel() = default;
@@ -97,8 +102,8 @@ void ZKilnerDocumentModel::DestroyWindow(KilnerWnd wnd)
     }
     m_frameTree.Remove(wnd);
     m_windowStyles.ReleaseWindow(wnd);
-    if (m_controlView && !w->editor)
-        m_controlView->ControlGone(wnd);
+    if (ControlView() && !w->editor)
+        ControlView()->ControlGone(wnd);
     if (m_focus == wnd)
         m_focus = 0;
     m_formControls.ReleaseWindow(wnd);
@@ -387,77 +392,6 @@ int ZKilnerDocumentModel::KilnerSetParaSpacing(KilnerWnd wnd, int before, int af
     return FindEditor(wnd) ? 1 : 0;
 }
 
-int ZKilnerDocumentModel::KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points,
-                                            int* styleBits)
-{
-    Record("KilnerGetFontInfo", wnd, {font});
-    const Window* w = FindEditor(wnd);
-    const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
-    if (!f)
-        return 0;
-    if (typeface)
-        std::memcpy(typeface, f->typeface.constData(), size_t(f->typeface.size()) + 1);
-    if (points)
-        *points = f->points;
-    if (styleBits)
-        *styleBits = f->style;
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text,
-                                              KilnerColor* background)
-{
-    Record("KilnerGetFontColors", wnd, {font});
-    const Window* w = FindEditor(wnd);
-    const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
-    if (!f)
-        return 0;
-    if (text)
-        *text = f->text;
-    if (background)
-        *background = f->background;
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface,
-                                             int points, int style, KilnerColor text, KilnerColor background,
-                                             int reserved, int auxiliaryId, int scalable, int reserved2,
-                                             int passThrough, int charSet)
-{
-    Record("KilnerSetFontEntry", wnd,
-           {index, create, points, style, text, background, reserved, auxiliaryId, scalable, reserved2,
-            passThrough, charSet},
-           QByteArray(typeface ? typeface : ""));
-    Window* w = FindEditor(wnd);
-    if (!w || !typeface || points < 0)
-        return -1;
-    ZKilnerFontTable::Font font;
-    font.typeface = QByteArray(typeface);
-    font.points = points;
-    font.style = style;
-    font.text = text;
-    font.background = background;
-    font.auxiliaryId = auxiliaryId;
-    font.scalable = scalable;
-    font.passThrough = passThrough;
-    font.charSet = charSet;
-    font.htmlSize = w->htmlSize;
-    w->htmlSize = 0; // the code told goes with this one definition
-    if (index == -1)
-        return create ? w->fonts.FindOrAdd(font) : w->fonts.Find(font);
-    return w->fonts.Define(index, font);
-}
-
-int ZKilnerDocumentModel::KilnerSetFontHtmlSize(KilnerWnd wnd, int code)
-{
-    Record("KilnerSetFontHtmlSize", wnd, {code});
-    Window* w = FindEditor(wnd);
-    if (!w)
-        return 0;
-    w->htmlSize = code;
-    return 1;
-}
-
 int ZKilnerDocumentModel::KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag)
 {
     Record("KilnerDownloadUrl", wnd, {flag}, QByteArray(url ? url : ""));
@@ -536,35 +470,6 @@ void ZKilnerDocumentModel::SetDocCharset(KilnerWnd wnd, int charSet)
 {
     if (Window* w = FindEditor(wnd))
         w->docCharset = charSet;
-}
-
-int ZKilnerDocumentModel::KilnerGetFontParam(KilnerWnd wnd, int font, int item)
-{
-    Record("KilnerGetFontParam", wnd, {font, item});
-    const Window* w = FindEditor(wnd);
-    // Items 4 (height in twips) and 9 (drawing object) are a picture's.
-    if (item == 4 || item == 9)
-        return w ? w->pictures.Param(font, item) : 0;
-    const ZKilnerFontTable::Font* f = w ? w->fonts.At(font) : nullptr;
-    if (!f)
-        return 0;
-    // The model keeps no characters a write would leave out (item 16) and
-    // no Unicode base (item 1: 8-bit fonts); item 25 is the direction.
-    if (item == 21)
-        return m_writing.IsFootnoteFont(wnd, font) ? 0x800 : 0;
-    return item == 2 ? f->charSet : item == 25 ? f->direction : 0;
-}
-
-int ZKilnerDocumentModel::KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer,
-                                              int charSet)
-{
-    Record("KilnerTextToUnicode", wnd, {charSet});
-    if (!FindEditor(wnd) || !text || !buffer)
-        return 0;
-    const QString unicode = TeskCodePage::ToUnicode(QByteArray(text), charSet).left(99);
-    std::memcpy(buffer, unicode.utf16(), size_t(unicode.size()) * sizeof(std::uint16_t));
-    buffer[unicode.size()] = 0;
-    return unicode.size();
 }
 
 int ZKilnerDocumentModel::KilnerGetTabSpaces(KilnerWnd wnd, int line, int column)
@@ -806,8 +711,8 @@ std::intptr_t ZKilnerDocumentModel::SendMessage(KilnerWnd wnd, unsigned message,
         answer = proc(wnd, message, wparam, lparam);
     else
         answer = w->control.Message(message, wparam, lparam);
-    if (m_controlView && Find(wnd))
-        m_controlView->ControlChanged(wnd);
+    if (ControlView() && Find(wnd))
+        ControlView()->ControlChanged(wnd);
     return answer;
 }
 
@@ -837,30 +742,6 @@ int ZKilnerDocumentModel::HasScrollBar(KilnerWnd wnd, bool vertical)
 }
 
 // Reading ---------------------------------------------------------------------
-
-int ZKilnerDocumentModel::KilnerMarkReadStart(KilnerWnd wnd, int value)
-{
-    Record("KilnerMarkReadStart", wnd, {value});
-    return FindEditor(wnd) ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetPageExtent(KilnerWnd wnd, int section, int* width, int* height)
-{
-    Record("KilnerGetPageExtent", wnd, {section});
-    if (!FindEditor(wnd))
-        return 0;
-    if (width)
-        *width = PageWidth;
-    if (height)
-        *height = PageHeight;
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerGetSectionParam(KilnerWnd wnd, int section, int item)
-{
-    Record("KilnerGetSectionParam", wnd, {section, item});
-    return FindEditor(wnd) && item == 15 ? LeftMargin : 0;
-}
 
 int ZKilnerDocumentModel::KilnerSetLineText(KilnerWnd wnd, int line, const char* text,
                                             const std::uint16_t* fonts)
@@ -917,76 +798,16 @@ bool ZKilnerDocumentModel::IsModified(KilnerWnd wnd) const
     return w && w->modified;
 }
 
-int ZKilnerDocumentModel::KilnerSetTextColor(KilnerWnd wnd, KilnerColor color, int reserved)
-{
-    Record("KilnerSetTextColor", wnd, {qint64(color), reserved});
-    Window* w = FindEditor(wnd);
-    if (w)
-        w->textColor = color;
-    return w ? 1 : 0;
-}
-
 KilnerColor ZKilnerDocumentModel::TextColor(KilnerWnd wnd) const
 {
     const Window* w = FindEditor(wnd);
     return w ? w->textColor : 0;
 }
 
-int ZKilnerDocumentModel::KilnerSetBackgroundColor(KilnerWnd wnd, KilnerColor color)
-{
-    Record("KilnerSetBackgroundColor", wnd, {qint64(color)});
-    Window* w = FindEditor(wnd);
-    if (w)
-        w->background = color;
-    return w ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerReformat(KilnerWnd wnd, int reserved)
-{
-    Record("KilnerReformat", wnd, {reserved});
-    return FindEditor(wnd) ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerRecalcTables(KilnerWnd wnd)
-{
-    Record("KilnerRecalcTables", wnd, {});
-    return FindEditor(wnd) ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerIsFixedPitchFont(KilnerWnd wnd, const char* typeface)
-{
-    Record("KilnerIsFixedPitchFont", wnd, {}, QByteArray(typeface ? typeface : ""));
-    if (!FindEditor(wnd) || !typeface)
-        return 0;
-    const QByteArray face = QByteArray(typeface).toLower();
-    return face.startsWith("courier") || face.contains("mono") || face == "fixedsys" || face == "terminal" ||
-           face == "consolas" || face == "lucida console";
-}
-
-int ZKilnerDocumentModel::KilnerSetDocumentString(KilnerWnd wnd, int item, const char* text)
-{
-    Record("KilnerSetDocumentString", wnd, {item}, QByteArray(text ? text : ""));
-    Window* w = FindEditor(wnd);
-    if (!w)
-        return 0;
-    w->documentStrings.insert(item, QByteArray(text ? text : ""));
-    return 1;
-}
-
 QByteArray ZKilnerDocumentModel::DocumentString(KilnerWnd wnd, int item) const
 {
     const Window* w = FindEditor(wnd);
     return w ? w->documentStrings.value(item) : QByteArray();
-}
-
-int ZKilnerDocumentModel::KilnerSetBkPicture(KilnerWnd wnd, int pictureId, int mode, int reserved)
-{
-    Record("KilnerSetBkPicture", wnd, {pictureId, mode, reserved});
-    Window* w = FindEditor(wnd);
-    if (!w || (pictureId != 0 && w->structure.Picture(pictureId).isNull()))
-        return 0;
-    w->bkPicture = pictureId;
-    return 1;
 }
 
 int ZKilnerDocumentModel::KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t block, int reserved,
@@ -1032,16 +853,6 @@ int ZKilnerDocumentModel::KilnerGoToPosition(KilnerWnd wnd, int position, int se
     if (!FindEditor(wnd) || position < 0)
         return 0;
     SetCaret(wnd, position / 65536, position % 65536);
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerGetDocName(KilnerWnd wnd, int reserved, char* buffer)
-{
-    Record("KilnerGetDocName", wnd, {reserved});
-    const Window* w = FindEditor(wnd);
-    if (!w || !buffer || w->docName.isEmpty() || w->docName.size() >= 300)
-        return 0;
-    std::memcpy(buffer, w->docName.constData(), size_t(w->docName.size()) + 1);
     return 1;
 }
 
@@ -1210,38 +1021,6 @@ int ZKilnerDocumentModel::KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int 
     return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) { f.blockBox = blockBox; });
 }
 
-int ZKilnerDocumentModel::KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction)
-{
-    Record("KilnerFontIdWithDirection", wnd, {font, direction});
-    Window* w = FindEditor(wnd);
-    const ZKilnerFontTable::Font* base = w ? w->fonts.At(font) : nullptr;
-    if (!base)
-        return -1;
-    ZKilnerFontTable::Font derived = *base;
-    derived.direction = direction;
-    return w->fonts.FindOrAdd(derived);
-}
-
-int ZKilnerDocumentModel::KilnerFontIdWithField(KilnerWnd wnd, int picture, int type, const std::uint16_t* data)
-{
-    Record("KilnerFontIdWithField", wnd, {picture, type});
-    Window* w = FindEditor(wnd);
-    if (!w)
-        return -1;
-    if (w->pictures.IsPicture(picture))
-        return w->pictures.WithField(picture, type, data);
-    // A text font: the font of equal values carrying the field.
-    const ZKilnerFontTable::Font* base = w->fonts.At(picture);
-    if (!base)
-        return -1;
-    ZKilnerFontTable::Font derived = *base;
-    derived.fieldType = type;
-    derived.fieldData.clear();
-    for (int i = 0; data && data[i] && i < KilnerTextSize; ++i)
-        derived.fieldData.append(QChar(data[i]));
-    return w->fonts.FindOrAdd(derived);
-}
-
 int ZKilnerDocumentModel::KilnerGetZoom(KilnerWnd wnd, int which)
 {
     Record("KilnerGetZoom", wnd, {which});
@@ -1323,34 +1102,6 @@ int ZKilnerDocumentModel::KilnerDestroyWindow(KilnerWnd wnd)
 
 // Forms ---------------------------------------------------------------------
 
-int ZKilnerDocumentModel::KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width,
-                                              int height, int visible, int controlId, int reserved)
-{
-    Record("KilnerInsertControl", wnd, {style, width, height, visible, controlId, reserved}, className);
-    const int object = m_formControls.InsertControl(wnd, className, style, width, height, controlId);
-    if (object && m_controlView)
-        m_controlView->ControlChanged(GetDlgItem(wnd, controlId));
-    return object;
-}
-
-int ZKilnerDocumentModel::KilnerInsertObject(KilnerWnd wnd, int object, int position)
-{
-    Record("KilnerInsertObject", wnd, {object, position});
-    // A picture of the document goes in as a picture character; anything
-    // else is a form's control object.
-    Window* w = FindEditor(wnd);
-    if (w && !w->structure.Picture(object).isNull()) {
-        ZKilnerEditingOps ops = Ops(*w);
-        return ops.SetCaretPos(position >> 16, position & 0xFFFF, 0) && ops.InsertObject(object, 0) ? 1 : 0;
-    }
-    return m_formControls.InsertObject(wnd, object, position);
-}
-
-int ZKilnerDocumentModel::KilnerFindControlPos(KilnerWnd wnd, int controlId)
-{
-    return m_formControls.FindControlPos(wnd, controlId);
-}
-
 int ZKilnerDocumentModel::KilnerPositionToPoint(KilnerWnd wnd, int, int position, int, int* x, int* y)
 {
     return m_formControls.PositionToPoint(wnd, position, x, y);
@@ -1368,21 +1119,6 @@ int ZKilnerDocumentModel::KilnerRedisplay(KilnerWnd wnd, int all)
     return FindEditor(wnd) ? (m_formControls.NoteRedisplay(wnd), 1) : 0;
 }
 
-int ZKilnerDocumentModel::KilnerFindControlObject(KilnerWnd wnd, int controlId)
-{
-    return m_formControls.FindControlObject(wnd, controlId);
-}
-
-int ZKilnerDocumentModel::KilnerGetControlInfo(KilnerWnd wnd, int object, char* name, int* type, int* state)
-{
-    return m_formControls.GetControlInfo(wnd, object, name, type, state);
-}
-
-int ZKilnerDocumentModel::KilnerGetControlItems(KilnerWnd wnd, int object, char* text, int size)
-{
-    return m_formControls.GetControlItems(wnd, object, text, size);
-}
-
 int ZKilnerDocumentModel::KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length)
 {
     Record("KilnerFindStyledText", wnd, {kind, line ? *line : -1, column ? *column : -1});
@@ -1391,11 +1127,6 @@ int ZKilnerDocumentModel::KilnerFindStyledText(KilnerWnd wnd, int kind, int* lin
     if (kind == PictureFontStyle)
         return m_formControls.FindStyledText(wnd, kind, line, column, length);
     return m_writing.FindStyledText(wnd, kind, line, column, length);
-}
-
-int ZKilnerDocumentModel::KilnerGetFontControl(KilnerWnd wnd, int font)
-{
-    return m_formControls.GetFontControl(wnd, font);
 }
 
 int ZKilnerDocumentModel::GetDlgCtrlID(KilnerWnd control)
@@ -1430,39 +1161,6 @@ int ZKilnerDocumentModel::PostMessageText(KilnerWnd wnd, unsigned message, std::
 {
     Record("PostMessageText", wnd, {message, qint64(wparam)}, text ? text : "");
     return m_formControls.Post(wnd, message, wparam, text);
-}
-
-int ZKilnerDocumentModel::KilnerCreateControl(KilnerWnd wnd, const char* name, int)
-{
-    Record("KilnerCreateControl", wnd, {}, name ? name : "");
-    return FindEditor(wnd) ? m_scripts.Create(wnd, name) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set,
-                                                char* value, int size)
-{
-    Record("KilnerControlProperty", wnd, {control, set}, name ? name : "");
-    return m_scripts.Property(control, name, set, value, size);
-}
-
-void* ZKilnerDocumentModel::KilnerGetControlObject(KilnerWnd wnd, int control, int)
-{
-    Record("KilnerGetControlObject", wnd, {control});
-    return m_scripts.Object(control);
-}
-
-int ZKilnerDocumentModel::KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind,
-                                           const char* argument, int* resultType, std::intptr_t* integer,
-                                           char* text, int size)
-{
-    Record("KilnerObjectCall", wnd, {kind}, QByteArray(name ? name : "") + ":" + (argument ? argument : ""));
-    return m_scripts.Call(object, name, kind, argument, resultType, integer, text, size);
-}
-
-int ZKilnerDocumentModel::KilnerReleaseScriptObject(KilnerWnd wnd, void* object)
-{
-    Record("KilnerReleaseScriptObject", wnd, {});
-    return m_scripts.Release(object);
 }
 
 // Writing -------------------------------------------------------------------
@@ -1524,69 +1222,10 @@ int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, i
     return w ? Ops(*w).GetOverrideList(overrideId, listId, overriddenLevels) : 0;
 }
 
-int ZKilnerDocumentModel::KilnerGetFontObjectType(KilnerWnd wnd, int font)
-{
-    Record("KilnerGetFontObjectType", wnd, {font});
-    return FindEditor(wnd) ? m_writing.FontObjectType(wnd, font) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size)
-{
-    Record("KilnerGetFieldTextW", wnd, {font, size});
-    return FindEditor(wnd) ? m_writing.FieldText(wnd, font, buffer, size) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetFontHtmlSize(KilnerWnd wnd, int font)
-{
-    Record("KilnerGetFontHtmlSize", wnd, {font});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).GetFontHtmlSize(font) : 0;
-}
-
 int ZKilnerDocumentModel::KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column)
 {
     Record("KilnerFindStyleEnd", wnd, {style, line ? *line : -1, column ? *column : -1});
     return m_writing.FindStyleEnd(wnd, style, line, column);
-}
-
-int ZKilnerDocumentModel::KilnerGetBkPictureId(KilnerWnd wnd)
-{
-    Record("KilnerGetBkPictureId", wnd, {});
-    const Window* w = FindEditor(wnd);
-    return w ? w->bkPicture : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetPageIndent(KilnerWnd wnd)
-{
-    Record("KilnerGetPageIndent", wnd, {});
-    return FindEditor(wnd) ? m_writing.PageIndent(wnd) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetOutputFormat(KilnerWnd wnd, int format)
-{
-    Record("KilnerSetOutputFormat", wnd, {format});
-    return m_writing.SetOutputFormat(wnd, format);
-}
-
-int ZKilnerDocumentModel::KilnerSaveFile(KilnerWnd wnd, const char* fileName)
-{
-    Record("KilnerSaveFile", wnd, {}, QByteArray(fileName ? fileName : ""));
-    return m_writing.SaveFile(wnd, fileName);
-}
-
-int ZKilnerDocumentModel::KilnerReadRtfFile(KilnerWnd wnd, const char* fileName)
-{
-    Record("KilnerReadRtfFile", wnd, {}, QByteArray(fileName ? fileName : ""));
-    Window* w = FindEditor(wnd);
-    if (!w)
-        return 0;
-    Ops(*w).ResetForLoad();
-    QFile file(QFile::decodeName(fileName ? fileName : ""));
-    if (!fileName || !file.open(QIODevice::ReadOnly))
-        return 0;
-    const int done = ZKilnerRtfReader(*this, wnd).Read(file.readAll()) ? 1 : 0;
-    w->modified = false;
-    return done;
 }
 
 int ZKilnerDocumentModel::KilnerCloseWindow(KilnerWnd wnd, int ask)
@@ -1596,12 +1235,6 @@ int ZKilnerDocumentModel::KilnerCloseWindow(KilnerWnd wnd, int ask)
         return 0;
     DestroyWindow(wnd);
     return 1;
-}
-
-int ZKilnerDocumentModel::KilnerSetTextItem(KilnerWnd wnd, int item, const char* text)
-{
-    Record("KilnerSetTextItem", wnd, {item}, QByteArray(text ? text : ""));
-    return m_writing.SetTextItem(wnd, item, text);
 }
 
 // Editing commands ------------------------------------------------------------
@@ -1676,108 +1309,11 @@ int ZKilnerDocumentModel::KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, i
     return w ? Ops(*w).GetListLevelRef(overrideId, level) : 0;
 }
 
-int ZKilnerDocumentModel::KilnerBeginCharEdit(KilnerWnd wnd)
-{
-    Record("KilnerBeginCharEdit", wnd, {});
-    Window* w = FindEditor(wnd);
-    if (w)
-        w->editing.CountCharEdit();
-    return w ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetCaretFont(KilnerWnd wnd)
-{
-    Record("KilnerGetCaretFont", wnd, {});
-    const Window* w = FindEditor(wnd);
-    return w ? w->editing.CaretFont() : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetCaretFont(KilnerWnd wnd, int font)
-{
-    Record("KilnerSetCaretFont", wnd, {font});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).SetCaretFont(font) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData,
-                                                int picture, int option)
-{
-    Record("KilnerInsertHyperlink", wnd, {picture, option}, QByteArray(fieldData ? fieldData : ""));
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).InsertHyperlink(text, fieldData, picture, option) : -1;
-}
-
-int ZKilnerDocumentModel::KilnerGetFieldData(KilnerWnd wnd, int, char* buffer, int size)
-{
-    Record("KilnerGetFieldData", wnd, {size});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).GetFieldData(buffer, size) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetFieldData(KilnerWnd wnd, const char* fieldData)
-{
-    Record("KilnerSetFieldData", wnd, {}, QByteArray(fieldData ? fieldData : ""));
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).SetFieldData(fieldData) : 0;
-}
-
 int ZKilnerDocumentModel::KilnerInsertTextPara(KilnerWnd wnd, const char* text, int, int paraId, int repaint)
 {
     Record("KilnerInsertTextPara", wnd, {paraId, repaint}, QByteArray(text ? text : ""));
     Window* w = FindEditor(wnd);
     return w ? Ops(*w).InsertTextPara(text, paraId, repaint) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerRunCommand(KilnerWnd wnd, int command)
-{
-    Record("KilnerRunCommand", wnd, {command});
-    return FindEditor(wnd) ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetParaAlignment(KilnerWnd wnd, int alignment, int set, int repaint)
-{
-    Record("KilnerSetParaAlignment", wnd, {alignment, set, repaint});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).SetParaAlignment(alignment, set, repaint) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetCharStyle(KilnerWnd wnd, int style, int set, int repaint)
-{
-    Record("KilnerSetCharStyle", wnd, {style, set, repaint});
-    return FindEditor(wnd) ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerIsCommandGrayed(KilnerWnd wnd, int command)
-{
-    Record("KilnerIsCommandGrayed", wnd, {command});
-    const Window* w = FindEditor(wnd);
-    return w && w->editing.IsGrayed(command) ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetCommandCheck(KilnerWnd wnd, int command)
-{
-    Record("KilnerGetCommandCheck", wnd, {command});
-    const Window* w = FindEditor(wnd);
-    return w ? w->editing.CommandCheck(command) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetFontIdAt(KilnerWnd wnd, int line, int column)
-{
-    Record("KilnerGetFontIdAt", wnd, {line, column});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).GetFontIdAt(line, column) : -1;
-}
-
-int ZKilnerDocumentModel::KilnerEditorOp40(KilnerWnd wnd, int value)
-{
-    Record("KilnerEditorOp40", wnd, {value});
-    return FindEditor(wnd) ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint)
-{
-    Record("KilnerEditorOp71", wnd, {value, value2, repaint});
-    return FindEditor(wnd) ? 1 : 0;
 }
 
 // Window styles and embedded objects -----------------------------------------

@@ -14,6 +14,11 @@
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerModelCore.h"
+#include "ZKilnerModelDocument.h"
+#include "ZKilnerModelFonts.h"
+#include "ZKilnerModelFields.h"
+#include "ZKilnerModelCommands.h"
+#include "ZKilnerModelForms.h"
 #include "ZKilnerModelPictures.h"
 #include "ZKilnerModelTables.h"
 #include "ZKilnerModelWindow.h"
@@ -45,7 +50,12 @@
 class ZKilnerDocumentModel : public ZKilnerModelCore,
                              public IKilnerEditor,
                              public ZKilnerModelTables,
-                             public ZKilnerModelPictures
+                             public ZKilnerModelPictures,
+                             public ZKilnerModelForms,
+                             public ZKilnerModelCommands,
+                             public ZKilnerModelFields,
+                             public ZKilnerModelFonts,
+                             public ZKilnerModelDocument
 {
 public:
     using WindowOptions = KilnerWindowOptions;
@@ -98,10 +108,6 @@ public:
     bool IsModified(KilnerWnd wnd) const;
     // The document's name (KilnerGetDocName).
     void SetDocName(KilnerWnd wnd, const QByteArray& name);
-    // Usable page size in twips (KilnerGetPageExtent); US letter less 1-inch margins by default.
-    static constexpr int PageWidth = 9360;
-    static constexpr int PageHeight = 12960;
-    static constexpr int LeftMargin = 1440;
 
     // What writing and saving keep beside the document (marked lines, page
     // indent, text items, the output format).
@@ -126,19 +132,12 @@ public:
     int KilnerIsReadOnly(KilnerWnd wnd) override;
     int KilnerEditorOp85(KilnerWnd wnd, int value, int extra) override;
     int KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra) override;
-    int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points,
-                          int* styleBits = nullptr) override;
-    int KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text, KilnerColor* background) override;
-    int KilnerSetFontHtmlSize(KilnerWnd wnd, int code) override;
     int KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag) override;
     int KilnerGetTempFolder(KilnerWnd wnd, char* buffer, int size) override;
     // The downloader behind KilnerDownloadUrl, and the temporary folder
     // (the system's when empty).
     ZKilnerDownloader& Downloader() { return m_downloader; }
     void SetTempFolder(const QByteArray& folder) { m_tempFolder = folder; }
-    int KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface, int points, int style,
-                           KilnerColor text, KilnerColor background, int reserved, int auxiliaryId,
-                           int scalable, int reserved2, int passThrough, int charSet) override;
     int KilnerCreateParaId(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& attributes,
                            int listRef, KilnerColor background) override;
     int KilnerSetFlags(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 0, set, mask); }
@@ -150,9 +149,7 @@ public:
     int KilnerSetFlags7(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 6, set, mask); }
     int KilnerSetFlags8(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 7, set, mask); }
     int KilnerGetDocValue(KilnerWnd wnd, int which) override;
-    int KilnerGetFontParam(KilnerWnd wnd, int font, int item) override;
     int KilnerGetDocCharset(KilnerWnd wnd, int reserved, int reserved2) override;
-    int KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer, int charSet) override;
     // Tab stops every TabWidth positions.
     int KilnerGetTabSpaces(KilnerWnd wnd, int line, int column) override;
     static constexpr int TabWidth = 8;
@@ -177,24 +174,13 @@ public:
     int SetFocus(KilnerWnd wnd) override;
     int HasScrollBar(KilnerWnd wnd, bool vertical) override;
 
-    int KilnerMarkReadStart(KilnerWnd wnd, int value) override;
-    int KilnerGetPageExtent(KilnerWnd wnd, int section, int* width, int* height) override;
-    int KilnerGetSectionParam(KilnerWnd wnd, int section, int item) override;
     int KilnerSetLineText(KilnerWnd wnd, int line, const char* text, const std::uint16_t* fonts) override;
     int KilnerSetModified(KilnerWnd wnd, int modified) override;
     int KilnerSetReadOnly(KilnerWnd wnd, int readOnly) override;
-    int KilnerSetTextColor(KilnerWnd wnd, KilnerColor color, int reserved) override;
-    int KilnerSetBackgroundColor(KilnerWnd wnd, KilnerColor color) override;
-    int KilnerReformat(KilnerWnd wnd, int reserved) override;
-    int KilnerRecalcTables(KilnerWnd wnd) override;
-    int KilnerIsFixedPitchFont(KilnerWnd wnd, const char* typeface) override;
-    int KilnerSetDocumentString(KilnerWnd wnd, int item, const char* text) override;
-    int KilnerSetBkPicture(KilnerWnd wnd, int pictureId, int mode, int reserved) override;
     int KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t block, int reserved, int reserved2,
                              int reserved3) override;
     int KilnerFindTagText(KilnerWnd wnd, const char* text) override;
     int KilnerGoToPosition(KilnerWnd wnd, int position, int select) override;
-    int KilnerGetDocName(KilnerWnd wnd, int reserved, char* buffer) override;
     int KilnerFindList(KilnerWnd wnd, const char* name) override;
     int KilnerCreateList(KilnerWnd wnd, int kind, int reserved, int reserved2, const char* name, int simple,
                          int reserved3) override;
@@ -213,9 +199,7 @@ public:
     int KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight) override;
     int KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height) override;
     int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) override;
-    int KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction) override;
 
-    int KilnerFontIdWithField(KilnerWnd wnd, int picture, int type, const std::uint16_t* data) override;
     int KilnerGetZoom(KilnerWnd wnd, int which) override;
     int KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder) override;
     int KilnerRepaint(KilnerWnd wnd, int reserved) override;
@@ -232,18 +216,10 @@ public:
     // Forms: the field controls and their objects, and the script controls.
     ZKilnerFormControls& FormControls() { return m_formControls; }
     ZKilnerScriptControl& Scripts() { return m_scripts; }
-    int KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width, int height,
-                            int visible, int controlId, int reserved) override;
-    int KilnerInsertObject(KilnerWnd wnd, int object, int position) override;
-    int KilnerFindControlPos(KilnerWnd wnd, int controlId) override;
     int KilnerPositionToPoint(KilnerWnd wnd, int mode, int position, int reserved, int* x, int* y) override;
     int KilnerSetCaretPos(KilnerWnd wnd, int position, int reserved, int scroll) override;
     int KilnerRedisplay(KilnerWnd wnd, int all) override;
-    int KilnerFindControlObject(KilnerWnd wnd, int controlId) override;
-    int KilnerGetControlInfo(KilnerWnd wnd, int object, char* name, int* type, int* state) override;
-    int KilnerGetControlItems(KilnerWnd wnd, int object, char* text, int size) override;
     int KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length) override;
-    int KilnerGetFontControl(KilnerWnd wnd, int font) override;
     int GetDlgCtrlID(KilnerWnd control) override;
     KilnerWnd GetParent(KilnerWnd control) override;
     KilnerWnd GetFocus() override { return m_focus; }
@@ -252,13 +228,6 @@ public:
     std::intptr_t CallWindowProc(KilnerCallbackProc proc, KilnerWnd wnd, unsigned message,
                                  std::uintptr_t wparam, std::intptr_t lparam) override;
     int PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, const char* text) override;
-    int KilnerCreateControl(KilnerWnd wnd, const char* name, int reserved) override;
-    int KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set, char* value,
-                              int size) override;
-    void* KilnerGetControlObject(KilnerWnd wnd, int control, int reserved) override;
-    int KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind, const char* argument,
-                         int* resultType, std::intptr_t* integer, char* text, int size) override;
-    int KilnerReleaseScriptObject(KilnerWnd wnd, void* object) override;
 
     // Writing (ZKilnerWriteQueries answers)
     int KilnerTestLineFlags(KilnerWnd wnd, int line, int mask) override;
@@ -271,17 +240,8 @@ public:
     int KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
                           int* listFlags) override;
     int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId, int* overriddenLevels) override;
-    int KilnerGetFontObjectType(KilnerWnd wnd, int font) override;
-    int KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) override;
-    int KilnerGetFontHtmlSize(KilnerWnd wnd, int font) override;
     int KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) override;
-    int KilnerGetBkPictureId(KilnerWnd wnd) override;
-    int KilnerGetPageIndent(KilnerWnd wnd) override;
-    int KilnerSetOutputFormat(KilnerWnd wnd, int format) override;
-    int KilnerSaveFile(KilnerWnd wnd, const char* fileName) override;
-    int KilnerReadRtfFile(KilnerWnd wnd, const char* fileName) override;
     int KilnerCloseWindow(KilnerWnd wnd, int ask) override;
-    int KilnerSetTextItem(KilnerWnd wnd, int item, const char* text) override;
 
     // Editing commands (ZKilnerEditingOps answers)
     int KilnerIsTextLine(KilnerWnd wnd, int line) override;
@@ -292,25 +252,8 @@ public:
     int KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels) override;
     int KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style, char* text) override;
     int KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level) override;
-    int KilnerBeginCharEdit(KilnerWnd wnd) override;
-    int KilnerGetCaretFont(KilnerWnd wnd) override;
-    int KilnerSetCaretFont(KilnerWnd wnd, int font) override;
-    int KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData, int picture,
-                              int option) override;
-    int KilnerGetFieldData(KilnerWnd wnd, int reserved, char* buffer, int size) override;
-    int KilnerSetFieldData(KilnerWnd wnd, const char* fieldData) override;
     int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId, int repaint) override;
-    int KilnerRunCommand(KilnerWnd wnd, int command) override;
-    int KilnerSetParaAlignment(KilnerWnd wnd, int alignment, int set, int repaint) override;
-    int KilnerSetCharStyle(KilnerWnd wnd, int style, int set, int repaint) override;
-    int KilnerIsCommandGrayed(KilnerWnd wnd, int command) override;
-    int KilnerGetCommandCheck(KilnerWnd wnd, int command) override;
-    int KilnerGetFontIdAt(KilnerWnd wnd, int line, int column) override;
-    int KilnerEditorOp40(KilnerWnd wnd, int value) override;
-    int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) override;
 
-    // A view of the child controls (null: none); the view outlives its use here.
-    void SetControlView(IKilnerControlView* view) { m_controlView = view; }
     // The state of a child control; null for another window.
     const ZKilnerChildControl* ChildControl(KilnerWnd control) const;
     // A child control tells its parent of a command (a click, a change):
@@ -340,5 +283,4 @@ private:
     ZKilnerScriptControl m_scripts;
     ZKilnerWriteQueries m_writing{*this};
     ZKilnerWindowStyles m_windowStyles;
-    IKilnerControlView* m_controlView = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <memory>
 #include <unordered_map>
 
+class IKilnerControlView;
 struct ZKilnerModelWindow;
 
 // What every area of the in-memory editor shares: its windows by handle and
@@ -59,6 +60,10 @@ public:
     // A text argument, at most the editor's text size less its terminator.
     static QByteArray TextOf(const char* text);
 
+    // A view of the child controls (null: none); the view outlives its use here.
+    void SetControlView(IKilnerControlView* view) { m_controlView = view; }
+    IKilnerControlView* ControlView() const { return m_controlView; }
+
     // The editing operations over one window's lines, fonts and formats.
     static ZKilnerEditingOps Ops(Window& w);
 
@@ -67,4 +72,5 @@ private:
     KilnerWnd m_nextHandle = 0x1000;
     QList<Call> m_calls;
     bool m_recording = true;
+    IKilnerControlView* m_controlView = nullptr;
 };

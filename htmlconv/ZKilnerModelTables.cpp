@@ -276,3 +276,9 @@ int ZKilnerModelTables::KilnerSetTableColumns(KilnerWnd wnd, int cell, int count
                          return t.SetTableColumns(s, cell, count, widths);
                      });
 }
+
+int ZKilnerModelTables::KilnerRecalcTables(KilnerWnd wnd)
+{
+    m_core.Record("KilnerRecalcTables", wnd, {});
+    return m_core.FindEditor(wnd) ? 1 : 0;
+}

@@ -25,6 +25,7 @@ public:
     // another window.
     ZKilnerTableStore* Tables(KilnerWnd wnd);
 
+    int KilnerRecalcTables(KilnerWnd wnd) override;
     int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
     int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
     int KilnerInsertTableCell(KilnerWnd wnd, int newRow, int prevCell, int rowAlign, int indent,
