@@ -24,12 +24,6 @@ constexpr unsigned NotifyClosing = 2724;
 // The largest user-data block a window takes.
 constexpr int UserDataMax = 64 * 1024 * 1024;
 
-bool EndsLine(quint16 c)
-{
-    return c == KilnerParaEnd || c == KilnerLineBreak || c == KilnerPageBreak || c == KilnerRowEnd ||
-           c == KilnerCellEnd;
-}
-
 } // namespace
 
 ZKilnerDocumentModel::ZKilnerDocumentModel()
@@ -39,6 +33,8 @@ ZKilnerDocumentModel::ZKilnerDocumentModel()
     , ZKilnerModelFields(*this, m_writing)
     , ZKilnerModelFonts(*this, m_writing)
     , ZKilnerModelDocument(*this, m_writing, *this)
+    , ZKilnerModelParagraphs(*this, m_writing)
+    , ZKilnerModelText(*this, m_writing, m_formControls)
 {
 }
 ZKilnerDocumentModel::~ZKilnerDocumentModel() = default;
@@ -165,14 +161,6 @@ int ZKilnerDocumentModel::LineCellId(KilnerWnd wnd, int line) const
 {
     const Window* w = FindEditor(wnd);
     return (w && line >= 0 && line < w->lines.size()) ? w->lines[line].cellId : -1;
-}
-
-void ZKilnerDocumentModel::SetCaret(KilnerWnd wnd, int line, int column)
-{
-    if (Window* w = FindEditor(wnd)) {
-        w->caretLine = std::clamp(line, 0, w->lines.size() - 1);
-        w->caretColumn = std::clamp(column, 0, w->lines[w->caretLine].text.size());
-    }
 }
 
 const ZKilnerFontTable* ZKilnerDocumentModel::Fonts(KilnerWnd wnd) const
@@ -386,12 +374,6 @@ int ZKilnerDocumentModel::KilnerEditorOp85(KilnerWnd wnd, int value, int extra)
     return FindEditor(wnd) ? 1 : 0;
 }
 
-int ZKilnerDocumentModel::KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra)
-{
-    Record("KilnerSetParaSpacing", wnd, {before, after, line, extra});
-    return FindEditor(wnd) ? 1 : 0;
-}
-
 int ZKilnerDocumentModel::KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag)
 {
     Record("KilnerDownloadUrl", wnd, {flag}, QByteArray(url ? url : ""));
@@ -414,24 +396,6 @@ int ZKilnerDocumentModel::KilnerGetTempFolder(KilnerWnd wnd, char* buffer, int s
     return 1;
 }
 
-int ZKilnerDocumentModel::KilnerCreateParaId(KilnerWnd wnd, int index, int create,
-                                             const KilnerParaAttributes& a, int listRef,
-                                             KilnerColor background)
-{
-    Record("KilnerCreateParaId", wnd,
-           {index, create, a.leftIndent, a.rightIndent, a.firstIndent, a.tabId, a.borderId, a.paraFlags,
-            a.shading, a.paraFlags2, a.spaceBefore, a.spaceAfter, a.lineSpacing, a.paraOptions, listRef,
-            background});
-    Window* w = FindEditor(wnd);
-    if (!w || index != -1)
-        return -1;
-    ZKilnerParaTable::Format format;
-    format.attributes = a;
-    format.listRef = listRef;
-    format.background = background;
-    return create ? w->formats.FindOrAdd(format) : w->formats.Find(format);
-}
-
 int ZKilnerDocumentModel::SetFlagWord(KilnerWnd wnd, int word, int set, int mask)
 {
     static const char* const names[8] = {"KilnerSetFlags",  "KilnerSetFlags2", "KilnerSetFlags3",
@@ -448,120 +412,13 @@ int ZKilnerDocumentModel::SetFlagWord(KilnerWnd wnd, int word, int set, int mask
     return w->flags[word];
 }
 
-int ZKilnerDocumentModel::KilnerGetDocValue(KilnerWnd wnd, int which)
-{
-    Record("KilnerGetDocValue", wnd, {which});
-    const Window* w = FindEditor(wnd);
-    if (!w)
-        return 0;
-    if (which == 26)
-        return int(w->background); // the page background colour, 0xFFFFFF none
-    return which == 1 ? w->lines.size() : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetDocCharset(KilnerWnd wnd, int, int)
-{
-    Record("KilnerGetDocCharset", wnd, {});
-    const Window* w = FindEditor(wnd);
-    return w ? w->docCharset : 0;
-}
-
 void ZKilnerDocumentModel::SetDocCharset(KilnerWnd wnd, int charSet)
 {
     if (Window* w = FindEditor(wnd))
         w->docCharset = charSet;
 }
 
-int ZKilnerDocumentModel::KilnerGetTabSpaces(KilnerWnd wnd, int line, int column)
-{
-    Record("KilnerGetTabSpaces", wnd, {line, column});
-    const Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size() || column < 0)
-        return 0;
-    return TabWidth - column % TabWidth;
-}
-
 // Line and paragraph facts -------------------------------------------------
-
-int ZKilnerDocumentModel::KilnerGetLineParam(KilnerWnd wnd, int line, int item)
-{
-    Record("KilnerGetLineParam", wnd, {line, item});
-    const Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size())
-        return 0;
-    const auto endsParagraph = [w](int l) { return w->lines[l].text.endsWith(char(KilnerParaEnd)); };
-    ZKilnerLineFacts::LinePlace place;
-    place.firstOfParagraph = line == 0 || endsParagraph(line - 1);
-    place.endsParagraph = endsParagraph(line);
-    place.lastOfDocument = line == w->lines.size() - 1;
-    int given = 0;
-    // A line without characters has nothing to write, nor has the line that
-    // only anchors a text frame (the frame's division holds its text).
-    if (item == 14 && !w->facts.LineParam(line, item, &given)) {
-        const Line& l = w->lines[line];
-        const bool anchorOnly =
-            (l.text.size() == 1 || (l.text.size() == 2 && l.text[1] == char(KilnerParaEnd))) &&
-            l.text[0] == char(KilnerObject) && ZKilnerTextFrames::IsFrameObject(l.fonts[0]);
-        if (l.text.isEmpty() || anchorOnly)
-            return 0;
-    }
-    // Item 7 is the text frame that holds the line (9999: none).
-    if (item == 7 && !w->facts.LineParam(line, item, &given)) {
-        // Answered as the frame's drawn object, which the object queries know.
-        const int frame = w->lines[line].frameId;
-        return frame > 0 ? w->frameObjects.value(frame, frame) : ZKilnerLineFacts::NotSet;
-    }
-    return w->facts.LineParamAnswer(line, item, place, *w->formats.At(w->lines[line].paraId));
-}
-
-int ZKilnerDocumentModel::KilnerGetParaAttr(KilnerWnd wnd, int line, int, int item)
-{
-    Record("KilnerGetParaAttr", wnd, {line, item});
-    const Window* w = FindEditor(wnd);
-    if (!w)
-        return ZKilnerLineFacts::AttrNotSet;
-    const ZKilnerParaTable::Format* format = nullptr;
-    if (line < 0)
-        format = w->formats.At(-line);
-    else if (line < w->lines.size())
-        format = w->formats.At(w->lines[line].paraId);
-    return w->facts.ParaAttrAnswer(line, item, format);
-}
-
-int ZKilnerDocumentModel::KilnerGetParaNumbering(KilnerWnd wnd, int, int line, int, int* start, int, int* style,
-                                                 int)
-{
-    Record("KilnerGetParaNumbering", wnd, {line});
-    const Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size())
-        return 0;
-    const int listRef = w->formats.At(w->lines[line].paraId)->listRef;
-    int first = 1;
-    int kind = 0;
-    if (listRef == 0 || !w->facts.ListNumbering(listRef, &first, &kind))
-        return 0;
-    if (start)
-        *start = first;
-    if (style)
-        *style = kind;
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerGetParaSpaceAfter(KilnerWnd wnd, int line)
-{
-    Record("KilnerGetParaSpaceAfter", wnd, {line});
-    const Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size())
-        return 0;
-    return w->formats.At(w->lines[line].paraId)->attributes.spaceAfter;
-}
-
-int ZKilnerDocumentModel::KilnerIsParaBidi(KilnerWnd wnd, int line)
-{
-    Record("KilnerIsParaBidi", wnd, {line});
-    const Window* w = FindEditor(wnd);
-    return w && w->facts.IsBidi(line) ? 1 : 0;
-}
 
 int ZKilnerDocumentModel::KilnerGetObjectInfo(KilnerWnd wnd, int object, int* width, int* height,
                                               int* lineWidth, int* reserved, int* reserved2, int* flags)
@@ -583,115 +440,6 @@ int ZKilnerDocumentModel::KilnerGetObjectInfo(KilnerWnd wnd, int object, int* wi
     if (flags)
         *flags = o->flags;
     return 1;
-}
-
-int ZKilnerDocumentModel::KilnerGetParaAuxData(KilnerWnd wnd, int auxId)
-{
-    Record("KilnerGetParaAuxData", wnd, {auxId});
-    const Window* w = FindEditor(wnd);
-    return w ? w->facts.AuxData(auxId) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts)
-{
-    Record("KilnerGetLineChars", wnd, {line});
-    const Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size())
-        return -1;
-    const Line& l = w->lines[line];
-    if (fonts) {
-        // A font id that does not fit a byte cannot be given here: the caller
-        // must ask for two-byte ids.
-        if (std::any_of(l.fonts.begin(), l.fonts.end(), [](quint16 id) { return id > 255; }))
-            return -1;
-        for (int i = 0; i < l.fonts.size(); ++i)
-            fonts[i] = std::uint8_t(l.fonts[i]);
-    }
-    if (text) {
-        std::memcpy(text, l.text.constData(), size_t(l.text.size()));
-        text[l.text.size()] = 0;
-    }
-    return l.text.size();
-}
-
-int ZKilnerDocumentModel::KilnerGetLineText(KilnerWnd wnd, int line, char* text, std::uint16_t* fonts)
-{
-    Record("KilnerGetLineText", wnd, {line});
-    const Window* w = FindEditor(wnd);
-    if (!w || line < 0 || line >= w->lines.size())
-        return -1;
-    const Line& l = w->lines[line];
-    if (text) {
-        std::memcpy(text, l.text.constData(), size_t(l.text.size()));
-        text[l.text.size()] = 0;
-    }
-    if (fonts)
-        std::copy(l.fonts.begin(), l.fonts.end(), fonts);
-    return l.text.size();
-}
-
-int ZKilnerDocumentModel::Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId,
-                                 int frameId)
-{
-    if (paraId == -1)
-        paraId = w->lines.last().paraId; // the format of the line being written
-    if (!w->formats.At(paraId) || (cellId != 0 && !w->structure.CellById(cellId)) ||
-        (frameId != 0 && !w->structure.HasTextFrame(frameId)))
-        return 0;
-    // The font of an object character is the object's id; every other
-    // character needs a font the window has.
-    const bool onlyObjects =
-        std::all_of(unicode.begin(), unicode.end(), [](quint16 c) { return c == KilnerObject; });
-    if (!onlyObjects && !w->fonts.At(font))
-        return 0;
-    if (font < 0 || font > 0xFFFF)
-        return 0;
-    const int paraOptions = w->formats.At(paraId)->attributes.paraOptions;
-    for (quint16 c : unicode) {
-        const bool mark = ZKilnerWriteQueries::IsSectionMark(c, paraOptions);
-        if (mark && !w->lines.last().text.isEmpty())
-            w->lines.append(Line{QByteArray(), {}, {}, paraId, cellId, frameId});
-        Line& line = w->lines.last();
-        line.text.append(char(c > 255 ? quint16(KilnerWidePlaceholder) : c));
-        line.unicode.append(c);
-        line.fonts.append(quint16(font));
-        line.paraId = paraId;
-        line.cellId = cellId;
-        line.frameId = frameId;
-        if (EndsLine(c) || mark)
-            w->lines.append(Line{QByteArray(), {}, {}, paraId, cellId, frameId});
-    }
-    w->modified = w->modified || !unicode.isEmpty();
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId,
-                                           int frameId, int tableCell, int parentFrame, int extra)
-{
-    Record("KilnerAppendText", wnd, {font, paraId, cellId, frameId, tableCell, parentFrame, extra},
-           QByteArray(text ? text : ""));
-    Window* w = FindEditor(wnd);
-    if (!w || !text)
-        return 0;
-    QVector<quint16> unicode;
-    for (const char* p = text; *p; ++p)
-        unicode.append(quint16(static_cast<unsigned char>(*p)));
-    return Append(w, unicode, font, paraId, cellId, frameId);
-}
-
-int ZKilnerDocumentModel::KilnerAppendTextW(KilnerWnd wnd, const std::uint16_t* text, int font, int paraId,
-                                            int cellId, int frameId, int tableCell, int parentFrame,
-                                            int extra)
-{
-    QVector<quint16> unicode;
-    for (const std::uint16_t* p = text; p && *p; ++p)
-        unicode.append(*p);
-    Record("KilnerAppendTextW", wnd, {font, paraId, cellId, frameId, tableCell, parentFrame, extra},
-           QString::fromUtf16(unicode.constData(), unicode.size()).toUtf8());
-    Window* w = FindEditor(wnd);
-    if (!w || !text)
-        return 0;
-    return Append(w, unicode, font, paraId, cellId, frameId);
 }
 
 std::intptr_t ZKilnerDocumentModel::SendMessage(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
@@ -743,46 +491,6 @@ int ZKilnerDocumentModel::HasScrollBar(KilnerWnd wnd, bool vertical)
 
 // Reading ---------------------------------------------------------------------
 
-int ZKilnerDocumentModel::KilnerSetLineText(KilnerWnd wnd, int line, const char* text,
-                                            const std::uint16_t* fonts)
-{
-    Record("KilnerSetLineText", wnd, {line}, QByteArray(text ? text : ""));
-    Window* w = FindEditor(wnd);
-    if (!w || !text || line < 0 || line >= w->lines.size())
-        return 0;
-    Line& l = w->lines[line];
-    const quint16 lastFont = l.fonts.isEmpty() ? 0 : l.fonts.last();
-    const int n = int(std::strlen(text));
-    for (int i = 0; i < n; ++i)
-        if (EndsLine(static_cast<unsigned char>(text[i])) && i != n - 1)
-            return 0; // a line end inside the line would split it
-    QVector<quint16> unicode(n), lineFonts(n);
-    for (int i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        // A wide character kept in place keeps its UTF-16 value.
-        unicode[i] = (c == KilnerWidePlaceholder && i < l.unicode.size()) ? l.unicode[i] : c;
-        lineFonts[i] = fonts ? fonts[i] : lastFont;
-    }
-    const bool endedLine = !l.text.isEmpty() && EndsLine(static_cast<unsigned char>(l.text.back()));
-    const bool endsLine = n > 0 && EndsLine(static_cast<unsigned char>(text[n - 1]));
-    // A line end may go only from the line before an empty open last line,
-    // and come only to the last line.
-    const bool reopens =
-        endedLine && !endsLine && line == w->lines.size() - 2 && w->lines.last().text.isEmpty();
-    const bool closes = !endedLine && endsLine && line == w->lines.size() - 1;
-    if (endedLine != endsLine && !reopens && !closes)
-        return 0;
-    l.text = QByteArray(text, n);
-    l.unicode = unicode;
-    l.fonts = lineFonts;
-    if (reopens)
-        w->lines.removeLast(); // the mark is gone: the line is open again
-    else if (closes)
-        w->lines.append(Line{QByteArray(), {}, {}, l.paraId, l.cellId, l.frameId});
-    w->modified = true;
-    return 1;
-}
-
 int ZKilnerDocumentModel::KilnerSetModified(KilnerWnd wnd, int modified)
 {
     Record("KilnerSetModified", wnd, {modified});
@@ -810,52 +518,6 @@ QByteArray ZKilnerDocumentModel::DocumentString(KilnerWnd wnd, int item) const
     return w ? w->documentStrings.value(item) : QByteArray();
 }
 
-int ZKilnerDocumentModel::KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t block, int reserved,
-                                               int reserved2, int reserved3)
-{
-    Record("KilnerLoadTextHandle", wnd, {qint64(block), reserved, reserved2, reserved3});
-    Window* w = FindEditor(wnd);
-    const char* text = w ? TeskGlobalMemory::Lock(block) : nullptr;
-    if (!text)
-        return 0;
-    const QByteArray content(text, int(qstrnlen(text, uint(TeskGlobalMemory::Size(block)))));
-    TeskGlobalMemory::Unlock(block);
-    w->lines = QVector<Line>(1);
-    w->structure = ZKilnerDocumentStructure();
-    w->pictures = ZKilnerPictureStore();
-    w->tables.Clear();
-    w->lists = ZKilnerListTable();
-    w->caretLine = w->caretColumn = 0;
-    w->editing.ClearSelection(); // it selected text that is gone
-    QVector<quint16> unicode;
-    for (char c : content)
-        unicode.append(quint16(static_cast<unsigned char>(c)));
-    return Append(w, unicode, 0, 0, 0, 0);
-}
-
-int ZKilnerDocumentModel::KilnerFindTagText(KilnerWnd wnd, const char* text)
-{
-    Record("KilnerFindTagText", wnd, {}, QByteArray(text ? text : ""));
-    const Window* w = FindEditor(wnd);
-    if (!w || !text || !*text)
-        return -1;
-    for (int i = 0; i < w->lines.size(); ++i) {
-        const int column = w->lines[i].text.indexOf(text);
-        if (column >= 0)
-            return i * 65536 + column;
-    }
-    return -1;
-}
-
-int ZKilnerDocumentModel::KilnerGoToPosition(KilnerWnd wnd, int position, int select)
-{
-    Record("KilnerGoToPosition", wnd, {position, select});
-    if (!FindEditor(wnd) || position < 0)
-        return 0;
-    SetCaret(wnd, position / 65536, position % 65536);
-    return 1;
-}
-
 void ZKilnerDocumentModel::SetDocName(KilnerWnd wnd, const QByteArray& name)
 {
     if (Window* w = FindEditor(wnd))
@@ -863,47 +525,6 @@ void ZKilnerDocumentModel::SetDocName(KilnerWnd wnd, const QByteArray& name)
 }
 
 // Lists -----------------------------------------------------------------------
-
-int ZKilnerDocumentModel::KilnerFindList(KilnerWnd wnd, const char* name)
-{
-    Record("KilnerFindList", wnd, {}, QByteArray(name ? name : ""));
-    const Window* w = FindEditor(wnd);
-    return w && name ? w->lists.Find(name) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerCreateList(KilnerWnd wnd, int kind, int reserved, int reserved2,
-                                           const char* name, int simple, int reserved3)
-{
-    Record("KilnerCreateList", wnd, {kind, reserved, reserved2, simple, reserved3},
-           QByteArray(name ? name : ""));
-    Window* w = FindEditor(wnd);
-    return w && name ? w->lists.Create(name) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerCreateListOverride(KilnerWnd wnd, int kind, int reserved, int reserved2,
-                                                   int listId, int reserved3, int reserved4)
-{
-    Record("KilnerCreateListOverride", wnd, {kind, reserved, reserved2, listId, reserved3, reserved4});
-    Window* w = FindEditor(wnd);
-    return w ? w->lists.CreateOverride(listId) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetListLevel(KilnerWnd wnd, int kind, int listId, int level, int start,
-                                             int numbering, int reserved, const char* text, int reserved2,
-                                             int reserved3)
-{
-    Record("KilnerSetListLevel", wnd, {kind, listId, level, start, numbering, reserved, reserved2, reserved3},
-           QByteArray(text ? text : ""));
-    Window* w = FindEditor(wnd);
-    return w && w->lists.SetLevel(listId, level, {start, numbering, QByteArray(text ? text : "")}) ? 1 : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetListRefWithStyle(KilnerWnd wnd, int overrideId, int level, int style)
-{
-    Record("KilnerGetListRefWithStyle", wnd, {overrideId, level, style});
-    Window* w = FindEditor(wnd);
-    return w ? w->lists.Reference(overrideId, level, style) : 0;
-}
 
 const ZKilnerListTable* ZKilnerDocumentModel::Lists(KilnerWnd wnd) const
 {
@@ -978,48 +599,6 @@ int ZKilnerDocumentModel::KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int
 }
 
 // Paragraph formats with a property more -------------------------------------
-
-template <typename Change>
-int ZKilnerDocumentModel::DerivedFormat(KilnerWnd wnd, int paraId, Change change)
-{
-    Window* w = FindEditor(wnd);
-    const ZKilnerParaTable::Format* base = w ? w->formats.At(paraId) : nullptr;
-    if (!base)
-        return -1;
-    ZKilnerParaTable::Format format = *base;
-    change(format);
-    return w->formats.FindOrAdd(format);
-}
-
-int ZKilnerDocumentModel::KilnerParaIdWithDirection(KilnerWnd wnd, int paraId, int direction)
-{
-    Record("KilnerParaIdWithDirection", wnd, {paraId, direction});
-    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) { f.direction = direction; });
-}
-
-int ZKilnerDocumentModel::KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight)
-{
-    Record("KilnerParaIdWithBlockSize", wnd, {paraId, blockValue, blockHeight});
-    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) {
-        f.blockValue = blockValue;
-        f.blockHeight = blockHeight;
-    });
-}
-
-int ZKilnerDocumentModel::KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height)
-{
-    Record("KilnerParaIdWithRule", wnd, {paraId, qint64(color), height});
-    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) {
-        f.ruleColor = color;
-        f.ruleHeight = height;
-    });
-}
-
-int ZKilnerDocumentModel::KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox)
-{
-    Record("KilnerParaIdInBlockBox", wnd, {paraId, blockBox});
-    return DerivedFormat(wnd, paraId, [&](ZKilnerParaTable::Format& f) { f.blockBox = blockBox; });
-}
 
 int ZKilnerDocumentModel::KilnerGetZoom(KilnerWnd wnd, int which)
 {
@@ -1119,16 +698,6 @@ int ZKilnerDocumentModel::KilnerRedisplay(KilnerWnd wnd, int all)
     return FindEditor(wnd) ? (m_formControls.NoteRedisplay(wnd), 1) : 0;
 }
 
-int ZKilnerDocumentModel::KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length)
-{
-    Record("KilnerFindStyledText", wnd, {kind, line ? *line : -1, column ? *column : -1});
-    // Object characters (pictures and controls) by their character; other
-    // kinds by the style bits of the runs' fonts.
-    if (kind == PictureFontStyle)
-        return m_formControls.FindStyledText(wnd, kind, line, column, length);
-    return m_writing.FindStyledText(wnd, kind, line, column, length);
-}
-
 int ZKilnerDocumentModel::GetDlgCtrlID(KilnerWnd control)
 {
     const Window* w = Find(control);
@@ -1165,69 +734,6 @@ int ZKilnerDocumentModel::PostMessageText(KilnerWnd wnd, unsigned message, std::
 
 // Writing -------------------------------------------------------------------
 
-int ZKilnerDocumentModel::KilnerTestLineFlags(KilnerWnd wnd, int line, int mask)
-{
-    Record("KilnerTestLineFlags", wnd, {line, mask});
-    return m_writing.TestLineFlags(wnd, line, mask);
-}
-
-int ZKilnerDocumentModel::KilnerIsLineMarked(KilnerWnd wnd, int line)
-{
-    Record("KilnerIsLineMarked", wnd, {line});
-    return m_writing.IsLineMarked(wnd, line);
-}
-
-int ZKilnerDocumentModel::KilnerGetLineCharsEx(KilnerWnd wnd, int line, char* text, std::uint8_t* leadBytes,
-                                               std::uint16_t* fonts)
-{
-    Record("KilnerGetLineCharsEx", wnd, {line});
-    return m_writing.GetLineCharsEx(wnd, line, text, leadBytes, fonts);
-}
-
-int ZKilnerDocumentModel::KilnerGetLineUnicode(KilnerWnd wnd, int line, std::uint16_t* buffer)
-{
-    Record("KilnerGetLineUnicode", wnd, {line});
-    return m_writing.GetLineUnicode(wnd, line, buffer);
-}
-
-int ZKilnerDocumentModel::KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags)
-{
-    Record("KilnerGetLineFlags", wnd, {line});
-    Window* w = FindEditor(wnd);
-    if (!w || !Ops(*w).GetLineFlags(line, cellId, flags))
-        return 0;
-    if (paraId)
-        *paraId = w->lines[line].paraId;
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item)
-{
-    Record("KilnerGetSpecialChar", wnd, {reserved, item});
-    return FindEditor(wnd) ? ZKilnerWriteQueries::GetSpecialChar(item) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
-                                            int* listFlags)
-{
-    Record("KilnerGetParaList", wnd, {line});
-    return m_writing.GetParaList(wnd, line, bullet, level, overrideId, listFlags);
-}
-
-int ZKilnerDocumentModel::KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId,
-                                                int* overriddenLevels)
-{
-    Record("KilnerGetOverrideList", wnd, {overrideId});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).GetOverrideList(overrideId, listId, overriddenLevels) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column)
-{
-    Record("KilnerFindStyleEnd", wnd, {style, line ? *line : -1, column ? *column : -1});
-    return m_writing.FindStyleEnd(wnd, style, line, column);
-}
-
 int ZKilnerDocumentModel::KilnerCloseWindow(KilnerWnd wnd, int ask)
 {
     Record("KilnerCloseWindow", wnd, {ask});
@@ -1251,69 +757,6 @@ void ZKilnerDocumentModel::SetSelection(KilnerWnd wnd, int startLine, int startC
     if (Window* w = FindEditor(wnd))
         w->editing.SetSelection(
             {ZKilnerEditingState::TextSelection, startLine, startColumn, endLine, endColumn});
-}
-
-int ZKilnerDocumentModel::KilnerIsTextLine(KilnerWnd wnd, int line)
-{
-    Record("KilnerIsTextLine", wnd, {line});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).IsTextLine(line) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes)
-{
-    Record("KilnerGetParaAttribs", wnd, {line});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).GetParaAttribs(line, attributes) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerCreateParaIdPlain(KilnerWnd wnd, int index, int create,
-                                                  const KilnerParaAttributes& a)
-{
-    return KilnerCreateParaId(wnd, index, create, a, 0, 0xFFFFFF);
-}
-
-int ZKilnerDocumentModel::KilnerSetParaId(KilnerWnd wnd, int firstLine, int lastLine, int paraId)
-{
-    Record("KilnerSetParaId", wnd, {firstLine, lastLine, paraId});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).SetParaId(firstLine, lastLine, paraId) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerSetParaFlags(KilnerWnd wnd, int firstLine, int lastLine, int flags)
-{
-    Record("KilnerSetParaFlags", wnd, {firstLine, lastLine, flags});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).SetParaFlags(firstLine, lastLine, flags) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels)
-{
-    Record("KilnerGetListInfo", wnd, {listId});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).GetListInfo(listId, levels) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style,
-                                             char* text)
-{
-    Record("KilnerGetListLevel", wnd, {definition, id, level});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).GetListLevel(definition, id, level, style, text) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level)
-{
-    Record("KilnerGetListLevelRef", wnd, {overrideId, level});
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).GetListLevelRef(overrideId, level) : 0;
-}
-
-int ZKilnerDocumentModel::KilnerInsertTextPara(KilnerWnd wnd, const char* text, int, int paraId, int repaint)
-{
-    Record("KilnerInsertTextPara", wnd, {paraId, repaint}, QByteArray(text ? text : ""));
-    Window* w = FindEditor(wnd);
-    return w ? Ops(*w).InsertTextPara(text, paraId, repaint) : 0;
 }
 
 // Window styles and embedded objects -----------------------------------------

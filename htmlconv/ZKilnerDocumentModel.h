@@ -14,6 +14,8 @@
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerModelCore.h"
+#include "ZKilnerModelText.h"
+#include "ZKilnerModelParagraphs.h"
 #include "ZKilnerModelDocument.h"
 #include "ZKilnerModelFonts.h"
 #include "ZKilnerModelFields.h"
@@ -55,7 +57,9 @@ class ZKilnerDocumentModel : public ZKilnerModelCore,
                              public ZKilnerModelCommands,
                              public ZKilnerModelFields,
                              public ZKilnerModelFonts,
-                             public ZKilnerModelDocument
+                             public ZKilnerModelDocument,
+                             public ZKilnerModelParagraphs,
+                             public ZKilnerModelText
 {
 public:
     using WindowOptions = KilnerWindowOptions;
@@ -89,7 +93,6 @@ public:
     QVector<quint16> LineFonts(KilnerWnd wnd, int line) const;
     int LineParaId(KilnerWnd wnd, int line) const;
     int LineCellId(KilnerWnd wnd, int line) const;
-    void SetCaret(KilnerWnd wnd, int line, int column);
     const ZKilnerFontTable* Fonts(KilnerWnd wnd) const;
     const ZKilnerParaTable* Formats(KilnerWnd wnd) const;
 
@@ -131,15 +134,12 @@ public:
     int KilnerSetEditState(KilnerWnd wnd, const char* record) override;
     int KilnerIsReadOnly(KilnerWnd wnd) override;
     int KilnerEditorOp85(KilnerWnd wnd, int value, int extra) override;
-    int KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra) override;
     int KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag) override;
     int KilnerGetTempFolder(KilnerWnd wnd, char* buffer, int size) override;
     // The downloader behind KilnerDownloadUrl, and the temporary folder
     // (the system's when empty).
     ZKilnerDownloader& Downloader() { return m_downloader; }
     void SetTempFolder(const QByteArray& folder) { m_tempFolder = folder; }
-    int KilnerCreateParaId(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& attributes,
-                           int listRef, KilnerColor background) override;
     int KilnerSetFlags(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 0, set, mask); }
     int KilnerSetFlags2(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 1, set, mask); }
     int KilnerSetFlags3(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 2, set, mask); }
@@ -148,57 +148,22 @@ public:
     int KilnerSetFlags6(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 5, set, mask); }
     int KilnerSetFlags7(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 6, set, mask); }
     int KilnerSetFlags8(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 7, set, mask); }
-    int KilnerGetDocValue(KilnerWnd wnd, int which) override;
-    int KilnerGetDocCharset(KilnerWnd wnd, int reserved, int reserved2) override;
-    // Tab stops every TabWidth positions.
-    int KilnerGetTabSpaces(KilnerWnd wnd, int line, int column) override;
-    static constexpr int TabWidth = 8;
-    int KilnerGetLineParam(KilnerWnd wnd, int line, int item) override;
-    int KilnerGetParaAttr(KilnerWnd wnd, int line, int reserved, int item) override;
-    int KilnerGetParaNumbering(KilnerWnd wnd, int reserved, int line, int reserved2, int* start, int reserved3,
-                               int* style, int reserved4) override;
-    int KilnerGetParaSpaceAfter(KilnerWnd wnd, int line) override;
-    int KilnerIsParaBidi(KilnerWnd wnd, int line) override;
     int KilnerGetObjectInfo(KilnerWnd wnd, int object, int* width, int* height, int* lineWidth, int* reserved,
                             int* reserved2, int* flags) override;
-    int KilnerGetParaAuxData(KilnerWnd wnd, int auxId) override;
-    int KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts) override;
-    int KilnerGetLineText(KilnerWnd wnd, int line, char* text, std::uint16_t* fonts) override;
-    int KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId, int frameId,
-                         int tableCell, int parentFrame, int extra) override;
-    int KilnerAppendTextW(KilnerWnd wnd, const std::uint16_t* text, int font, int paraId, int cellId,
-                          int frameId, int tableCell, int parentFrame, int extra) override;
     std::intptr_t SendMessage(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
                               std::intptr_t lparam) override;
     KilnerWnd GetDlgItem(KilnerWnd dialog, int id) override;
     int SetFocus(KilnerWnd wnd) override;
     int HasScrollBar(KilnerWnd wnd, bool vertical) override;
 
-    int KilnerSetLineText(KilnerWnd wnd, int line, const char* text, const std::uint16_t* fonts) override;
     int KilnerSetModified(KilnerWnd wnd, int modified) override;
     int KilnerSetReadOnly(KilnerWnd wnd, int readOnly) override;
-    int KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t block, int reserved, int reserved2,
-                             int reserved3) override;
-    int KilnerFindTagText(KilnerWnd wnd, const char* text) override;
-    int KilnerGoToPosition(KilnerWnd wnd, int position, int select) override;
-    int KilnerFindList(KilnerWnd wnd, const char* name) override;
-    int KilnerCreateList(KilnerWnd wnd, int kind, int reserved, int reserved2, const char* name, int simple,
-                         int reserved3) override;
-    int KilnerCreateListOverride(KilnerWnd wnd, int kind, int reserved, int reserved2, int listId,
-                                 int reserved3, int reserved4) override;
-    int KilnerSetListLevel(KilnerWnd wnd, int kind, int listId, int level, int start, int numbering,
-                           int reserved, const char* text, int reserved2, int reserved3) override;
-    int KilnerGetListRefWithStyle(KilnerWnd wnd, int overrideId, int level, int style) override;
     int KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width, int height,
                               int parentFrame, int borderWidth, KilnerColor borderColor, int flags,
                               int flags2, int reserved, int* frameId, int reserved2) override;
     int KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value) override;
     int KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent, int rightIndent,
                              KilnerColor background, int flags) override;
-    int KilnerParaIdWithDirection(KilnerWnd wnd, int paraId, int direction) override;
-    int KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight) override;
-    int KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height) override;
-    int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) override;
 
     int KilnerGetZoom(KilnerWnd wnd, int which) override;
     int KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder) override;
@@ -219,7 +184,6 @@ public:
     int KilnerPositionToPoint(KilnerWnd wnd, int mode, int position, int reserved, int* x, int* y) override;
     int KilnerSetCaretPos(KilnerWnd wnd, int position, int reserved, int scroll) override;
     int KilnerRedisplay(KilnerWnd wnd, int all) override;
-    int KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length) override;
     int GetDlgCtrlID(KilnerWnd control) override;
     KilnerWnd GetParent(KilnerWnd control) override;
     KilnerWnd GetFocus() override { return m_focus; }
@@ -230,29 +194,9 @@ public:
     int PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, const char* text) override;
 
     // Writing (ZKilnerWriteQueries answers)
-    int KilnerTestLineFlags(KilnerWnd wnd, int line, int mask) override;
-    int KilnerIsLineMarked(KilnerWnd wnd, int line) override;
-    int KilnerGetLineCharsEx(KilnerWnd wnd, int line, char* text, std::uint8_t* leadBytes,
-                             std::uint16_t* fonts) override;
-    int KilnerGetLineUnicode(KilnerWnd wnd, int line, std::uint16_t* buffer) override;
-    int KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags) override;
-    int KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item) override;
-    int KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
-                          int* listFlags) override;
-    int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId, int* overriddenLevels) override;
-    int KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) override;
     int KilnerCloseWindow(KilnerWnd wnd, int ask) override;
 
     // Editing commands (ZKilnerEditingOps answers)
-    int KilnerIsTextLine(KilnerWnd wnd, int line) override;
-    int KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes) override;
-    int KilnerCreateParaIdPlain(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& a) override;
-    int KilnerSetParaId(KilnerWnd wnd, int firstLine, int lastLine, int paraId) override;
-    int KilnerSetParaFlags(KilnerWnd wnd, int firstLine, int lastLine, int flags) override;
-    int KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels) override;
-    int KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style, char* text) override;
-    int KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level) override;
-    int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId, int repaint) override;
 
     // The state of a child control; null for another window.
     const ZKilnerChildControl* ChildControl(KilnerWnd control) const;
@@ -269,10 +213,6 @@ private:
     using Line = ZKilnerLine;
 
     int SetFlagWord(KilnerWnd wnd, int word, int set, int mask);
-    // The id of the format `paraId` changed by `change`, -1 for an unknown one.
-    template <typename Change>
-    int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
-    int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
     void FillLine(const Window& w, int line, char* record) const;
 
     KilnerWnd m_focus = 0;
