@@ -35,6 +35,7 @@ ZKilnerDocumentModel::ZKilnerDocumentModel()
     , ZKilnerModelDocument(*this, m_writing, *this)
     , ZKilnerModelParagraphs(*this, m_writing)
     , ZKilnerModelText(*this, m_writing, m_formControls)
+    , ZKilnerModelFrames(*this, m_frameTree, *this)
 {
 }
 ZKilnerDocumentModel::~ZKilnerDocumentModel() = default;
@@ -534,58 +535,6 @@ const ZKilnerListTable* ZKilnerDocumentModel::Lists(KilnerWnd wnd) const
 
 // Objects ---------------------------------------------------------------------
 
-int ZKilnerDocumentModel::KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width,
-                                                int height, int parentFrame, int borderWidth,
-                                                KilnerColor borderColor, int flags, int flags2, int reserved,
-                                                int* frameId, int reserved2)
-{
-    Record("KilnerCreateTextFrame", wnd,
-           {kind, left, top, width, height, parentFrame, borderWidth, qint64(borderColor), flags, flags2,
-            reserved, reserved2});
-    Window* w = FindEditor(wnd);
-    if (frameId)
-        *frameId = 0;
-    if (!w || (parentFrame != 0 && !w->structure.HasTextFrame(parentFrame)) ||
-        w->nextFrameObject > ZKilnerTextFrames::LastFrameObject)
-        return 0;
-    const int id =
-        w->structure.AddTextFrame(QRect(left, top, std::max(width, 0), std::abs(height)), parentFrame);
-    if (frameId)
-        *frameId = id;
-    // The frame is a drawn object too, answering the placement queries.
-    const int object = w->nextFrameObject++;
-    w->facts.SetDrawingObject(object, ZKilnerTextFrames::FrameObject(left, top, width, height, borderWidth,
-                                                                     flags, LeftMargin, PageHeight));
-    w->frameObjects.insert(id, object);
-    return object;
-}
-
-int ZKilnerDocumentModel::KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value)
-{
-    Record("KilnerSetFrameParam", wnd, {frameObject, item, value});
-    Window* w = FindEditor(wnd);
-    const ZKilnerLineFacts::DrawingObject* known = w ? w->facts.Object(frameObject) : nullptr;
-    if (!known)
-        return 0;
-    ZKilnerLineFacts::DrawingObject changed = *known;
-    ZKilnerTextFrames::SetParam(changed, item, value);
-    w->facts.SetDrawingObject(frameObject, changed);
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent,
-                                               int rightIndent, KilnerColor background, int flags)
-{
-    Record("KilnerCreateBlockBox", wnd,
-           {parentBox, height, leftIndent, rightIndent, qint64(background), flags});
-    Window* w = FindEditor(wnd);
-    if (!w)
-        return 0;
-    // The box starts at the line being written.
-    const int line = w->lines.size() - 1;
-    return w->structure.AddBlockBox({line, line, 0}, w->lines.size());
-}
-
 int ZKilnerDocumentModel::KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved)
 {
     Record("KilnerGetResolution", wnd, {reserved});
@@ -630,24 +579,6 @@ int ZKilnerDocumentModel::KilnerRepaint(KilnerWnd wnd, int reserved)
 
 // Frame windows.
 
-KilnerWnd ZKilnerDocumentModel::KilnerCreateChildWindow(KilnerWnd parent, const char* className,
-                                                        const char* title, int style, int x, int y, int width,
-                                                        int height)
-{
-    Record("KilnerCreateChildWindow", parent, {style, x, y, width, height}, TextOf(title));
-    Window* owner = FindEditor(parent);
-    if (!owner || TextOf(className) != "Kilner19Class" || width < 0 || height < 0)
-        return 0;
-    WindowOptions options;
-    options.textArea = QRect(0, 0, width, height);
-    options.verticalScrollBar = (style & 0x00200000) != 0;
-    const KilnerWnd wnd = CreateEditorWindow(options);
-    Find(wnd)->parent = parent;
-    owner->children.append(wnd);
-    m_frameTree.Add(wnd, {parent, TextOf(className), TextOf(title), style, QRect(x, y, width, height), 0});
-    return wnd;
-}
-
 void ZKilnerDocumentModel::ResizeTextArea(KilnerWnd wnd, const QRect& textArea)
 {
     Window* w = FindEditor(wnd);
@@ -656,27 +587,6 @@ void ZKilnerDocumentModel::ResizeTextArea(KilnerWnd wnd, const QRect& textArea)
     w->options.textArea = textArea;
     if (w->callback)
         w->callback(wnd, 2734, 0, 0);
-}
-
-int ZKilnerDocumentModel::KilnerMoveWindow(KilnerWnd wnd, int x, int y, int width, int height, int repaint)
-{
-    Record("KilnerMoveWindow", wnd, {x, y, width, height, repaint});
-    Window* w = FindEditor(wnd);
-    if (!w || !m_frameTree.Move(wnd, QRect(x, y, width, height)))
-        return 0;
-    w->options.textArea = QRect(0, 0, width, height);
-    if (w->callback)
-        w->callback(wnd, 2734, 0, 0);
-    return 1;
-}
-
-int ZKilnerDocumentModel::KilnerDestroyWindow(KilnerWnd wnd)
-{
-    Record("KilnerDestroyWindow", wnd, {});
-    if (!Find(wnd))
-        return 0;
-    DestroyWindow(wnd);
-    return 1;
 }
 
 // Forms ---------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerModelCore.h"
+#include "ZKilnerModelFrames.h"
 #include "ZKilnerModelText.h"
 #include "ZKilnerModelParagraphs.h"
 #include "ZKilnerModelDocument.h"
@@ -59,7 +60,8 @@ class ZKilnerDocumentModel : public ZKilnerModelCore,
                              public ZKilnerModelFonts,
                              public ZKilnerModelDocument,
                              public ZKilnerModelParagraphs,
-                             public ZKilnerModelText
+                             public ZKilnerModelText,
+                             public ZKilnerModelFrames
 {
 public:
     using WindowOptions = KilnerWindowOptions;
@@ -158,12 +160,6 @@ public:
 
     int KilnerSetModified(KilnerWnd wnd, int modified) override;
     int KilnerSetReadOnly(KilnerWnd wnd, int readOnly) override;
-    int KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width, int height,
-                              int parentFrame, int borderWidth, KilnerColor borderColor, int flags,
-                              int flags2, int reserved, int* frameId, int reserved2) override;
-    int KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value) override;
-    int KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent, int rightIndent,
-                             KilnerColor background, int flags) override;
 
     int KilnerGetZoom(KilnerWnd wnd, int which) override;
     int KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder) override;
@@ -173,10 +169,6 @@ public:
     // user resizes it (the callback hears notification 2734).
     const ZKilnerFrameTree& FrameTree() const { return m_frameTree; }
     void ResizeTextArea(KilnerWnd wnd, const QRect& textArea);
-    KilnerWnd KilnerCreateChildWindow(KilnerWnd parent, const char* className, const char* title, int style,
-                                      int x, int y, int width, int height) override;
-    int KilnerMoveWindow(KilnerWnd wnd, int x, int y, int width, int height, int repaint) override;
-    int KilnerDestroyWindow(KilnerWnd wnd) override;
     int KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved) override;
     // Forms: the field controls and their objects, and the script controls.
     ZKilnerFormControls& FormControls() { return m_formControls; }

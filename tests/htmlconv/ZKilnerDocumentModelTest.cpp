@@ -25,143 +25,6 @@ protected:
     KilnerWnd wnd = model.CreateEditorWindow();
 };
 
-TEST_F(DocumentModel, EachLineEndingCharacterEndsALine)
-{
-    // 21 paragraph, 15 line break, 18 row end, 19 cell end, 12 page break.
-    ASSERT_EQ(Append("a\x15"
-                     "b\x0f"
-                     "c\x12"
-                     "d\x13"
-                     "e\x0c"
-                     "f"),
-              1);
-    ASSERT_EQ(model.LineCount(wnd), 6);
-    const char* expected[] = {"a\x15", "b\x0f", "c\x12", "d\x13", "e\x0c", "f"};
-    for (int line = 0; line < 6; ++line)
-        EXPECT_EQ(model.LineTextOf(wnd, line), QByteArray(expected[line])) << line;
-    EXPECT_EQ(model.KilnerGetDocValue(wnd, 1), 6);
-}
-
-// The marks that open and end page headers and footers stand on lines of
-// their own in header and footer paragraphs, and are plain characters in
-// any other paragraph.
-TEST_F(DocumentModel, SectionMarksStandAloneInHeaderAndFooterParagraphs)
-{
-    const char header = char(model.KilnerGetSpecialChar(wnd, 0, 11));
-    const char footer = char(model.KilnerGetSpecialChar(wnd, 0, 12));
-    ASSERT_NE(header, footer);
-    KilnerParaAttributes a;
-    a.paraOptions = 0x1000;
-    const int h = model.KilnerCreateParaId(wnd, -1, 1, a, 0, 0xFFFFFF);
-    a.paraOptions = 0x2000;
-    const int f = model.KilnerCreateParaId(wnd, -1, 1, a, 0, 0xFFFFFF);
-    ASSERT_EQ(Append("plain "), 1);
-    ASSERT_EQ(Append(QByteArray(1, header).constData()), 1);
-    ASSERT_EQ(Append(QByteArray(QByteArray(1, header) + "head\x15\x11").constData(), 0, h), 1);
-    ASSERT_EQ(Append(QByteArray("foot" + QByteArray(1, footer) + "text\x15" + "\x1a").constData(), 0, f), 1);
-    QByteArrayList lines;
-    for (int line = 0; line < model.LineCount(wnd); ++line)
-        lines.append(model.LineTextOf(wnd, line));
-    const QByteArrayList expected = {"plain " + QByteArray(1, header), QByteArray(1, header), "head\x15",
-                                     "\x11",  "foot", QByteArray(1, footer), "text\x15", "\x1a", ""};
-    EXPECT_EQ(lines, expected);
-}
-
-TEST_F(DocumentModel, AppendTextWSplitsLikeAppendTextAndKeepsWideCharactersAsPlaceholders)
-{
-    const std::uint16_t text[] = {'x', 0x2018, 21, 0x4E2D, 0};
-    ASSERT_EQ(model.KilnerAppendTextW(wnd, text, 0, 0, 0, 0, 0, 0, 0), 1);
-    ASSERT_EQ(model.LineCount(wnd), 2);
-    EXPECT_EQ(model.LineTextOf(wnd, 0), QByteArray("x\x01\x15"));
-    EXPECT_EQ(model.LineUnicode(wnd, 0), (QVector<quint16>{'x', 0x2018, 21}));
-    EXPECT_EQ(model.LineUnicode(wnd, 1), (QVector<quint16>{0x4E2D}));
-}
-
-TEST_F(DocumentModel, AnObjectCharacterCarriesTheObjectIdAsItsFont)
-{
-    const int picture = model.Structure(wnd)->AddPicture(QImage(4, 4, QImage::Format_RGB32));
-    ASSERT_GT(picture, 0);
-    ASSERT_EQ(Append("ab"), 1);
-    // 300 is no font of the window; as an object's id it is taken.
-    ASSERT_EQ(Append("\x18", 300), 1);
-    std::uint16_t fonts[8] = {};
-    ASSERT_EQ(model.KilnerGetLineText(wnd, 0, nullptr, fonts), 3);
-    EXPECT_EQ(fonts[0], 0);
-    EXPECT_EQ(fonts[2], 300);
-    EXPECT_EQ(Append("x\x18", 300), 0) << "ordinary text in an unknown font";
-}
-
-TEST_F(DocumentModel, LineCharsGivesOneByteIdsAndLineTextTwo)
-{
-    std::vector<int> ids;
-    for (int i = 0; i < 300; ++i)
-        ids.push_back(Font("Arial", 6 + i));
-    ASSERT_EQ(ids.back(), 300) << "more than 255 fonts are kept";
-    Append("a", 7);
-    Append("b", 299);
-    char text[8] = {};
-    std::uint8_t narrow[8] = {};
-    std::uint16_t wide[8] = {};
-    ASSERT_EQ(model.KilnerGetLineText(wnd, 0, text, wide), 2);
-    EXPECT_STREQ(text, "ab");
-    EXPECT_EQ(wide[0], 7);
-    EXPECT_EQ(wide[1], 299);
-    // An id above 255 does not fit the one-byte form: refused, not cut.
-    EXPECT_EQ(model.KilnerGetLineChars(wnd, 0, nullptr, narrow), -1);
-    EXPECT_EQ(model.KilnerGetLineChars(wnd, 0, text, nullptr), 2);
-
-    const KilnerWnd other = model.CreateEditorWindow();
-    model.KilnerSetFontEntry(other, -1, 1, "Arial", 9, 0, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 0);
-    model.KilnerAppendText(other, "z", 1, 0, 0, 0, 0, 0, 0);
-    ASSERT_EQ(model.KilnerGetLineChars(other, 0, nullptr, narrow), 1);
-    EXPECT_EQ(narrow[0], 1);
-}
-
-TEST_F(DocumentModel, SetFontEntryFindsOrCreates)
-{
-    const int red = Font("Arial", 12, 2, 0x0000FF);
-    ASSERT_EQ(red, 1);
-    EXPECT_EQ(Font("arial", 12, 2, 0x0000FF), red) << "typefaces compare without case";
-    EXPECT_EQ(Font("Arial", 12, 2, 0x00FF00), 2) << "another colour is another font";
-    EXPECT_EQ(model.KilnerSetFontEntry(wnd, -1, 0, "Tahoma", 12, 0, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 0), -1)
-        << "find only";
-    // Redefining font 1 moves it out of the index under its old values.
-    ASSERT_EQ(model.KilnerSetFontEntry(wnd, 1, 0, "Tahoma", 8, 0, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 0), 1);
-    EXPECT_EQ(Font("Arial", 12, 2, 0x0000FF), 3);
-    EXPECT_EQ(model.KilnerSetFontEntry(wnd, 9, 0, "Tahoma", 8, 0, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 0), -1);
-    char face[32] = {};
-    int points = 0;
-    ASSERT_EQ(model.KilnerGetFontInfo(wnd, 1, face, &points), 1);
-    EXPECT_STREQ(face, "Tahoma");
-    EXPECT_EQ(points, 8);
-    EXPECT_EQ(model.KilnerGetFontInfo(wnd, 77, face, &points), 0);
-}
-
-TEST_F(DocumentModel, ALongTypefaceIsCutToTheFontRecord)
-{
-    const QByteArray longFace(120, 'F');
-    const int id = Font(longFace.constData(), 10);
-    char face[32];
-    ASSERT_EQ(model.KilnerGetFontInfo(wnd, id, face, nullptr), 1);
-    EXPECT_EQ(QByteArray(face), longFace.left(31));
-}
-
-TEST_F(DocumentModel, CreateParaIdNeverStoresAFormatTwice)
-{
-    KilnerParaAttributes indented;
-    indented.leftIndent = 720;
-    indented.spaceAfter = 270;
-    const int a = model.KilnerCreateParaId(wnd, -1, 1, indented, 0, 0xFFFFFF);
-    EXPECT_EQ(model.KilnerCreateParaId(wnd, -1, 1, indented, 0, 0xFFFFFF), a);
-    EXPECT_NE(model.KilnerCreateParaId(wnd, -1, 1, indented, 3, 0xFFFFFF), a) << "list reference counts";
-    EXPECT_NE(model.KilnerCreateParaId(wnd, -1, 1, indented, 0, 0xFEFEFE), a) << "background counts";
-    EXPECT_EQ(model.KilnerCreateParaId(wnd, -1, 1, KilnerParaAttributes(), 0, 0xFFFFFF), 0);
-    EXPECT_EQ(model.Formats(wnd)->Count(), 4);
-    EXPECT_EQ(Append("x", 0, 999), 0) << "unknown paragraph format";
-    ASSERT_EQ(Append("x\x15", 0, a), 1);
-    EXPECT_EQ(model.LineParaId(wnd, 0), a);
-}
-
 TEST_F(DocumentModel, UserDataStartsZeroAndSizeZeroReleasesIt)
 {
     auto* block = static_cast<unsigned char*>(model.KilnerAllocUserData(wnd, 5000));
@@ -195,22 +58,6 @@ TEST_F(DocumentModel, UnknownWindowsAnswerZero)
     }
     EXPECT_EQ(model.KilnerGetEditState(wnd, nullptr), 0);
     EXPECT_EQ(model.KilnerAppendText(wnd, nullptr, 0, 0, 0, 0, 0, 0, 0), 0);
-}
-
-TEST_F(DocumentModel, ALineOf2000CharactersIsKeptWholeAndTheRecordCarriesItsFirst1000)
-{
-    const QByteArray line(2000, 'w');
-    ASSERT_EQ(Append(line.constData()), 1);
-    std::vector<char> text(2001);
-    ASSERT_EQ(model.KilnerGetLineText(wnd, 0, text.data(), nullptr), 2000);
-    EXPECT_EQ(QByteArray(text.data()), line);
-    KilnerEditState state;
-    model.KilnerGetEditState(wnd, state.Data());
-    EXPECT_EQ(state.GetInt(KilnerEditState::LineCharCount), 2000);
-    EXPECT_EQ(state.Data()[KilnerEditState::LineText + 999], 'w');
-    // The font ids keep their own place.
-    EXPECT_EQ(state.Data()[KilnerEditState::LineFontIds], 0);
-    EXPECT_EQ(state.GetInt(KilnerEditState::ParaId), 0);
 }
 
 TEST_F(DocumentModel, FlagWordsSetClearAndRead)
@@ -333,42 +180,6 @@ TEST_F(DocumentModel, ClosingAWindowNotifiesItsCallbackFirst)
     model.DestroyWindow(wnd);
     EXPECT_EQ(CountClosings(0, 0, 0, 0), before + 1);
     EXPECT_FALSE(model.IsWindow(wnd));
-}
-
-TEST_F(DocumentModel, AFontWithAFieldIsFoundByValue)
-{
-    const int plain = Font("Arial", 10);
-    const std::uint16_t source[] = {'a', '.', 'g', 'i', 'f', 0};
-    const std::uint16_t other[] = {'b', 0};
-    const int field = model.KilnerFontIdWithField(wnd, plain, 20, source);
-    EXPECT_NE(field, plain);
-    EXPECT_EQ(model.KilnerFontIdWithField(wnd, plain, 20, source), field);
-    EXPECT_NE(model.KilnerFontIdWithField(wnd, plain, 20, other), field);
-    EXPECT_EQ(model.Fonts(wnd)->At(field)->fieldData, QStringLiteral("a.gif"));
-    EXPECT_EQ(model.KilnerFontIdWithField(wnd, 999, 20, source), -1);
-}
-
-TEST_F(DocumentModel, FrameWindowsAreChildEditorsThatCloseWithTheirParent)
-{
-    EXPECT_EQ(model.KilnerCreateChildWindow(wnd, "Edit", "x", 0, 0, 0, 10, 10), 0u);
-    EXPECT_EQ(model.KilnerCreateChildWindow(wnd, "Kilner19Class", "x", 0, 0, 0, -1, 10), 0u);
-    const KilnerWnd frame = model.KilnerCreateChildWindow(wnd, "Kilner19Class", "left", 0x00200000, 5, 6, 70, 80);
-    ASSERT_NE(frame, 0u);
-    const KilnerWnd inner = model.KilnerCreateChildWindow(frame, "Kilner19Class", "inner", 0, 0, 0, 7, 8);
-    ASSERT_NE(inner, 0u);
-    EXPECT_EQ(model.FrameTree().Children(wnd), QVector<KilnerWnd>({frame}));
-    EXPECT_EQ(model.FrameTree().FrameOf(frame)->rect, QRect(5, 6, 70, 80));
-    EXPECT_EQ(model.HasScrollBar(frame, true), 1);
-    // A frame window is an editor of its own: its text area is its size.
-    EXPECT_EQ(model.KilnerAppendText(frame, "text", 0, 0, 0, 0, 0, 0, 0), 1);
-    EXPECT_EQ(model.KilnerMoveWindow(frame, 1, 2, 30, 40, 1), 1);
-    EXPECT_EQ(model.FrameTree().FrameOf(frame)->rect, QRect(1, 2, 30, 40));
-    EXPECT_EQ(model.KilnerMoveWindow(wnd, 1, 2, 30, 40, 1), 0);
-
-    EXPECT_EQ(model.KilnerDestroyWindow(wnd), 1);
-    EXPECT_FALSE(model.IsWindow(frame));
-    EXPECT_FALSE(model.IsWindow(inner));
-    EXPECT_EQ(model.FrameTree().Count(), 0);
 }
 
 } // namespace
