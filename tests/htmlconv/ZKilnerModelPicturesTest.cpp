@@ -1,4 +1,4 @@
-#include "ZKilnerDocumentModel.h"
+#include "KilnerModelAreaFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 // The picture operations reached through the picture interface alone, as a
 // part of the library that knows only IKilnerPictures would call them.
-class ModelPictures : public ::testing::Test
+class ModelPictures : public KilnerModelAreaTest<IKilnerPictures>
 {
 protected:
     static QByteArray Png(const QSize& size)
@@ -24,23 +24,19 @@ protected:
         image.save(&buffer, "PNG");
         return png;
     }
-
-    ZKilnerDocumentModel model;
-    IKilnerPictures& pictures = model;
-    KilnerWnd wnd = model.CreateEditorWindow();
 };
 
 TEST_F(ModelPictures, APictureMadeThroughThePictureInterfaceIsAPictureFontOfItsWindow)
 {
     const QByteArray png = Png(QSize(5, 3));
     const auto* bytes = reinterpret_cast<const unsigned char*>(png.constData());
-    const int picture = pictures.KilnerInsertPictureBuffer(wnd, bytes, png.size(), 1, 0);
+    const int picture = area.KilnerInsertPictureBuffer(wnd, bytes, png.size(), 1, 0);
     ASSERT_GT(picture, 0);
 
     int flags = -1;
     int rect[4] = {};
     int align = -1;
-    EXPECT_EQ(pictures.KilnerGetFontStyle(wnd, picture, &flags, rect, &align, nullptr),
+    EXPECT_EQ(area.KilnerGetFontStyle(wnd, picture, &flags, rect, &align, nullptr),
               ZKilnerDocumentModel::PictureFontStyle);
     EXPECT_EQ(align, 1);
     EXPECT_EQ(rect[2] - rect[0], 5);
@@ -52,7 +48,7 @@ TEST_F(ModelPictures, APictureMadeThroughThePictureInterfaceIsAPictureFontOfItsW
 
     // Another window has no such picture.
     const KilnerWnd other = model.CreateEditorWindow();
-    EXPECT_EQ(pictures.KilnerGetFontStyle(other, picture, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(area.KilnerGetFontStyle(other, picture, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(model.Pictures(other)->PictureById(picture), nullptr);
 }
 
@@ -60,40 +56,34 @@ TEST_F(ModelPictures, EveryOperationIsRecordedAndAWindowThatIsNoEditorAnswersZer
 {
     const QByteArray png = Png(QSize(2, 2));
     const auto* bytes = reinterpret_cast<const unsigned char*>(png.constData());
-    const int picture = pictures.KilnerInsertPictureBuffer(wnd, bytes, png.size(), 0, 0);
+    const int picture = area.KilnerInsertPictureBuffer(wnd, bytes, png.size(), 0, 0);
     ASSERT_GT(picture, 0);
-    const KilnerWnd dialog = model.CreateDialog();
     char text[IKilnerEditor::KilnerTextSize] = "x";
     int a = 0;
     int b = 0;
     const struct
     {
         const char* name;
-        std::function<int(KilnerWnd)> call;
+        std::function<long long(KilnerWnd)> call;
     } cases[] = {
         {"KilnerInsertPictureBuffer",
-         [&](KilnerWnd w) { return pictures.KilnerInsertPictureBuffer(w, bytes, png.size(), 0, 0); }},
-        {"KilnerReleasePicture", [&](KilnerWnd w) { return pictures.KilnerReleasePicture(w, picture); }},
-        {"KilnerPictureName", [&](KilnerWnd w) { return pictures.KilnerPictureName(w, picture, 1, text); }},
-        {"KilnerSetObjectSize", [&](KilnerWnd w) { return pictures.KilnerSetObjectSize(w, picture, 9, 9); }},
-        {"KilnerSetPictureFloat",
-         [&](KilnerWnd w) { return pictures.KilnerSetPictureFloat(w, picture, 1, 0); }},
-        {"KilnerCreateImageMap", [&](KilnerWnd w) { return pictures.KilnerCreateImageMap(w, "nav"); }},
-        {"KilnerGetImageMapInfo",
-         [&](KilnerWnd w) { return pictures.KilnerGetImageMapInfo(w, 1, text, &a); }},
-        {"KilnerCreateObject", [&](KilnerWnd w) { return pictures.KilnerCreateObject(w, "{0}", 10, 10); }},
+         [&](KilnerWnd w) { return area.KilnerInsertPictureBuffer(w, bytes, png.size(), 0, 0); }},
+        {"KilnerReleasePicture", [&](KilnerWnd w) { return area.KilnerReleasePicture(w, picture); }},
+        {"KilnerPictureName", [&](KilnerWnd w) { return area.KilnerPictureName(w, picture, 1, text); }},
+        {"KilnerSetObjectSize", [&](KilnerWnd w) { return area.KilnerSetObjectSize(w, picture, 9, 9); }},
+        {"KilnerSetPictureFloat", [&](KilnerWnd w) { return area.KilnerSetPictureFloat(w, picture, 1, 0); }},
+        {"KilnerCreateImageMap", [&](KilnerWnd w) { return area.KilnerCreateImageMap(w, "nav"); }},
+        {"KilnerGetImageMapInfo", [&](KilnerWnd w) { return area.KilnerGetImageMapInfo(w, 1, text, &a); }},
+        {"KilnerCreateObject", [&](KilnerWnd w) { return area.KilnerCreateObject(w, "{0}", 10, 10); }},
         {"KilnerCreateHorizontalRule",
-         [&](KilnerWnd w) { return pictures.KilnerCreateHorizontalRule(w, 0, -50, 2, 0, 0); }},
+         [&](KilnerWnd w) { return area.KilnerCreateHorizontalRule(w, 0, -50, 2, 0, 0); }},
         {"KilnerGetObjectInfo",
          [&](KilnerWnd w) {
-             return pictures.KilnerGetObjectInfo(w, 1, &a, &b, nullptr, nullptr, nullptr, nullptr);
+             return area.KilnerGetObjectInfo(w, 1, &a, &b, nullptr, nullptr, nullptr, nullptr);
          }},
     };
     for (const auto& c : cases) {
-        model.ClearCalls();
-        EXPECT_EQ(c.call(dialog), 0) << c.name;
-        EXPECT_EQ(c.call(0x7777), 0) << c.name;
-        EXPECT_EQ(model.CallCount(c.name), 2) << c.name;
+        ExpectRecordedAndRefused(c.name, c.call);
     }
     EXPECT_EQ(model.Pictures(dialog), nullptr);
     EXPECT_EQ(model.AddEmbeddedObject(dialog, {}, QSize(4, 4)), 0);
