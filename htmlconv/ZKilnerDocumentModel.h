@@ -14,6 +14,7 @@
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
 #include "ZKilnerModelCore.h"
+#include "ZKilnerModelWindows.h"
 #include "ZKilnerModelFrames.h"
 #include "ZKilnerModelText.h"
 #include "ZKilnerModelParagraphs.h"
@@ -61,7 +62,8 @@ class ZKilnerDocumentModel : public ZKilnerModelCore,
                              public ZKilnerModelDocument,
                              public ZKilnerModelParagraphs,
                              public ZKilnerModelText,
-                             public ZKilnerModelFrames
+                             public ZKilnerModelFrames,
+                             public ZKilnerModelWindows
 {
 public:
     using WindowOptions = KilnerWindowOptions;
@@ -82,7 +84,6 @@ public:
     // data and the window's controls go.
     void DestroyWindow(KilnerWnd wnd);
     bool IsWindow(KilnerWnd wnd) const;
-    KilnerWnd Focus() const { return m_focus; }
     QList<unsigned> Commands(KilnerWnd wnd) const;
 
     // Document content.
@@ -126,69 +127,19 @@ public:
     // the ends may come in either order.
     void SetSelection(KilnerWnd wnd, int startLine, int startColumn, int endLine, int endColumn);
 
-    // IKilnerEditor
-    void* KilnerAllocUserData(KilnerWnd wnd, int size) override;
-    void* KilnerGetUserData(KilnerWnd wnd) override;
-    int KilnerSetCallback(KilnerWnd wnd, KilnerCallbackProc callback) override;
-    KilnerCallbackProc KilnerGetHostCallback(KilnerWnd wnd) override;
-    int KilnerGetEditState(KilnerWnd wnd, char* record) override;
-    int KilnerGetLineInfo(KilnerWnd wnd, char* record, int line) override;
-    int KilnerSetEditState(KilnerWnd wnd, const char* record) override;
-    int KilnerIsReadOnly(KilnerWnd wnd) override;
-    int KilnerEditorOp85(KilnerWnd wnd, int value, int extra) override;
-    int KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag) override;
-    int KilnerGetTempFolder(KilnerWnd wnd, char* buffer, int size) override;
     // The downloader behind KilnerDownloadUrl, and the temporary folder
     // (the system's when empty).
     ZKilnerDownloader& Downloader() { return m_downloader; }
     void SetTempFolder(const QByteArray& folder) { m_tempFolder = folder; }
-    int KilnerSetFlags(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 0, set, mask); }
-    int KilnerSetFlags2(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 1, set, mask); }
-    int KilnerSetFlags3(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 2, set, mask); }
-    int KilnerSetFlags4(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 3, set, mask); }
-    int KilnerSetFlags5(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 4, set, mask); }
-    int KilnerSetFlags6(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 5, set, mask); }
-    int KilnerSetFlags7(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 6, set, mask); }
-    int KilnerSetFlags8(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 7, set, mask); }
-    int KilnerGetObjectInfo(KilnerWnd wnd, int object, int* width, int* height, int* lineWidth, int* reserved,
-                            int* reserved2, int* flags) override;
-    std::intptr_t SendMessage(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
-                              std::intptr_t lparam) override;
-    KilnerWnd GetDlgItem(KilnerWnd dialog, int id) override;
-    int SetFocus(KilnerWnd wnd) override;
-    int HasScrollBar(KilnerWnd wnd, bool vertical) override;
-
-    int KilnerSetModified(KilnerWnd wnd, int modified) override;
-    int KilnerSetReadOnly(KilnerWnd wnd, int readOnly) override;
-
-    int KilnerGetZoom(KilnerWnd wnd, int which) override;
-    int KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder) override;
-    int KilnerRepaint(KilnerWnd wnd, int reserved) override;
 
     // Frame windows (ZKilnerFrameTree); the text area of a window as the
     // user resizes it (the callback hears notification 2734).
     const ZKilnerFrameTree& FrameTree() const { return m_frameTree; }
     void ResizeTextArea(KilnerWnd wnd, const QRect& textArea);
-    int KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved) override;
     // Forms: the field controls and their objects, and the script controls.
     ZKilnerFormControls& FormControls() { return m_formControls; }
     ZKilnerScriptControl& Scripts() { return m_scripts; }
-    int KilnerPositionToPoint(KilnerWnd wnd, int mode, int position, int reserved, int* x, int* y) override;
-    int KilnerSetCaretPos(KilnerWnd wnd, int position, int reserved, int scroll) override;
-    int KilnerRedisplay(KilnerWnd wnd, int all) override;
-    int GetDlgCtrlID(KilnerWnd control) override;
-    KilnerWnd GetParent(KilnerWnd control) override;
-    KilnerWnd GetFocus() override { return m_focus; }
-    int GetKeyState(int key) override { return m_formControls.KeyState(key); }
-    KilnerCallbackProc SetWindowProc(KilnerWnd control, KilnerCallbackProc proc) override;
-    std::intptr_t CallWindowProc(KilnerCallbackProc proc, KilnerWnd wnd, unsigned message,
-                                 std::uintptr_t wparam, std::intptr_t lparam) override;
-    int PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, const char* text) override;
 
-    // Writing (ZKilnerWriteQueries answers)
-    int KilnerCloseWindow(KilnerWnd wnd, int ask) override;
-
-    // Editing commands (ZKilnerEditingOps answers)
 
     // The state of a child control; null for another window.
     const ZKilnerChildControl* ChildControl(KilnerWnd control) const;
@@ -199,15 +150,10 @@ public:
 
     // Window styles (ZKilnerWindowStyles).
     const ZKilnerWindowStyles& WindowStyles() const { return m_windowStyles; }
-    int SetClipChildren(KilnerWnd wnd, int on) override;
 
 private:
     using Line = ZKilnerLine;
 
-    int SetFlagWord(KilnerWnd wnd, int word, int set, int mask);
-    void FillLine(const Window& w, int line, char* record) const;
-
-    KilnerWnd m_focus = 0;
     ZKilnerDownloader m_downloader;
     ZKilnerFrameTree m_frameTree;
     QByteArray m_tempFolder;

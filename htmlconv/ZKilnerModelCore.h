@@ -60,6 +60,10 @@ public:
     // A text argument, at most the editor's text size less its terminator.
     static QByteArray TextOf(const char* text);
 
+    // The window that has the keyboard (0: none).
+    KilnerWnd Focus() const { return m_focus; }
+    void SetFocusWindow(KilnerWnd wnd) { m_focus = wnd; }
+
     // A view of the child controls (null: none); the view outlives its use here.
     void SetControlView(IKilnerControlView* view) { m_controlView = view; }
     IKilnerControlView* ControlView() const { return m_controlView; }
@@ -73,4 +77,5 @@ private:
     QList<Call> m_calls;
     bool m_recording = true;
     IKilnerControlView* m_controlView = nullptr;
+    KilnerWnd m_focus = 0;
 };

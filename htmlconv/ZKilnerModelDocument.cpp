@@ -5,6 +5,8 @@
 #include "ZKilnerRtfReader.h"
 #include "ZKilnerWriteQueries.h"
 
+#include <QFile>
+
 ZKilnerModelDocument::ZKilnerModelDocument(ZKilnerModelCore& core, ZKilnerWriteQueries& writing,
                                            ZKilnerDocumentModel& model)
     : m_core(core), m_writing(writing), m_model(model)

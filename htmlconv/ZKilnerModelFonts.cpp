@@ -1,5 +1,6 @@
 #include "ZKilnerModelFonts.h"
 
+#include "TeskCodePage.h"
 #include "ZKilnerModelWindow.h"
 #include "ZKilnerWriteQueries.h"
 

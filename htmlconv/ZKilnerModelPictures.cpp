@@ -4,6 +4,8 @@
 #include "ZKilnerModelWindow.h"
 #include "ZKilnerWriteQueries.h"
 
+#include <QImageReader>
+
 #include <QImage>
 
 #include <algorithm>
@@ -347,4 +349,26 @@ int ZKilnerModelPictures::KilnerAddControlProperty(KilnerWnd wnd, int object, in
     property.value = value;
     property.text = text ? QByteArray(text) : QByteArray();
     return store->AddObjectProperty(object, property);
+}
+
+int ZKilnerModelPictures::KilnerGetObjectInfo(KilnerWnd wnd, int object, int* width, int* height,
+                                              int* lineWidth, int* reserved, int* reserved2, int* flags)
+{
+    m_core.Record("KilnerGetObjectInfo", wnd, {object});
+    const ZKilnerModelCore::Window* w = m_core.FindEditor(wnd);
+    const ZKilnerLineFacts::DrawingObject* o = w ? w->facts.Object(object) : nullptr;
+    if (!o)
+        return 0;
+    for (int* out : {reserved, reserved2})
+        if (out)
+            *out = 0;
+    if (width)
+        *width = o->width;
+    if (height)
+        *height = o->height;
+    if (lineWidth)
+        *lineWidth = o->lineWidth;
+    if (flags)
+        *flags = o->flags;
+    return 1;
 }

@@ -43,6 +43,8 @@ public:
     int KilnerGetObjectAttr(KilnerWnd wnd, int object, int item) override;
     int KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved, int width, int height, KilnerColor color,
                                    int flags) override;
+    int KilnerGetObjectInfo(KilnerWnd wnd, int object, int* width, int* height, int* lineWidth, int* reserved,
+                            int* reserved2, int* flags) override;
     int KilnerInsertBmpFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
     int KilnerInsertMetafile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
     int KilnerInsertPngFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;

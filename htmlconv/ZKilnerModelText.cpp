@@ -1,5 +1,6 @@
 #include "ZKilnerModelText.h"
 
+#include "TeskGlobalMemory.h"
 #include "ZKilnerFormControls.h"
 #include "ZKilnerModelPictures.h"
 #include "ZKilnerModelWindow.h"

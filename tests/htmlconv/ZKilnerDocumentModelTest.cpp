@@ -25,22 +25,6 @@ protected:
     KilnerWnd wnd = model.CreateEditorWindow();
 };
 
-TEST_F(DocumentModel, UserDataStartsZeroAndSizeZeroReleasesIt)
-{
-    auto* block = static_cast<unsigned char*>(model.KilnerAllocUserData(wnd, 5000));
-    ASSERT_NE(block, nullptr);
-    for (int i = 0; i < 5000; ++i)
-        ASSERT_EQ(block[i], 0) << i;
-    block[10] = 7;
-    EXPECT_EQ(model.KilnerGetUserData(wnd), block);
-    auto* again = static_cast<unsigned char*>(model.KilnerAllocUserData(wnd, 64));
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again[10], 0) << "a new block starts zero-filled";
-    EXPECT_EQ(model.KilnerAllocUserData(wnd, 0), nullptr);
-    EXPECT_EQ(model.KilnerGetUserData(wnd), nullptr);
-    EXPECT_EQ(model.KilnerAllocUserData(wnd, -4), nullptr);
-}
-
 TEST_F(DocumentModel, UnknownWindowsAnswerZero)
 {
     const KilnerWnd bad[] = {0, 12345, wnd + 1};
@@ -58,15 +42,6 @@ TEST_F(DocumentModel, UnknownWindowsAnswerZero)
     }
     EXPECT_EQ(model.KilnerGetEditState(wnd, nullptr), 0);
     EXPECT_EQ(model.KilnerAppendText(wnd, nullptr, 0, 0, 0, 0, 0, 0, 0), 0);
-}
-
-TEST_F(DocumentModel, FlagWordsSetClearAndRead)
-{
-    EXPECT_EQ(model.KilnerSetFlags(wnd, 1, 0x10), 0x10);
-    EXPECT_EQ(model.KilnerSetFlags(wnd, 1, 0x4000000), 0x4000010);
-    EXPECT_EQ(model.KilnerSetFlags(wnd, 0, 0x10), 0x4000000);
-    EXPECT_EQ(model.KilnerSetFlags(wnd, 1, 0), 0x4000000);
-    EXPECT_EQ(model.KilnerSetFlags6(wnd, 1, 0), 0) << "each word is its own";
 }
 
 TEST_F(DocumentModel, EveryCallIsRecordedWithItsArguments)
