@@ -2,22 +2,6 @@
 
 #include "ZKilnerModelWindow.h"
 
-#include <QHash>
-
-#include "TeskCodePage.h"
-#include "TeskContext.h"
-#include "TeskGlobalMemory.h"
-#include "ZKilnerRtfReader.h"
-#include "ZKilnerTextFrames.h"
-
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QImageReader>
-
-#include <algorithm>
-#include <cstring>
-
 namespace {
 
 constexpr unsigned NotifyClosing = 2724;
@@ -25,16 +9,13 @@ constexpr unsigned NotifyClosing = 2724;
 } // namespace
 
 ZKilnerDocumentModel::ZKilnerDocumentModel()
-    : ZKilnerModelTables(*this, m_writing), ZKilnerModelPictures(*this, m_formControls, m_writing)
-    , ZKilnerModelForms(*this, m_formControls, m_scripts, *this)
-    , ZKilnerModelCommands(static_cast<ZKilnerModelCore&>(*this))
-    , ZKilnerModelFields(*this, m_writing)
-    , ZKilnerModelFonts(*this, m_writing)
-    , ZKilnerModelDocument(*this, m_writing, *this)
-    , ZKilnerModelParagraphs(*this, m_writing)
-    , ZKilnerModelText(*this, m_writing, m_formControls)
-    , ZKilnerModelFrames(*this, m_frameTree, *this)
-    , ZKilnerModelWindows(*this, m_formControls, m_downloader, m_tempFolder, m_windowStyles, *this)
+    : ZKilnerModelTables(*this, m_writing), ZKilnerModelPictures(*this, m_formControls, m_writing),
+      ZKilnerModelForms(*this, m_formControls, m_scripts, *this),
+      ZKilnerModelCommands(static_cast<ZKilnerModelCore&>(*this)), ZKilnerModelFields(*this, m_writing),
+      ZKilnerModelFonts(*this, m_writing), ZKilnerModelDocument(*this, m_writing, *this),
+      ZKilnerModelParagraphs(*this, m_writing), ZKilnerModelText(*this, m_writing, m_formControls),
+      ZKilnerModelFrames(*this, m_frameTree, *this),
+      ZKilnerModelWindows(*this, m_formControls, m_downloader, m_tempFolder, m_windowStyles, *this)
 {
 }
 ZKilnerDocumentModel::~ZKilnerDocumentModel() = default;

@@ -54,8 +54,7 @@ public:
 
 private:
     // The id of the format `paraId` changed by `change`, -1 for an unknown one.
-    template <typename Change>
-    int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
+    template <typename Change> int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
 
     ZKilnerModelCore& m_core;
     ZKilnerWriteQueries& m_writing;
