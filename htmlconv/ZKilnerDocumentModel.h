@@ -13,6 +13,19 @@
 #include "ZKilnerFrameTree.h"
 #include "ZKilnerLineFacts.h"
 #include "ZKilnerListTable.h"
+#include "ZKilnerModelCore.h"
+#include "ZKilnerModelWindows.h"
+#include "ZKilnerModelFrames.h"
+#include "ZKilnerModelText.h"
+#include "ZKilnerModelParagraphs.h"
+#include "ZKilnerModelDocument.h"
+#include "ZKilnerModelFonts.h"
+#include "ZKilnerModelFields.h"
+#include "ZKilnerModelCommands.h"
+#include "ZKilnerModelForms.h"
+#include "ZKilnerModelPictures.h"
+#include "ZKilnerModelTables.h"
+#include "ZKilnerModelWindow.h"
 #include "ZKilnerParaTable.h"
 #include "ZKilnerPictureStore.h"
 #include "ZKilnerScriptControl.h"
@@ -29,39 +42,30 @@
 #include <memory>
 #include <unordered_map>
 
-// How a window of the in-memory editor is made.
-struct KilnerWindowOptions
-{
-    bool readOnly = false;
-    // What the window writes in the state record's size field.
-    int stateRecordSize = KilnerEditState::Size;
-    QRect textArea = QRect(QPoint(2, 3), QPoint(601, 402));
-    bool verticalScrollBar = false;
-    bool horizontalScrollBar = false;
-    KilnerCallbackProc hostCallback = nullptr;
-};
-
 // A plain in-memory editor control: windows holding a document (lines of
 // 8-bit characters with 16-bit font ids and a paragraph format per line),
 // fonts and paragraph formats, tables of cells with nesting and spans,
 // pictures, image maps, text frames, rules, block boxes and child controls
 // that answer the edit, button, combo and list messages. It records every
-// call of the editor interface with its arguments. What it decides where the
+// call of the editor interface with its arguments (ZKilnerModelCore keeps
+// the windows and that record). What it decides where the
 // library leaves the control's behaviour open is written down in
 // KilnerModelContract.md beside it.
-class ZKilnerDocumentModel : public IKilnerEditor
+class ZKilnerDocumentModel : public ZKilnerModelCore,
+                             public IKilnerEditor,
+                             public ZKilnerModelTables,
+                             public ZKilnerModelPictures,
+                             public ZKilnerModelForms,
+                             public ZKilnerModelCommands,
+                             public ZKilnerModelFields,
+                             public ZKilnerModelFonts,
+                             public ZKilnerModelDocument,
+                             public ZKilnerModelParagraphs,
+                             public ZKilnerModelText,
+                             public ZKilnerModelFrames,
+                             public ZKilnerModelWindows
 {
 public:
-    // One call of the editor interface: the operation's name, its integer
-    // arguments after the window, and its text argument when it has one.
-    struct Call
-    {
-        QByteArray name;
-        KilnerWnd wnd = 0;
-        QVector<qint64> args;
-        QByteArray text;
-    };
-
     using WindowOptions = KilnerWindowOptions;
 
     using ControlKind = ZKilnerChildControl::Kind;
@@ -80,7 +84,6 @@ public:
     // data and the window's controls go.
     void DestroyWindow(KilnerWnd wnd);
     bool IsWindow(KilnerWnd wnd) const;
-    KilnerWnd Focus() const { return m_focus; }
     QList<unsigned> Commands(KilnerWnd wnd) const;
 
     // Document content.
@@ -93,7 +96,6 @@ public:
     QVector<quint16> LineFonts(KilnerWnd wnd, int line) const;
     int LineParaId(KilnerWnd wnd, int line) const;
     int LineCellId(KilnerWnd wnd, int line) const;
-    void SetCaret(KilnerWnd wnd, int line, int column);
     const ZKilnerFontTable* Fonts(KilnerWnd wnd) const;
     const ZKilnerParaTable* Formats(KilnerWnd wnd) const;
 
@@ -112,12 +114,6 @@ public:
     bool IsModified(KilnerWnd wnd) const;
     // The document's name (KilnerGetDocName).
     void SetDocName(KilnerWnd wnd, const QByteArray& name);
-    // Usable page size in twips (KilnerGetPageExtent); US letter less 1-inch margins by default.
-    static constexpr int PageWidth = 9360;
-    static constexpr int PageHeight = 12960;
-    static constexpr int LeftMargin = 1440;
-    // The style bit of a font that is a picture.
-    static constexpr int PictureFontStyle = 0x80;
 
     // What writing and saving keep beside the document (marked lines, page
     // indent, text items, the output format).
@@ -131,296 +127,20 @@ public:
     // the ends may come in either order.
     void SetSelection(KilnerWnd wnd, int startLine, int startColumn, int endLine, int endColumn);
 
-    // The call log.
-    const QList<Call>& Calls() const { return m_calls; }
-    int CallCount(const QByteArray& name) const;
-    void ClearCalls() { m_calls.clear(); }
-    // Calls are recorded unless this is switched off (long timed runs).
-    void SetRecording(bool recording) { m_recording = recording; }
-
-    // IKilnerEditor
-    void* KilnerAllocUserData(KilnerWnd wnd, int size) override;
-    void* KilnerGetUserData(KilnerWnd wnd) override;
-    int KilnerSetCallback(KilnerWnd wnd, KilnerCallbackProc callback) override;
-    KilnerCallbackProc KilnerGetHostCallback(KilnerWnd wnd) override;
-    int KilnerGetEditState(KilnerWnd wnd, char* record) override;
-    int KilnerGetLineInfo(KilnerWnd wnd, char* record, int line) override;
-    int KilnerSetEditState(KilnerWnd wnd, const char* record) override;
-    int KilnerIsReadOnly(KilnerWnd wnd) override;
-    int KilnerEditorOp85(KilnerWnd wnd, int value, int extra) override;
-    int KilnerSetParaSpacing(KilnerWnd wnd, int before, int after, int line, int extra) override;
-    int KilnerGetFontInfo(KilnerWnd wnd, int font, char* typeface, int* points,
-                          int* styleBits = nullptr) override;
-    int KilnerGetFontColors(KilnerWnd wnd, int font, KilnerColor* text, KilnerColor* background) override;
-    int KilnerSetFontHtmlSize(KilnerWnd wnd, int code) override;
-    int KilnerDownloadUrl(KilnerWnd wnd, const char* url, const char* localFile, int flag) override;
-    int KilnerGetTempFolder(KilnerWnd wnd, char* buffer, int size) override;
     // The downloader behind KilnerDownloadUrl, and the temporary folder
     // (the system's when empty).
     ZKilnerDownloader& Downloader() { return m_downloader; }
     void SetTempFolder(const QByteArray& folder) { m_tempFolder = folder; }
-    int KilnerSetFontEntry(KilnerWnd wnd, int index, int create, const char* typeface, int points, int style,
-                           KilnerColor text, KilnerColor background, int reserved, int auxiliaryId,
-                           int scalable, int reserved2, int passThrough, int charSet) override;
-    int KilnerCreateParaId(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& attributes,
-                           int listRef, KilnerColor background) override;
-    int KilnerSetFlags(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 0, set, mask); }
-    int KilnerSetFlags2(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 1, set, mask); }
-    int KilnerSetFlags3(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 2, set, mask); }
-    int KilnerSetFlags4(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 3, set, mask); }
-    int KilnerSetFlags5(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 4, set, mask); }
-    int KilnerSetFlags6(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 5, set, mask); }
-    int KilnerSetFlags7(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 6, set, mask); }
-    int KilnerSetFlags8(KilnerWnd wnd, int set, int mask) override { return SetFlagWord(wnd, 7, set, mask); }
-    int KilnerGetDocValue(KilnerWnd wnd, int which) override;
-    int KilnerGetFontParam(KilnerWnd wnd, int font, int item) override;
-    int KilnerGetDocCharset(KilnerWnd wnd, int reserved, int reserved2) override;
-    int KilnerTextToUnicode(KilnerWnd wnd, const char* text, std::uint16_t* buffer, int charSet) override;
-    // Tab stops every TabWidth positions.
-    int KilnerGetTabSpaces(KilnerWnd wnd, int line, int column) override;
-    static constexpr int TabWidth = 8;
-    int KilnerGetLineParam(KilnerWnd wnd, int line, int item) override;
-    int KilnerGetParaAttr(KilnerWnd wnd, int line, int reserved, int item) override;
-    int KilnerGetParaNumbering(KilnerWnd wnd, int reserved, int line, int reserved2, int* start, int reserved3,
-                               int* style, int reserved4) override;
-    int KilnerGetParaSpaceAfter(KilnerWnd wnd, int line) override;
-    int KilnerIsParaBidi(KilnerWnd wnd, int line) override;
-    int KilnerGetObjectInfo(KilnerWnd wnd, int object, int* width, int* height, int* lineWidth, int* reserved,
-                            int* reserved2, int* flags) override;
-    int KilnerGetObjectAttr(KilnerWnd wnd, int object, int item) override;
-    int KilnerGetParaAuxData(KilnerWnd wnd, int auxId) override;
-    int KilnerGetLineChars(KilnerWnd wnd, int line, char* text, std::uint8_t* fonts) override;
-    int KilnerGetLineText(KilnerWnd wnd, int line, char* text, std::uint16_t* fonts) override;
-    int KilnerAppendText(KilnerWnd wnd, const char* text, int font, int paraId, int cellId, int frameId,
-                         int tableCell, int parentFrame, int extra) override;
-    int KilnerAppendTextW(KilnerWnd wnd, const std::uint16_t* text, int font, int paraId, int cellId,
-                          int frameId, int tableCell, int parentFrame, int extra) override;
-    std::intptr_t SendMessage(KilnerWnd wnd, unsigned message, std::uintptr_t wparam,
-                              std::intptr_t lparam) override;
-    KilnerWnd GetDlgItem(KilnerWnd dialog, int id) override;
-    int SetFocus(KilnerWnd wnd) override;
-    int HasScrollBar(KilnerWnd wnd, bool vertical) override;
-
-    int KilnerMarkReadStart(KilnerWnd wnd, int value) override;
-    int KilnerGetPageExtent(KilnerWnd wnd, int section, int* width, int* height) override;
-    int KilnerGetSectionParam(KilnerWnd wnd, int section, int item) override;
-    int KilnerSetLineText(KilnerWnd wnd, int line, const char* text, const std::uint16_t* fonts) override;
-    int KilnerSetModified(KilnerWnd wnd, int modified) override;
-    int KilnerSetReadOnly(KilnerWnd wnd, int readOnly) override;
-    int KilnerSetTextColor(KilnerWnd wnd, KilnerColor color, int reserved) override;
-    int KilnerSetBackgroundColor(KilnerWnd wnd, KilnerColor color) override;
-    int KilnerReformat(KilnerWnd wnd, int reserved) override;
-    int KilnerRecalcTables(KilnerWnd wnd) override;
-    int KilnerIsFixedPitchFont(KilnerWnd wnd, const char* typeface) override;
-    int KilnerSetDocumentString(KilnerWnd wnd, int item, const char* text) override;
-    int KilnerSetBkPicture(KilnerWnd wnd, int pictureId, int mode, int reserved) override;
-    int KilnerLoadTextHandle(KilnerWnd wnd, std::uintptr_t block, int reserved, int reserved2,
-                             int reserved3) override;
-    int KilnerFindTagText(KilnerWnd wnd, const char* text) override;
-    int KilnerGoToPosition(KilnerWnd wnd, int position, int select) override;
-    int KilnerGetDocName(KilnerWnd wnd, int reserved, char* buffer) override;
-    int KilnerFindList(KilnerWnd wnd, const char* name) override;
-    int KilnerCreateList(KilnerWnd wnd, int kind, int reserved, int reserved2, const char* name, int simple,
-                         int reserved3) override;
-    int KilnerCreateListOverride(KilnerWnd wnd, int kind, int reserved, int reserved2, int listId,
-                                 int reserved3, int reserved4) override;
-    int KilnerSetListLevel(KilnerWnd wnd, int kind, int listId, int level, int start, int numbering,
-                           int reserved, const char* text, int reserved2, int reserved3) override;
-    int KilnerGetListRefWithStyle(KilnerWnd wnd, int overrideId, int level, int style) override;
-    int KilnerCreateHorizontalRule(KilnerWnd wnd, int reserved, int width, int height, KilnerColor color,
-                                   int flags) override;
-    int KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left, int top, int width, int height,
-                              int parentFrame, int borderWidth, KilnerColor borderColor, int flags,
-                              int flags2, int reserved, int* frameId, int reserved2) override;
-    int KilnerSetFrameParam(KilnerWnd wnd, int frameObject, int item, int value) override;
-    int KilnerCreateBlockBox(KilnerWnd wnd, int parentBox, int height, int leftIndent, int rightIndent,
-                             KilnerColor background, int flags) override;
-    int KilnerParaIdWithDirection(KilnerWnd wnd, int paraId, int direction) override;
-    int KilnerParaIdWithBlockSize(KilnerWnd wnd, int paraId, int blockValue, int blockHeight) override;
-    int KilnerParaIdWithRule(KilnerWnd wnd, int paraId, KilnerColor color, int height) override;
-    int KilnerParaIdInBlockBox(KilnerWnd wnd, int paraId, int blockBox) override;
-    int KilnerFontIdWithDirection(KilnerWnd wnd, int font, int direction) override;
-    int KilnerCreateTable(KilnerWnd wnd, int parentCell) override;
-    int KilnerCreateTableCell(KilnerWnd wnd, int tableId, int row, int column) override;
-
-    // Pictures, image maps and embedded objects (ZKilnerPictureStore).
-    ZKilnerPictureStore* Pictures(KilnerWnd wnd);
-    // An embedded object of this size placed as a picture; its id.
-    int AddEmbeddedObject(KilnerWnd wnd, const ZKilnerPictureStore::EmbeddedObject& object, const QSize& size);
-    // The zoom KilnerGetZoom answers (100 by default).
-    void SetZoom(KilnerWnd wnd, int percent);
-    int KilnerInsertBmpFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
-    int KilnerInsertMetafile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
-    int KilnerInsertPngFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
-    int KilnerInsertImageFile(KilnerWnd wnd, const char* file, int reserved, int verticalAlign,
-                              int reserved2) override;
-    int KilnerInsertTiffFile(KilnerWnd wnd, const char* file, int verticalAlign, int reserved) override;
-    int KilnerInsertPictureBuffer(KilnerWnd wnd, const unsigned char* bytes, int count, int verticalAlign,
-                                  int reserved) override;
-    int KilnerTiffAvailable(KilnerWnd wnd) override;
-    int KilnerReleasePicture(KilnerWnd wnd, int picture) override;
-    int KilnerSetPictureBkColor(KilnerWnd wnd, KilnerColor color) override;
-    int KilnerPictureName(KilnerWnd wnd, int picture, int get, char* buffer) override;
-    int KilnerPictureAltText(KilnerWnd wnd, int picture, int get, char* text) override;
-    int KilnerSetPictureAttrib(KilnerWnd wnd, int picture, int flags, int verticalAlign, int mapKind) override;
-    int KilnerGetFontStyle(KilnerWnd wnd, int font, int* flags, int* rect, int* verticalAlign,
-                           int* auxiliaryId) override;
-    int KilnerSetObjectSize(KilnerWnd wnd, int picture, int width, int height) override;
-    int KilnerSetPictureRelSize(KilnerWnd wnd, int picture, int widthPercent, int heightPercent, int inTable,
-                                int reserved) override;
-    int KilnerSetPictureFloat(KilnerWnd wnd, int picture, int side, int reserved) override;
-    int KilnerGetPictureFloat(KilnerWnd wnd, int picture) override;
-    int KilnerGetFontOffset(KilnerWnd wnd, int picture) override;
-    int KilnerFontIdWithField(KilnerWnd wnd, int picture, int type, const std::uint16_t* data) override;
-    int KilnerGetZoom(KilnerWnd wnd, int which) override;
-    int KilnerCreateImageMap(KilnerWnd wnd, const char* name) override;
-    int KilnerFindImageMap(KilnerWnd wnd, const char* name) override;
-    int KilnerAddMapArea(KilnerWnd wnd, int map, const char* alt, const char* href, const char* target, int x1,
-                         int y1, int x2, int y2) override;
-    int KilnerSetPictureMap(KilnerWnd wnd, int picture, int map) override;
-    int KilnerGetPictureMap(KilnerWnd wnd, int picture) override;
-    int KilnerGetImageMapInfo(KilnerWnd wnd, int map, char* name, int* areaCount) override;
-    int KilnerGetMapArea(KilnerWnd wnd, int map, int index, char* alt, char* href, char* target, int* x1,
-                         int* y1, int* x2, int* y2) override;
-    int KilnerGetObjectClassId(KilnerWnd wnd, int picture, char* buffer) override;
-    int KilnerGetControlProperty(KilnerWnd wnd, int picture, int index, int* type, char* name, int* value,
-                                 char* text) override;
-    int KilnerGetFileFolder(KilnerWnd wnd, const char* path, char* folder) override;
-    int KilnerRepaint(KilnerWnd wnd, int reserved) override;
 
     // Frame windows (ZKilnerFrameTree); the text area of a window as the
     // user resizes it (the callback hears notification 2734).
     const ZKilnerFrameTree& FrameTree() const { return m_frameTree; }
     void ResizeTextArea(KilnerWnd wnd, const QRect& textArea);
-    KilnerWnd KilnerCreateChildWindow(KilnerWnd parent, const char* className, const char* title, int style,
-                                      int x, int y, int width, int height) override;
-    int KilnerMoveWindow(KilnerWnd wnd, int x, int y, int width, int height, int repaint) override;
-    int KilnerDestroyWindow(KilnerWnd wnd) override;
-    // Tables: what each cell, row and table was given (ZKilnerTableStore).
-    ZKilnerTableStore* Tables(KilnerWnd wnd);
-    int KilnerInsertTableCell(KilnerWnd wnd, int newRow, int prevCell, int rowAlign, int indent, int rowHeight,
-                              int width, int parentCell, int borderLeft, int borderRight, int borderTop,
-                              int borderBottom, int rowSpan, int columnSpan, int flags) override;
-    int KilnerEndTable(KilnerWnd wnd, int cell, int columns) override;
-    int KilnerSetTableWidth(KilnerWnd wnd, int cell, int width) override;
-    int KilnerSetCellOption(KilnerWnd wnd, int cell, int option, int value) override;
-    int KilnerSetCellBackground(KilnerWnd wnd, int cell, KilnerColor background, int margin,
-                                int parentCell) override;
-    int KilnerSetCellColor(KilnerWnd wnd, int cell, KilnerColor background, int reserved) override;
-    int KilnerSetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor top, KilnerColor bottom, KilnerColor left,
-                                  KilnerColor right) override;
-    int KilnerSetTableBorder(KilnerWnd wnd, int cell, int width, KilnerColor color, int reserved) override;
-    int KilnerSetTableBorderSides(KilnerWnd wnd, int cell, int top, KilnerColor topColor, int bottom,
-                                  KilnerColor bottomColor, int left, KilnerColor leftColor, int right,
-                                  KilnerColor rightColor, int reserved) override;
-    int KilnerSetCellSpacing(KilnerWnd wnd, int cell, int spacing) override;
-    int KilnerSetCellTopBottomMargins(KilnerWnd wnd, int cell, int top, int bottom) override;
-    int KilnerSetCellLeftRightMargins(KilnerWnd wnd, int cell, int left, int right) override;
-    int KilnerSetCellProperty(KilnerWnd wnd, int cell, int code, int value, int reserved) override;
-    int KilnerSetRowFlags(KilnerWnd wnd, int cell, int set, int clear, int reserved) override;
-    int KilnerSetSpannedCellHeight(KilnerWnd wnd, int cell, int height) override;
-    int KilnerSetRowSpanPart(KilnerWnd wnd, int cell, int last) override;
-    int KilnerGetCellAtLevel(KilnerWnd wnd, int level, int cell) override;
-    int KilnerGetCellInfo(KilnerWnd wnd, int cell, KilnerCellInfo* info) override;
-    int KilnerGetRowInfo(KilnerWnd wnd, int cell, KilnerRowInfo* info) override;
-    int KilnerRowsDiffer(KilnerWnd wnd, int row, int previousRow) override;
-    int KilnerGetCellColor(KilnerWnd wnd, int cell, KilnerColor* background, int* margin) override;
-    int KilnerGetCellBorderWidths(KilnerWnd wnd, int cell, int* left, int* right, int* top, int* bottom) override;
-    int KilnerGetCellBorderColors(KilnerWnd wnd, int cell, KilnerColor* left, KilnerColor* right,
-                                  KilnerColor* top, KilnerColor* bottom) override;
-    int KilnerGetCellWidthSpec(KilnerWnd wnd, int reserved, int cell, int* width) override;
-    int KilnerGetCellProperty(KilnerWnd wnd, int code, int cell) override;
-    int KilnerGetResolution(KilnerWnd wnd, int* x, int* y, int reserved) override;
     // Forms: the field controls and their objects, and the script controls.
     ZKilnerFormControls& FormControls() { return m_formControls; }
     ZKilnerScriptControl& Scripts() { return m_scripts; }
-    int KilnerInsertControl(KilnerWnd wnd, const char* className, int style, int width, int height,
-                            int visible, int controlId, int reserved) override;
-    int KilnerInsertObject(KilnerWnd wnd, int object, int position) override;
-    int KilnerFindControlPos(KilnerWnd wnd, int controlId) override;
-    int KilnerPositionToPoint(KilnerWnd wnd, int mode, int position, int reserved, int* x, int* y) override;
-    int KilnerSetCaretPos(KilnerWnd wnd, int position, int reserved, int scroll) override;
-    int KilnerRedisplay(KilnerWnd wnd, int all) override;
-    int KilnerFindControlObject(KilnerWnd wnd, int controlId) override;
-    int KilnerGetControlInfo(KilnerWnd wnd, int object, char* name, int* type, int* state) override;
-    int KilnerGetControlItems(KilnerWnd wnd, int object, char* text, int size) override;
-    int KilnerFindStyledText(KilnerWnd wnd, int kind, int* line, int* column, int* length) override;
-    int KilnerGetFontControl(KilnerWnd wnd, int font) override;
-    int GetDlgCtrlID(KilnerWnd control) override;
-    KilnerWnd GetParent(KilnerWnd control) override;
-    KilnerWnd GetFocus() override { return m_focus; }
-    int GetKeyState(int key) override { return m_formControls.KeyState(key); }
-    KilnerCallbackProc SetWindowProc(KilnerWnd control, KilnerCallbackProc proc) override;
-    std::intptr_t CallWindowProc(KilnerCallbackProc proc, KilnerWnd wnd, unsigned message,
-                                 std::uintptr_t wparam, std::intptr_t lparam) override;
-    int PostMessageText(KilnerWnd wnd, unsigned message, std::uintptr_t wparam, const char* text) override;
-    int KilnerCreateControl(KilnerWnd wnd, const char* name, int reserved) override;
-    int KilnerControlProperty(KilnerWnd wnd, int control, const char* name, int set, char* value,
-                              int size) override;
-    void* KilnerGetControlObject(KilnerWnd wnd, int control, int reserved) override;
-    int KilnerObjectCall(KilnerWnd wnd, void* object, const char* name, int kind, const char* argument,
-                         int* resultType, std::intptr_t* integer, char* text, int size) override;
-    int KilnerReleaseScriptObject(KilnerWnd wnd, void* object) override;
 
-    // Writing (ZKilnerWriteQueries answers)
-    int KilnerTestLineFlags(KilnerWnd wnd, int line, int mask) override;
-    int KilnerIsLineMarked(KilnerWnd wnd, int line) override;
-    int KilnerGetLineCharsEx(KilnerWnd wnd, int line, char* text, std::uint8_t* leadBytes,
-                             std::uint16_t* fonts) override;
-    int KilnerGetLineUnicode(KilnerWnd wnd, int line, std::uint16_t* buffer) override;
-    int KilnerGetLineFlags(KilnerWnd wnd, int line, int* paraId, int* cellId, int* flags) override;
-    int KilnerGetTableLevel(KilnerWnd wnd, int line) override;
-    int KilnerGetSpecialChar(KilnerWnd wnd, int reserved, int item) override;
-    int KilnerGetParaList(KilnerWnd wnd, int line, int* bullet, int* level, int* overrideId,
-                          int* listFlags) override;
-    int KilnerGetOverrideList(KilnerWnd wnd, int overrideId, int* listId, int* overriddenLevels) override;
-    int KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) override;
-    int KilnerGetFontObjectType(KilnerWnd wnd, int font) override;
-    int KilnerGetFieldTextW(KilnerWnd wnd, int font, std::uint16_t* buffer, int size) override;
-    int KilnerGetFontHtmlSize(KilnerWnd wnd, int font) override;
-    int KilnerFindStyleEnd(KilnerWnd wnd, int style, int* line, int* column) override;
-    int KilnerGetBkPictureId(KilnerWnd wnd) override;
-    int KilnerGetPageIndent(KilnerWnd wnd) override;
-    int KilnerSetOutputFormat(KilnerWnd wnd, int format) override;
-    int KilnerSaveFile(KilnerWnd wnd, const char* fileName) override;
-    int KilnerReadRtfFile(KilnerWnd wnd, const char* fileName) override;
-    int KilnerCloseWindow(KilnerWnd wnd, int ask) override;
-    int KilnerSetTextItem(KilnerWnd wnd, int item, const char* text) override;
 
-    // Editing commands (ZKilnerEditingOps answers)
-    int KilnerIsTextLine(KilnerWnd wnd, int line) override;
-    int KilnerGetParaAttribs(KilnerWnd wnd, int line, KilnerParaAttributes* attributes) override;
-    int KilnerCreateParaIdPlain(KilnerWnd wnd, int index, int create, const KilnerParaAttributes& a) override;
-    int KilnerSetParaId(KilnerWnd wnd, int firstLine, int lastLine, int paraId) override;
-    int KilnerSetParaFlags(KilnerWnd wnd, int firstLine, int lastLine, int flags) override;
-    int KilnerGetListInfo(KilnerWnd wnd, int listId, int* levels) override;
-    int KilnerGetListLevel(KilnerWnd wnd, int definition, int id, int level, int* style, char* text) override;
-    int KilnerGetListLevelRef(KilnerWnd wnd, int overrideId, int level) override;
-    int KilnerBeginCharEdit(KilnerWnd wnd) override;
-    int KilnerGetCaretFont(KilnerWnd wnd) override;
-    int KilnerSetCaretFont(KilnerWnd wnd, int font) override;
-    int KilnerLoadPictureFile(KilnerWnd wnd, const char* fileName, int verticalAlign) override;
-    int KilnerSavePicture(KilnerWnd wnd, int picture, int format, const char* fileName) override;
-    int KilnerInsertHyperlink(KilnerWnd wnd, const char* text, const char* fieldData, int picture,
-                              int option) override;
-    int KilnerGetFieldData(KilnerWnd wnd, int reserved, char* buffer, int size) override;
-    int KilnerSetFieldData(KilnerWnd wnd, const char* fieldData) override;
-    int KilnerSetMapArea(KilnerWnd wnd, int map, int area, const char* alt, const char* href,
-                         const char* target) override;
-    int KilnerInsertTextPara(KilnerWnd wnd, const char* text, int reserved, int paraId, int repaint) override;
-    int KilnerRunCommand(KilnerWnd wnd, int command) override;
-    int KilnerSetParaAlignment(KilnerWnd wnd, int alignment, int set, int repaint) override;
-    int KilnerSetCharStyle(KilnerWnd wnd, int style, int set, int repaint) override;
-    int KilnerIsCommandGrayed(KilnerWnd wnd, int command) override;
-    int KilnerGetCommandCheck(KilnerWnd wnd, int command) override;
-    int KilnerGetFontIdAt(KilnerWnd wnd, int line, int column) override;
-    int KilnerEditorOp40(KilnerWnd wnd, int value) override;
-    int KilnerEditorOp71(KilnerWnd wnd, int value, int value2, int repaint) override;
-    int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) override;
-    int KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths) override;
-
-    // A view of the child controls (null: none); the view outlives its use here.
-    void SetControlView(IKilnerControlView* view) { m_controlView = view; }
     // The state of a child control; null for another window.
     const ZKilnerChildControl* ChildControl(KilnerWnd control) const;
     // A child control tells its parent of a command (a click, a change):
@@ -428,49 +148,17 @@ public:
     // and the code. Its answer; 0 when the control has no parent with a callback.
     std::intptr_t ControlCommand(KilnerWnd control, int code);
 
-    // Window styles (ZKilnerWindowStyles) and embedded objects made by a read.
+    // Window styles (ZKilnerWindowStyles).
     const ZKilnerWindowStyles& WindowStyles() const { return m_windowStyles; }
-    int SetClipChildren(KilnerWnd wnd, int on) override;
-    // An object made without a size is shown at this many pixels each way.
-    static constexpr int DefaultObjectSize = 32;
-    int KilnerCreateObject(KilnerWnd wnd, const char* classId, int width, int height) override;
-    int KilnerAddControlProperty(KilnerWnd wnd, int object, int type, const char* name, int value,
-                                 const char* text) override;
 
 private:
-    struct Window;
-    // The editing operations over one window's lines, fonts and formats.
-    ZKilnerEditingOps Ops(Window& w);
     using Line = ZKilnerLine;
 
-    Window* Find(KilnerWnd wnd) const;
-    Window* FindEditor(KilnerWnd wnd) const;
-    void Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
-                const QByteArray& text = {});
-    int SetFlagWord(KilnerWnd wnd, int word, int set, int mask);
-    // The id of the format `paraId` changed by `change`, -1 for an unknown one.
-    template <typename Change>
-    int DerivedFormat(KilnerWnd wnd, int paraId, Change change);
-    int Append(Window* w, const QVector<quint16>& unicode, int font, int paraId, int cellId, int frameId);
-    void FillLine(const Window& w, int line, char* record) const;
-    // A picture made from an image (a null image makes none): its id.
-    int InsertPicture(KilnerWnd wnd, const QImage& image, int verticalAlign);
-    // Records a table operation and runs it on the window's table store and
-    // structure; 0 for a window that is not an editor.
-    template <typename Operation>
-    int TableCall(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args, Operation operation);
-
-    std::unordered_map<KilnerWnd, std::unique_ptr<Window>> m_windows;
-    KilnerWnd m_nextHandle = 0x1000;
-    KilnerWnd m_focus = 0;
     ZKilnerDownloader m_downloader;
     ZKilnerFrameTree m_frameTree;
     QByteArray m_tempFolder;
-    QList<Call> m_calls;
-    bool m_recording = true;
     ZKilnerFormControls m_formControls{*this};
     ZKilnerScriptControl m_scripts;
     ZKilnerWriteQueries m_writing{*this};
     ZKilnerWindowStyles m_windowStyles;
-    IKilnerControlView* m_controlView = nullptr;
 };
