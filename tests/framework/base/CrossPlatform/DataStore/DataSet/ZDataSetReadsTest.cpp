@@ -1,4 +1,6 @@
 #include "DataStore/DataSet/ZDataSetReads.h"
+#include "StagingFolderFixture.h"
+
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/Storage/ZDataCache.h"
 
@@ -60,17 +62,27 @@ protected:
     ZDataValue GetHeldSample() const override { return held; }
 };
 
-class DataSetReadsTest : public ::testing::Test
+// The stores are file-backed: the staging folder comes first.
+class DataSetReadsTest : public StagingFolderTest
 {
 protected:
     void SetUp() override
     {
+        StagingFolderTest::SetUp();
         // Five samples in two segments: times 0.0 .. 0.4, values 10 .. 14.
         m_reads.AddSegment({0.0, 0.1, 0.2}, {10, 11, 12});
         m_reads.AddSegment({0.3, 0.4}, {13, 14});
     }
 
-    ReadsUnderTest m_reads;
+    // The stores close before the staging folder goes.
+    void TearDown() override
+    {
+        m_owned.reset();
+        StagingFolderTest::TearDown();
+    }
+
+    std::unique_ptr<ReadsUnderTest> m_owned = std::make_unique<ReadsUnderTest>();
+    ReadsUnderTest& m_reads = *m_owned;
 };
 
 // A replay window of three: the reads of IDataRead see three samples, the
