@@ -14,7 +14,6 @@
 #include "DataStore/Repository/ZDataSummary.h"
 #include "DataStore/Repository/ZDataSummaryDefinition.h"
 #include "DataStore/Values/ZDataValue.h"
-#include "DataStore/Values/ZUnitConversion.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -50,9 +49,15 @@ bool IsSingleValueType(qint32 type)
 
 } // namespace
 
-ZCalcDataSourceManager::ZCalcDataSourceManager(ICalcSourceScopes& scopes) : m_scopes(scopes)
+ZCalcDataSourceManager::ZCalcDataSourceManager(ICalcSourceScopes& scopes)
+    : m_scopes(scopes), m_repository(ZDataRepository::Instance()), m_lookups(m_repository),
+      m_dataSetNames([this](const QUuid& source,
+                            const QUuid& dataSet) { return m_lookups.FindDataSet(source, dataSet); },
+                     [this](const QUuid& source, const QUuid& dataSet) {
+                         for (int scope : {0, 1, 2})
+                             m_scopes.MarkLinesBoundTo(scope, source, dataSet);
+                     })
 {
-    m_repository = ZDataRepository::Instance();
     if (m_repository) {
         m_repository->DataSourceAdded.AddHandler(MakeDelegate(this, &ZCalcDataSourceManager::OnSourceAdded));
         m_repository->DataSourceDeleted.AddHandler(
@@ -391,7 +396,7 @@ void ZCalcDataSourceManager::ClearAll()
     for (const auto& entry : m_symbols)
         all.push_back(entry.first);
     for (CalcSymbol* symbol : all) {
-        if (ZData::IDataSource* source = FindAnySource(symbol->euid))
+        if (ZData::IDataSource* source = m_lookups.FindAnySource(symbol->euid))
             Unsubscribe(*source);
     }
     m_table.clear();
@@ -400,12 +405,7 @@ void ZCalcDataSourceManager::ClearAll()
     m_scopes.NotifySymbolsDetached(all);
     for (CalcSymbol* symbol : all)
         m_symbols.erase(symbol);
-    for (const DataSetSubscription& record : m_dataSets) {
-        if (record.info)
-            record.info->NameChanged.RemoveHandler(
-                MakeDelegate(this, &ZCalcDataSourceManager::OnDataSetNameChanged));
-    }
-    m_dataSets.clear();
+    m_dataSetNames.ReleaseAll();
     m_subscribed.clear();
 }
 
@@ -433,80 +433,6 @@ CalcSymbol* ZCalcDataSourceManager::FindSymbolByEUID(const QUuid& euid) const
     return source ? FindSymbol(Bracketed(source->GetLongName())) : nullptr;
 }
 
-ZData::IDataSource* ZCalcDataSourceManager::SourceOf(const CalcSymbol* symbol) const
-{
-    return symbol && m_repository && !symbol->euid.isNull() ? m_repository->FindDataSource(symbol->euid)
-                                                            : nullptr;
-}
-
-ZData::IDataSource* ZCalcDataSourceManager::FindAnySource(const QUuid& euid) const
-{
-    if (m_repository == nullptr || euid.isNull())
-        return nullptr;
-    if (ZData::IDataSource* source = m_repository->FindDataSource(euid))
-        return source;
-    return m_repository->FindDeletedDataSource(euid);
-}
-
-qint32 ZCalcDataSourceManager::FindUnitCode(const CalcSymbol* symbol, const QByteArray& unitName) const
-{
-    const ZData::IDataSource* source = SourceOf(symbol);
-    if (source == nullptr)
-        return -1;
-    ZData::IDataSource::UnitList units;
-    source->GetAvailableUnits(units);
-    const QString name = QString::fromUtf8(unitName);
-    for (const auto& unit : units) {
-        if (unit.second == name)
-            return unit.first;
-    }
-    return -1;
-}
-
-QUuid ZCalcDataSourceManager::FindDataSetIdentity(const CalcSymbol* symbol,
-                                                  const QByteArray& dataSetName) const
-{
-    auto* measurement = dynamic_cast<ZData::IDataMeasurement*>(SourceOf(symbol));
-    if (measurement == nullptr)
-        return QUuid();
-    QList<ZData::IDataInfo*> dataSets;
-    measurement->GetDataSets(dataSets, ZData::IDataMeasurement::AllDataSets);
-    const QString name = QString::fromUtf8(dataSetName);
-    for (ZData::IDataInfo* dataSet : dataSets) {
-        if (dataSet && dataSet->GetName() == name)
-            return dataSet->GetDataSetID();
-    }
-    return QUuid();
-}
-
-qint32 ZCalcDataSourceManager::GetDefaultUnit(const CalcSymbol* symbol) const
-{
-    const ZData::IDataSource* source = SourceOf(symbol);
-    return source ? source->GetDefaultUnit() : -1;
-}
-
-qint32 ZCalcDataSourceManager::GetSourceType(const CalcSymbol* symbol) const
-{
-    const ZData::IDataSource* source = SourceOf(symbol);
-    return source ? source->GetDataSourceType() : 0;
-}
-
-bool ZCalcDataSourceManager::FindColumn(bool askExtensions, const QUuid& sourceId, const QUuid& dataSetId,
-                                        qint32& group, qint32& number) const
-{
-    Q_UNUSED(askExtensions); // no calculation extensions are registered yet
-    auto* measurement = dynamic_cast<ZData::IDataMeasurement*>(
-        m_repository && !sourceId.isNull() ? m_repository->FindMeasurement(sourceId) : nullptr);
-    if (measurement == nullptr)
-        return false;
-    ZData::IDataInfo* dataSet = measurement->GetDataSetInfo(dataSetId);
-    if (dataSet == nullptr)
-        return false;
-    group = dataSet->GetDataGroup();
-    number = qint32(dataSet->GetDataGroupNumber());
-    return true;
-}
-
 bool ZCalcDataSourceManager::LinkSymbol(CalcSymbol* scopeSymbol)
 {
     if (scopeSymbol == nullptr)
@@ -522,23 +448,6 @@ bool ZCalcDataSourceManager::LinkSymbol(CalcSymbol* scopeSymbol)
         scopeSymbol->twin->twin = nullptr;
     source->twin = scopeSymbol;
     scopeSymbol->twin = source;
-    return true;
-}
-
-bool ZCalcDataSourceManager::ConvertToUnit(const QUuid& euid, qint32 unit, double& value) const
-{
-    const ZData::IDataSource* source =
-        m_repository && !euid.isNull() ? m_repository->FindDataSource(euid) : nullptr;
-    if (source == nullptr)
-        return false;
-    ZUnitConversion conversion;
-    conversion.SetSourceUnit(source->GetBaseUnit());
-    conversion.SetTargetUnit(unit);
-    if (conversion.Recompute() != ZUnitConversion::Ready)
-        return false;
-    ZDataValue converted(value);
-    conversion.Convert(converted);
-    value = converted.GetRawValue();
     return true;
 }
 
@@ -565,71 +474,6 @@ void ZCalcDataSourceManager::ReportSymbols(bool report) const
     index = 0;
     for (const CalcSymbol* symbol : m_pending)
         qDebug().noquote() << line(index++, symbol);
-}
-
-// ---- data-set subscriptions ----
-
-void ZCalcDataSourceManager::SubscribeDataSet(const QUuid& sourceId, const QUuid& dataSetId)
-{
-    for (DataSetSubscription& record : m_dataSets) {
-        if (record.source == sourceId && record.dataSet == dataSetId) {
-            ++record.count;
-            return;
-        }
-    }
-    auto* measurement = dynamic_cast<ZData::IDataMeasurement*>(
-        m_repository && !sourceId.isNull() ? m_repository->FindMeasurement(sourceId) : nullptr);
-    ZData::IDataInfo* dataSet = measurement ? measurement->GetDataSetInfo(dataSetId) : nullptr;
-    if (dataSet == nullptr)
-        return;
-    m_dataSets.push_back({sourceId, dataSetId, 1, dataSet});
-    dataSet->NameChanged.AddHandler(MakeDelegate(this, &ZCalcDataSourceManager::OnDataSetNameChanged));
-}
-
-void ZCalcDataSourceManager::UnsubscribeDataSet(const QUuid& sourceId, const QUuid& dataSetId)
-{
-    for (auto it = m_dataSets.begin(); it != m_dataSets.end(); ++it) {
-        if (it->source != sourceId || it->dataSet != dataSetId)
-            continue;
-        if (--it->count > 0)
-            return;
-        // The data set may be gone already; then its event went with it.
-        auto* measurement = dynamic_cast<ZData::IDataMeasurement*>(
-            m_repository ? m_repository->FindMeasurement(sourceId) : nullptr);
-        ZData::IDataInfo* dataSet = measurement ? measurement->GetDataSetInfo(dataSetId) : nullptr;
-        if (dataSet && dataSet == it->info)
-            dataSet->NameChanged.RemoveHandler(
-                MakeDelegate(this, &ZCalcDataSourceManager::OnDataSetNameChanged));
-        m_dataSets.erase(it);
-        return;
-    }
-}
-
-int ZCalcDataSourceManager::GetDataSetSubscriptionCount(const QUuid& sourceId, const QUuid& dataSetId) const
-{
-    for (const DataSetSubscription& record : m_dataSets) {
-        if (record.source == sourceId && record.dataSet == dataSetId)
-            return record.count;
-    }
-    return 0;
-}
-
-void ZCalcDataSourceManager::OnDataSetNameChanged(ZData::IDataInfo& dataSet,
-                                                  ZData::ZDataSetNameChangedEventArgs& args)
-{
-    Q_UNUSED(args);
-    QUuid source;
-    const QUuid id = dataSet.GetDataSetID();
-    for (const DataSetSubscription& record : m_dataSets) {
-        if (record.info == &dataSet || record.dataSet == id) {
-            source = record.source;
-            break;
-        }
-    }
-    if (source.isNull())
-        return;
-    for (int scope : {0, 1, 2})
-        m_scopes.MarkLinesBoundTo(scope, source, id);
 }
 
 // ---- source events ----

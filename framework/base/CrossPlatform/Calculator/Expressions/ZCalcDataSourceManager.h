@@ -4,9 +4,10 @@
 // one symbol per column and single-value source of the repository, kept in
 // step while sources are added, renamed, deleted, restored or replaced, with
 // the scopes told what changed so that their lines keep pointing at the right
-// source. It answers the lookups of the parser (symbol by name or EUID, units,
-// data sets and runs of a column reference) and converts constants written
-// with a unit.
+// source. It answers the lookups of the parser (symbol by name or EUID; the
+// units, data sets and runs of a column reference and the conversion of
+// constants written with a unit through ZCalcSourceLookups), and follows the
+// names of the data sets that lines are bound to (ZCalcDataSetNameWatch).
 //
 // Symbols: the table maps each bracketed name to the symbol of one source
 // that carries it; the EUID map is the authority when two sources share a
@@ -18,6 +19,8 @@
 // GUI thread (the thread that raises the repository and source events); no
 // locks.
 
+#include "Calculator/Expressions/ZCalcDataSetNameWatch.h"
+#include "Calculator/Expressions/ZCalcSourceLookups.h"
 #include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QByteArray>
@@ -38,7 +41,6 @@ class IDataInfo;
 class IDataSource;
 class IRepository;
 class ISingleValueDataSource;
-class ZDataSetNameChangedEventArgs;
 class ZDataSourceDeletedEventArgs;
 class ZDataSourceEventArgs;
 class ZDataSourceReplacedEventArgs;
@@ -75,16 +77,27 @@ public:
     // the repository's source of the EUID.
     CalcSymbol* FindSymbolByEUID(const QUuid& euid) const;
     // The code of the unit of that name among the units the source offers.
-    qint32 FindUnitCode(const CalcSymbol* symbol, const QByteArray& unitName) const;
+    qint32 FindUnitCode(const CalcSymbol* symbol, const QByteArray& unitName) const
+    {
+        return m_lookups.FindUnitCode(symbol, unitName);
+    }
     // The data set of that name of the source; null when none.
-    QUuid FindDataSetIdentity(const CalcSymbol* symbol, const QByteArray& dataSetName) const;
-    qint32 GetDefaultUnit(const CalcSymbol* symbol) const;
+    QUuid FindDataSetIdentity(const CalcSymbol* symbol, const QByteArray& dataSetName) const
+    {
+        return m_lookups.FindDataSetIdentity(symbol, dataSetName);
+    }
+    qint32 GetDefaultUnit(const CalcSymbol* symbol) const { return m_lookups.GetDefaultUnit(symbol); }
     // The source's type code; 0 without source.
-    qint32 GetSourceType(const CalcSymbol* symbol) const;
+    qint32 GetSourceType(const CalcSymbol* symbol) const { return m_lookups.GetSourceType(symbol); }
     // The data group and number of a data set of the source; false when the
-    // source or the data set is unknown.
+    // source or the data set is unknown. No calculation extensions are
+    // registered yet, so askExtensions changes nothing.
     bool FindColumn(bool askExtensions, const QUuid& sourceId, const QUuid& dataSetId, qint32& group,
-                    qint32& number) const;
+                    qint32& number) const
+    {
+        Q_UNUSED(askExtensions);
+        return m_lookups.FindColumn(sourceId, dataSetId, group, number);
+    }
 
     // The symbol of a column source (made or found); the scope set binds
     // columns by EUID through it too.
@@ -95,14 +108,27 @@ public:
 
     // Counted following of a data set's name (bindings of lines register and
     // release it).
-    void SubscribeDataSet(const QUuid& sourceId, const QUuid& dataSetId);
-    void UnsubscribeDataSet(const QUuid& sourceId, const QUuid& dataSetId);
+    // (ZCalcDataSetNameWatch: a renamed data set marks the lines bound to it.)
+    void SubscribeDataSet(const QUuid& sourceId, const QUuid& dataSetId)
+    {
+        m_dataSetNames.Follow(sourceId, dataSetId);
+    }
+    void UnsubscribeDataSet(const QUuid& sourceId, const QUuid& dataSetId)
+    {
+        m_dataSetNames.Release(sourceId, dataSetId);
+    }
     // The count of a followed data set; 0 when it is not followed.
-    int GetDataSetSubscriptionCount(const QUuid& sourceId, const QUuid& dataSetId) const;
+    int GetDataSetSubscriptionCount(const QUuid& sourceId, const QUuid& dataSetId) const
+    {
+        return m_dataSetNames.GetCount(sourceId, dataSetId);
+    }
 
     // Converts the value from the unit of the source into the unit; false
     // (value untouched) without source or converter.
-    bool ConvertToUnit(const QUuid& euid, qint32 unit, double& value) const;
+    bool ConvertToUnit(const QUuid& euid, qint32 unit, double& value) const
+    {
+        return m_lookups.ConvertToUnit(euid, unit, value);
+    }
     // Diagnostic listing to the debug log.
     void ReportSymbols(bool report) const;
 
@@ -118,13 +144,6 @@ private:
         CalcSymbol* symbol = nullptr;
         bool fromTable = false;
     };
-    struct DataSetSubscription
-    {
-        QUuid source;
-        QUuid dataSet;
-        int count = 0;
-        ZData::IDataInfo* info = nullptr; // the followed data set
-    };
 
     void Scan();
     void AddSource(ZData::IDataSource& source, bool restored);
@@ -138,7 +157,6 @@ private:
     void Rename(ZData::IDataSource& source, const QString& oldName);
     // The symbol that the expression behind a calculated source assigns.
     static CalcSymbol* TwinThroughSource(ZData::IDataSource* source);
-    ZData::IDataSource* SourceOf(const CalcSymbol* symbol) const;
 
     CalcSymbol* NewSymbol(const QByteArray& name);
     // Moves the references to the replacement (or detaches the symbol when
@@ -151,7 +169,6 @@ private:
 
     void Subscribe(ZData::IDataSource& source);
     void Unsubscribe(ZData::IDataSource& source);
-    ZData::IDataSource* FindAnySource(const QUuid& euid) const;
 
     // Repository events.
     void OnSourceAdded(ZData::IRepository& repository, ZData::ZDataSourceEventArgs& args);
@@ -164,15 +181,15 @@ private:
     void OnUnitChanged(ZData::IDataSource& source, ZData::ZUnitChangedEventArgs& args);
     void OnNumberFormatterChanged(ZData::IDataSource& source, ZData::ZNumberFormatterChangedEventArgs& args);
     void OnValueChanged(ZData::IDataSource& source, ZData::ZSingleValueChangedEventArgs& args);
-    void OnDataSetNameChanged(ZData::IDataInfo& dataSet, ZData::ZDataSetNameChangedEventArgs& args);
 
     ICalcSourceScopes& m_scopes;
     ZData::IRepository* m_repository = nullptr; // followed while it exists
+    ZCalcSourceLookups m_lookups;
     // Every symbol the manager made.
     std::unordered_map<CalcSymbol*, std::unique_ptr<CalcSymbol>> m_symbols;
     QHash<QByteArray, CalcSymbol*> m_table;
     QMap<QUuid, CalcSymbol*> m_map;
     std::vector<CalcSymbol*> m_pending;
     QSet<QUuid> m_subscribed;
-    std::vector<DataSetSubscription> m_dataSets;
+    ZCalcDataSetNameWatch m_dataSetNames;
 };

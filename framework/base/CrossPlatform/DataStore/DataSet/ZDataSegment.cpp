@@ -1,15 +1,13 @@
 #include "DataStore/DataSet/ZDataSegment.h"
 
+#include "DataStore/DataSet/ZSegmentKeptValues.h"
+#include "DataStore/DataSet/ZSegmentStoreElements.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZDataStorageFactory.h"
-#include "DataStore/Storage/ZIndexCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
-#include "DataStore/Storage/ZModelRangeCache.h"
-#include "DataStore/Storage/ZStringCache.h"
 
 #include <QDebug>
-#include <QDomDocument>
 #include <QDomElement>
 #include <typeinfo>
 
@@ -19,7 +17,6 @@ namespace {
 
 constexpr uint64_t kIndexSpace = 0xFFFFFFFFull; // absolute indexes run below this
 
-
 // Removes everything a store holds beyond its former count.
 void CutBack(IDataStorage& storage, uint32_t formerCount)
 {
@@ -27,52 +24,6 @@ void CutBack(IDataStorage& storage, uint32_t formerCount)
     if (count > formerCount)
         storage.DeleteRange(formerCount, count - 1);
 }
-
-// The dependent values an edit is about to change, kept to be put back when the
-// independent store refuses its part: as text (from a string store, or when
-// asked) or as numbers.
-class KeptValues
-{
-public:
-    explicit KeptValues(bool asText) : m_asText(asText) {}
-
-    DataError ReadOne(IDataStorage& store, uint32_t pos)
-    {
-        return m_asText ? store.GetStringValue(pos, m_text) : store.GetValue(pos, m_value);
-    }
-    DataError ReadRange(IDataStorage& store, uint32_t pos, uint32_t count)
-    {
-        return m_asText ? store.GetStringValues(pos, count, m_texts) : store.GetValues(pos, count, m_values);
-    }
-    void WriteBackOne(IDataStorage& store, uint32_t pos) const
-    {
-        if (m_asText)
-            store.SetStringValue(pos, m_text);
-        else
-            store.SetValue(pos, m_value);
-    }
-    void InsertBackOne(IDataStorage& store, uint32_t pos) const
-    {
-        if (m_asText)
-            store.InsertStringValue(pos, m_text);
-        else
-            store.InsertValue(pos, m_value);
-    }
-    void InsertBackRange(IDataStorage& store, uint32_t pos) const
-    {
-        if (m_asText)
-            store.InsertStringValues(pos, m_texts);
-        else
-            store.InsertValues(pos, m_values);
-    }
-
-private:
-    bool m_asText;
-    ZDataValue m_value;
-    ZStringValue m_text;
-    QVector<ZDataValue> m_values;
-    QVector<ZStringValue> m_texts;
-};
 
 // Fills the empty store copy with the values [first, first + count) of store
 // (local indexes, already clipped to its end).
@@ -107,69 +58,6 @@ DataError CopyStoreRange(IDataStorage& store, uint32_t first, uint32_t count, ID
     default:
         return DataError::InvalidOperation;
     }
-}
-
-// Creates an empty store of the kind a "StorageType" names; null for an unknown kind.
-std::unique_ptr<IDataStorage> CreateStorage(const QDomElement& element)
-{
-    bool ok = true;
-    const QString typeText = element.attribute(QStringLiteral("StorageType"));
-    const int type = typeText.isEmpty() ? 0 : typeText.toInt(&ok);
-    if (!ok)
-        return nullptr;
-    switch (type) {
-    case 0:
-        if (element.attribute(QStringLiteral("DataCacheStorageType")) == QStringLiteral("-1"))
-            return std::make_unique<ZStringCache>();
-        return std::make_unique<ZDataCache>();
-    case 1:
-        return std::make_unique<ZIntervalCache>();
-    case 2:
-        return std::make_unique<ZModelRangeCache>();
-    case 4:
-        return std::make_unique<ZIndexCache>();
-    case 7:
-        return std::make_unique<ZStringCache>();
-    default:
-        return nullptr;
-    }
-}
-
-void SaveStorage(QDomElement& parent, const QString& name, IDataStorage* storage)
-{
-    if (!storage)
-        return;
-    QDomElement element = parent.ownerDocument().createElement(name);
-    element.setAttribute(QStringLiteral("StorageType"), QString::number(storage->GetStorageType()));
-    storage->Save(element);
-    parent.appendChild(element);
-}
-
-// Loads one store slot; false when the element names a kind we cannot build,
-// an interval store without a usable period or a model range too long to hold.
-bool LoadStorage(const QDomElement& parent, const QString& name, std::unique_ptr<IDataStorage>& slot)
-{
-    const QDomElement element = parent.firstChildElement(name);
-    if (element.isNull())
-        return true;
-    std::unique_ptr<IDataStorage> storage = CreateStorage(element);
-    if (!storage) {
-        qDebug().noquote() << QStringLiteral("ZDataSegment::Load: unknown StorageType \"%1\" in %2")
-                                  .arg(element.attribute(QStringLiteral("StorageType")), name);
-        return false;
-    }
-    QDomElement source = element;
-    storage->Load(source);
-    // An interval store refused for its period (it says so) holds no times to
-    // pair with; a model range refused for its length (it says so too) none of
-    // its values.
-    if (const auto* interval = dynamic_cast<const ZIntervalCache*>(storage.get());
-        interval && !interval->HasUsablePeriod())
-        return false;
-    if (const auto* range = dynamic_cast<const ZModelRangeCache*>(storage.get()); range && range->IsRefused())
-        return false;
-    slot = std::move(storage);
-    return true;
 }
 
 } // namespace
@@ -539,7 +427,7 @@ DataError ZDataSegment::EditPairAt(uint32_t index, bool keepText, ChangeDependen
     if (!m_independent)
         return DataError::UnitializedStorage;
     const uint32_t pos = index - m_baseIndex;
-    KeptValues kept(keepText || m_dependent->IsStringStorage());
+    ZSegmentKeptValues kept(keepText || m_dependent->IsStringStorage());
     const DataError read = kept.ReadOne(*m_dependent, pos);
     if (Failed(read))
         return read;
@@ -554,7 +442,7 @@ DataError ZDataSegment::SetValuePair(uint32_t index, const ZDataValue& independe
     return EditPairAt(
         index, false, [&](IDataStorage& store, uint32_t pos) { return store.SetValue(pos, dependent); },
         [&](IDataStorage& store, uint32_t pos) { return store.SetValue(pos, independent); },
-        &KeptValues::WriteBackOne);
+        &ZSegmentKeptValues::WriteBackOne);
 }
 
 DataError ZDataSegment::SetStringValuePair(uint32_t index, const ZDataValue& independent,
@@ -563,7 +451,7 @@ DataError ZDataSegment::SetStringValuePair(uint32_t index, const ZDataValue& ind
     return EditPairAt(
         index, true, [&](IDataStorage& store, uint32_t pos) { return store.SetStringValue(pos, dependent); },
         [&](IDataStorage& store, uint32_t pos) { return store.SetValue(pos, independent); },
-        &KeptValues::WriteBackOne);
+        &ZSegmentKeptValues::WriteBackOne);
 }
 
 template <class WhenEmpty, class Follow>
@@ -649,7 +537,8 @@ DataError ZDataSegment::RemoveValuePair(uint32_t index)
 {
     return EditPairAt(
         index, false, [](IDataStorage& store, uint32_t pos) { return store.DeleteValue(pos); },
-        [](IDataStorage& store, uint32_t pos) { return store.DeleteValue(pos); }, &KeptValues::InsertBackOne);
+        [](IDataStorage& store, uint32_t pos) { return store.DeleteValue(pos); },
+        &ZSegmentKeptValues::InsertBackOne);
 }
 
 DataError ZDataSegment::RemoveDataRange(uint32_t first, uint32_t last)
@@ -660,7 +549,7 @@ DataError ZDataSegment::RemoveDataRange(uint32_t first, uint32_t last)
         return DataError::UnitializedStorage;
     const uint32_t firstPos = first - m_baseIndex;
     const uint32_t lastPos = last - m_baseIndex;
-    KeptValues kept(m_dependent->IsStringStorage());
+    ZSegmentKeptValues kept(m_dependent->IsStringStorage());
     const DataError read = kept.ReadRange(*m_dependent, firstPos, lastPos - firstPos + 1);
     if (Failed(read))
         return read;
@@ -857,8 +746,8 @@ void ZDataSegment::SetIndependentDataOffset(double offset)
 
 void ZDataSegment::Save(QDomElement& element)
 {
-    SaveStorage(element, QStringLiteral("DependentStorageElement"), m_dependent.get());
-    SaveStorage(element, QStringLiteral("IndependentStorageElement"), m_independent.get());
+    ZSegmentStoreElements::Save(element, QStringLiteral("DependentStorageElement"), m_dependent.get());
+    ZSegmentStoreElements::Save(element, QStringLiteral("IndependentStorageElement"), m_independent.get());
 }
 
 void ZDataSegment::Load(const QDomElement& element)
@@ -868,9 +757,10 @@ void ZDataSegment::Load(const QDomElement& element)
 
 bool ZDataSegment::LoadStores(const QDomElement& element)
 {
-    const bool dependentKnown = LoadStorage(element, QStringLiteral("DependentStorageElement"), m_dependent);
+    const bool dependentKnown =
+        ZSegmentStoreElements::Load(element, QStringLiteral("DependentStorageElement"), m_dependent);
     const bool independentKnown =
-        LoadStorage(element, QStringLiteral("IndependentStorageElement"), m_independent);
+        ZSegmentStoreElements::Load(element, QStringLiteral("IndependentStorageElement"), m_independent);
     NoteNumericStores();
     if (!dependentKnown || !independentKnown)
         return false;

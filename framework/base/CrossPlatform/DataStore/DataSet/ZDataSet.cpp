@@ -3,7 +3,6 @@
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataReplayControl.h"
 #include "DataStore/DataSet/IDataSetContainer.h"
-#include "DataStore/DataSet/IDataSetRecordingOwner.h"
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZDataSetSampleTransfer.h"
 #include "DataStore/DataSet/ZDataStats.h"
@@ -14,33 +13,15 @@
 #include "HardwareInterfaces/IDataStreamProvider.h"
 
 #include <QDomElement>
-#include <QMutex>
-#include <QMutexLocker>
 #include <limits>
 
 using ZData::DataChangeType;
 using ZData::DataError;
 
-namespace {
-
-constexpr int32_t kCalibrationRunGroup = 0x600;
-
-
-// The calibration-run name pattern, read from reader threads too.
-QMutex g_calibrationRunNameMutex;
-QString& CalibrationRunNameText()
-{
-    static QString text = QStringLiteral("!CalibrationRun!");
-    return text;
-}
-
-} // namespace
-
 ZDataSet::ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dataGroup, bool readOnly,
                    int32_t independentVariableType, std::unique_ptr<IDataStorage> independent,
                    std::unique_ptr<IDataStorage> dependent, IDataSetContainer* owner)
-    : m_dataSetId(dataSetId), m_dataGroupNumber(dataGroupNumber), m_dataGroup(dataGroup), m_owner(owner),
-      m_recordingOwner(dynamic_cast<IDataSetRecordingOwner*>(owner)),
+    : m_dataSetId(dataSetId), m_dataGroupNumber(dataGroupNumber), m_dataGroup(dataGroup), m_ownerLink(owner),
       m_independentVariableType(independentVariableType), m_readOnly(readOnly)
 {
     m_segments.Append(std::make_unique<ZDataSegment>(std::move(dependent), std::move(independent)));
@@ -48,14 +29,11 @@ ZDataSet::ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dat
         m_runParameters.Follow();
 }
 
-ZDataSet::ZDataSet(IDataSetContainer* owner)
-    : m_owner(owner), m_recordingOwner(dynamic_cast<IDataSetRecordingOwner*>(owner))
-{
-}
+ZDataSet::ZDataSet(IDataSetContainer* owner) : m_ownerLink(owner) {}
 
 ZDataSet::~ZDataSet()
 {
-    *m_alive = false;
+    m_announcer.SenderDestroyed();
     DetachStream();
     // A replay still running ends without announcing the samples it hid.
     if (ZData::IDataReplayControl* control = m_replay.Abandon())
@@ -70,41 +48,10 @@ ZDataSet::~ZDataSet()
 
 // ---- description -------------------------------------------------------
 
-QString ZDataSet::GetName() const
-{
-    if (m_dataGroup == RunGroup)
-        return ZDataSetRunParameters::GetRunName(m_dataGroupNumber);
-    if (m_dataGroup == kCalibrationRunGroup) {
-        // Only the first "%1" stands for the group number; QString::arg would
-        // also take other placeholders and any '%' in a translated text.
-        QString name = GetCalibrationRunName();
-        const int at = name.indexOf(QLatin1String("%1"));
-        if (at >= 0)
-            name.replace(at, 2, QString::number(m_dataGroupNumber));
-        return name;
-    }
-    return m_name;
-}
-
-void ZDataSet::SetCalibrationRunName(const QString& text)
-{
-    QMutexLocker locker(&g_calibrationRunNameMutex);
-    CalibrationRunNameText() = text;
-}
-
-QString ZDataSet::GetCalibrationRunName()
-{
-    QMutexLocker locker(&g_calibrationRunNameMutex);
-    return CalibrationRunNameText();
-}
-
 void ZDataSet::SetName(const QString& name)
 {
-    if (m_dataGroup == RunGroup && ZDataSetRunParameters::SetRunName(m_dataGroupNumber, name))
+    if (!m_label.SetName(m_dataGroup, m_dataGroupNumber, name))
         return;
-    if (name == m_name)
-        return;
-    m_name = name;
     ZData::ZDataSetNameChangedEventArgs args(name);
     NameChanged.Raise(*this, args);
 }
@@ -129,18 +76,6 @@ QDateTime ZDataSet::GetRunTime(const QUuid& parameter) const
     return ZDataSetRunParameters::GetRunTime(m_dataGroupNumber, parameter);
 }
 
-ZDataSymbol* ZDataSet::GetSymbol()
-{
-    if (!m_symbol) {
-        // Shape and colour advance the process-wide default sequence separately.
-        // The owner's preferred colour leaves the default colour sequence where it is.
-        m_symbol = std::make_unique<ZDataSymbol>(NextDefaultDataShape());
-        m_symbol->SetColor(m_owner && m_owner->GetContainerUsePreferredColor() ? m_owner->GetContainerColor()
-                                                                               : NextDefaultDataColor());
-    }
-    return m_symbol.get();
-}
-
 quint32 ZDataSet::GetSymbolColor()
 {
     return GetSymbol()->GetColor();
@@ -148,93 +83,13 @@ quint32 ZDataSet::GetSymbolColor()
 
 void ZDataSet::SetSymbol(const ZDataSymbol& symbol)
 {
-    if (m_symbol && *m_symbol == symbol)
+    if (!m_label.SetSymbol(symbol))
         return;
-    if (!m_symbol)
-        m_symbol = std::make_unique<ZDataSymbol>(symbol);
-    else
-        *m_symbol = symbol;
-    ZData::ZDataSymbolChangedEventArgs args(*m_symbol);
+    ZData::ZDataSymbolChangedEventArgs args(*m_label.PeekSymbol());
     SymbolChanged.Raise(*this, args);
 }
 
-// ---- what the owner answers ----------------------------------------------
-
-ZData::IDataMeasurement* ZDataSet::GetMeasurement() const
-{
-    return m_owner ? m_owner->GetContainerMeasurement() : nullptr;
-}
-
-ZDataToken& ZDataSet::GetDataToken(ZDataToken& token) const
-{
-    if (m_owner)
-        token = m_owner->GetContainerToken();
-    else
-        token = ZDataToken::DefaultToken();
-    token.SetDataSetID(m_dataSetId);
-    return token;
-}
-
-bool ZDataSet::MatchesToken(const ZDataToken& token) const
-{
-    return m_owner && token.GetEUID() == m_owner->GetContainerEUID() && token.GetDataSetID() == m_dataSetId;
-}
-
-bool ZDataSet::GetOwnerOption() const
-{
-    return m_owner && m_owner->GetContainerSensorless();
-}
-
-double ZDataSet::GetOwnerValue() const
-{
-    return m_owner ? m_owner->GetContainerRunParameter(m_dataSetId) : 0.0;
-}
-
-bool ZDataSet::OwnerAcceptsUniformSpacing() const
-{
-    return m_owner && HasUniformIndependentSpacing() && m_owner->GetContainerHardwareFlag(m_dataSetId);
-}
-
-bool ZDataSet::IsLiveAndOwnerStreaming() const
-{
-    return m_recordingOwner && m_recordingOwner->IsStreaming() && m_live;
-}
-
-int32_t ZDataSet::GetSamplingMode() const
-{
-    return m_dataGroup == RunGroup ? ZDataSetRunParameters::GetSamplingMode(m_dataSetId) : 0;
-}
-
-bool ZDataSet::IsEditable() const
-{
-    return (m_independentVariableType == 1 || m_independentVariableType == 2) && GetSamplingMode() != 2;
-}
-
-bool ZDataSet::HasOffset(bool independent) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    const IDataStorage* store = m_segments.GetFirstStore(independent);
-    return store && store->HasOffset();
-}
-
-double ZDataSet::GetOffset(bool independent) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    const IDataStorage* store = m_segments.GetFirstStore(independent);
-    return store ? store->GetOffset() : 0.0;
-}
-
 // ---- segments ----------------------------------------------------------
-
-// The caller holds the lock.
-uint32_t ZDataSet::CountSamples(bool full) const
-{
-    if (m_segments.IsEmpty())
-        return 0;
-    if (!full && m_replay.IsActive())
-        return m_replay.GetVisibleCount();
-    return m_segments.CountSamples();
-}
 
 void ZDataSet::AddSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent)
 {
@@ -296,17 +151,13 @@ void ZDataSet::CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool
     if (copyGroupNumber)
         m_dataGroupNumber = source.m_dataGroupNumber;
     if (copyName)
-        m_name = source.GetName();
+        m_label.SetOwnName(source.GetName());
     m_live = false;
     m_growing = false;
     DetachStream();
     m_statistics.reset();
-    if (copySymbol && source.m_symbol) {
-        if (!m_symbol)
-            m_symbol = std::make_unique<ZDataSymbol>(*source.m_symbol);
-        else
-            *m_symbol = *source.m_symbol;
-    }
+    if (copySymbol && source.m_label.PeekSymbol())
+        m_label.SetSymbol(*source.m_label.PeekSymbol());
 
     // The clones are made under the source's lock only, so two data sets
     // never wait for each other's locks.
@@ -350,138 +201,6 @@ DataError ZDataSet::CopyReceivingRange(uint32_t first, uint32_t count,
 
 // ---- reads -------------------------------------------------------------
 
-uint32_t ZDataSet::GetAcceptedDataCount() const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    return m_replay.IsActive() ? m_replay.GetVisibleCount() : m_segments.CountAccepted();
-}
-
-void ZDataSet::GetDataCounts(uint32_t& count, uint32_t& accepted) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    count = GetDataCount();
-    accepted = GetAcceptedDataCount();
-}
-
-DataError ZDataSet::GetStringAtIndex(uint32_t index, ZStringValue& value) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    return ReadStringLocked(index, CountSamples(false), value);
-}
-
-DataError ZDataSet::ReadStringLocked(uint32_t index, uint32_t count, ZStringValue& value) const
-{
-    value.Clear();
-    const ZDataSegment* segment = index < count ? m_segments.Find(index) : nullptr;
-    if (!segment)
-        return DataError::InvalidIndex;
-    if (segment->IsStringSegment())
-        return segment->GetDependentStringValue(index, value);
-    // A numeric value becomes text through the owner's number format; a data
-    // set without owner has no format and leaves the text empty, and so does
-    // an empty sample (a cleared value is not a zero).
-    ZDataValue number;
-    const DataError error = segment->GetDependentValue(index, number);
-    if (Failed(error) || !m_owner || number.IsEmpty())
-        return error;
-    value = ZStringValue::FromValue(number, m_owner->GetContainerNumberFormatter());
-    return DataError::NoError;
-}
-
-DataError ZDataSet::GetStringAtValue(const ZDataValue& x, uint32_t&, ZStringValue& value) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    uint32_t found = NoIndex;
-    ZDataValue ignored;
-    ReadAtValue(x, found, ignored, false);
-    if (found == NoIndex || found >= CountSamples(false))
-        return DataError::ValueNotFound;
-    return GetStringAtIndex(found, value);
-}
-
-// In an empty data set the last index is NoIndex, which the reads refuse with
-// InvalidIndex and a cleared value.
-DataError ZDataSet::GetLastData(ZDataValue& value) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    return ReadValue(CountSamples(false) - 1, value, false, false);
-}
-
-DataError ZDataSet::GetLastString(ZStringValue& value) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    return GetStringAtIndex(CountSamples(false) - 1, value);
-}
-
-DataError ZDataSet::GetLastHeldData(ZDataValue& value) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    const DataError error = m_segments.ReadNewestDependent(value);
-    if (Failed(error) || value.HasAttributes(ZDataValue::ProvisionalBit))
-        return error;
-    value = m_stream.GetHeldValue();
-    return value.IsEmpty() ? DataError::ValueNotFound : DataError::NoError;
-}
-
-DataError ZDataSet::GetLastHeldString(ZStringValue& value) const
-{
-    ZDataValue held;
-    const DataError error = GetLastHeldData(held);
-    value = Failed(error) ? ZStringValue() : ZStringValue::FromValue(held);
-    return error;
-}
-
-uint32_t ZDataSet::FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
-{
-    return SearchIndependentIndex(x, roundUp, mustExist, false);
-}
-
-uint32_t ZDataSet::FindFullIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
-{
-    return SearchIndependentIndex(x, roundUp, mustExist, true);
-}
-
-uint32_t ZDataSet::SearchIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist, bool full) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    IDataStorage* store = m_segments.GetFirstStore(true);
-    if (!store || !store->IsStrictlyIncreasing())
-        return NoIndex;
-    uint32_t index = store->FindIndex(x, roundUp, mustExist);
-    const uint32_t visible = m_replay.GetVisibleCount();
-    if (!full && m_replay.IsActive() && index != NoIndex && index >= visible)
-        index = roundUp ? NoIndex : (visible == 0 ? NoIndex : visible - 1);
-    return index;
-}
-
-uint32_t ZDataSet::FindIndependentValue(const ZDataValue& x) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    uint32_t index = NoIndex;
-    m_segments.FindStoredIndependent(x, CountSamples(false), index);
-    return index;
-}
-
-uint32_t ZDataSet::FindFullIndependentValue(const ZDataValue& x) const
-{
-    ZDataSetLock::ReadGuard locker(m_lock);
-    uint32_t index = NoIndex;
-    m_segments.FindStoredIndependent(x, CountSamples(true), index);
-    return index;
-}
-
-DataError ZDataSet::EvaluateAt(const ZDataValue& x, ZDataValue& value) const
-{
-    return Reading([&] {
-        IDataStorage* store = m_segments.GetFirstStore(false);
-        if (!store) {
-            value.Clear();
-            return DataError::InvalidOperation;
-        }
-        return store->EvaluateAt(x, value);
-    });
-}
-
 DataError ZDataSet::GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const
 {
     if (m_independentVariableType != TimeVariable)
@@ -517,33 +236,6 @@ void ZDataSet::SetHeldValue(const ZDataValue& value)
     m_stream.Hold(value);
 }
 
-// ---- change announcements -------------------------------------------------
-
-bool ZDataSet::OwnerState() const
-{
-    return m_owner && m_owner->GetContainerFlag();
-}
-
-void ZDataSet::Announce(uint32_t first, uint32_t last, DataChangeType kind, bool sampled, bool dependentOnly,
-                        bool replay, bool ownerFlag, bool reset)
-{
-    if (!HasChangeListeners())
-        return;
-    ZData::ZDataChangedEventArgs args(first, last, kind, sampled, ownerFlag, dependentOnly, replay);
-    args.SetResetMark(reset);
-    const std::shared_ptr<bool> alive = m_alive;
-    DataSetChanged.Raise(*this, args);
-    if (*alive)
-        DataChanged.Raise(static_cast<ZData::IDataRead&>(*this), args);
-}
-
-void ZDataSet::ReportStorageFailure(DataError error)
-{
-    if (m_recordingOwner &&
-        (error == DataError::FileSystemError || error == DataError::StorageBufferOverflow))
-        m_recordingOwner->NotifyStorageFailure();
-}
-
 // The caller holds the write lock.
 void ZDataSet::UpdateVisibleCountLocked()
 {
@@ -552,66 +244,12 @@ void ZDataSet::UpdateVisibleCountLocked()
 
 // ---- edits ------------------------------------------------------------------
 
-template <class Run> DataError ZDataSet::Edit(bool force, bool reportFailure, Run run)
-{
-    if (m_readOnly && !force)
-        return DataError::DataIsReadOnly;
-    // Built in place: a copy of the record read back at once stalls on the
-    // stores that just wrote it.
-    const ZDataSetEditor::Change change = [&] {
-        ZDataSetLock::WriteGuard locker(m_lock);
-        return run();
-    }();
-    return Publish(change, reportFailure);
-}
-
-DataError ZDataSet::Publish(const ZDataSetEditor::Change& change, bool reportFailure)
-{
-    if (Failed(change.error)) {
-        if (reportFailure)
-            ReportStorageFailure(change.error);
-        return change.error;
-    }
-    // Nothing listening: neither the owner's state nor the event arguments are needed.
-    if (change.kind != DataChangeType::Undefined && HasChangeListeners())
-        Announce(change.first, change.last, change.kind, change.sampled, change.dependentOnly, false,
-                 change.withOwnerState && OwnerState());
-    return change.error;
-}
-
 // A change announced as sampled when the run samples by events.
 DataError ZDataSet::PublishInSamplingMode(ZDataSetEditor::Change change)
 {
     change.sampled =
-        change.kind != DataChangeType::Undefined && HasChangeListeners() && GetSamplingMode() != 0;
-    return Publish(change, false);
-}
-
-DataError ZDataSet::AppendPair(const ZDataValue& independent, const ZDataValue& dependent, bool force)
-{
-    return Edit(force, true,
-                [&] { return m_editor.AppendPair(independent, dependent, m_stream.GetOffset()); });
-}
-
-DataError ZDataSet::AppendPair(const ZDataValue& independent, const ZStringValue& dependent, bool force)
-{
-    return Edit(force, true,
-                [&] { return m_editor.AppendText(independent, dependent, m_stream.GetOffset()); });
-}
-
-DataError ZDataSet::AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,
-                                bool force)
-{
-    return Edit(force, true,
-                [&] { return m_editor.AppendBlock(independent, dependent, m_stream.GetOffset()); });
-}
-
-DataError ZDataSet::AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
-                                      uint32_t count, bool force, const ZProvisionalCounts* provisional)
-{
-    return Edit(force, true, [&] {
-        return m_editor.AppendArrays(independent, dependent, count, m_stream.GetOffset(), provisional);
-    });
+        change.kind != DataChangeType::Undefined && m_announcer.HasListeners() && GetSamplingMode() != 0;
+    return m_announcer.Publish(change, false);
 }
 
 DataError ZDataSet::ReserveRoomFor(uint32_t more)
@@ -619,18 +257,6 @@ DataError ZDataSet::ReserveRoomFor(uint32_t more)
     ZDataSetLock::WriteGuard locker(m_lock);
     ZDataSegment* segment = m_segments.GetReceiving();
     return segment ? segment->ReserveRoomFor(more) : DataError::UnitializedStorage;
-}
-
-DataError ZDataSet::InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
-                               const ZStringValue* text, bool force)
-{
-    return Edit(force, true, [&] { return m_editor.InsertPair(index, independent, dependent, text); });
-}
-
-DataError ZDataSet::ReplacePair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
-                                const ZStringValue* text, bool force)
-{
-    return Edit(force, false, [&] { return m_editor.ReplacePair(index, independent, dependent, text); });
 }
 
 bool ZDataSet::HoldsIndex(uint32_t index) const
@@ -670,28 +296,6 @@ DataError ZDataSet::SetDataAtValue(const ZDataValue& independent, const ZDataVal
                  : InsertDataAtIndex(index, independent, dependent);
 }
 
-DataError ZDataSet::InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
-                                           const QVector<ZDataValue>& dependent, bool force)
-{
-    return Edit(force, true, [&] { return m_editor.InsertBlock(index, independent, dependent); });
-}
-
-DataError ZDataSet::WriteBlock(uint32_t index, const QVector<ZDataValue>& independent,
-                               const QVector<ZDataValue>& dependent, bool truncate, bool force)
-{
-    return Edit(force, true, [&] { return m_editor.WriteBlock(index, independent, dependent, truncate); });
-}
-
-DataError ZDataSet::ClearDataAtIndex(uint32_t index, bool force)
-{
-    return Edit(force, false, [&] { return m_editor.ClearAt(index); });
-}
-
-DataError ZDataSet::ClearDataRange(uint32_t first, uint32_t last, bool force)
-{
-    return Edit(force, false, [&] { return m_editor.ClearRange(first, last); });
-}
-
 DataError ZDataSet::ClearAllData(bool force)
 {
     if (m_readOnly && !force)
@@ -713,24 +317,13 @@ DataError ZDataSet::ClearAllData(bool force)
     return DataError::NoError;
 }
 
-DataError ZDataSet::DeleteDataAtIndex(uint32_t index, bool force)
-{
-    return Edit(force, false, [&] { return m_editor.DeleteAt(index); });
-}
-
-DataError ZDataSet::_DeleteDataRange(QUuid& id, uint32_t first, uint32_t last, bool record,
-                                     bool suppressRecord, bool force)
-{
-    return Edit(force, false, [&] { return m_editor.DeleteRange(id, first, last, record, suppressRecord); });
-}
-
 DataError ZDataSet::ExtendDataToValue(const ZDataValue& value, bool provisional, bool force)
 {
     bool reached = false;
     const DataError error = Edit(force, true, [&] {
         return m_editor.ExtendToValue(value, m_stream.GetStopValue(), provisional, reached);
     });
-    TellStopReached(reached && !Failed(error));
+    m_ownerLink.ReportStopReached(reached && !Failed(error));
     return error;
 }
 
@@ -741,16 +334,11 @@ DataError ZDataSet::ResetDataRange(const ZDataValue& start, const ZDataValue& en
     const DataError error = Edit(force, true, [&] {
         return m_editor.ResetRange(start, end, m_stream.GetStopValue(), provisional, reached);
     });
-    TellStopReached(reached && !Failed(error));
+    m_ownerLink.ReportStopReached(reached && !Failed(error));
     return error;
 }
 
 // ---- transactions ----------------------------------------------------------------
-
-DataError ZDataSet::RecoverDeletedDataBlock(const QUuid& id)
-{
-    return Edit(false, false, [&] { return m_editor.RecoverDeletion(id); });
-}
 
 DataError ZDataSet::MarkRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force,
                               bool exclude)
@@ -770,13 +358,7 @@ DataError ZDataSet::RecoverExcludedDataBlock(const QUuid& id)
     }
     if (!record)
         return DataError::TransactionIDNotFound;
-    DataError result = DataError::TransactionIDNotFound;
-    QUuid ignored;
-    for (const AttributeRangeChange& run : record->runs) {
-        const bool exclude = run.kind == AttributeRangeChange::BecameIncluded;
-        result = MarkRange(ignored, run.first, run.last, true, false, exclude);
-    }
-    return result;
+    return m_transactionReplay.UndoExclusion(*record);
 }
 
 DataError ZDataSet::RevertTransaction(const QUuid& id)
@@ -827,27 +409,8 @@ bool ZDataSet::ReplayTransactions(ZDataSetTransactionList& list)
         m_editor.GetTransactions().TakeFrom(list);
         replay = m_editor.GetTransactions().GetRecords();
     }
-    // Applied again from a snapshot: the operations below record nothing.
-    QUuid ignored;
-    for (ZDataSetTransaction* record : replay) {
-        switch (record->type) {
-        case ZDataSetTransaction::Deletion:
-            if (record->restoreCount > 0)
-                _DeleteDataRange(ignored, record->restoreIndex,
-                                 record->restoreIndex + record->restoreCount - 1, true, true, true);
-            break;
-        case ZDataSetTransaction::Exclusion:
-            for (const AttributeRangeChange& run : record->runs)
-                MarkRange(ignored, run.first, run.last, true, true,
-                          run.kind == AttributeRangeChange::BecameExcluded);
-            break;
-        case ZDataSetTransaction::Offset:
-            SetOffset(record->offset, true, record->dependentOffset);
-            break;
-        default:
-            break;
-        }
-    }
+    // Applied again from a snapshot: the operations record nothing.
+    m_transactionReplay.Replay(replay);
     return true;
 }
 
@@ -858,31 +421,31 @@ void ZDataSet::AttachStream(Zuzer::IDataStreamProvider* provider)
     if (!provider)
         return;
     DetachStream();
-    m_streamProvider = provider;
-    provider->NewData.AddHandler(MakeDelegate(this, &ZDataSet::OnNewData));
-    provider->DataBlockStarting.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
-    provider->DataBlockFinished.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
-    provider->Destroying.AddHandler(MakeDelegate(this, &ZDataSet::OnStreamDestroying));
-}
-
-void ZDataSet::OnStreamDestroying(Zuzer::IDataStreamProvider& stream)
-{
-    if (&stream == m_streamProvider)
-        DetachStream();
+    m_streamLink.Attach(provider);
 }
 
 void ZDataSet::DetachStream()
 {
-    if (m_streamProvider) {
-        m_streamProvider->NewData.RemoveHandler(MakeDelegate(this, &ZDataSet::OnNewData));
-        m_streamProvider->DataBlockStarting.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
-        m_streamProvider->DataBlockFinished.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
-        m_streamProvider->Destroying.RemoveHandler(MakeDelegate(this, &ZDataSet::OnStreamDestroying));
-        m_streamProvider = nullptr;
-    }
+    m_streamLink.Detach();
     ZDataSetLock::WriteGuard locker(m_lock);
     m_stream.ReleaseHeldValue();
     m_stream.ForgetNewestTime();
+}
+
+ZDataSetStreamLink::Handlers ZDataSet::StreamHandlers()
+{
+    ZDataSetStreamLink::Handlers handlers;
+    handlers.data = [this](Zuzer::IDataStreamProvider& stream, Zuzer::ZNewDataEventArgs& args) {
+        OnNewData(stream, args);
+    };
+    handlers.frame = [this](bool begins) {
+        if (begins)
+            BeginDataCollection();
+        else
+            EndDataCollection();
+    };
+    handlers.lost = [this] { DetachStream(); };
+    return handlers;
 }
 
 void ZDataSet::SetStreamOffset(double x)
@@ -911,20 +474,12 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
         end = segment ? segment->GetEndIndex() : NoIndex;
     }
     if (Failed(error))
-        ReportStorageFailure(error);
+        m_ownerLink.ReportStorageFailure(error);
     else if (end != NoIndex && firstNew <= end)
-        Announce(firstNew, end, DataChangeType::Appended, true, false, false, OwnerState());
-    TellStopReached(stopReached && !Failed(error));
+        m_announcer.Announce(firstNew, end, DataChangeType::Appended, true, false, false, OwnerState());
+    m_ownerLink.ReportStopReached(stopReached && !Failed(error));
     if (m_stream.HasPendingStart())
         ProcessPendingStart();
-}
-
-void ZDataSet::TellStopReached(bool reached)
-{
-    if (reached && m_recordingOwner && !m_stopNotified) {
-        m_stopNotified = true;
-        m_recordingOwner->NotifyStopReached();
-    }
 }
 
 DataError ZDataSet::SetStopValue(double x)
@@ -964,7 +519,7 @@ void ZDataSet::ProcessPendingStart()
         ZDataSegment* segment = m_segments.GetReceiving();
         if (!segment)
             return;
-        if (m_stream.ApplyPendingStart(*segment, m_owner, outcome)) {
+        if (m_stream.ApplyPendingStart(*segment, GetOwner(), outcome)) {
             m_segments.Renumber();
             UpdateVisibleCountLocked();
         }
@@ -973,9 +528,9 @@ void ZDataSet::ProcessPendingStart()
         SetStopValue(outcome.stop);
     // The samples before the start went and the rest moved: the data were reset.
     if (outcome.last != NoIndex)
-        Announce(0, outcome.last, DataChangeType::Modified, true, false, false, true, true);
+        m_announcer.Announce(0, outcome.last, DataChangeType::Modified, true, false, false, true, true);
     else if (outcome.noRange)
-        Announce(NoIndex, NoIndex, DataChangeType::Attribute_Preview, true, false, false, true);
+        m_announcer.Announce(NoIndex, NoIndex, DataChangeType::Attribute_Preview, true, false, false, true);
 }
 
 void ZDataSet::AcceptPreviewValues()
@@ -988,19 +543,10 @@ void ZDataSet::AcceptPreviewValues()
             segment->AcceptPreviewData(first, last);
     }
     if (first != NoIndex && last != NoIndex)
-        Announce(first, last, DataChangeType::Attribute_Preview, true, false, false, OwnerState());
+        m_announcer.Announce(first, last, DataChangeType::Attribute_Preview, true, false, false,
+                             OwnerState());
     else if (OwnerState())
-        Announce(NoIndex, NoIndex, DataChangeType::Attribute_Preview, true, false, false, true);
-}
-
-void ZDataSet::DiscardPreviewValues()
-{
-    Edit(true, false, [&] { return m_editor.DiscardPreview(m_stream); });
-}
-
-DataError ZDataSet::SetPreviewValue(uint32_t index, const ZDataValue& x)
-{
-    return Edit(true, true, [&] { return m_editor.SetPreviewValue(index, x, m_stream); });
+        m_announcer.Announce(NoIndex, NoIndex, DataChangeType::Attribute_Preview, true, false, false, true);
 }
 
 // ---- replay --------------------------------------------------------------------------
@@ -1037,7 +583,7 @@ void ZDataSet::EndReplay()
     if (control)
         control->ReplayTimeUpdated.RemoveHandler(MakeDelegate(this, &ZDataSet::OnReplayTimeUpdated));
     if (first != NoIndex)
-        Announce(first, last, DataChangeType::Appended, false, false, true);
+        m_announcer.Announce(first, last, DataChangeType::Appended, false, false, true);
 }
 
 void ZDataSet::OnReplayTimeUpdated(ZData::IDataReplayControl&, ZData::ZDataReplayTimeUpdatedEventArgs& args)
@@ -1050,21 +596,21 @@ void ZDataSet::OnReplayTimeUpdated(ZData::IDataReplayControl&, ZData::ZDataRepla
         kind = m_replay.MoveTo(args.GetTime(), m_segments, first, last);
     }
     if (kind != DataChangeType::Undefined)
-        Announce(first, last, kind, false, false, true);
+        m_announcer.Announce(first, last, kind, false, false, true);
 }
 
 // ---- persistence -------------------------------------------------------------------------
 
 void ZDataSet::SaveAttributes(QDomElement& element)
 {
-    ZDataSetPersistence::SaveAttributes(GetSavedAttributes(), m_symbol.get(), element);
+    ZDataSetPersistence::SaveAttributes(GetSavedAttributes(), m_label.PeekSymbol(), element);
 }
 
 void ZDataSet::LoadAttributes(const QDomElement& element)
 {
     ZDataSetPersistence::Attributes attributes = GetSavedAttributes();
-    ZDataSetPersistence::LoadAttributes(element, attributes, m_symbol);
-    m_name = attributes.name;
+    ZDataSetPersistence::LoadAttributes(element, attributes, m_label.SymbolSlot());
+    m_label.SetOwnName(attributes.name);
     m_independentVariableType = attributes.independentVariableType;
     m_dataSetId = attributes.dataSetId;
     m_dataGroupNumber = attributes.dataGroupNumber;
@@ -1079,7 +625,7 @@ void ZDataSet::LoadAttributes(const QDomElement& element)
 ZDataSetPersistence::Attributes ZDataSet::GetSavedAttributes() const
 {
     ZDataSetPersistence::Attributes attributes;
-    attributes.name = m_name;
+    attributes.name = m_label.GetOwnName();
     attributes.independentVariableType = m_independentVariableType;
     attributes.dataSetId = m_dataSetId;
     attributes.dataGroupNumber = m_dataGroupNumber;
@@ -1092,17 +638,17 @@ ZDataSetPersistence::Attributes ZDataSet::GetSavedAttributes() const
 
 void ZDataSet::SaveShort(QDomElement& element)
 {
-    ZDataSetPersistence::SaveShort(m_dataGroupNumber, m_symbol.get(), element);
+    ZDataSetPersistence::SaveShort(m_dataGroupNumber, m_label.PeekSymbol(), element);
 }
 
 void ZDataSet::LoadShort(const QDomElement& element)
 {
-    ZDataSetPersistence::LoadShort(element, m_dataGroupNumber, m_symbol);
+    ZDataSetPersistence::LoadShort(element, m_dataGroupNumber, m_label.SymbolSlot());
 }
 
 void ZDataSet::Save(QDomElement& element)
 {
-    ZDataSetPersistence::Save(GetSavedAttributes(), m_symbol.get(), m_segments, element);
+    ZDataSetPersistence::Save(GetSavedAttributes(), m_label.PeekSymbol(), m_segments, element);
 }
 
 void ZDataSet::Load(const QDomElement& element)
@@ -1130,46 +676,13 @@ void ZDataSet::LoadTransactions(const QDomNode& node)
 
 // ---- raw sample transport ---------------------------------------------------------------
 
-DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional, bool withIndependent,
-                                   QByteArray& text) const
-{
-    return ZDataSetSampleTransfer::GetRawDataText(*this, first, count, provisional, withIndependent, text);
-}
-
-DataError ZDataSet::SetRawDataText(uint32_t first, uint32_t count, bool withIndependent,
-                                   const QByteArray& text, bool force)
-{
-    return ZDataSetSampleTransfer::SetRawDataText(*this, first, count, withIndependent, text, force);
-}
-
-DataError ZDataSet::SerializeBlock(uint32_t first, uint32_t count, bool withIndependent, QByteArray& block,
-                                   uint32_t extraFirst, uint32_t extraCount) const
-{
-    return ZDataSetSampleTransfer::SerializeBlock(*this, first, count, withIndependent, block, extraFirst,
-                                                  extraCount);
-}
-
-DataError ZDataSet::ReadSerializedBlock(const char* bytes, qint64 length, bool withIndependent, int32_t flags)
-{
-    return ZDataSetSampleTransfer::ReadSerializedBlock(*this, bytes, length, withIndependent, flags);
-}
-
-DataError ZDataSet::WriteRawValues(uint32_t first, bool withIndependent,
-                                   const QVector<ZDataValue>& independentValues,
-                                   const QVector<ZDataValue>& dependentValues)
-{
-    return Edit(true, true, [&] {
-        return m_editor.WriteRawValues(first, withIndependent, independentValues, dependentValues);
-    });
-}
-
 // ---- buffered collection ------------------------------------------------------------------------
 
 void ZDataSet::BeginDataCollection()
 {
     {
         ZDataSetLock::WriteGuard locker(m_lock);
-        if (m_buffers.Begin(m_segments, m_owner)) {
+        if (m_buffers.Begin(m_segments, GetOwner())) {
             m_stream.ForgetNewestTime();
             UpdateVisibleCountLocked();
         }

@@ -2,18 +2,19 @@
 
 #include "DataStore/DataSet/IDataEdit.h"
 #include "DataStore/DataSet/IDataInfo.h"
-#include "DataStore/DataSet/IDataRead.h"
-#include "DataStore/DataSet/IFullReplayDataReadAccess.h"
-#include "DataStore/DataSet/ZDataSegmentList.h"
 #include "DataStore/DataSet/ZDataSegmentOwner.h"
+#include "DataStore/DataSet/ZDataSetAnnouncer.h"
 #include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
-#include "DataStore/DataSet/ZDataSetDoubleBuffer.h"
 #include "DataStore/DataSet/ZDataSetEditor.h"
-#include "DataStore/DataSet/ZDataSetLock.h"
+#include "DataStore/DataSet/ZDataSetLabel.h"
+#include "DataStore/DataSet/ZDataSetOwnerLink.h"
 #include "DataStore/DataSet/ZDataSetPersistence.h"
+#include "DataStore/DataSet/ZDataSetReads.h"
 #include "DataStore/DataSet/ZDataSetRunParameters.h"
+#include "DataStore/DataSet/ZDataSetSampleTransfer.h"
+#include "DataStore/DataSet/ZDataSetStreamLink.h"
+#include "DataStore/DataSet/ZDataSetTransactionReplay.h"
 #include "DataStore/DataSet/ZLiveStreamWriter.h"
-#include "DataStore/DataSet/ZReplayWindow.h"
 #include "Foundation/Events/ZEvent.h"
 #include "Foundation/Xml/ISavable.h"
 
@@ -28,7 +29,6 @@
 #include <memory>
 
 class IDataSetContainer;
-class IDataSetRecordingOwner;
 class IDataStorage;
 class QDomElement;
 class QDomNode;
@@ -56,15 +56,18 @@ class ZNewDataEventArgs;
 // duration and every change the write lock; events are raised only after the
 // lock is released. Reads may come from any thread.
 //
-// The data set is the face of its parts: the segment list holds the samples
-// and the reads across segments, the editor changes them and keeps the undo
-// records, the live stream writer takes stream blocks, the replay window and
-// the double buffer limit what readers see, ZDataSetRunParameters answers for
-// a run's data set, and ZDataSetPersistence and ZSampleBlockCodec give the
-// saved and the transported forms.
-class ZDataSet : public ZData::IDataInfo,
-                 public ZData::IDataRead,
-                 public ZData::IFullReplayDataReadAccess,
+// The data set is the face of its parts: ZDataSetReads answers the reads
+// under the lock, the segment list holds the samples and the reads across
+// segments, the editor changes them and keeps the undo records, which
+// ZDataSetTransactionReplay applies again; ZDataSetAnnouncer announces the
+// changes, the live stream writer takes the blocks of the stream that
+// ZDataSetStreamLink follows, the replay window and the double buffer limit
+// what readers see, ZDataSetOwnerLink asks the owner and reports to it,
+// ZDataSetLabel names and draws the data set, ZDataSetRunParameters answers
+// for a run's data set, and ZDataSetPersistence and ZDataSetSampleTransfer
+// give the saved and the transported forms.
+class ZDataSet : public ZDataSetReads,
+                 public ZData::IDataInfo,
                  public ZData::IDataEdit,
                  public ZDataSegmentOwner,
                  public ISavable,
@@ -73,7 +76,6 @@ class ZDataSet : public ZData::IDataInfo,
 public:
     // Independent-variable type of a time column.
     static constexpr int32_t TimeVariable = 1;
-    static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
 
     // A data set of a data group whose first segment holds the two stores.
     ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dataGroup, bool readOnly,
@@ -87,7 +89,7 @@ public:
 
     // IDataInfo
     QUuid GetDataSetID() const override { return m_dataSetId; }
-    QString GetName() const override;
+    QString GetName() const override { return m_label.GetName(m_dataGroup, m_dataGroupNumber); }
     void SetName(const QString& name) override;
     void SetStartTime(const QDateTime& time) override { m_startTime = time; }
     QDateTime GetStartTime() const override;
@@ -97,10 +99,13 @@ public:
     ZData::IDataRead* GetDataRead() override { return this; }
     quint32 GetSymbolColor() override;
     void SetSymbol(const ZDataSymbol& symbol) override;
-    ZDataSymbol* GetSymbol() override;
+    ZDataSymbol* GetSymbol() override { return m_label.GetSymbol(m_ownerLink); }
     int32_t GetIndependentVariableType() const override { return m_independentVariableType; }
     bool HasUniformIndependentSpacing() const override { return HasUniformSpacing(true); }
-    bool IsEditable() const override;
+    bool IsEditable() const override
+    {
+        return (m_independentVariableType == 1 || m_independentVariableType == 2) && GetSamplingMode() != 2;
+    }
     double GetIndependentSpacing() const override { return GetSpacing(true); }
     bool IsDependentStrictlyIncreasing() const override
     {
@@ -130,159 +135,46 @@ public:
     {
         return HasMarkedDataIn(first, last, false);
     }
-    int32_t GetSamplingMode() const override;
+    int32_t GetSamplingMode() const override
+    {
+        return m_dataGroup == RunGroup ? ZDataSetRunParameters::GetSamplingMode(m_dataSetId) : 0;
+    }
     bool IndependentHasOffset() const override { return HasOffset(true); }
     bool DependentHasOffset() const override { return HasOffset(false); }
     double GetIndependentOffset() const override { return GetOffset(true); }
     double GetDependentOffset() const override { return GetOffset(false); }
 
-    // ---- what the owner answers ---------------------------------------------
+    // ---- what the owner answers (ZDataSetOwnerLink) -------------------------
     // Without owner: null, no match, false and 0.0.
     // The owner's public measurement interface.
-    ZData::IDataMeasurement* GetMeasurement() const;
+    ZData::IDataMeasurement* GetMeasurement() const { return m_ownerLink.GetMeasurement(); }
     // The owner's column token (source EUID, type and unit) with this data
     // set's id; without owner the token names no source.
-    ZDataToken& GetDataToken(ZDataToken& token) const;
+    ZDataToken& GetDataToken(ZDataToken& token) const { return m_ownerLink.GetDataToken(m_dataSetId, token); }
     // Whether the token names the owner's source and this data set.
-    bool MatchesToken(const ZDataToken& token) const;
+    bool MatchesToken(const ZDataToken& token) const { return m_ownerLink.MatchesToken(m_dataSetId, token); }
     // The owner's option flag and its value for this data set, passed through.
-    bool GetOwnerOption() const;
-    double GetOwnerValue() const;
+    bool GetOwnerOption() const { return m_ownerLink.GetOption(); }
+    double GetOwnerValue() const { return m_ownerLink.GetValue(m_dataSetId); }
     // Evenly spaced independent values that the owner accepts as a grid for
     // this data set; false without owner.
-    bool OwnerAcceptsUniformSpacing() const;
+    bool OwnerAcceptsUniformSpacing() const
+    {
+        return m_ownerLink.GetOwner() && HasUniformIndependentSpacing() &&
+               m_ownerLink.GetHardwareFlag(m_dataSetId);
+    }
     // The data set follows a live stream and the owner's stream is running.
-    bool IsLiveAndOwnerStreaming() const;
+    bool IsLiveAndOwnerStreaming() const { return m_ownerLink.IsStreaming() && m_live; }
     // The data set computes no statistics (the analysis does): InvalidOperation.
     ZData::DataError GetStatistics(ZDataStats&, uint32_t) const { return ZData::DataError::InvalidOperation; }
     // The name pattern of calibration-run data sets, "%1" standing for the
     // group number. Process-wide; the repository keeps it current.
-    static void SetCalibrationRunName(const QString& text);
-    static QString GetCalibrationRunName();
+    static void SetCalibrationRunName(const QString& text) { ZDataSetLabel::SetCalibrationRunName(text); }
+    static QString GetCalibrationRunName() { return ZDataSetLabel::GetCalibrationRunName(); }
 
-    // IDataRead, IDataEdit
+    // IDataRead, IDataEdit (the reads themselves are ZDataSetReads')
     ZData::IDataInfo* GetDataInfo() override { return this; }
-    uint32_t GetDataCount() const override
-    {
-        return Reading([this] { return CountSamples(false); });
-    }
-    uint32_t GetAcceptedDataCount() const override;
-    void GetDataCounts(uint32_t& count, uint32_t& accepted) const override;
-    ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
-    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override
-    {
-        return ReadValue(index, value, false, false);
-    }
-    ZData::DataError GetStringsAtIndex(uint32_t first, uint32_t& count,
-                                       QVector<ZStringValue>& values) const override
-    {
-        return Reading([&] { return m_segments.ReadStrings(first, CountSamples(false), count, values); });
-    }
-    // Hands visit(index, value) each sample of [first, last] (cut to the data
-    // set) as GetStringAtIndex reads it, skipping unreadable ones, under one
-    // read lock; stops early when visit answers false. Answers the samples
-    // the data set held. visit may read this data set but not change it.
-    template <class Visit> uint32_t VisitStringsAtIndices(uint32_t first, uint32_t last, Visit visit) const
-    {
-        return Reading([&] {
-            const uint32_t count = CountSamples(false);
-            ZStringValue value;
-            for (uint64_t index = first; index <= last && index < count; ++index) {
-                if (ReadStringLocked(uint32_t(index), count, value) == ZData::DataError::NoError &&
-                    !visit(uint32_t(index), value))
-                    break;
-            }
-            return count;
-        });
-    }
-    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
-                                      QVector<ZDataValue>& values) const override
-    {
-        return ReadBlock(first, count, values, false, false);
-    }
-    // GetDataAtIndices straight into caller memory with room for count
-    // values; count becomes the number read (0 on an error).
-    ZData::DataError ReadDataInto(uint32_t first, uint32_t& count, ZDataValue* destination) const
-    {
-        return Reading(
-            [&] { return m_segments.ReadBlockInto(first, CountSamples(false), count, destination, false); });
-    }
-    // ReadDataInto split into values and flags words, for a reader that
-    // computes with doubles or reads lanes: every flags word read is written,
-    // plain true when each is exactly ZDataValue::Real. count becomes the
-    // number read (0 on an error).
-    ZData::DataError ReadDataSplitInto(uint32_t first, uint32_t& count, double* values, uint32_t* flags,
-                                       bool& plain) const
-    {
-        plain = false;
-        return Reading([&] {
-            return m_segments.ReadDependentSplitInto(first, CountSamples(false), count, values, flags, plain);
-        });
-    }
-    bool ReadPlainValues(uint32_t first, uint32_t& count, double* values, uint32_t* flags, bool& plain,
-                         ZData::DataError& error) const override
-    {
-        error = ReadDataSplitInto(first, count, values, flags, plain);
-        return true;
-    }
-    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
-                                      ZStringValue& value) const override;
-    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override
-    {
-        return ReadAtValue(x, index, value, false);
-    }
-    ZData::DataError GetLastString(ZStringValue& value) const override;
-    ZData::DataError GetLastData(ZDataValue& value) const override;
-    ZData::DataError GetLastHeldString(ZStringValue& value) const override;
-    ZData::DataError GetLastHeldData(ZDataValue& value) const override;
-    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override
-    {
-        return ReadValue(index, value, false, true);
-    }
-    ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
-                                             QVector<ZDataValue>& values) const override
-    {
-        return ReadBlock(first, count, values, false, true);
-    }
-    uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
-    uint32_t FindIndependentValue(const ZDataValue& x) const override;
     ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
-    // The dependent store's value at x: a store that models a function (a
-    // model's calculated column) answers; stored samples refuse with
-    // InvalidOperation.
-    ZData::DataError EvaluateAt(const ZDataValue& x, ZDataValue& value) const override;
-
-    // IFullReplayDataReadAccess
-    uint32_t GetFullDataCount() const override
-    {
-        return Reading([this] { return CountSamples(true); });
-    }
-    ZData::DataError GetFullDataAtIndex(uint32_t index, ZDataValue& value) const override
-    {
-        return ReadValue(index, value, true, false);
-    }
-    ZData::DataError GetFullDataAtIndices(uint32_t first, uint32_t& count,
-                                          QVector<ZDataValue>& values) const override
-    {
-        return ReadBlock(first, count, values, true, false);
-    }
-    ZData::DataError GetFullDataAtValue(const ZDataValue& x, uint32_t& index,
-                                        ZDataValue& value) const override
-    {
-        return ReadAtValue(x, index, value, true);
-    }
-    ZData::DataError GetFullIndependentAtIndex(uint32_t index, ZDataValue& value) const override
-    {
-        return ReadValue(index, value, true, true);
-    }
-    ZData::DataError GetFullIndependentAtIndices(uint32_t first, uint32_t& count,
-                                                 QVector<ZDataValue>& values) const override
-    {
-        return ReadBlock(first, count, values, true, true);
-    }
-    // The searches of IDataRead without the replay's limit.
-    uint32_t FindFullIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const;
-    uint32_t FindFullIndependentValue(const ZDataValue& x) const;
 
     // ZDataSegmentOwner: takes the segment out of the list and deletes it.
     void RemoveSegment(ZDataSegment* segment) override
@@ -314,26 +206,10 @@ public:
     {
         Writing([this] { m_segments.DropTrailingEmpty(); });
     }
-    int GetSegmentCount() const
-    {
-        return Reading([this] { return m_segments.GetSize(); });
-    }
-    // The segment new samples go to, empty or not (null without segments);
-    // a model's stores are read through it.
-    ZDataSegment* GetReceivingSegment() const
-    {
-        return Reading([this] { return m_segments.GetReceiving(); });
-    }
-    // The segments that hold indexes of the absolute range [first, last], in
-    // list order (an empty segment holds none).
-    QList<ZDataSegment*> SegmentsInRange(uint32_t first, uint32_t last) const
-    {
-        return Reading([&] { return m_segments.InRange(first, last); });
-    }
     // The index of x in a time column: computed from the spacing of an evenly
     // spaced column, else found by binary search; 0xFFFFFFFF for none.
     uint32_t FindIndexOfValue(const ZDataValue& x) const;
-    IDataSetContainer* GetOwner() const { return m_owner; }
+    IDataSetContainer* GetOwner() const { return m_ownerLink.GetOwner(); }
     // The offset saved as "ZeroOffsetValue" for the readers of a snapshot.
     double GetZeroOffsetValue() const { return m_zeroOffsetValue; }
     void SetZeroOffsetValue(double offset) { m_zeroOffsetValue = offset; }
@@ -372,10 +248,22 @@ public:
     {
         return AppendBlock(independent, dependent, false);
     }
-    ZData::DataError AppendPair(const ZDataValue& independent, const ZDataValue& dependent, bool force);
-    ZData::DataError AppendPair(const ZDataValue& independent, const ZStringValue& dependent, bool force);
+    ZData::DataError AppendPair(const ZDataValue& independent, const ZDataValue& dependent, bool force)
+    {
+        return Edit(force, true,
+                    [&] { return m_editor.AppendPair(independent, dependent, m_stream.GetOffset()); });
+    }
+    ZData::DataError AppendPair(const ZDataValue& independent, const ZStringValue& dependent, bool force)
+    {
+        return Edit(force, true,
+                    [&] { return m_editor.AppendText(independent, dependent, m_stream.GetOffset()); });
+    }
     ZData::DataError AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,
-                                 bool force);
+                                 bool force)
+    {
+        return Edit(force, true,
+                    [&] { return m_editor.AppendBlock(independent, dependent, m_stream.GetOffset()); });
+    }
     // AppendBlock from plain memory: count pairs, the independent values from
     // independent on and the dependent ones from dependent on, written into
     // the receiving segment's two stores in one write each under one write
@@ -385,7 +273,12 @@ public:
     // take them instead of counting the values again.
     ZData::DataError AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
                                        uint32_t count, bool force,
-                                       const ZProvisionalCounts* provisional = nullptr);
+                                       const ZProvisionalCounts* provisional = nullptr)
+    {
+        return Edit(force, true, [&] {
+            return m_editor.AppendArrays(independent, dependent, count, m_stream.GetOffset(), provisional);
+        });
+    }
     // Room for more samples after the last in the receiving segment's stores,
     // made at once, for a writer that appends a known number of samples in
     // several blocks (AppendValueArrays); nothing is written or announced.
@@ -434,7 +327,10 @@ public:
     // column: replaced when that value is there, else inserted.
     ZData::DataError SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent) override;
     ZData::DataError InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
-                                            const QVector<ZDataValue>& dependent, bool force);
+                                            const QVector<ZDataValue>& dependent, bool force)
+    {
+        return Edit(force, true, [&] { return m_editor.InsertBlock(index, independent, dependent); });
+    }
     ZData::DataError InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
                                             const QVector<ZDataValue>& dependent) override
     {
@@ -444,7 +340,11 @@ public:
     // independent values only the dependent ones change. With truncate the
     // samples after the block are deleted.
     ZData::DataError WriteBlock(uint32_t index, const QVector<ZDataValue>& independent,
-                                const QVector<ZDataValue>& dependent, bool truncate, bool force);
+                                const QVector<ZDataValue>& dependent, bool truncate, bool force)
+    {
+        return Edit(force, true,
+                    [&] { return m_editor.WriteBlock(index, independent, dependent, truncate); });
+    }
     ZData::DataError SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
                                          const QVector<ZDataValue>& dependent) override
     {
@@ -454,16 +354,25 @@ public:
     {
         return WriteBlock(index, QVector<ZDataValue>(), dependent, false, false);
     }
-    ZData::DataError ClearDataAtIndex(uint32_t index, bool force);
+    ZData::DataError ClearDataAtIndex(uint32_t index, bool force)
+    {
+        return Edit(force, false, [&] { return m_editor.ClearAt(index); });
+    }
     ZData::DataError ClearDataAtIndex(uint32_t index) override { return ClearDataAtIndex(index, false); }
     // Empties every sample; announced on DataCleared only.
     ZData::DataError ClearAllData(bool force);
     ZData::DataError ClearAllData() override { return ClearAllData(false); }
-    ZData::DataError DeleteDataAtIndex(uint32_t index, bool force);
+    ZData::DataError DeleteDataAtIndex(uint32_t index, bool force)
+    {
+        return Edit(force, false, [&] { return m_editor.DeleteAt(index); });
+    }
     ZData::DataError DeleteDataAtIndex(uint32_t index) override { return DeleteDataAtIndex(index, false); }
     // Empties the samples of [first, last] in chunks; Modified, or Deleted when
     // the stores dropped the emptied tail.
-    ZData::DataError ClearDataRange(uint32_t first, uint32_t last, bool force = false);
+    ZData::DataError ClearDataRange(uint32_t first, uint32_t last, bool force = false)
+    {
+        return Edit(force, false, [&] { return m_editor.ClearRange(first, last); });
+    }
     ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last) override
     {
         return ClearDataRange(first, last);
@@ -475,9 +384,16 @@ public:
         return _DeleteDataRange(id, first, last, record, false, false);
     }
     ZData::DataError _DeleteDataRange(QUuid& id, uint32_t first, uint32_t last, bool record,
-                                      bool suppressRecord, bool force = false);
+                                      bool suppressRecord, bool force = false)
+    {
+        return Edit(force, false,
+                    [&] { return m_editor.DeleteRange(id, first, last, record, suppressRecord); });
+    }
     // Undoes the newest transaction when it is the deletion id.
-    ZData::DataError RecoverDeletedDataBlock(const QUuid& id) override;
+    ZData::DataError RecoverDeletedDataBlock(const QUuid& id) override
+    {
+        return Edit(false, false, [&] { return m_editor.RecoverDeletion(id); });
+    }
     ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override
     {
         return MarkRange(id, first, last, false, false, true);
@@ -514,13 +430,20 @@ public:
     // to the end, and of the provisional samples at the end it reaches at most
     // provisional ones (InvalidIndex when it starts past those).
     ZData::DataError GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional,
-                                    bool withIndependent, QByteArray& text) const;
+                                    bool withIndependent, QByteArray& text) const
+    {
+        return ZDataSetSampleTransfer::GetRawDataText(*this, first, count, provisional, withIndependent,
+                                                      text);
+    }
     // Writes such a text back over existing samples and after the last one.
     // The whole text is checked (length, characters, sample states) before
     // anything changes; a range that starts beyond the end is refused, and so
     // is a read-only data set unless force is set.
     ZData::DataError SetRawDataText(uint32_t first, uint32_t count, bool withIndependent,
-                                    const QByteArray& text, bool force = false);
+                                    const QByteArray& text, bool force = false)
+    {
+        return ZDataSetSampleTransfer::SetRawDataText(*this, first, count, withIndependent, text, force);
+    }
 
     // ---- sample blocks ---------------------------------------------------
     // Block reader flags: write into a read-only data set.
@@ -533,13 +456,20 @@ public:
     // before encoding). Numeric columns only; a range
     // past the end is refused with InvalidIndex and the block left empty.
     ZData::DataError SerializeBlock(uint32_t first, uint32_t count, bool withIndependent, QByteArray& block,
-                                    uint32_t extraFirst = NoIndex, uint32_t extraCount = 0) const;
+                                    uint32_t extraFirst = NoIndex, uint32_t extraCount = 0) const
+    {
+        return ZDataSetSampleTransfer::SerializeBlock(*this, first, count, withIndependent, block, extraFirst,
+                                                      extraCount);
+    }
     // Writes a block made by SerializeBlock back at its own indexes. The
     // framing is checked whole (version, flag, lengths) before anything
     // changes (InvalidValue); each piece is then written in order, and a
     // piece that is refused stops the writing with its error.
     ZData::DataError ReadSerializedBlock(const char* bytes, qint64 length, bool withIndependent,
-                                         int32_t flags);
+                                         int32_t flags)
+    {
+        return ZDataSetSampleTransfer::ReadSerializedBlock(*this, bytes, length, withIndependent, flags);
+    }
 
     // ---- transactions ---------------------------------------------------
     int GetTransactionCount() const
@@ -559,15 +489,11 @@ public:
 
     // ---- live collection ------------------------------------------------
     // Follows the stream's new data and its collection frames (one stream at
-    // a time); the stream raises them on the GUI thread. A stream destroyed
-    // first is let go as it goes.
+    // a time, ZDataSetStreamLink); the stream raises them on the GUI thread.
+    // A stream destroyed first is let go as it goes.
     void AttachStream(Zuzer::IDataStreamProvider* provider);
     void DetachStream();
     void OnNewData(Zuzer::IDataStreamProvider& sender, Zuzer::ZNewDataEventArgs& args);
-    void OnStreamDestroying(Zuzer::IDataStreamProvider& stream);
-    // A collection frame of the stream begins or ends.
-    void OnCollectionBegin(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&) { BeginDataCollection(); }
-    void OnCollectionEnd(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&) { EndDataCollection(); }
     // Time columns only: stream times are moved by -x.
     void SetStreamOffset(double x);
     double GetStreamOffset() const { return m_stream.GetOffset(); }
@@ -600,11 +526,17 @@ public:
     // Starts the samples again as the range [start, end].
     ZData::DataError ResetDataRange(const ZDataValue& start, const ZDataValue& end, bool provisional,
                                     bool force);
-    void DiscardPreviewValues();
+    void DiscardPreviewValues()
+    {
+        Edit(true, false, [&] { return m_editor.DiscardPreview(m_stream); });
+    }
     // Sample and hold: the preview sample at index gets the independent value
     // x and repeats the newest dependent reading; earlier preview samples of
     // the receiving segment go. Announced as one Modified range.
-    ZData::DataError SetPreviewValue(uint32_t index, const ZDataValue& x);
+    ZData::DataError SetPreviewValue(uint32_t index, const ZDataValue& x)
+    {
+        return Edit(true, true, [&] { return m_editor.SetPreviewValue(index, x, m_stream); });
+    }
 
     // ---- buffered collection ----------------------------------------------
     // Frames: between Begin and End the receiving segment fills while the
@@ -614,37 +546,6 @@ public:
     void EndDataCollection();
     void CommitCompletedBuffer();
     bool IsCollecting() const { return m_buffers.IsCollecting(); }
-    // Reads of the completed buffer, limited to the visible samples during a replay.
-    uint32_t CompletedBufferCount() const
-    {
-        return Reading([this] { return m_buffers.GetCount(m_segments, m_replay); });
-    }
-    ZData::DataError CompletedBufferValue(uint32_t index, ZDataValue& value) const
-    {
-        return ReadCompleted(index, value, false);
-    }
-    ZData::DataError CompletedBufferValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const
-    {
-        return ReadCompletedBlock(first, count, values, false);
-    }
-    ZData::DataError CompletedBufferIndependentValue(uint32_t index, ZDataValue& value) const
-    {
-        return ReadCompleted(index, value, true);
-    }
-    ZData::DataError CompletedBufferIndependentValues(uint32_t first, uint32_t& count,
-                                                      QVector<ZDataValue>& values) const
-    {
-        return ReadCompletedBlock(first, count, values, true);
-    }
-    ZData::DataError CompletedBufferLastValue(ZDataValue& value) const
-    {
-        return Reading([&] { return m_buffers.ReadLastValue(m_segments, m_replay, value); });
-    }
-    // The dependent value of the completed buffer at the independent value x.
-    ZData::DataError CompletedBufferValueAt(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
-    {
-        return Reading([&] { return m_buffers.ReadValueAt(m_segments, m_replay, x, index, value); });
-    }
 
     // ---- replay ----------------------------------------------------------
     // Time columns only: shows the samples up to the control's replay time.
@@ -685,128 +586,63 @@ protected:
     void SetReplayWindow(bool active, uint32_t visibleCount);
     void SetHeldValue(const ZDataValue& value);
 
+    // ZDataSetReads: the owner's number format and the stream's held reading.
+    bool FormatSample(const ZDataValue& number, ZStringValue& text) const override
+    {
+        return m_ownerLink.FormatNumber(number, text);
+    }
+    ZDataValue GetHeldSample() const override { return m_stream.GetHeldValue(); }
+
 private:
-    // Reads the segments under the lock it holds.
-    friend class ZDataSetReadView;
-    // Reads the segments and writes raw values for the transported forms.
+    // Writes raw values for the transported forms.
     friend class ZDataSetSampleTransfer;
 
-    static constexpr int32_t RunGroup = 1;
-
-    // Runs read under the read lock (write under the write lock) and gives
-    // back its answer.
-    template <class Read> auto Reading(Read read) const -> decltype(read())
-    {
-        ZDataSetLock::ReadGuard locker(m_lock);
-        return read();
-    }
-    template <class Write> auto Writing(Write write) -> decltype(write())
-    {
-        ZDataSetLock::WriteGuard locker(m_lock);
-        return write();
-    }
+    static constexpr int32_t RunGroup = ZDataSetLabel::RunGroup;
 
     // ---- edits ----------------------------------------------------------
     // Refuses a read-only data set unless force is set, runs the editor's
     // change (run) under the write lock and publishes what it did.
-    template <class Run> ZData::DataError Edit(bool force, bool reportFailure, Run run);
-    // Reports a failed store growth to the owner when asked, and announces
-    // the change unless it failed or has nothing to announce.
-    ZData::DataError Publish(const ZDataSetEditor::Change& change, bool reportFailure);
+    template <class Run> ZData::DataError Edit(bool force, bool reportFailure, Run run)
+    {
+        if (m_readOnly && !force)
+            return ZData::DataError::DataIsReadOnly;
+        // Built in place: a copy of the record read back at once stalls on the
+        // stores that just wrote it.
+        const ZDataSetEditor::Change change = [&] {
+            ZDataSetLock::WriteGuard locker(m_lock);
+            return run();
+        }();
+        return m_announcer.Publish(change, reportFailure);
+    }
     // Publish for a change of every sample, announced as sampled in a run
     // that has a sampling mode.
     ZData::DataError PublishInSamplingMode(ZDataSetEditor::Change change);
     ZData::DataError InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
-                                const ZStringValue* text, bool force);
+                                const ZStringValue* text, bool force)
+    {
+        return Edit(force, true, [&] { return m_editor.InsertPair(index, independent, dependent, text); });
+    }
     ZData::DataError ReplacePair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
-                                 const ZStringValue* text, bool force);
+                                 const ZStringValue* text, bool force)
+    {
+        return Edit(force, false, [&] { return m_editor.ReplacePair(index, independent, dependent, text); });
+    }
     ZData::DataError MarkRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force,
                                bool exclude);
     ZData::DataError SetOffset(double offset, bool suppressRecord, bool dependent);
+    // The owner's state flag, announced with changes that carry it.
+    bool OwnerState() const { return m_ownerLink.GetState(); }
     // Whether a segment holds the index.
     bool HoldsIndex(uint32_t index) const;
     // Writes decoded raw samples at first, over existing ones and after the last.
     ZData::DataError WriteRawValues(uint32_t first, bool withIndependent,
                                     const QVector<ZDataValue>& independentValues,
-                                    const QVector<ZDataValue>& dependentValues);
-
-    // ---- announcements --------------------------------------------------
-    bool OwnerState() const;
-    bool HasChangeListeners() const
+                                    const QVector<ZDataValue>& dependentValues)
     {
-        return DataSetChanged.GetHandlerCount() != 0 || DataChanged.GetHandlerCount() != 0;
+        return Edit(true, true, [&] {
+            return m_editor.WriteRawValues(first, withIndependent, independentValues, dependentValues);
+        });
     }
-    void Announce(uint32_t first, uint32_t last, ZData::DataChangeType kind, bool sampled = false,
-                  bool dependentOnly = false, bool replay = false, bool ownerFlag = false,
-                  bool reset = false);
-    void ReportStorageFailure(ZData::DataError error);
-    // Tells the owner, once, that the stop value has been reached.
-    void TellStopReached(bool reached);
-
-    // ---- reads (each takes the read lock) ---------------------------------
-    uint32_t SearchIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist, bool full) const;
-    // The samples readers see (all when full, else the visible ones). The
-    // caller holds the lock.
-    uint32_t CountSamples(bool full) const;
-    // GetStringAtIndex for a caller that holds the lock and counted the samples.
-    ZData::DataError ReadStringLocked(uint32_t index, uint32_t count, ZStringValue& value) const;
-    ZData::DataError ReadValue(uint32_t index, ZDataValue& value, bool full, bool independent) const
-    {
-        // Without a replay every sample is visible: the segment that holds
-        // the index is all there is to find. A value in a numeric store is
-        // read under a leaf read (nothing but the store's memory is touched
-        // while it is held); the rest, which may reach stores that read
-        // elsewhere, under a full read.
-        {
-            ZDataSetLock::LeafReadGuard locker(m_lock);
-            uint32_t offset = 0;
-            const ZDataCache* store = full || !m_replay.IsActive()
-                                          ? m_segments.FindNumericStore(index, independent, offset)
-                                          : nullptr;
-            if (store)
-                return store->ReadValue(offset, value);
-        }
-        ZDataSetLock::ReadGuard locker(m_lock);
-        if (full || !m_replay.IsActive())
-            return m_segments.ReadValueAnywhere(index, value, independent);
-        return m_segments.ReadValue(index, CountSamples(false), value, independent);
-    }
-    ZData::DataError ReadBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values, bool full,
-                               bool independent) const
-    {
-        return Reading(
-            [&] { return m_segments.ReadBlock(first, CountSamples(full), count, values, independent); });
-    }
-    ZData::DataError ReadAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value, bool full) const
-    {
-        return Reading([&] { return m_segments.ReadAtValue(x, CountSamples(full), index, value); });
-    }
-    ZData::DataError ReadCompleted(uint32_t index, ZDataValue& value, bool independent) const
-    {
-        return Reading([&] { return m_buffers.ReadValue(m_segments, m_replay, index, value, independent); });
-    }
-    ZData::DataError ReadCompletedBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values,
-                                        bool independent) const
-    {
-        return Reading(
-            [&] { return m_buffers.ReadValues(m_segments, m_replay, first, count, values, independent); });
-    }
-    bool HasUniformSpacing(bool independent) const
-    {
-        return Reading([&] { return m_segments.HasUniformSpacing(independent); });
-    }
-    double GetSpacing(bool independent) const
-    {
-        return Reading([&] { return m_segments.GetSpacing(independent); });
-    }
-    // Whether a segment holds an excluded (or an included) sample in [first, last].
-    bool HasMarkedDataIn(uint32_t first, uint32_t last, bool excluded) const
-    {
-        return Reading([&] { return m_segments.HasMarkedDataIn(first, last, excluded); });
-    }
-    // The first segment's offset of one column.
-    bool HasOffset(bool independent) const;
-    double GetOffset(bool independent) const;
 
     // ---- segments, replay and persistence ---------------------------------
     // A new receiving segment of the current frame; the caller holds the
@@ -817,37 +653,29 @@ private:
     // The time a run parameter holds for the data set's run; none for other groups.
     QDateTime GetRunTime(const QUuid& parameter) const;
     ZDataSetPersistence::Attributes GetSavedAttributes() const;
+    // What the stream link hands its stream's events to.
+    ZDataSetStreamLink::Handlers StreamHandlers();
 
     QUuid m_dataSetId;
     uint32_t m_dataGroupNumber = 0;
     int32_t m_dataGroup = 0xFFF;
-    IDataSetContainer* m_owner = nullptr;
-    // The owner's recording side, when it has one.
-    IDataSetRecordingOwner* m_recordingOwner = nullptr;
+    ZDataSetOwnerLink m_ownerLink;
+    ZDataSetAnnouncer m_announcer{*this, m_ownerLink};
     int32_t m_independentVariableType = 0;
-    QString m_name;
+    ZDataSetLabel m_label;
     bool m_readOnly = true;
     bool m_live = false;
     bool m_growing = false;
     std::atomic<bool> m_recordingPending{false};
     std::atomic<bool> m_calculationPending{false};
-    std::unique_ptr<ZDataSymbol> m_symbol;
-    // Cleared by the destructor: a subscriber may delete the data set (its
-    // column purged) while a change is being announced.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<ZDataStats> m_statistics;
-    // In the data set itself: every read takes it, one pointer less to follow.
-    mutable ZDataSetLock m_lock;
     QDateTime m_startTime;
     double m_zeroOffsetValue = 0.0;
     double m_fixedRange = 0.0;
     bool m_rawData = false;
-    Zuzer::IDataStreamProvider* m_streamProvider = nullptr;
-    bool m_stopNotified = false;
     ZDataSetRunParameters m_runParameters{*this};
-    ZDataSegmentList m_segments;
-    ZReplayWindow m_replay;
-    ZDataSetDoubleBuffer m_buffers;
     ZLiveStreamWriter m_stream;
+    ZDataSetStreamLink m_streamLink{StreamHandlers()};
     ZDataSetEditor m_editor{m_segments, m_replay};
+    ZDataSetTransactionReplay m_transactionReplay{*this};
 };

@@ -43,7 +43,6 @@ const QUuid ZDataRepository::WavelengthMeasurementEUID{
 namespace {
 
 ZDataRepository* g_repository = nullptr;
-int g_clockTimerCounter = 0;
 
 } // namespace
 
@@ -99,7 +98,13 @@ ZDataRepository::ZDataRepository()
       m_persistence(std::make_unique<ZRepositoryPersistence>(*this, m_sources, *m_constants)),
       m_summaryBuilder(std::make_unique<ZDataSummaryBuilder>(*this, m_sources)),
       m_transportMaker(std::make_unique<ZRunTransportMaker>(*this, m_sources)),
-      m_names(std::make_unique<ZRepositoryNames>(*this, m_sources))
+      m_names(std::make_unique<ZRepositoryNames>(*this, m_sources)),
+      m_sourceMaker(std::make_unique<ZRepositorySourceMaker>(
+          m_sources, ZRepositorySourceMaker::Adders{
+                         [this](std::unique_ptr<IDataSource> source) { AddDataSource(std::move(source)); },
+                         [this](std::unique_ptr<IDataSource> source, bool raiseAdded) {
+                             AppendSource(std::move(source), raiseAdded);
+                         }}))
 {
     // A new repository starts its data sets from its own default pattern,
     // not from what an earlier repository was given.
@@ -120,7 +125,7 @@ ZDataRepository::~ZDataRepository()
     m_runControl->DiscardTimeSync();
     // Whatever is still queued (a repository that never started) goes too.
     FlushPendingDeletions();
-    m_bundles.clear();
+    m_bundles.Clear();
     m_sources.Clear();
 }
 
@@ -197,8 +202,7 @@ void ZDataRepository::CreateBuiltInSources()
 
 void ZDataRepository::RemoveAllSources()
 {
-    for (auto& entry : m_bundles)
-        entry.second->SetDetached(true);
+    m_bundles.DetachAll();
 
     QList<QUuid> calculations, bundled, others;
     for (const auto& source : m_sources) {
@@ -327,10 +331,7 @@ void ZDataRepository::RemoveDataSource(IDataSource* source)
 void ZDataRepository::FlushPendingDeletions()
 {
     m_deletionTimer.Stop();
-    while (!m_pendingBundles.empty()) {
-        std::unique_ptr<ZData::IDataBundle> bundle = std::move(m_pendingBundles.front());
-        m_pendingBundles.erase(m_pendingBundles.begin());
-    }
+    m_bundles.DeleteRetired();
     while (!m_pendingSources.empty()) {
         std::unique_ptr<IDataSource> source = std::move(m_pendingSources.front());
         m_pendingSources.erase(m_pendingSources.begin());
@@ -339,7 +340,7 @@ void ZDataRepository::FlushPendingDeletions()
 
 int ZDataRepository::GetPendingDeletionCount() const
 {
-    return static_cast<int>(m_pendingBundles.size() + m_pendingSources.size());
+    return m_bundles.GetRetiredCount() + static_cast<int>(m_pendingSources.size());
 }
 
 // ---- storage factory ----
@@ -455,154 +456,6 @@ ZData::IDataControl* ZDataRepository::FindDataControl(const QUuid& euid) const
 
 // ---- creating sources ----
 
-std::unique_ptr<IDataSource> ZDataRepository::NewNamedSource(int32_t type, const QString& name,
-                                                             const QUuid& euid,
-                                                             const QVariantList& settings) const
-{
-    std::unique_ptr<IDataSource> source = ZDataSourceFactory::CreateSource(type, euid, settings);
-    if (source)
-        source->SetLongName(name);
-    return source;
-}
-
-ZDataToken ZDataRepository::FinishNewSource(std::unique_ptr<IDataSource> source, const QString& name)
-{
-    if (!source)
-        return ZDataToken::DefaultToken();
-    ZDataToken token = source->GetDataToken();
-    source->SetLongName(name);
-    AddDataSource(std::move(source));
-    return token;
-}
-
-ZDataToken ZDataRepository::AddSingleValueSource(std::unique_ptr<IDataSource> source, const QString& name,
-                                                 const ZDataValue& value)
-{
-    ZData::ISingleValueDataSource* single = ZDataSourceKinds::SingleValue(source.get());
-    if (!single)
-        return ZDataToken::DefaultToken();
-    ZDataToken token = source->GetDataToken();
-    source->SetLongName(name);
-    source->SetShortName(name);
-    single->SetValue(value);
-    AppendSource(std::move(source), true);
-    return token;
-}
-
-ZDataToken ZDataRepository::CreateExperimentalConstantWithUnit(const QString& name, const ZDataValue& value,
-                                                               bool userDefined, const QString& unitName)
-{
-    std::unique_ptr<IDataSource> source = ZDataSourceFactory::CreateSource(
-        ToCode(DataSourceType::ExperimentalConstant), QUuid(), {userDefined});
-    if (ZData::IRepositorySource* side = ZDataSourceKinds::RepositorySide(source.get()))
-        side->SetCustomUnit(unitName, false, 0);
-    return AddSingleValueSource(std::move(source), name, value);
-}
-
-ZDataToken ZDataRepository::CreateExperimentalConstant(const QString& name, const ZDataValue& value,
-                                                       bool userDefined)
-{
-    return AddSingleValueSource(ZDataSourceFactory::CreateSource(ToCode(DataSourceType::ExperimentalConstant),
-                                                                 QUuid(), {userDefined}),
-                                name, value);
-}
-
-ZDataToken ZDataRepository::CreateUserEnteredDataWithId(const QString& name, int dataType, bool flag,
-                                                        const QUuid& euid)
-{
-    return FinishNewSource(
-        ZDataSourceFactory::CreateSource(ToCode(DataSourceType::UserEntered), euid, {dataType, 2, flag}),
-        name);
-}
-
-ZDataToken ZDataRepository::CreateUserEnteredDataDefault(const QString& name, int dataType, bool flag)
-{
-    return CreateUserEnteredDataWithId(name, dataType, flag, QUuid());
-}
-
-ZDataToken ZDataRepository::CreateUserEnteredData(const QString& name, int dataType, int storage, bool flag)
-{
-    return FinishNewSource(ZDataSourceFactory::CreateSource(ToCode(DataSourceType::UserEntered), QUuid(),
-                                                            {dataType, storage, flag, 1}),
-                           name);
-}
-
-ZDataToken ZDataRepository::CreateClockTimer(bool flag1, bool flag2)
-{
-    std::unique_ptr<IDataSource> source =
-        ZDataSourceFactory::CreateSource(ToCode(DataSourceType::ClockTimer), QUuid(), {flag1, flag2});
-    if (!source)
-        return ZDataToken::DefaultToken();
-    ++g_clockTimerCounter;
-    return FinishNewSource(std::move(source),
-                           QString(m_userClockTimeNameFormat)
-                               .replace(QStringLiteral("%1"), QString::number(g_clockTimerCounter)));
-}
-
-ZDataToken ZDataRepository::CreateConfigurableMeasurement(const QString& name,
-                                                          const QVariantList& tenSettings, bool flag)
-{
-    QVariantList settings = tenSettings;
-    settings.append(flag);
-    return FinishNewSource(
-        ZDataSourceFactory::CreateSource(ToCode(DataSourceType::Configurable), QUuid(), settings), name);
-}
-
-ZDataToken ZDataRepository::CreateSnapshotMeasurement(int kind, const QString& name,
-                                                      const QVariantList& fiveSettings, bool flag)
-{
-    QVariantList settings{kind};
-    settings.append(fiveSettings);
-    settings.append(flag);
-    return FinishNewSource(
-        ZDataSourceFactory::CreateSource(ToCode(DataSourceType::Snapshot), QUuid(), settings), name);
-}
-
-ZDataToken ZDataRepository::CreateVideoAnalysisMeasurement(int kind, const QString& name,
-                                                           const QVariant& setting, bool flag,
-                                                           const QVariant& setting1, const QVariant& setting2)
-{
-    return FinishNewSource(ZDataSourceFactory::CreateSource(ToCode(DataSourceType::VideoAnalysis), QUuid(),
-                                                            {kind, flag, setting1, setting2, setting}),
-                           name);
-}
-
-ZData::IIndependentMeasurement* ZDataRepository::CreateIndependentMeasurement(int kind,
-                                                                              ZData::IDataBundle* bundle)
-{
-    const QVariant owner = QVariant::fromValue(static_cast<void*>(bundle));
-    const auto followed = [](IDataSource* source) { return source ? source->GetEUID() : QUuid(); };
-    std::unique_ptr<IDataSource> source;
-    switch (kind) {
-    case 1:
-        source =
-            ZDataSourceFactory::CreateSource(ToCode(DataSourceType::Time), QUuid(),
-                                             {false, false, owner, followed(GetMasterTimeMeasurement())});
-        break;
-    case 2:
-        source =
-            ZDataSourceFactory::CreateSource(ToCode(DataSourceType::Time), QUuid(),
-                                             {true, false, owner, followed(GetMasterDateTimeMeasurement())});
-        break;
-    case 3:
-        source = ZDataSourceFactory::CreateSource(ToCode(DataSourceType::Index), QUuid());
-        break;
-    case 4:
-        source = ZDataSourceFactory::CreateSource(ToCode(DataSourceType::Wavelength), QUuid(),
-                                                  {owner, followed(GetWavelengthMeasurement())});
-        break;
-    default:
-        return nullptr;
-    }
-    auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source.get());
-    if (!independent)
-        return nullptr;
-    if (kind == 3 || kind == 4)
-        independent->ResetIndependent();
-    AppendSource(std::move(source), false);
-    return independent;
-}
-
 ZData::IDataMeasurement* ZDataRepository::MeasurementFromSource(IDataSource* source)
 {
     return ZDataSourceKinds::Measurement(source);
@@ -613,54 +466,42 @@ ZData::ISingleValueDataSource* ZDataRepository::SingleValueSourceFromSource(IDat
     return ZDataSourceKinds::SingleValue(source);
 }
 
-ZDataToken ZDataRepository::CreateVirtualSensorMeasurement(IDataSource* realMeasurement, const QString& name)
-{
-    ZData::ISensorMeasurement* real = ZDataSourceKinds::Sensor(realMeasurement);
-    if (!real)
-        return ZDataToken::DefaultToken();
-    std::unique_ptr<IDataSource> source = ZDataSourceFactory::CreateSource(
-        ToCode(DataSourceType::SensorMeasurement), QUuid(), {realMeasurement->GetEUID()});
-    ZData::ISensorMeasurement* created = ZDataSourceKinds::Sensor(source.get());
-    if (!created)
-        return ZDataToken::DefaultToken();
-    created->AttachHardwareOf(*real);
-    const QUuid euid = source->GetEUID();
-    ZDataToken token = FinishNewSource(std::move(source), name);
-    if (ZData::IRepositorySource* side = ZDataSourceKinds::RepositorySide(realMeasurement))
-        side->AddRelationship(0, 2, euid);
-    return token;
-}
-
 std::unique_ptr<IDataSource> ZDataRepository::CreateCalculationWithId(const QString& name, const QUuid& euid)
 {
-    return NewNamedSource(ToCode(DataSourceType::Calculation), name, euid);
-}
-
-std::unique_ptr<IDataSource> ZDataRepository::CreateCalculation(const QString& name)
-{
-    return CreateCalculationWithId(name, ZExperimentUIDManager::Instance().CreateUID());
+    return m_sourceMaker->CreateCalculation(name, euid);
 }
 
 std::unique_ptr<IDataSource> ZDataRepository::CreateImmediateCalculationWithId(const QString& name,
                                                                                const QUuid& euid)
 {
-    return NewNamedSource(ToCode(DataSourceType::ImmediateCalculation), name, euid);
-}
-
-std::unique_ptr<IDataSource> ZDataRepository::CreateImmediateCalculation(const QString& name)
-{
-    return CreateImmediateCalculationWithId(name, ZExperimentUIDManager::Instance().CreateUID());
+    return m_sourceMaker->CreateImmediateCalculation(name, euid);
 }
 
 std::unique_ptr<IDataSource> ZDataRepository::CreateModelRangeMeasurement(const QString& name, double begin,
                                                                           double end, int steps)
 {
-    return NewNamedSource(ToCode(DataSourceType::ModelRange), name, QUuid(), {begin, end, steps});
+    return m_sourceMaker->CreateModelRangeMeasurement(name, begin, end, steps);
 }
 
 std::unique_ptr<IDataSource> ZDataRepository::CreateVideoSource(const QString& name)
 {
-    return NewNamedSource(ToCode(DataSourceType::Video), name, QUuid());
+    return m_sourceMaker->CreateVideoSource(name);
+}
+
+ZDataToken ZDataRepository::AddSingleValueSource(std::unique_ptr<IDataSource> source, const QString& name,
+                                                 const ZDataValue& value)
+{
+    return m_sourceMaker->AddSingleValueSource(std::move(source), name, value);
+}
+
+std::unique_ptr<IDataSource> ZDataRepository::CreateCalculation(const QString& name)
+{
+    return m_sourceMaker->CreateCalculation(name, ZExperimentUIDManager::Instance().CreateUID());
+}
+
+std::unique_ptr<IDataSource> ZDataRepository::CreateImmediateCalculation(const QString& name)
+{
+    return m_sourceMaker->CreateImmediateCalculation(name, ZExperimentUIDManager::Instance().CreateUID());
 }
 
 // ---- deleting, undeleting, replacing ----
@@ -735,8 +576,7 @@ void ZDataRepository::ReplaceDataSource(const QUuid& oldEuid, const QUuid& newEu
     if (!oldSource || !newSource || oldSource == newSource)
         return;
     CopySourceSettings(*oldSource, *newSource);
-    for (auto& entry : m_bundles)
-        entry.second->ReplaceSource(oldEuid, newEuid, flag);
+    m_bundles.ReplaceSource(oldEuid, newEuid, flag);
     ZData::ZDataSourceReplacedEventArgs args(oldEuid, newEuid, flag);
     DataSourceReplaced.Raise(*this, args);
 }
@@ -810,81 +650,6 @@ bool ZDataRepository::RefreshItems(int, ZData::IRefreshItemList& items)
             item->Refresh();
     }
     return false;
-}
-
-// ---- bundles ----
-
-ZData::IDataBundle* ZDataRepository::CreateBundle(ZDataBundleFactory::Kind kind,
-                                                  ZData::IDataBundleOwner* owner)
-{
-    std::unique_ptr<ZData::IDataBundle> bundle = ZDataBundleFactory::Create(kind, owner);
-    if (!bundle)
-        return nullptr;
-    ZData::IDataBundle* raw = bundle.get();
-    const QUuid euid = raw->GetEUID();
-    auto it = m_bundles.find(euid);
-    if (it != m_bundles.end()) {
-        // A second bundle under one EUID: the older one is retired, not leaked.
-        DeleteBundleLater(std::move(it->second));
-        m_bundles.erase(it);
-    }
-    m_bundles.emplace(euid, std::move(bundle));
-    return raw;
-}
-
-ZData::IDataBundle* ZDataRepository::CreateDataBundle1D(ZData::IDataBundleOwner* owner)
-{
-    return CreateBundle(ZDataBundleFactory::Bundle1D, owner);
-}
-
-ZData::IDataBundle* ZDataRepository::CreateDataBundle2D(ZData::IDataBundleOwner* owner)
-{
-    return CreateBundle(ZDataBundleFactory::Bundle2D, owner);
-}
-
-ZData::IDataBundle* ZDataRepository::CreateDataBundlenD(ZData::IDataBundleOwner* owner)
-{
-    return CreateBundle(ZDataBundleFactory::BundlenD, owner);
-}
-
-ZData::IDataBundle* ZDataRepository::CreateDataBundleFFT(ZData::IDataBundleOwner* owner)
-{
-    return CreateBundle(ZDataBundleFactory::BundleFFT, owner);
-}
-
-ZData::IDataBundle* ZDataRepository::CreateDataBundleHistogram(ZData::IDataBundleOwner* owner)
-{
-    return CreateBundle(ZDataBundleFactory::BundleHistogram, owner);
-}
-
-ZData::IDataBundle* ZDataRepository::CreateDataBundleCurveFit(ZData::IDataBundleOwner* owner)
-{
-    return CreateBundle(ZDataBundleFactory::BundleCurveFit, owner);
-}
-
-void ZDataRepository::DeleteDataBundle(ZData::IDataBundle* bundle)
-{
-    if (!bundle)
-        return;
-    auto it = m_bundles.find(bundle->GetEUID());
-    if (it == m_bundles.end() || it->second.get() != bundle)
-        return;
-    std::unique_ptr<ZData::IDataBundle> taken = std::move(it->second);
-    m_bundles.erase(it);
-    DeleteBundleLater(std::move(taken));
-}
-
-void ZDataRepository::DeleteBundleLater(std::unique_ptr<ZData::IDataBundle> bundle)
-{
-    bundle->Retire();
-    m_pendingBundles.push_back(std::move(bundle));
-    m_deletionTimer.Start();
-}
-
-ZData::IDataBundle* ZDataRepository::FindDataBundle(const QUuid& euid) const
-{
-    auto it = m_bundles.find(euid);
-    return it == m_bundles.end() ? nullptr : it->second.get();
 }
 
 // ---- uses ----

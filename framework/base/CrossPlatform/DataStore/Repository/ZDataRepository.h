@@ -8,11 +8,13 @@
 #include "DataStore/Repository/ZDataSourceTexts.h"
 #include "DataStore/Repository/ZDataSummaryBuilder.h"
 #include "DataStore/Repository/ZPredefinedConstants.h"
+#include "DataStore/Repository/ZRepositoryBundles.h"
 #include "DataStore/Repository/ZRepositoryHardwareFollower.h"
 #include "DataStore/Repository/ZRepositoryNames.h"
 #include "DataStore/Repository/ZRepositoryPersistence.h"
 #include "DataStore/Repository/ZRepositoryRunControl.h"
 #include "DataStore/Repository/ZRepositorySourceList.h"
+#include "DataStore/Repository/ZRepositorySourceMaker.h"
 #include "DataStore/Repository/ZRepositoryTokens.h"
 #include "DataStore/Repository/ZRunTransportMaker.h"
 #include "Foundation/Events/ZEventHandlerHost.h"
@@ -198,27 +200,59 @@ public:
         m_constants->AddDefinition({id, name, symbol, value, unitCode, genericType, QString()});
     }
 
+    // New sources of each kind (ZRepositorySourceMaker).
     ZDataToken CreateExperimentalConstantWithUnit(const QString& name, const ZDataValue& value,
-                                                  bool userDefined, const QString& unitName) override;
+                                                  bool userDefined, const QString& unitName) override
+    {
+        return m_sourceMaker->CreateExperimentalConstantWithUnit(name, value, userDefined, unitName);
+    }
     ZDataToken CreateExperimentalConstant(const QString& name, const ZDataValue& value,
-                                          bool userDefined) override;
+                                          bool userDefined) override
+    {
+        return m_sourceMaker->CreateExperimentalConstant(name, value, userDefined);
+    }
     ZDataToken CreateUserEnteredDataWithId(const QString& name, int dataType, bool flag,
-                                           const QUuid& euid) override;
-    ZDataToken CreateUserEnteredDataDefault(const QString& name, int dataType, bool flag) override;
-    ZDataToken CreateUserEnteredData(const QString& name, int dataType, int storage, bool flag) override;
-    ZDataToken CreateClockTimer(bool flag1, bool flag2) override;
+                                           const QUuid& euid) override
+    {
+        return m_sourceMaker->CreateUserEnteredDataWithId(name, dataType, flag, euid);
+    }
+    ZDataToken CreateUserEnteredDataDefault(const QString& name, int dataType, bool flag) override
+    {
+        return m_sourceMaker->CreateUserEnteredDataWithId(name, dataType, flag, QUuid());
+    }
+    ZDataToken CreateUserEnteredData(const QString& name, int dataType, int storage, bool flag) override
+    {
+        return m_sourceMaker->CreateUserEnteredData(name, dataType, storage, flag);
+    }
+    ZDataToken CreateClockTimer(bool flag1, bool flag2) override
+    {
+        return m_sourceMaker->CreateClockTimer(flag1, flag2, m_userClockTimeNameFormat);
+    }
     ZDataToken CreateConfigurableMeasurement(const QString& name, const QVariantList& tenSettings,
-                                             bool flag) override;
+                                             bool flag) override
+    {
+        return m_sourceMaker->CreateConfigurableMeasurement(name, tenSettings, flag);
+    }
     ZDataToken CreateVideoAnalysisMeasurement(int kind, const QString& name, const QVariant& setting,
                                               bool flag, const QVariant& setting1,
-                                              const QVariant& setting2) override;
+                                              const QVariant& setting2) override
+    {
+        return m_sourceMaker->CreateVideoAnalysisMeasurement(kind, name, setting, flag, setting1, setting2);
+    }
     ZDataToken CreateVirtualSensorMeasurement(ZData::IDataSource* realMeasurement,
-                                              const QString& name) override;
+                                              const QString& name) override
+    {
+        return m_sourceMaker->CreateVirtualSensorMeasurement(realMeasurement, name);
+    }
     ZDataToken CreateSnapshotMeasurement(int kind, const QString& name, const QVariantList& fiveSettings,
-                                         bool flag);
+                                         bool flag)
+    {
+        return m_sourceMaker->CreateSnapshotMeasurement(kind, name, fiveSettings, flag);
+    }
 
     std::unique_ptr<ZData::IDataSource> CreateCalculationWithId(const QString& name,
                                                                 const QUuid& euid) override;
+    // With a new experiment id.
     std::unique_ptr<ZData::IDataSource> CreateCalculation(const QString& name) override;
     std::unique_ptr<ZData::IDataSource> CreateImmediateCalculationWithId(const QString& name,
                                                                          const QUuid& euid) override;
@@ -238,15 +272,35 @@ public:
     bool IsRunDataSet(const QUuid& dataSetId) const override;
     bool HasGroup24SensorData() const override;
 
-    ZData::IDataBundle* CreateDataBundle1D(ZData::IDataBundleOwner* owner) override;
-    ZData::IDataBundle* CreateDataBundle2D(ZData::IDataBundleOwner* owner) override;
-    ZData::IDataBundle* CreateDataBundlenD(ZData::IDataBundleOwner* owner) override;
-    ZData::IDataBundle* CreateDataBundleFFT(ZData::IDataBundleOwner* owner) override;
-    ZData::IDataBundle* CreateDataBundleHistogram(ZData::IDataBundleOwner* owner) override;
-    ZData::IDataBundle* CreateDataBundleCurveFit(ZData::IDataBundleOwner* owner) override;
-    void DeleteDataBundle(ZData::IDataBundle* bundle) override;
-    ZData::IDataBundle* FindDataBundle(const QUuid& euid) const;
-    int GetBundleCount() const { return static_cast<int>(m_bundles.size()); }
+    // The bundles (ZRepositoryBundles): a deleted one is deleted for good
+    // by the deletion timer.
+    ZData::IDataBundle* CreateDataBundle1D(ZData::IDataBundleOwner* owner) override
+    {
+        return m_bundles.Create(ZDataBundleFactory::Bundle1D, owner);
+    }
+    ZData::IDataBundle* CreateDataBundle2D(ZData::IDataBundleOwner* owner) override
+    {
+        return m_bundles.Create(ZDataBundleFactory::Bundle2D, owner);
+    }
+    ZData::IDataBundle* CreateDataBundlenD(ZData::IDataBundleOwner* owner) override
+    {
+        return m_bundles.Create(ZDataBundleFactory::BundlenD, owner);
+    }
+    ZData::IDataBundle* CreateDataBundleFFT(ZData::IDataBundleOwner* owner) override
+    {
+        return m_bundles.Create(ZDataBundleFactory::BundleFFT, owner);
+    }
+    ZData::IDataBundle* CreateDataBundleHistogram(ZData::IDataBundleOwner* owner) override
+    {
+        return m_bundles.Create(ZDataBundleFactory::BundleHistogram, owner);
+    }
+    ZData::IDataBundle* CreateDataBundleCurveFit(ZData::IDataBundleOwner* owner) override
+    {
+        return m_bundles.Create(ZDataBundleFactory::BundleCurveFit, owner);
+    }
+    void DeleteDataBundle(ZData::IDataBundle* bundle) override { m_bundles.Delete(bundle); }
+    ZData::IDataBundle* FindDataBundle(const QUuid& euid) const { return m_bundles.Find(euid); }
+    int GetBundleCount() const { return m_bundles.GetCount(); }
     int IncrementPredictionSetCounter() { return ++m_predictionSetCounter; }
     // The name of the runs a data table makes ("%1" stands for the run
     // number) and their counter, which the caller increments before use.
@@ -337,7 +391,10 @@ public:
     // A bundle's own independent column (1 time, 2 date and time, 3 index,
     // 4 wavelength), kept in the source list without an event until the
     // bundle returns it with RemoveDataSource; null for other kinds.
-    ZData::IIndependentMeasurement* CreateIndependentMeasurement(int kind, ZData::IDataBundle* bundle);
+    ZData::IIndependentMeasurement* CreateIndependentMeasurement(int kind, ZData::IDataBundle* bundle)
+    {
+        return m_sourceMaker->CreateIndependentMeasurement(kind, bundle);
+    }
     // The kind-specific sides of a source; null when the kind has none.
     static ZData::IDataMeasurement* MeasurementFromSource(ZData::IDataSource* source);
     static ZData::ISingleValueDataSource* SingleValueSourceFromSource(ZData::IDataSource* source);
@@ -597,19 +654,13 @@ private:
     void OnDeletionTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
     void AppendSource(std::unique_ptr<ZData::IDataSource> source, bool raiseAdded);
     ZData::IDataSource* AddBuiltIn(int32_t type, const QUuid& euid, const QVariantList& settings);
-
-    ZDataToken FinishNewSource(std::unique_ptr<ZData::IDataSource> source, const QString& name);
+    // A predefined constant's source, named, valued and appended.
     ZDataToken AddSingleValueSource(std::unique_ptr<ZData::IDataSource> source, const QString& name,
                                     const ZDataValue& value);
-    // A new source, not yet added, with the name set; null when none is built.
-    std::unique_ptr<ZData::IDataSource> NewNamedSource(int32_t type, const QString& name, const QUuid& euid,
-                                                       const QVariantList& settings = {}) const;
+
     // Names, units and display settings of one source onto another, and the
     // successor and predecessor links between the two.
     static void CopySourceSettings(ZData::IDataSource& from, ZData::IDataSource& to);
-    ZData::IDataBundle* CreateBundle(ZDataBundleFactory::Kind kind, ZData::IDataBundleOwner* owner);
-    // Queues a retired bundle for the deletion timer.
-    void DeleteBundleLater(std::unique_ptr<ZData::IDataBundle> bundle);
 
     bool m_started = false;
     bool m_stopping = false;
@@ -635,12 +686,11 @@ private:
     QString m_predictionSetNameFormat;
 
     int m_runNumber = -1;
-    std::map<QUuid, std::unique_ptr<ZData::IDataBundle>> m_bundles;
+    ZRepositoryBundles m_bundles{[this] { m_deletionTimer.Start(); }};
     int m_predictionSetCounter = 0;
     QString m_defaultDataSetName = QStringLiteral("Data Set %1");
     int m_dataSetCounter = 0;
     ZTimer m_deletionTimer;
-    std::vector<std::unique_ptr<ZData::IDataBundle>> m_pendingBundles;
     std::vector<std::unique_ptr<ZData::IDataSource>> m_pendingSources;
     ZCalculationSupport::ICalculationServices* m_calculationServices = nullptr;
 
@@ -653,5 +703,6 @@ private:
     std::unique_ptr<ZDataSummaryBuilder> m_summaryBuilder;
     std::unique_ptr<ZRunTransportMaker> m_transportMaker;
     std::unique_ptr<ZRepositoryNames> m_names;
+    std::unique_ptr<ZRepositorySourceMaker> m_sourceMaker;
     std::unique_ptr<ZRepositoryTokenServices> m_tokenServices;
 };
