@@ -123,10 +123,39 @@ uint32_t ZDataSetReads::SearchIndependentIndex(const ZDataValue& x, bool roundUp
                                                bool full) const
 {
     ZDataSetLock::ReadGuard locker(m_lock);
-    IDataStorage* store = m_segments.GetFirstStore(true);
-    if (!store || !store->IsStrictlyIncreasing())
+    // The segments follow each other in time: rounded up, the first segment
+    // holding a value at or above x has the index (past the last one: the
+    // column's end); rounded down, the last holding one at or below x.
+    uint32_t index = NoIndex;
+    uint32_t pastEnd = NoIndex;
+    bool searched = false;
+    for (const auto& segment : m_segments) {
+        IDataStorage* store = segment->GetIndependentStorage();
+        if (!store || segment->GetBaseIndex() == NoIndex)
+            continue;
+        if (!store->IsStrictlyIncreasing())
+            return NoIndex;
+        searched = true;
+        const uint64_t base = segment->GetBaseIndex();
+        if (roundUp) {
+            const uint32_t local = store->FindIndex(x, true, true);
+            if (local != NoIndex) {
+                index = uint32_t(base + local);
+                break;
+            }
+            const uint32_t end = store->FindIndex(x, true, false);
+            if (end != NoIndex)
+                pastEnd = uint32_t(base + end);
+        } else {
+            const uint32_t local = store->FindIndex(x, false, mustExist);
+            if (local != NoIndex)
+                index = uint32_t(base + local);
+        }
+    }
+    if (!searched)
         return NoIndex;
-    uint32_t index = store->FindIndex(x, roundUp, mustExist);
+    if (roundUp && index == NoIndex && !mustExist)
+        index = pastEnd;
     const uint32_t visible = m_replay.GetVisibleCount();
     if (!full && m_replay.IsActive() && index != NoIndex && index >= visible)
         index = roundUp ? NoIndex : (visible == 0 ? NoIndex : visible - 1);

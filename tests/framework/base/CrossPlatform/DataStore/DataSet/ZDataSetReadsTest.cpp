@@ -109,8 +109,32 @@ TEST_F(DataSetReadsTest, ReplayWindowLimitsTheReadsButNotTheFullReads)
     EXPECT_DOUBLE_EQ(values[3].ToDouble(), 0.4);
 }
 
-// The index search asks the first segment's independent store (a column of
-// one segment); the value search looks in every segment.
+// The index search looks through every segment: a time of a sample, one
+// between two samples rounded either way, one across the segments' seam and
+// one outside the column (rounded up past the end: the column's end, or none
+// when the index must exist).
+TEST_F(DataSetReadsTest, IndexSearchesReachEverySegment)
+{
+    struct Case
+    {
+        double x;
+        bool roundUp;
+        bool mustExist;
+        uint32_t index;
+    };
+    const Case cases[] = {
+        {0.4, false, true, 4},   {0.3, true, true, 3},    {0.1, false, true, 1},
+        {0.35, false, false, 3}, {0.35, true, false, 4},  {0.25, false, false, 2},
+        {0.25, true, false, 3},  {0.35, false, true, 3},  {0.5, false, false, 4},
+        {0.5, true, false, 5},   {0.5, true, true, ZDataSetReads::NoIndex},
+        {-0.1, true, false, 0},  {-0.1, false, false, ZDataSetReads::NoIndex},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m_reads.FindFullIndependentIndex(ZDataValue(c.x), c.roundUp, c.mustExist), c.index)
+            << c.x << (c.roundUp ? " up" : " down") << (c.mustExist ? " must exist" : "");
+}
+
+// The value search looks in every segment too.
 TEST_F(DataSetReadsTest, SearchesPastTheReplayWindowStopAtItsEdge)
 {
     ReadsUnderTest single;
