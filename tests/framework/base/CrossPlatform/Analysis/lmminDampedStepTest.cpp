@@ -1,7 +1,7 @@
 // The damped step and the covariance on the factors of a small Jacobian,
 // checked against the normal equations solved directly.
-#include "Analysis/lmminArithmetic.h"
 #include "Analysis/lmminDampedStep.h"
+#include "Analysis/lmminArithmetic.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +40,9 @@ Factored Factor(std::vector<double> a, std::vector<double> b)
 
 Factored Sample()
 {
-    return Factor({1.0, 2.0, 0.5, -1.0, 3.0, 0.25,    // column 0
-                   0.1, -0.4, 0.3, 0.2, 0.05, -0.6,   // column 1, small
-                   4.0, 1.0, -2.0, 6.0, 0.5, 3.5},    // column 2, largest
+    return Factor({1.0, 2.0, 0.5, -1.0, 3.0, 0.25,  // column 0
+                   0.1, -0.4, 0.3, 0.2, 0.05, -0.6, // column 1, small
+                   4.0, 1.0, -2.0, 6.0, 0.5, 3.5},  // column 2, largest
                   {1.0, -2.0, 0.5, 4.0, 1.5, -0.5});
 }
 
@@ -122,8 +122,8 @@ TEST(lmminDampedStep, TheDampedSolutionSolvesTheAugmentedNormalEquations)
         Factored f = Sample();
         const std::vector<double> upper = f.r;
         std::vector<double> x(kColumns), sdiag(kColumns), wa(kColumns);
-        SolveDamped(kColumns, f.r.data(), kRows, f.pivot.data(), d.data(), f.qtb.data(), x.data(), sdiag.data(),
-                    wa.data());
+        SolveDamped(kColumns, f.r.data(), kRows, f.pivot.data(), d.data(), f.qtb.data(), x.data(),
+                    sdiag.data(), wa.data());
         ExpectClose(x, Expected(f, d), "x");
         // R and its diagonal stay for the next damping.
         for (int j = 0; j < kColumns; ++j)
@@ -154,8 +154,8 @@ TEST(lmminDampedStep, AShortRadiusGivesTheDampedStepOfThatLength)
         const double delta = fraction * ScaledNorm(d, Expected(f, {0.0, 0.0, 0.0}));
         std::vector<double> x(kColumns), sdiag(kColumns), wa1(kColumns), wa2(kColumns);
         double par = 0.0;
-        FindLevenbergParameter(kColumns, f.r.data(), kRows, f.pivot.data(), d.data(), f.qtb.data(), delta, &par,
-                               x.data(), sdiag.data(), wa1.data(), wa2.data());
+        FindLevenbergParameter(kColumns, f.r.data(), kRows, f.pivot.data(), d.data(), f.qtb.data(), delta,
+                               &par, x.data(), sdiag.data(), wa1.data(), wa2.data());
         ASSERT_GT(par, 0.0) << fraction;
         EXPECT_NEAR(ScaledNorm(d, x), delta, 0.1 * delta) << fraction;
         std::vector<double> damping(kColumns);
@@ -176,7 +176,8 @@ TEST(lmminDampedStep, TheCovarianceIsTheInverseOfTheNormalMatrix)
         unit[size_t(j)] = 1.0;
         const std::vector<double> column = Solve(normal, unit);
         for (int i = 0; i < kColumns; ++i)
-            EXPECT_NEAR(f.r[size_t(j) * kRows + size_t(i)], column[size_t(i)], 1e-11 * std::fabs(column[size_t(i)]))
+            EXPECT_NEAR(f.r[size_t(j) * kRows + size_t(i)], column[size_t(i)],
+                        1e-11 * std::fabs(column[size_t(i)]))
                 << i << " " << j;
     }
 }
@@ -185,8 +186,9 @@ TEST(lmminDampedStep, ADependentColumnGetsNoCovariance)
 {
     // Column 1 is twice column 0: the rank is 2, and the column that the
     // factorisation leaves last has no variance and no covariance.
-    Factored f = Factor({1.0, 2.0, 0.5, -1.0, 3.0, 0.25, 2.0, 4.0, 1.0, -2.0, 6.0, 0.5, 4.0, 1.0, -2.0, 6.0, 0.5, 3.5},
-                        {1.0, -2.0, 0.5, 4.0, 1.5, -0.5});
+    Factored f =
+        Factor({1.0, 2.0, 0.5, -1.0, 3.0, 0.25, 2.0, 4.0, 1.0, -2.0, 6.0, 0.5, 4.0, 1.0, -2.0, 6.0, 0.5, 3.5},
+               {1.0, -2.0, 0.5, 4.0, 1.5, -0.5});
     std::vector<double> wa(kColumns);
     const int last = f.pivot[kColumns - 1];
     ASSERT_NE(last, 2);
