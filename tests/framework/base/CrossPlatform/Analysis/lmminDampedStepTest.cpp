@@ -149,7 +149,7 @@ TEST(lmminDampedStep, TheParameterIsZeroWhenTheGaussNewtonStepFits)
 TEST(lmminDampedStep, AShortRadiusGivesTheDampedStepOfThatLength)
 {
     const std::vector<double> d = {2.0, 0.5, 1.0};
-    for (double fraction : {0.5, 0.1, 1e-3}) {
+    for (double fraction : {0.9, 0.5, 0.25, 0.1, 1e-2, 1e-3, 1e-5}) {
         Factored f = Sample();
         const double delta = fraction * ScaledNorm(d, Expected(f, {0.0, 0.0, 0.0}));
         std::vector<double> x(kColumns), sdiag(kColumns), wa1(kColumns), wa2(kColumns);
