@@ -1,6 +1,6 @@
 // The minimiser's vector arithmetic: the faster forms give the bits of the
 // plain loops, and the factorisation with Q^T b solves least squares.
-#include "Analysis/lmmin_p.h"
+#include "Analysis/lmminArithmetic.h"
 
 #include <gtest/gtest.h>
 
