@@ -9,6 +9,7 @@
 #include "Render/Contracts/IPlotAreaOwner.h"
 
 #include "Render/PlotArea/ZPlotArea.h"
+#include "Render/PlotArea/ZPlotAreaDataRange.h"
 #include "Render/RenderSets/ZRenderSet.h"
 #include "Render/RenderSets/ZRenderSetAggregator.h"
 #include "Render/UndoCommands/ZRedoUndoPlotAreaCurveFitUpdate.h"
@@ -104,7 +105,7 @@ void ZPlotAreaUndoableControls::ArrangeLockedOrigins()
         set->GetOriginPosition(xClass, xF1, xF2, position.code, position.below, position.above);
         positions.append(position);
     }
-    const ZPlotArea::OriginPosition common = m_plot.CombineOriginPositions(positions);
+    const ZPlotArea::OriginPosition common = ZPlotAreaDataRange::CombineOriginPositions(positions);
     if (m_plot.m_renderSets.size() == 1) {
         m_plot.m_renderSets.first()->SetAxisRanges(0, 0.0, 0.0, common.code, common.below, common.above,
                                                    m_plot.rect().center(), false, true);
