@@ -1,6 +1,7 @@
 #include "Render/RenderSets/ZRenderSetBulkChanges.h"
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 #include "RenderSetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -218,7 +219,7 @@ TEST_F(RenderSetBulkChangesTest, PlotNoticesReachTheRenderersActiveWhenCalled)
     ShowPosition();
     EXPECT_EQ(bulk.NotifyActiveRenderersA(), 3);
     EXPECT_EQ(bulk.NotifyActiveRenderersB(), 3);
-    set->DeleteAllRenderers();
+    set->Roster().DeleteAllRenderers();
     EXPECT_EQ(bulk.NotifyActiveRenderersA(), 0);
 }
 
