@@ -11,6 +11,7 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/Contracts/IRendererDataBundle.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 #include <QPainter>
@@ -228,7 +229,7 @@ bool KNLineGraph::IsTargetDrawn(const ZDataToken& target) const
     KNPlotArea* plotArea = GetGamePlotArea();
     KNRenderSet* set = plotArea ? plotArea->GetFirstRenderSet() : nullptr;
     return set && SameToken(target, m_targetToken) && set->ContainsToken(target.SourceOnly()) &&
-           set->FindRendererForToken(target);
+           set->Roster().FindRendererForToken(target);
 }
 
 bool KNLineGraph::SameToken(const ZDataToken& first, const ZDataToken& second)
@@ -248,7 +249,7 @@ bool KNLineGraph::KeepDrawnLiveRun(KNRenderSet& set, const ZDataToken& token)
     // A run drawn already (the one drawn while it was recorded): its curve
     // stays, the measurement's other runs go. A curve that shows nothing
     // (its sensor was lost and came back) is made anew.
-    ZTwoDimensionDataRender* kept = set.FindRendererForToken(token);
+    ZTwoDimensionDataRender* kept = set.Roster().FindRendererForToken(token);
     const IRendererDataBundle* bundle = kept ? kept->GetDataBundle() : nullptr;
     if (!kept || !kept->isVisible() || !bundle || !bundle->AreAllInputsValid() || bundle->GetPointCount() == 0)
         return false;
@@ -259,7 +260,7 @@ bool KNLineGraph::KeepDrawnLiveRun(KNRenderSet& set, const ZDataToken& token)
             others << drawn;
     }
     for (const ZDataToken& other : others)
-        set.RemoveRenderersForToken(other);
+        set.Roster().RemoveRenderersForToken(other);
     set.SetRendererVisibility(token, true, false);
     return true;
 }
@@ -274,7 +275,7 @@ void KNLineGraph::SetLiveToken(const ZDataToken& token)
         return;
     }
     if (set && !m_liveToken.GetEUID().isNull()) {
-        set->RemoveRenderersForToken(m_liveToken);
+        set->Roster().RemoveRenderersForToken(m_liveToken);
         set->RemoveDataToken(m_liveToken);
     }
     m_liveToken = token;

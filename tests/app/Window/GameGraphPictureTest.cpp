@@ -27,6 +27,7 @@
 #include "Render/CurveFits/ZCurveFitRenderer.h"
 #include "Render/PlotArea/ZDataArea.h"
 #include "Render/RenderSets/ZRenderSetAggregator.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderAggregator.h"
 #include "Window/KNGameActions.h"
@@ -270,10 +271,12 @@ protected:
     void ExpectBothCurves(const QImage& image, const char* when) const
     {
         SCOPED_TRACE(when);
-        const Coverage black = Find(image, RenderSet()->FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
+        const Coverage black =
+            Find(image, RenderSet()->Roster().FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
         ASSERT_GT(black.columns, 200);
         EXPECT_GE(black.found, black.columns * 9 / 10) << "target: " << black.found << " of " << black.columns;
-        const Coverage red = Find(image, RenderSet()->FindRendererForToken(Graph()->GetLiveToken()), IsRed);
+        const Coverage red =
+            Find(image, RenderSet()->Roster().FindRendererForToken(Graph()->GetLiveToken()), IsRed);
         ASSERT_GT(red.columns, 100);
         EXPECT_GE(red.found, red.columns * 9 / 10) << "run: " << red.found << " of " << red.columns;
     }
@@ -295,7 +298,8 @@ TEST_F(GameGraphPicture, TheTargetOfANewGameIsDrawnInBlackWhereItsDataLie)
     auto* runLabel = qobject_cast<ZDataSelectorGraphicsItem*>(m_view->GetMeasurementDigits()->GetRunSelector());
     ASSERT_NE(runLabel, nullptr);
     EXPECT_FALSE(runLabel->GetLabelText().contains(QLatin1Char('%'))) << runLabel->GetLabelText().toStdString();
-    const ZTwoDimensionDataRender* target = RenderSet()->FindRendererForToken(Graph()->GetTargetToken());
+    const ZTwoDimensionDataRender* target =
+        RenderSet()->Roster().FindRendererForToken(Graph()->GetTargetToken());
     ASSERT_NE(target, nullptr) << "no curve for the profile's target";
     // The curve covers the data area it draws in.
     EXPECT_EQ(target->size(), Graph()->GetGamePlotArea()->GetDataArea()->size());
@@ -315,7 +319,8 @@ TEST_F(GameGraphPicture, CurvesFollowTheDataAreaWhenTheWindowIsResized)
     for (const ZTwoDimensionDataRender* curve : RenderSet()->GetActiveRenderers())
         EXPECT_EQ(curve->size(), area);
     const QImage image = Render();
-    const Coverage black = Find(image, RenderSet()->FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
+    const Coverage black =
+        Find(image, RenderSet()->Roster().FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
     ASSERT_GT(black.columns, 150);
     EXPECT_GE(black.found, black.columns * 9 / 10) << black.found << " of " << black.columns;
 }
@@ -324,7 +329,7 @@ TEST_F(GameGraphPicture, CurvesFollowTheDataAreaWhenTheWindowIsResized)
 // target's); null when there is none.
 const ZTwoDimensionDataRender* LiveCurve(KNRenderSet* set, const ZDataToken& target)
 {
-    const ZTwoDimensionDataRender* targetCurve = set->FindRendererForToken(target);
+    const ZTwoDimensionDataRender* targetCurve = set->Roster().FindRendererForToken(target);
     const ZTwoDimensionDataRender* live = nullptr;
     for (const ZTwoDimensionDataRender* curve : set->GetActiveRenderers())
         if (curve != targetCurve && curve->showRenderer)
@@ -501,7 +506,7 @@ TEST_F(GameGraphPicture, ARunRecordedAfterTheProfileIsShownIsDrawnInRed)
     AddRun(m_profile, false);
     const ZTwoDimensionDataRender* live = nullptr;
     for (const ZTwoDimensionDataRender* curve : RenderSet()->GetActiveRenderers())
-        if (curve != RenderSet()->FindRendererForToken(Graph()->GetTargetToken()))
+        if (curve != RenderSet()->Roster().FindRendererForToken(Graph()->GetTargetToken()))
             live = curve;
     const QImage image = Render();
     ASSERT_NE(live, nullptr) << "no curve for the run";
@@ -575,7 +580,9 @@ TEST_F(GameGraphPicture, EachPlayerSeesOnlyTheirOwnRunOfTheProfile)
     m_controller->AddUser(QStringLiteral("Ben"));
     QImage image = Render();
     EXPECT_EQ(CountInside(image, IsRed), 0) << "Anna's run is drawn for Ben";
-    EXPECT_GT(Find(image, RenderSet()->FindRendererForToken(Graph()->GetTargetToken()), IsBlack).found, 200);
+    EXPECT_GT(
+        Find(image, RenderSet()->Roster().FindRendererForToken(Graph()->GetTargetToken()), IsBlack).found,
+        200);
     const KNProfile second = m_controller->GetCurrentSet().PositionProfileAt(1);
     m_controller->SlotPickProfile(second.UedId.toString());
     EXPECT_EQ(CountInside(Render(), IsRed), 0) << "Anna's run is drawn over another target";
@@ -616,7 +623,7 @@ TEST_F(GameGraphPicture, ARunCurveThatShowsNothingIsDrawnAnewWhenShownAgain)
 {
     AddRun(m_profile, true);
     Render();
-    ZTwoDimensionDataRender* hidden = RenderSet()->FindRendererForToken(Graph()->GetLiveToken());
+    ZTwoDimensionDataRender* hidden = RenderSet()->Roster().FindRendererForToken(Graph()->GetLiveToken());
     ASSERT_NE(hidden, nullptr);
     hidden->setVisible(false);
     m_controller->Refresh();

@@ -10,24 +10,13 @@
 #include "Render/PlotArea/ZPlotAreaPointer.h"
 #include "Render/PlotArea/ZPlotAreaUndoableControls.h"
 
-#include "DataStore/Contracts/IDataSource.h"
-#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZDataToken.h"
-#include "Datasheets/ZHWResourceInfo.h"
-#include "Plot/IAxisDataBundle.h"
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/Contracts/IPlotAreaOwner.h"
 #include "Render/RenderSets/ZRenderSet.h"
 #include "Render/RenderSets/ZRenderSetAggregator.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
-#include "Render/UndoCommands/UndoLinearAxisCreation.h"
-#include "Render/UndoCommands/UndoLinearAxisDelete.h"
-#include "Render/UndoCommands/UndoRenderSetCreation.h"
-#include "Render/UndoCommands/UndoRenderSetDeletion.h"
-#include "Render/UndoCommands/ZRedoUndoIndependentMeasurementChange.h"
-#include "Render/UndoCommands/ZRedoUndoPlotAreaAdapterChange.h"
-#include "Render/UndoCommands/ZRedoUndoPlotAreaUnitOfMeasureChange.h"
 
 #include <QGraphicsSceneMouseEvent>
 
@@ -281,11 +270,6 @@ bool ZPlotArea::AnyDependentAxisScalingLocked() const
     return m_axes->AnyDependent([](const ZLinearAxis& axis) { return axis.GetScalingLocked(); });
 }
 
-void ZPlotArea::ForgetAxis(ZLinearAxis* axis)
-{
-    m_axes->Forget(axis);
-}
-
 // --- Render sets ------------------------------------------------------------
 
 void ZPlotArea::AddRenderSet(ZRenderSet* set)
@@ -488,7 +472,7 @@ void ZPlotArea::AxisDestroyed(ZLinearAxis* axis)
     // An axis deleted behind the plot area's back (a render set replacing
     // its axis) must not stay listed.
     if (!m_destroying)
-        ForgetAxis(axis);
+        m_axes->Forget(axis);
 }
 
 void ZPlotArea::FocusChanged(ZLinearAxis*, bool)
@@ -515,16 +499,6 @@ void ZPlotArea::OnHorizontalObjectSizeChanged(QGraphicsItem*, double)
 void ZPlotArea::OnVerticalObjectSizeChanged(QGraphicsItem*, double)
 {
     m_layout->AxisSizeChanged(false);
-}
-
-bool ZPlotArea::AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const
-{
-    return m_behavior->AxesForSetter(choice, axes);
-}
-
-ZLinearAxis* ZPlotArea::AxisForGetter(int choice) const
-{
-    return m_behavior->AxisForGetter(choice);
 }
 
 void ZPlotArea::ApplyAutoScalingBehaviorWhenDataPointChanges(int code)
@@ -667,11 +641,6 @@ void ZPlotArea::IncludeZero(double* minimum, double* maximum)
     ZPlotAreaDataRange::IncludeZero(minimum, maximum);
 }
 
-ZPlotArea::OriginPosition ZPlotArea::CombineOriginPositions(const QList<OriginPosition>& positions)
-{
-    return ZPlotAreaDataRange::CombineOriginPositions(positions);
-}
-
 void ZPlotArea::SetCurveFitSelections(const ZCurveFitSelections& selections)
 {
     m_persistence->SetCurveFitSelections(selections);
@@ -762,21 +731,6 @@ void ZPlotArea::ScaleIndependentAxis(bool rescaleDependentAxes, bool scaleIndepe
 void ZPlotArea::RescaleDependentAxes()
 {
     m_undoableControls->RescaleDependentAxes();
-}
-
-void ZPlotArea::ArrangeLockedOrigins()
-{
-    m_undoableControls->ArrangeLockedOrigins();
-}
-
-void ZPlotArea::ArrangeDivisionCounts(int direction)
-{
-    m_undoableControls->ArrangeDivisionCounts(direction);
-}
-
-int ZPlotArea::SearchDivisionCount(int limit, int direction, const std::function<bool(int)>& roundFits)
-{
-    return ZPlotAreaUndoableControls::SearchDivisionCount(limit, direction, roundFits);
 }
 
 QString ZPlotArea::GetDataSetItemText(const ZAvailableDataSetListItem& item, bool lock) const

@@ -249,10 +249,6 @@ public:
         double below = 0.0;
         double above = 0.0;
     };
-    // The position that every render set's axes take when their origins are
-    // locked together: the shares are combined over the sets (the first
-    // set's shares are the start), then one common code is chosen.
-    static OriginPosition CombineOriginPositions(const QList<OriginPosition>& positions);
 
     // ---- fitting the axes and the plot-wide undoable controls ----
     // Sets the independent axis to the aggregator's independent extents
@@ -283,11 +279,6 @@ public:
     QString GetDataSetItemText(const ZAvailableDataSetListItem& item, bool lock) const;
     // The text of the offset macro of a mode and axis choice.
     QString GetOffsetText(int axisChoice, int mode, double value) const;
-
-    // The division count that the origin-locked arrangement settles on:
-    // counts 1..limit (direction 0) or -1..limit (direction 1) are tried in
-    // turn and the last one whose round fits is kept; 1 when none fits.
-    static int SearchDivisionCount(int limit, int direction, const std::function<bool(int)>& roundFits);
 
     ZLinearAxis* GetMasterDependentAxis() const { return m_masterDependentAxis.data(); }
     ZLinearAxis* GetPrimaryDependentAxis() const { return m_primaryDependentAxis.data(); }
@@ -424,20 +415,6 @@ private:
     private:
         ZPlotArea& m_plotArea;
     };
-
-    // The axes an AffectedAxisChoice names for a setter, in the order they
-    // are changed; false (after the log line) for an invalid choice.
-    bool AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const;
-    // The one axis a getter reads; null for a missing axis or an invalid
-    // choice (which is logged).
-    ZLinearAxis* AxisForGetter(int choice) const;
-    // Removes a dying axis from every list and pointer.
-    void ForgetAxis(ZLinearAxis* axis);
-    // The origin-locked fitting of several dependent axes (modes 2 and 4).
-    void ArrangeLockedOrigins();
-    // The division search over every set's dependent axis towards the
-    // positive (direction 0) or negative (direction 1) side.
-    void ArrangeDivisionCounts(int direction);
 
     IPlotAreaOwner* m_owner = nullptr;
     ZDataArea m_dataArea;

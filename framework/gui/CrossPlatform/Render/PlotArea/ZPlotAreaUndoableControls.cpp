@@ -9,8 +9,10 @@
 #include "Render/Contracts/IPlotAreaOwner.h"
 
 #include "Render/PlotArea/ZPlotArea.h"
+#include "Render/PlotArea/ZPlotAreaDataRange.h"
 #include "Render/RenderSets/ZRenderSet.h"
 #include "Render/RenderSets/ZRenderSetAggregator.h"
+#include "Render/RenderSets/ZRenderSetScaling.h"
 #include "Render/UndoCommands/ZRedoUndoPlotAreaCurveFitUpdate.h"
 
 #include <algorithm>
@@ -74,7 +76,7 @@ void ZPlotAreaUndoableControls::RescaleDependentAxes()
             for (const ZPhysicalQuantity& value : m_plot.m_aggregator->GetDependentExtents())
                 dependent.append(value.GetRawValue());
         }
-        m_plot.m_renderSets.first()->SetAxisRangesWithUndo(true, false, independent, dependent);
+        m_plot.m_renderSets.first()->Scaling().SetAxisRangesWithUndo(true, false, independent, dependent);
     };
     switch (m_plot.m_multiAxisLockMode) {
     case 1:
@@ -86,7 +88,7 @@ void ZPlotAreaUndoableControls::RescaleDependentAxes()
         break;
     default:
         for (ZRenderSet* set : QList<ZRenderSet*>(m_plot.m_renderSets))
-            set->ScaleAxesToData(true, false);
+            set->Scaling().ScaleAxesToData(true, false);
         break;
     }
 }
@@ -101,17 +103,17 @@ void ZPlotAreaUndoableControls::ArrangeLockedOrigins()
         ZPlotArea::OriginPosition position;
         position.below = kUnsetFraction;
         position.above = kUnsetFraction;
-        set->GetOriginPosition(xClass, xF1, xF2, position.code, position.below, position.above);
+        set->Scaling().GetOriginPosition(xClass, xF1, xF2, position.code, position.below, position.above);
         positions.append(position);
     }
-    const ZPlotArea::OriginPosition common = m_plot.CombineOriginPositions(positions);
+    const ZPlotArea::OriginPosition common = ZPlotAreaDataRange::CombineOriginPositions(positions);
     if (m_plot.m_renderSets.size() == 1) {
         m_plot.m_renderSets.first()->SetAxisRanges(0, 0.0, 0.0, common.code, common.below, common.above,
                                                    m_plot.rect().center(), false, true);
         return;
     }
     for (ZRenderSet* set : m_plot.m_renderSets)
-        set->StoreDataExtentsInAxis();
+        set->Scaling().StoreDataExtentsInAxis();
     if (common.code == 0 && m_plot.m_multiAxisLockMode != 2) {
         ArrangeDivisionCounts(0);
     } else if (common.code == 1 && m_plot.m_multiAxisLockMode != 2) {
@@ -125,7 +127,7 @@ void ZPlotAreaUndoableControls::ArrangeLockedOrigins()
             for (const ZPhysicalQuantity& value : m_plot.m_aggregator->GetDependentExtents())
                 dependent.append(value.GetRawValue());
         }
-        m_plot.m_renderSets.first()->SetAxisRangesWithUndo(true, false, independent, dependent);
+        m_plot.m_renderSets.first()->Scaling().SetAxisRangesWithUndo(true, false, independent, dependent);
     }
 }
 
@@ -133,8 +135,8 @@ void ZPlotAreaUndoableControls::ArrangeDivisionCounts(int direction)
 {
     QList<ZLinearAxis*> axes;
     for (ZRenderSet* set : m_plot.m_renderSets) {
-        set->ScaleDependentAxisToData(true, false);
-        set->StoreDataExtentsInAxis();
+        set->Scaling().ScaleDependentAxisToData(true, false);
+        set->Scaling().StoreDataExtentsInAxis();
         if (ZLinearAxis* axis = set->GetDependentAxis())
             axes.append(axis);
     }

@@ -2,11 +2,12 @@
 
 #include "Render/Contracts/IRenderSetBundle.h"
 #include "Render/RenderSets/ZRenderSet.h"
+#include "Render/RenderSets/ZRenderSetHandOver.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 void ZHeldRendererBundles::TakeFrom(ZRenderSet& set, const ZTwoDimensionDataRender* renderer)
 {
-    if (std::unique_ptr<IRenderSetBundle> bundle = set.TakeBundle(renderer))
+    if (std::unique_ptr<IRenderSetBundle> bundle = set.HandOver().TakeBundle(renderer))
         m_bundles.push_back(std::move(bundle));
 }
 

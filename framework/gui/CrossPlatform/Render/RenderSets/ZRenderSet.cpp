@@ -27,7 +27,6 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderAggregator.h"
 
-#include <QDomDocument>
 #include <QUndoCommand>
 #include <algorithm>
 
@@ -67,7 +66,7 @@ ZRenderSet::~ZRenderSet()
 {
     while (!m_watched.isEmpty())
         StopWatchingDataSource(m_watched.first());
-    DeleteAllRenderers();
+    m_roster->DeleteAllRenderers();
     m_bundles.clear();
     m_renderAggregator.reset();
     // The axis belongs to the plot area; a set only stops owning it.
@@ -163,22 +162,7 @@ void ZRenderSet::RequestDataRangesOnNewData()
         m_renderAggregator->RequestDataRanges(2);
 }
 
-// ---- repository helpers -------------------------------------------------------
-
-bool ZRenderSet::TokensMatch(const ZDataToken& wanted, const ZDataToken& other)
-{
-    return ZRenderSetLookups::TokensMatch(wanted, other);
-}
-
-QString ZRenderSet::GetDataTokenMeasurementName(const ZDataToken& token)
-{
-    return ZRenderSetLookups::MeasurementName(token);
-}
-
-QString ZRenderSet::GetDataTokenMeasurementSecondName(const ZDataToken& token)
-{
-    return ZRenderSetLookups::MeasurementSecondName(token);
-}
+// ---- undo -------------------------------------------------------------------------
 
 void ZRenderSet::RunOrPush(QUndoCommand* command, bool undoable)
 {
@@ -418,7 +402,7 @@ QString ZRenderSet::GetDependentAxisLabel() const
 {
     if (!GetDependentAxis())
         return GetUIText(DependentAxisNotAvailable);
-    return GetDataTokenMeasurementName(GetFirstDataToken());
+    return ZRenderSetLookups::MeasurementName(GetFirstDataToken());
 }
 
 QString ZRenderSet::GetDependentAxisName() const
@@ -517,52 +501,9 @@ void ZRenderSet::RequestCurveFitVisibility(bool show)
 
 // ---- renderers --------------------------------------------------------------------
 
-ZTwoDimensionDataRender* ZRenderSet::FindRendererForToken(const ZDataToken& token) const
-{
-    return m_roster->FindRendererForToken(token);
-}
-
-void ZRenderSet::RemoveRenderersForToken(const ZDataToken& token)
-{
-    m_roster->RemoveRenderersForToken(token);
-}
-
-void ZRenderSet::RegisterRenderer(ZTwoDimensionDataRender* renderer)
-{
-    m_roster->RegisterRenderer(renderer);
-}
-
-void ZRenderSet::DeleteAllRenderers()
-{
-    m_roster->DeleteAllRenderers();
-}
-
 void ZRenderSet::SetRendererVisibility(const ZDataToken& token, bool show, bool undoable)
 {
     m_requests->SetRendererVisibility(token, show, undoable);
-}
-
-void ZRenderSet::CollectActiveRenderers(RendererList& renderers) const
-{
-    m_roster->CollectActiveRenderers(renderers);
-}
-
-void ZRenderSet::GetInputDefinitions(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions,
-                                     bool activeOnly) const
-{
-    m_roster->GetInputDefinitions(definitions, activeOnly);
-}
-
-void ZRenderSet::GetVisibleInputDefinitions(
-    QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const
-{
-    m_roster->GetVisibleInputDefinitions(definitions);
-}
-
-void ZRenderSet::GetInputDefinitionsForToken(
-    const ZDataToken& token, QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const
-{
-    m_roster->GetInputDefinitionsForToken(token, definitions);
 }
 
 int ZRenderSet::CountShownRenderers()
@@ -580,53 +521,7 @@ void ZRenderSet::SaveStatesAndHideUnlockedRenderers(bool refresh)
     m_bulkChanges->SaveStatesAndHideUnlockedRenderers(refresh);
 }
 
-// ---- hand-over to undo commands ----------------------------------------------------
-
-ZRenderSet::RendererList ZRenderSet::TakeActiveRenderers(ITwoDimensionDataRendererOwner* newOwner)
-{
-    return m_handOver->TakeActiveRenderers(newOwner);
-}
-
-void ZRenderSet::GiveBackActiveRenderers(const RendererList& renderers)
-{
-    m_handOver->GiveBackActiveRenderers(renderers);
-}
-
-ZRenderSet::RendererList ZRenderSet::TakeSetAsideRenderers(ITwoDimensionDataRendererOwner* newOwner)
-{
-    return m_handOver->TakeSetAsideRenderers(newOwner);
-}
-
-void ZRenderSet::GiveBackSetAsideRenderers(const RendererList& renderers)
-{
-    m_handOver->GiveBackSetAsideRenderers(renderers);
-}
-
-ZRenderSet::RendererList ZRenderSet::TakeRenderersForToken(const ZDataToken& token,
-                                                           ITwoDimensionDataRendererOwner* newOwner)
-{
-    return m_handOver->TakeRenderersForToken(token, newOwner);
-}
-
-void ZRenderSet::ReturnRenderers(const RendererList& renderers)
-{
-    m_handOver->ReturnRenderers(renderers);
-}
-
-void ZRenderSet::ReturnSetAsideRenderers(const RendererList& renderers)
-{
-    m_handOver->ReturnSetAsideRenderers(renderers);
-}
-
-std::unique_ptr<IRenderSetBundle> ZRenderSet::TakeBundle(const ZTwoDimensionDataRender* renderer)
-{
-    return m_handOver->TakeBundle(renderer);
-}
-
-void ZRenderSet::AdoptBundle(std::unique_ptr<IRenderSetBundle> bundle)
-{
-    m_handOver->AdoptBundle(std::move(bundle));
-}
+// ---- reactions ------------------------------------------------------------------
 
 void ZRenderSet::DisableReactions()
 {
@@ -856,16 +751,6 @@ QList<ZPhysicalQuantity> ZRenderSet::GetAnsweredRange(bool independent) const
     return m_scaling->GetAnsweredRange(independent);
 }
 
-bool ZRenderSet::GetAnsweredIndependentRange(double& minimum, double& maximum) const
-{
-    return m_scaling->GetAnsweredIndependentRange(minimum, maximum);
-}
-
-bool ZRenderSet::GetAnsweredDependentRange(double& minimum, double& maximum) const
-{
-    return m_scaling->GetAnsweredDependentRange(minimum, maximum);
-}
-
 bool ZRenderSet::GetMeasurementRange(ZLinearAxis* axis, const ZDataToken& fallback, double& minimum,
                                      double& maximum) const
 {
@@ -877,62 +762,15 @@ void ZRenderSet::RequestDataRanges(int mode)
     m_scaling->RequestDataRanges(mode);
 }
 
-bool ZRenderSet::AddRendererMargins(bool applyIndependent, bool applyDependent, double& independentMinimum,
-                                    double& independentMaximum, double& dependentMinimum,
-                                    double& dependentMaximum) const
-{
-    return m_scaling->AddRendererMargins(applyIndependent, applyDependent, independentMinimum,
-                                         independentMaximum, dependentMinimum, dependentMaximum);
-}
-
 bool ZRenderSet::GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasData) const
 {
     return m_scaling->GetDataExtents(minimum, maximum, hasData);
-}
-
-void ZRenderSet::StoreDataExtentsInAxis()
-{
-    m_scaling->StoreDataExtentsInAxis();
-}
-
-void ZRenderSet::ScaleAxesToData(bool dependent, bool independent)
-{
-    m_scaling->ScaleAxesToData(dependent, independent);
-}
-
-void ZRenderSet::ScaleDependentAxisToData(bool dependent, bool independent)
-{
-    m_scaling->ScaleDependentAxisToData(dependent, independent);
-}
-
-void ZRenderSet::SetAxisRangesWithUndo(bool dependent, bool independent,
-                                       const QList<double>& independentRange,
-                                       const QList<double>& dependentRange)
-{
-    m_scaling->SetAxisRangesWithUndo(dependent, independent, independentRange, dependentRange);
-}
-
-bool ZRenderSet::FitLockedAxesToData(QPointF& minimum, QPointF& maximum, bool dependent, bool independent)
-{
-    return m_scaling->FitLockedAxesToData(minimum, maximum, dependent, independent);
 }
 
 bool ZRenderSet::AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independent,
                                         const QList<ZPhysicalQuantity>& dependent)
 {
     return m_scaling->AutoScaleDependentAxis(independent, dependent);
-}
-
-bool ZRenderSet::GetOriginPosition(int& independentClass, double& independentF1, double& independentF2,
-                                   int& dependentClass, double& dependentF1, double& dependentF2) const
-{
-    return m_scaling->GetOriginPosition(independentClass, independentF1, independentF2, dependentClass,
-                                        dependentF1, dependentF2);
-}
-
-bool ZRenderSet::AlignDependentOrigin(int mode, double factorB, double factorC)
-{
-    return m_scaling->AlignDependentOrigin(mode, factorB, factorC);
 }
 
 void ZRenderSet::SetAxisRanges(int, double, double, int dependentMode, double dependentB, double dependentC,
@@ -944,21 +782,6 @@ void ZRenderSet::SetAxisRanges(int, double, double, int dependentMode, double de
 void ZRenderSet::OffsetRenderers(int axisChoice, int kind, double amount)
 {
     m_scaling->OffsetRenderers(axisChoice, kind, amount);
-}
-
-void ZRenderSet::ApplyDependentOffset(double offset)
-{
-    m_scaling->ApplyDependentOffset(offset);
-}
-
-void ZRenderSet::ApplyIndependentOffset(double offset)
-{
-    m_scaling->ApplyIndependentOffset(offset);
-}
-
-void ZRenderSet::ApplySmoothingPointCount(int count)
-{
-    m_scaling->ApplySmoothingPointCount(count);
 }
 
 void ZRenderSet::SetDataSmoothingSpan(int count)

@@ -168,9 +168,6 @@ public:
     QList<ZDataToken> TakeDataTokens();
     void SetDataTokens(const QList<ZDataToken>& tokens);
     bool ContainsToken(const ZDataToken& token) const;
-    // Whether the other token matches the wanted one, at measurement level
-    // when the wanted token names no data set, else at data-set level.
-    static bool TokensMatch(const ZDataToken& wanted, const ZDataToken& other);
     const QList<ZDataToken>& GetDataTokens() const { return m_dataTokens; }
     void CollectDataTokens(QList<ZDataToken>& tokens) const { tokens.append(m_dataTokens); }
     ZDataToken GetFirstDataToken() const;
@@ -199,10 +196,6 @@ public:
     // The texts of adding and removing a measurement or one of its runs.
     QString GetAddingText(const ZDataToken& token) const;
     QString GetRemovalText(const ZDataToken& token) const;
-    // The name of a token's measurement, or its second name; empty when the
-    // repository does not know the source.
-    static QString GetDataTokenMeasurementName(const ZDataToken& token);
-    static QString GetDataTokenMeasurementSecondName(const ZDataToken& token);
 
     // ---- the plot's independent measurement ----
     virtual void SetIndependentToken(const ZDataToken& token, bool updateAxis);
@@ -276,45 +269,21 @@ public:
     const RendererList& GetActiveRenderers() const { return m_active; }
     const RendererList& GetSetAsideRenderers() const { return m_setAside; }
     const RendererList& GetDeletedDataRenderers() const { return m_deletedData; }
-    // The first active renderer whose run matches the token.
-    ZTwoDimensionDataRender* FindRendererForToken(const ZDataToken& token) const;
-    // Deletes every active renderer of the token's measurement or run.
-    void RemoveRenderersForToken(const ZDataToken& token);
-    // Makes the renderer active (once) with this set as its owner.
-    void RegisterRenderer(ZTwoDimensionDataRender* renderer);
-    void DeleteAllRenderers();
+    // The lists themselves: registering, finding and deleting renderers, the
+    // active ones collected, and their input records.
+    ZRenderSetRoster& Roster() { return *m_roster; }
+    const ZRenderSetRoster& Roster() const { return *m_roster; }
     // Every active renderer matching the token whose show state differs
     // gets it, through an undo step when undoable.
     void SetRendererVisibility(const ZDataToken& token, bool show, bool undoable);
-    void CollectActiveRenderers(RendererList& renderers) const;
-    // One record per renderer (all, or those taking part in bulk changes;
-    // those shown; those of the token), stamped with the set's instance id.
-    void GetInputDefinitions(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions,
-                             bool activeOnly) const;
-    void GetVisibleInputDefinitions(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const;
-    void GetInputDefinitionsForToken(const ZDataToken& token,
-                                     QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const;
     int CountShownRenderers() override;
     virtual void SaveStatesAndHideRenderers(bool refresh);
     virtual void SaveStatesAndHideUnlockedRenderers(bool refresh);
     void UpdateRendererGeometry();
 
-    // Hand-over to and from undo commands: the taken renderers are hidden,
-    // made inactive, held, and owned by newOwner; given back they return to
-    // their saved shown and active states.
-    RendererList TakeActiveRenderers(ITwoDimensionDataRendererOwner* newOwner);
-    void GiveBackActiveRenderers(const RendererList& renderers);
-    RendererList TakeSetAsideRenderers(ITwoDimensionDataRendererOwner* newOwner);
-    void GiveBackSetAsideRenderers(const RendererList& renderers);
-    RendererList TakeRenderersForToken(const ZDataToken& token, ITwoDimensionDataRendererOwner* newOwner);
-    void ReturnRenderers(const RendererList& renderers);
-    // Renderers whose data set was deleted while a command held them join
-    // the set-aside list (appended, owned by the set again).
-    void ReturnSetAsideRenderers(const RendererList& renderers);
-    // The bundle the set made for a renderer, handed to whoever holds the
-    // renderer outside the set; null for any other. AdoptBundle takes one back.
-    std::unique_ptr<IRenderSetBundle> TakeBundle(const ZTwoDimensionDataRender* renderer);
-    void AdoptBundle(std::unique_ptr<IRenderSetBundle> bundle);
+    // Lends the renderers and their bundles to undo commands and takes them
+    // back (hidden, inactive and held while taken).
+    ZRenderSetHandOver& HandOver() { return *m_handOver; }
     // A reference that undo commands keep: it reads null once the set is gone.
     std::weak_ptr<ZRenderSet*> GetWeakReference() const { return m_self; }
 
@@ -379,50 +348,24 @@ public:
     // ---- fitting the axes to the data, offsets and smoothing ----
     // Asks the renderers' aggregator for their data ranges (nothing without one).
     void RequestDataRanges(int mode);
-    // One undo macro: each requested axis is zoomed (translation locked),
-    // slid (scaling locked) or set to the data extents.
-    void ScaleAxesToData(bool dependent, bool independent);
-    // The same extents set on the requested axes directly: no locks, no undo.
-    void ScaleDependentAxisToData(bool dependent, bool independent);
-    // One undo macro that sets the requested axes to explicit ranges (two
-    // values each; an empty list leaves its axis).
-    void SetAxisRangesWithUndo(bool dependent, bool independent, const QList<double>& independentRange,
-                               const QList<double>& dependentRange);
+    // The extents of the data, fitting the axes to them (with or without
+    // undo), where zero lies in the data, and the renderers' offsets and
+    // smoothing applied directly.
+    ZRenderSetScaling& Scaling() { return *m_scaling; }
+    const ZRenderSetScaling& Scaling() const { return *m_scaling; }
     // IRenderSetRangeReceiver: fits the axes to the answers of a data-range
     // request, or without answers to the measurements' own ranges. True when
     // the last range set was taken.
     bool AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independent,
                                 const QList<ZPhysicalQuantity>& dependent) override;
-    // Fits the requested locked axes (zoom or slide) or sets the others to
-    // the answered ranges; no undo. True when a dependent range was answered.
-    bool FitLockedAxesToData(QPointF& minimum, QPointF& maximum, bool dependent, bool independent);
-    // Where zero lies in the data of each axis: a class (0 all above, 1 all
-    // below, 2 and 3 across it) and two fractions. Without extents the
-    // ranges -1..10 and -1..1 are classified. Answers GetDataExtents's hasData.
-    bool GetOriginPosition(int& independentClass, double& independentF1, double& independentF2,
-                           int& dependentClass, double& dependentF1, double& dependentF2) const;
-    // Sets the dependent axis to a range that puts its origin where the
-    // plot's common arrangement wants it (mode 0 to 3, factors b and c).
-    bool AlignDependentOrigin(int mode, double factorB, double factorC);
     // AlignDependentOrigin as one undo step when dependent; the independent
     // arguments and the point are not read.
     void SetAxisRanges(int independentMode, double independentB, double independentC, int dependentMode,
                        double dependentB, double dependentC, const QPointF& unused, bool independent,
                        bool dependent);
-    // Hands the dependent extents to the dependent axis (SetDataExtents).
-    void StoreDataExtentsInAxis();
-    // Widens the ranges by the largest pixel margins of the shown renderers,
-    // converted by each axis; false when no shown renderer has margins.
-    bool AddRendererMargins(bool applyIndependent, bool applyDependent, double& independentMinimum,
-                            double& independentMaximum, double& dependentMinimum,
-                            double& dependentMaximum) const;
     // One property step per active renderer and offset: kind 0 reset, 1 set,
     // 2 add, 3 subtract amount minor divisions of the axis. No macro.
     void OffsetRenderers(int axisChoice, int kind, double amount);
-    // Direct changes of every active renderer (no undo).
-    void ApplyDependentOffset(double offset);
-    void ApplyIndependentOffset(double offset);
-    void ApplySmoothingPointCount(int count);
     // One property step per active renderer.
     void SetDataSmoothingSpan(int count);
 
@@ -513,9 +456,6 @@ protected:
     // The independent (or dependent) range the renderers answered last: the
     // render aggregator's combined range, empty without one.
     virtual QList<ZPhysicalQuantity> GetAnsweredRange(bool independent) const;
-    // That range as two real, finite values; false otherwise.
-    bool GetAnsweredIndependentRange(double& minimum, double& maximum) const;
-    bool GetAnsweredDependentRange(double& minimum, double& maximum) const;
     // The value range of the measurement an axis shows: the token of the
     // axis's bundle on its channel, else the fallback token; false when the
     // repository or the source gives none.

@@ -1,6 +1,7 @@
 // The measurements a render set shows and the dependent axis's label.
 #include "Render/RenderSets/ZRenderSetMeasurements.h"
 #include "Render/RenderSets/ZRenderSetLookups.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "Plot/ZLinearAxis.h"
@@ -50,7 +51,7 @@ void ZRenderSetMeasurements::ClearDataTokens()
     QList<ZDataToken>& tokens = m_set.m_dataTokens;
     while (!tokens.isEmpty()) {
         const ZDataToken token = tokens.takeFirst();
-        m_set.RemoveRenderersForToken(token);
+        m_set.Roster().RemoveRenderersForToken(token);
         if (ZData::IDataMeasurement* source = ZRenderSetLookups::FindMeasurement(token))
             m_set.StopWatchingDataSource(source);
         if (IRenderSetOwner* owner = m_set.GetOwner())
@@ -101,7 +102,7 @@ void ZRenderSetMeasurements::AddDataToken(const ZDataToken& token, bool createRe
         // A run of a measurement already shown.
         if (m_set.GetNewDataSetBehavior() == ZRenderSet::ShowLatestOnly)
             m_set.SetRendererVisibility(token.SourceOnly(), false, undoable);
-        if (ZTwoDimensionDataRender* renderer = m_set.FindRendererForToken(token))
+        if (ZTwoDimensionDataRender* renderer = m_set.Roster().FindRendererForToken(token))
             ZRenderSet::RunOrPush(
                 new ZRedoUndoBasicPropertyChange(renderer, ZDataRenderBasicProperties::ShowRendererId, true),
                 undoable);

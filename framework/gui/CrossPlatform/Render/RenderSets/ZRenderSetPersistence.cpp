@@ -3,6 +3,7 @@
 // and its renderers.
 #include "Render/RenderSets/ZRenderSetPersistence.h"
 #include "Render/RenderSets/ZRenderSetLookups.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 
 #include "Render/Contracts/IRenderSetBundle.h"
 #include "Render/PlotArea/ZAxisUsage.h"
@@ -144,7 +145,7 @@ void ZRenderSetPersistence::Load(const QDomNode& parent)
         // A renderer built while reactions are off did not register itself.
         if (!m_set.m_active.contains(renderer) && !m_set.m_setAside.contains(renderer) &&
             !m_set.m_deletedData.contains(renderer))
-            m_set.RegisterRenderer(renderer);
+            m_set.Roster().RegisterRenderer(renderer);
         renderer->Load(child);
         // The set's own SetPlotArea does nothing for the plot it already has,
         // so the renderer is given its place in the data area here.

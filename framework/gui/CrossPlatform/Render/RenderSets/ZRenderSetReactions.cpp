@@ -140,7 +140,7 @@ void ZRenderSetReactions::OnDataSourceDeleted(ZData::IDataSource& sender,
     } else {
         StopWatchingDataSource(dynamic_cast<ZData::IDataMeasurement*>(&sender));
         m_set.RemoveDataTokenAndNotify(token);
-        m_set.RemoveRenderersForToken(token);
+        m_set.Roster().RemoveRenderersForToken(token);
         // Renderers already set aside or filed for this source go with it.
         for (ZRenderSet::RendererList* list : {&m_set.m_setAside, &m_set.m_deletedData}) {
             for (int i = list->size() - 1; i >= 0; --i) {
@@ -271,7 +271,7 @@ void ZRenderSetReactions::ShowLatestDataSet(const ZDataToken& token)
     if (dataSets.isEmpty())
         return;
     const ZDataToken latest = ZRenderSetLookups::DataSetToken(*measurement, *dataSets.last());
-    ZTwoDimensionDataRender* renderer = m_set.FindRendererForToken(latest);
+    ZTwoDimensionDataRender* renderer = m_set.Roster().FindRendererForToken(latest);
     if (!renderer)
         renderer = m_set.AddRendererForToken(latest, false);
     if (renderer && !renderer->showRenderer)
@@ -284,7 +284,7 @@ void ZRenderSetReactions::RendererCreated(ZTwoDimensionDataRender* renderer)
 {
     if (!m_set.m_reactionsEnabled)
         return;
-    m_set.RegisterRenderer(renderer);
+    m_set.Roster().RegisterRenderer(renderer);
     if (IRenderSetOwner* owner = m_set.GetOwner())
         owner->OnRenderSetRendererCreated(&m_set, renderer);
 }
@@ -317,7 +317,7 @@ void ZRenderSetReactions::RendererDataSetUndeleted(ZTwoDimensionDataRender* rend
             m_set.RunOrPush(new ZRedoUndoRendererVisibilityChange(other, false), false);
         }
     }
-    m_set.RegisterRenderer(renderer);
+    m_set.Roster().RegisterRenderer(renderer);
 }
 
 bool ZRenderSetReactions::ReleaseRenderer(ZTwoDimensionDataRender* renderer)

@@ -1,6 +1,7 @@
 // The renderers a render set makes for the runs of its measurements.
 #include "Render/RenderSets/ZRenderSetRunRenderers.h"
 #include "Render/RenderSets/ZRenderSetLookups.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
@@ -117,7 +118,7 @@ ZTwoDimensionDataRender* ZRenderSetRunRenderers::AddRendererForToken(const ZData
     // A renderer built while reactions are off did not register itself.
     if (!m_set.m_active.contains(renderer) && !m_set.m_setAside.contains(renderer) &&
         !m_set.m_deletedData.contains(renderer))
-        m_set.RegisterRenderer(renderer);
+        m_set.Roster().RegisterRenderer(renderer);
     m_set.UpdateRendererGeometry();
     return renderer;
 }

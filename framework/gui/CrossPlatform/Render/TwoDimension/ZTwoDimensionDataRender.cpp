@@ -5,6 +5,7 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRenderDrawing.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderHoverMarker.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderLayers.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRenderPalette.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderQueries.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderStatistics.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderUncertainty.h"
@@ -18,14 +19,12 @@
 #include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "Foundation/Events/ZEvent.h"
 #include "Foundation/Process/ZDataSymbol.h"
 #include "Foundation/Process/ZExperimentUIDManager.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/Contracts/IRendererDataBundle.h"
 #include "Render/Contracts/ITwoDimensionDataRendererOwner.h"
 #include "Render/CurveFits/ZCurveFitDisplayItem.h"
-#include "Render/CurveFits/ZCurveFitDisplayItemFactory.h"
 #include "Render/PlotArea/ZPlotArea.h"
 #include "Render/SingleValue/ZSingleValueDataRenderer.h"
 #include "Render/SingleValue/ZSingleValueRenderer.h"
@@ -36,19 +35,6 @@
 #include <cmath>
 
 namespace {
-
-// The colours and line styles new renderers take in turn.
-struct PaletteEntry
-{
-    const char* color;
-    int lineStyle;
-};
-constexpr PaletteEntry kPalette[] = {
-    {"mediumseagreen", 3}, {"mediumvioletred", 2}, {"darkorchid", 4},  {"darkolivegreen", 5},
-    {"purple", 1},         {"springgreen", 3},     {"saddlebrown", 2}, {"thistle", 4},
-    {"yellowgreen", 5},    {"slateblue", 1},       {"forestgreen", 3},
-};
-constexpr int kPaletteSize = int(sizeof(kPalette) / sizeof(kPalette[0]));
 
 // The process-wide count of renderers made; never reset.
 int g_rendererCounter = 0;
@@ -89,10 +75,10 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
         baseColor = QColor::fromRgba(symbol.GetColor());
         SetDataSymbol(symbol);
     } else {
-        baseColor = QColor(QString::fromLatin1(PaletteColorName(m_rendererSerial)));
+        baseColor = QColor(QString::fromLatin1(ZTwoDimensionDataRenderPalette::ColorName(m_rendererSerial)));
         baseColor.setAlpha(255);
     }
-    lineStyle = PaletteLineStyle(m_rendererSerial);
+    lineStyle = ZTwoDimensionDataRenderPalette::LineStyle(m_rendererSerial);
     if (plotArea)
         SetPlotArea(plotArea);
     if (m_dependentAxis)
@@ -121,16 +107,6 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
     // Not the virtual: a derived renderer is not built yet.
     FollowVisibility();
     m_uniqueId = ZExperimentUIDManager::Instance().CreateUID();
-}
-
-const char* ZTwoDimensionDataRender::PaletteColorName(int serial)
-{
-    return kPalette[(serial % kPaletteSize + kPaletteSize) % kPaletteSize].color;
-}
-
-int ZTwoDimensionDataRender::PaletteLineStyle(int serial)
-{
-    return kPalette[(serial % kPaletteSize + kPaletteSize) % kPaletteSize].lineStyle;
 }
 
 ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
@@ -176,7 +152,7 @@ ZDataToken ZTwoDimensionDataRender::GetToken() const
 
 ZDataToken ZTwoDimensionDataRender::GetDataToken() const
 {
-    if (IsSingleValueLineShown())
+    if (m_drawing->IsSingleValueLineShown())
         return singleValueRenderer->GetDataToken();
     return GetToken();
 }
@@ -213,7 +189,7 @@ void ZTwoDimensionDataRender::CreateSingleValueRenderer(ZData::IDataSource* sour
     setup.source = single;
     singleValueRenderer = new ZSingleValueDataRenderer(setup);
     singleValueRenderer->setVisible(showRenderer);
-    if (IsSingleValueLineShown())
+    if (m_drawing->IsSingleValueLineShown())
         StopIncrementalDrawing();
 }
 
@@ -361,11 +337,6 @@ void ZTwoDimensionDataRender::SetHoverMarker(int state, const QPointF& itemPosit
     m_hoverMarker->Set(state, itemPosition, dataPoint);
 }
 
-QRectF ZTwoDimensionDataRender::MarkerRect(const QPointF& position)
-{
-    return ZTwoDimensionDataRenderHoverMarker::RingRect(position);
-}
-
 QRectF ZTwoDimensionDataRender::boundingRect() const
 {
     return m_hoverMarker->BoundingRect(rect());
@@ -456,11 +427,6 @@ void ZTwoDimensionDataRender::SetCurveFitOwner(ICurveFitDisplayItemOwner* owner)
     m_curveFits.SetOwner(owner);
 }
 
-QVector<ZCurveFitDisplayItem*> ZTwoDimensionDataRender::GetCurveFitsOfType(int fitType) const
-{
-    return m_curveFits.OfType(fitType);
-}
-
 void ZTwoDimensionDataRender::ApplyCurveFitsVisibility()
 {
     SetCurveFitsVisible(showCurveFits);
@@ -469,21 +435,6 @@ void ZTwoDimensionDataRender::ApplyCurveFitsVisibility()
 void ZTwoDimensionDataRender::SetCurveFitsVisible(bool visible)
 {
     m_curveFits.SetVisible(visible);
-}
-
-void ZTwoDimensionDataRender::SetCurveFitAside(ZCurveFitDisplayItem* item)
-{
-    m_curveFits.PutAside(item);
-}
-
-void ZTwoDimensionDataRender::RestoreCurveFit(ZCurveFitDisplayItem* item)
-{
-    m_curveFits.Restore(item);
-}
-
-void ZTwoDimensionDataRender::DeleteCurveFitSetAside(ZCurveFitDisplayItem* item)
-{
-    m_curveFits.DeleteSetAside(item);
 }
 
 void ZTwoDimensionDataRender::SetDependentAccuracyType(int type)
@@ -544,11 +495,6 @@ void ZTwoDimensionDataRender::ReapplyErrorColumn(int input, int which)
 void ZTwoDimensionDataRender::ResetErrorOptions(bool toSourceProposal)
 {
     m_uncertainty->ResetErrorOptions(toSourceProposal);
-}
-
-ZSingleValueRenderer* ZTwoDimensionDataRender::GetStatisticsLine(int input, int slot) const
-{
-    return m_statisticsLines->GetStatisticsLine(input, slot);
 }
 
 void ZTwoDimensionDataRender::DeleteStatistics(bool independent, bool dependent)
@@ -755,11 +701,6 @@ QString ZTwoDimensionDataRender::SourceTypeName(int code)
     return ZTwoDimensionDataRenderQueries::SourceTypeName(code);
 }
 
-QString ZTwoDimensionDataRender::DataGroupName(int code)
-{
-    return ZTwoDimensionDataRenderQueries::DataGroupName(code);
-}
-
 QString ZTwoDimensionDataRender::DescribeToken(const ZDataToken& token)
 {
     return ZTwoDimensionDataRenderQueries::DescribeToken(token);
@@ -774,17 +715,6 @@ bool ZTwoDimensionDataRender::MapDataPointToPixels(const ZDataValue& x, const ZD
 QColor ZTwoDimensionDataRender::GetDrawingColor() const
 {
     return m_drawing->GetDrawingColor();
-}
-
-void ZTwoDimensionDataRender::ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
-                                                const ChunkSettings& settings)
-{
-    m_drawing->ProcessChunkPoint(index, x, y, settings);
-}
-
-bool ZTwoDimensionDataRender::IsSingleValueLineShown() const
-{
-    return m_drawing->IsSingleValueLineShown();
 }
 
 void ZTwoDimensionDataRender::StartIncrementalDrawing()
@@ -810,11 +740,6 @@ void ZTwoDimensionDataRender::OnDataAppended(uint32_t lastIndex)
 void ZTwoDimensionDataRender::SetDrawingPointCount(uint32_t count)
 {
     m_drawing->SetDrawingPointCount(count);
-}
-
-void ZTwoDimensionDataRender::MakeImage()
-{
-    m_drawing->MakeImage();
 }
 
 const QImage* ZTwoDimensionDataRender::GetOffscreenImage() const
@@ -845,12 +770,6 @@ void ZTwoDimensionDataRender::timerEvent(QTimerEvent* event)
 void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     m_drawing->paint(painter);
-}
-
-uint32_t ZTwoDimensionDataRender::TunedPointCount(uint32_t current, uint32_t minimum, uint32_t intervalMs,
-                                                  uint32_t drawn, double elapsedMs)
-{
-    return ZTwoDimensionDataRenderDrawing::TunedPointCount(current, minimum, intervalMs, drawn, elapsedMs);
 }
 
 void ZTwoDimensionDataRender::DrawGeometry(QPainter* painter)

@@ -275,10 +275,8 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    // The palette entry of a renderer with this serial: its colour name and
-    // line style. Every new renderer takes the next serial of the process.
-    static const char* PaletteColorName(int serial);
-    static int PaletteLineStyle(int serial);
+    // Every new renderer takes the next serial of the process; its colour
+    // and line style are that serial's palette entry.
     int GetRendererSerial() const { return m_rendererSerial; }
 
     // ---- incremental drawing ----
@@ -292,12 +290,6 @@ public:
     virtual void OnDataAppended(uint32_t lastIndex);
     // pointsPerPaint := max(count, minPointsPerPaint).
     virtual void SetDrawingPointCount(uint32_t count);
-    // The chunk size a paint suggests: the points that fill one timer
-    // interval at the measured rate (drawn points, counting the skipped ones,
-    // in elapsed milliseconds), or current when the paint drew half the floor
-    // or less, the time is not positive, or the rate is within 15 %.
-    static uint32_t TunedPointCount(uint32_t current, uint32_t minimum, uint32_t intervalMs, uint32_t drawn,
-                                    double elapsedMs);
     void SetImageEnabled(bool on);
     // Lays out what lies over the curve: its single-value line and its
     // fitted curves, which cover what the curve covers.
@@ -375,7 +367,6 @@ public:
     // One line naming the token's measurement, unit, data set, group and kind.
     static QString DescribeToken(const ZDataToken& token);
     static QString SourceTypeName(int code);
-    static QString DataGroupName(int code);
 
     // ---- statistics lines ----
     // Each input (0 independent, 1 dependent) has six slots of lines, in
@@ -390,8 +381,9 @@ public:
         MedianSlot = 5,
         StatisticSlotCount = 6,
     };
-    // The line of an input's slot; null when there is none.
-    ZSingleValueRenderer* GetStatisticsLine(int input, int slot) const;
+    // The statistics lines over the curve (the line of an input's slot is
+    // GetStatisticsLine there).
+    const ZTwoDimensionDataRenderStatistics& Statistics() const { return *m_statisticsLines; }
     // Creates, relabels or deletes the lines as the statistics flags say (the
     // independent ones only for a column that is not time, with the non-time
     // flag), applies the bundle's latest statistics and shows them.
@@ -426,19 +418,13 @@ public:
     // Appends an item the renderer now owns (once).
     void AdoptCurveFit(ZCurveFitDisplayItem* item);
     const QVector<ZCurveFitDisplayItem*>& GetCurveFitItems() const { return m_curveFits.Items(); }
-    // The items of the fit type, oldest first.
-    QVector<ZCurveFitDisplayItem*> GetCurveFitsOfType(int fitType) const;
     // Shows or hides every item.
     void SetCurveFitsVisible(bool visible);
-    // Undo steps keep an item out of the renderer without deleting it: set
-    // aside it is hidden and no longer listed, but the renderer still owns
-    // it; restored it is listed last again and shown as it was. An item
-    // that is not in the expected list is left alone.
-    void SetCurveFitAside(ZCurveFitDisplayItem* item);
-    void RestoreCurveFit(ZCurveFitDisplayItem* item);
-    // Deletes an item set aside.
-    void DeleteCurveFitSetAside(ZCurveFitDisplayItem* item);
     const QVector<ZCurveFitDisplayItem*>& GetCurveFitsSetAside() const { return m_curveFits.SetAside(); }
+    // The items themselves: those of a fit type, and the ones undo steps set
+    // aside and bring back.
+    ZTwoDimensionDataRenderCurveFits& CurveFits() { return m_curveFits; }
+    const ZTwoDimensionDataRenderCurveFits& CurveFits() const { return m_curveFits; }
 
     // ---- ZLinearAxisCustomer ----
     void RangeChanged(ZLinearAxis* axis) override;
@@ -503,7 +489,6 @@ private:
     // Keeps the aggregator link and the item's visibility in step with the
     // show-renderer property.
     void FollowVisibility();
-    static QRectF MarkerRect(const QPointF& position);
     void OnBundleDeleted(ZData::IDataBundle& bundle, ZData::ZDataBundleDeletedEventArgs& args);
     // A statistics result: the first one after new data may widen the axis
     // to keep the shown minimum and maximum lines in view; then the lines
@@ -528,7 +513,6 @@ private:
     void SubscribeToBundleEvents();
     void UnsubscribeFromBundleEvents();
     void OnAxisRangeNotice();
-    bool IsSingleValueLineShown() const;
     double ErrorAmount(int input, int which) const;
     void SetErrorAmount(int input, int which, double value);
     void ReapplyErrorAmount(int input, int which);
@@ -563,9 +547,6 @@ private:
         // Straight lines reduced to pixel columns.
         bool joinColumns = false;
     };
-    void ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
-                           const ChunkSettings& settings);
-    void MakeImage();
 
     IRendererDataBundle* m_bundle;
     ITwoDimensionDataRendererOwner* m_owner;

@@ -27,6 +27,7 @@ public:
     void Adopt(ZCurveFitDisplayItem* item);
     const QVector<ZCurveFitDisplayItem*>& Items() const { return m_items; }
     const QVector<ZCurveFitDisplayItem*>& SetAside() const { return m_setAside; }
+    // The items of the fit type, oldest first.
     QVector<ZCurveFitDisplayItem*> OfType(int fitType) const;
 
     void SetOwner(ICurveFitDisplayItemOwner* owner);
@@ -36,8 +37,13 @@ public:
     void SetVisible(bool visible);
     void SetRendererActive(bool active);
 
+    // Undo steps keep an item out of the renderer without deleting it: set
+    // aside it is hidden and no longer listed, but the renderer still owns
+    // it; restored it is listed last again and shown as it was. An item
+    // that is not in the expected list is left alone.
     void PutAside(ZCurveFitDisplayItem* item);
     void Restore(ZCurveFitDisplayItem* item);
+    // Deletes an item set aside.
     void DeleteSetAside(ZCurveFitDisplayItem* item);
     // Deletes every item, listed or set aside.
     void DeleteAll();

@@ -4,6 +4,7 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRenderData.h"
 
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRenderStatistics.h"
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
@@ -149,13 +150,13 @@ bool ZTwoDimensionDataRenderData::GetPixelMargins(double& left, double& right, d
         if (m_render.showMaximumStatistic) {
             top = std::max(kStatisticsLabelMargin, top);
             if (const ZSingleValueRenderer* line =
-                    m_render.GetStatisticsLine(0, ZTwoDimensionDataRender::MaximumSlot))
+                    m_render.m_statisticsLines->GetStatisticsLine(0, ZTwoDimensionDataRender::MaximumSlot))
                 right = std::max(right, line->rect().width());
         }
         if (m_render.showMinimumStatistic) {
             bottom = std::max(kStatisticsLabelMargin, bottom);
             if (const ZSingleValueRenderer* line =
-                    m_render.GetStatisticsLine(0, ZTwoDimensionDataRender::MinimumSlot))
+                    m_render.m_statisticsLines->GetStatisticsLine(0, ZTwoDimensionDataRender::MinimumSlot))
                 left = std::max(left, line->rect().width());
         }
     }

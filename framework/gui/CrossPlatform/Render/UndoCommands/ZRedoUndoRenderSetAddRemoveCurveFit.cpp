@@ -19,7 +19,7 @@ ZRedoUndoRenderSetAddRemoveCurveFit::~ZRedoUndoRenderSetAddRemoveCurveFit()
         return;
     for (const Fit& fit : m_fits) {
         if (fit.renderer && fit.item)
-            fit.renderer->DeleteCurveFitSetAside(fit.item);
+            fit.renderer->CurveFits().DeleteSetAside(fit.item);
     }
 }
 
@@ -74,7 +74,7 @@ void ZRedoUndoRenderSetAddRemoveCurveFit::PutFitsIn()
     } else if (m_holdsFits) {
         for (const Fit& fit : m_fits) {
             if (fit.renderer && fit.item)
-                fit.renderer->RestoreCurveFit(fit.item);
+                fit.renderer->CurveFits().Restore(fit.item);
         }
     }
     m_holdsFits = false;
@@ -90,14 +90,14 @@ void ZRedoUndoRenderSetAddRemoveCurveFit::TakeFitsOut()
         for (ZTwoDimensionDataRender* renderer : GetLiveRenderers()) {
             if (!set->GetActiveRenderers().contains(renderer))
                 continue;
-            for (ZCurveFitDisplayItem* item : renderer->GetCurveFitsOfType(m_fitType))
+            for (ZCurveFitDisplayItem* item : renderer->CurveFits().OfType(m_fitType))
                 m_fits.append(Fit{renderer, item});
         }
         m_fitsKnown = true;
     }
     for (const Fit& fit : m_fits) {
         if (fit.renderer && fit.item)
-            fit.renderer->SetCurveFitAside(fit.item);
+            fit.renderer->CurveFits().PutAside(fit.item);
     }
     m_holdsFits = true;
 }

@@ -4,6 +4,7 @@
 #include "Render/Contracts/IRenderSetOwner.h"
 #include "Render/PlotArea/ZPlotArea.h"
 #include "Render/RenderSets/ZRenderSet.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 ZRedoUndoRenderSetDependentMeasurementChange::ZRedoUndoRenderSetDependentMeasurementChange(
@@ -56,7 +57,7 @@ void ZRedoUndoRenderSetDependentMeasurementChange::redo()
         // as part of this step (so that its undo takes them too).
         for (ZTwoDimensionDataRender* renderer : GetHeldOldRenderers()) {
             const ZDataToken token = renderer->GetToken();
-            if (!ZRenderSet::TokensMatch(GetReplacedToken(), token))
+            if (!ZRenderSetLookups::TokensMatch(GetReplacedToken(), token))
                 set->AddDataToken(token, true, false, ZAvailableDataSetList(), false);
         }
     }

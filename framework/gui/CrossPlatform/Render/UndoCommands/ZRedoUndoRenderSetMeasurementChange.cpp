@@ -6,6 +6,7 @@
 #include "Render/Contracts/IRendererDataBundle.h"
 #include "Render/PlotArea/ZPlotArea.h"
 #include "Render/RenderSets/ZRenderSet.h"
+#include "Render/RenderSets/ZRenderSetHandOver.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 ZRedoUndoRenderSetMeasurementChange::ZRedoUndoRenderSetMeasurementChange(
@@ -62,8 +63,8 @@ void ZRedoUndoRenderSetMeasurementChange::BuildText(int shortText, int countText
 
 void ZRedoUndoRenderSetMeasurementChange::TakeFromSet(ZRenderSet& set, Group& group)
 {
-    group.renderers = set.TakeActiveRenderers(this);
-    group.deletedRenderers = set.TakeSetAsideRenderers(this);
+    group.renderers = set.HandOver().TakeActiveRenderers(this);
+    group.deletedRenderers = set.HandOver().TakeSetAsideRenderers(this);
     for (ZTwoDimensionDataRender* renderer : group.renderers + group.deletedRenderers)
         m_bundles.TakeFrom(set, renderer);
     group.measurements = set.TakeDataTokens();
@@ -74,10 +75,10 @@ void ZRedoUndoRenderSetMeasurementChange::GiveToSet(ZRenderSet& set, Group& grou
     const Group given = group;
     group = Group();
     for (ZTwoDimensionDataRender* renderer : given.renderers + given.deletedRenderers)
-        set.AdoptBundle(m_bundles.Take(renderer));
+        set.HandOver().AdoptBundle(m_bundles.Take(renderer));
     set.SetDataTokens(given.measurements);
-    set.GiveBackActiveRenderers(given.renderers);
-    set.GiveBackSetAsideRenderers(given.deletedRenderers);
+    set.HandOver().GiveBackActiveRenderers(given.renderers);
+    set.HandOver().GiveBackSetAsideRenderers(given.deletedRenderers);
 }
 
 void ZRedoUndoRenderSetMeasurementChange::TakeOldFromSet(ZRenderSet& set)

@@ -2,6 +2,7 @@
 
 #include "Plot/ZLinearAxis.h"
 #include "Render/RenderSets/ZRenderSet.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
 
 ZRedoUndoRenderSetUnitOfMeasureChange::ZRedoUndoRenderSetUnitOfMeasureChange(ZRenderSet* set, int newUnitType,
                                                                              const QString& newUnitName)
@@ -11,7 +12,7 @@ ZRedoUndoRenderSetUnitOfMeasureChange::ZRedoUndoRenderSetUnitOfMeasureChange(ZRe
         return;
     m_previousUnitName = set->GetDependentUnitName();
     m_previousUnitType = set->GetDependentUnitType();
-    const QString label = ZRenderSet::GetDataTokenMeasurementName(set->GetFirstDataToken());
+    const QString label = ZRenderSetLookups::MeasurementName(set->GetFirstDataToken());
     setText(set->GetUIText(ZRenderSetUITextProvider::ChangeDependentUnit)
                 .arg(label, m_previousUnitName, m_newUnitName));
 }

@@ -1,5 +1,6 @@
 #include "Render/UndoCommands/ZRenderSetActiveRenderersStep.h"
 
+#include "Render/RenderSets/ZRenderSetRoster.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 ZRenderSetActiveRenderersStep::ZRenderSetActiveRenderersStep(ZRenderSet* set, const QString& text)
@@ -9,7 +10,7 @@ ZRenderSetActiveRenderersStep::ZRenderSetActiveRenderersStep(ZRenderSet* set, co
         return;
     m_set = set->GetWeakReference();
     ZRenderSet::RendererList active;
-    set->CollectActiveRenderers(active);
+    set->Roster().CollectActiveRenderers(active);
     for (ZTwoDimensionDataRender* renderer : active)
         m_renderers.append(renderer);
 }

@@ -7,6 +7,7 @@
 #include "Render/Contracts/IRenderSetBundle.h"
 #include "Render/Contracts/IRendererDataBundle.h"
 #include "Render/RenderSets/ZRenderSet.h"
+#include "Render/RenderSets/ZRenderSetHandOver.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 ZRenderSetRedoUndoAddOrRemoveRenderer::ZRenderSetRedoUndoAddOrRemoveRenderer(ZRenderSet* set,
@@ -53,7 +54,7 @@ void ZRenderSetRedoUndoAddOrRemoveRenderer::TakeFromSet()
     ZRenderSet* set = GetRenderSet();
     if (!set)
         return;
-    const RendererList taken = set->TakeRenderersForToken(m_token, this);
+    const RendererList taken = set->HandOver().TakeRenderersForToken(m_token, this);
     for (ZTwoDimensionDataRender* renderer : taken) {
         m_bundles.TakeFrom(*set, renderer);
         m_renderers.append(renderer);
@@ -70,9 +71,9 @@ void ZRenderSetRedoUndoAddOrRemoveRenderer::GiveBackToSet()
     m_renderers.clear();
     m_deletedRenderers.clear();
     for (ZTwoDimensionDataRender* renderer : present + deleted)
-        set->AdoptBundle(m_bundles.Take(renderer));
-    set->ReturnRenderers(present);
-    set->ReturnSetAsideRenderers(deleted);
+        set->HandOver().AdoptBundle(m_bundles.Take(renderer));
+    set->HandOver().ReturnRenderers(present);
+    set->HandOver().ReturnSetAsideRenderers(deleted);
 }
 
 void ZRenderSetRedoUndoAddOrRemoveRenderer::redo()

@@ -1,3 +1,4 @@
+#include "Render/PlotArea/ZPlotAreaDataRange.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ class PlotAreaOriginArrangement : public ::testing::TestWithParam<OriginCase>
 
 TEST_P(PlotAreaOriginArrangement, CommonCodeAndSharesFollowTheDecisionTable)
 {
-    const ZPlotArea::OriginPosition result = ZPlotArea::CombineOriginPositions(GetParam().positions);
+    const ZPlotArea::OriginPosition result = ZPlotAreaDataRange::CombineOriginPositions(GetParam().positions);
     EXPECT_EQ(result.code, GetParam().expected.code);
     EXPECT_DOUBLE_EQ(result.below, GetParam().expected.below);
     EXPECT_DOUBLE_EQ(result.above, GetParam().expected.above);

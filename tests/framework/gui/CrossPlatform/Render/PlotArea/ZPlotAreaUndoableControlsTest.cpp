@@ -1,3 +1,4 @@
+#include "Render/PlotArea/ZPlotAreaUndoableControls.h"
 #include "Plot/ZUndoMacroScope.h"
 #include "Render/Contracts/IPlotAreaUndoableControls.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
@@ -259,10 +260,11 @@ TEST(PlotAreaDivisionSearch, TheLastCountWhoseRoundFitsIsKept)
     };
     for (const Case& c : cases) {
         std::vector<int> tried;
-        const int result = ZPlotArea::SearchDivisionCount(c.limit, c.direction, [&](int count) {
-            tried.push_back(count);
-            return c.fitting.count(count) > 0;
-        });
+        const int result =
+            ZPlotAreaUndoableControls::SearchDivisionCount(c.limit, c.direction, [&](int count) {
+                tried.push_back(count);
+                return c.fitting.count(count) > 0;
+            });
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(tried, c.tried) << c.name;
     }

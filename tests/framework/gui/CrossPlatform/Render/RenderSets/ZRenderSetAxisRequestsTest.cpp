@@ -1,6 +1,7 @@
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataAdapters/ZQuickCalcAdapter.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
+#include "Render/RenderSets/ZRenderSetLookups.h"
 #include "Render/UndoCommands/ZRedoUndoRenderSetDependentMeasurementChange.h"
 #include "Render/UndoCommands/ZRedoUndoRenderSetUnitOfMeasureChange.h"
 #include "RenderSetTestSupport.h"
@@ -48,7 +49,7 @@ protected:
     {
         QStringList names;
         for (const ZDataToken& token : set->GetDataTokens())
-            names.append(ZRenderSet::GetDataTokenMeasurementName(token));
+            names.append(ZRenderSetLookups::MeasurementName(token));
         return names.join(QLatin1Char(',')) +
                QStringLiteral(" in %1").arg(set->GetDependentUnitType(), 0, 16);
     }

@@ -1,6 +1,7 @@
 #include "Render/RenderSets/ZRenderSetBulkChanges.h"
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 #include "RenderSetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +141,7 @@ TEST_F(RenderSetBulkChangesTest, CurveFitsChangeOnlyOnListedRenderersStillActive
     ASSERT_TRUE(set->GetSetAsideRenderers().contains(setAside));
 
     bulk.AddCurveFit({kept, setAside}, 3, false);
-    EXPECT_EQ(kept->GetCurveFitsOfType(3).size(), 1);
+    EXPECT_EQ(kept->CurveFits().OfType(3).size(), 1);
     EXPECT_TRUE(setAside->GetCurveFitItems().isEmpty());
     EXPECT_TRUE(unlisted->GetCurveFitItems().isEmpty());
 
@@ -157,8 +158,8 @@ TEST_F(RenderSetBulkChangesTest, CurveFitsChangeOnlyOnListedRenderersStillActive
     EXPECT_EQ(keptFit->shown, (QList<bool>{false, true}));
 
     bulk.RemoveCurveFit({kept, setAside}, 3);
-    EXPECT_TRUE(kept->GetCurveFitsOfType(3).isEmpty());
-    EXPECT_EQ(kept->GetCurveFitsOfType(5).size(), 1);
+    EXPECT_TRUE(kept->CurveFits().OfType(3).isEmpty());
+    EXPECT_EQ(kept->CurveFits().OfType(5).size(), 1);
 }
 
 // A second plot whose area notes the unit and adapter notices of its set.
@@ -218,7 +219,7 @@ TEST_F(RenderSetBulkChangesTest, PlotNoticesReachTheRenderersActiveWhenCalled)
     ShowPosition();
     EXPECT_EQ(bulk.NotifyActiveRenderersA(), 3);
     EXPECT_EQ(bulk.NotifyActiveRenderersB(), 3);
-    set->DeleteAllRenderers();
+    set->Roster().DeleteAllRenderers();
     EXPECT_EQ(bulk.NotifyActiveRenderersA(), 0);
 }
 

@@ -1,5 +1,7 @@
+#include "Render/RenderSets/ZRenderSetScaling.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "NonFiniteValues.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "RenderTestSupport.h"
 #include "fakes/FakeAxisDataBundle.h"
@@ -94,7 +96,7 @@ protected:
     ZTwoDimensionDataRender* AddRenderer()
     {
         auto* renderer = new ZTwoDimensionDataRender(nullptr, nullptr, set, nullptr, nullptr, nullptr);
-        set->RegisterRenderer(renderer);
+        set->Roster().RegisterRenderer(renderer);
         return renderer;
     }
 
@@ -137,7 +139,7 @@ TEST(RenderSetOrigin, ZeroIsClassifiedWithTheShareOfEachSide)
         int yClass = -1;
         double yF1 = -1;
         double yF2 = -1;
-        EXPECT_EQ(bare.GetOriginPosition(xClass, xF1, xF2, yClass, yF1, yF2), c.answered) << c.name;
+        EXPECT_EQ(bare.Scaling().GetOriginPosition(xClass, xF1, xF2, yClass, yF1, yF2), c.answered) << c.name;
         EXPECT_EQ(yClass, c.dependentClass) << c.name;
         EXPECT_DOUBLE_EQ(yF1, c.f1) << c.name;
         EXPECT_DOUBLE_EQ(yF2, c.f2) << c.name;
@@ -198,7 +200,7 @@ TEST_F(RenderSetScaling, AlignDependentOriginFollowsTheModeAndTheDataClass)
     for (const Case& c : cases) {
         set->dependentAnswer = UnitlessRange(c.low, c.high);
         axis->SetUnitRange(-100.0, 100.0);
-        EXPECT_TRUE(set->AlignDependentOrigin(c.mode, 0.5, 0.25)) << c.mode << " " << c.low;
+        EXPECT_TRUE(set->Scaling().AlignDependentOrigin(c.mode, 0.5, 0.25)) << c.mode << " " << c.low;
         EXPECT_DOUBLE_EQ(axis->GetMinimum(), c.expectedLow) << c.mode << " " << c.low << ".." << c.high;
         EXPECT_DOUBLE_EQ(axis->GetMaximum(), c.expectedHigh) << c.mode << " " << c.low << ".." << c.high;
     }
@@ -219,7 +221,7 @@ TEST_F(RenderSetScaling, LockedAxesZoomOrSlideAndOneUndoRestoresBoth)
     bool hasData = false;
     ASSERT_TRUE(set->GetDataExtents(low, high, hasData));
 
-    set->ScaleAxesToData(true, true);
+    set->Scaling().ScaleAxesToData(true, true);
 
     // The zoom keeps the origin where it was and reaches the data.
     EXPECT_NEAR(dependent->ValueToPosition(0.0), zeroPixel, 1e-6);
@@ -249,13 +251,13 @@ TEST_F(RenderSetScaling, FreeAxesTakeThePaddedDataAndZeroWhenTheOwnerWantsIt)
     EXPECT_LT(low.y(), 2.0);
     EXPECT_GT(high.y(), 8.0);
 
-    set->ScaleAxesToData(true, false);
+    set->Scaling().ScaleAxesToData(true, false);
     EXPECT_DOUBLE_EQ(dependent->GetMinimum(), low.y());
     EXPECT_DOUBLE_EQ(dependent->GetMaximum(), high.y());
     EXPECT_DOUBLE_EQ(independent->GetMaximum(), 10.0);
 
     owner.includeZero = true;
-    set->ScaleAxesToData(true, false);
+    set->Scaling().ScaleAxesToData(true, false);
     EXPECT_LT(dependent->GetMinimum(), 0.0);
     EXPECT_GT(dependent->GetMinimum(), -2.0);
 }
@@ -263,7 +265,7 @@ TEST_F(RenderSetScaling, FreeAxesTakeThePaddedDataAndZeroWhenTheOwnerWantsIt)
 TEST_F(RenderSetScaling, WithTheStackOffTheFitIsMadeOnceAndNothingIsRecorded)
 {
     set->dependentAnswer = UnitlessRange(-50.0, 50.0);
-    set->ScaleAxesToData(true, false);
+    set->Scaling().ScaleAxesToData(true, false);
     EXPECT_LT(dependent->GetMinimum(), -50.0);
     EXPECT_GT(dependent->GetMaximum(), 50.0);
     EXPECT_FALSE(ZUndoStack::Instance()->IsInMacro());
@@ -272,11 +274,11 @@ TEST_F(RenderSetScaling, WithTheStackOffTheFitIsMadeOnceAndNothingIsRecorded)
 TEST_F(RenderSetScaling, ExplicitRangesAreOneStepAndAOneValueListIsIgnored)
 {
     UndoStackOn stack;
-    set->SetAxisRangesWithUndo(true, true, {-1.0, 4.0}, {3.0, 9.0});
+    set->Scaling().SetAxisRangesWithUndo(true, true, {-1.0, 4.0}, {3.0, 9.0});
     EXPECT_DOUBLE_EQ(dependent->GetMinimum(), 3.0);
     EXPECT_DOUBLE_EQ(independent->GetMaximum(), 4.0);
     EXPECT_EQ(stack.Steps(), 1);
-    set->SetAxisRangesWithUndo(true, true, {7.0}, {});
+    set->Scaling().SetAxisRangesWithUndo(true, true, {7.0}, {});
     EXPECT_DOUBLE_EQ(dependent->GetMaximum(), 9.0);
     EXPECT_DOUBLE_EQ(independent->GetMaximum(), 4.0);
     ZUndoStack::Instance()->Undo();
@@ -398,9 +400,9 @@ TEST_F(RenderSetScaling, DirectOffsetsAndSmoothingReachOnlyActiveRenderers)
     ZTwoDimensionDataRender* shown = AddRenderer();
     ZTwoDimensionDataRender* idle = AddRenderer();
     idle->active = false;
-    set->ApplyDependentOffset(1.5);
-    set->ApplyIndependentOffset(-2.5);
-    set->ApplySmoothingPointCount(4);
+    set->Scaling().ApplyDependentOffset(1.5);
+    set->Scaling().ApplyIndependentOffset(-2.5);
+    set->Scaling().ApplySmoothingPointCount(4);
     EXPECT_DOUBLE_EQ(shown->dependentOffset, 1.5);
     EXPECT_DOUBLE_EQ(shown->independentOffset, -2.5);
     EXPECT_EQ(shown->smoothingPointCount, 4);
@@ -416,10 +418,10 @@ TEST_F(RenderSetScaling, ASetWhoseAxisIsGoneStillRecordsAndChangesNothing)
     plot->RemoveDependentAxis(ZAxisUsage(plot, 1, 0));
     delete dependent;
     ASSERT_EQ(set->GetDependentAxis(), nullptr);
-    set->ScaleAxesToData(true, false);
+    set->Scaling().ScaleAxesToData(true, false);
     set->SetAxisRanges(0, 0, 0, 2, 0.5, 0.5, QPointF(), false, true);
-    EXPECT_FALSE(set->AlignDependentOrigin(0, 1.0, 1.0));
-    set->StoreDataExtentsInAxis();
+    EXPECT_FALSE(set->Scaling().AlignDependentOrigin(0, 1.0, 1.0));
+    set->Scaling().StoreDataExtentsInAxis();
     set->AutoScaleDependentAxis({}, UnitlessRange(1.0, 2.0));
     EXPECT_EQ(stack.Steps(), 2);
     ZUndoStack::Instance()->Undo();

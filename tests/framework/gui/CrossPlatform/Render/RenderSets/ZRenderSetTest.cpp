@@ -1,5 +1,7 @@
 #include "Render/RenderSets/ZRenderSet.h"
 
+#include "Render/RenderSets/ZRenderSetHandOver.h"
+#include "Render/RenderSets/ZRenderSetRoster.h"
 #include "RenderSetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -276,7 +278,7 @@ TEST_F(RenderSetTest, TakenRenderersAreHiddenHeldAndComeBackInTheirSavedStates)
     inactive->active = false;
     HoldingOwner command;
 
-    const ZRenderSet::RendererList taken = set->TakeActiveRenderers(&command);
+    const ZRenderSet::RendererList taken = set->HandOver().TakeActiveRenderers(&command);
 
     ASSERT_EQ(taken.size(), 3);
     EXPECT_TRUE(set->GetActiveRenderers().isEmpty());
@@ -288,7 +290,7 @@ TEST_F(RenderSetTest, TakenRenderersAreHiddenHeldAndComeBackInTheirSavedStates)
         EXPECT_EQ(renderer->GetRendererOwner(), &command);
     }
 
-    set->GiveBackActiveRenderers(taken);
+    set->HandOver().GiveBackActiveRenderers(taken);
 
     EXPECT_EQ(set->GetActiveRenderers(), taken);
     EXPECT_EQ(ShownRunNames(position), (QStringList{"Run 1", "Run 3"}));
@@ -310,12 +312,13 @@ TEST_F(RenderSetTest, TakingByTokenLeavesOtherMeasurementsRenderers)
     set->AddDataTokenSimple(velocity->GetDataToken(), true);
     HoldingOwner command;
 
-    const ZRenderSet::RendererList taken = set->TakeRenderersForToken(velocity->GetDataToken(), &command);
+    const ZRenderSet::RendererList taken =
+        set->HandOver().TakeRenderersForToken(velocity->GetDataToken(), &command);
 
     EXPECT_EQ(taken.size(), 2);
     ASSERT_EQ(set->GetActiveRenderers().size(), 1);
     EXPECT_EQ(set->GetActiveRenderers().first()->GetToken().GetEUID(), position->GetEUID());
-    set->ReturnRenderers(taken);
+    set->HandOver().ReturnRenderers(taken);
     EXPECT_EQ(set->GetActiveRenderers().size(), 3);
     EXPECT_EQ(set->CountShownRenderers(), 3);
 }
@@ -352,10 +355,10 @@ TEST_F(RenderSetTest, InputDefinitionsNameTheChosenRenderersWithTheSetsId)
     const ZDataToken first = position->RunToken(position->runs.front().get());
 
     QVector<ZTwoDimensionDataRendererInputDefinition> all, active, visible, ofToken;
-    set->GetInputDefinitions(all, false);
-    set->GetInputDefinitions(active, true);
-    set->GetVisibleInputDefinitions(visible);
-    set->GetInputDefinitionsForToken(first, ofToken);
+    set->Roster().GetInputDefinitions(all, false);
+    set->Roster().GetInputDefinitions(active, true);
+    set->Roster().GetVisibleInputDefinitions(visible);
+    set->Roster().GetInputDefinitionsForToken(first, ofToken);
 
     EXPECT_EQ(all.size(), 3);
     EXPECT_EQ(active.size(), 2);

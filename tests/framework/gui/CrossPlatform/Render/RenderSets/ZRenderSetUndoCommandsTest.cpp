@@ -677,7 +677,7 @@ TEST_F(RenderSetUndoCommands, APlotCurveFitRequestIsOneStepOverTheMenuStateAndEv
     EXPECT_EQ(Stack()->text(0), QStringLiteral("ZPA Add Curve Fit: %1").arg(plot->GetCurveFitName(1)));
     EXPECT_EQ(plot->GetCurveFitSelections(), update.selections);
     for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers())
-        EXPECT_EQ(renderer->GetCurveFitsOfType(1).size(), 1);
+        EXPECT_EQ(renderer->CurveFits().OfType(1).size(), 1);
     Stack()->undo();
     EXPECT_EQ(plot->GetCurveFitSelections(), before);
     for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers())

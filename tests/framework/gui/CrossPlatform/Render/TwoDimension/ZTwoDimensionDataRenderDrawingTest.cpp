@@ -1,3 +1,4 @@
+#include "Render/TwoDimension/ZTwoDimensionDataRenderDrawing.h"
 #include "DataSources/SingleValues/ZExperimentalConstant.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "Platform/IMonotonicClock.h"
@@ -180,7 +181,7 @@ TEST(ZTwoDimensionDataRenderDrawingTest, ChunkSizeFollowsTheMeasuredRateOutsideT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawn);
-        EXPECT_EQ(ZTwoDimensionDataRender::TunedPointCount(1000, 1000, 200, c.drawn, c.elapsedMs),
+        EXPECT_EQ(ZTwoDimensionDataRenderDrawing::TunedPointCount(1000, 1000, 200, c.drawn, c.elapsedMs),
                   c.expected);
     }
     Rig rig;

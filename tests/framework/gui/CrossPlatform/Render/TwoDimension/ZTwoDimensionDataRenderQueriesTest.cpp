@@ -1,3 +1,4 @@
+#include "Render/TwoDimension/ZTwoDimensionDataRenderQueries.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "RenderSetTestSupport.h"
@@ -288,8 +289,8 @@ TEST(ZTwoDimensionDataRenderQueriesTest, TextsNameUnknownSourcesAndKeepTheirSpel
                  {5, "Unrecognized Type"}};
     for (const Case& c : types)
         EXPECT_EQ(ZTwoDimensionDataRender::SourceTypeName(c.code), QString::fromLatin1(c.name)) << c.code;
-    EXPECT_EQ(ZTwoDimensionDataRender::DataGroupName(2048), QStringLiteral("Trial"));
-    EXPECT_EQ(ZTwoDimensionDataRender::DataGroupName(7), QStringLiteral("Unknown Group"));
+    EXPECT_EQ(ZTwoDimensionDataRenderQueries::DataGroupName(2048), QStringLiteral("Trial"));
+    EXPECT_EQ(ZTwoDimensionDataRenderQueries::DataGroupName(7), QStringLiteral("Unknown Group"));
 
     ZTwoDimensionDataRender lone(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(lone.GetInputDescription(1), QStringLiteral("No Description"));

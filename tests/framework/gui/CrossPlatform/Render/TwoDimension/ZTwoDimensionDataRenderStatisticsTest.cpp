@@ -1,3 +1,4 @@
+#include "Render/TwoDimension/ZTwoDimensionDataRenderStatistics.h"
 #include "Analysis/ZDataStatsResult.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
@@ -53,7 +54,8 @@ struct StatisticsRig
     {
         QString flags;
         for (int slot = Slot::MinimumSlot; slot <= Slot::MedianSlot; ++slot)
-            flags += renderer->GetStatisticsLine(input, slot) ? QLatin1Char('1') : QLatin1Char('0');
+            flags +=
+                renderer->Statistics().GetStatisticsLine(input, slot) ? QLatin1Char('1') : QLatin1Char('0');
         return flags;
     }
 
@@ -135,10 +137,11 @@ TEST(ZTwoDimensionDataRenderStatisticsTest, LinesShowTheBundlesValuesAndHideWhen
     rig.renderer->showStandardDeviationStatistic = true;
     rig.renderer->ApplyStandardDeviationStatisticVisibility();
 
-    ZSingleValueRenderer* minimum = rig.renderer->GetStatisticsLine(1, Slot::MinimumSlot);
-    ZSingleValueRenderer* maximum = rig.renderer->GetStatisticsLine(1, Slot::MaximumSlot);
-    ZSingleValueRenderer* band = rig.renderer->GetStatisticsLine(1, Slot::StandardDeviationSlot);
-    ZSingleValueRenderer* independentMaximum = rig.renderer->GetStatisticsLine(0, Slot::MaximumSlot);
+    ZSingleValueRenderer* minimum = rig.renderer->Statistics().GetStatisticsLine(1, Slot::MinimumSlot);
+    ZSingleValueRenderer* maximum = rig.renderer->Statistics().GetStatisticsLine(1, Slot::MaximumSlot);
+    ZSingleValueRenderer* band = rig.renderer->Statistics().GetStatisticsLine(1, Slot::StandardDeviationSlot);
+    ZSingleValueRenderer* independentMaximum =
+        rig.renderer->Statistics().GetStatisticsLine(0, Slot::MaximumSlot);
     ASSERT_TRUE(minimum && maximum && band && independentMaximum);
     EXPECT_DOUBLE_EQ(minimum->GetValue().GetRawValue(), -1.0);
     EXPECT_DOUBLE_EQ(maximum->GetValue().GetRawValue(), 3.0);
@@ -168,7 +171,7 @@ TEST(ZTwoDimensionDataRenderStatisticsTest, LinesShowTheBundlesValuesAndHideWhen
     rig.renderer->active = false;
     rig.renderer->ApplyActive();
     EXPECT_FALSE(minimum->isVisible());
-    EXPECT_NE(rig.renderer->GetStatisticsLine(1, Slot::MinimumSlot), nullptr);
+    EXPECT_NE(rig.renderer->Statistics().GetStatisticsLine(1, Slot::MinimumSlot), nullptr);
 }
 
 TEST(ZTwoDimensionDataRenderStatisticsTest, LinesTakeTheInputsNumberFormatAndFollowItsChanges)
@@ -177,8 +180,9 @@ TEST(ZTwoDimensionDataRenderStatisticsTest, LinesTakeTheInputsNumberFormatAndFol
     rig.bundle.formatters[1].SetOutputFormatMode(ZNumberFormatter::FixedDecimals);
     rig.bundle.formatters[1].SetFixedDecimals(4);
     rig.SelectMinimumAndMaximum(true);
-    ZSingleValueRenderer* minimum = rig.renderer->GetStatisticsLine(1, Slot::MinimumSlot);
-    ZSingleValueRenderer* independentMinimum = rig.renderer->GetStatisticsLine(0, Slot::MinimumSlot);
+    ZSingleValueRenderer* minimum = rig.renderer->Statistics().GetStatisticsLine(1, Slot::MinimumSlot);
+    ZSingleValueRenderer* independentMinimum =
+        rig.renderer->Statistics().GetStatisticsLine(0, Slot::MinimumSlot);
     ASSERT_TRUE(minimum && independentMinimum);
     EXPECT_TRUE(minimum->GetLabelText().endsWith(QStringLiteral("-1.0000")))
         << minimum->GetLabelText().toStdString();
@@ -198,17 +202,20 @@ TEST(ZTwoDimensionDataRenderStatisticsTest, ANewIndependentSourceRecoloursItsLin
 {
     StatisticsRig rig(1000);
     rig.SelectMinimumAndMaximum(true);
-    ZSingleValueRenderer* independentMinimum = rig.renderer->GetStatisticsLine(0, Slot::MinimumSlot);
+    ZSingleValueRenderer* independentMinimum =
+        rig.renderer->Statistics().GetStatisticsLine(0, Slot::MinimumSlot);
     ASSERT_NE(independentMinimum, nullptr);
     EXPECT_EQ(independentMinimum->baseColor.rgb(), QColor(Qt::black).rgb());
     // The base colour alone does not recolour the lines.
     rig.renderer->SetBaseColor(QColor(Qt::blue));
-    EXPECT_NE(rig.renderer->GetStatisticsLine(1, Slot::MinimumSlot)->baseColor.rgb(), QColor(Qt::blue).rgb());
+    EXPECT_NE(rig.renderer->Statistics().GetStatisticsLine(1, Slot::MinimumSlot)->baseColor.rgb(),
+              QColor(Qt::blue).rgb());
 
     ZData::ZInputDataSourceChangedEventArgs changed(0, nullptr, nullptr);
     rig.bundle.InputDataSourceChanged.Raise(rig.bundle, changed);
-    EXPECT_EQ(rig.renderer->GetStatisticsLine(1, Slot::MinimumSlot)->baseColor.rgb(), QColor(Qt::blue).rgb());
-    ASSERT_NE(rig.renderer->GetStatisticsLine(0, Slot::MinimumSlot), nullptr);
+    EXPECT_EQ(rig.renderer->Statistics().GetStatisticsLine(1, Slot::MinimumSlot)->baseColor.rgb(),
+              QColor(Qt::blue).rgb());
+    ASSERT_NE(rig.renderer->Statistics().GetStatisticsLine(0, Slot::MinimumSlot), nullptr);
 }
 
 TEST(ZTwoDimensionDataRenderStatisticsTest, OpacityFontAndGradientReachTheLines)
@@ -223,7 +230,7 @@ TEST(ZTwoDimensionDataRenderStatisticsTest, OpacityFontAndGradientReachTheLines)
     for (int input = 0; input < 2; ++input) {
         for (int slot : {Slot::MinimumSlot, Slot::MaximumSlot, Slot::StandardDeviationSlot}) {
             SCOPED_TRACE(input * 10 + slot);
-            ZSingleValueRenderer* line = rig.renderer->GetStatisticsLine(input, slot);
+            ZSingleValueRenderer* line = rig.renderer->Statistics().GetStatisticsLine(input, slot);
             ASSERT_NE(line, nullptr);
             EXPECT_DOUBLE_EQ(line->GetRendererOpacity(), 0.3);
             EXPECT_EQ(line->GetLabelFont().pointSize(), 17);
@@ -233,10 +240,10 @@ TEST(ZTwoDimensionDataRenderStatisticsTest, OpacityFontAndGradientReachTheLines)
     // one at its next update.
     rig.renderer->showStandardDeviationGradient = false;
     rig.renderer->ApplyStandardDeviationGradientVisibility();
-    EXPECT_FALSE(rig.renderer->GetStatisticsLine(1, Slot::StandardDeviationSlot)->GetGradient());
-    EXPECT_TRUE(rig.renderer->GetStatisticsLine(0, Slot::StandardDeviationSlot)->GetGradient());
+    EXPECT_FALSE(rig.renderer->Statistics().GetStatisticsLine(1, Slot::StandardDeviationSlot)->GetGradient());
+    EXPECT_TRUE(rig.renderer->Statistics().GetStatisticsLine(0, Slot::StandardDeviationSlot)->GetGradient());
     rig.renderer->ApplyStatisticsSelection();
-    EXPECT_FALSE(rig.renderer->GetStatisticsLine(0, Slot::StandardDeviationSlot)->GetGradient());
+    EXPECT_FALSE(rig.renderer->Statistics().GetStatisticsLine(0, Slot::StandardDeviationSlot)->GetGradient());
 }
 
 TEST(ZTwoDimensionDataRenderStatisticsTest, IndependentLineLabelsWidenTheSideMargins)
@@ -247,8 +254,8 @@ TEST(ZTwoDimensionDataRenderStatisticsTest, IndependentLineLabelsWidenTheSideMar
     rig.renderer->showDataSymbol = true;
     rig.renderer->dataSymbolSize = 8;
     rig.SelectMinimumAndMaximum(true);
-    const ZSingleValueRenderer* minimum = rig.renderer->GetStatisticsLine(0, Slot::MinimumSlot);
-    const ZSingleValueRenderer* maximum = rig.renderer->GetStatisticsLine(0, Slot::MaximumSlot);
+    const ZSingleValueRenderer* minimum = rig.renderer->Statistics().GetStatisticsLine(0, Slot::MinimumSlot);
+    const ZSingleValueRenderer* maximum = rig.renderer->Statistics().GetStatisticsLine(0, Slot::MaximumSlot);
     ASSERT_TRUE(minimum && maximum);
     ASSERT_GT(minimum->rect().width(), 8.0);
     double left = 0;

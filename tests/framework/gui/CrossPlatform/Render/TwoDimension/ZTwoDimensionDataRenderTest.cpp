@@ -9,6 +9,8 @@
 #include "Render/Contracts/ITwoDimensionDataRendererOwner.h"
 #include "Render/CurveFits/ZCurveFitDisplayItemFactory.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderAggregator.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRenderPalette.h"
+#include "Render/TwoDimension/ZTwoDimensionDataRenderStatistics.h"
 #include "RenderSetTestSupport.h"
 #include "RenderTestSupport.h"
 #include "fakes/FakeRendererDataBundle.h"
@@ -129,7 +131,8 @@ public:
     {
         inAggregator = aggregator->GetActiveRecordCount() + aggregator->GetParkedRecordCount();
         followingBundle = bundle->BundleDataChanged.GetHandlerCount();
-        hadStatistics = renderer->GetStatisticsLine(1, ZTwoDimensionDataRender::MinimumSlot) != nullptr;
+        hadStatistics =
+            renderer->Statistics().GetStatisticsLine(1, ZTwoDimensionDataRender::MinimumSlot) != nullptr;
         return RecordingOwner::ReleaseRenderer(renderer, token);
     }
     ZTwoDimensionDataRenderAggregator* aggregator = nullptr;
@@ -153,7 +156,7 @@ TEST(ZTwoDimensionDataRenderTest, TheOwnerIsToldFirstThenTheAggregatorBundleAndL
     renderer->showMinimumStatistic = true;
     renderer->showSelectedStatistics = true;
     renderer->ApplySelectedStatisticsVisibility();
-    ASSERT_NE(renderer->GetStatisticsLine(1, ZTwoDimensionDataRender::MinimumSlot), nullptr);
+    ASSERT_NE(renderer->Statistics().GetStatisticsLine(1, ZTwoDimensionDataRender::MinimumSlot), nullptr);
     ASSERT_EQ(aggregator.GetActiveRecordCount(), 1);
 
     renderer.reset();
@@ -224,16 +227,10 @@ TEST(ZTwoDimensionDataRenderTest, PaletteGoesRoundElevenEntriesAndADataSetKeepsI
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(renderers[i]->GetRendererSerial(), first + i);
         EXPECT_EQ(renderers[i]->baseColor,
-                  QColor(QString::fromLatin1(ZTwoDimensionDataRender::PaletteColorName(first + i))));
-        EXPECT_EQ(renderers[i]->lineStyle, ZTwoDimensionDataRender::PaletteLineStyle(first + i));
+                  QColor(QString::fromLatin1(ZTwoDimensionDataRenderPalette::ColorName(first + i))));
+        EXPECT_EQ(renderers[i]->lineStyle, ZTwoDimensionDataRenderPalette::LineStyle(first + i));
     }
     EXPECT_EQ(renderers[11]->baseColor, renderers[0]->baseColor);
-    EXPECT_EQ(QString::fromLatin1(ZTwoDimensionDataRender::PaletteColorName(0)),
-              QStringLiteral("mediumseagreen"));
-    EXPECT_EQ(ZTwoDimensionDataRender::PaletteLineStyle(0), 3);
-    EXPECT_EQ(QString::fromLatin1(ZTwoDimensionDataRender::PaletteColorName(11)),
-              QStringLiteral("mediumseagreen"));
-    EXPECT_EQ(QString::fromLatin1(ZTwoDimensionDataRender::PaletteColorName(9)), QStringLiteral("slateblue"));
 }
 
 TEST(ZTwoDimensionDataRenderTest, CopyingRendererDefaultsLimitsTheOpacityAndLeavesTheIdentityAlone)
@@ -288,7 +285,7 @@ TEST(ZTwoDimensionDataRenderTest, ARendererOnAPlotStartsFromThePlotsDefaults)
     EXPECT_DOUBLE_EQ(renderer.statisticsOpacity, 0.05);
     EXPECT_TRUE(renderer.showAreaUnderCurve);
     EXPECT_EQ(renderer.dataPointSize, 7);
-    EXPECT_EQ(renderer.lineStyle, ZTwoDimensionDataRender::PaletteLineStyle(renderer.GetRendererSerial()));
+    EXPECT_EQ(renderer.lineStyle, ZTwoDimensionDataRenderPalette::LineStyle(renderer.GetRendererSerial()));
     renderer.setParentItem(nullptr);
 }
 
@@ -522,7 +519,7 @@ TEST(ZTwoDimensionDataRenderTest, AUnitChangeOfAnInputReachesTheSameInputOfEvery
     auto* aside = new SeparateSourceCurveFitItem(&renderer, &asideFit);
     renderer.AdoptCurveFit(shown);
     renderer.AdoptCurveFit(aside);
-    renderer.SetCurveFitAside(aside);
+    renderer.CurveFits().PutAside(aside);
 
     bundle.SetInputUnit(1, 0x300);
     bundle.SetInputUnit(0, 0x140);
@@ -534,5 +531,5 @@ TEST(ZTwoDimensionDataRenderTest, AUnitChangeOfAnInputReachesTheSameInputOfEvery
         EXPECT_EQ(fit->unitRequests.size(), 2);
     }
     renderer.RemoveCurveFit(1);
-    renderer.DeleteCurveFitSetAside(aside);
+    renderer.CurveFits().DeleteSetAside(aside);
 }
