@@ -9,12 +9,14 @@
 // inputs from outside and takes no points: appends, undo and the latest point
 // are refused, interpolation requests ignored. Interface is the kind's own
 // IDataBundle2D interface; the kind still answers its reads, its binding and
-// its owner description. A template, so it lives in this header alone.
-template <class Interface>
-class ZComputedDataBundle : public ZDataBundle, public ZData::IDataBundleOwner, public Interface
+// its owner description. Base is ZDataBundle or a bundle class derived from
+// it (ZInnerBundleForwarding for a kind that forwards its column's binding).
+// A template, so it lives in this header alone.
+template <class Interface, class Base = ZDataBundle>
+class ZComputedDataBundle : public Base, public ZData::IDataBundleOwner, public Interface
 {
 public:
-    explicit ZComputedDataBundle(ZData::IDataBundleOwner* owner) : ZDataBundle(owner) {}
+    explicit ZComputedDataBundle(ZData::IDataBundleOwner* owner) : Base(owner) {}
 
     // ZDataBundle
     ZData::IDataBundle& GetPublicInterface() override { return *this; }
@@ -25,8 +27,8 @@ public:
     bool AcceptsSourceReplacement() const override { return true; }
 
     // ZData::IDataBundle
-    QUuid GetEUID() const override { return GetBundleId(); }
-    void Retire() override { Teardown(); }
+    QUuid GetEUID() const override { return this->GetBundleId(); }
+    void Retire() override { this->Teardown(); }
     void SetDetached(bool) override {}
 
     // ZData::IDataBundle2D
@@ -46,5 +48,5 @@ public:
         return ZData::DataError::InvalidOperation;
     }
     ZData::DataError UndoLastAppend() override { return ZData::DataError::InvalidOperation; }
-    int GetLastAlignedRow() const override { return GetLastAlignedIndex(); }
+    int GetLastAlignedRow() const override { return this->GetLastAlignedIndex(); }
 };

@@ -6,14 +6,17 @@
 #include "DataBundles/ZBundleAdapters.h"
 #include "DataBundles/ZBundleAlignment.h"
 #include "DataBundles/ZBundleEditing.h"
+#include "DataBundles/ZBundleEditingBase.h"
 #include "DataBundles/ZBundleGenericSources.h"
 #include "DataBundles/ZBundleInputQueries.h"
+#include "DataBundles/ZBundleInputQueryBase.h"
 #include "DataBundles/ZBundleInterpolation.h"
 #include "DataBundles/ZBundlePersistence.h"
 #include "DataBundles/ZBundleRecovery.h"
 #include "DataBundles/ZBundleResultColumns.h"
 #include "DataBundles/ZBundleSourceEvents.h"
 #include "DataBundles/ZBundleStatistics.h"
+#include "DataBundles/ZBundleStatisticsBase.h"
 #include "DataStore/Repository/ZManualSamplingTarget.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Values/ZDataCodes.h"
@@ -92,11 +95,16 @@ class ZSelectionSet;
 // but its deletion. Events are raised synchronously over a snapshot of the
 // subscribers; a subscriber may release the bundle or rebind an input during
 // a raise, and the bundle touches none of its members after such a release.
-// GUI thread.
+// What the bundle tells of its inputs one by one, its edits and its
+// statistics are declared by the three bases named for them, each answered
+// by the collaborator of that job. GUI thread.
 class ZDataBundle : public IInputOwner,
                     public IBundleDetail,
                     public IRecoverableDataListenerOwner,
-                    public ZEventHandlerHost
+                    public ZEventHandlerHost,
+                    public ZBundleInputQueryBase,
+                    public ZBundleEditingBase,
+                    public ZBundleStatisticsBase
 {
     // Each collaborator does one job of the bundle over the bundle's own state.
     friend class ZBundleAlignment;
@@ -193,238 +201,10 @@ public:
     virtual ZDataToken GetInputToken(int input) const;
     virtual bool IsInputUnbound(int input) const;
 
-    // ---- per-input queries (ZBundleInputQueries) ----
-    // A kind computed from an inner bundle answers these for the column it
-    // watches. The unit of the input's unit converter, else the source's
-    // unit, else -1.
-    virtual ZData::UnitType GetInputUnit(int input) const { return m_inputQueries->GetInputUnit(input); }
-    // The input's own number format (set: no longer the source's), a default
-    // formatter for a bad index; the source's format; back to the source's;
-    // whether the input uses the source's.
-    virtual void SetInputNumberFormatter(int input, const ZNumberFormatter& formatter)
-    {
-        m_inputQueries->SetInputNumberFormatter(input, formatter);
-    }
-    virtual ZNumberFormatter GetInputNumberFormatter(int input) const
-    {
-        return m_inputQueries->GetInputNumberFormatter(input);
-    }
-    virtual ZNumberFormatter GetInputSourceNumberFormatter(int input) const
-    {
-        return m_inputQueries->GetInputSourceNumberFormatter(input);
-    }
-    virtual void ResetInputNumberFormatter(int input) { m_inputQueries->ResetInputNumberFormatter(input); }
-    virtual bool IsInputUsingDefaultNumberFormat(int input) const
-    {
-        return m_inputQueries->IsInputUsingDefaultNumberFormat(input);
-    }
-    // The bound data set; null when unbound or for a bad index.
-    virtual ZData::IDataInfo* GetInputDataSet(int input) const
-    {
-        return m_inputQueries->GetInputDataSet(input);
-    }
-    // The type code of the input's source; 0 when unbound.
-    virtual int GetInputSourceType(int input) const { return m_inputQueries->GetInputSourceType(input); }
-    // Tracking mode 0 (stay on the bound data set), respectively 3 (follow
-    // the latest data set) for one input.
-    virtual void StayOnDataSet(int input) { m_inputQueries->StayOnDataSet(input); }
-    virtual void TrackLatestDataSet(int input) { m_inputQueries->TrackLatestDataSet(input); }
-    // The input's token. With resolve, a null EUID or data-set id is filled
-    // in from the newest listener that waits for the input's lost data set
-    // or source to come back. The run number is not consulted.
-    virtual ZDataToken GetInputTokenForRun(int input, int run, bool resolve) const
-    {
-        return m_inputQueries->GetInputTokenForRun(input, run, resolve);
-    }
-    // The token shown for the input: its token, or for an independent column
-    // (time, index, frequency, wavelength) the repository's token of the
-    // column of that kind.
-    virtual ZDataToken GetInputDisplayToken(int input) const
-    {
-        return m_inputQueries->GetInputDisplayToken(input);
-    }
-    // The index of the sample of the input's column at the independent value
-    // (in the input's unit; with the offset, the data set's zero offset added
-    // first) into index, -1 when the column has none there. InputIndexInvalid
-    // for a bad index (index -1), NoDataConnection when the input reads no
-    // data set.
-    virtual ZData::DataError GetIndexAtValue(int input, double value, int& index) const
-    {
-        return m_inputQueries->GetIndexAtValue(input, value, index);
-    }
-    virtual ZData::DataError GetIndexAtValueWithOffset(int input, double value, int& index) const
-    {
-        return m_inputQueries->GetIndexAtValueWithOffset(input, value, index);
-    }
-    // The zero offset of the input's data set in the input's unit; 0.0 for a
-    // bad index or without a data set.
-    virtual double GetInputZeroOffset(int input) const { return m_inputQueries->GetInputZeroOffset(input); }
-    // The input's data set holds raw data that no quick calculation,
-    // smoothing or offset adapter changes on its way to the input.
-    virtual bool IsInputRaw(int input) const { return m_inputQueries->IsInputRaw(input); }
-
-    // ---- debugging ----
-    // Writes the bundle and its inputs' adapter chains into the sink under
-    // the parent node (-1: none), the bundle's node at the depth given
-    // (ZBundleDump); the bundle's node.
-    int Dump(IBundleDumpSink& sink, int parent, int depth) const
-    {
-        return m_inputQueries->Dump(sink, parent, depth);
-    }
-
-    // ---- what the bundle tells of its inputs (ZBundleInputQueries) ----
-    // Every bound input's source is ready (an unbound input counts as ready).
-    bool AreInputSourcesReady() const { return m_inputQueries->AreInputSourcesReady(); }
-    // Some input's token matches the token with the repository's match flags.
-    bool ContainsToken(const ZDataToken& token, int matchFlags) const
-    {
-        return m_inputQueries->ContainsToken(token, matchFlags);
-    }
-    // The unit in which the bundle shows the token's column: that of the
-    // first input matching it by column and run, else by column, else by
-    // the loosest match; 0 when no input matches.
-    ZData::UnitType GetTokenUnitValue(const ZDataToken& token) const
-    {
-        return m_inputQueries->GetTokenUnitValue(token);
-    }
     // Set only while a BundleDataChanged raise is under way: the change came
     // while collecting, respectively the previews were dropped before it.
     bool IsLiveChange() const { return m_alignment->m_liveChange; }
     bool AreAdaptersRefreshed() const { return m_alignment->m_adaptersRefreshed; }
-    // Some unfrozen input's data set reports its first (live), respectively
-    // second (growing) state flag.
-    bool AnyInputDataSetFlagA() const { return m_inputQueries->AnyInputDataSetFlagA(); }
-    bool AnyInputDataSetFlagB() const { return m_inputQueries->AnyInputDataSetFlagB(); }
-    // The text of the input's value at the index in its number format, and
-    // a range of texts (count in and out); InputIndexInvalid for a bad index.
-    ZData::DataError ReadInputValue(int input, uint32_t index, ZStringValue& text) const
-    {
-        return m_inputQueries->ReadInputValue(input, index, text);
-    }
-    ZData::DataError ReadInputRange(int input, uint32_t first, uint32_t& count,
-                                    QVector<ZStringValue>& texts) const
-    {
-        return m_inputQueries->ReadInputRange(input, first, count, texts);
-    }
-    // Binds the input to the repository's source of the EUID, keeping its
-    // data-set id (a null EUID unbinds it).
-    void SetInputSourceById(int input, const QUuid& euid) { m_inputQueries->SetInputSourceById(input, euid); }
-    // Per input, false (or true where said) for a bad index: its source is
-    // ready (true for a bad index); it follows data sets (mode not 0); its
-    // source keeps a data set per run; it has a source; it reads a data set;
-    // its source can be edited; a single-value source (100, 101); no source
-    // or a measurement (1000-1012).
-    bool IsInputSourceReady(int input) const { return m_inputQueries->IsInputSourceReady(input); }
-    bool IsInputTracking(int input) const { return m_inputQueries->IsInputTracking(input); }
-    bool DoesInputSourceTrackRuns(int input) const { return m_inputQueries->DoesInputSourceTrackRuns(input); }
-    bool HasInputSource(int input) const { return m_inputQueries->HasInputSource(input); }
-    bool IsDataSetInput(int input) const { return m_inputQueries->IsDataSetInput(input); }
-    bool IsInputSourceEditable(int input) const { return m_inputQueries->IsInputSourceEditable(input); }
-    bool IsInputSingleValue(int input) const { return m_inputQueries->IsInputSingleValue(input); }
-    bool IsInputMeasurementOrUnbound(int input) const
-    {
-        return m_inputQueries->IsInputMeasurementOrUnbound(input);
-    }
-    // The token of the input's data set with the input's own unit; the null
-    // token for a bad index or an unbound input.
-    ZDataToken GetInputSourceToken(int input) const { return m_inputQueries->GetInputSourceToken(input); }
-    // The name of the unit the input shows (the source's unit text for the
-    // data set's own unit 0x8000 or a unit the source does not list).
-    QString GetInputUnitName(int input) const { return m_inputQueries->GetInputUnitName(input); }
-    // The input's name, long name and unit label; with flag bit 2 set, an
-    // input with a quick calculation shows the calculation's decoration.
-    static constexpr int DecorateWithCalculation = 2;
-    QString GetInputName(int input, int flags) const { return m_inputQueries->GetInputName(input, flags); }
-    QString GetInputLongName(int input, int flags) const
-    {
-        return m_inputQueries->GetInputLongName(input, flags);
-    }
-    QString GetInputUnitLabel(int input, int flags) const
-    {
-        return m_inputQueries->GetInputUnitLabel(input, flags);
-    }
-    // The symbol of the input's data set or single-value source (a default
-    // symbol without one).
-    ZDataSymbol GetInputDataSymbol(int input) const { return m_inputQueries->GetInputDataSymbol(input); }
-    // The point count of the input's smoothing adapter (1010); 0 without one.
-    int GetInputSmoothingWidth(int input) const { return m_inputQueries->GetInputSmoothingWidth(input); }
-    // The input's source when it is a sensor (1000), calculated (1007) or
-    // typed-in (1001) column; null otherwise.
-    ZData::IDataSource* GetInputSensorMeasurement(int input) const
-    {
-        return m_inputQueries->GetInputSensorMeasurement(input);
-    }
-    ZData::IDataSource* GetInputCalculationMeasurement(int input) const
-    {
-        return m_inputQueries->GetInputCalculationMeasurement(input);
-    }
-    ZData::IDataSource* GetInputUserEnteredMeasurement(int input) const
-    {
-        return m_inputQueries->GetInputUserEnteredMeasurement(input);
-    }
-    // The repository's source registered under the input's EUID.
-    ZData::IDataSource* GetInputSourceFromRepository(int input) const
-    {
-        return m_inputQueries->GetInputSourceFromRepository(input);
-    }
-    // The single-value interface of a single-value source; null otherwise.
-    ZData::ISingleValueDataSource* GetInputSingleValueSource(int input) const
-    {
-        return m_inputQueries->GetInputSingleValueSource(input);
-    }
-
-    // ---- accuracy and error columns of an input (forwards to the input) ----
-    void UseInputSourceDefaultAccuracy(int input) { m_inputQueries->UseInputSourceDefaultAccuracy(input); }
-    // The absolute error at the sample (which: 0 maximum, 1 minimum); 0 for
-    // a bad index, NaN when it cannot be read.
-    double GetInputErrorAt(int input, uint32_t index, int which) const
-    {
-        return m_inputQueries->GetInputErrorAt(input, index, which);
-    }
-    double GetInputSourceAccuracy(int input, int type, int which) const
-    {
-        return m_inputQueries->GetInputSourceAccuracy(input, type, which);
-    }
-    double GetInputAccuracy(int input, int which) const
-    {
-        return m_inputQueries->GetInputAccuracy(input, which);
-    }
-    void SetInputAccuracy(int input, int which, double value)
-    {
-        m_inputQueries->SetInputAccuracy(input, which, value);
-    }
-    ZDataToken GetInputErrorToken(int input, int which) const
-    {
-        return m_inputQueries->GetInputErrorToken(input, which);
-    }
-    // Binds the error column of the token (its data set resolved first).
-    void SetInputErrorToken(int input, int which, const ZDataToken& token)
-    {
-        m_inputQueries->SetInputErrorToken(input, which, token);
-    }
-    ZDataToken GetInputSourceErrorToken(int input, int which) const
-    {
-        return m_inputQueries->GetInputSourceErrorToken(input, which);
-    }
-    int GetInputSourceAccuracyType(int input) const
-    {
-        return m_inputQueries->GetInputSourceAccuracyType(input);
-    }
-    int GetInputAccuracyType(int input) const { return m_inputQueries->GetInputAccuracyType(input); }
-    void SetInputAccuracyType(int input, int type) { m_inputQueries->SetInputAccuracyType(input, type); }
-    // The formatter of the error column's input (the input's own without
-    // one); setting reaches both error inputs, only when both exist.
-    ZNumberFormatter GetInputErrorNumberFormatter(int input, int which) const
-    {
-        return m_inputQueries->GetInputErrorNumberFormatter(input, which);
-    }
-    void SetInputErrorNumberFormatter(int input, const ZNumberFormatter& formatter)
-    {
-        m_inputQueries->SetInputErrorNumberFormatter(input, formatter);
-    }
-    void SetInputShowErrors(int input, bool show) { m_inputQueries->SetInputShowErrors(input, show); }
-    bool GetInputShowErrors(int input) const { return m_inputQueries->GetInputShowErrors(input); }
-
     // ---- modes ----
     // The configured alignment mode; a kind computed from an inner bundle
     // answers and sets its inner bundle's.
@@ -529,136 +309,10 @@ public:
     // only when an input shows that column.
     void QueueSelectionTask(int ownKind, const ZSelection& selection);
 
-    // ---- edits, exclusions and value search (ZBundleEditing) ----
-    // A range of samples of one input, what one input's edit did, and the
-    // records of one user action, undone together.
-    using RangeRecord = ZBundleRangeRecord;
-    using UndoRecord = ZBundleUndoRecord;
-    using UndoGroup = ZBundleUndoGroup;
-    // Per-input forwards to the input's edits; InputIndexInvalid for a bad
-    // index. A numeric edit keeps the sample's independent value.
-    ZData::DataError SetInputValue(int input, uint32_t index, double value)
-    {
-        return m_editing->SetInputValue(input, index, value);
-    }
-    ZData::DataError SetInputText(int input, uint32_t index, const ZStringValue& text)
-    {
-        return m_editing->SetInputText(input, index, text);
-    }
-    ZData::DataError InsertInputValue(int input, uint32_t index, double value)
-    {
-        return m_editing->InsertInputValue(input, index, value);
-    }
-    ZData::DataError InsertInputText(int input, uint32_t index, const ZStringValue& text)
-    {
-        return m_editing->InsertInputText(input, index, text);
-    }
-    ZData::DataError ClearInputRange(int input, uint32_t first, uint32_t last)
-    {
-        return m_editing->ClearInputRange(input, first, last);
-    }
-    // Deletes without an undo record.
-    ZData::DataError DeleteInputRange(int input, uint32_t first, uint32_t last)
-    {
-        return m_editing->DeleteInputRange(input, first, last);
-    }
-    // Deletes the ranges, joined per column, from the last down; one group on
-    // the deletion stack. The first result that is neither 0 nor
-    // InvalidOperation, else 0.
-    ZData::DataError DeleteRanges(const std::vector<RangeRecord>& ranges)
-    {
-        return m_editing->DeleteRanges(ranges);
-    }
-    // Undoes the newest deletion group (0 when there is none); a group whose
-    // undo failed stays on the stack.
-    ZData::DataError UndoDeleteRanges() { return m_editing->UndoDeleteRanges(); }
-    ZData::DataError ExcludeInputRange(int input, uint32_t first, uint32_t last,
-                                       std::vector<UndoRecord>& records)
-    {
-        return m_editing->ExcludeInputRange(input, first, last, records);
-    }
-    ZData::DataError IncludeInputRange(int input, uint32_t first, uint32_t last,
-                                       std::vector<UndoRecord>& records)
-    {
-        return m_editing->IncludeInputRange(input, first, last, records);
-    }
-    ZData::DataError IncludeInputAll(int input, std::vector<UndoRecord>& records)
-    {
-        return m_editing->IncludeInputAll(input, records);
-    }
-    // Excludes the index selections of the input in the bundle's scope,
-    // marking each applied; stops at the first error.
-    ZData::DataError ExcludeInputSelections(int input, std::vector<UndoRecord>& records)
-    {
-        return m_editing->ExcludeInputSelections(input, records);
-    }
-    // Includes the internal index selections of the input (the runs a graph
-    // region made) again and clears their excluded mark; stops at the first
-    // error.
-    ZData::DataError IncludeInputSelections(int input, std::vector<UndoRecord>& records)
-    {
-        return m_editing->IncludeInputSelections(input, records);
-    }
-    // Includes everything of every input as one group; the first real error.
-    ZData::DataError IncludeAll() { return m_editing->IncludeAll(); }
-    // Pushes the records as one group on the inclusion stack (none: nothing).
-    void PushInclusionGroup(std::vector<UndoRecord> records) { m_editing->PushInclusionGroup(records); }
-    // Re-excludes what the newest inclusion group changed; 14 when the stack
-    // is empty. A group whose undo failed stays on the stack.
-    ZData::DataError UndoInclude() { return m_editing->UndoInclude(); }
+    // ---- edits (the rest in ZBundleEditingBase) ----
     int GetDeletionStackDepth() const { return int(m_editing->m_deletionStack.size()); }
     int GetInclusionStackDepth() const { return int(m_editing->m_inclusionStack.size()); }
-    // The index ranges of the input's selections (only internal ones when
-    // asked), unmapped; nothing for time and index columns.
-    void CollectSelectionRanges(int input, std::vector<RangeRecord>& out, bool internalOnly) const
-    {
-        m_editing->CollectSelectionRanges(input, out, internalOnly);
-    }
-    // The runs of excluded samples, mapped; a read error collects nothing.
-    void CollectExcludedRanges(int input, std::vector<RangeRecord>& out) const
-    {
-        m_editing->CollectExcludedRanges(input, out);
-    }
-    bool InputHasExcludedData(int input) const { return m_editing->InputHasExcludedData(input); }
-    bool AnyInputHasExcludedData() const { return m_editing->AnyInputHasExcludedData(); }
-    // Whether some sample of the range carries the excluded mark / lacks it.
-    bool InputRangeHasExclusion(int input, uint32_t first, uint32_t last) const
-    {
-        return m_editing->InputRangeHasExclusion(input, first, last);
-    }
-    bool InputRangeHasInclusion(int input, uint32_t first, uint32_t last) const
-    {
-        return m_editing->InputRangeHasInclusion(input, first, last);
-    }
-    // The first sample above the value (above) or the last below it, passing
-    // over samples within 1e-9 and excluded ones; index -1 when none.
-    ZData::DataError FindIndexOfValue(int input, const ZDataValue& value, bool above, ZDataValue& found,
-                                      ZStringValue& text, int& index, bool& more) const
-    {
-        return m_editing->FindIndexOfValue(input, value, above, found, text, index, more);
-    }
-    // The largest value count (or count of the column above) of the inputs.
-    uint32_t GetMaxInputCount(bool valueCounts = true) const
-    {
-        return m_editing->GetMaxInputCount(valueCounts);
-    }
-    // The scope whose selections the bundle's edits use; the bundle follows
-    // the scope's selection events (a scope the manager does not have: none).
-    virtual void SetSelectionScope(const QUuid& scope) { m_editing->SetSelectionScope(scope); }
     const QUuid& GetSelectionScope() const { return m_selectionScopeId; }
-    // The bundle keeps at most one selection adapter on an input, over the
-    // set of the input's column in the bundle's scope: it marks what the
-    // input reads as selected. Attach puts one on when the input has none and
-    // a set is given; Detach takes it off; Refresh takes it off and puts it
-    // back when the scope holds a set with selections for the column.
-    void AttachSelectionAdapter(int input, const ZSelectionSet* set)
-    {
-        m_editing->AttachSelectionAdapter(input, set);
-    }
-    void DetachSelectionAdapter(int input) { m_editing->DetachSelectionAdapter(input); }
-    void RefreshSelectionAdapter(int input) { m_editing->RefreshSelectionAdapter(input); }
-    // The set the input's selection adapter marks by; null without one.
-    ZSelectionSet* FindInputSelectionSet(int input) const { return m_editing->FindInputSelectionSet(input); }
     // The bundle's copy of the repository's collection mode (2 manual
     // sampling, 4 live; 0 none), renewed by its data-collection events.
     int GetCollectionMode() const { return m_collectionMode; }
@@ -719,105 +373,19 @@ public:
     {
         m_adapters->UpdateFixedValuePreview(token, index);
     }
-    // ---- ranges, selections and statistics (ZBundleStatistics) ----
-    // Some input's column has a selection in the bundle's scope.
-    bool HasSelections() const { return m_statistics->HasSelections(); }
-    // The user's value-range selection of the input's column in the bundle's
-    // scope (a new one made in the column's set when it has none) set to
-    // start..stop; not yet stored. Without id for a bad index or while the
-    // bundle has no scope the manager knows.
-    ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const
-    {
-        return m_statistics->GetInputValueRangeSelection(input, start, stop);
-    }
-    // The input's selection in the bundle's scope: as it is (the first user
-    // selection of the column, the empty selection when there is none), as
-    // the user's index-range selection set to rows first..last, or as the
-    // user's value-range selection set to start..stop; the two last are made
-    // in the column's set when missing and are not yet updated there.
-    virtual ZSelection GetInputSelection(int input) const { return m_statistics->GetInputSelection(input); }
-    virtual ZSelection GetInputSelection(int input, uint32_t first, uint32_t last) const
-    {
-        return m_statistics->GetInputIndexRangeSelection(input, first, last);
-    }
-    virtual ZSelection GetInputSelection(int input, const ZDataValue& start, const ZDataValue& stop) const
-    {
-        return m_statistics->GetInputValueRangeSelection(input, start, stop);
-    }
-    // The selections of the input's column in the bundle's scope, in their
-    // set's order; none for a bad index.
-    virtual std::vector<ZSelection> GetInputSelections(int input) const
-    {
-        return m_statistics->GetInputSelections(input);
-    }
-    // Removes the selection from its set; nothing for a bad index.
-    virtual void RemoveSelection(int input, const QUuid& id) { m_statistics->RemoveSelection(input, id); }
+
+    // ---- the working selection and dates (the rest in ZBundleStatisticsBase) ----
     // The bundle's working selection: a value range that a kind keeps on
     // its own rather than in a set (the two-input kind's range of its time
     // column); reset by any update of a selection that is no value range.
     const ZSelection& GetWorkingSelection() const { return m_selection; }
     void SetWorkingSelection(const ZSelection& selection) { m_selection = selection; }
     void ResetWorkingSelection() { m_selection = ZSelection(); }
-    // The number of non-internal selections of the input's column; 0 for a
-    // bad index.
-    int GetInputSelectionCount(int input) const { return m_statistics->GetInputSelectionCount(input); }
-    // Some selection of the input's column is active.
-    bool HasActiveInputSelection(int input) const { return m_statistics->HasActiveInputSelection(input); }
     // Whether the input reads a time column that counts date and time, and
     // the run's start its date offset subtracts (0 when it has none).
     bool IsInputTimeWithDate(int input) const;
     double GetInputDateOffset(int input) const;
-    // The input's source range, measurement range and statistics range
-    // (ZDataInput's GetSourceRange, GetMeasurementRange, GetDataRange);
-    // InputIndexInvalid for a bad index.
-    ZData::DataError GetInputSourceRange(int input, ZDataValue& minimum, ZDataValue& maximum) const
-    {
-        return m_statistics->GetInputSourceRange(input, minimum, maximum);
-    }
-    ZData::DataError GetInputMeasurementRange(int input, ZDataValue& minimum, ZDataValue& maximum) const
-    {
-        return m_statistics->GetInputMeasurementRange(input, minimum, maximum);
-    }
-    virtual ZData::DataError GetInputDataRange(int input, ZDataValue& minimum, ZDataValue& maximum,
-                                               bool& noStatistics) const
-    {
-        return m_statistics->GetInputDataRange(input, minimum, maximum, noStatistics);
-    }
-    // The input's statistics with its marks; false (result untouched) for a
-    // bad index or an input without any.
-    virtual bool GetInputStatisticsResult(int input, ZDataStatsResult& result) const
-    {
-        return m_statistics->GetInputStatisticsResult(input, result);
-    }
-    // Min and Max over every value of the input, then its whole list; false
-    // without a statistics object.
-    bool GetInputStatisticsRange(int input, QList<ZPhysicalQuantity>& list)
-    {
-        return m_statistics->GetInputStatisticsRange(input, list);
-    }
-    void RecalculateInputStatistics(int input) { m_statistics->RecalculateInputStatistics(input); }
-    // The input's current result raised again as InputStatisticsChanged (an
-    // input without statistics starts them and a full pass). Nothing once
-    // statistics are disabled.
-    void PublishInputStatistics(int input) { m_statistics->PublishInputStatistics(input); }
-    // Turns one input's statistics off or on again; nothing once the
-    // bundle's statistics are disabled.
-    void SetInputStatisticsDisabled(int input, bool disabled)
-    {
-        m_statistics->SetInputStatisticsDisabled(input, disabled);
-    }
-    // Deletes every input's statistics object; inputs made later get none.
-    void DisableStatistics() { m_statistics->DisableStatistics(); }
-    // The statistics switch of one input (made when missing) and the request
-    // whose answer comes as InputStatisticsChanged.
-    void SetInputStatisticsEnabled(int input, bool enabled)
-    {
-        m_statistics->SetInputStatisticsEnabled(input, enabled);
-    }
-    void RequestInputStatistics(int input) { m_statistics->RequestInputStatistics(input); }
     bool IsStatisticsDisabled() const { return m_statistics->m_statisticsDisabled; }
-    // Stops every input's statistics computation.
-    void StopAllInputStatistics() { m_statistics->StopAllInputStatistics(); }
     // Results are raised as InputStatisticsChanged.
     void OnStatisticsCalculated(ZDataInput& input, ZData::ZDataStatsEventArgs& args) override
     {
@@ -1086,6 +654,9 @@ protected:
     std::shared_ptr<bool> GetAliveToken() const { return m_alive; }
 
 private:
+    ZBundleInputQueries& GetInputQueries() const override { return *m_inputQueries; }
+    ZBundleEditing& GetEditing() const override { return *m_editing; }
+    ZBundleStatistics& GetStatistics() const override { return *m_statistics; }
     // The data set's reader, or null without a data set.
     static ZData::IDataRead* ReadOf(ZData::IDataInfo* dataSet);
     struct Task

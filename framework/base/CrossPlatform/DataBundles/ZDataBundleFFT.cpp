@@ -7,12 +7,12 @@
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZFFTProperties.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
-#include "DataBundles/ZFFTProperties.h"
 #include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataSources/UserColumns/ZSnapshotMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
@@ -115,13 +115,7 @@ void ZDataBundleFFT::Subscribe()
 {
     ZData::IDataBundle& inner = *m_inner;
     inner.BundleDataChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataChanged));
-    inner.InputDataSourceDeleted.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceDeleted));
-    inner.InputDataSourceRestored.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceRestored));
-    inner.InputDataSetFollowed.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetFollowed));
-    inner.InputDataSourceChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceChanged));
-    inner.InputDataSetChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetChanged));
-    inner.InputNumberFormatterChanged.AddHandler(
-        MakeDelegate(this, &ZDataBundleFFT::OnInnerFormatterChanged));
+    StartInnerRelays(inner);
     inner.SelectionAdded.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionAdded));
     inner.SelectionUpdated.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionUpdated));
     inner.SelectionChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionChanged));
@@ -133,52 +127,13 @@ void ZDataBundleFFT::Unsubscribe()
 {
     ZData::IDataBundle& inner = *m_inner;
     inner.BundleDataChanged.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataChanged));
-    inner.InputDataSourceDeleted.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceDeleted));
-    inner.InputDataSourceRestored.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceRestored));
-    inner.InputDataSetFollowed.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetFollowed));
-    inner.InputDataSourceChanged.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceChanged));
-    inner.InputDataSetChanged.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetChanged));
-    inner.InputNumberFormatterChanged.RemoveHandler(
-        MakeDelegate(this, &ZDataBundleFFT::OnInnerFormatterChanged));
-    inner.InputDataSetDeleted.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetDeleted));
+    StopInnerRelays(inner);
     inner.SelectionAdded.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionAdded));
     inner.SelectionUpdated.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionUpdated));
     inner.SelectionChanged.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionChanged));
     inner.SelectionDeactivated.RemoveHandler(
         MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionDeactivated));
     inner.SelectionRemoved.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionRemoved));
-}
-
-// ---- relays of the inner bundle's events --------------------------------------------------------
-
-void ZDataBundleFFT::OnInnerSourceDeleted(ZData::IDataBundle&, ZData::ZInputDataSourceDeletedEventArgs& args)
-{
-    RaiseInputDataSourceDeleted(args);
-}
-void ZDataBundleFFT::OnInnerSourceChanged(ZData::IDataBundle&, ZData::ZInputDataSourceChangedEventArgs& args)
-{
-    RaiseInputDataSourceChanged(args);
-}
-void ZDataBundleFFT::OnInnerSourceRestored(ZData::IDataBundle&, ZData::ZInputDataSourceChangedEventArgs& args)
-{
-    RaiseInputDataSourceRestored(args);
-}
-void ZDataBundleFFT::OnInnerDataSetChanged(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs& args)
-{
-    RaiseInputDataSetChanged(args);
-}
-void ZDataBundleFFT::OnInnerDataSetFollowed(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs& args)
-{
-    RaiseInputDataSetFollowed(args);
-}
-void ZDataBundleFFT::OnInnerDataSetDeleted(ZData::IDataBundle&, ZData::ZInputDataSetDeletedEventArgs& args)
-{
-    RaiseInputDataSetDeleted(args);
-}
-void ZDataBundleFFT::OnInnerFormatterChanged(ZData::IDataBundle&,
-                                             ZData::ZInputNumberFormatterChangedEventArgs& args)
-{
-    RaiseInputNumberFormatterChanged(args);
 }
 
 // ---- binding --------------------------------------------------------------------------------------
@@ -198,8 +153,7 @@ void ZDataBundleFFT::SetInputToken(int, const ZDataToken& token)
             ZDataRepository::Instance()->GetMasterTimeToken().GetEUID()))
         m_inner->ClearInput(ZDataBundle2D::XInput);
     m_inner->BindMissingInput();
-    m_inner->InputDataSetDeleted.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetDeleted));
-    m_inner->InputDataSetDeleted.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetDeleted));
+    RelayInnerDataSetDeleted(*m_inner);
 }
 
 void ZDataBundleFFT::AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter)
@@ -208,121 +162,10 @@ void ZDataBundleFFT::AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> ad
         m_inner->AddInputAdapter(input, std::move(adapter));
 }
 
-ZData::IDataSource* ZDataBundleFFT::GetInputDataSource(int input) const
-{
-    return m_inner ? m_inner->GetInputDataSource(input) : nullptr;
-}
-
 void ZDataBundleFFT::ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag)
 {
     if (m_inner)
         m_inner->ReplaceSource(oldEuid, newEuid, flag);
-}
-
-void ZDataBundleFFT::ClearInput(int input)
-{
-    if (m_inner)
-        m_inner->ClearInput(input);
-}
-
-bool ZDataBundleFFT::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)
-{
-    return m_inner && m_inner->ApplyAdapterDescriptor(input, descriptor);
-}
-
-ZDataToken ZDataBundleFFT::GetInputToken(int input) const
-{
-    return m_inner ? m_inner->GetInputToken(input) : ZDataToken();
-}
-
-bool ZDataBundleFFT::IsInputUnbound(int input) const
-{
-    return !m_inner || m_inner->IsInputUnbound(input);
-}
-
-void ZDataBundleFFT::SetInputTrackingMode(int input, int mode)
-{
-    if (m_inner)
-        m_inner->SetInputTrackingMode(input, mode);
-}
-
-int ZDataBundleFFT::GetInputTrackingMode(int input) const
-{
-    return m_inner ? m_inner->GetInputTrackingMode(input) : 0;
-}
-
-void ZDataBundleFFT::SetAllInputTrackingMode(int mode)
-{
-    if (m_inner)
-        m_inner->SetAllInputTrackingMode(mode);
-}
-
-int ZDataBundleFFT::GetAllInputTrackingMode() const
-{
-    return m_inner ? m_inner->GetAllInputTrackingMode() : 0;
-}
-
-void ZDataBundleFFT::SetAllInputsStayOnDataSet(bool stay)
-{
-    if (m_inner)
-        m_inner->SetAllInputsStayOnDataSet(stay);
-    else
-        ZDataBundle::SetAllInputsStayOnDataSet(stay);
-}
-
-void ZDataBundleFFT::StayOnDataSet(int input)
-{
-    if (m_inner)
-        m_inner->StayOnDataSet(input);
-}
-
-void ZDataBundleFFT::TrackLatestDataSet(int input)
-{
-    if (m_inner)
-        m_inner->TrackLatestDataSet(input);
-}
-
-ZDataToken ZDataBundleFFT::GetInputTokenForRun(int input, int run, bool resolve) const
-{
-    return m_inner ? m_inner->GetInputTokenForRun(input, run, resolve) : ZDataToken();
-}
-
-ZData::IDataInfo* ZDataBundleFFT::GetInputDataSet(int input) const
-{
-    return m_inner ? m_inner->GetInputDataSet(input) : nullptr;
-}
-
-void ZDataBundleFFT::SetInputNumberFormatter(int input, const ZNumberFormatter& formatter)
-{
-    if (m_inner)
-        m_inner->SetInputNumberFormatter(input, formatter);
-    else
-        ZDataBundle::SetInputNumberFormatter(input, formatter);
-}
-
-ZNumberFormatter ZDataBundleFFT::GetInputNumberFormatter(int input) const
-{
-    return m_inner ? m_inner->GetInputNumberFormatter(input) : ZDataBundle::GetInputNumberFormatter(input);
-}
-
-ZNumberFormatter ZDataBundleFFT::GetInputSourceNumberFormatter(int input) const
-{
-    return m_inner ? m_inner->GetInputSourceNumberFormatter(input)
-                   : ZDataBundle::GetInputSourceNumberFormatter(input);
-}
-
-void ZDataBundleFFT::ResetInputNumberFormatter(int input)
-{
-    if (m_inner)
-        m_inner->ResetInputNumberFormatter(input);
-    else
-        ZDataBundle::ResetInputNumberFormatter(input);
-}
-
-bool ZDataBundleFFT::IsInputUsingDefaultNumberFormat(int input) const
-{
-    return m_inner ? m_inner->IsInputUsingDefaultNumberFormat(input)
-                   : ZDataBundle::IsInputUsingDefaultNumberFormat(input);
 }
 
 ZData::UnitType ZDataBundleFFT::GetInputUnit(int input) const
@@ -332,24 +175,13 @@ ZData::UnitType ZDataBundleFFT::GetInputUnit(int input) const
 
 int ZDataBundleFFT::GetInputSourceType(int input) const
 {
-    return input == FrequencyInput ? ZData::ToCode(ZData::DataSourceType::Frequency) : ZDataBundle::GetInputSourceType(input);
+    return input == FrequencyInput ? ZData::ToCode(ZData::DataSourceType::Frequency)
+                                   : ZDataBundle::GetInputSourceType(input);
 }
 
-uint32_t ZDataBundleFFT::ReadAlignmentMode() const
+ZDataBundle* ZDataBundleFFT::GetInnerBundle() const
 {
-    return m_inner ? m_inner->GetAlignmentMode() : 0;
-}
-
-void ZDataBundleFFT::ApplyAlignmentMode(uint32_t mode)
-{
-    if (m_inner)
-        m_inner->SetAlignmentMode(mode);
-}
-
-void ZDataBundleFFT::SetBurstMode(int mode)
-{
-    if (m_inner)
-        m_inner->SetBurstMode(mode);
+    return m_inner;
 }
 
 ZData::IDataBundle2D* ZDataBundleFFT::GetSourceBundle() const
@@ -506,7 +338,9 @@ void ZDataBundleFFT::CompletePendingData()
     const int count = GetPointCount();
     if (count == 0)
         return;
-    ZData::ZBundleDataChangedEventArgs args(0, uint32_t(count - 1), count, ZData::ToCode(ZData::DataChangeType::Modified), 1, ZData::ToCode(ZData::DataChangeType::Modified), false);
+    ZData::ZBundleDataChangedEventArgs args(0, uint32_t(count - 1), count,
+                                            ZData::ToCode(ZData::DataChangeType::Modified), 1,
+                                            ZData::ToCode(ZData::DataChangeType::Modified), false);
     RaiseBundleDataChanged(args);
 }
 
@@ -619,9 +453,10 @@ void ZDataBundleFFT::TransformAndPublish()
     if (m_finder)
         m_finder->OnDataChangeKind(ZData::ToCode(ZData::DataChangeType::Modified));
     const auto alive = GetAliveToken();
-    ZData::ZBundleDataChangedEventArgs changed(0, uint32_t(std::max(count - 1, 0)), count,
-                                               uint32_t(count) > before ? kAppended : ZData::ToCode(ZData::DataChangeType::Modified), 1, ZData::ToCode(ZData::DataChangeType::Modified),
-                                               false);
+    ZData::ZBundleDataChangedEventArgs changed(
+        0, uint32_t(std::max(count - 1, 0)), count,
+        uint32_t(count) > before ? kAppended : ZData::ToCode(ZData::DataChangeType::Modified), 1,
+        ZData::ToCode(ZData::DataChangeType::Modified), false);
     RaiseBundleDataChanged(changed);
     if (!*alive || IsTornDown() || InputStatisticsChanged.GetHandlerCount() == 0)
         return;
@@ -663,12 +498,6 @@ void ZDataBundleFFT::SetNormalization(bool normalize)
 }
 
 // ---- the selection spectrum ------------------------------------------------------------------------
-
-void ZDataBundleFFT::SetSelectionScope(const QUuid& scope)
-{
-    if (m_inner)
-        m_inner->SetSelectionScope(scope);
-}
 
 void ZDataBundleFFT::OnInnerSelectionAdded(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs&)
 {

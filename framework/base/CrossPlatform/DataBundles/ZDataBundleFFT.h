@@ -6,6 +6,7 @@
 #include "DataBundles/ZComputedDataBundle.h"
 #include "DataBundles/ZFFTSampleSize.h"
 #include "DataBundles/ZFFTSchedule.h"
+#include "DataBundles/ZInnerBundleForwarding.h"
 #include "Foundation/Xml/ISavable.h"
 
 #include <memory>
@@ -23,7 +24,7 @@ class ZNearestDataPoint;
 // carries bin j + 1 at (j + 1) x fs / N; the mean and the two top bins are
 // not published. Registered as the repository's spectrum kind. GUI thread,
 // except the nearest-point reads.
-class ZDataBundleFFT : public ZComputedDataBundle<ZData::IDataBundleFFT>,
+class ZDataBundleFFT : public ZComputedDataBundle<ZData::IDataBundleFFT, ZInnerBundleForwarding>,
                        public ISavable,
                        public INearestPointSource
 {
@@ -55,30 +56,9 @@ public:
     // to the inner bundle.
     void SetInputUnit(int input, ZData::UnitType unit) override;
     ZData::UnitType GetFrequencyUnit() const { return ZData::UnitType(m_unitType); }
-    // The measured column's binding, tracking, adapters, bursts and
-    // selections are the inner bundle's, by the same input index (0 its time
-    // column, 1 the measured column).
-    void ClearInput(int input) override;
-    bool ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override;
-    ZDataToken GetInputToken(int input) const override;
-    bool IsInputUnbound(int input) const override;
-    void SetInputTrackingMode(int input, int mode) override;
-    int GetInputTrackingMode(int input) const override;
-    void SetAllInputTrackingMode(int mode) override;
-    int GetAllInputTrackingMode() const override;
-    void SetAllInputsStayOnDataSet(bool stay) override;
-    void SetBurstMode(int mode) override;
-    void SetSelectionScope(const QUuid& scope) override;
-    void StayOnDataSet(int input) override;
-    void TrackLatestDataSet(int input) override;
-    ZDataToken GetInputTokenForRun(int input, int run, bool resolve) const override;
-    ZData::IDataInfo* GetInputDataSet(int input) const override;
-    // The number format is the inner bundle's (this bundle's own without one).
-    void SetInputNumberFormatter(int input, const ZNumberFormatter& formatter) override;
-    ZNumberFormatter GetInputNumberFormatter(int input) const override;
-    ZNumberFormatter GetInputSourceNumberFormatter(int input) const override;
-    void ResetInputNumberFormatter(int input) override;
-    bool IsInputUsingDefaultNumberFormat(int input) const override;
+    // The measured column's binding, tracking, adapters, bursts, selections
+    // and number format are the inner bundle's, by the same input index (0
+    // its time column, 1 the measured column): see ZInnerBundleForwarding.
     // Input 0: the frequency unit and the frequency source type (1008);
     // input 1 as any bundle (its source being the measured column).
     ZData::UnitType GetInputUnit(int input) const override;
@@ -107,7 +87,10 @@ public:
     // (input 1, paired with its time column); reads read the spectrum.
     void SetInputToken(int input, const ZDataToken& token) override;
     void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter) override;
-    ZData::IDataSource* GetInputDataSource(int input) const override;
+    ZData::IDataSource* GetInputDataSource(int input) const override
+    {
+        return ZInnerBundleForwarding::GetInputDataSource(input);
+    }
     int GetPointCount() const override;
     uint32_t GetStoredPointCount() const override { return uint32_t(GetPointCount()); }
     ZData::DataError ReadPoint(uint32_t index, ZStringValue& x, ZStringValue& y) const override;
@@ -154,20 +137,10 @@ public:
     void Load(const QDomElement& element) override;
 
 protected:
-    // The inner bundle's mode (0 without one).
-    uint32_t ReadAlignmentMode() const override;
-    void ApplyAlignmentMode(uint32_t mode) override;
+    ZDataBundle* GetInnerBundle() const override;
 
 private:
     void OnInnerDataChanged(ZData::IDataBundle& sender, ZData::ZBundleDataChangedEventArgs& args);
-    void OnInnerSourceDeleted(ZData::IDataBundle& sender, ZData::ZInputDataSourceDeletedEventArgs& args);
-    void OnInnerSourceChanged(ZData::IDataBundle& sender, ZData::ZInputDataSourceChangedEventArgs& args);
-    void OnInnerSourceRestored(ZData::IDataBundle& sender, ZData::ZInputDataSourceChangedEventArgs& args);
-    void OnInnerDataSetChanged(ZData::IDataBundle& sender, ZData::ZInputDataSetChangedEventArgs& args);
-    void OnInnerDataSetFollowed(ZData::IDataBundle& sender, ZData::ZInputDataSetChangedEventArgs& args);
-    void OnInnerDataSetDeleted(ZData::IDataBundle& sender, ZData::ZInputDataSetDeletedEventArgs& args);
-    void OnInnerFormatterChanged(ZData::IDataBundle& sender,
-                                 ZData::ZInputNumberFormatterChangedEventArgs& args);
     void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
     // The samples part of CreateSnapshot.
     ZData::DataError StoreMeasuredSamples(QUuid& id, int runNumber, const QString& nameTemplate);
