@@ -238,6 +238,10 @@ struct HtmlData
     int listCounter = 0;
     int impliedWord = 0;
     int pageOffset = 0;
+    // A text frame's anchor has just been placed and nothing is written
+    // after it yet: the next block continues the anchor's line instead of
+    // leaving it as an empty paragraph.
+    int frameLineOpen = 0;
     int pageExtent = 0;
     int leftMargin = 0;
     int textAreaWidth = 0;

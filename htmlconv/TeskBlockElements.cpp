@@ -26,6 +26,9 @@ namespace {
 using Out = TeskReaderOutput;
 using Parser = TeskTagParser;
 
+// The most pages one positioned division moves its anchor down.
+constexpr int MaxPagesAdvanced = 100;
+
 IKilnerEditor* BlockEditor()
 {
     return TeskLibrary::Instance().Editor();
@@ -197,7 +200,7 @@ int TeskBlockElements::Process(TeskContext* context, HtmlData& data)
 int TeskBlockElements::OpenParagraph(TeskContext* context, HtmlData& data, bool div)
 {
     bool ended = false;
-    if (!data.atParagraphStart && !data.Group().pre) {
+    if (!data.atParagraphStart && !data.Group().pre && !data.frameLineOpen) {
         if (div)
             data.divParagraph = 1;
         if (!Out::ParagraphBreak(context, data, true))
@@ -361,7 +364,13 @@ int TeskBlockElements::ParagraphStyle(TeskContext* context, HtmlData& data, bool
             top = TeskValues::ParseLength(context, &data, value, false, false, nullptr);
         if (absolute) {
             frameLeft -= data.leftMargin;
-            if (data.pageExtent > 0 && top > data.pageOffset + data.pageExtent) {
+            // The division starts on the page its top falls on: one page
+            // break for each page it lies beyond (at most a hundred), so
+            // that its top stays within its own page and the division reads
+            // back where it was written.
+            for (int pages = 0;
+                 data.pageExtent > 0 && top > data.pageOffset + data.pageExtent && pages < MaxPagesAdvanced;
+                 ++pages) {
                 if (!PageBreak(context, data))
                     return Parser::Stop;
                 data.pageOffset += data.pageExtent;
@@ -488,6 +497,7 @@ int TeskBlockElements::CloseParagraph(TeskContext* context, HtmlData& data, bool
         editor->KilnerAppendText(context->editorWnd, placeholder, frameObject, -1, cell, g.textFrame, 0,
                                  g.parentFrame, 0);
         data.atParagraphStart = 0;
+        data.frameLineOpen = 1;
     }
     if (!div)
         Out::SaveParagraphFormat(data, data.currentGroup, 0);

@@ -374,6 +374,7 @@ int TeskReaderOutput::FlushTextRun(TeskContext* context, HtmlData* read)
         data.textRun[data.textRunLength] = 0;
         result = WriteTextRun(context, data, data.textRun);
         g.paraFlags &= ~added;
+        data.frameLineOpen = 0;
         const int length = data.textRunLength;
         const auto c = static_cast<unsigned char>(data.textRun[length - 1]);
         data.atParagraphStart = IsBreak(c, context->paraChar) ? 1 : 0;

@@ -145,7 +145,7 @@ TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleTex
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     // A list written around a table in one of its items takes its top margin
     // back one pass later.
-    const QStringList oneMorePass = {QStringLiteral("positioned.html"), QStringLiteral("table_in_list.html")};
+    const QStringList oneMorePass = {QStringLiteral("table_in_list.html")};
     const QStringList pages = WriterCorpus().entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     ASSERT_GE(pages.size(), 10);
     QTemporaryDir written;
