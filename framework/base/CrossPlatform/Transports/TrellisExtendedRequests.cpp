@@ -250,13 +250,7 @@ bool TrellisExtendedRequests::ReadComponentVersions(int* first, int* second, int
 
 bool TrellisExtendedRequests::ReadCpldVersion(int value, int* version)
 {
-    uchar bytes[2] = {};
-    int received = 0;
-    if (!ExtendedRequestIn(0x22, value, 0, bytes, 2, &received) || received != 2)
-        return false;
-    if (version)
-        *version = (bytes[0] << 8) | bytes[1];
-    return true;
+    return ReadModuleVersion(value, version); // the same 0x22 answer
 }
 
 bool TrellisExtendedRequests::WriteIdBlock(int tag, int value, int length, const void* data)
