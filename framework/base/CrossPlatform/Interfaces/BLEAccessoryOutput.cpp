@@ -43,7 +43,7 @@ bool BLEAccessoryOutput::ApplyDCVoltage(Zuzer::IOutput* output)
 
 void BLEAccessoryOutput::Poll()
 {
-    if (!m_owner.m_accessoryDetected) {
+    if (!m_owner.m_link.IsAccessoryDetected()) {
         if (m_owner.m_accessoryChannel >= 0)
             Detach();
         return;

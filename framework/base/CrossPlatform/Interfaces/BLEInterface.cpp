@@ -145,7 +145,7 @@ int BLEInterface::GetBatteryPercent(bool* charging, bool* full) const
         qDebug("Charging has not been defined in the firmware yet.");
     if (full)
         qDebug("Full has not been defined in the firmware yet.");
-    return m_batteryPercent;
+    return m_link.GetBatteryPercent();
 }
 
 bool BLEInterface::SendDeviceSetup()
@@ -213,7 +213,7 @@ void BLEInterface::RegisterWithFirmware()
 
 void BLEInterface::UnregisterFromFirmware()
 {
-    m_linkDropped = false;
+    m_link.ForgetLinkDropped();
     IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled();
     // A record waiting for its device to restart keeps itself; any other
     // record of this driver goes, so nothing is left pointing at it.
@@ -258,7 +258,7 @@ void BLEInterface::ResetInterface()
     qDebug("BLEInterface::ResetInterface");
     m_connected = false;
     if (m_driver) {
-        m_accessoryDetected = false;
+        m_link.SetAccessoryDetected(false);
         DropDriver();
         for (int i = 0; i < GetChannelCount(); ++i)
             OnSensorUnplugged(i);
@@ -275,27 +275,26 @@ bool BLEInterface::ConnectToHardware(const QString& deviceName)
         ResetInterface();
     }
     if (deviceName.isEmpty()) {
-        m_accessoryDetected = false;
+        m_link.SetAccessoryDetected(false);
         m_keepOnRemoval = false;
         return false;
     }
     std::unique_ptr<NorvaBLEDriver> driver = MakeDriver();
     if (!driver) {
-        m_accessoryDetected = false;
+        m_link.SetAccessoryDetected(false);
         m_keepOnRemoval = false;
         return false;
     }
     driver->SetEventHandler(this);
     if (!driver->Connect(deviceName)) {
         driver->SetEventHandler(nullptr);
-        m_accessoryDetected = false;
+        m_link.SetAccessoryDetected(false);
         m_keepOnRemoval = false;
         return false;
     }
     m_driver = std::move(driver);
     m_connected = false;
-    m_pendingError = 0;
-    m_removed = false;
+    m_link.StartLink();
     m_syncOffset = -1;
     m_driver->SendCommand(0, kCommandSetup, QByteArray(), kWaitMs);
     m_driver->GetDeviceName(0);
@@ -334,7 +333,7 @@ bool BLEInterface::SetDriver(UsbDriver* driver)
             m_driver->SetUsbDriver(nullptr);
         DropDriver();
     }
-    m_accessoryDetected = false;
+    m_link.SetAccessoryDetected(false);
     if (!driver)
         return true;
     m_keepOnRemoval = false;
@@ -347,8 +346,7 @@ bool BLEInterface::SetDriver(UsbDriver* driver)
     made->SetEventHandler(this);
     m_driver = std::move(made);
     m_connected = false;
-    m_pendingError = 0;
-    m_removed = false;
+    m_link.StartLink();
     m_syncOffset = -1;
     int major = 0;
     int minor = 0;
@@ -415,11 +413,11 @@ void BLEInterface::PollForConnections()
     // one rather than let the driver go under the writer.
     if (IsDriverInUpgrade())
         return;
-    if (m_linkDropped.exchange(false) && m_driver) {
+    if (m_link.TakeLinkDropped() && m_driver) {
         if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
             firmware->RemoveDevice(nullptr, m_driver.get());
     }
-    if (m_removed.exchange(false)) {
+    if (m_link.TakeRemoved()) {
         qDebug("BLEInterface OnInterfaceRemoved");
         RaiseOnManager([this](Zuzer::IZuzer& manager) {
             Zuzer::InterfaceEventArgs args(this);
@@ -430,7 +428,7 @@ void BLEInterface::PollForConnections()
             return;
         }
     }
-    if (const int code = m_pendingError.exchange(0)) {
+    if (const int code = m_link.TakePendingError()) {
         m_errorCode = code;
         RaiseOnManager([code](Zuzer::IZuzer& manager) {
             Zuzer::ErrorEventArgs args{Zuzer::ZuzerError::Enum(code)};
@@ -449,7 +447,7 @@ void BLEInterface::PollForConnections()
         m_connected = device && device->Connect(kConnectTimeoutMs);
         qDebug("NorvaBLEInterface: Connection %s", m_connected ? "succeeded" : "failed");
         if (!m_connected) {
-            m_accessoryDetected = false;
+            m_link.SetAccessoryDetected(false);
             DropDriver();
             return;
         }
@@ -481,7 +479,7 @@ void BLEInterface::PollForConnections()
     if (!m_driver)
         return;
     if (m_connected) {
-        const bool low = m_batteryLow;
+        const bool low = m_link.IsBatteryLow();
         RaiseOnManager([this, low](Zuzer::IZuzer& manager) {
             Zuzer::BatteryStatusChangedEventArgs args(this, low ? 1 : 0);
             manager.BatteryStatusChanged.Raise(manager, args);
@@ -575,7 +573,7 @@ bool BLEInterface::StartSampling(int startCode)
         return false;
     const int value =
         BLESamplingPlan::StartValueFor(startCode, OverBluetooth(), m_syncOffset, SensorOn(0)->GetStartTime());
-    m_timeSyncPending = false;
+    m_link.SetTimeSyncPending(false);
     m_lastKeepAlive = NowMs();
     if (!m_anyChannelSampling)
         return true;
@@ -598,7 +596,7 @@ void BLEInterface::PollForData(NorvaPollContext& poll)
 {
     if (!m_driver)
         return;
-    if (const int code = m_pendingError.exchange(0)) {
+    if (const int code = m_link.TakePendingError()) {
         m_errorCode = code;
         poll.ReportError(Zuzer::ZuzerError::Enum(code));
         if (code != Zuzer::ZuzerError::DataReadError && code != Zuzer::ZuzerError::DataOverflowError) {
@@ -797,7 +795,7 @@ void BLEInterface::StartTimeSync(qint64 nowMs)
     m_lastTimeSync = nowMs;
     if (!m_driver)
         return;
-    m_timeSyncPending = true;
+    m_link.SetTimeSyncPending(true);
     m_driver->SyncEvents(200, 31000, 0);
 }
 
@@ -807,9 +805,7 @@ void BLEInterface::OnBatteryInfo(int voltageMv, int percent, bool low, bool char
 {
     Q_UNUSED(charging);
     Q_UNUSED(full);
-    m_batteryMillivolts = voltageMv;
-    m_batteryPercent = percent;
-    m_batteryLow = low;
+    m_link.OnBatteryInfo(voltageMv, percent, low);
 }
 
 void BLEInterface::OnRecvSensorID(int channelIndex, int sensorId)
@@ -822,7 +818,7 @@ void BLEInterface::OnRecvSensorID(int channelIndex, int sensorId)
 
 void BLEInterface::OnTimeSync()
 {
-    m_timeSyncPending = false;
+    m_link.SetTimeSyncPending(false);
 }
 
 void BLEInterface::OnInterfaceConnected()
@@ -833,29 +829,27 @@ void BLEInterface::OnInterfaceConnected()
 void BLEInterface::OnInterfaceDisconnected(int code)
 {
     qDebug("BLE OnInterfaceDisconnected with code %d", code);
-    m_linkDropped = true;
-    if (code != 0)
-        m_pendingError = Zuzer::ZuzerError::GeneralError;
+    m_link.OnDisconnected(code);
 }
 
 void BLEInterface::OnInterfaceRemoved()
 {
-    m_removed = true;
+    m_link.OnRemoved();
 }
 
 void BLEInterface::OnAccessoryDetect(bool attached)
 {
-    m_accessoryDetected = attached;
+    m_link.SetAccessoryDetected(attached);
 }
 
 void BLEInterface::OnError(int code)
 {
     qDebug("NorvaBLE Interface Error %d", code);
-    m_pendingError = code == kLinkLostCode ? kLinkLostError : int(Zuzer::ZuzerError::DataReadError);
+    m_link.OnError(code);
 }
 
 void BLEInterface::OnDeviceError(int a, int b)
 {
     Q_UNUSED(a);
-    m_pendingError = b == 3 ? int(Zuzer::ZuzerError::DataOverflowError) : int(Zuzer::ZuzerError::DataReadError);
+    m_link.OnDeviceError(b);
 }

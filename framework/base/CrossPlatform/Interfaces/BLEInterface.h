@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Hardware/IBLEInterface.h"
+#include "Interfaces/BLELinkEvents.h"
 #include "Interfaces/NorvaInterface.h"
 #include "Transports/INorvaBLEDriverEvents.h"
 
@@ -74,7 +75,7 @@ public:
     void OnInterfaceRestored() override;
     QString GetDiagnosticText() const;
     int GetBatteryPercent(bool* charging, bool* full) const;
-    bool GetBatteryFlag() const { return m_batteryLow; }
+    bool GetBatteryFlag() const { return m_link.IsBatteryLow(); }
     int GetErrorCode() const { return m_errorCode; }
     bool SupportsLogging() const { return m_supportsLogging; }
     bool SendDeviceSetup();
@@ -156,7 +157,7 @@ public:
 
     // ---- IBLEInterface ----
     qint64 GetLastTimeSync() const override { return m_lastTimeSync; }
-    bool IsTimeSyncing() const override { return m_timeSyncPending; }
+    bool IsTimeSyncing() const override { return m_link.IsTimeSyncPending(); }
     void StartTimeSync(qint64 nowMs) override;
     bool IsHoldingLoggedData() const override { return m_holdingLoggedData; }
 
@@ -173,8 +174,8 @@ public:
 
     // Error codes beyond Zuzer::ZuzerError's: the device reported it lost
     // its link (OnError's code 123456).
-    static constexpr int kLinkLostError = 6;
-    static constexpr int kLinkLostCode = 123456;
+    static constexpr int kLinkLostError = BLELinkEvents::kLinkLostError;
+    static constexpr int kLinkLostCode = BLELinkEvents::kLinkLostCode;
     static constexpr int kSampleBufferSize = 4096;
     static constexpr qint64 kKeepAliveMs = 15000;
     static constexpr int kAnyGroup4Sensor = 221;
@@ -212,13 +213,10 @@ private:
     const IKeyboardState* m_keyboard = nullptr;
     QString m_deviceName;
     bool m_connected = false;
-    // 0: none; else the pending error's code.
-    std::atomic<int> m_pendingError{0};
+    // What the driver's threads reported, until the poll takes it.
+    BLELinkEvents m_link;
     int m_errorCode = 0;
     bool m_keepOnRemoval = true;
-    std::atomic<int> m_batteryMillivolts{0};
-    std::atomic<int> m_batteryPercent{0};
-    std::atomic<bool> m_batteryLow{false};
     bool m_supportsLogging = false;
     int m_logMemorySize = 0;
     bool m_holdingLoggedData = false;
@@ -229,14 +227,8 @@ private:
     int m_sensorIdCount = 0;
     int m_syncOffset = -1;
     int m_accessoryChannel = -1;
-    std::atomic<bool> m_accessoryDetected{false};
     // The accessory's output was reported connected.
     bool m_accessoryConnected = false;
-    std::atomic<bool> m_timeSyncPending{false};
-    std::atomic<bool> m_removed{false};
-    // The link went down: the next poll takes the driver out of the firmware
-    // registry (which is used on this thread only).
-    std::atomic<bool> m_linkDropped{false};
     qint64 m_lastTimeSync = 0;
     bool m_declinationPending = false;
     DeclinationModel m_declinationModel;

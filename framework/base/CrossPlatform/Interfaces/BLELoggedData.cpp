@@ -117,8 +117,8 @@ void BLELoggedData::RaiseHarvestProgress(int progress, bool finished, bool faile
     Zuzer::HarvestDataProgressEventArgs args(&m_owner, progress, finished, failed);
     manager.HarvestDataProgress.Raise(manager, args);
     // A listener that cancels stops the download.
-    if (args.GetCancel() && m_owner.m_pendingError == 0)
-        m_owner.m_pendingError = Zuzer::ZuzerError::DataReadError;
+    if (args.GetCancel() && m_owner.m_link.GetPendingError() == 0)
+        m_owner.m_link.SetPendingError(Zuzer::ZuzerError::DataReadError);
 }
 
 bool BLELoggedData::ExportLoggedData(bool metaOnly)
@@ -145,7 +145,7 @@ bool BLELoggedData::ExportLoggedData(bool metaOnly)
         const int chunk = m_owner.m_driver->GetMaxTransferSize(true);
         QElapsedTimer elapsed;
         elapsed.start();
-        for (int offset = 0; offset < length && m_owner.m_pendingError == 0;) {
+        for (int offset = 0; offset < length && m_owner.m_link.GetPendingError() == 0;) {
             const int n = std::min(chunk, length - offset);
             bool ok = m_owner.m_driver->XferBurstRam(true, NorvaBLEDriver::kBurstLogLocation, quint32(offset), n);
             if (!ok)
@@ -155,7 +155,7 @@ bool BLELoggedData::ExportLoggedData(bool metaOnly)
             if (!ok) {
                 if (full)
                     RaiseHarvestProgress(0, true, true);
-                m_owner.m_pendingError = Zuzer::ZuzerError::DataReadError;
+                m_owner.m_link.SetPendingError(Zuzer::ZuzerError::DataReadError);
                 break;
             }
             offset += n;
@@ -193,12 +193,12 @@ bool BLELoggedData::ExportLoggedData(bool metaOnly)
                 RaiseHarvestProgress(50 + int(qint64(offset) * 50 / length), false, false);
                 sensor->ProcessSampleData(bytes, count, false);
             },
-            [this] { return m_owner.m_pendingError != 0; });
+            [this] { return m_owner.m_link.GetPendingError() != 0; });
         m_owner.m_loggedStart = log.GetStartTime();
         m_owner.m_loggedOffset = log.GetOffset();
     }
     // A download that failed has said so: no "finished" after it.
-    if (full && m_owner.m_pendingError == 0)
+    if (full && m_owner.m_link.GetPendingError() == 0)
         RaiseHarvestProgress(100, true, false);
-    return m_owner.m_pendingError == 0;
+    return m_owner.m_link.GetPendingError() == 0;
 }

@@ -48,7 +48,7 @@ void BLESensorReconciler::ReadAccessoryPort()
         result = reply.isEmpty() ? 0 : quint8(reply[0]);
     else if (m_owner.m_driver->GetResponseError() > 0)
         result = -1;
-    m_owner.m_accessoryDetected = (result & 0x80) == 0;
+    m_owner.m_link.SetAccessoryDetected((result & 0x80) == 0);
 }
 
 void BLESensorReconciler::Announce()

@@ -29,8 +29,6 @@ constexpr int kDeviceFileRequest = 0x90;
 constexpr int kDeviceFileHeaderSize = 28;
 constexpr int kDeviceFilePathBytes = 512;
 constexpr int kDeviceFileMinimumRecord = 30;
-constexpr int kExtendedRequest = 0xFB;
-constexpr int kSpiBusChipLimit = 32;
 constexpr int kJtagBlockBits = 128;
 constexpr int kStartSkipCount = 5;
 constexpr int kDrainLength = 1000;
@@ -79,17 +77,19 @@ TrellisTunnel::Request TunnelHeader(bool in, int request, int value, int index, 
     return header;
 }
 
-int ExtendedIndex(int sub, int indexLow)
-{
-    return ((sub & 0xFF) << 8) | (indexLow & 0xFF);
-}
-
 } // namespace
 
 TrellisDriver::TrellisDriver(bool startThread) : TrellisDriver(startThread, Timing()) {}
 
 TrellisDriver::TrellisDriver(bool startThread, const Timing& timing)
-    : m_timing(timing), m_streamBuffer(size_t(kStreamReadSize))
+    : m_timing(timing), m_streamBuffer(size_t(kStreamReadSize)),
+      m_extended(
+          [this](int request, int value, int index, void* buffer, int length, int* transferred) {
+              return VendorRequestIn(request, value, index, buffer, length, transferred);
+          },
+          [this](int request, int value, int index, const void* data, int length) {
+              return VendorRequestOut(request, value, index, data, length);
+          })
 {
     if (startThread)
         StartThread();
@@ -549,7 +549,8 @@ bool TrellisDriver::IsSensorPresent(int channel, int* flag)
 bool TrellisDriver::ReadDeviceFileInfo(int entry, quint32* fourth, quint32* third, quint32* first,
                                        quint32* second, QString* name, bool flagA, bool flagB)
 {
-    return TrellisOperations(*this).ReadDeviceFileInfo(entry, fourth, third, first, second, name, flagA, flagB);
+    return TrellisOperations(*this).ReadDeviceFileInfo(entry, fourth, third, first, second, name, flagA,
+                                                       flagB);
 }
 
 bool TrellisDriver::CheckNewFileSave(bool deleteFile)
@@ -746,192 +747,6 @@ bool TrellisDriver::ReadProgrammerBlock(void* buffer, int length, int* transferr
 }
 
 // ---- Extended requests ------------------------------------------------------------------
-
-bool TrellisDriver::ExtendedRequestIn(int sub, int value, int indexLow, void* buffer, int length,
-                                      int* transferred)
-{
-    return VendorRequestIn(kExtendedRequest, value, ExtendedIndex(sub, indexLow), buffer, length,
-                           transferred);
-}
-
-bool TrellisDriver::ExtendedRequestOut(int sub, int value, int indexLow, const void* data, int length)
-{
-    return VendorRequestOut(kExtendedRequest, value, ExtendedIndex(sub, indexLow), data, length);
-}
-
-bool TrellisDriver::ShowDisplayText(int position, const QByteArray& text)
-{
-    return ExtendedRequestOut(0x01, position, 0, text.constData(), int(text.size()));
-}
-
-bool TrellisDriver::WriteStagingMemory(quint32 address, const void* data, int length)
-{
-    return ExtendedRequestOut(0x03, int(address & 0xFFFF), int(address >> 16), data, length);
-}
-
-bool TrellisDriver::ReadStagingMemory(quint32 address, void* buffer, int length, int* transferred)
-{
-    return ExtendedRequestIn(0x03, int(address & 0xFFFF), int(address >> 16), buffer, length, transferred);
-}
-
-bool TrellisDriver::ReadExtMemory(quint32 address, void* buffer, int length, int* transferred)
-{
-    return ExtendedRequestIn(0x04, int(address & 0xFFFF), int(address >> 16), buffer, length, transferred);
-}
-
-bool TrellisDriver::WriteExtMemory(quint32 address, const void* data, int length)
-{
-    return ExtendedRequestOut(0x05, int(address & 0xFFFF), int(address >> 16), data, length);
-}
-
-bool TrellisDriver::EraseExtMemoryAt(quint32 address)
-{
-    return ExtendedRequestOut(0x06, int(address & 0xFFFF), int(address >> 16), nullptr, 0);
-}
-
-bool TrellisDriver::EraseExtMemory()
-{
-    return ExtendedRequestIn(0x0B, 0, 0, nullptr, 0, nullptr);
-}
-
-bool TrellisDriver::WriteSpiBusChip(int value, const void* data, int length)
-{
-    if (length > kSpiBusChipLimit)
-        return false;
-    return ExtendedRequestOut(0x10, value, 0, data, length);
-}
-
-bool TrellisDriver::ReadSpiBusChip(int value, void* buffer, int length, int* transferred)
-{
-    return ExtendedRequestIn(0x10, value, 0, buffer, length, transferred);
-}
-
-bool TrellisDriver::WriteProgrammingParameters(int sub, quint32 a, quint32 b, quint32 c)
-{
-    if (sub != 0x11 && sub != 0x17 && sub != 0x1B)
-        return false;
-    uchar block[12];
-    qToLittleEndian<quint32>(a, block);
-    qToLittleEndian<quint32>(b, block + 4);
-    qToLittleEndian<quint32>(c, block + 8);
-    return ExtendedRequestOut(sub, 0, 0, block, 12);
-}
-
-bool TrellisDriver::PrepareModuleDownload()
-{
-    return ExtendedRequestOut(kModuleRestart, 0, 0, nullptr, 0);
-}
-
-bool TrellisDriver::RestartModule()
-{
-    return ExtendedRequestOut(kModuleRestart, 0, 0, nullptr, 0);
-}
-
-bool TrellisDriver::WriteModuleSerial(const void* data, int length)
-{
-    return ExtendedRequestOut(kModuleSerial, 0, 0, data, length);
-}
-
-bool TrellisDriver::ReadModuleSerial(void* buffer, int length, int* transferred)
-{
-    return ExtendedRequestIn(kModuleSerial, 0, 0, buffer, length, transferred);
-}
-
-bool TrellisDriver::SetModuleIapState(int state)
-{
-    return ExtendedRequestOut(kModuleIapState, state, 0, nullptr, 0);
-}
-
-bool TrellisDriver::WriteControlWord(quint32 word)
-{
-    uchar block[4];
-    qToLittleEndian<quint32>(word, block);
-    return ExtendedRequestOut(0x18, 0, 0, block, 4);
-}
-
-bool TrellisDriver::ReadControlWord(quint32* word)
-{
-    uchar answer[4] = {};
-    int received = 0;
-    if (!ExtendedRequestIn(0x19, 0, 0, answer, 4, &received) || received != 4)
-        return false;
-    if (word)
-        *word = qFromLittleEndian<quint32>(answer);
-    return true;
-}
-
-bool TrellisDriver::ReadModuleVersions(int* versions)
-{
-    uchar answer[6] = {};
-    int received = 0;
-    if (!ExtendedRequestIn(0x1E, 0, 0, answer, 6, &received) || received != 6)
-        return false;
-    for (int i = 0; versions && i < 3; ++i) {
-        const quint16 word = qFromLittleEndian<quint16>(answer + 2 * i);
-        versions[i] = (word >> 8) * 65536 + (word & 0xFF);
-    }
-    return true;
-}
-
-bool TrellisDriver::ResetModule(int mode)
-{
-    return ExtendedRequestOut(kModuleReset, mode, 0, nullptr, 0);
-}
-
-bool TrellisDriver::ReadModuleVersion(int value, int* version)
-{
-    uchar answer[2] = {};
-    int received = 0;
-    if (!ExtendedRequestIn(0x22, value, 0, answer, 2, &received) || received != 2)
-        return false;
-    if (version)
-        *version = qFromBigEndian<quint16>(answer);
-    return true;
-}
-
-bool TrellisDriver::ReadBatteryStatus(quint32* value, bool* flag0, bool* flag1)
-{
-    uchar answer[10] = {};
-    int received = 0;
-    if (!ExtendedRequestIn(0x25, 0, 0, answer, 10, &received) || received != 10)
-        return false;
-    const quint16 flags = qFromLittleEndian<quint16>(answer + 8);
-    if (value)
-        *value = qFromLittleEndian<quint32>(answer);
-    if (flag0)
-        *flag0 = (flags & 1) != 0;
-    if (flag1)
-        *flag1 = (flags & 2) != 0;
-    return true;
-}
-
-bool TrellisDriver::SetModuleSerialParity(int parity)
-{
-    return ExtendedRequestOut(kModuleSerialParity, parity & 0xFF, 0, nullptr, 0);
-}
-
-bool TrellisDriver::ReadInterfaceIdStorage(quint16* idSlots, int* received)
-{
-    uchar answer[8] = {};
-    int count = 0;
-    if (!ExtendedRequestIn(0x34, 0, 0, answer, 8, &count))
-        return false;
-    for (int i = 0; idSlots && i < 4; ++i)
-        idSlots[i] = 2 * i + 2 <= count ? qFromLittleEndian<quint16>(answer + 2 * i) : 0xFFFF;
-    if (received)
-        *received = count;
-    return true;
-}
-
-bool TrellisDriver::WriteInterfaceIdStorage(const quint16* idSlots)
-{
-    if (!idSlots)
-        return false;
-    uchar block[8];
-    for (int i = 0; i < 4; ++i)
-        qToLittleEndian<quint16>(idSlots[i], block + 2 * i);
-    return ExtendedRequestOut(0x34, 0, 0, block, 8);
-}
 
 bool TrellisDriver::SendBulkCommand(const void* data, int length, quint16 first, quint16 second)
 {
@@ -1214,61 +1029,3 @@ bool TrellisDriver::ReadConfigEeprom(void* buffer, int offset, int count, int* r
 }
 
 // ---- Firmware upgrade of a whole device ---------------------------------------
-
-bool TrellisDriver::ReadLoaderMemory(quint32 address, void* buffer, int length, int* transferred)
-{
-    return ExtendedRequestIn(0x0C, int(address & 0xFFFF), int((address >> 16) & 0xFF), buffer, length,
-                             transferred);
-}
-
-bool TrellisDriver::SendBootCommand(int code)
-{
-    return ExtendedRequestIn(0x0A, code & 0xFF, 0, nullptr, 0, nullptr);
-}
-
-bool TrellisDriver::SendPeripheralCommand(int command, int channel, const void* data, int length)
-{
-    return ExtendedRequestOut(0x1A, command, channel & 0xFF, data, length);
-}
-
-bool TrellisDriver::ReadPeripheralReply(int* status, void* buffer, int length)
-{
-    uchar header[6] = {};
-    int received = 0;
-    if (!ExtendedRequestIn(0x1C, 0, 0, header, 6, &received) || received != 6 ||
-        qFromLittleEndian<quint16>(header) == 0)
-        return false;
-    if (status)
-        *status = qFromLittleEndian<quint16>(header + 2);
-    return ExtendedRequestIn(0x1C, 1, 0, buffer, length, nullptr);
-}
-
-bool TrellisDriver::ReadComponentVersions(int* first, int* second, int* third)
-{
-    uchar words[6] = {};
-    int received = 0;
-    const bool ok = ExtendedRequestIn(0x1E, 0, 0, words, 6, &received) && received == 6;
-    int* out[3] = {first, second, third};
-    for (int i = 0; i < 3; ++i) {
-        const int word = ok ? qFromLittleEndian<quint16>(words + 2 * i) : 0;
-        if (out[i])
-            *out[i] = ((word >> 8) << 16) | (word & 0xFF);
-    }
-    return ok;
-}
-
-bool TrellisDriver::ReadCpldVersion(int value, int* version)
-{
-    uchar bytes[2] = {};
-    int received = 0;
-    if (!ExtendedRequestIn(0x22, value, 0, bytes, 2, &received) || received != 2)
-        return false;
-    if (version)
-        *version = (bytes[0] << 8) | bytes[1];
-    return true;
-}
-
-bool TrellisDriver::WriteIdBlock(int tag, int value, int length, const void* data)
-{
-    return ExtendedRequestOut(0x24, value, tag & 0xFF, data, length);
-}

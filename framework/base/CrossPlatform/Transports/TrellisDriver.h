@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Transports/TrellisExtendedRequests.h"
 #include "Transports/TrellisLocaleRecord.h"
 #include "Transports/TrellisStreamFifos.h"
 
@@ -217,20 +218,56 @@ public:
 
     // ---- Extended requests (0xFB) -------------------------------------------
     // The sub-command goes in the high byte of wIndex, indexLow in its low byte.
-    bool ExtendedRequestIn(int sub, int value, int indexLow, void* buffer, int length, int* transferred);
-    bool ExtendedRequestOut(int sub, int value, int indexLow, const void* data, int length);
-    bool ShowDisplayText(int position, const QByteArray& text);             // 0x01
-    bool WriteStagingMemory(quint32 address, const void* data, int length); // 0x03
-    bool ReadStagingMemory(quint32 address, void* buffer, int length, int* transferred);
-    bool ReadExtMemory(quint32 address, void* buffer, int length, int* transferred); // 0x04
-    bool WriteExtMemory(quint32 address, const void* data, int length);              // 0x05
-    bool EraseExtMemoryAt(quint32 address);                                          // 0x06
-    bool EraseExtMemory();                                                           // 0x0B
+    bool ExtendedRequestIn(int sub, int value, int indexLow, void* buffer, int length, int* transferred)
+    {
+        return m_extended.ExtendedRequestIn(sub, value, indexLow, buffer, length, transferred);
+    }
+    bool ExtendedRequestOut(int sub, int value, int indexLow, const void* data, int length)
+    {
+        return m_extended.ExtendedRequestOut(sub, value, indexLow, data, length);
+    }
+    // 0x01
+    bool ShowDisplayText(int position, const QByteArray& text)
+    {
+        return m_extended.ShowDisplayText(position, text);
+    }
+    // 0x03
+    bool WriteStagingMemory(quint32 address, const void* data, int length)
+    {
+        return m_extended.WriteStagingMemory(address, data, length);
+    }
+    bool ReadStagingMemory(quint32 address, void* buffer, int length, int* transferred)
+    {
+        return m_extended.ReadStagingMemory(address, buffer, length, transferred);
+    }
+    // 0x04
+    bool ReadExtMemory(quint32 address, void* buffer, int length, int* transferred)
+    {
+        return m_extended.ReadExtMemory(address, buffer, length, transferred);
+    }
+    // 0x05
+    bool WriteExtMemory(quint32 address, const void* data, int length)
+    {
+        return m_extended.WriteExtMemory(address, data, length);
+    }
+    // 0x06
+    bool EraseExtMemoryAt(quint32 address) { return m_extended.EraseExtMemoryAt(address); }
+    // 0x0B
+    bool EraseExtMemory() { return m_extended.EraseExtMemory(); }
     // 0x10: at most 32 bytes to a chip on the device's SPI bus; more is refused.
-    bool WriteSpiBusChip(int value, const void* data, int length);
-    bool ReadSpiBusChip(int value, void* buffer, int length, int* transferred);
+    bool WriteSpiBusChip(int value, const void* data, int length)
+    {
+        return m_extended.WriteSpiBusChip(value, data, length);
+    }
+    bool ReadSpiBusChip(int value, void* buffer, int length, int* transferred)
+    {
+        return m_extended.ReadSpiBusChip(value, buffer, length, transferred);
+    }
     // 0x11, 0x17 or 0x1B: the parameters of a chip-programming step.
-    bool WriteProgrammingParameters(int sub, quint32 a, quint32 b, quint32 c);
+    bool WriteProgrammingParameters(int sub, quint32 a, quint32 b, quint32 c)
+    {
+        return m_extended.WriteProgrammingParameters(sub, a, b, c);
+    }
     // The Bluetooth module's sub-commands, the one table the driver and the
     // emulated modules share. Parity sits at 0x28 and the iAP switch at 0x27
     // ("a module setting" of the request table); 0x12 both prepares the
@@ -245,26 +282,47 @@ public:
         kModuleUartBaud = 0x2F,
         kModuleBootloader = 0x32,
     };
-    bool PrepareModuleDownload();                         // 0x12
+    // 0x12
+    bool PrepareModuleDownload() { return m_extended.PrepareModuleDownload(); }
     // A plain restart of the module into its firmware (0x12, no data).
-    bool RestartModule();
-    bool WriteModuleSerial(const void* data, int length); // 0x14
-    bool ReadModuleSerial(void* buffer, int length, int* transferred);
+    bool RestartModule() { return m_extended.RestartModule(); }
+    // 0x14
+    bool WriteModuleSerial(const void* data, int length)
+    {
+        return m_extended.WriteModuleSerial(data, length);
+    }
+    bool ReadModuleSerial(void* buffer, int length, int* transferred)
+    {
+        return m_extended.ReadModuleSerial(buffer, length, transferred);
+    }
     // 0x27: the interface's iAP engine on the module link off (0) or on (1).
-    bool SetModuleIapState(int state);
-    bool WriteControlWord(quint32 word); // 0x18
-    bool ReadControlWord(quint32* word); // 0x19
+    bool SetModuleIapState(int state) { return m_extended.SetModuleIapState(state); }
+    // 0x18
+    bool WriteControlWord(quint32 word) { return m_extended.WriteControlWord(word); }
+    // 0x19
+    bool ReadControlWord(quint32* word) { return m_extended.ReadControlWord(word); }
     // 0x1E: three versions, each (high byte) × 65536 + (low byte).
-    bool ReadModuleVersions(int* versions);
-    bool ResetModule(int mode); // 0x21
+    bool ReadModuleVersions(int* versions) { return m_extended.ReadModuleVersions(versions); }
+    // 0x21
+    bool ResetModule(int mode) { return m_extended.ResetModule(mode); }
     // 0x22: a big-endian 16-bit version.
-    bool ReadModuleVersion(int value, int* version);
+    bool ReadModuleVersion(int value, int* version) { return m_extended.ReadModuleVersion(value, version); }
     // 0x25: exactly 10 bytes.
-    bool ReadBatteryStatus(quint32* value, bool* flag0, bool* flag1);
-    bool SetModuleSerialParity(int parity); // 0x28
+    bool ReadBatteryStatus(quint32* value, bool* flag0, bool* flag1)
+    {
+        return m_extended.ReadBatteryStatus(value, flag0, flag1);
+    }
+    // 0x28
+    bool SetModuleSerialParity(int parity) { return m_extended.SetModuleSerialParity(parity); }
     // 0x34: the four 16-bit idSlots of the interface-id storage.
-    bool ReadInterfaceIdStorage(quint16* idSlots, int* received);
-    bool WriteInterfaceIdStorage(const quint16* idSlots);
+    bool ReadInterfaceIdStorage(quint16* idSlots, int* received)
+    {
+        return m_extended.ReadInterfaceIdStorage(idSlots, received);
+    }
+    bool WriteInterfaceIdStorage(const quint16* idSlots)
+    {
+        return m_extended.WriteInterfaceIdStorage(idSlots);
+    }
 
     // Three writes to bulk endpoint 3: a start marker, the block, and an end
     // marker with the two arguments; the last write's result.
@@ -321,22 +379,37 @@ public:
 
     // ---- Firmware upgrade of a whole device ---------------------------------
     // 0xFB 0x0C: the loader's memory (a 24-bit address).
-    bool ReadLoaderMemory(quint32 address, void* buffer, int length, int* transferred);
+    bool ReadLoaderMemory(quint32 address, void* buffer, int length, int* transferred)
+    {
+        return m_extended.ReadLoaderMemory(address, buffer, length, transferred);
+    }
     // 0xFB 0x0A IN without data: a boot command (101 into the Roamer's boot
     // programming, 84 after it).
-    bool SendBootCommand(int code);
+    bool SendBootCommand(int code) { return m_extended.SendBootCommand(code); }
     // 0xFB 0x1A OUT: a command to a peripheral of the handheld logger.
-    bool SendPeripheralCommand(int command, int channel, const void* data, int length);
+    bool SendPeripheralCommand(int command, int channel, const void* data, int length)
+    {
+        return m_extended.SendPeripheralCommand(command, channel, data, length);
+    }
     // 0xFB 0x1C: a 6-byte header (wValue 0; its first word must not be 0, its
     // second goes to *status), then the reply (wValue 1).
-    bool ReadPeripheralReply(int* status, void* buffer, int length);
+    bool ReadPeripheralReply(int* status, void* buffer, int length)
+    {
+        return m_extended.ReadPeripheralReply(status, buffer, length);
+    }
     // 0xFB 0x1E: three 16-bit words, each as (high byte) x 65536 | low byte;
     // all 0 and false when the request fails.
-    bool ReadComponentVersions(int* first, int* second, int* third);
+    bool ReadComponentVersions(int* first, int* second, int* third)
+    {
+        return m_extended.ReadComponentVersions(first, second, third);
+    }
     // 0xFB 0x22: two bytes, big-endian; true only when exactly two came.
-    bool ReadCpldVersion(int value, int* version);
+    bool ReadCpldVersion(int value, int* version) { return m_extended.ReadCpldVersion(value, version); }
     // 0xFB 0x24 | tag OUT with wValue = value.
-    bool WriteIdBlock(int tag, int value, int length, const void* data);
+    bool WriteIdBlock(int tag, int value, int length, const void* data)
+    {
+        return m_extended.WriteIdBlock(tag, value, length, data);
+    }
     // The next entry of an open device folder (0x90 sub 10), 0 when none.
     quint16 GetDeviceFileStatus(int directoryHandle) { return GetNextDirectoryEntry(directoryHandle); }
 
@@ -369,4 +442,6 @@ private:
 
     TrellisStreamFifos m_fifos;
     std::vector<uchar> m_streamBuffer;
+    // The 0xFB sub-requests, sent through VendorRequestIn/Out.
+    TrellisExtendedRequests m_extended;
 };
