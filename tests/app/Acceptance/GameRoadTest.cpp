@@ -112,55 +112,52 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
     EXPECT_FALSE(log.contains(QStringLiteral("Experiment control error"))) << log.right(20000).toStdString();
 }
 
-// The game on a Quartz interface: its digital inputs cannot detect the
-// digital-plug motion sensor, so the game places one on the first of them and
+// The game on an interface whose digital inputs cannot detect the
+// digital-plug motion sensor: the game places one on the first of them and
 // takes it; Ann's run of profile 3, 0.10 m behind the target, is scored from
-// the interface's echo times as on the cart's own sensor.
-TEST_F(GameRoadTest, AQuartzInterfaceRunsTheMotionSensorTheGamePlaces)
+// the interface's echo times as on the cart's own sensor, the run's times
+// every 0.05 s over its 10 s. Gives the program's log after it quit.
+class DigitalPlugRoadTest : public GameRoadTest
 {
-    auto road = MakeRoad(QStringLiteral("quartz"));
-    road->SetEnvironment(QStringLiteral("KINETRA_EMULATED_PRODUCT"), QStringLiteral("12"));
-    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
-    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
-    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3")));
-    const QJsonObject profile = Object(road->State(), "profile");
-    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
-    const QVector<QPair<QString, double>> table = IniScores(*road, profile);
-    ASSERT_EQ(table.size(), 1);
-    EXPECT_EQ(table[0].first.toStdString(), "Ann");
-    EXPECT_NEAR(table[0].second, 90.0, 0.5);
-    const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
-    ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("times")).toArray().size(), 201);
-    road->Shot(QStringLiteral("quartz-scored"));
-    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+protected:
+    void PlayScoredRunOn(const QString& name, const QString& product, QString& log)
+    {
+        auto road = MakeRoad(name);
+        road->SetEnvironment(QStringLiteral("KINETRA_EMULATED_PRODUCT"), product);
+        ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+        ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+        ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3")));
+        const QJsonObject profile = Object(road->State(), "profile");
+        ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
+        const QVector<QPair<QString, double>> table = IniScores(*road, profile);
+        ASSERT_EQ(table.size(), 1);
+        EXPECT_EQ(table[0].first.toStdString(), "Ann");
+        EXPECT_NEAR(table[0].second, 90.0, 0.5);
+        const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_EQ(runs.first().toObject().value(QStringLiteral("times")).toArray().size(), 201);
+        road->Shot(name + QStringLiteral("-scored"));
+        EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+        log = road->Log();
+    }
+};
+
+// The Quartz's first digital input.
+TEST_F(DigitalPlugRoadTest, AQuartzInterfaceRunsTheMotionSensorTheGamePlaces)
+{
+    QString log;
+    ASSERT_NO_FATAL_FAILURE(PlayScoredRunOn(QStringLiteral("quartz"), QStringLiteral("12"), log));
 }
 
-// The game on a Basalt behind the maker's USB-to-serial bridge: the program
-// finds it by probing the bridge's port, the game places the digital-plug
-// motion sensor on its first digital channel (with the second) and takes it;
-// the interface makes echo times of the device's ping and echo edges, and
-// Ann's run, 0.10 m behind the target, is scored as on the other interfaces.
-TEST_F(GameRoadTest, ABasaltInterfaceRunsTheMotionSensorTheGamePlaces)
+// A Basalt behind the maker's USB-to-serial bridge: the program finds it by
+// probing the bridge's port; the motion sensor takes its first digital
+// channel with the second, and the interface makes echo times of the
+// device's ping and echo edges.
+TEST_F(DigitalPlugRoadTest, ABasaltInterfaceRunsTheMotionSensorTheGamePlaces)
 {
-    auto road = MakeRoad(QStringLiteral("basalt"));
-    road->SetEnvironment(QStringLiteral("KINETRA_EMULATED_PRODUCT"), QStringLiteral("256"));
-    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
-    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
-    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3")));
-    const QJsonObject profile = Object(road->State(), "profile");
-    ASSERT_NO_FATAL_FAILURE(RecordScored(*road, QStringLiteral("0.10"), profile, 1));
-    const QVector<QPair<QString, double>> table = IniScores(*road, profile);
-    ASSERT_EQ(table.size(), 1);
-    EXPECT_EQ(table[0].first.toStdString(), "Ann");
-    EXPECT_NEAR(table[0].second, 90.0, 0.5);
-    const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
-    ASSERT_EQ(runs.size(), 1);
-    // The run's times, every 0.05 s over its 10 s, as on the other interfaces.
-    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("times")).toArray().size(), 201);
-    road->Shot(QStringLiteral("basalt-scored"));
-    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
-    EXPECT_TRUE(road->Log().contains(QStringLiteral("Detected Basalt on serial port"))) << road->Log().right(4000).toStdString();
+    QString log;
+    ASSERT_NO_FATAL_FAILURE(PlayScoredRunOn(QStringLiteral("basalt"), QStringLiteral("256"), log));
+    EXPECT_TRUE(log.contains(QStringLiteral("Detected Basalt on serial port"))) << log.right(4000).toStdString();
 }
 
 // A played game kept in a file: Ann's run and a snapshot, Save As through

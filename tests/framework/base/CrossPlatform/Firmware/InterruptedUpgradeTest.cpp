@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "support/FirmwareImageText.h"
 
 namespace {
 
@@ -27,50 +28,6 @@ QByteArray InterruptPattern(int size, int seed)
     for (int i = 0; i < size; ++i)
         bytes[i] = char(i * seed + 1);
     return bytes;
-}
-
-// Motorola records of the bytes at an address: S2 below 16 MB, else S3.
-QByteArray InterruptSRecords(quint32 address, const QByteArray& bytes)
-{
-    const bool wide = address + quint32(bytes.size()) > 0xFFFFFF;
-    const int addressBytes = wide ? 4 : 3;
-    QByteArray text;
-    for (int at = 0; at < bytes.size(); at += 16) {
-        const QByteArray data = bytes.mid(at, 16);
-        const quint32 where = address + quint32(at);
-        QByteArray raw;
-        raw.append(char(data.size() + addressBytes + 1));
-        for (int shift = 8 * (addressBytes - 1); shift >= 0; shift -= 8)
-            raw.append(char((where >> shift) & 0xFF));
-        raw.append(data);
-        int sum = 0;
-        for (char c : raw)
-            sum += uchar(c);
-        raw.append(char(~sum & 0xFF));
-        text += (wide ? "S3" : "S2") + raw.toHex().toUpper() + "\n";
-    }
-    return text;
-}
-
-// Intel HEX records of the bytes at an address below 64 KB.
-QByteArray InterruptHex(quint16 address, const QByteArray& bytes)
-{
-    QByteArray text;
-    for (int at = 0; at < bytes.size(); at += 16) {
-        const QByteArray data = bytes.mid(at, 16);
-        QByteArray raw;
-        raw.append(char(data.size()));
-        raw.append(char((address + at) >> 8));
-        raw.append(char((address + at) & 0xFF));
-        raw.append('\0');
-        raw.append(data);
-        int sum = 0;
-        for (char c : raw)
-            sum += uchar(c);
-        raw.append(char((0x100 - (sum & 0xFF)) & 0xFF));
-        text += ":" + raw.toHex().toUpper() + "\n";
-    }
-    return text + ":00000001FF\n";
 }
 
 // The rows of a .cyacd file from row 96 on.
@@ -248,22 +205,22 @@ TEST_F(InterruptedUpgradeTest, EachFamilyCutShortEndsFailedAndTheNextPlugInCompl
     };
 
     const std::vector<InterruptedFamily> families = {
-        {"ARM interface", 11, 1, 0, 'F', "Skytether2.hex 1.5\n", {{"Skytether2.hex", InterruptHex(0x3000, arm)}},
+        {"ARM interface", 11, 1, 0, 'F', "Skytether2.hex 1.5\n", {{"Skytether2.hex", FirmwareImageText::IntelHex(0x3000, arm)}},
          blankFlash, intoLoader, armWritten},
-        {"Tendril 2", 2, 2, 0, 'F', "Tendril2.hex 2.5\n", {{"Tendril2.hex", InterruptHex(0x3000, arm)}}, blankFlash,
+        {"Tendril 2", 2, 2, 0, 'F', "Tendril2.hex 2.5\n", {{"Tendril2.hex", FirmwareImageText::IntelHex(0x3000, arm)}}, blankFlash,
          intoSecondLoader, armWritten},
-        {"Usb To Serial 2", 256, 2, 0, 'F', "Usb2Serial2.hex 2.5\n", {{"Usb2Serial2.hex", InterruptHex(0x3000, arm)}},
+        {"Usb To Serial 2", 256, 2, 0, 'F', "Usb2Serial2.hex 2.5\n", {{"Usb2Serial2.hex", FirmwareImageText::IntelHex(0x3000, arm)}},
          blankFlash, intoSecondLoader, armWritten},
-        {"Tendril 1", 2, 1, 12, 'F', "Tendril.hex 1.20\n", {{"Tendril.hex", InterruptHex(0, ram)}}, nullptr,
+        {"Tendril 1", 2, 1, 12, 'F', "Tendril.hex 1.20\n", {{"Tendril.hex", FirmwareImageText::IntelHex(0, ram)}}, nullptr,
          intoLoader, [ram](FirmwareDeviceEmulator& d) { return d.Memory().ReadRam(0, ram.size()) == ram; }},
         {"PSoC interface", 13, 1, 0, 'F', "FlintLinkAir.cyacd 1.4\n", {{"FlintLinkAir.cyacd", InterruptCyacd(psoc)}},
          [](FirmwareDeviceEmulator& d) { d.EnablePsocLoader(1, 4); }, intoLoader,
          [psoc](FirmwareDeviceEmulator& d) { return d.ReadPsocRows(96) == psoc && d.GetMode() == 'F'; }},
-        {"Dynamo", 5, 1, 0, 'F', "Dynamo.S19 2.0\n", {{"Dynamo.s19", InterruptSRecords(0x18000, dynamo)}},
+        {"Dynamo", 5, 1, 0, 'F', "Dynamo.S19 2.0\n", {{"Dynamo.s19", FirmwareImageText::SRecords(0x18000, dynamo)}},
          nullptr, intoLoader,
          [dynamo](FirmwareDeviceEmulator& d) { return d.Memory().ReadStaging(0x18000, dynamo.size()) == dynamo; }},
         {"Roamer", 3, 1, 5, 'F', "Roamer.hex 1.20\n",
-         {{"RoamerBoot.hex", InterruptHex(0, InterruptPattern(64, 2))}, {"Roamer.hex", InterruptHex(0, roamer)}},
+         {{"RoamerBoot.hex", FirmwareImageText::IntelHex(0, InterruptPattern(64, 2))}, {"Roamer.hex", FirmwareImageText::IntelHex(0, roamer)}},
          [](FirmwareDeviceEmulator& d) { d.Memory().SetEraseReads(2); },
          [](FirmwareDeviceEmulator& d, const FirmwareRestart& restart) {
              // Into its boot programming state, under the chip maker's identity.
@@ -274,8 +231,8 @@ TEST_F(InterruptedUpgradeTest, EachFamilyCutShortEndsFailedAndTheNextPlugInCompl
          },
          [roamer](FirmwareDeviceEmulator& d) { return d.Memory().ReadExtFlash(0, roamer.size()) == roamer; }},
         {"Pelica", 6, 1, 0, 'G', "pelica.srec 2.0\n",
-         {{"pelicabootx.srec", InterruptSRecords(0x20000000, InterruptPattern(64, 4))},
-          {"pelica.srec", InterruptSRecords(0x10000000, pelica)}},
+         {{"pelicabootx.srec", FirmwareImageText::SRecords(0x20000000, InterruptPattern(64, 4))},
+          {"pelica.srec", FirmwareImageText::SRecords(0x10000000, pelica)}},
          [](FirmwareDeviceEmulator& d) {
              d.Device().DeviceFiles().AddDirectory(QStringLiteral("\\\\__flash"));
              d.Device().DeviceFiles().AddDirectory(QStringLiteral("\\\\__flash\\datasheets"));
@@ -392,7 +349,7 @@ TEST_F(InterruptedUpgradeTest, QuartzCutShortEndsFailedAndTheNextPlugInCompletes
 {
     const QByteArray image = InterruptPattern(5000, 17);
     Write(QStringLiteral("fw/versions.txt"), "Quartz.hex 2.0\n");
-    Write(QStringLiteral("fw/Quartz.hex"), InterruptHex(0, image));
+    Write(QStringLiteral("fw/Quartz.hex"), FirmwareImageText::IntelHex(0, image));
     const struct
     {
         const char* name;

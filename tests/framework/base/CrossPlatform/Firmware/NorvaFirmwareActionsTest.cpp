@@ -24,31 +24,11 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include "support/FirmwareImageText.h"
 
 namespace {
 
 const quint32 kActionsTapId = 0x1A2B3C4D;
-
-// Intel HEX records of the bytes at an address below 64 KB.
-QByteArray ActionsTestHex(quint16 address, const QByteArray& bytes)
-{
-    QByteArray text;
-    for (int at = 0; at < bytes.size(); at += 16) {
-        const QByteArray data = bytes.mid(at, 16);
-        QByteArray raw;
-        raw.append(char(data.size()));
-        raw.append(char((address + at) >> 8));
-        raw.append(char((address + at) & 0xFF));
-        raw.append('\0');
-        raw.append(data);
-        int sum = 0;
-        for (char c : raw)
-            sum += uchar(c);
-        raw.append(char((0x100 - (sum & 0xFF)) & 0xFF));
-        text += ":" + raw.toHex().toUpper() + "\n";
-    }
-    return text + ":00000001FF\n";
-}
 
 // An S3 record file of the bytes at a 32-bit address.
 QByteArray ActionsTestS3(quint32 address, const QByteArray& bytes)
@@ -158,8 +138,8 @@ TEST_F(NorvaFirmwareActionsTest, TendrilWithAnOldCpldRunsItsBootFirmwarePrograms
 {
     Write(QStringLiteral("fw/versions.txt"), "Tendril.hex 1.20\nusb.jam 1.5\n");
     // The catalog's capitals: found all the same.
-    Write(QStringLiteral("fw/MfgProg.hex"), ActionsTestHex(0, QByteArray(40, '\x11')));
-    Write(QStringLiteral("fw/Tendril.hex"), ActionsTestHex(0, QByteArray(2017, '\x22')));
+    Write(QStringLiteral("fw/MfgProg.hex"), FirmwareImageText::IntelHex(0, QByteArray(40, '\x11')));
+    Write(QStringLiteral("fw/Tendril.hex"), FirmwareImageText::IntelHex(0, QByteArray(2017, '\x22')));
     QFile::copy(QStringLiteral(KINETRA_FIXTURES_DIR "/Jam/cpld64.jam"), m_folder.filePath(QStringLiteral("fw/usb.jam")));
     FirmwareDeviceEmulator tendril(2, 1, 12, 'F');
     tendril.SetCpldVersion(1);
@@ -199,7 +179,7 @@ TEST_F(NorvaFirmwareActionsTest, TendrilWithAnOldCpldRunsItsBootFirmwarePrograms
 TEST_F(NorvaFirmwareActionsTest, TendrilBootFirmwareThatDoesNotStartFailsBeforeTheLogic)
 {
     Write(QStringLiteral("fw/versions.txt"), "Tendril.hex 1.20\nusb.jam 1.5\n");
-    Write(QStringLiteral("fw/mfgprog.hex"), ActionsTestHex(0, QByteArray(40, '\x11')));
+    Write(QStringLiteral("fw/mfgprog.hex"), FirmwareImageText::IntelHex(0, QByteArray(40, '\x11')));
     FirmwareDeviceEmulator tendril(2, 1, 12, 'F');
     tendril.SetCpldVersion(1);
     NorvaFirmware& registry = Registry();
@@ -213,7 +193,7 @@ TEST_F(NorvaFirmwareActionsTest, TendrilBootFirmwareThatDoesNotStartFailsBeforeT
 TEST_F(NorvaFirmwareActionsTest, TendrilOneWithACurrentCpldIsUpgradedWithoutAsking)
 {
     Write(QStringLiteral("fw/versions.txt"), "Tendril.hex 1.20\nusb.jam 1.1\n");
-    Write(QStringLiteral("fw/Tendril.hex"), ActionsTestHex(0, QByteArray(100, '\x33')));
+    Write(QStringLiteral("fw/Tendril.hex"), FirmwareImageText::IntelHex(0, QByteArray(100, '\x33')));
     FirmwareDeviceEmulator tendril(2, 1, 12, 'F');
     tendril.SetCpldVersion(1);
     NorvaFirmware& registry = Registry();
@@ -306,8 +286,8 @@ TEST_F(NorvaFirmwareActionsTest, DynamoIsWrittenThenPacedForTwelveAndAHalfSecond
 TEST_F(NorvaFirmwareActionsTest, RoamerComesBackInItsChipMakersIdentityAndIsWrittenWithItsLogic)
 {
     Write(QStringLiteral("fw/versions.txt"), "Roamer.hex 1.20\nlinknlog.jam 1.0\n");
-    Write(QStringLiteral("fw/RoamerBoot.hex"), ActionsTestHex(0, QByteArray(64, '\x55')));
-    Write(QStringLiteral("fw/Roamer.hex"), ActionsTestHex(0, QByteArray(300, '\x66')));
+    Write(QStringLiteral("fw/RoamerBoot.hex"), FirmwareImageText::IntelHex(0, QByteArray(64, '\x55')));
+    Write(QStringLiteral("fw/Roamer.hex"), FirmwareImageText::IntelHex(0, QByteArray(300, '\x66')));
     QFile::copy(QStringLiteral(KINETRA_FIXTURES_DIR "/Jam/cpld64.jam"),
                 m_folder.filePath(QStringLiteral("fw/linknlog.jam")));
     FirmwareDeviceEmulator roamer(3, 1, 5, 'F');
@@ -411,8 +391,8 @@ protected:
     BleSensorCableTest()
     {
         Write(QStringLiteral("fw/versions.txt"), "WirelessMotion.hex 2.3\nUsbBridge.hex 1.1\n");
-        Write(QStringLiteral("fw/UsbBridge.hex"), ActionsTestHex(0x2000, BridgeImage()));
-        Write(QStringLiteral("fw/WirelessMotion.hex"), ActionsTestHex(0, RadioImage()));
+        Write(QStringLiteral("fw/UsbBridge.hex"), FirmwareImageText::IntelHex(0x2000, BridgeImage()));
+        Write(QStringLiteral("fw/WirelessMotion.hex"), FirmwareImageText::IntelHex(0, RadioImage()));
         m_cable.Memory().SetMemoryReadsExtFlash(true);
         m_radio.SetReply(21, {0, QByteArray("\x01\x04", 2)});
         m_link.SetBLEDriver(&m_radio);

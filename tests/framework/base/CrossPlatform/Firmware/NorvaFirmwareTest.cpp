@@ -20,33 +20,11 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "support/FirmwareImageText.h"
 
 namespace {
 
 constexpr int kSkytether2 = 11;
-
-// Intel HEX of the bytes at an address (records of 16 bytes, with an
-// extended linear address record first).
-QByteArray RegistryTestHex(quint32 address, const QByteArray& bytes)
-{
-    auto record = [](int type, quint16 at, const QByteArray& data) {
-        QByteArray raw;
-        raw.append(char(data.size()));
-        raw.append(char(at >> 8));
-        raw.append(char(at & 0xFF));
-        raw.append(char(type));
-        raw.append(data);
-        int sum = 0;
-        for (char c : raw)
-            sum += uchar(c);
-        raw.append(char((0x100 - (sum & 0xFF)) & 0xFF));
-        return ":" + raw.toHex().toUpper() + "\n";
-    };
-    QByteArray text = record(4, 0, QByteArray::fromHex(QByteArray::number(address >> 16, 16).rightJustified(4, '0')));
-    for (int at = 0; at < bytes.size(); at += 16)
-        text += record(0, quint16((address + at) & 0xFFFF), bytes.mid(at, 16));
-    return text + ":00000001FF\n";
-}
 
 // Stands in for the application: answers each question and keeps every
 // report; a hook runs inside each raise.
@@ -94,7 +72,7 @@ protected:
         m_image = QByteArray(300, '\0');
         for (int i = 0; i < m_image.size(); ++i)
             m_image[i] = char(i * 3 + 1);
-        WriteFile(QStringLiteral("fw/Skytether2.hex"), RegistryTestHex(0x3000, m_image));
+        WriteFile(QStringLiteral("fw/Skytether2.hex"), FirmwareImageText::IntelHexExtended(0x3000, m_image));
     }
     ~NorvaFirmwareTest() override
     {
@@ -510,7 +488,7 @@ TEST_F(NorvaFirmwareTest, QuartzIsWrittenIntoItsConfigEepromWithoutRestartOfTheR
     // The catalog writes "Quartz.hex"; the folder holds it in capitals.
     QuartzEmulator quartz;
     quartz.SetInterfaceInfo(1, 0, 'F');
-    WriteFile(QStringLiteral("fw/QUARTZ.HEX"), RegistryTestHex(0, m_image.left(5)));
+    WriteFile(QStringLiteral("fw/QUARTZ.HEX"), FirmwareImageText::IntelHexExtended(0, m_image.left(5)));
     NorvaFirmware& registry = Registry();
     registry.AddDevice(&quartz);
     ASSERT_EQ(OnlyRecord()->versions.size(), 1);

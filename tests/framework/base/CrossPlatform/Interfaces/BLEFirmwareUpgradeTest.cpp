@@ -23,33 +23,13 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "support/FirmwareImageText.h"
 
 namespace {
 
 constexpr int kUpgradeMotionType = 1042;
 constexpr int kUpgradeVersionCommand = 21;
 constexpr int kUpgradeLogStatusCommand = 34;
-
-// Intel HEX records of the bytes from address 0.
-QByteArray UpgradeImageHex(const QByteArray& bytes)
-{
-    QByteArray text;
-    for (int at = 0; at < bytes.size(); at += 16) {
-        const QByteArray data = bytes.mid(at, 16);
-        QByteArray raw;
-        raw.append(char(data.size()));
-        raw.append(char(at >> 8));
-        raw.append(char(at & 0xFF));
-        raw.append('\0');
-        raw.append(data);
-        int sum = 0;
-        for (char c : raw)
-            sum += uchar(c);
-        raw.append(char((0x100 - (sum & 0xFF)) & 0xFF));
-        text += ":" + raw.toHex().toUpper() + "\n";
-    }
-    return text + ":00000001FF\n";
-}
 
 QByteArray UpgradeImage()
 {
@@ -105,7 +85,7 @@ protected:
         FirmwareCatalog::ResetToDefaults();
         QDir(m_folder.path()).mkpath(QStringLiteral("fw"));
         WriteFile(QStringLiteral("fw/versions.txt"), "WirelessMotion.hex 2.3\n");
-        WriteFile(QStringLiteral("fw/WirelessMotion.hex"), UpgradeImageHex(UpgradeImage()));
+        WriteFile(QStringLiteral("fw/WirelessMotion.hex"), FirmwareImageText::IntelHex(0, UpgradeImage()));
         // The sensor runs 1.4 and logs nothing.
         sensor.SetReply(kUpgradeVersionCommand, {0, QByteArray("\x01\x04", 2)});
         sensor.SetReply(kUpgradeLogStatusCommand, {0, QByteArray(4, '\0')});
