@@ -407,14 +407,18 @@ int TeskReaderOutput::EmitControlChar(TeskContext* context, HtmlData& data, unsi
     const int keptBefore = g.spaceBefore;
     const int keptAfter = g.spaceAfter;
     const bool listFormat = g.listType == 1 || g.listType == 2;
+    // The top margin of a spaced list, taken by its first item (0 elsewhere).
+    int listTopMargin = 0;
     if (listFormat && g.listLevel == 1) {
         if (!InCommaList("ol,ul,li,div,td", data.word)) {
             g.spaceBefore = context->defaultSpaceBefore;
             g.spaceAfter = context->defaultSpaceAfter;
         } else if (g.listOwner >= 0 && g.listOwner < int(data.groups.size())) {
             const HtmlGroup& owner = data.groups[std::size_t(g.listOwner)];
-            if (owner.listItemCount == 2 && owner.listSpacing)
-                g.spaceBefore = context->styleFonts[0].points * 20;
+            if (owner.listItemCount == 2 && owner.listSpacing) {
+                listTopMargin = context->styleFonts[0].points * 20;
+                g.spaceBefore = listTopMargin;
+            }
         }
     } else if (applySpacing && c == context->paraChar && !data.divParagraph) {
         if (TeskStyleFonts::GetParaMiscType(g.paraKind) == 2) {
@@ -441,7 +445,10 @@ int TeskReaderOutput::EmitControlChar(TeskContext* context, HtmlData& data, unsi
     if (g.listType == 2 && data.listNumberPoints >= 1 && data.listNumberPoints <= 11 && !flushFirstItem)
         g.spaceBefore = std::max(g.spaceBefore, (12 - data.listNumberPoints) * 20);
     if ((g.styleFlags | g.classFlags) & 0x100000) {
-        g.spaceBefore = keptBefore;
+        // The list's top margin and that of a block in its first item are
+        // one margin, as a browser collapses them: the larger one stands, so
+        // an item's "margin-top: 0" does not take the list's margin away.
+        g.spaceBefore = std::max(keptBefore, listTopMargin);
         g.paraFlags &= ~0x20000;
     }
     if ((g.styleFlags | g.classFlags) & 0x200000) {

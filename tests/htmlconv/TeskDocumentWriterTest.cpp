@@ -137,15 +137,11 @@ QByteArray WriterXmlLintErrors(const QString& path)
 
 // Read, written, read again and written again: the second output is the
 // first byte for byte, the first keeps the page's visible text and is
-// well-formed XML. A page whose text frames the reader takes back
-// differently reaches the fixed point one pass later.
+// well-formed XML.
 TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleText)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
-    // A list written around a table in one of its items takes its top margin
-    // back one pass later.
-    const QStringList oneMorePass = {QStringLiteral("table_in_list.html")};
     const QStringList pages = WriterCorpus().entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
     ASSERT_GE(pages.size(), 10);
     QTemporaryDir written;
@@ -166,14 +162,7 @@ TEST_F(TeskDocumentWriterTest, CorpusRoundTripsToAFixedPointKeepingTheVisibleTex
         ASSERT_EQ(ReadHtml(again, first), 1);
         const QByteArray second = WriteToMemory(again, &result);
         ASSERT_EQ(result, 1);
-        if (oneMorePass.contains(page)) {
-            const KilnerWnd third = QuietWindow();
-            ASSERT_EQ(ReadHtml(third, second), 1);
-            const QByteArray next = WriteToMemory(third, &result);
-            EXPECT_EQ(next.toStdString(), second.toStdString());
-        } else {
-            EXPECT_EQ(second.toStdString(), first.toStdString());
-        }
+        EXPECT_EQ(second.toStdString(), first.toStdString());
         const QString path = written.filePath(page + QStringLiteral(".xhtml"));
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));

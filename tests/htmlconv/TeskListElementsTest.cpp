@@ -109,6 +109,7 @@ TEST_F(TeskReaderTest, AnEmptyItemStaysAsAContinuationParagraph)
 // A list whose style gives it no top margin (as the writer marks a list
 // whose first item has no space before) keeps its first item flush with what
 // stands before it; the items after it keep the room a small bullet needs.
+// A block inside the first item does not take the list's margin away.
 TEST_F(TeskReaderTest, AListWithoutTopMarginHasNoSpaceBeforeItsFirstItem)
 {
     struct Case
@@ -123,6 +124,11 @@ TEST_F(TeskReaderTest, AListWithoutTopMarginHasNoSpaceBeforeItsFirstItem)
         {"<p>x</p><ul><li>a<li>b</ul>", 200, 40},
         {"<p>x</p><ul style=\"margin-top: 2mm\"><li>a<li>b</ul>", 200, 40},
         {"<p>x</p><ol style=\"margin-top: 0mm\"><li>a<li>b</ol>", 0, 0},
+        // A block in the first item with a top margin of its own: the two
+        // margins are one, the larger standing (the writer's spacing div).
+        {"<p>x</p><ul><li><div style=\"margin-top: 0pt; margin-bottom: 14pt\">a</div><li>b</ul>", 200, 40},
+        {"<p>x</p><ul><li><div style=\"margin-top: 20pt\">a</div><li>b</ul>", 400, 40},
+        {"<p>x</p><ul style=\"margin-top: 0mm\"><li><div style=\"margin-top: 0pt\">a</div><li>b</ul>", 0, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.html);
