@@ -4,6 +4,7 @@
 #include "TeskContext.h"
 #include "TeskEditDialogs.h"
 #include "TeskFormCommands.h"
+#include "TeskInsertPlace.h"
 #include "TeskLibrary.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
@@ -48,6 +49,11 @@ int TeskPictureCommands::InsertPicture(TeskContext* context, KilnerWnd wnd, cons
 {
     IKilnerEditor* editor = PictureEditor();
     if (!editor)
+        return 0;
+    // A place named by the option: the caret moves there first, and every
+    // check below is made there; it comes back when the picture is refused.
+    TeskInsertPlace place(editor, wnd, option);
+    if (!place.Ready())
         return 0;
     if (formImage && !TeskFormCommands::CheckInForm(context, wnd, true))
         return 0;
@@ -111,13 +117,13 @@ int TeskPictureCommands::InsertPicture(TeskContext* context, KilnerWnd wnd, cons
     editor->KilnerSetPictureAttrib(wnd, picture, flags, alignment, mapKind);
     if (alignment == 3 || alignment == 4)
         editor->KilnerSetPictureFloat(wnd, picture, alignment == 3 ? 1 : 2, 0);
-    // At the caret: the position is its line and column.
+    // At the caret (moved to the option's place): its line and column.
     KilnerEditState caret;
     editor->KilnerGetEditState(wnd, caret.Data());
-    (void)option;
     editor->KilnerInsertObject(wnd, picture,
                                (caret.GetInt(KilnerEditState::CaretLine) << 16) |
                                    (caret.GetInt(KilnerEditState::CaretColumn) & 0xFFFF));
+    place.Keep();
     return picture;
 }
 

@@ -23,7 +23,8 @@ public:
     // the picture's id, 0 when the file holds none.
     static int LoadPicture(TeskContext* context, const char* fileName, int verticalAlign);
 
-    // Alignment 0 bottom, 1 middle, 2 top, 3 floating left, 4 floating right.
+    // Alignment 0 bottom, 1 middle, 2 top, 3 floating left, 4 floating right;
+    // the option puts the picture at the caret or at a place (TeskInsertPlace).
     static int InsertPicture(TeskContext* context, KilnerWnd wnd, const char* file, int alignment,
                              int serverMap, int formImage, int option);
     static int SetPictUseMap(TeskContext* context, int picture, const char* mapName);

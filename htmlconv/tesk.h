@@ -187,7 +187,8 @@ TESK_EXPORT int TeskUpdateLink(KilnerWnd wnd, const char* href, const char* name
 TESK_EXPORT int TeskGetLinkDataEx(KilnerWnd wnd, char* href, char* name, char* target);
 TESK_EXPORT int TeskGetLinkData(KilnerWnd wnd, char* href, char* name);
 // Pictures: alignment 0 bottom, 1 middle, 2 top, 3 left, 4 right; the
-// picture's id, 0 when refused.
+// insert option as for the fields below (the caret, or TESK_INSERT_AT a
+// place of the text); the picture's id, 0 when refused.
 TESK_EXPORT int TeskInsertPicture(KilnerWnd wnd, const char* file, int alignment, int serverMap,
                                   int formImage, int option);
 TESK_EXPORT int TeskSetPictUseMap(KilnerWnd wnd, int picture, const char* mapName);

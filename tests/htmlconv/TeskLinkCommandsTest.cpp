@@ -180,6 +180,52 @@ TEST_F(TeskObjectCommandsTest, PicturesTakeTheirAlignmentFlagsAndFloat)
     EXPECT_EQ(12, TeskGetLastMessage(wnd, nullptr));
 }
 
+// The insert option puts a picture at the caret or at a place of the text
+// the caret moves to; a place outside the text is refused, with no picture
+// loaded, and the caret stays where it was.
+TEST_F(TeskObjectCommandsTest, TheInsertOptionPlacesAPictureAtTheCaretOrAtAPlace)
+{
+    struct Case
+    {
+        int option;
+        int line; // where the picture goes, -1 refused
+        int column;
+    };
+    const Case cases[] = {
+        {0, 0, 5},
+        {TESK_INSERT_AT(1, 3), 1, 3},
+        {TESK_INSERT_AT(0, 0), 0, 0},
+        // Just before the paragraph mark, not behind it.
+        {TESK_INSERT_AT(1, 6), 1, 6},
+        {TESK_INSERT_AT(1, 7), -1, 0},
+        {TESK_INSERT_AT(5, 0), -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "option " << c.option);
+        const KilnerWnd w = NewWindow();
+        model.KilnerAppendText(w, "Some text here\x15", 0, 0, 0, 0, 0, 0, 0);
+        model.KilnerAppendText(w, "Second\x15", 0, 0, 0, 0, 0, 0, 0);
+        ASSERT_EQ(1, TeskInitialize(w, 0));
+        model.SetCaret(w, 0, 5);
+        const QByteArray before0 = model.LineTextOf(w, 0);
+        const QByteArray before1 = model.LineTextOf(w, 1);
+        const int picture = TeskInsertPicture(w, picturePath.constData(), 0, 0, 0, c.option);
+        KilnerEditState state;
+        model.KilnerGetEditState(w, state.Data());
+        if (c.line < 0) {
+            EXPECT_EQ(0, picture);
+            EXPECT_EQ(before0, model.LineTextOf(w, 0));
+            EXPECT_EQ(before1, model.LineTextOf(w, 1));
+            EXPECT_EQ(0, state.GetInt(KilnerEditState::CaretLine));
+            EXPECT_EQ(5, state.GetInt(KilnerEditState::CaretColumn));
+            continue;
+        }
+        ASSERT_GT(picture, 0);
+        EXPECT_EQ(char(KilnerObject), model.LineTextOf(w, c.line).at(c.column));
+        EXPECT_EQ(c.line == 0 ? before1 : before0, model.LineTextOf(w, c.line == 0 ? 1 : 0));
+    }
+}
+
 TEST_F(TeskObjectCommandsTest, APictureAfterALinksDataJoinsTheLink)
 {
     ASSERT_EQ(1, TeskInsertLink(wnd, "x", nullptr, "a", nullptr, 0, 0));
