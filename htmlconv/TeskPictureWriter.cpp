@@ -24,6 +24,8 @@ constexpr int PropertyBoolean = 1;
 constexpr int PropertyInteger = 2;
 constexpr int PropertyText = 3;
 constexpr int PictureNotSet = 9999;
+constexpr int FrameFloatsRight = 4;
+constexpr int FrameFloatsLeft = 0x1000;
 
 bool PictureAttr(TeskContext* context, HtmlWriteState& state, const char* name, const QByteArray& value)
 {
@@ -334,6 +336,12 @@ int TeskPictureWriter::WriteFrameDiv(TeskContext* context, HtmlWriteState& state
                  QByteArray::number(qMax(1, pixels(borderWidth, context->dpiY))) + "px; ";
     else
         style += "border-style: none; ";
+    // A floating frame keeps its side: the editor answers a right float with
+    // flag 4 and a left one with 0x1000 (as the reader made them).
+    if (flags & FrameFloatsRight)
+        style += "float: right; ";
+    else if (flags & FrameFloatsLeft)
+        style += "float: left; ";
     if (placement == 2 || anchoring != 5)
         style += "position: relative; z-index: 1; ";
     else

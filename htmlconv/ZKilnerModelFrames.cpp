@@ -31,7 +31,7 @@ int ZKilnerModelFrames::KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left,
     // The frame is a drawn object too, answering the placement queries.
     const int object = w->nextFrameObject++;
     w->facts.SetDrawingObject(object, ZKilnerTextFrames::FrameObject(left, top, width, height, borderWidth,
-                                                                     flags, ZKilnerModelDocument::LeftMargin,
+                                                                     flags, flags2, ZKilnerModelDocument::LeftMargin,
                                                                      ZKilnerModelDocument::PageHeight));
     w->frameObjects.insert(id, object);
     return object;

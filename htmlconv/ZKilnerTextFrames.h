@@ -24,6 +24,11 @@ public:
     static constexpr int PlacementGiven = 0;
     // Object flag: the frame has a border.
     static constexpr int BorderFlag = 0x400;
+    // Object flags of a floating frame, as KilnerCreateTextFrame takes them:
+    // a right float is flag 4 of its flags, a left float flag 0x1000 of its
+    // second flags; the object answers both in its flags.
+    static constexpr int RightFloatFlag = 4;
+    static constexpr int LeftFloatFlag = 0x1000;
 
     // Frame objects have ids of their own range, apart from pictures (from
     // 1) and form controls (from 30000), so that an object character tells
@@ -38,9 +43,9 @@ public:
     // answers its left from the page's edge and its top within the page it
     // stands on (pages pageHeight twips high: a top past the page's foot
     // goes on down the following pages); one with the text keeps its top
-    // only when it has one.
+    // only when it has one. A floating frame answers its side in its flags.
     static ZKilnerLineFacts::DrawingObject FrameObject(int left, int top, int width, int height,
-                                                       int borderWidth, int flags, int pageMargin,
+                                                       int borderWidth, int flags, int flags2, int pageMargin,
                                                        int pageHeight);
     // A frame parameter set after the frame was made (padding, background).
     static void SetParam(ZKilnerLineFacts::DrawingObject& object, int item, int value);

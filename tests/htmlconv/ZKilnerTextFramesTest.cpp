@@ -26,6 +26,11 @@ TEST_F(ZKilnerTextFramesTest, PositionedDivisionsReadBackToTheSameDivisions)
         // In line with the text: no top of its own.
         {"position:relative; left:10px; width:96px",
          "position: relative; z-index: 1; left: 10px; width: 96px;"},
+        // A floating division keeps its side (a left float is at the left).
+        {"float:right; left:10px; width:96px",
+         "float: right; position: relative; z-index: 1; left: 10px; width: 96px;"},
+        {"float:left; left:10px; top:20px; width:96px",
+         "float: left; position: relative; z-index: 1; left: 0px; top: 20px; width: 96px;"},
     };
     const Case bordered[] = {
         {"border: 2px solid red; position:absolute; left:0px; top:0px; width:50px",
