@@ -100,4 +100,8 @@ public:
     // the percentage; the writer asks for them back with
     // KilnerGetTableColumns. 0 for an unknown cell.
     virtual int KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths) = 0;
+    // The outline of the cell's table as KilnerSetTableBorder gave it (width
+    // in twips, 0 for none, and colour), for the writer to write back; 0 for
+    // an unknown cell.
+    virtual int KilnerGetTableBorder(KilnerWnd wnd, int cell, int* width, KilnerColor* color) = 0;
 };

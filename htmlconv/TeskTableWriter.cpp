@@ -219,6 +219,14 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
     editor->KilnerGetCellBorderColors(wnd, cell, &leftColor, nullptr, nullptr, nullptr);
     int widths[4] = {0, 0, 0, 0}; // left, right, top, bottom
     editor->KilnerGetCellBorderWidths(wnd, cell, &widths[0], &widths[1], &widths[2], &widths[3]);
+    // A table bordered by its outline alone (a style sheet's class gave it;
+    // no cell has a border of its own) is written with that outline and no
+    // border attribute, which would give every cell a border when read.
+    int outline = 0;
+    KilnerColor outlineColor = 0;
+    editor->KilnerGetTableBorder(wnd, cell, &outline, &outlineColor);
+    const bool outlineOnly =
+        info.border && outline > 0 && widths[0] <= 0 && widths[1] <= 0 && widths[2] <= 0 && widths[3] <= 0;
     if (!Sink::FlushHtmlLine(context, state))
         return 0;
     KilnerRowInfo row;
@@ -265,7 +273,7 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
             aligned = true;
         }
     }
-    if (info.border && !TwAttr(context, state, "border", "1"))
+    if (info.border && !outlineOnly && !TwAttr(context, state, "border", "1"))
         return 0;
     QByteArray width;
     if (row.tableWidth < 0)
@@ -330,7 +338,11 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
         if (!info.border)
             style += "border: none; ";
     }
-    if (info.border) {
+    if (outlineOnly) {
+        style += "border-style: solid; border-width: " +
+                 TwNumber(std::max(1, TeskText::MulDiv(outline, dpiX, 1440))) + "px; border-color: " +
+                 TwColor(outlineColor) + "; ";
+    } else if (info.border) {
         if (widths[0] == widths[1] && widths[1] == widths[2] && widths[2] == widths[3]) {
             style += "border-width: " + TwNumber(TeskText::MulDiv(widths[0], dpiX, 1440)) + "px; ";
         } else {

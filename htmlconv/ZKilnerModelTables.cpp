@@ -269,6 +269,13 @@ int ZKilnerModelTables::KilnerTableOp(KilnerWnd wnd, int operation, int value, i
     return m_core.FindEditor(wnd) ? 1 : 0;
 }
 
+int ZKilnerModelTables::KilnerGetTableBorder(KilnerWnd wnd, int cell, int* width, KilnerColor* color)
+{
+    return TableCall("KilnerGetTableBorder", wnd, {cell}, [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
+        return t.TableBorder(s, cell, width, color);
+    });
+}
+
 int ZKilnerModelTables::KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths)
 {
     return TableCall("KilnerSetTableColumns", wnd, {cell, count},

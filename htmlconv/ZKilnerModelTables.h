@@ -66,6 +66,7 @@ public:
     int KilnerGetTableColumns(KilnerWnd wnd, int rowId, int* count, int* widths, int capacity) override;
     int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) override;
     int KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths) override;
+    int KilnerGetTableBorder(KilnerWnd wnd, int cell, int* width, KilnerColor* color) override;
 
 private:
     // Records a table operation and runs it on the window's table store and

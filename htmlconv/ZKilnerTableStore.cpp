@@ -113,6 +113,19 @@ int ZKilnerTableStore::SetTableBorder(const ZKilnerDocumentStructure& structure,
     return 1;
 }
 
+int ZKilnerTableStore::TableBorder(const ZKilnerDocumentStructure& structure, int cell, int* width,
+                                   KilnerColor* color) const
+{
+    const TableFacts* table = Table(structure, cell);
+    if (!table)
+        return 0;
+    if (width)
+        *width = table->outlineWidth;
+    if (color)
+        *color = table->outlineColor;
+    return 1;
+}
+
 int ZKilnerTableStore::SetTableBorderSides(const ZKilnerDocumentStructure& structure, int cell,
                                            const int sides[4], const KilnerColor colors[4])
 {

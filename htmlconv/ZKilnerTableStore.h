@@ -75,6 +75,8 @@ public:
     int EndTable(const ZKilnerDocumentStructure& structure, int cell, int columns);
     int SetTableWidth(const ZKilnerDocumentStructure& structure, int cell, int width);
     int SetTableBorder(const ZKilnerDocumentStructure& structure, int cell, int width, KilnerColor color);
+    // The outline SetTableBorder gave the cell's table (width 0: none).
+    int TableBorder(const ZKilnerDocumentStructure& structure, int cell, int* width, KilnerColor* color) const;
     int SetTableBorderSides(const ZKilnerDocumentStructure& structure, int cell, const int sides[4],
                             const KilnerColor colors[4]);
     int SetRowFlags(int cell, int set, int clear);

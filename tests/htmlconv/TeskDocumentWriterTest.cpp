@@ -570,3 +570,46 @@ TEST_F(TeskDocumentWriterTest, HostilePagesAreWrittenWellFormed)
     }
 }
 } // namespace
+
+// A table bordered by the outline its class gives (no border of its own,
+// none on its cells) is written with that outline and no border attribute,
+// and reads back to the same outline and the same page at the first pass.
+TEST_F(TeskDocumentWriterTest, ATableOutlineFromAClassIsWrittenAndReadsBackTheSame)
+{
+    struct Case
+    {
+        const char* table;
+        const char* written; // the table's start tag
+        int outline;         // twips, after reading the written page
+        KilnerColor color;
+    };
+    const Case cases[] = {
+        {"<table class=box>",
+         "<table cellpadding=\"0\" cellspacing=\"0\" style=\"border-collapse: collapse; border-style: solid; "
+         "border-width: 3px; border-color: #ff0000;\">",
+         45, 0x0000FF},
+        // A border of its own gives the cells theirs: written as before.
+        {"<table class=box border=1>",
+         "<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" style=\"border-collapse: collapse; "
+         "border-width: 1px; border-color: #000000;\">",
+         15, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QByteArray page = QByteArray("<style>table.box { border: 3px solid #ff0000 }</style><p>a</p>") +
+                                c.table + "<tr><td>x</td><td>y</td></tr></table><p>b</p>";
+        const KilnerWnd wnd = QuietWindow();
+        ASSERT_EQ(ReadHtml(wnd, page), 1);
+        const QByteArray first = WriteToMemory(wnd);
+        EXPECT_TRUE(first.contains(c.written)) << first.constData();
+        const KilnerWnd again = QuietWindow();
+        ASSERT_EQ(ReadHtml(again, first), 1);
+        int width = -1;
+        KilnerColor color = 1;
+        ASSERT_EQ(model.KilnerGetTableBorder(again, int(model.Structure(again)->CellId(1, 0, 0)), &width, &color),
+                  1);
+        EXPECT_EQ(width, c.outline);
+        EXPECT_EQ(color, c.color);
+        EXPECT_EQ(WriteToMemory(again).toStdString(), first.toStdString());
+    }
+}
