@@ -52,6 +52,32 @@ void TeskPictureWriter::SetPictureNamer(PictureNamerFn namer)
     PictureNamer = namer ? namer : &TeskPictureCommands::NamePictureFile;
 }
 
+bool TeskPictureWriter::PictureSource(TeskContext* context, int picture, QByteArray* source)
+{
+    IKilnerEditor* editor = TeskLibrary::Instance().Editor();
+    if (!context || !editor || !source)
+        return false;
+    const KilnerWnd wnd = context->editorWnd;
+    char name[TeskLongTextSize] = {};
+    if (!editor->KilnerPictureName(wnd, picture, 1, name))
+        return false;
+    if (!name[0] && PictureNamer && PictureNamer(context, picture, nullptr)) {
+        if (!editor->KilnerPictureName(wnd, picture, 1, name))
+            return false;
+        char empty[1] = {0};
+        editor->KilnerPictureName(wnd, picture, 0, empty);
+    }
+    QByteArray src(name);
+    if (!(context->flags2 & 0x80000) && src.size() > 1 && src[1] == ':')
+        src.prepend("file://");
+    if (context->flags & 4) {
+        const int cut = qMax(qMax(src.lastIndexOf('\\'), src.lastIndexOf('/')), src.lastIndexOf(':'));
+        src = src.mid(cut + 1);
+    }
+    *source = src;
+    return true;
+}
+
 int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state, int font,
                                     const char* lineRecord, int* isRule)
 {
@@ -143,22 +169,10 @@ int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state,
         return 0;
     }
 
-    char source[TeskLongTextSize] = {};
-    if (!editor->KilnerPictureName(wnd, font, 1, source))
+    QByteArray src;
+    if (!PictureSource(context, font, &src))
         return 0;
-    if (!source[0] && PictureNamer && PictureNamer(context, font, nullptr)) {
-        if (!editor->KilnerPictureName(wnd, font, 1, source))
-            return 0;
-        char empty[1] = {0};
-        editor->KilnerPictureName(wnd, font, 0, empty);
-    }
-    QByteArray src(source);
-    if (!(context->flags2 & 0x80000) && src.size() > 1 && src[1] == ':')
-        src.prepend("file://");
-    if (context->flags & 4) {
-        const int cut = qMax(qMax(src.lastIndexOf('\\'), src.lastIndexOf('/')), src.lastIndexOf(':'));
-        src = src.mid(cut + 1);
-    }
+    char source[TeskLongTextSize] = {};
     TeskText::CopyOut(source, int(sizeof source), src.constData());
     TeskLibrary::Instance().NotifyHost(context, NotifyPictureSource, wnd,
                                        reinterpret_cast<std::intptr_t>(source));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 struct HtmlWriteState;
 struct TeskContext;
 
@@ -29,6 +31,11 @@ public:
     static int WriteEmbeddedObject(TeskContext* context, HtmlWriteState& state, int font);
     static int WriteObjectElement(TeskContext* context, HtmlWriteState& state, int font);
     static int WriteObjectData(TeskContext* context, HtmlWriteState& state, int font);
+    // The name a picture is written under (a picture without a file is
+    // named and saved first, its name then forgotten by the editor): a drive
+    // path as a file address, only the file's name with flags bit 4. False
+    // when the editor does not know the picture.
+    static bool PictureSource(TeskContext* context, int picture, QByteArray* source);
     // The start tag of the div of a positioned text frame; the walk closes it.
     static int WriteFrameDiv(TeskContext* context, HtmlWriteState& state, int line, int frameObject);
 

@@ -124,7 +124,11 @@ int TeskTableAttributes::BackgroundPicture(TeskContext* context, const char* val
     }
     if (!name[0] || TaIs(name, "none"))
         return 0;
-    return TeskPictureElements::LoadPictureFile(context, name, 0);
+    const int picture = TeskPictureElements::LoadPictureFile(context, name, 0);
+    // The picture keeps the name it was given, which the writer writes back.
+    if (picture > 0)
+        TeskLibrary::Instance().Editor()->KilnerPictureName(context->editorWnd, picture, 0, name);
+    return picture;
 }
 
 int TeskTableAttributes::StyleBackgroundPicture(TeskContext* context, HtmlData& data, const char* property)

@@ -6,6 +6,7 @@
 #include "TeskContext.h"
 #include "TeskHtmlSink.h"
 #include "TeskLibrary.h"
+#include "TeskPictureWriter.h"
 #include "TeskText.h"
 #include "TeskWindowState.h"
 
@@ -69,6 +70,20 @@ QByteArray TwColor(KilnerColor color)
 bool TwValidLevel(int level)
 {
     return level >= 0 && level < TwLevels;
+}
+
+// Cell properties holding background pictures: the table's (on each of its
+// cells) and the cell's own.
+constexpr int TwTablePicture = 14;
+constexpr int TwCellPicture = 15;
+
+// The background attribute of a picture the editor knows (none for 0).
+bool TwBackgroundPicture(TeskContext* context, HtmlWriteState& state, int picture)
+{
+    QByteArray source;
+    if (picture <= 0 || !TeskPictureWriter::PictureSource(context, picture, &source) || source.isEmpty())
+        return true;
+    return TwAttr(context, state, "background", source);
 }
 
 } // namespace
@@ -290,6 +305,8 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
         return 0;
     if (!aligned && !(row.flags & 1) && (row.flags & 2) && !TwAttr(context, state, "align", "right"))
         return 0;
+    if (!TwBackgroundPicture(context, state, editor->KilnerGetCellProperty(wnd, TwTablePicture, cell)))
+        return 0;
     if (L.tableAlign == 0)
         L.tableAlign = row.flags & 3;
     L.cellSpacing = L.cellMargin = L.cellPadding = 0;
@@ -431,6 +448,8 @@ int TeskTableWriter::WriteCellStart(TeskContext* context, HtmlWriteState& state,
            (info.flags & 0x1000)   ? "middle"
            : (info.flags & 0x2000) ? "bottom"
                                    : "top");
+    if (!TwBackgroundPicture(context, state, editor->KilnerGetCellProperty(wnd, TwCellPicture, cell)))
+        return 0;
 
     int left = 0, right = 0, top = 0, bottom = 0;
     editor->KilnerGetCellBorderWidths(wnd, cell, &left, &right, &top, &bottom);

@@ -613,3 +613,39 @@ TEST_F(TeskDocumentWriterTest, ATableOutlineFromAClassIsWrittenAndReadsBackTheSa
         EXPECT_EQ(WriteToMemory(again).toStdString(), first.toStdString());
     }
 }
+
+// Background pictures of a table and of its cells (attribute or style) are
+// written as background attributes under the names they were read by, and
+// read back to the same pictures and the same page.
+TEST_F(TeskDocumentWriterTest, BackgroundPicturesOfTablesAndCellsAreWritten)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QByteArray picture = QFile::encodeName(folder.filePath(QStringLiteral("back.png")));
+    ASSERT_TRUE(image.save(QFile::decodeName(picture), "PNG"));
+    const QByteArray page = "<table background=\"" + picture + "\"><tr><td background=\"" + picture +
+                            "\">a</td><td style=\"background-image: url('" + picture +
+                            "')\">b</td><td>c</td></tr></table><table><tr><td>d</td></tr></table>";
+    const KilnerWnd wnd = QuietWindow();
+    ASSERT_EQ(ReadHtml(wnd, page), 1);
+    const QByteArray first = WriteToMemory(wnd);
+    const QByteArray attribute = "background=\"" + picture + "\"";
+    EXPECT_EQ(first.count(attribute), 3) << first.constData();
+    EXPECT_EQ(first.count("background="), 3) << "the other table and cell have none";
+
+    const KilnerWnd again = QuietWindow();
+    ASSERT_EQ(ReadHtml(again, first), 1);
+    const auto pictureName = [&](int code, int column) {
+        const int id = model.KilnerGetCellProperty(again, code, int(model.Structure(again)->CellId(1, 0, column)));
+        char name[IKilnerEditor::KilnerTextSize] = {};
+        return id > 0 && model.KilnerPictureName(again, id, 1, name) ? QByteArray(name) : QByteArray();
+    };
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(pictureName(14, column), picture) << "the table's picture on each of its cells";
+        EXPECT_EQ(pictureName(15, column), column < 2 ? picture : QByteArray());
+    }
+    EXPECT_EQ(WriteToMemory(again).toStdString(), first.toStdString());
+}
