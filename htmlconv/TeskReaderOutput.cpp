@@ -3,6 +3,7 @@
 #include "HtmlData.h"
 #include "KilnerEditState.h"
 #include "TeskContext.h"
+#include "TeskCssDeclarations.h"
 #include "TeskFrameElements.h"
 #include "TeskFormControls.h"
 #include "TeskFormElements.h"
@@ -19,6 +20,11 @@
 #include <vector>
 
 namespace {
+
+// Paragraph flags of the borders: 0x10 top, 0x20 bottom, 0x40 left, 0x80
+// right; with the box flag all four make a box.
+constexpr int ParaBoxFlag = 0x10000;
+constexpr int ParaBoxBorders = 0x100F0;
 
 IKilnerEditor* OutputEditor()
 {
@@ -664,5 +670,27 @@ int TeskReaderOutput::ReadMarginStyle(TeskContext* context, HtmlData& data, cons
         *indent = length(value);
     if (TeskValues::GetCssProperty(context, style, "padding-left", value) && padding)
         *padding = length(value);
+    // Paragraph borders: the shorthand gives all four sides (and the box),
+    // a side's own declaration that side; a border of no width takes it
+    // away. A style that declares no border keeps those its class gave.
+    if (TeskValues::GetCssProperty(context, style, "border", value)) {
+        g.paraFlags &= ~ParaBoxBorders;
+        if (TeskCssDeclarations::BorderWidthOf(context, &data, value) > 0)
+            g.paraFlags |= ParaBoxBorders;
+    }
+    const struct
+    {
+        const char* name;
+        int flag;
+    } sides[] = {{"border-top", 0x10}, {"border-bottom", 0x20}, {"border-left", 0x40}, {"border-right", 0x80}};
+    for (const auto& side : sides) {
+        if (!TeskValues::GetCssProperty(context, style, side.name, value))
+            continue;
+        g.paraFlags &= ~side.flag;
+        if (TeskCssDeclarations::BorderWidthOf(context, &data, value) > 0)
+            g.paraFlags |= side.flag;
+        else
+            g.paraFlags &= ~ParaBoxFlag;
+    }
     return 1;
 }

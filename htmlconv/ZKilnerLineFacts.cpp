@@ -8,6 +8,10 @@ constexpr int EndsParagraphFlag = 0x1;
 constexpr int EndsDocumentFlag = 0x2;
 constexpr int TopBorderFlag = 0x200;
 constexpr int BottomBorderFlag = 0x400;
+// The format's option word holds the paragraph's borders as the reader
+// gives them: 0x10 top, 0x20 bottom.
+constexpr int TopBorderOption = 0x10;
+constexpr int BottomBorderOption = 0x20;
 
 } // namespace
 
@@ -25,10 +29,12 @@ int ZKilnerLineFacts::LineParamAnswer(int line, int item, const LinePlace& place
         flags |= EndsParagraphFlag;
     if (place.lastOfDocument)
         flags |= EndsDocumentFlag;
+    const int options = format.attributes.paraOptions;
     if (place.firstOfParagraph)
-        flags |= format.attributes.borderId & TopBorderFlag;
+        flags |= (format.attributes.borderId & TopBorderFlag) | ((options & TopBorderOption) ? TopBorderFlag : 0);
     if (place.endsParagraph || place.lastOfDocument)
-        flags |= format.attributes.borderId & BottomBorderFlag;
+        flags |= (format.attributes.borderId & BottomBorderFlag) |
+                 ((options & BottomBorderOption) ? BottomBorderFlag : 0);
     return flags;
 }
 

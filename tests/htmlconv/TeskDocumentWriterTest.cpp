@@ -649,3 +649,49 @@ TEST_F(TeskDocumentWriterTest, BackgroundPicturesOfTablesAndCellsAreWritten)
     }
     EXPECT_EQ(WriteToMemory(again).toStdString(), first.toStdString());
 }
+
+// A paragraph's style attribute gives it borders (the shorthand all four,
+// each side its own), keeping those of its class unless it declares its
+// own; they are written and read back to the same paragraph and page.
+TEST_F(TeskDocumentWriterTest, ParagraphBordersFromAStyleAttributeAreReadAndWrittenBack)
+{
+    struct Case
+    {
+        const char* paragraph;
+        int borders; // paragraph option bits 0x100F0
+    };
+    const Case cases[] = {
+        {"<p style=\"border: 1px solid black\">x</p>", 0x100F0},
+        {"<p style=\"border-top: 2px solid red; border-left: 1px solid red\">x</p>", 0x50},
+        {"<div style=\"border-bottom: thin solid\">x</div>", 0x20},
+        {"<p style=\"border-right: 1px solid; margin-left: 20px\">x</p>", 0x80},
+        {"<p style=\"border: none\">x</p>", 0},
+        {"<p style=\"margin-left: 20px\">x</p>", 0},
+        {"<p class=b style=\"margin-left: 20px\">x</p>", 0x100F0},
+        {"<p class=b style=\"border-top: none\">x</p>", 0xE0},
+        {"<p class=b style=\"border: 0\">x</p>", 0},
+    };
+    const auto bordersOf = [&](KilnerWnd wnd) {
+        for (int line = 0; line < model.LineCount(wnd); ++line) {
+            if (model.LineTextOf(wnd, line) == "x\x15") {
+                const ZKilnerParaTable::Format* f = model.Formats(wnd)->At(model.LineParaId(wnd, line));
+                return f ? f->attributes.paraOptions & 0x100F0 : -1;
+            }
+        }
+        return -2;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paragraph);
+        const KilnerWnd wnd = QuietWindow();
+        ASSERT_EQ(ReadHtml(wnd, QByteArray("<style>p.b { border: 1px solid black }</style><p>a</p>") + c.paragraph +
+                                    "<p>b</p>"),
+                  1);
+        EXPECT_EQ(bordersOf(wnd), c.borders);
+        const QByteArray first = WriteToMemory(wnd);
+        const KilnerWnd again = QuietWindow();
+        ASSERT_EQ(ReadHtml(again, first), 1);
+        // The sides come back (the written page declares each one).
+        EXPECT_EQ(bordersOf(again) & 0xF0, c.borders & 0xF0) << first.constData();
+        EXPECT_EQ(WriteToMemory(again).toStdString(), first.toStdString());
+    }
+}
