@@ -204,6 +204,10 @@ struct HtmlData
     int closing = 0;
     int skipMode = 0;
     QByteArray dataUrl; // base64 characters of the last tag's data: URL
+    // The last tag's whole attribute text when it ran past `attributes`
+    // (empty when it fitted), up to LongAttributesLimit characters.
+    QByteArray longAttributes;
+    static constexpr int LongAttributesLimit = 16 * 1024 * 1024;
     int spaceTrim = 0;
 
     // What the text written so far ends with (kept by the text-run writer).

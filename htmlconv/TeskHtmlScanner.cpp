@@ -287,6 +287,7 @@ int TeskHtmlScanner::ScanHtmlTag(TeskContext* context, HtmlData& data, const cha
 {
     data.word[0] = 0;
     data.attributes[0] = 0;
+    data.longAttributes = QByteArray();
     data.isTag = 1;
     if (name) {
         CopyText(data.word, name);
@@ -359,8 +360,14 @@ int TeskHtmlScanner::ScanHtmlTag(TeskContext* context, HtmlData& data, const cha
                 position = 0;
                 continue;
             }
-            if (c > 26 && position < HtmlData::BufferSize)
+            if (c > 26 && position < HtmlData::BufferSize) {
                 target[position++] = char(c);
+            } else if (c > 26 && inAttributes && data.longAttributes.size() < HtmlData::LongAttributesLimit) {
+                // Past the buffer the attribute text goes on in full.
+                if (data.longAttributes.isEmpty())
+                    data.longAttributes = QByteArray(target, position);
+                data.longAttributes.append(char(c));
+            }
             if (inAttributes && c == ',' && !payloadStarted && position > 8) {
                 char tail[9];
                 std::memcpy(tail, target + position - 8, 8);
@@ -388,6 +395,12 @@ int TeskHtmlScanner::ScanHtmlTag(TeskContext* context, HtmlData& data, const cha
 
     TeskText::TrimBlanks(data.word);
     TeskText::TrimBlanks(data.attributes);
+    if (!data.longAttributes.isEmpty()) {
+        data.longAttributes = data.longAttributes.trimmed();
+        // A tag closed in itself ends in "/", which is no part of a value.
+        if (data.longAttributes.endsWith('/'))
+            data.longAttributes.chop(1);
+    }
     data.opening = data.closing = 0;
     if (data.word[0] == '/') {
         data.closing = 1;

@@ -93,13 +93,20 @@ int TeskObjectElements::Param(TeskContext* context, HtmlData& data)
     const int object = data.Group().embeddedObject;
     char name[ObjectParser::ValueSize];
     char value[ObjectParser::ValueSize];
-    if (object > 0 && ObjectParser::Attribute(context, data, "name", name) && name[0]) {
-        if (!ObjectParser::Attribute(context, data, "value", value))
-            value[0] = 0;
+    // The name may stand after a long value, past the tag's buffer.
+    if (object > 0 && !ObjectParser::Attribute(context, data, "name", name)) {
+        const QByteArray whole = ObjectParser::LongAttribute(context, data, "name");
+        TeskText::CopyOut(name, ObjectParser::ValueSize, whole.constData());
+    }
+    if (object > 0 && name[0]) {
+        // A value longer than a tag's attribute text holds is taken whole.
+        QByteArray text = ObjectParser::LongAttribute(context, data, "value");
+        if (text.isNull())
+            text = ObjectParser::Attribute(context, data, "value", value) ? QByteArray(value) : QByteArray("");
         int integer = 0;
-        const int type = PropertyTypeOf(QByteArray(value), &integer);
+        const int type = PropertyTypeOf(text, &integer);
         TeskLibrary::Instance().Editor()->KilnerAddControlProperty(
-            context->editorWnd, object, type, name, integer, type == TextProperty ? value : nullptr);
+            context->editorWnd, object, type, name, integer, type == TextProperty ? text.constData() : nullptr);
     }
     ObjectParser::PopGroup(data);
     return ObjectParser::Continue;

@@ -58,6 +58,71 @@ bool TeskTagParser::Attribute(TeskContext* context, HtmlData& data, const char* 
     return true;
 }
 
+QByteArray TeskTagParser::LongAttribute(TeskContext* context, HtmlData& data, const char* name)
+{
+    const QByteArray& text = data.longAttributes;
+    const int n = int(text.size());
+    int p = 0;
+    const auto blank = [&](int i) {
+        return text[i] == ' ' || text[i] == ';' || text[i] == '\t' || static_cast<unsigned char>(text[i]) == 255;
+    };
+    // Named values as the attribute reader takes them, without its limit.
+    while (p < n) {
+        while (p < n && blank(p))
+            ++p;
+        if (p >= n)
+            break;
+        const int nameStart = p;
+        while (p < n && text[p] != '=' && text[p] != ' ')
+            ++p;
+        const QByteArray found = text.mid(nameStart, p - nameStart);
+        while (p < n && text[p] == ' ')
+            ++p;
+        QByteArray value("");
+        if (p < n && text[p] == '=') {
+            ++p;
+            while (p < n && text[p] == ' ')
+                ++p;
+            if (p < n && (text[p] == '"' || text[p] == '\'')) {
+                const char quote = text[p++];
+                const int valueStart = p;
+                while (p < n && text[p] != quote)
+                    ++p;
+                value = text.mid(valueStart, p - valueStart);
+                if (p < n)
+                    ++p;
+            } else {
+                const int valueStart = p;
+                while (p < n && text[p] != ' ')
+                    ++p;
+                value = text.mid(valueStart, p - valueStart);
+            }
+        }
+        if (qstricmp(found.constData(), name) != 0)
+            continue;
+        // References decoded piece by piece, no piece cutting one in two.
+        constexpr int Piece = HtmlData::BufferSize - 200;
+        QByteArray decoded("");
+        char buffer[HtmlData::BufferSize + 1];
+        for (int at = 0; at < value.size();) {
+            int length = int(value.size()) - at;
+            if (length > HtmlData::BufferSize - 100) {
+                length = Piece;
+                const int amp = value.lastIndexOf('&', at + length - 1);
+                if (amp > at + length - 100 && amp > at)
+                    length = amp - at;
+            }
+            std::memcpy(buffer, value.constData() + at, std::size_t(length));
+            buffer[length] = 0;
+            TeskHtmlScanner::DecodeHtmlEntities(context, data, buffer);
+            decoded.append(buffer);
+            at += length;
+        }
+        return decoded;
+    }
+    return QByteArray();
+}
+
 bool TeskTagParser::StyleAttribute(TeskContext* context, HtmlData& data, char* value)
 {
     return Attribute(context, data, "style", value) && value[0];

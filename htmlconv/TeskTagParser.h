@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 struct HtmlData;
 struct TeskContext;
 
@@ -33,6 +35,10 @@ public:
     static void PopGroup(HtmlData& data);
     // The value of an attribute of the current tag, references decoded; false when absent.
     static bool Attribute(TeskContext* context, HtmlData& data, const char* name, char* value);
+    // The whole value of an attribute of the current tag whose attribute
+    // text ran past the tag's buffer, references decoded; null when the
+    // text fitted (Attribute has the value then) or has no such attribute.
+    static QByteArray LongAttribute(TeskContext* context, HtmlData& data, const char* name);
     // The style attribute's value in small letters; false without one.
     static bool StyleAttribute(TeskContext* context, HtmlData& data, char* value);
     // The current tag's name is one of the comma-separated names.

@@ -120,6 +120,33 @@ TEST_F(TeskObjectElementsTest, AnObjectThatIsNotMadeShowsItsFallback)
     }
 }
 
+// A param value longer than a tag's attribute text holds is read whole,
+// references decoded wherever they fall, with a name after it and the
+// params that follow; it is written and read back the same.
+TEST_F(TeskObjectElementsTest, AParamValueLongerThanATagHoldsIsReadWhole)
+{
+    QByteArray written;
+    QByteArray expected;
+    for (int i = 0; written.size() < 7000; ++i) {
+        written += "part" + QByteArray::number(i) + " &amp; &lt;x&gt; ";
+        expected += "part" + QByteArray::number(i) + " & <x> ";
+    }
+    const QByteArray page = "<object classid=\"clsid:{0A1B-2C}\"><param value=\"" + written +
+                            "\" name=\"Long\"><param name=\"After\" value=\"x\"></object>";
+    KilnerWnd wnd = 0;
+    const QByteArray once = ReadAndWrite(page, ObjectElementFlag2, &wnd);
+    const QList<int> objects = ObjectsOf(wnd);
+    ASSERT_EQ(objects.size(), 1);
+    const ZKilnerPictureStore::EmbeddedObject* object = model.Pictures(wnd)->Object(objects[0]);
+    ASSERT_EQ(object->properties.size(), 2);
+    EXPECT_EQ(object->properties[0].name, QByteArray("Long"));
+    EXPECT_EQ(object->properties[0].text.toStdString(), expected.toStdString());
+    EXPECT_EQ(object->properties[1].name, QByteArray("After"));
+    EXPECT_EQ(object->properties[1].text, QByteArray("x"));
+    EXPECT_TRUE(once.contains(written.trimmed())) << "written whole";
+    EXPECT_EQ(ReadAndWrite(once, ObjectElementFlag2).toStdString(), once.toStdString());
+}
+
 TEST_F(TeskObjectElementsTest, ParamValuesKeepTheTypeTheirTextReadsBackAs)
 {
     const struct
