@@ -71,6 +71,10 @@ struct HtmlTableLevel
     int fixedLayout = 0;
     std::uint32_t borderColor = 0x010101;
     int borderWidth = 0; // twips
+    // Sides of the outline the table's own style gives (top, bottom, left,
+    // right; twips, -1 not given), set on the table at its end.
+    int outlineSides[4] = {-1, -1, -1, -1};
+    std::uint32_t outlineSideColors[4] = {0, 0, 0, 0};
     int tableAlign = 0;  // 1 centred, 2 right, 1024 left, 2048 justified
     int rowHeight = 0;
     int indent = 0;

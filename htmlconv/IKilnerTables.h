@@ -104,4 +104,8 @@ public:
     // in twips, 0 for none, and colour), for the writer to write back; 0 for
     // an unknown cell.
     virtual int KilnerGetTableBorder(KilnerWnd wnd, int cell, int* width, KilnerColor* color) = 0;
+    // The sides of that outline as KilnerSetTableBorderSides gave them: four
+    // widths (twips, -1 for a side never given) and colours, each in the
+    // order top, bottom, left, right; 0 for an unknown cell.
+    virtual int KilnerGetTableBorderSides(KilnerWnd wnd, int cell, int* widths, KilnerColor* colors) = 0;
 };

@@ -276,6 +276,16 @@ int TeskTableElements::OpenTable(TeskContext* context, HtmlData& data)
                 styledBorder = styledBorder || level.borderWidth > 0;
             }
         }
+        const char* const sideNames[4] = {"border-top", "border-bottom", "border-left", "border-right"};
+        for (int side = 0; side < 4; ++side) {
+            if (!css(sideNames[side]))
+                continue;
+            int hasWidth = 0, width = 0, hasColor = 0;
+            KilnerColor color = 0;
+            TeskCssDeclarations::ParseBorder(context, &data, value, &hasWidth, &width, &hasColor, &color);
+            level.outlineSides[side] = hasWidth ? std::max(0, width) : 0;
+            level.outlineSideColors[side] = hasColor ? color : 0;
+        }
         if (css("text-align")) {
             const int a = TeIs(value, "right")     ? 2
                           : TeIs(value, "center")  ? 1

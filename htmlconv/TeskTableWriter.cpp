@@ -240,8 +240,14 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
     int outline = 0;
     KilnerColor outlineColor = 0;
     editor->KilnerGetTableBorder(wnd, cell, &outline, &outlineColor);
-    const bool outlineOnly =
-        info.border && outline > 0 && widths[0] <= 0 && widths[1] <= 0 && widths[2] <= 0 && widths[3] <= 0;
+    const bool noCellBorders = widths[0] <= 0 && widths[1] <= 0 && widths[2] <= 0 && widths[3] <= 0;
+    const bool outlineOnly = info.border && outline > 0 && noCellBorders;
+    // An outline of some sides only (a class gave them), top, bottom, left, right.
+    int sides[4] = {-1, -1, -1, -1};
+    KilnerColor sideColors[4] = {0, 0, 0, 0};
+    editor->KilnerGetTableBorderSides(wnd, cell, sides, sideColors);
+    const bool sidesOnly = !info.border && noCellBorders && outline <= 0 &&
+                           (sides[0] > 0 || sides[1] > 0 || sides[2] > 0 || sides[3] > 0);
     if (!Sink::FlushHtmlLine(context, state))
         return 0;
     KilnerRowInfo row;
@@ -352,8 +358,17 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
     }
     if (cellsBordered) {
         style += "border-collapse: collapse; ";
-        if (!info.border)
+        if (!info.border && !sidesOnly)
             style += "border: none; ";
+    }
+    if (sidesOnly) {
+        const char* const sideNames[4] = {"border-top", "border-bottom", "border-left", "border-right"};
+        for (int side = 0; side < 4; ++side) {
+            if (sides[side] > 0)
+                style += QByteArray(sideNames[side]) + ": solid " +
+                         TwNumber(std::max(1, TeskText::MulDiv(sides[side], dpiX, 1440))) + "px " +
+                         TwColor(sideColors[side]) + "; ";
+        }
     }
     if (outlineOnly) {
         style += "border-style: solid; border-width: " +

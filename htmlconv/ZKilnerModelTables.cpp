@@ -276,6 +276,14 @@ int ZKilnerModelTables::KilnerGetTableBorder(KilnerWnd wnd, int cell, int* width
     });
 }
 
+int ZKilnerModelTables::KilnerGetTableBorderSides(KilnerWnd wnd, int cell, int* widths, KilnerColor* colors)
+{
+    return TableCall("KilnerGetTableBorderSides", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
+                         return t.TableBorderSides(s, cell, widths, colors);
+                     });
+}
+
 int ZKilnerModelTables::KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths)
 {
     return TableCall("KilnerSetTableColumns", wnd, {cell, count},

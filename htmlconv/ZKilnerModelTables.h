@@ -67,6 +67,7 @@ public:
     int KilnerTableOp(KilnerWnd wnd, int operation, int value, int value2, int repaint) override;
     int KilnerSetTableColumns(KilnerWnd wnd, int cell, int count, const int* widths) override;
     int KilnerGetTableBorder(KilnerWnd wnd, int cell, int* width, KilnerColor* color) override;
+    int KilnerGetTableBorderSides(KilnerWnd wnd, int cell, int* widths, KilnerColor* colors) override;
 
 private:
     // Records a table operation and runs it on the window's table store and

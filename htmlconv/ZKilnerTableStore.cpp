@@ -126,6 +126,21 @@ int ZKilnerTableStore::TableBorder(const ZKilnerDocumentStructure& structure, in
     return 1;
 }
 
+int ZKilnerTableStore::TableBorderSides(const ZKilnerDocumentStructure& structure, int cell, int* widths,
+                                        KilnerColor* colors) const
+{
+    const TableFacts* table = Table(structure, cell);
+    if (!table)
+        return 0;
+    for (int i = 0; i < 4; ++i) {
+        if (widths)
+            widths[i] = table->sides[i];
+        if (colors)
+            colors[i] = table->sideColors[i];
+    }
+    return 1;
+}
+
 int ZKilnerTableStore::SetTableBorderSides(const ZKilnerDocumentStructure& structure, int cell,
                                            const int sides[4], const KilnerColor colors[4])
 {

@@ -77,6 +77,9 @@ public:
     int SetTableBorder(const ZKilnerDocumentStructure& structure, int cell, int width, KilnerColor color);
     // The outline SetTableBorder gave the cell's table (width 0: none).
     int TableBorder(const ZKilnerDocumentStructure& structure, int cell, int* width, KilnerColor* color) const;
+    // The sides SetTableBorderSides gave it (top, bottom, left, right; -1 none).
+    int TableBorderSides(const ZKilnerDocumentStructure& structure, int cell, int* widths,
+                         KilnerColor* colors) const;
     int SetTableBorderSides(const ZKilnerDocumentStructure& structure, int cell, const int sides[4],
                             const KilnerColor colors[4]);
     int SetRowFlags(int cell, int set, int clear);

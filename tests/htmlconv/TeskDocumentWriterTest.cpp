@@ -572,8 +572,9 @@ TEST_F(TeskDocumentWriterTest, HostilePagesAreWrittenWellFormed)
 } // namespace
 
 // A table bordered by the outline its class gives (no border of its own,
-// none on its cells) is written with that outline and no border attribute,
-// and reads back to the same outline and the same page at the first pass.
+// none on its cells), all round or on some sides, is written with that
+// outline and no border attribute, and reads back to the same outline and
+// the same page at the first pass.
 TEST_F(TeskDocumentWriterTest, ATableOutlineFromAClassIsWrittenAndReadsBackTheSame)
 {
     struct Case
@@ -612,6 +613,24 @@ TEST_F(TeskDocumentWriterTest, ATableOutlineFromAClassIsWrittenAndReadsBackTheSa
         EXPECT_EQ(color, c.color);
         EXPECT_EQ(WriteToMemory(again).toStdString(), first.toStdString());
     }
+    // An outline of some sides: each is written and read back by itself.
+    const KilnerWnd wnd = QuietWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<style>table.s { border-top: 1px solid green; border-left: 2px solid blue }</style>"
+                            "<table class=s><tr><td>x</td></tr></table>"),
+              1);
+    const QByteArray first = WriteToMemory(wnd);
+    EXPECT_TRUE(first.contains("<table cellpadding=\"0\" cellspacing=\"0\" style=\"border-collapse: collapse; "
+                               "border-top: solid 1px #008000; border-left: solid 2px #0000ff;\">"))
+        << first.constData();
+    const KilnerWnd again = QuietWindow();
+    ASSERT_EQ(ReadHtml(again, first), 1);
+    int sides[4] = {};
+    KilnerColor colors[4] = {};
+    ASSERT_EQ(model.KilnerGetTableBorderSides(again, int(model.Structure(again)->CellId(1, 0, 0)), sides, colors), 1);
+    EXPECT_EQ(QVector<int>(sides, sides + 4), (QVector<int>{15, -1, 30, -1}));
+    EXPECT_EQ(colors[0], 0x008000u);
+    EXPECT_EQ(colors[2], 0xFF0000u);
+    EXPECT_EQ(WriteToMemory(again).toStdString(), first.toStdString());
 }
 
 // Background pictures of a table and of its cells (attribute or style) are
