@@ -75,7 +75,7 @@ struct HtmlTableLevel
     // right; twips, -1 not given), set on the table at its end.
     int outlineSides[4] = {-1, -1, -1, -1};
     std::uint32_t outlineSideColors[4] = {0, 0, 0, 0};
-    int tableAlign = 0;  // 1 centred, 2 right, 1024 left, 2048 justified
+    int tableAlign = 0; // 1 centred, 2 right, 1024 left, 2048 justified
     int rowHeight = 0;
     int indent = 0;
     std::vector<HtmlDeferredRun> deferredRuns;

@@ -102,11 +102,13 @@ int TeskObjectElements::Param(TeskContext* context, HtmlData& data)
         // A value longer than a tag's attribute text holds is taken whole.
         QByteArray text = ObjectParser::LongAttribute(context, data, "value");
         if (text.isNull())
-            text = ObjectParser::Attribute(context, data, "value", value) ? QByteArray(value) : QByteArray("");
+            text =
+                ObjectParser::Attribute(context, data, "value", value) ? QByteArray(value) : QByteArray("");
         int integer = 0;
         const int type = PropertyTypeOf(text, &integer);
         TeskLibrary::Instance().Editor()->KilnerAddControlProperty(
-            context->editorWnd, object, type, name, integer, type == TextProperty ? text.constData() : nullptr);
+            context->editorWnd, object, type, name, integer,
+            type == TextProperty ? text.constData() : nullptr);
     }
     ObjectParser::PopGroup(data);
     return ObjectParser::Continue;

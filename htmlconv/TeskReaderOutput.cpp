@@ -4,9 +4,9 @@
 #include "KilnerEditState.h"
 #include "TeskContext.h"
 #include "TeskCssDeclarations.h"
-#include "TeskFrameElements.h"
 #include "TeskFormControls.h"
 #include "TeskFormElements.h"
+#include "TeskFrameElements.h"
 #include "TeskLibrary.h"
 #include "TeskStyleFonts.h"
 #include "TeskTableReader.h"
@@ -682,7 +682,8 @@ int TeskReaderOutput::ReadMarginStyle(TeskContext* context, HtmlData& data, cons
     {
         const char* name;
         int flag;
-    } sides[] = {{"border-top", 0x10}, {"border-bottom", 0x20}, {"border-left", 0x40}, {"border-right", 0x80}};
+    } sides[] = {
+        {"border-top", 0x10}, {"border-bottom", 0x20}, {"border-left", 0x40}, {"border-right", 0x80}};
     for (const auto& side : sides) {
         if (!TeskValues::GetCssProperty(context, style, side.name, value))
             continue;

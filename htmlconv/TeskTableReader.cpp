@@ -402,7 +402,8 @@ int TeskTableReader::CloseTable(TeskContext* context, HtmlData& data)
             const int* s = level.outlineSides;
             if (s[0] >= 0 || s[1] >= 0 || s[2] >= 0 || s[3] >= 0) {
                 const std::uint32_t* c = level.outlineSideColors;
-                editor->KilnerSetTableBorderSides(wnd, cell, s[0], c[0], s[1], c[1], s[2], c[2], s[3], c[3], 0);
+                editor->KilnerSetTableBorderSides(wnd, cell, s[0], c[0], s[1], c[1], s[2], c[2], s[3], c[3],
+                                                  0);
             }
             if (level.frameSides != 0) {
                 int sides[4] = {-1, -1, -1, -1}; // top, bottom, left, right

@@ -372,8 +372,8 @@ int TeskTableWriter::WriteTableStart(TeskContext* context, HtmlWriteState& state
     }
     if (outlineOnly) {
         style += "border-style: solid; border-width: " +
-                 TwNumber(std::max(1, TeskText::MulDiv(outline, dpiX, 1440))) + "px; border-color: " +
-                 TwColor(outlineColor) + "; ";
+                 TwNumber(std::max(1, TeskText::MulDiv(outline, dpiX, 1440))) +
+                 "px; border-color: " + TwColor(outlineColor) + "; ";
     } else if (info.border) {
         if (widths[0] == widths[1] && widths[1] == widths[2] && widths[2] == widths[3]) {
             style += "border-width: " + TwNumber(TeskText::MulDiv(widths[0], dpiX, 1440)) + "px; ";

@@ -64,7 +64,8 @@ QByteArray TeskTagParser::LongAttribute(TeskContext* context, HtmlData& data, co
     const int n = int(text.size());
     int p = 0;
     const auto blank = [&](int i) {
-        return text[i] == ' ' || text[i] == ';' || text[i] == '\t' || static_cast<unsigned char>(text[i]) == 255;
+        return text[i] == ' ' || text[i] == ';' || text[i] == '\t' ||
+               static_cast<unsigned char>(text[i]) == 255;
     };
     // Named values as the attribute reader takes them, without its limit.
     while (p < n) {

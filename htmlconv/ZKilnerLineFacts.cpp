@@ -31,7 +31,8 @@ int ZKilnerLineFacts::LineParamAnswer(int line, int item, const LinePlace& place
         flags |= EndsDocumentFlag;
     const int options = format.attributes.paraOptions;
     if (place.firstOfParagraph)
-        flags |= (format.attributes.borderId & TopBorderFlag) | ((options & TopBorderOption) ? TopBorderFlag : 0);
+        flags |=
+            (format.attributes.borderId & TopBorderFlag) | ((options & TopBorderOption) ? TopBorderFlag : 0);
     if (place.endsParagraph || place.lastOfDocument)
         flags |= (format.attributes.borderId & BottomBorderFlag) |
                  ((options & BottomBorderOption) ? BottomBorderFlag : 0);

@@ -30,9 +30,10 @@ int ZKilnerModelFrames::KilnerCreateTextFrame(KilnerWnd wnd, int kind, int left,
         *frameId = id;
     // The frame is a drawn object too, answering the placement queries.
     const int object = w->nextFrameObject++;
-    w->facts.SetDrawingObject(object, ZKilnerTextFrames::FrameObject(left, top, width, height, borderWidth,
-                                                                     flags, flags2, ZKilnerModelDocument::LeftMargin,
-                                                                     ZKilnerModelDocument::PageHeight));
+    w->facts.SetDrawingObject(object,
+                              ZKilnerTextFrames::FrameObject(left, top, width, height, borderWidth, flags,
+                                                             flags2, ZKilnerModelDocument::LeftMargin,
+                                                             ZKilnerModelDocument::PageHeight));
     w->frameObjects.insert(id, object);
     return object;
 }

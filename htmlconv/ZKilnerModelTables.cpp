@@ -271,9 +271,10 @@ int ZKilnerModelTables::KilnerTableOp(KilnerWnd wnd, int operation, int value, i
 
 int ZKilnerModelTables::KilnerGetTableBorder(KilnerWnd wnd, int cell, int* width, KilnerColor* color)
 {
-    return TableCall("KilnerGetTableBorder", wnd, {cell}, [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
-        return t.TableBorder(s, cell, width, color);
-    });
+    return TableCall("KilnerGetTableBorder", wnd, {cell},
+                     [&](ZKilnerTableStore& t, ZKilnerDocumentStructure& s) {
+                         return t.TableBorder(s, cell, width, color);
+                     });
 }
 
 int ZKilnerModelTables::KilnerGetTableBorderSides(KilnerWnd wnd, int cell, int* widths, KilnerColor* colors)

@@ -76,7 +76,8 @@ public:
     int SetTableWidth(const ZKilnerDocumentStructure& structure, int cell, int width);
     int SetTableBorder(const ZKilnerDocumentStructure& structure, int cell, int width, KilnerColor color);
     // The outline SetTableBorder gave the cell's table (width 0: none).
-    int TableBorder(const ZKilnerDocumentStructure& structure, int cell, int* width, KilnerColor* color) const;
+    int TableBorder(const ZKilnerDocumentStructure& structure, int cell, int* width,
+                    KilnerColor* color) const;
     // The sides SetTableBorderSides gave it (top, bottom, left, right; -1 none).
     int TableBorderSides(const ZKilnerDocumentStructure& structure, int cell, int* widths,
                          KilnerColor* colors) const;

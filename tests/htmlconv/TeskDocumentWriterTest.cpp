@@ -607,26 +607,31 @@ TEST_F(TeskDocumentWriterTest, ATableOutlineFromAClassIsWrittenAndReadsBackTheSa
         ASSERT_EQ(ReadHtml(again, first), 1);
         int width = -1;
         KilnerColor color = 1;
-        ASSERT_EQ(model.KilnerGetTableBorder(again, int(model.Structure(again)->CellId(1, 0, 0)), &width, &color),
-                  1);
+        ASSERT_EQ(
+            model.KilnerGetTableBorder(again, int(model.Structure(again)->CellId(1, 0, 0)), &width, &color),
+            1);
         EXPECT_EQ(width, c.outline);
         EXPECT_EQ(color, c.color);
         EXPECT_EQ(WriteToMemory(again).toStdString(), first.toStdString());
     }
     // An outline of some sides: each is written and read back by itself.
     const KilnerWnd wnd = QuietWindow();
-    ASSERT_EQ(ReadHtml(wnd, "<style>table.s { border-top: 1px solid green; border-left: 2px solid blue }</style>"
-                            "<table class=s><tr><td>x</td></tr></table>"),
+    ASSERT_EQ(ReadHtml(wnd,
+                       "<style>table.s { border-top: 1px solid green; border-left: 2px solid blue }</style>"
+                       "<table class=s><tr><td>x</td></tr></table>"),
               1);
     const QByteArray first = WriteToMemory(wnd);
-    EXPECT_TRUE(first.contains("<table cellpadding=\"0\" cellspacing=\"0\" style=\"border-collapse: collapse; "
-                               "border-top: solid 1px #008000; border-left: solid 2px #0000ff;\">"))
+    EXPECT_TRUE(
+        first.contains("<table cellpadding=\"0\" cellspacing=\"0\" style=\"border-collapse: collapse; "
+                       "border-top: solid 1px #008000; border-left: solid 2px #0000ff;\">"))
         << first.constData();
     const KilnerWnd again = QuietWindow();
     ASSERT_EQ(ReadHtml(again, first), 1);
     int sides[4] = {};
     KilnerColor colors[4] = {};
-    ASSERT_EQ(model.KilnerGetTableBorderSides(again, int(model.Structure(again)->CellId(1, 0, 0)), sides, colors), 1);
+    ASSERT_EQ(
+        model.KilnerGetTableBorderSides(again, int(model.Structure(again)->CellId(1, 0, 0)), sides, colors),
+        1);
     EXPECT_EQ(QVector<int>(sides, sides + 4), (QVector<int>{15, -1, 30, -1}));
     EXPECT_EQ(colors[0], 0x008000u);
     EXPECT_EQ(colors[2], 0xFF0000u);
@@ -657,7 +662,8 @@ TEST_F(TeskDocumentWriterTest, BackgroundPicturesOfTablesAndCellsAreWritten)
     const KilnerWnd again = QuietWindow();
     ASSERT_EQ(ReadHtml(again, first), 1);
     const auto pictureName = [&](int code, int column) {
-        const int id = model.KilnerGetCellProperty(again, code, int(model.Structure(again)->CellId(1, 0, column)));
+        const int id =
+            model.KilnerGetCellProperty(again, code, int(model.Structure(again)->CellId(1, 0, column)));
         char name[IKilnerEditor::KilnerTextSize] = {};
         return id > 0 && model.KilnerPictureName(again, id, 1, name) ? QByteArray(name) : QByteArray();
     };
@@ -702,8 +708,8 @@ TEST_F(TeskDocumentWriterTest, ParagraphBordersFromAStyleAttributeAreReadAndWrit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.paragraph);
         const KilnerWnd wnd = QuietWindow();
-        ASSERT_EQ(ReadHtml(wnd, QByteArray("<style>p.b { border: 1px solid black }</style><p>a</p>") + c.paragraph +
-                                    "<p>b</p>"),
+        ASSERT_EQ(ReadHtml(wnd, QByteArray("<style>p.b { border: 1px solid black }</style><p>a</p>") +
+                                    c.paragraph + "<p>b</p>"),
                   1);
         EXPECT_EQ(bordersOf(wnd), c.borders);
         const QByteArray first = WriteToMemory(wnd);
