@@ -101,14 +101,14 @@ QByteArray TeskTagParser::LongAttribute(TeskContext* context, HtmlData& data, co
         }
         if (qstricmp(found.constData(), name) != 0)
             continue;
-        // References decoded piece by piece, no piece cutting one in two.
-        constexpr int Piece = HtmlData::BufferSize - 200;
+        // References decoded a stretch at a time, no stretch cutting one in two.
+        constexpr int Stretch = HtmlData::BufferSize - 200;
         QByteArray decoded("");
         char buffer[HtmlData::BufferSize + 1];
         for (int at = 0; at < value.size();) {
             int length = int(value.size()) - at;
             if (length > HtmlData::BufferSize - 100) {
-                length = Piece;
+                length = Stretch;
                 const int amp = value.lastIndexOf('&', at + length - 1);
                 if (amp > at + length - 100 && amp > at)
                     length = amp - at;
