@@ -3,8 +3,8 @@
 // drawing the same points into an image of the same size; one paint of a
 // live run of 10^5 points that adds one 50 ms poll's new points (50 at 1 kHz);
 // a hover query beside QCustomPlot's selectTest; and the million points as
-// round marks and as the area under the curve, reduced to pixel columns and
-// point by point. The million points are
+// round marks, as crosses and as the area under the curve, reduced to pixel
+// columns and point by point. The million points are
 // drawn once from a fake bundle holding them and once as the program reads
 // them: the two-dimensional bundle over two data sets of the repository.
 #include "Analysis/INearestPointSource.h"
