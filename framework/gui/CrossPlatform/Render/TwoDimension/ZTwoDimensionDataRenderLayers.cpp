@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRegion>
 #include <QSvgRenderer>
 #include <QTimerEvent>
 
@@ -328,25 +329,36 @@ void ZTwoDimensionDataRenderLayers::DrawColumnSpans(QPainter* painter,
     // Rows far beyond any device are left out (the mapping clamps pixels
     // to the axes' ends, which may lie far out when zoomed in).
     constexpr double kFarthestRow = 1 << 24;
-    // Into a plain image, the pixels are blended in place: a fill call per
-    // row end costs more than the blend itself. Anywhere else the painter
-    // fills them.
+    // Into a plain image, under no clip or a rectangle, the pixels are
+    // blended in place: a fill call per row end costs more than the blend
+    // itself. Anywhere else the painter fills them, batched by coverage.
     const QPaintDevice* device = painter->device();
     QImage* image = nullptr;
+    QRect clip;
     if (device && device->devType() == QInternal::Image && painter->paintEngine() &&
-        painter->paintEngine()->type() == QPaintEngine::Raster && !painter->hasClipping() &&
-        painter->opacity() == 1.0 && painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+        painter->paintEngine()->type() == QPaintEngine::Raster && painter->opacity() == 1.0 &&
+        painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
         const QTransform transform = painter->combinedTransform();
         auto* candidate = static_cast<QImage*>(const_cast<QPaintDevice*>(device));
+        const bool whole = transform.type() <= QTransform::TxTranslate &&
+                           transform.dx() == std::floor(transform.dx()) &&
+                           transform.dy() == std::floor(transform.dy());
         if (candidate->format() == QImage::Format_ARGB32_Premultiplied &&
-            candidate->devicePixelRatio() == 1.0 && transform.type() <= QTransform::TxTranslate &&
-            transform.dx() == std::floor(transform.dx()) && transform.dy() == std::floor(transform.dy()))
-            image = candidate;
+            candidate->devicePixelRatio() == 1.0 && whole) {
+            clip = candidate->rect();
+            bool rectangular = true;
+            if (painter->hasClipping()) {
+                const QRegion region = painter->clipRegion();
+                rectangular = region.rectCount() <= 1 &&
+                              QRectF(region.boundingRect()) == painter->clipBoundingRect();
+                clip &= transform.mapRect(region.boundingRect());
+            }
+            if (rectangular)
+                image = candidate;
+        }
     }
     const int dx = image ? int(painter->combinedTransform().dx()) : 0;
     const int dy = image ? int(painter->combinedTransform().dy()) : 0;
-    const int width = image ? image->width() : 0;
-    const int height = image ? image->height() : 0;
     const int stride = image ? image->bytesPerLine() / 4 : 0;
     uint32_t* bits = image ? reinterpret_cast<uint32_t*>(image->bits()) : nullptr;
     const QRgb rgb = color.rgba();
@@ -360,27 +372,28 @@ void ZTwoDimensionDataRenderLayers::DrawColumnSpans(QPainter* painter,
         };
         *pixel = channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
     };
+    // The painter's rectangles, by the colour's alpha share they get.
+    std::vector<std::pair<int, QRect>>& pieces = m_spanPieces;
+    pieces.clear();
     const auto fill = [&](int x, int row, int rows, double coverage) {
         if (coverage <= 0.0 || rows <= 0)
             return;
         const int share = int(std::lround(std::min(1.0, coverage) * qAlpha(rgb)));
         if (share == 0)
             return;
-        const QRgb source = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), share));
         if (!image) {
-            QColor shared = color;
-            shared.setAlpha(share);
-            painter->fillRect(QRect(x, row, 1, rows), shared);
+            pieces.emplace_back(share, QRect(x, row, 1, rows));
             return;
         }
         x += dx;
         row += dy;
-        if (x < 0 || x >= width)
+        if (x < clip.left() || x > clip.right())
             return;
-        const int from = std::max(row, 0);
-        const int to = std::min(row + rows, height);
+        const int from = std::max(row, clip.top());
+        const int to = std::min(row + rows, clip.bottom() + 1);
+        const QRgb source = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), share));
         uint32_t* pixel = bits + ptrdiff_t(from) * stride + x;
-        if (qAlpha(source) == 255) {
+        if (share == 255) {
             for (int r = from; r < to; ++r, pixel += stride)
                 *pixel = source;
             return;
@@ -409,6 +422,25 @@ void ZTwoDimensionDataRenderLayers::DrawColumnSpans(QPainter* painter,
         fill(x, first + 1, last - first - 1, 1.0);
         fill(x, last, 1, bottom - double(last));
     }
+    if (pieces.empty())
+        return;
+    std::sort(pieces.begin(), pieces.end(),
+              [](const std::pair<int, QRect>& a, const std::pair<int, QRect>& b) { return a.first < b.first; });
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QVector<QRect> rects;
+    for (size_t i = 0; i < pieces.size();) {
+        const int share = pieces[i].first;
+        rects.clear();
+        for (; i < pieces.size() && pieces[i].first == share; ++i)
+            rects.append(pieces[i].second);
+        QColor shared = color;
+        shared.setAlpha(share);
+        painter->setBrush(shared);
+        painter->drawRects(rects);
+    }
+    painter->restore();
 }
 
 void ZTwoDimensionDataRenderLayers::DrawAreaUnderCurve(QPainter* painter, const QVector<QPointF>& points)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // The layers a ZTwoDimensionDataRender paints from its collected geometry: the
@@ -29,8 +30,8 @@ public:
     bool StrokePolylinesInBands(QPainter* painter, const QPen& pen);
     // Fills the dense columns' spans of a one-pixel line: whole rows solid,
     // the end rows by the share of them the line covers.
-    static void DrawColumnSpans(QPainter* painter, const QVector<ZCurveGeometry::ColumnSpan>& spans,
-                                const QColor& color);
+    void DrawColumnSpans(QPainter* painter, const QVector<ZCurveGeometry::ColumnSpan>& spans,
+                         const QColor& color);
     // Fills the area between the points and the dependent axis's zero, the
     // outline of a dense run reduced to pixel columns.
     void DrawAreaUnderCurve(QPainter* painter, const QVector<QPointF>& points);
@@ -62,6 +63,8 @@ private:
     ZTwoDimensionDataRender& m_render;
     // The lines of the crosses drawn, kept for their memory.
     QVector<QLineF> m_crossLines;
+    // The spans' rectangles a painter fills, by their alpha.
+    std::vector<std::pair<int, QRect>> m_spanPieces;
     // The rows of one pixel column already marked, and the words of it in use.
     std::vector<uint64_t> m_markRows;
     std::vector<int> m_markRowWords;

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <QPixmap>
+#include <QRegion>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -299,6 +301,43 @@ INSTANTIATE_TEST_SUITE_P(
                       // A game's run: fewer points than columns.
                       SpanCase{"Sparse", 200, 1, true, nullptr, false}),
     [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
+
+// Where the pixels cannot be blended in place (a pixmap, a clip of many
+// rectangles) the painter fills the spans: the picture is the one blended
+// into an image, to a step of rounding.
+TEST(ZTwoDimensionDataRenderColumnsTest, OnePixelSpansFilledByThePainterMatchTheBlendedOnes)
+{
+    const CurveCase noisy{"Noisy", NoisySine, NoBits, 0, 100, 1, true, 100000, 3.0};
+    Drawing drawing(noisy, true);
+    const QImage blended = drawing.PaintAll();
+    ASSERT_FALSE(drawing.renderer->GetGeometry().columnSpans.isEmpty());
+    QImage regions(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    regions.fill(Qt::transparent);
+    {
+        QPainter painter(&regions);
+        // The whole picture but one corner pixel the curve does not reach:
+        // a region of more than one rectangle.
+        painter.setClipRegion(QRegion(0, 0, kWidth, kHeight) - QRegion(kWidth - 1, 0, 1, 1));
+        drawing.renderer->StartIncrementalDrawing();
+        drawing.renderer->paint(&painter, nullptr, nullptr);
+    }
+    QPixmap pixmap(kWidth, kHeight);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        drawing.renderer->StartIncrementalDrawing();
+        drawing.renderer->paint(&painter, nullptr, nullptr);
+    }
+    for (const QImage& filled :
+         {regions, pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)}) {
+        int largest = 0;
+        for (int py = 0; py < kHeight; ++py)
+            for (int px = 0; px < kWidth; ++px)
+                largest = std::max(largest, std::abs(qAlpha(filled.pixel(px, py)) - qAlpha(blended.pixel(px, py))));
+        EXPECT_LE(largest, 1);
+        EXPECT_EQ(DrawnPixels(filled), DrawnPixels(blended));
+    }
+}
 
 // A step line reduced to columns keeps a few segments a column, and the
 // reduced ones are counted, as a straight line's are.
@@ -695,6 +734,8 @@ TEST_P(ClippedRepaint, DrawsInsideTheClipWhatTheWholeCurveDraws)
 INSTANTIATE_TEST_SUITE_P(
     ZTwoDimensionDataRenderColumnsTest, ClippedRepaint,
     ::testing::Values(CurveCase{"NoisyThick", Noise, NoBits, 0, 100, 3, true, 100000, 3.0},
+                      // Filled column by column.
+                      CurveCase{"NoisyOnePixel", Noise, NoBits, 0, 100, 1, true, 100000, 3.0},
                       CurveCase{"SmoothWide", Smooth, NoBits, 0, 100, 4, true, 100000, 3.0},
                       CurveCase{"ZoomedAliased", Noise, NoBits, 40.3, 41.1, 5, false, 100000, 0.0},
                       CurveCase{"Dashed", Smooth, NoBits, 0, 100, 2, true, 100000, 3.0},
