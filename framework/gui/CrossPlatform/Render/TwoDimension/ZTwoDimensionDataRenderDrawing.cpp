@@ -304,7 +304,8 @@ void ZTwoDimensionDataRenderDrawing::SetPixelColumnsFor(const QPainter& painter)
     // dense column's line covers its column's rows from its lowest to its
     // highest point, and filling those rows as a span covers them as the
     // stroke does, at a fraction of the stroke's work.
-    const Qt::PenStyle style = m_render.useSolidLine ? Qt::SolidLine : m_render.PenStyleOf(m_render.lineStyle);
+    const Qt::PenStyle style =
+        m_render.useSolidLine ? Qt::SolidLine : m_render.PenStyleOf(m_render.lineStyle);
     const bool spans = m_render.connectingLineStyle == 0 && m_render.lineThicknessSetting <= 1 &&
                        style == Qt::SolidLine && m_render.antialiasedDrawing && painter.paintEngine() &&
                        painter.paintEngine()->type() == QPaintEngine::Raster;

@@ -28,8 +28,8 @@
 #include <QTimerEvent>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -349,8 +349,8 @@ void ZTwoDimensionDataRenderLayers::DrawColumnSpans(QPainter* painter,
             bool rectangular = true;
             if (painter->hasClipping()) {
                 const QRegion region = painter->clipRegion();
-                rectangular = region.rectCount() <= 1 &&
-                              QRectF(region.boundingRect()) == painter->clipBoundingRect();
+                rectangular =
+                    region.rectCount() <= 1 && QRectF(region.boundingRect()) == painter->clipBoundingRect();
                 clip &= transform.mapRect(region.boundingRect());
             }
             if (rectangular)
@@ -424,8 +424,9 @@ void ZTwoDimensionDataRenderLayers::DrawColumnSpans(QPainter* painter,
     }
     if (pieces.empty())
         return;
-    std::sort(pieces.begin(), pieces.end(),
-              [](const std::pair<int, QRect>& a, const std::pair<int, QRect>& b) { return a.first < b.first; });
+    std::sort(
+        pieces.begin(), pieces.end(),
+        [](const std::pair<int, QRect>& a, const std::pair<int, QRect>& b) { return a.first < b.first; });
     painter->save();
     painter->setPen(Qt::NoPen);
     painter->setRenderHint(QPainter::Antialiasing, false);
@@ -525,9 +526,9 @@ void ZTwoDimensionDataRenderLayers::DrawPointSet(QPainter* painter, const QVecto
     }
 }
 
-void ZTwoDimensionDataRenderLayers::ForEachNewPlace(const QVector<QPointF>& points,
-                                                    const std::function<QPoint(const QPointF&)>& placeOf,
-                                                    const std::function<void(const QPointF&, const QPoint&)>& draw)
+void ZTwoDimensionDataRenderLayers::ForEachNewPlace(
+    const QVector<QPointF>& points, const std::function<QPoint(const QPointF&)>& placeOf,
+    const std::function<void(const QPointF&, const QPoint&)>& draw)
 {
     // A mark drawn again where it already is adds nothing but a darker rim:
     // the marks of a dense run fall on the same few places of each pixel

@@ -187,8 +187,7 @@ TEST_F(RendererBundleAdapterTest, ADenseRunDrawsTheSameCurveInColumnsAsPointByPo
         QVector<QLineF> lines = renderer.GetGeometry().curveSegments;
         for (const ZCurveGeometry::ColumnSpan& span : renderer.GetGeometry().columnSpans)
             lines.append(QLineF(span.left, span.top, span.left, span.bottom));
-        return std::make_tuple(lines, renderer.skippedPointCount,
-                               renderer.GetGeometry().columnSpans.size());
+        return std::make_tuple(lines, renderer.skippedPointCount, renderer.GetGeometry().columnSpans.size());
     };
     const auto columns = draw(false);
     const auto single = draw(true);

@@ -248,8 +248,10 @@ class OnePixelSpans : public ::testing::TestWithParam<SpanCase>
 TEST_P(OnePixelSpans, FillADenseOnePixelLineColumnByColumn)
 {
     const SpanCase& c = GetParam();
-    const CurveCase curve{c.name, NoisySine, NoBits, 0, 100, c.thickness, c.antialiased, 100000, 0.0,
-                          [&c](int i) { return 100.0 * i / c.points; }, nullptr, c.line};
+    const CurveCase curve{
+        c.name,      NoisySine,     NoBits, 0,   100,
+        c.thickness, c.antialiased, 100000, 0.0, [&c](int i) { return 100.0 * i / c.points; },
+        nullptr,     c.line};
     Drawing drawing(curve, true);
     drawing.bundle.xs.resize(c.points);
     drawing.bundle.ys.resize(c.points);
@@ -333,7 +335,8 @@ TEST(ZTwoDimensionDataRenderColumnsTest, OnePixelSpansFilledByThePainterMatchThe
         int largest = 0;
         for (int py = 0; py < kHeight; ++py)
             for (int px = 0; px < kWidth; ++px)
-                largest = std::max(largest, std::abs(qAlpha(filled.pixel(px, py)) - qAlpha(blended.pixel(px, py))));
+                largest =
+                    std::max(largest, std::abs(qAlpha(filled.pixel(px, py)) - qAlpha(blended.pixel(px, py))));
         EXPECT_LE(largest, 1);
         EXPECT_EQ(DrawnPixels(filled), DrawnPixels(blended));
     }
