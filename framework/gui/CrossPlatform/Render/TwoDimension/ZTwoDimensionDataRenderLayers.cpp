@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace {
@@ -526,9 +525,9 @@ void ZTwoDimensionDataRenderLayers::DrawPointSet(QPainter* painter, const QVecto
     }
 }
 
-void ZTwoDimensionDataRenderLayers::ForEachNewPlace(
-    const QVector<QPointF>& points, const std::function<QPoint(const QPointF&)>& placeOf,
-    const std::function<void(const QPointF&, const QPoint&)>& draw)
+template <typename PlaceOf, typename Draw>
+void ZTwoDimensionDataRenderLayers::ForEachNewPlace(const QVector<QPointF>& points, PlaceOf placeOf,
+                                                    Draw draw)
 {
     // A mark drawn again where it already is adds nothing but a darker rim:
     // the marks of a dense run fall on the same few places of each pixel

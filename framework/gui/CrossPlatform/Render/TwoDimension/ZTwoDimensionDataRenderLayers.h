@@ -3,7 +3,6 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -57,8 +56,9 @@ private:
     // placeOf gives it), skipping, where the renderer reduces to pixel
     // columns, a point whose place an earlier point of the same run of
     // points in one column (the place's x) took.
-    void ForEachNewPlace(const QVector<QPointF>& points, const std::function<QPoint(const QPointF&)>& placeOf,
-                         const std::function<void(const QPointF&, const QPoint&)>& draw);
+    // (A template over the two callables, defined and used in the source.)
+    template <typename PlaceOf, typename Draw>
+    void ForEachNewPlace(const QVector<QPointF>& points, PlaceOf placeOf, Draw draw);
 
     ZTwoDimensionDataRender& m_render;
     // The lines of the crosses drawn, kept for their memory.
