@@ -372,8 +372,8 @@ void ZTwoDimensionDataRenderLayers::DrawColumnSpans(QPainter* painter,
         *pixel = channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
     };
     // The painter's rectangles, by the colour's alpha share they get.
-    std::vector<std::pair<int, QRect>>& pieces = m_spanPieces;
-    pieces.clear();
+    std::vector<std::pair<int, QRect>>& fills = m_spanFills;
+    fills.clear();
     const auto fill = [&](int x, int row, int rows, double coverage) {
         if (coverage <= 0.0 || rows <= 0)
             return;
@@ -381,7 +381,7 @@ void ZTwoDimensionDataRenderLayers::DrawColumnSpans(QPainter* painter,
         if (share == 0)
             return;
         if (!image) {
-            pieces.emplace_back(share, QRect(x, row, 1, rows));
+            fills.emplace_back(share, QRect(x, row, 1, rows));
             return;
         }
         x += dx;
@@ -421,20 +421,20 @@ void ZTwoDimensionDataRenderLayers::DrawColumnSpans(QPainter* painter,
         fill(x, first + 1, last - first - 1, 1.0);
         fill(x, last, 1, bottom - double(last));
     }
-    if (pieces.empty())
+    if (fills.empty())
         return;
-    std::sort(
-        pieces.begin(), pieces.end(),
-        [](const std::pair<int, QRect>& a, const std::pair<int, QRect>& b) { return a.first < b.first; });
+    std::sort(fills.begin(), fills.end(), [](const std::pair<int, QRect>& a, const std::pair<int, QRect>& b) {
+        return a.first < b.first;
+    });
     painter->save();
     painter->setPen(Qt::NoPen);
     painter->setRenderHint(QPainter::Antialiasing, false);
     QVector<QRect> rects;
-    for (size_t i = 0; i < pieces.size();) {
-        const int share = pieces[i].first;
+    for (size_t i = 0; i < fills.size();) {
+        const int share = fills[i].first;
         rects.clear();
-        for (; i < pieces.size() && pieces[i].first == share; ++i)
-            rects.append(pieces[i].second);
+        for (; i < fills.size() && fills[i].first == share; ++i)
+            rects.append(fills[i].second);
         QColor shared = color;
         shared.setAlpha(share);
         painter->setBrush(shared);

@@ -64,7 +64,7 @@ private:
     // The lines of the crosses drawn, kept for their memory.
     QVector<QLineF> m_crossLines;
     // The spans' rectangles a painter fills, by their alpha.
-    std::vector<std::pair<int, QRect>> m_spanPieces;
+    std::vector<std::pair<int, QRect>> m_spanFills;
     // The rows of one pixel column already marked, and the words of it in use.
     std::vector<uint64_t> m_markRows;
     std::vector<int> m_markRowWords;
