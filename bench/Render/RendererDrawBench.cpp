@@ -3,8 +3,8 @@
 // drawing the same points into an image of the same size; one paint of a
 // live run of 10^5 points that adds one 50 ms poll's new points (50 at 1 kHz);
 // a hover query beside QCustomPlot's selectTest; and the million points as
-// round marks and as the area under the curve, reduced to pixel columns and
-// point by point. The million points are
+// round marks, as crosses and as the area under the curve, reduced to pixel
+// columns and point by point. The million points are
 // drawn once from a fake bundle holding them and once as the program reads
 // them: the two-dimensional bundle over two data sets of the repository.
 #include "Analysis/INearestPointSource.h"
@@ -155,9 +155,10 @@ struct RepositoryDrawing
     std::unique_ptr<ZTwoDimensionDataRender> renderer;
 };
 
-// The same million points drawn as round marks or as the area under the
-// curve, reduced to pixel columns (argument 1) or point by point (0).
-void DrawMillionFills(benchmark::State& state, bool marks)
+// The same million points drawn as marks (round, or crosses for
+// appearance 2) or as the area under the curve, reduced to pixel columns
+// (argument 1) or point by point (0).
+void DrawMillionFills(benchmark::State& state, bool marks, int appearance = 0)
 {
     QVector<double> t;
     QVector<double> v;
@@ -166,7 +167,7 @@ void DrawMillionFills(benchmark::State& state, bool marks)
     drawing.renderer->reduceToPixelColumns = state.range(0) != 0;
     drawing.renderer->showConnectingLines = false;
     drawing.renderer->showDataPoints = marks;
-    drawing.renderer->dataPointAppearance = 0;
+    drawing.renderer->dataPointAppearance = appearance;
     drawing.renderer->dataPointSize = 4;
     drawing.renderer->showAreaUnderCurve = !marks;
     DrawToCompletion(state, *drawing.renderer);
@@ -177,6 +178,12 @@ void BM_Kinetra_DrawMillionMarks(benchmark::State& state)
     DrawMillionFills(state, true);
 }
 BENCHMARK(BM_Kinetra_DrawMillionMarks)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Kinetra_DrawMillionCrosses(benchmark::State& state)
+{
+    DrawMillionFills(state, true, 2);
+}
+BENCHMARK(BM_Kinetra_DrawMillionCrosses)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Kinetra_DrawMillionArea(benchmark::State& state)
 {
@@ -218,7 +225,25 @@ struct PictureMatch
     int drawn = 0;
     int onlyOne = 0;
     double meanCoverageDifference = 0.0;
+    // Pixels one of them draws with no pixel of the other's at or beside
+    // them (within one pixel).
+    int unmatched = 0;
 };
+
+// The coverage of a red curve on white at (x, y), 0 outside the picture.
+int Coverage(const QImage& image, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < image.width() && y < image.height() ? 255 - qGreen(image.pixel(x, y)) : 0;
+}
+
+bool DrawnNear(const QImage& image, int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (Coverage(image, x + dx, y + dy) > 0)
+                return true;
+    return false;
+}
 
 PictureMatch ComparePictures(const QImage& a, const QImage& b, int dx, int dy)
 {
@@ -228,14 +253,15 @@ PictureMatch ComparePictures(const QImage& a, const QImage& b, int dx, int dy)
         for (int x = 0; x < a.width(); ++x) {
             const int bx = x + dx;
             const int by = y + dy;
-            const int ca = 255 - qGreen(a.pixel(x, y));
-            const int cb =
-                bx >= 0 && by >= 0 && bx < b.width() && by < b.height() ? 255 - qGreen(b.pixel(bx, by)) : 0;
+            const int ca = Coverage(a, x, y);
+            const int cb = Coverage(b, bx, by);
             if (ca == 0 && cb == 0)
                 continue;
             ++match.drawn;
             if (ca == 0 || cb == 0)
                 ++match.onlyOne;
+            if ((ca > 0 && !DrawnNear(b, bx, by)) || (cb > 0 && !DrawnNear(a, x, y)))
+                ++match.unmatched;
             difference += std::abs(ca - cb) / 255.0;
         }
     }
@@ -279,10 +305,16 @@ void BM_Kinetra_DrawMillionPointsFromTheRepository(benchmark::State& state)
     state.counters["drawnPixels"] = match.drawn;
     state.counters["pixelsOnlyOneDraws"] = match.onlyOne;
     state.counters["meanCoverageDifference"] = match.meanCoverageDifference;
-    // The renderer leaves out a point within its spacing of the last one
-    // drawn, QCustomPlot draws them all: a few pixels at the noise's edges
-    // differ (about 7 %).
-    if (match.drawn == 0 || match.onlyOne > match.drawn / 10)
+    state.counters["pixelsUnmatched"] = match.unmatched;
+    // Every pixel either draws lies at or beside a pixel the other draws.
+    // Seen from outside, QCustomPlot covers in each pixel column the range
+    // of the points of that column and of the column before it, the
+    // renderer the range of the column's own points (and its joins): the
+    // pixels only one draws (about 8 %) lie at the ends of the columns'
+    // ranges, where the two pictures reach a row or a few further or less
+    // far. The spacing rule changes none of it (drawn without spacing, the
+    // same pixels differ).
+    if (match.drawn == 0 || match.unmatched > 0 || match.onlyOne > match.drawn / 10)
         state.SkipWithError("the renderer's picture does not cover QCustomPlot's pixels");
 }
 BENCHMARK(BM_Kinetra_DrawMillionPointsFromTheRepository)->Unit(benchmark::kMillisecond);

@@ -97,6 +97,7 @@ void ZCurveGeometry::BeginChunk(const Style& style)
         !selectedRuns.at(selectedRunIndex).isEmpty() &&
         SamePoint(selectedRuns.at(selectedRunIndex).last().p2(), lastAcceptedPixel);
     selectedRuns.clear();
+    columnSpans.clear();
     hasChunkJoin = false;
     reducedSegmentCount = 0;
     m_run.open = false;
@@ -231,18 +232,23 @@ void ZCurveGeometry::AddStep(const QPointF& p, const Style& style)
     stepAnchor = stepMidpoint;
 }
 
-void ZCurveGeometry::SetPixelColumns(double scale, double offset, double visibleLeft, double visibleRight)
+void ZCurveGeometry::SetPixelColumns(double scale, double offset, double visibleLeft, double visibleRight,
+                                     bool spans)
 {
     if (!(std::isfinite(scale) && scale != 0.0 && std::isfinite(offset)) || std::isnan(visibleLeft) ||
         std::isnan(visibleRight)) {
         ClearPixelColumns();
         return;
     }
+    // Spans fill whole device pixels: only where a column is one pixel
+    // wide and starts on a whole pixel of the drawing.
+    spans = spans && scale == 1.0 && offset == std::floor(offset);
     const bool same = m_columns.enabled && m_columns.scale == scale && m_columns.offset == offset &&
-                      m_columns.visibleLeft == visibleLeft && m_columns.visibleRight == visibleRight;
+                      m_columns.visibleLeft == visibleLeft && m_columns.visibleRight == visibleRight &&
+                      m_columns.spans == spans;
     if (same)
         return;
-    m_columns = PixelColumns{true, scale, offset, visibleLeft, visibleRight};
+    m_columns = PixelColumns{true, scale, offset, visibleLeft, visibleRight, spans};
     // The open run was measured in other columns: what it drew stays, and a
     // new run starts at the last point.
     FlushColumnRun();
@@ -268,6 +274,10 @@ void ZCurveGeometry::StartColumnRun(const QPointF& p)
     m_run.emitted = 0;
     m_run.reduced = 0;
     m_run.pending = false;
+    m_run.span = -1;
+    m_run.joinSegment = -1;
+    m_run.previousSpan = -1;
+    m_run.joinFolded = false;
 }
 
 void ZCurveGeometry::AddReducedVertex(const QPointF& from, const QPointF& p)
@@ -279,10 +289,19 @@ void ZCurveGeometry::AddReducedVertex(const QPointF& from, const QPointF& p)
         return;
     }
     if (ColumnOf(p) != m_run.column) {
-        // Leaving the column: the segment to the new point is drawn as it is.
+        // Leaving the column: the segment to the new point is drawn as it
+        // is, unless both runs it joins become spans side by side.
         FlushColumnRun();
-        curveSegments.append(QLineF(m_run.last, p));
+        const int previousSpan = m_run.span;
+        const int64_t previousColumn = m_run.column;
+        const QPointF from = m_run.last;
+        curveSegments.append(QLineF(from, p));
         StartColumnRun(p);
+        if (previousSpan >= 0 && previousColumn != kRightOfView && m_run.column == previousColumn + 1) {
+            m_run.joinSegment = curveSegments.size() - 1;
+            m_run.previousSpan = previousSpan;
+            m_run.joinFrom = from;
+        }
         return;
     }
     const int order = m_run.count++;
@@ -564,8 +583,13 @@ void ZCurveGeometry::EmitColumnRun()
     curveSegments.resize(std::max(0, curveSegments.size() - m_run.emitted));
     reducedSegmentCount -= m_run.reduced;
     m_run.emitted = 0;
-    const uint32_t represented = uint32_t(m_run.count - 1);
-    if (m_run.column != kLeftOfView && m_run.column != kRightOfView) {
+    uint32_t represented = uint32_t(m_run.count - 1);
+    const bool visible = m_run.column != kLeftOfView && m_run.column != kRightOfView;
+    if (visible && m_columns.spans && m_run.count >= kDenseColumnPoints) {
+        EmitColumnSpan(represented);
+        return;
+    }
+    if (visible) {
         // first, the extremes in the order they came, last; each point once.
         struct Stop
         {
@@ -588,6 +612,46 @@ void ZCurveGeometry::EmitColumnRun()
         }
     }
     m_run.reduced = represented - uint32_t(m_run.emitted);
+    reducedSegmentCount += m_run.reduced;
+}
+
+void ZCurveGeometry::EmitColumnSpan(uint32_t represented)
+{
+    // The line through the run's points covers the column's rows from its
+    // lowest to its highest point (first and last lie between them).
+    double top = m_run.lowest.y();
+    double bottom = m_run.highest.y();
+    // The join from a span in the column to the left runs all but straight
+    // down at these densities: it covers its rows up to where it crosses
+    // into this column in the span before, and from there on in this one.
+    if (!m_run.joinFolded && m_run.joinSegment >= 0 && m_run.joinSegment == curveSegments.size() - 1 &&
+        m_run.previousSpan >= 0 && m_run.previousSpan < columnSpans.size()) {
+        curveSegments.removeLast();
+        m_run.joinSegment = -1;
+        m_run.joinFolded = true;
+        const QPointF& from = m_run.joinFrom;
+        const double boundary = (double(m_run.column) - m_columns.offset) / m_columns.scale;
+        const double dx = m_run.first.x() - from.x();
+        const double t = dx > 0.0 ? std::clamp((boundary - from.x()) / dx, 0.0, 1.0) : 1.0;
+        const double crossing = from.y() + t * (m_run.first.y() - from.y());
+        ColumnSpan& before = columnSpans[m_run.previousSpan];
+        before.top = std::min(before.top, crossing);
+        before.bottom = std::max(before.bottom, crossing);
+        m_run.joinFrom.setY(crossing);
+    }
+    if (m_run.joinFolded) {
+        top = std::min(top, m_run.joinFrom.y());
+        bottom = std::max(bottom, m_run.joinFrom.y());
+        ++represented;
+    }
+    const ColumnSpan span{(double(m_run.column) - m_columns.offset) / m_columns.scale, top, bottom};
+    if (m_run.span < 0) {
+        m_run.span = columnSpans.size();
+        columnSpans.append(span);
+    } else {
+        columnSpans[m_run.span] = span;
+    }
+    m_run.reduced = represented;
     reducedSegmentCount += m_run.reduced;
 }
 

@@ -69,7 +69,13 @@ public:
     // columns that can show a pixel (the pen's reach included). Changed
     // columns start a new column run at the last point. Off until set. A
     // step line is the polyline through its corners and is reduced as one.
-    void SetPixelColumns(double scale, double offset, double visibleLeft, double visibleRight);
+    // With spans (a one-pixel straight line on whole device pixels, scale
+    // 1 and a whole offset), a dense column run (kDenseColumnPoints points
+    // or more) is kept as the span of rows its line covers rather than as
+    // segments, and the join between two such runs in neighbouring columns
+    // goes into their spans.
+    void SetPixelColumns(double scale, double offset, double visibleLeft, double visibleRight,
+                         bool spans = false);
     void ClearPixelColumns();
     // AddCurvePoint of an unselected point in the open column run, kept
     // short for the many points of a dense curve: true when it took the
@@ -133,7 +139,23 @@ public:
     // a fifth of the smaller non-zero side, at most 15 pixels.
     static Arms MakeArms(double minusUnits, double plusUnits, double pixelsPerUnit);
 
+    // A dense column run of a one-pixel line: the column's left edge (a
+    // whole pixel x) and the top and bottom of the line's rows in it.
+    struct ColumnSpan
+    {
+        double left = 0.0;
+        double top = 0.0;
+        double bottom = 0.0;
+    };
+    // The fewest points of a column run kept as a span: a sparser run keeps
+    // its segments, whose slant the stroke shows.
+    static constexpr int kDenseColumnPoints = 16;
+
     QVector<QLineF> curveSegments;
+    // Drawn as solid one-pixel columns with the connecting lines, in the
+    // same colour; they hold what the spans' runs would add to
+    // curveSegments (counted in reducedSegmentCount).
+    QVector<ColumnSpan> columnSpans;
     QVector<QPointF> markPoints;
     QVector<QRectF> bars;
     QVector<QVector<QLineF>> selectedRuns;
@@ -179,6 +201,7 @@ private:
         double offset = 0.0;
         double visibleLeft = 0.0;
         double visibleRight = 0.0;
+        bool spans = false;
     };
     // The open run of points in one column: their count, the order numbers
     // of the lowest and highest within the run, and the segments at the end
@@ -198,6 +221,15 @@ private:
         uint32_t reduced = 0;
         // Points joined since its segments were last put out.
         bool pending = false;
+        // Its span in columnSpans, or -1 while it keeps segments.
+        int span = -1;
+        // The join from the run before, when that run was a span in the
+        // column to the left: the join's segment in curveSegments (until it
+        // goes into the spans), its start and the span before.
+        int joinSegment = -1;
+        int previousSpan = -1;
+        QPointF joinFrom;
+        bool joinFolded = false;
     };
 
     void AddConnection(const QPointF& p, const Style& style);
@@ -222,6 +254,9 @@ private:
     }
     void StartColumnRun(const QPointF& p);
     void EmitColumnRun();
+    // EmitColumnRun of a dense run kept as a span, which stands for its
+    // represented segments (and the join it takes in).
+    void EmitColumnSpan(uint32_t represented);
 
     PixelColumns m_columns;
     ColumnRun m_run;

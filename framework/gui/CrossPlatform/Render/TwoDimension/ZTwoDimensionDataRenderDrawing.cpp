@@ -300,8 +300,17 @@ void ZTwoDimensionDataRenderDrawing::SetPixelColumnsFor(const QPainter& painter)
     // A thick pen reaches into the view from points just outside it.
     const double reach =
         (std::max(1, m_render.lineThicknessSetting) * std::abs(transform.m11()) + 2.0) * ratio;
+    // A solid antialiased one-pixel straight line on a raster device: a
+    // dense column's line covers its column's rows from its lowest to its
+    // highest point, and filling those rows as a span covers them as the
+    // stroke does, at a fraction of the stroke's work.
+    const Qt::PenStyle style =
+        m_render.useSolidLine ? Qt::SolidLine : m_render.PenStyleOf(m_render.lineStyle);
+    const bool spans = m_render.connectingLineStyle == 0 && m_render.lineThicknessSetting <= 1 &&
+                       style == Qt::SolidLine && m_render.antialiasedDrawing && painter.paintEngine() &&
+                       painter.paintEngine()->type() == QPaintEngine::Raster;
     m_render.m_geometry.SetPixelColumns(transform.m11() * ratio, transform.dx() * ratio, left - reach,
-                                        right + reach);
+                                        right + reach, spans);
 }
 
 // ---- the drawing window ----------------------------------------------------

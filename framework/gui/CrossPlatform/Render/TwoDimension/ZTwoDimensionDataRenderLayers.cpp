@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRegion>
 #include <QSvgRenderer>
 #include <QTimerEvent>
 
@@ -164,6 +165,8 @@ void ZTwoDimensionDataRenderLayers::DrawGeometry(QPainter* painter)
         }
         if (!m_render.strokeInBands || !StrokePolylinesInBands(painter, pen))
             DrawPolylinesInClip(painter, pen);
+        if (!g.columnSpans.isEmpty())
+            DrawColumnSpans(painter, g.columnSpans, color);
     }
 
     if (m_render.showDataPoints && !g.markPoints.isEmpty())
@@ -318,6 +321,128 @@ bool ZTwoDimensionDataRenderLayers::StrokePolylinesInBands(QPainter* painter, co
     return true;
 }
 
+void ZTwoDimensionDataRenderLayers::DrawColumnSpans(QPainter* painter,
+                                                    const QVector<ZCurveGeometry::ColumnSpan>& spans,
+                                                    const QColor& color)
+{
+    // Rows far beyond any device are left out (the mapping clamps pixels
+    // to the axes' ends, which may lie far out when zoomed in).
+    constexpr double kFarthestRow = 1 << 24;
+    // Into a plain image, under no clip or a rectangle, the pixels are
+    // blended in place: a fill call per row end costs more than the blend
+    // itself. Anywhere else the painter fills them, batched by coverage.
+    const QPaintDevice* device = painter->device();
+    QImage* image = nullptr;
+    QRect clip;
+    if (device && device->devType() == QInternal::Image && painter->paintEngine() &&
+        painter->paintEngine()->type() == QPaintEngine::Raster && painter->opacity() == 1.0 &&
+        painter->compositionMode() == QPainter::CompositionMode_SourceOver) {
+        const QTransform transform = painter->combinedTransform();
+        auto* candidate = static_cast<QImage*>(const_cast<QPaintDevice*>(device));
+        const bool whole = transform.type() <= QTransform::TxTranslate &&
+                           transform.dx() == std::floor(transform.dx()) &&
+                           transform.dy() == std::floor(transform.dy());
+        if (candidate->format() == QImage::Format_ARGB32_Premultiplied &&
+            candidate->devicePixelRatio() == 1.0 && whole) {
+            clip = candidate->rect();
+            bool rectangular = true;
+            if (painter->hasClipping()) {
+                const QRegion region = painter->clipRegion();
+                rectangular =
+                    region.rectCount() <= 1 && QRectF(region.boundingRect()) == painter->clipBoundingRect();
+                clip &= transform.mapRect(region.boundingRect());
+            }
+            if (rectangular)
+                image = candidate;
+        }
+    }
+    const int dx = image ? int(painter->combinedTransform().dx()) : 0;
+    const int dy = image ? int(painter->combinedTransform().dy()) : 0;
+    const int stride = image ? image->bytesPerLine() / 4 : 0;
+    uint32_t* bits = image ? reinterpret_cast<uint32_t*>(image->bits()) : nullptr;
+    const QRgb rgb = color.rgba();
+    // Source over, premultiplied: the source plus what its alpha leaves of
+    // the pixel.
+    const auto blend = [](uint32_t* pixel, QRgb source) {
+        const uint32_t left = 255 - qAlpha(source);
+        const uint32_t d = *pixel;
+        const auto channel = [&](int shift) {
+            return ((source >> shift) & 255u) + (((d >> shift) & 255u) * left + 127u) / 255u;
+        };
+        *pixel = channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+    };
+    // The painter's rectangles, by the colour's alpha share they get.
+    std::vector<std::pair<int, QRect>>& fills = m_spanFills;
+    fills.clear();
+    const auto fill = [&](int x, int row, int rows, double coverage) {
+        if (coverage <= 0.0 || rows <= 0)
+            return;
+        const int share = int(std::lround(std::min(1.0, coverage) * qAlpha(rgb)));
+        if (share == 0)
+            return;
+        if (!image) {
+            fills.emplace_back(share, QRect(x, row, 1, rows));
+            return;
+        }
+        x += dx;
+        row += dy;
+        if (x < clip.left() || x > clip.right())
+            return;
+        const int from = std::max(row, clip.top());
+        const int to = std::min(row + rows, clip.bottom() + 1);
+        const QRgb source = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), share));
+        uint32_t* pixel = bits + ptrdiff_t(from) * stride + x;
+        if (share == 255) {
+            for (int r = from; r < to; ++r, pixel += stride)
+                *pixel = source;
+            return;
+        }
+        for (int r = from; r < to; ++r, pixel += stride)
+            blend(pixel, source);
+    };
+    for (const ZCurveGeometry::ColumnSpan& span : spans) {
+        double top = std::clamp(span.top, -kFarthestRow, kFarthestRow);
+        double bottom = std::clamp(span.bottom, -kFarthestRow, kFarthestRow);
+        // A line shorter than a pixel still covers a pixel's worth of its
+        // column: at least one row's height, about its middle.
+        if (bottom - top < 1.0) {
+            const double middle = 0.5 * (top + bottom);
+            top = middle - 0.5;
+            bottom = middle + 0.5;
+        }
+        const int x = int(std::floor(span.left));
+        const int first = int(std::floor(top));
+        const int last = int(std::ceil(bottom)) - 1;
+        if (first == last) {
+            fill(x, first, 1, bottom - top);
+            continue;
+        }
+        fill(x, first, 1, double(first + 1) - top);
+        fill(x, first + 1, last - first - 1, 1.0);
+        fill(x, last, 1, bottom - double(last));
+    }
+    if (fills.empty())
+        return;
+    std::sort(fills.begin(), fills.end(), [](const std::pair<int, QRect>& a, const std::pair<int, QRect>& b) {
+        return a.first < b.first;
+    });
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QVector<QRect> rects;
+    for (size_t i = 0; i < fills.size();) {
+        const int share = fills[i].first;
+        rects.clear();
+        for (; i < fills.size() && fills[i].first == share; ++i)
+            rects.append(fills[i].second);
+        QColor shared = color;
+        shared.setAlpha(share);
+        painter->setBrush(shared);
+        painter->drawRects(rects);
+    }
+    painter->restore();
+}
+
 void ZTwoDimensionDataRenderLayers::DrawAreaUnderCurve(QPainter* painter, const QVector<QPointF>& points)
 {
     if (points.isEmpty() || !m_render.m_dependentAxis)
@@ -400,22 +525,20 @@ void ZTwoDimensionDataRenderLayers::DrawPointSet(QPainter* painter, const QVecto
     }
 }
 
-void ZTwoDimensionDataRenderLayers::DrawDataPoints(QPainter* painter, const QVector<QPointF>& points)
+template <typename PlaceOf, typename Draw>
+void ZTwoDimensionDataRenderLayers::ForEachNewPlace(const QVector<QPointF>& points, PlaceOf placeOf,
+                                                    Draw draw)
 {
-    const double n = m_render.dataPointSize;
-    const auto markOf = [n](const QPointF& p) {
-        return QRectF(p.x() - n / 2.0, p.y() - n / 2.0, n, n).toRect();
-    };
-    // A mark is drawn on whole pixels: the marks of a dense run fall on the
-    // same few rectangles of each pixel column again and again, and a mark
-    // drawn again where it already is adds nothing but a darker rim. Of the
-    // points in one column one after the other, each rectangle is drawn
-    // once, its rows remembered in a bitmap over the rows the marks take.
+    // A mark drawn again where it already is adds nothing but a darker rim:
+    // the marks of a dense run fall on the same few places of each pixel
+    // column again and again. Of the points in one column one after the
+    // other, the first at each place is drawn, the places' rows remembered
+    // in a bitmap over the rows the marks take.
     int top = std::numeric_limits<int>::max();
     int bottom = std::numeric_limits<int>::min();
     if (m_render.reduceToPixelColumns && points.size() > 1) {
         for (const QPointF& p : points) {
-            const int row = markOf(p).top();
+            const int row = placeOf(p).y();
             top = std::min(top, row);
             bottom = std::max(bottom, row);
         }
@@ -423,7 +546,7 @@ void ZTwoDimensionDataRenderLayers::DrawDataPoints(QPainter* painter, const QVec
     constexpr int64_t kMostRows = int64_t(1) << 22;
     if (top > bottom || int64_t(bottom) - int64_t(top) >= kMostRows) {
         for (const QPointF& p : points)
-            painter->drawEllipse(markOf(p));
+            draw(p, placeOf(p));
         return;
     }
     std::vector<uint64_t>& seen = m_markRows;
@@ -432,14 +555,14 @@ void ZTwoDimensionDataRenderLayers::DrawDataPoints(QPainter* painter, const QVec
     touched.clear();
     int column = std::numeric_limits<int>::min();
     for (const QPointF& p : points) {
-        const QRect rect = markOf(p);
-        if (rect.left() != column) {
+        const QPoint place = placeOf(p);
+        if (place.x() != column) {
             for (int word : touched)
                 seen[size_t(word)] = 0;
             touched.clear();
-            column = rect.left();
+            column = place.x();
         }
-        const int row = rect.top() - top;
+        const int row = place.y() - top;
         uint64_t& word = seen[size_t(row >> 6)];
         const uint64_t bit = uint64_t(1) << (row & 63);
         if (word & bit)
@@ -447,19 +570,41 @@ void ZTwoDimensionDataRenderLayers::DrawDataPoints(QPainter* painter, const QVec
         if (word == 0)
             touched.push_back(row >> 6);
         word |= bit;
-        painter->drawEllipse(rect);
+        draw(p, place);
     }
+}
+
+void ZTwoDimensionDataRenderLayers::DrawDataPoints(QPainter* painter, const QVector<QPointF>& points)
+{
+    const double n = m_render.dataPointSize;
+    const auto markOf = [n](const QPointF& p) {
+        return QRectF(p.x() - n / 2.0, p.y() - n / 2.0, n, n).toRect();
+    };
+    // A round mark is drawn on whole pixels: its place is its rectangle's
+    // corner, and each place of a column is drawn once.
+    ForEachNewPlace(
+        points, [&markOf](const QPointF& p) { return markOf(p).topLeft(); },
+        [&](const QPointF& p, const QPoint&) { painter->drawEllipse(markOf(p)); });
 }
 
 void ZTwoDimensionDataRenderLayers::DrawDataPointCrosses(QPainter* painter, const QVector<QPointF>& points)
 {
     const double s = m_render.dataPointSize;
-    QVector<QLineF> lines;
-    lines.reserve(points.size() * 2);
-    for (const QPointF& p : points) {
+    // A cross's place is the pixel its centre lies in: crosses within one
+    // pixel cover the same pixels, a fraction of a pixel apart, so each
+    // place of a column gets the cross of the first point there.
+    const auto placeOf = [](const QPointF& p) {
+        constexpr double kFarthest = 1 << 30;
+        return QPoint(int(std::floor(std::clamp(p.x(), -kFarthest, kFarthest))),
+                      int(std::floor(std::clamp(p.y(), -kFarthest, kFarthest))));
+    };
+    QVector<QLineF>& lines = m_crossLines;
+    lines.clear();
+    lines.reserve(std::min(points.size(), 1 << 16) * 2);
+    ForEachNewPlace(points, placeOf, [&](const QPointF& p, const QPoint&) {
         lines.append(QLineF(p.x() - s, p.y(), p.x() + s, p.y()));
         lines.append(QLineF(p.x(), p.y() - s, p.x(), p.y() + s));
-    }
+    });
     painter->drawLines(lines);
 }
 

@@ -293,6 +293,65 @@ TEST(ZCurveGeometryTest, ColumnRunRestartsAtAChunkJoin)
     EXPECT_EQ(geometry.reducedSegmentCount, 1u);
 }
 
+// Dense columns of a one-pixel line are kept as spans: two dense columns
+// side by side take the join between them into their spans (up to where it
+// crosses from one into the other); a sparse column after them keeps its
+// segments and its join. Every segment is drawn or stands reduced.
+TEST(ZCurveGeometryTest, DenseColumnsSideBySideBecomeSpansWithTheirJoin)
+{
+    ZCurveGeometry geometry;
+    geometry.SetPixelColumns(1, 0, 0, 100, true);
+    QVector<QPointF> points;
+    const int dense = ZCurveGeometry::kDenseColumnPoints;
+    for (int i = 0; i < dense; ++i)
+        points.append(QPointF(5.0 + 0.9 * i / dense, i % 2 == 0 ? 10.0 : 30.0));
+    // The last point of column 5 lies at y 30 and x 5.84375 .. the first of
+    // column 6 at (6.15625, 40): the join crosses x = 6 at y 35.
+    for (int i = 0; i < dense; ++i)
+        points.append(QPointF(6.15625 + 0.8 * i / dense, i % 2 == 0 ? 40.0 : 60.0));
+    points.append(QPointF(7.5, 20.0));
+    points.append(QPointF(7.6, 25.0));
+    for (const QPointF& p : points)
+        geometry.AddCurvePoint(p, false, StyleOf(0));
+    geometry.FlushColumnRun();
+    ASSERT_EQ(geometry.columnSpans.size(), 2);
+    const double lastX = 5.0 + 0.9 * (dense - 1) / dense;
+    const double crossing = 30.0 + (6.0 - lastX) / (6.15625 - lastX) * 10.0;
+    EXPECT_EQ(geometry.columnSpans.at(0).left, 5.0);
+    EXPECT_EQ(geometry.columnSpans.at(0).top, 10.0);
+    EXPECT_DOUBLE_EQ(geometry.columnSpans.at(0).bottom, crossing);
+    EXPECT_EQ(geometry.columnSpans.at(1).left, 6.0);
+    EXPECT_DOUBLE_EQ(geometry.columnSpans.at(1).top, crossing);
+    EXPECT_EQ(geometry.columnSpans.at(1).bottom, 60.0);
+    const QPointF lastOfSix = points.at(2 * dense - 1);
+    EXPECT_EQ(geometry.curveSegments,
+              (QVector<QLineF>{QLineF(lastOfSix, QPointF(7.5, 20.0)), QLineF(7.5, 20.0, 7.6, 25.0)}));
+    EXPECT_EQ(uint32_t(geometry.curveSegments.size()) + geometry.reducedSegmentCount,
+              uint32_t(points.size() - 1));
+}
+
+// A run that stays below the dense count, a column off the view, columns
+// that are not whole pixels and geometry without spans keep segments.
+TEST(ZCurveGeometryTest, OnlyDenseVisibleWholePixelColumnsBecomeSpans)
+{
+    const int dense = ZCurveGeometry::kDenseColumnPoints;
+    const auto spansOf = [&](double scale, double offset, bool spans, int count, double x0) {
+        ZCurveGeometry geometry;
+        geometry.SetPixelColumns(scale, offset, 0, 100, spans);
+        for (int i = 0; i < count; ++i)
+            geometry.AddCurvePoint(QPointF(x0 + 0.5 * i / count / scale, i % 2 == 0 ? 10.0 : 30.0), false,
+                                   StyleOf(0));
+        geometry.FlushColumnRun();
+        return geometry.columnSpans.size();
+    };
+    EXPECT_EQ(spansOf(1.0, 0.0, true, dense, 5.0), 1);
+    EXPECT_EQ(spansOf(1.0, 0.0, true, dense - 1, 5.0), 0);
+    EXPECT_EQ(spansOf(1.0, 0.0, true, dense, 150.0), 0);
+    EXPECT_EQ(spansOf(2.0, 0.0, true, dense, 5.0), 0);
+    EXPECT_EQ(spansOf(1.0, 0.5, true, dense, 5.0), 0);
+    EXPECT_EQ(spansOf(1.0, 0.0, false, dense, 5.0), 0);
+}
+
 namespace {
 
 struct SpacedCase

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -181,13 +182,19 @@ TEST_F(RendererBundleAdapterTest, ADenseRunDrawsTheSameCurveInColumnsAsPointByPo
         renderer.paint(&painter, nullptr, nullptr);
         painter.end();
         EXPECT_TRUE(renderer.drawingStopped);
-        return std::make_pair(renderer.GetGeometry().curveSegments, renderer.skippedPointCount);
+        // The dense columns of the one-pixel line are kept as spans, the
+        // rest as segments: both must agree.
+        QVector<QLineF> lines = renderer.GetGeometry().curveSegments;
+        for (const ZCurveGeometry::ColumnSpan& span : renderer.GetGeometry().columnSpans)
+            lines.append(QLineF(span.left, span.top, span.left, span.bottom));
+        return std::make_tuple(lines, renderer.skippedPointCount, renderer.GetGeometry().columnSpans.size());
     };
     const auto columns = draw(false);
     const auto single = draw(true);
-    EXPECT_GT(columns.first.size(), 300);
-    EXPECT_EQ(columns.first, single.first);
-    EXPECT_EQ(columns.second, single.second);
+    EXPECT_GE(std::get<0>(columns).size(), 300);
+    EXPECT_GT(std::get<2>(columns), 100);
+    EXPECT_EQ(std::get<0>(columns), std::get<0>(single));
+    EXPECT_EQ(std::get<1>(columns), std::get<1>(single));
 }
 
 TEST_F(RendererBundleAdapterTest, ForgetsADeletedBundleAndAnswersAsAnEmptyOne)

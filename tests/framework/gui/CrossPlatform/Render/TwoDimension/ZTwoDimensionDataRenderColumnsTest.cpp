@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <QPixmap>
+#include <QRegion>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -217,6 +219,129 @@ TEST(ZTwoDimensionDataRenderColumnsTest, DirectDrawingKeepsAFewSegmentsPerColumn
     EXPECT_EQ(direct.renderer->GetGeometry().curveSegments.size(), kPoints - 1);
 }
 
+namespace {
+
+double NoisySine(int i, std::mt19937& r)
+{
+    return 50.0 + 40.0 * std::sin(i * 0.0005) + std::uniform_real_distribution<double>(-20, 20)(r);
+}
+
+struct SpanCase
+{
+    const char* name;
+    int points; // of the run, x 0..100 over the view's 300 columns
+    int thickness;
+    bool antialiased;
+    std::function<void(ZTwoDimensionDataRender&)> line;
+    bool spans; // the dense columns become spans
+};
+
+class OnePixelSpans : public ::testing::TestWithParam<SpanCase>
+{
+};
+
+} // namespace
+
+// A dense solid antialiased one-pixel straight line is filled column by
+// column, each column solid from its line's top row to its bottom row; any
+// other line (or a run sparser than its columns) keeps its stroke.
+TEST_P(OnePixelSpans, FillADenseOnePixelLineColumnByColumn)
+{
+    const SpanCase& c = GetParam();
+    const CurveCase curve{
+        c.name,      NoisySine,     NoBits, 0,   100,
+        c.thickness, c.antialiased, 100000, 0.0, [&c](int i) { return 100.0 * i / c.points; },
+        nullptr,     c.line};
+    Drawing drawing(curve, true);
+    drawing.bundle.xs.resize(c.points);
+    drawing.bundle.ys.resize(c.points);
+    const QImage image = drawing.PaintAll();
+    ASSERT_TRUE(drawing.renderer->drawingStopped);
+    const ZCurveGeometry& geometry = drawing.renderer->GetGeometry();
+    // Every segment between the points (two a step) is drawn or stands
+    // reduced.
+    const uint32_t perPoint = drawing.renderer->connectingLineStyle == 3 ? 2 : 1;
+    EXPECT_EQ(uint32_t(geometry.curveSegments.size()) + geometry.reducedSegmentCount,
+              perPoint * uint32_t(c.points - 1));
+    if (!c.spans) {
+        EXPECT_TRUE(geometry.columnSpans.isEmpty());
+        return;
+    }
+    // Each of the view's columns is one span, and no segment is left.
+    ASSERT_EQ(geometry.columnSpans.size(), kWidth);
+    EXPECT_TRUE(geometry.curveSegments.isEmpty());
+    for (const ZCurveGeometry::ColumnSpan& span : geometry.columnSpans) {
+        const int x = int(span.left);
+        const int top = int(std::floor(span.top));
+        const int bottom = int(std::ceil(span.bottom)) - 1;
+        ASSERT_GT(bottom - top, 2) << "a noisy column spans many rows";
+        for (int py = 0; py < kHeight; ++py) {
+            const int alpha = qAlpha(image.pixel(x, py));
+            if (py < top || py > bottom)
+                EXPECT_EQ(alpha, 0) << "column " << x << " row " << py;
+            else if (py > top && py < bottom)
+                EXPECT_EQ(alpha, 255) << "column " << x << " row " << py;
+            else
+                EXPECT_GT(alpha, 0) << "column " << x << " row " << py;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZTwoDimensionDataRenderColumnsTest, OnePixelSpans,
+    ::testing::Values(SpanCase{"Dense", kPoints, 1, true, nullptr, true},
+                      SpanCase{"Aliased", kPoints, 1, false, nullptr, false},
+                      SpanCase{"TwoPixels", kPoints, 2, true, nullptr, false},
+                      SpanCase{"Dashed", kPoints, 1, true,
+                               [](ZTwoDimensionDataRender& r) {
+                                   r.useSolidLine = false;
+                                   r.lineStyle = int(Qt::DashLine);
+                               },
+                               false},
+                      SpanCase{"Steps", kPoints, 1, true,
+                               [](ZTwoDimensionDataRender& r) { r.connectingLineStyle = 3; }, false},
+                      // A game's run: fewer points than columns.
+                      SpanCase{"Sparse", 200, 1, true, nullptr, false}),
+    [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
+
+// Where the pixels cannot be blended in place (a pixmap, a clip of many
+// rectangles) the painter fills the spans: the picture is the one blended
+// into an image, to a step of rounding.
+TEST(ZTwoDimensionDataRenderColumnsTest, OnePixelSpansFilledByThePainterMatchTheBlendedOnes)
+{
+    const CurveCase noisy{"Noisy", NoisySine, NoBits, 0, 100, 1, true, 100000, 3.0};
+    Drawing drawing(noisy, true);
+    const QImage blended = drawing.PaintAll();
+    ASSERT_FALSE(drawing.renderer->GetGeometry().columnSpans.isEmpty());
+    QImage regions(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    regions.fill(Qt::transparent);
+    {
+        QPainter painter(&regions);
+        // The whole picture but one corner pixel the curve does not reach:
+        // a region of more than one rectangle.
+        painter.setClipRegion(QRegion(0, 0, kWidth, kHeight) - QRegion(kWidth - 1, 0, 1, 1));
+        drawing.renderer->StartIncrementalDrawing();
+        drawing.renderer->paint(&painter, nullptr, nullptr);
+    }
+    QPixmap pixmap(kWidth, kHeight);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        drawing.renderer->StartIncrementalDrawing();
+        drawing.renderer->paint(&painter, nullptr, nullptr);
+    }
+    for (const QImage& filled :
+         {regions, pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)}) {
+        int largest = 0;
+        for (int py = 0; py < kHeight; ++py)
+            for (int px = 0; px < kWidth; ++px)
+                largest =
+                    std::max(largest, std::abs(qAlpha(filled.pixel(px, py)) - qAlpha(blended.pixel(px, py))));
+        EXPECT_LE(largest, 1);
+        EXPECT_EQ(DrawnPixels(filled), DrawnPixels(blended));
+    }
+}
+
 // A step line reduced to columns keeps a few segments a column, and the
 // reduced ones are counted, as a straight line's are.
 TEST(ZTwoDimensionDataRenderColumnsTest, StepLineKeepsAFewSegmentsPerColumn)
@@ -264,6 +389,12 @@ INSTANTIATE_TEST_SUITE_P(
                              std::uniform_real_distribution<double>(-20, 20)(r);
                   },
                   NoBits, 0, 100, 1, true, 100000},
+        CurveCase{"NoisyAntialiasedInChunks",
+                  [](int i, std::mt19937& r) {
+                      return 50.0 + 40.0 * std::sin(i * 0.0005) +
+                             std::uniform_real_distribution<double>(-20, 20)(r);
+                  },
+                  NoBits, 0, 100, 1, true, 1500, 3.0},
         CurveCase{"NoisyThickInChunks",
                   [](int i, std::mt19937& r) {
                       return 50.0 + 30.0 * std::sin(i * 0.002) +
@@ -606,6 +737,8 @@ TEST_P(ClippedRepaint, DrawsInsideTheClipWhatTheWholeCurveDraws)
 INSTANTIATE_TEST_SUITE_P(
     ZTwoDimensionDataRenderColumnsTest, ClippedRepaint,
     ::testing::Values(CurveCase{"NoisyThick", Noise, NoBits, 0, 100, 3, true, 100000, 3.0},
+                      // Filled column by column.
+                      CurveCase{"NoisyOnePixel", Noise, NoBits, 0, 100, 1, true, 100000, 3.0},
                       CurveCase{"SmoothWide", Smooth, NoBits, 0, 100, 4, true, 100000, 3.0},
                       CurveCase{"ZoomedAliased", Noise, NoBits, 40.3, 41.1, 5, false, 100000, 0.0},
                       CurveCase{"Dashed", Smooth, NoBits, 0, 100, 2, true, 100000, 3.0},
@@ -754,6 +887,8 @@ struct FillCase
     int markSize;
     // The noise's half-width in values (a pixel is 0.75).
     double noise;
+    // The marks' appearance: 0 round, 2 crosses.
+    int appearance = 0;
 };
 
 class ColumnReductionFills : public ::testing::TestWithParam<FillCase>
@@ -783,7 +918,7 @@ CurveCase FillCurve(const FillCase& f)
                      [f](ZTwoDimensionDataRender& renderer) {
                          renderer.showConnectingLines = false;
                          renderer.showDataPoints = f.marks;
-                         renderer.dataPointAppearance = 0;
+                         renderer.dataPointAppearance = f.appearance;
                          renderer.dataPointSize = f.markSize;
                          renderer.showAreaUnderCurve = !f.marks;
                      }};
@@ -828,7 +963,22 @@ TEST_P(ColumnReductionFills, CoverThePixelsOfEveryPoint)
             lighter += b < a ? 1 : 0;
         }
     }
-    if (f.marks) {
+    if (f.marks && f.appearance == 2) {
+        // Each pixel of a column gets the cross of the first point centred
+        // in it. Without antialiasing crosses a fraction of a pixel apart
+        // cover the same pixels: the pictures are the same. With it, the
+        // crosses left out shade a pixel's neighbours a little differently:
+        // the reduced picture is only lighter, and its faint fringe may
+        // miss a pixel here and there, always beside a drawn one.
+        if (!f.antialiased) {
+            EXPECT_EQ(DifferentPixels(all, fewer), 0);
+        } else {
+            EXPECT_EQ(DifferentPixels(all, fewer), lighter);
+            EXPECT_EQ(UnmatchedPixels(all, fewer, 1), 0);
+            EXPECT_EQ(UnmatchedPixels(fewer, all, 1), 0);
+            EXPECT_LE(onlyOne, drawn / 12);
+        }
+    } else if (f.marks) {
         // The same marks on the same whole pixels, each drawn once: the very
         // pixels are drawn, and only the rims of marks drawn many times over
         // are darker in the full drawing.
@@ -869,6 +1019,9 @@ INSTANTIATE_TEST_SUITE_P(ZTwoDimensionDataRenderColumnsTest, ColumnReductionFill
                          ::testing::Values(FillCase{"Marks", true, false, 100000, 0.0, 5, 3.0},
                                            FillCase{"MarksAntialiased", true, true, 100000, 1.0, 4, 3.0},
                                            FillCase{"MarksInChunks", true, true, 1500, 0.0, 6, 15.0},
+                                           FillCase{"Crosses", true, false, 100000, 0.0, 4, 3.0, 2},
+                                           FillCase{"CrossesAntialiased", true, true, 100000, 1.0, 3, 3.0, 2},
+                                           FillCase{"CrossesInChunks", true, true, 1500, 3.0, 5, 15.0, 2},
                                            FillCase{"Area", false, false, 100000, 0.0, 0, 15.0},
                                            FillCase{"AreaAntialiased", false, true, 100000, 3.0, 0, 15.0},
                                            FillCase{"AreaInChunks", false, true, 1500, 0.0, 0, 15.0}),
