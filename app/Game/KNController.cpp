@@ -20,7 +20,6 @@
 #include "Game/IGameControls.h"
 #include "Game/IKinetraView.h"
 #include "Game/KNDefaultDocument.h"
-#include "Game/KNProfileReader.h"
 #include "HardwareInterfaces/IInterface.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/ISensor.h"
