@@ -20,7 +20,6 @@
 #include "Game/IGameControls.h"
 #include "Game/IKinetraView.h"
 #include "Game/KNDefaultDocument.h"
-#include "Game/KNProfileReader.h"
 #include "HardwareInterfaces/IInterface.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/ISensor.h"
@@ -36,9 +35,6 @@
 #include <QDomElement>
 #include <QMap>
 #include <QSignalBlocker>
-
-#include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -107,7 +103,7 @@ void KNController::SetControls(IGameControls* controls)
     // What the game shows so far: before any document, no one named.
     const QString name = m_players.CurrentName();
     m_controls->ShowUserName(name.isEmpty() ? KNPlayers::UnknownName() : name, !m_players.IsEmpty());
-    m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
+    m_controls->ShowMeasurement(m_profiles.GetCurrent().IsPositionChosen());
 }
 
 QAction* KNController::GetAction(int key) const
@@ -159,7 +155,6 @@ void KNController::SubscribeToExperimentControl()
 void KNController::ReadGameConfiguration(const QDomElement& root)
 {
     SubscribeToExperimentControl();
-    m_profileSets.clear();
     m_score.ReadConfiguration(root);
 
     const QDomElement time = root.firstChildElement(QStringLiteral("Time"));
@@ -173,22 +168,7 @@ void KNController::ReadGameConfiguration(const QDomElement& root)
             CreateGameTimer(m_time5SecondsId, 5.0);
     }
 
-    for (QDomElement set = root.firstChildElement(QStringLiteral("ProfileSet")); !set.isNull();
-         set = set.nextSiblingElement(QStringLiteral("ProfileSet"))) {
-        std::vector<KNProfile> positionProfiles;
-        std::vector<KNProfile> velocityProfiles;
-        for (QDomElement element = set.firstChildElement(QStringLiteral("Profile")); !element.isNull();
-             element = element.nextSiblingElement(QStringLiteral("Profile"))) {
-            int type = 0;
-            const KNProfile profile = KNProfileReader::Read(element, type);
-            (type == KNProfileReader::kPositionProfileType ? positionProfiles : velocityProfiles)
-                .push_back(profile);
-        }
-        m_profileSets.emplace_back(IdAttribute(set, QStringLiteral("ProfileSetId")),
-                                   std::move(positionProfiles), std::move(velocityProfiles));
-    }
-    if (!m_profileSets.empty())
-        m_currentSet = m_profileSets.front();
+    m_profiles.Read(root);
     if (m_view)
         m_view->BuildScene();
 }
@@ -213,7 +193,7 @@ void KNController::Reset()
     m_poll.Stop();
     m_players.Clear();
     m_sensor.Reset();
-    m_currentSet.SelectPosition();
+    m_profiles.GetCurrent().SelectPosition();
     if (m_controls) {
         m_controls->ShowUserName(m_players.CurrentName(), false);
         m_controls->ClearUserMenu();
@@ -256,7 +236,7 @@ void KNController::Save(QDomElement& parent)
     MarkModified(false);
     QDomDocument document = parent.ownerDocument();
     QDomElement element = document.createElement(kController);
-    const KNProfile profile = m_currentSet.CurrentProfile();
+    const KNProfile profile = m_profiles.GetCurrent().CurrentProfile();
     element.setAttribute(QStringLiteral("CurrentUser"), m_players.CurrentName());
     element.setAttribute(QStringLiteral("CurrentMeasurement"), Braced(profile.DependentAxisId));
     element.setAttribute(QStringLiteral("CurrentProfileID"), Braced(profile.UedId));
@@ -279,37 +259,26 @@ void KNController::Load(const QDomElement& parent)
     if (currentUser.isEmpty())
         currentUser = unknown;
 
-    const QUuid measurement = IdAttribute(element, QStringLiteral("CurrentMeasurement"));
-    if (!measurement.isNull()) {
-        for (const KNProfileSet& set : m_profileSets) {
-            if (set.GetPositionId() == measurement || set.GetVelocityId() == measurement) {
-                m_currentSet = set;
-                m_currentSet.SelectPosition();
-                if (set.GetPositionId() != measurement)
-                    m_currentSet.ToggleMeasurement();
-                break;
-            }
-        }
-    }
+    m_profiles.ChooseMeasurement(IdAttribute(element, QStringLiteral("CurrentMeasurement")));
     // The document's formulas read what was chosen when it was saved, which
     // need not be the first profile: they are bound from there.
-    const QUuid readPosition = m_score.FormulaTarget(true, m_currentSet);
-    const QUuid readVelocity = m_score.FormulaTarget(false, m_currentSet);
+    const QUuid readPosition = m_score.FormulaTarget(true, m_profiles.GetCurrent());
+    const QUuid readVelocity = m_score.FormulaTarget(false, m_profiles.GetCurrent());
     const QList<QUuid> moved = m_highScores.MovedColumns();
-    m_score.SetBoundMeasurements(m_score.FormulaMeasurement(true, m_profileSets, moved),
-                                 m_score.FormulaMeasurement(false, m_profileSets, moved));
-    m_score.BindMeasurements(m_currentSet);
+    m_score.SetBoundMeasurements(m_score.FormulaMeasurement(true, m_profiles.GetSets(), moved),
+                                 m_score.FormulaMeasurement(false, m_profiles.GetSets(), moved));
+    m_score.BindMeasurements(m_profiles.GetCurrent());
 
     bool byIndex = false;
     if (element.hasAttribute(QStringLiteral("CurrentProfile"))) {
         const int index = element.attribute(QStringLiteral("CurrentProfile")).toInt(&byIndex, 10);
         if (byIndex)
-            m_currentSet.RestoreProfileByIndex(index);
+            m_profiles.GetCurrent().RestoreProfileByIndex(index);
     }
     if (!byIndex)
-        m_currentSet.RestoreProfileById(IdAttribute(element, QStringLiteral("CurrentProfileID")));
-    m_currentSet.ApplyProfileTargets(readPosition, readVelocity);
-    m_currentSet.ApplyMeasurementVisibility();
+        m_profiles.GetCurrent().RestoreProfileById(IdAttribute(element, QStringLiteral("CurrentProfileID")));
+    m_profiles.GetCurrent().ApplyProfileTargets(readPosition, readVelocity);
+    m_profiles.GetCurrent().ApplyMeasurementVisibility();
 
     // The document's run parameters take the place of the ones defined for
     // the emptied game.
@@ -320,7 +289,7 @@ void KNController::Load(const QDomElement& parent)
     m_players.Load(element, currentUser);
     if (m_controls) {
         m_controls->ShowUserName(m_players.CurrentName(), !m_players.IsEmpty());
-        m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
+        m_controls->ShowMeasurement(m_profiles.GetCurrent().IsPositionChosen());
     }
     RaiseProfileChanged();
     Refresh();
@@ -339,7 +308,7 @@ void KNController::AddUser(const QString& name)
     if (m_players.IsEmpty()) {
         // The first player takes the runs made before anyone was named.
         m_runParameters.GiveRuns(unknown, name);
-        const KNProfile profile = m_currentSet.CurrentProfile();
+        const KNProfile profile = m_profiles.GetCurrent().CurrentProfile();
         QList<uint32_t> runs = m_runParameters.FindPlayerRuns(profile.DependentAxisId, profile.UedId, name);
         // The newest complete one counts.
         std::reverse(runs.begin(), runs.end());
@@ -368,7 +337,7 @@ void KNController::RenameUser(const QString& newName)
     if (m_controls)
         m_controls->ShowUserName(newName, true);
     for (const std::vector<KNProfile>* list :
-         {&m_currentSet.GetPositionProfiles(), &m_currentSet.GetVelocityProfiles()}) {
+         {&m_profiles.GetCurrent().GetPositionProfiles(), &m_profiles.GetCurrent().GetVelocityProfiles()}) {
         for (const KNProfile& profile : *list) {
             if (!profile.DependentAxisId.isNull() &&
                 !m_runParameters.FindPlayerRuns(profile.DependentAxisId, profile.UedId, newName).isEmpty())
@@ -400,15 +369,15 @@ void KNController::PopulateNameSelector()
 
 void KNController::RaiseProfileChanged()
 {
-    emit ProfileChanged(m_currentSet.CurrentProfile());
+    emit ProfileChanged(m_profiles.GetCurrent().CurrentProfile());
 }
 
 void KNController::SlotPickMeasurement()
 {
     MarkModified(true);
-    m_currentSet.ToggleMeasurement();
+    m_profiles.GetCurrent().ToggleMeasurement();
     if (m_controls)
-        m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
+        m_controls->ShowMeasurement(m_profiles.GetCurrent().IsPositionChosen());
     RaiseProfileChanged();
     Refresh();
 }
@@ -416,7 +385,7 @@ void KNController::SlotPickMeasurement()
 void KNController::SlotPickProfile(QString guid)
 {
     MarkModified(true);
-    m_currentSet.SelectProfileById(QUuid(guid));
+    m_profiles.GetCurrent().SelectProfileById(QUuid(guid));
     RaiseProfileChanged();
     Refresh();
 }
@@ -425,8 +394,8 @@ void KNController::ShowProfilePicker()
 {
     if (!m_profilePicker)
         return;
-    const QUuid picked =
-        m_profilePicker(m_currentSet.CollectProfileIcons(), m_currentSet.CurrentProfile().UedId);
+    const QUuid picked = m_profilePicker(m_profiles.GetCurrent().CollectProfileIcons(),
+                                         m_profiles.GetCurrent().CurrentProfile().UedId);
     if (!picked.isNull())
         SlotPickProfile(Braced(picked));
 }
@@ -434,7 +403,7 @@ void KNController::ShowProfilePicker()
 bool KNController::IsMotionSensorAvailable() const
 {
     ZData::IRepository* repository = ZDataRepository::Instance();
-    const QUuid position = m_currentSet.GetPositionId();
+    const QUuid position = m_profiles.GetCurrent().GetPositionId();
     if (!repository || position.isNull())
         return false;
     const auto* column = dynamic_cast<const ZSensorMeasurement*>(repository->FindSensorMeasurement(position));
@@ -443,7 +412,7 @@ bool KNController::IsMotionSensorAvailable() const
 
 void KNController::Refresh()
 {
-    const KNProfile profile = m_currentSet.CurrentProfile();
+    const KNProfile profile = m_profiles.GetCurrent().CurrentProfile();
     ZExperimentControl* control = ZExperimentControl::GetCurrent();
     if (ZExperimentSettings* settings = control ? control->GetActiveSettingsOrNull() : nullptr) {
         if (ZStartStopCondition* start = settings->GetStartCondition())
@@ -471,7 +440,7 @@ void KNController::Refresh()
 
 void KNController::UpdateMeasurementText()
 {
-    const QUuid measured = m_currentSet.CurrentProfile().DependentAxisId;
+    const QUuid measured = m_profiles.GetCurrent().CurrentProfile().DependentAxisId;
     ZData::IRepository* repository = ZDataRepository::Instance();
     if (!m_controls || !repository || measured.isNull())
         return;
@@ -520,10 +489,7 @@ QList<QPair<QUuid, QVariant>> KNController::BuildRunParameters(const QUuid& meas
 void KNController::DefineRunParameters()
 {
     m_runParameters.Define();
-    for (KNProfileSet& set : m_profileSets) {
-        set.NameTargetSources();
-        set.SetVelocityWindow();
-    }
+    m_profiles.PrepareSources();
     if (m_controls) {
         m_controls->SetMeasurementChecked(true);
         m_controls->SetRecordEnabled(IsMotionSensorAvailable());
@@ -535,7 +501,7 @@ void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentContr
 {
     const int now = int(control.GetState());
     const int old = args.GetOldState();
-    const KNProfile profile = m_currentSet.CurrentProfile();
+    const KNProfile profile = m_profiles.GetCurrent().CurrentProfile();
     if (now == ExperimentControls::Stopped && old == ExperimentControls::Recording) {
         FinishedRun finished;
         finished.run = control.GetCurrentRunId().GetNumber();
@@ -572,7 +538,7 @@ void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentContr
 
 void KNController::NameRunAfterUser()
 {
-    const KNProfile profile = m_currentSet.CurrentProfile();
+    const KNProfile profile = m_profiles.GetCurrent().CurrentProfile();
     if (ZExperimentControl* control = ZExperimentControl::GetCurrent())
         KNRunParameters::NameRun(control->GetCurrentRunId().GetNumber(), m_players.CurrentName(),
                                  profile.DependentAxisId, profile.UedId);
@@ -626,13 +592,13 @@ void KNController::ReadHighScores(std::multimap<double, QString>& out, const QUu
 
 void KNController::ReadCurrentHighScores(std::multimap<double, QString>& out) const
 {
-    const KNProfile profile = m_currentSet.CurrentProfile();
+    const KNProfile profile = m_profiles.GetCurrent().CurrentProfile();
     ReadHighScores(out, profile.DependentAxisId, profile.UedId);
 }
 
 void KNController::ClearHighScores()
 {
-    const KNProfile profile = m_currentSet.CurrentProfile();
+    const KNProfile profile = m_profiles.GetCurrent().CurrentProfile();
     m_highScores.Clear(profile.DependentAxisId, profile.UedId);
 }
 
@@ -662,7 +628,7 @@ void KNController::OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEvent
         return;
     if (m_sensor.IsTaken() && sensor->GetEUID() == GetMotionSensorId()) {
         m_sensor.MarkFound();
-        m_score.BindMeasurements(m_currentSet);
+        m_score.BindMeasurements(m_profiles.GetCurrent());
         if (m_controls)
             m_controls->SetRecordEnabled(true);
         // The run shown while the sensor was away is drawn once its columns
@@ -681,61 +647,36 @@ void KNController::SelectProfileSetForSensor(Zuzer::ISensor* sensor)
     const QUuid euid = sensor->GetEUID();
     if (m_sensor.IsTaken() && euid != GetMotionSensorId())
         return;
-    auto found = std::find_if(m_profileSets.begin(), m_profileSets.end(),
-                              [&](const KNProfileSet& set) { return set.GetId() == euid; });
-    std::optional<KNProfileSet> moved;
-    if (found == m_profileSets.end()) {
-        // A device plugged again after its sensor was let go brings a new
-        // sensor of the same kind: the set of that kind moves onto it.
-        const int kind = sensor->GetSensorId();
-        found = std::find_if(m_profileSets.begin(), m_profileSets.end(),
-                             [&](const KNProfileSet& set) { return set.GetSensorKind() == kind; });
-        if (found != m_profileSets.end()) {
-            moved = found->ForSensor(euid);
-            // A new sensor's columns are announced after the sensor: it is
-            // taken once they are there (OnSensorMeasurementsAdded).
-            if (moved->GetPositionId().isNull() && moved->GetVelocityId().isNull() &&
-                !sensor->GetMeasurements().empty() && m_sensor.GetAwaitingColumns() != euid) {
-                m_sensor.AwaitColumns(euid);
-                return;
-            }
-        }
+    const KNProfileSets::SensorMatch match = m_profiles.Match(euid, sensor->GetSensorId());
+    // A new sensor's columns are announced after the sensor: it is taken once
+    // they are there (OnSensorMeasurementsAdded).
+    if (match.LacksColumns() && !sensor->GetMeasurements().empty() && m_sensor.GetAwaitingColumns() != euid) {
+        m_sensor.AwaitColumns(euid);
+        return;
     }
     m_sensor.StopAwaitingColumns();
     // The sensor in use found again (a game opened while it is plugged): the
     // player's measurement and profile stay.
-    const bool sameSensor = m_sensor.IsTaken() && euid == GetMotionSensorId() && !moved;
-    const bool positionChosen = m_currentSet.IsPositionChosen();
-    const int chosenIndex = m_currentSet.GetCurrentIndex();
+    const bool sameSensor = m_sensor.IsTaken() && euid == GetMotionSensorId() && !match.moved;
     m_sensor.SetTaken(true);
-    if (found == m_profileSets.end())
+    if (!match.IsFound())
         return;
-    if (moved) {
-        // The tables stay those of the set's first sensor's columns.
-        m_highScores.NoteMovedColumn(found->GetPositionId(), moved->GetPositionId());
-        m_highScores.NoteMovedColumn(found->GetVelocityId(), moved->GetVelocityId());
-        m_highScores.NoteMovedColumn(found->GetAccelerationId(), moved->GetAccelerationId());
-        *found = *moved;
-        found->SetVelocityWindow();
-    }
+    // The tables stay those of the set's first sensor's columns.
+    for (const QPair<QUuid, QUuid>& moved : m_profiles.MovedColumns(match))
+        m_highScores.NoteMovedColumn(moved.first, moved.second);
     m_sensor.MarkFound();
     // The formulas read the targets chosen last, not the document's.
-    const QUuid oldPosition = m_score.BoundTarget(true, m_currentSet);
-    const QUuid oldVelocity = m_score.BoundTarget(false, m_currentSet);
-    // Built again: the sensor is there now, so its measurements are found.
-    m_currentSet =
-        moved ? *found
-              : KNProfileSet(found->GetId(), found->GetPositionProfiles(), found->GetVelocityProfiles());
-    if (sameSensor && m_currentSet.RestoreProfileByIndex(chosenIndex) && !positionChosen)
-        m_currentSet.ToggleMeasurement();
+    const QUuid oldPosition = m_score.BoundTarget(true, m_profiles.GetCurrent());
+    const QUuid oldVelocity = m_score.BoundTarget(false, m_profiles.GetCurrent());
+    m_profiles.Take(match, sameSensor);
     if (m_controls)
         m_controls->SetRecordEnabled(true);
-    m_score.BindMeasurements(m_currentSet);
-    m_currentSet.ApplyProfileTargets(oldPosition, oldVelocity);
+    m_score.BindMeasurements(m_profiles.GetCurrent());
+    m_profiles.GetCurrent().ApplyProfileTargets(oldPosition, oldVelocity);
     if (m_controls)
-        m_controls->ShowMeasurement(m_currentSet.IsPositionChosen());
+        m_controls->ShowMeasurement(m_profiles.GetCurrent().IsPositionChosen());
     Refresh();
-    emit MotionSensorConnected(Braced(m_currentSet.GetId()));
+    emit MotionSensorConnected(Braced(m_profiles.GetCurrent().GetId()));
 }
 
 void KNController::OnSensorRemoved(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)

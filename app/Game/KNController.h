@@ -7,7 +7,7 @@
 #include "Game/KNHighScoreBook.h"
 #include "Game/KNMotionSensor.h"
 #include "Game/KNPlayers.h"
-#include "Game/KNProfileSet.h"
+#include "Game/KNProfileSets.h"
 #include "Game/KNRunParameters.h"
 #include "Game/KNScorePoll.h"
 #include "Game/KNScoreRules.h"
@@ -45,17 +45,18 @@ class SensorEventArgs;
 } // namespace Zuzer
 
 // The game: it joins the players (KNPlayers), the profile sets of the
-// motion sensors with the choice of position or velocity and the current
-// target profile, the motion sensor in use (KNMotionSensor), the run
-// parameters that tag the runs (KNRunParameters), the score's rules and its
-// poll (KNScoreRules, KNScorePoll), the high-score book (KNHighScoreBook)
-// and the controls the player plays with (IGameControls, made on the
-// window's side). It turns Record into runs of the experiment control, tags
-// each run with the player, the measurement and the profile, waits after a
-// run for its score and enters complete runs into the profile's high-score
-// table; it takes the first motion sensor that connects and reports its
-// loss, passes the firmware registry's questions on, and keeps its state in
-// the document's "Controller" element.
+// motion sensors with the set in play, its choice of position or velocity
+// and its current target profile (KNProfileSets), the motion sensor in use
+// (KNMotionSensor), the run parameters that tag the runs
+// (KNRunParameters), the score's rules and its poll (KNScoreRules,
+// KNScorePoll), the high-score book (KNHighScoreBook) and the controls the
+// player plays with (IGameControls, made on the window's side). It turns
+// Record into runs of the experiment control, tags each run with the
+// player, the measurement and the profile, waits after a run for its score
+// and enters complete runs into the profile's high-score table; it takes
+// the first motion sensor that connects and reports its loss, passes the
+// firmware registry's questions on, and keeps its state in the document's
+// "Controller" element.
 // It sees the game view only through IKinetraView (null without a view).
 // GUI thread only; every hardware, experiment-control and firmware event it
 // follows is raised there.
@@ -93,9 +94,9 @@ public:
     // repository. Nothing without a repository.
     void CreateGameTimer(const QUuid& id, double seconds);
 
-    const std::vector<KNProfileSet>& GetProfileSets() const { return m_profileSets; }
-    const KNProfileSet& GetCurrentSet() const { return m_currentSet; }
-    KNProfileSet& GetCurrentSet() { return m_currentSet; }
+    const std::vector<KNProfileSet>& GetProfileSets() const { return m_profiles.GetSets(); }
+    const KNProfileSet& GetCurrentSet() const { return m_profiles.GetCurrent(); }
+    KNProfileSet& GetCurrentSet() { return m_profiles.GetCurrent(); }
 
     QUuid GetPositionScoreId() const { return m_score.GetPositionScoreId(); }
     QUuid GetInitialPositionId() const { return m_score.GetInitialPositionId(); }
@@ -134,12 +135,12 @@ public:
     void SetUserNameActionText(const QString& text);
 
     // ---- measurement, profile, motion sensor ----
-    QUuid ProfileMeasurementId() const { return m_currentSet.CurrentProfile().DependentAxisId; }
-    bool IsPositionChosen() const { return m_currentSet.IsPositionChosen(); }
+    QUuid ProfileMeasurementId() const { return m_profiles.GetCurrent().CurrentProfile().DependentAxisId; }
+    bool IsPositionChosen() const { return m_profiles.GetCurrent().IsPositionChosen(); }
     // The repository's column of the set's position measurement follows a
     // sensor that is there and ready.
     bool IsMotionSensorAvailable() const;
-    QUuid GetMotionSensorId() const { return m_currentSet.GetId(); }
+    QUuid GetMotionSensorId() const { return m_profiles.GetCurrent().GetId(); }
     bool HasMotionSensor() const { return m_sensor.IsTaken(); }
     // Pushes the current profile to the experiment settings' start and stop
     // thresholds, the view and the measurement button.
@@ -256,7 +257,7 @@ private:
     // The poll found the finished run's score: a run that counts enters the
     // high scores and replaces the player's earlier attempts.
     void FinishScorePoll(const FinishedRun& finished);
-    QUuid ScoreSourceId() const { return m_score.ScoreSourceId(m_currentSet.IsPositionChosen()); }
+    QUuid ScoreSourceId() const { return m_score.ScoreSourceId(m_profiles.GetCurrent().IsPositionChosen()); }
     void DeleteEarlierAttempts(const FinishedRun& finished);
     bool AddHighScoreWith(int run, const QString& name, const QUuid& userId, const QUuid& measurementId,
                           const QUuid& targetId, const QUuid& scoreId);
@@ -266,8 +267,7 @@ private:
     // The measurement button reads the name of the profile's measurement kind.
     void UpdateMeasurementText();
 
-    std::vector<KNProfileSet> m_profileSets;
-    KNProfileSet m_currentSet;
+    KNProfileSets m_profiles;
     KNPlayers m_players;
     KNRunParameters m_runParameters;
     KNMotionSensor m_sensor;

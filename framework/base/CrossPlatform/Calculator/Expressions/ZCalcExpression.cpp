@@ -4,7 +4,6 @@
 #include "Calculator/Evaluation/ZCalcEvaluator.h"
 #include "Calculator/Evaluation/ZCalcTransformCall.h"
 #include "Calculator/Expressions/CalcSourceLinks.h"
-#include "Calculator/Expressions/ZCalcInternalExpression.h"
 #include "Calculator/Tree/CalcNode.h"
 #include "Calculator/Tree/CalcNodeWalks.h"
 #include "Calculator/Tree/CalcSymbol.h"
@@ -20,7 +19,6 @@ using namespace CalcNodeType;
 
 constexpr quint32 kModelRangeFlag = CalcCheckFlags::ModelRange;
 constexpr quint32 kTransformFlag = CalcCheckFlags::TransformCall;
-
 
 // Two constant results are the same value (NaN equals NaN: nothing changed).
 bool SameValue(double a, double b)
@@ -41,13 +39,13 @@ void CollectReferences(CalcNode* root, CalcPointerList<CalcNode>& references)
 
 } // namespace
 
-ZCalcExpression::ZCalcExpression()
+ZCalcExpression::ZCalcExpression() : m_columnFunctions(*this)
 {
     m_check.status = CalcStatus::NoTree;
 }
 
 ZCalcExpression::ZCalcExpression(const CalcExpressionOptions& options, CalcNode* root, qint32 status)
-    : m_options(options)
+    : m_options(options), m_columnFunctions(*this)
 {
     m_root = root;
     m_check.status = root ? status : qint32(CalcStatus::NoTree);
@@ -55,7 +53,7 @@ ZCalcExpression::ZCalcExpression(const CalcExpressionOptions& options, CalcNode*
 
 ZCalcExpression::ZCalcExpression(const CalcExpressionOptions& options, CalcNode* root,
                                  const CalcCheckResult& check)
-    : m_options(options), m_check(check)
+    : m_options(options), m_check(check), m_columnFunctions(*this)
 {
     m_root = root;
     if (root == nullptr)
@@ -110,7 +108,7 @@ CalcNode* ZCalcExpression::TakeRoot()
     }
     CalcNode* root = m_root;
     m_root = nullptr;
-    m_singleTransform = nullptr;
+    m_columnFunctions.ForgetSingle();
     m_measurements.Clear();
     return root;
 }
@@ -143,7 +141,7 @@ void ZCalcExpression::ReleaseRoot()
         if (function && function->definition == m_root->right.node)
             function->definition = nullptr;
     }
-    m_singleTransform = nullptr;
+    m_columnFunctions.ForgetSingle();
     m_measurements.Clear();
     FreeCalcNodeTree(m_root, true);
     m_root = nullptr;
@@ -152,45 +150,31 @@ void ZCalcExpression::ReleaseRoot()
 void ZCalcExpression::StopJobs()
 {
     ZCalcBaseExpression::StopJobs();
-    for (const auto& internal : m_internals)
-        internal->StopJobs();
+    m_columnFunctions.StopJobs();
 }
 
 void ZCalcExpression::ResumeJobs()
 {
-    for (const auto& internal : m_internals)
-        internal->ResumeJobs();
+    m_columnFunctions.ResumeJobs();
     ZCalcBaseExpression::ResumeJobs();
 }
 
 void ZCalcExpression::ReleaseInternalExpressions()
 {
-    if (m_internals.empty())
+    if (m_columnFunctions.GetHiddenCount() == 0)
         return;
     JobStop stop(*this);
-    // Taken out first: deleting a hidden source raises events that may come
-    // back to this expression.
-    std::vector<std::unique_ptr<ZCalcInternalExpression>> internals;
-    internals.swap(m_internals);
-    for (const auto& internal : internals) {
-        CalcNode* node = internal->GetOwnerNode();
-        if (node && node->type == Transform && node->left.transform &&
-            node->left.transform->GetSourceEuid() == internal->GetResultEuid())
-            node->left.transform->SetSourceEuid(QUuid());
-    }
-    internals.clear();
+    m_columnFunctions.ReleaseHidden();
 }
 
 ZCalcInternalExpression* ZCalcExpression::GetInternalExpression(int index) const
 {
-    return index >= 0 && index < int(m_internals.size()) ? m_internals[std::size_t(index)].get() : nullptr;
+    return m_columnFunctions.GetHidden(index);
 }
 
 ZCalcFunctionBaseTransform* ZCalcExpression::GetTransform() const
 {
-    if (m_singleTransform && m_singleTransform->type == Transform && m_singleTransform->left.transform)
-        return m_singleTransform->left.transform->GetTransform();
-    return nullptr;
+    return m_columnFunctions.GetTransform();
 }
 
 // ---- checks ----
@@ -204,9 +188,7 @@ qint32 ZCalcExpression::Check(ICalcNameScopes* sources, bool allowMeasurements, 
     Check(check, nullptr, nullptr, false);
     if (CalcCheckResult::IsStatusAcceptable(m_check.status)) {
         BindTransforms(m_root);
-        CalcPointerList<CalcNode> transforms;
-        CollectNodesOfType(m_root, Transform, -1, transforms);
-        m_transformCount = transforms.Count();
+        m_columnFunctions.Count(m_root, false);
     }
     return m_check.status;
 }
@@ -217,8 +199,7 @@ bool ZCalcExpression::Check(CalcSemanticCheck& checker, CalcPointerList<CalcSymb
     JobStop stop(*this);
     m_measurements.Clear();
     m_undefined.Clear();
-    m_singleTransform = nullptr;
-    m_transformCount = 0;
+    m_columnFunctions.Forget();
     if (m_root)
         m_root->valueState = CalcValueState::Ordinary;
     checker.Check(m_root);
@@ -239,11 +220,7 @@ bool ZCalcExpression::Check(CalcSemanticCheck& checker, CalcPointerList<CalcSymb
     EnsureEvaluator(m_options.usesDeg);
     BindTransforms(m_root);
     // Transform nodes a loaded tree brought count as well.
-    CalcPointerList<CalcNode> transforms;
-    CollectNodesOfType(m_root, Transform, -1, transforms);
-    m_transformCount = transforms.Count();
-    if (m_transformCount == 1)
-        m_singleTransform = transforms.At(0);
+    m_columnFunctions.Count(m_root, true);
     if (m_check.status != CalcStatus::Valid)
         return false;
     const ZCalcEvalResult result = m_evaluator->EvaluateTree(m_root);
@@ -256,11 +233,10 @@ void ZCalcExpression::Recheck(ZCalculationSupport::ICalculationExpression* scope
     JobStop stop(*this);
     m_check.status = CalcStatus::ValidWithUndefinedNames;
     m_check.resultKind = 0;
-    m_singleTransform = nullptr;
     ReleaseInternalExpressions();
+    m_columnFunctions.Forget();
     m_independentColumn = -1;
     m_bindings.clear();
-    m_transformCount = 0;
     if (m_root)
         UnbindTransforms(m_root);
     m_check.text.clear();
@@ -294,69 +270,6 @@ bool ZCalcExpression::Rebind(CalcSemanticCheck* checker, bool evaluate,
 
 // ---- internal expressions and bindings ----
 
-void ZCalcExpression::ChooseNodes(CalcPointerList<CalcNode>& nodes) const
-{
-    if (m_transformCount == 0) {
-        nodes.AppendAll(m_measurements);
-        return;
-    }
-    if (m_transformCount == 1) {
-        CalcPointerList<CalcNode> transforms;
-        if (!CollectNodesOfType(m_root, Transform, -1, transforms)) {
-            nodes.AppendAll(m_measurements);
-            return;
-        }
-    }
-    CollectMeasurementsAndTransforms(m_root, nodes);
-}
-
-void ZCalcExpression::ProcessNodes(const CalcPointerList<CalcNode>& nodes, bool firstPass,
-                                   CalcPointerList<CalcNode>& bound)
-{
-    bool anyTransform = false;
-    for (const CalcNode* node : nodes)
-        anyTransform = anyTransform || node->type == Transform;
-    if (!anyTransform) {
-        bound.AppendAll(nodes);
-        return;
-    }
-    if (firstPass && nodes.Count() == 1) {
-        // The only column function is computed by the expression itself; what
-        // it reads is bound, and only functions nested in it get their own.
-        CalcNode* single = nodes.At(0);
-        m_singleTransform = single;
-        CalcPointerList<CalcNode> inner;
-        CollectMeasurementsAndTransforms(single->right.node, inner);
-        ProcessNodes(inner, false, bound);
-        return;
-    }
-    for (CalcNode* node : nodes) {
-        if (node->type != Transform) {
-            bound.Append(node);
-            continue;
-        }
-        CalcPointerList<CalcNode> inner;
-        CollectMeasurementsAndTransforms(node->right.node, inner);
-        CalcPointerList<CalcNode> innerBound;
-        ProcessNodes(inner, false, innerBound);
-        if (!innerBound.IsEmpty() && CreateInternalExpression(node))
-            bound.Append(node);
-        // The expression computes the call itself as long as nothing reads the
-        // hidden column for it, so what the call reads stays bound here too.
-        bound.AppendAll(innerBound);
-    }
-}
-
-bool ZCalcExpression::CreateInternalExpression(CalcNode* transform)
-{
-    auto internal = std::make_unique<ZCalcInternalExpression>(this, transform);
-    if (!internal->Attach(Name()))
-        return false;
-    transform->left.transform->SetSourceEuid(internal->GetResultEuid());
-    m_internals.push_back(std::move(internal));
-    return true;
-}
-
 QUuid ZCalcExpression::OwnSourceEuid() const
 {
     return m_newSource ? m_newSource->GetEUID() : m_resultEuid;
@@ -388,10 +301,8 @@ void ZCalcExpression::BuildBindings()
         m_check.text = QString::fromUtf8(own->name);
         return;
     }
-    CalcPointerList<CalcNode> nodes;
-    ChooseNodes(nodes);
     CalcPointerList<CalcNode> bound;
-    ProcessNodes(nodes, true, bound);
+    m_columnFunctions.ChooseBoundNodes(m_root, m_measurements, Name(), bound);
     CalcSourceCollectBindings(bound, m_bindings);
     RepeatCheck();
 }
@@ -575,10 +486,7 @@ bool ZCalcExpression::GetConstantResult(bool& valid) const
 
 bool ZCalcExpression::QueryTransform(const QUuid& run, int row, int& restartRow)
 {
-    if (m_singleTransform == nullptr || m_singleTransform->type != Transform ||
-        m_singleTransform->left.transform == nullptr)
-        return false;
-    return m_singleTransform->left.transform->GetRestartRow(run, row, restartRow);
+    return m_columnFunctions.QueryTransform(run, row, restartRow);
 }
 
 void ZCalcExpression::AddCheckFlags(quint32 flags, quint32 sourceFlags)
@@ -601,8 +509,7 @@ void ZCalcExpression::MarkDeleted(CalcSymbol* symbol, bool keepBound)
     if (source)
         m_check.status = CalcStatus::UnresolvedName;
     MarkSymbol(m_root, symbol, source, unbind);
-    for (const auto& internal : m_internals)
-        internal->MarkSymbol(symbol, source, unbind);
+    m_columnFunctions.MarkSymbol(symbol, source, unbind);
     if (unbind) {
         // Nothing keeps pointing at a symbol the references let go.
         if (m_dependencies)
@@ -619,8 +526,7 @@ void ZCalcExpression::DetachSymbol(CalcSymbol* symbol)
         return;
     JobStop stop(*this);
     const bool referred = MarkSymbol(m_root, symbol, true, true);
-    for (const auto& internal : m_internals)
-        internal->MarkSymbol(symbol, true, true);
+    m_columnFunctions.MarkSymbol(symbol, true, true);
     if (m_dependencies)
         m_dependencies->Remove(symbol);
     if (CalcSymbol* target = AssignedSymbol())
@@ -638,8 +544,7 @@ void ZCalcExpression::DetachSymbols(const QSet<const CalcSymbol*>& symbols)
         return;
     JobStop stop(*this);
     const bool referred = MarkSymbols(m_root, symbols, true, true);
-    for (const auto& internal : m_internals)
-        internal->MarkSymbols(symbols, true, true);
+    m_columnFunctions.MarkSymbols(symbols, true, true);
     if (m_dependencies)
         m_dependencies->RemoveAll(symbols);
     if (CalcSymbol* target = AssignedSymbol())
@@ -669,8 +574,7 @@ bool ZCalcExpression::ReplaceSymbol(CalcSymbol* old, CalcSymbol* replacement, bo
         m_root->left.symbol = replacement;
         changed = true;
     }
-    for (const auto& internal : m_internals)
-        changed = internal->ReplaceSymbol(old, replacement) || changed;
+    changed = m_columnFunctions.ReplaceSymbol(old, replacement) || changed;
     if (m_dependencies && m_dependencies->Contains(old))
         m_dependencies->Replace(old, replacement);
     if (CalcSymbol* target = AssignedSymbol()) {
@@ -762,14 +666,7 @@ bool ZCalcExpression::SetOptions(const CalcExpressionOptions& options, bool user
         changed = true;
         reported = true;
     }
-    for (const auto& internal : m_internals) {
-        internal->SetAngleMode(m_options.usesDeg);
-        if (internal->ExpressionChanged.GetHandlerCount() > 0) {
-            ZExpressionChangedEventArgs args(ZExpressionChangedEventArgs::OptionsChanged, changed,
-                                             userAction);
-            internal->ExpressionChanged.Raise(*internal, args);
-        }
-    }
+    m_columnFunctions.SetAngleMode(m_options.usesDeg, changed, userAction);
     return reported;
 }
 
@@ -833,8 +730,7 @@ void ZCalcExpression::Clear(bool forgetSource)
     ReleaseRoot();
     m_dependencies.reset();
     m_evaluator.reset();
-    m_singleTransform = nullptr;
-    m_transformCount = 0;
+    m_columnFunctions.Forget();
     m_measurements.Clear();
     m_undefined.Clear();
     m_bindings.clear();

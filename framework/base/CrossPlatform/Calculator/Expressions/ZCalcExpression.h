@@ -11,7 +11,8 @@
 // of them (but a single outer one) is computed as a hidden calculated column
 // of its own by an internal expression; the internal expressions live as long
 // as the check that made them and are released (with their hidden sources)
-// before the next one is made.
+// before the next one is made. ZCalcColumnFunctions keeps them, and chooses
+// the nodes the bindings are made of.
 //
 // Threads: GUI thread; the evaluations of the base run on the calculation
 // thread of the calculated column that shows the result. Every operation that
@@ -21,6 +22,7 @@
 
 #include "Calculator/Checks/CalcCheckResult.h"
 #include "Calculator/Expressions/ZCalcBaseExpression.h"
+#include "Calculator/Expressions/ZCalcColumnFunctions.h"
 #include "Calculator/Parsing/CalcExpressionOptions.h"
 #include "Calculator/Tree/CalcPointerList.h"
 
@@ -103,10 +105,10 @@ public:
     // The column references and undefined names the last check found.
     const CalcPointerList<CalcNode>& GetMeasurements() const { return m_measurements; }
     const CalcPointerList<CalcSymbol>& GetUndefined() const { return m_undefined; }
-    int GetTransformCount() const { return m_transformCount; }
+    int GetTransformCount() const { return m_columnFunctions.GetCount(); }
     // The Transform node of the expression's only column function; null otherwise.
-    CalcNode* GetSingleTransform() const { return m_singleTransform; }
-    int GetInternalExpressionCount() const { return int(m_internals.size()); }
+    CalcNode* GetSingleTransform() const { return m_columnFunctions.GetSingle(); }
+    int GetInternalExpressionCount() const { return m_columnFunctions.GetHiddenCount(); }
     ZCalcInternalExpression* GetInternalExpression(int index) const;
     ZCalcFunctionBaseTransform* GetTransform() const override;
 
@@ -201,10 +203,6 @@ private:
     // The nodes the bindings are made of, the internal expressions of the
     // column functions, the bindings themselves and the repeated check.
     void BuildBindings();
-    void ChooseNodes(CalcPointerList<CalcNode>& nodes) const;
-    void ProcessNodes(const CalcPointerList<CalcNode>& nodes, bool firstPass,
-                      CalcPointerList<CalcNode>& bound);
-    bool CreateInternalExpression(CalcNode* transform);
     // Whether a column reference of the tree reads the expression's own result.
     CalcSymbol* FindOwnResultReference() const;
     void RepeatCheck();
@@ -215,7 +213,6 @@ private:
     std::unique_ptr<CalcPointerList<CalcSymbol>> m_dependencies;
     CalcPointerList<CalcNode> m_measurements;
     CalcPointerList<CalcSymbol> m_undefined;
-    int m_transformCount = 0;
-    CalcNode* m_singleTransform = nullptr;
-    std::vector<std::unique_ptr<ZCalcInternalExpression>> m_internals;
+    // Declared last: its hidden expressions read the options and the check.
+    ZCalcColumnFunctions m_columnFunctions;
 };

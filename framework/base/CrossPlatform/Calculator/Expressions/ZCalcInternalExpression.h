@@ -159,7 +159,7 @@ public:
     ZCalculationSupport::ICalculationExpression* GetExpression() override { return this; }
 
 private:
-    friend class ZCalcExpression;
+    friend class ZCalcColumnFunctions;
 
     ZCalcExpression* m_owner;                 // not owned
     CalcNode* m_ownerNode;                    // the owner's Transform node, not owned
