@@ -354,6 +354,26 @@ void KNLineGraph::AutoScale()
     plotArea->update();
 }
 
+bool KNLineGraph::RequestAutoScale(ZPlotArea* plotArea)
+{
+    if (plotArea != GetPlotArea())
+        return false;
+    AutoScale();
+    return true;
+}
+
+void KNLineGraph::OnHoverHighlightChanged(ZPlotArea* plotArea, bool shown)
+{
+    if (shown)
+        RepaintPlotArea(plotArea);
+}
+
+void KNLineGraph::RepaintPlotArea(ZPlotArea* plotArea)
+{
+    if (plotArea && plotArea == GetPlotArea())
+        plotArea->update(plotArea->rect());
+}
+
 QPointF KNLineGraph::GetDataAreaTopLeft() const
 {
     const ZPlotArea* plotArea = GetPlotArea();

@@ -80,6 +80,15 @@ public:
     void GetDataAreaMargins(double& left, double& right) override;
     bool AcceptsNewDataSets(ZPlotArea*, ZRenderSet*) override { return m_ownerAnswer; }
     void OnLayoutChanged(ZPlotArea* plotArea) override;
+    // The user's request to fit the plot: the graph's own AutoScale.
+    bool RequestAutoScale(ZPlotArea* plotArea) override;
+    // The repaint notices repaint the whole plot area (the highlight's only
+    // when it went on).
+    void OnPlotAreaRescaled(ZPlotArea* plotArea) override { RepaintPlotArea(plotArea); }
+    void OnPlotAreaAppearanceChanged(ZPlotArea* plotArea) override { RepaintPlotArea(plotArea); }
+    void OnHoverHighlightChanged(ZPlotArea* plotArea, bool shown) override;
+    // Busy while a profile is being bound (ShowProfile).
+    bool IsOwnerBusy() override { return m_busy; }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -107,6 +116,7 @@ private:
     // Gives every axis of the plot the automatic-scaling mechanism of the
     // measurement kind; the game's kinds all keep the axes still.
     void ApplyAutoScalingMode(int measurementKind);
+    void RepaintPlotArea(ZPlotArea* plotArea);
 
     bool m_ownerAnswer = true;
     bool m_profileShown = true;

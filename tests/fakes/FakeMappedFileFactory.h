@@ -21,6 +21,7 @@ public:
     int writeRequests = 0;
     // Every range a store asked to be populated, as (offset, bytes).
     std::vector<std::pair<qint64, qint64>> populateRequests;
+    std::vector<std::pair<qint64, qint64>> readAheadRequests;
     std::vector<qint64> resizeRequests;
     std::vector<QString> removed;
 
@@ -73,6 +74,11 @@ private:
         {
             m_owner.populateRequests.emplace_back(offset, bytes);
             return m_real.Populate(offset, bytes);
+        }
+        bool AdviseWillRead(qint64 offset, qint64 bytes) override
+        {
+            m_owner.readAheadRequests.emplace_back(offset, bytes);
+            return m_real.AdviseWillRead(offset, bytes);
         }
         bool WriteAt(qint64 offset, const void* data, qint64 bytes) override
         {

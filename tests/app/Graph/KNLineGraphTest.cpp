@@ -15,12 +15,14 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/Contracts/IRendererDataBundle.h"
+#include "Render/PlotArea/ZDataArea.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "fakes/FakeRenderSetBundle.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QPainter>
 #include <QUndoStack>
@@ -224,6 +226,34 @@ TEST_F(LineGraphTest, AutoScaleOfAnEmptyPlotIsOneUndoStepToMinusOneToTen)
     EXPECT_EQ(stack->text(before), QStringLiteral("AutoScale"));
     ZUndoStack::Instance()->Undo();
     EXPECT_LT(graph->GetIndependentAxis()->GetMinimum(), -3.0);
+}
+
+// A double click on the game plot's data area is the graph's own AutoScale:
+// one "AutoScale" step that the plot does not repeat its own way.
+TEST_F(LineGraphTest, ADoubleClickOnThePlotIsTheGraphsAutoScale)
+{
+    ZUndoStack::Initialize(true);
+    KNLineGraph* graph = MakeGraph();
+    graph->ApplyProfileScales(KNProfile());
+    QUndoStack* stack = ZUndoStack::Instance()->GetMainStack();
+    ASSERT_NE(stack, nullptr);
+    const int before = stack->count();
+    ZDataArea* area = graph->GetGamePlotArea()->GetDataArea();
+    const QPointF at = area->mapToScene(area->rect().center());
+    for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease,
+                              QEvent::GraphicsSceneMouseDoubleClick, QEvent::GraphicsSceneMouseRelease}) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setButton(Qt::LeftButton);
+        event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+        event.setScenePos(at);
+        event.setPos(area->mapFromScene(at));
+        m_scene.sendEvent(area, &event);
+    }
+    EXPECT_DOUBLE_EQ(graph->GetIndependentAxis()->GetMinimum(), -1.0);
+    EXPECT_DOUBLE_EQ(graph->GetIndependentAxis()->GetMaximum(), 10.0);
+    ASSERT_EQ(stack->count(), before + 1);
+    EXPECT_EQ(stack->text(before), QStringLiteral("AutoScale"));
+    EXPECT_FALSE(graph->IsBusy());
 }
 
 TEST_F(LineGraphTest, PlotFontIsDejaVuWithoutAnAppearanceAndTheGameFontWithOne)

@@ -83,6 +83,18 @@ int32_t ZDataBundlenD::AddInput(const ZDataToken& token)
     return GetDataInput(index) == input ? index : -1;
 }
 
+void ZDataBundlenD::RegisterInput(int32_t index)
+{
+    if (ZDataInput* input = GetDataInput(index))
+        input->SetRegistered(true);
+}
+
+bool ZDataBundlenD::IsInputRegistered(int32_t index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    return input && input->IsRegistered();
+}
+
 void ZDataBundlenD::SetAlignmentMode(int32_t mode)
 {
     if (mode < 0)
@@ -147,6 +159,8 @@ void ZDataBundlenD::DescribeBundle(QString& text, int32_t detail) const
                            .arg(i)
                            .arg(source ? source->GetLongName() : QStringLiteral("(unbound)"))
                            .arg(dataSet ? dataSet->GetDataSetID().toString() : QStringLiteral("no data set"));
+        if (!input->IsRegistered())
+            line += QStringLiteral(" unregistered");
         if (detail >= 1)
             line += QStringLiteral(" %1 values").arg(input->GetDataCount());
         lines << line;

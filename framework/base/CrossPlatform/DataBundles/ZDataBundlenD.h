@@ -62,8 +62,13 @@ public:
     // Suspends updates until EndInputs.
     void StopUpdates() override { SuspendUpdates(); }
     void BeginInputs() override { SuspendUpdates(); }
-    // Every input is followed from AddInput on: nothing more to register.
-    void RegisterInput(int32_t) override {}
+    // Marks the input as one the owner reads: every input is followed from
+    // AddInput on, and the registration says which of them the owner's
+    // calculation uses (IsInputRegistered, and the bundle's description).
+    // Nothing for a bad index.
+    void RegisterInput(int32_t index) override;
+    // False for an input not registered and for a bad index.
+    bool IsInputRegistered(int32_t index) const;
     void SetInputUnit(int32_t index, int32_t unit) override;
     // Binds the input to the data set of the column it reads.
     void SetInputDataSet(int32_t index, const QUuid& dataSetId) override;
@@ -79,8 +84,9 @@ public:
     // After RequestAllRows(true): aligns what is queued and delivers every
     // aligned row once, as appended rows, through DataChanged.
     void ProcessRequest() override;
-    // One line per input: its index, column name and data set; with a
-    // detail of 1 or more also the value counts.
+    // One line per input: its index, column name and data set, marked
+    // "unregistered" when the owner did not register it; with a detail of
+    // 1 or more also the value counts.
     void DescribeBundle(QString& text, int32_t detail) const override;
     const ICalcRowSource* GetRowSource() const override { return this; }
 

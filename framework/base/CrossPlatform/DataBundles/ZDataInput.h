@@ -129,6 +129,10 @@ public:
     // The hold flag its bundle gives it (the bundle's Hold).
     bool IsHeld() const { return m_held; }
     void SetHeld(bool held) { m_held = held; }
+    // Whether the bundle's owner registered the input as one it reads
+    // (the many-input bundle's RegisterInput).
+    bool IsRegistered() const { return m_registered; }
+    void SetRegistered(bool registered) { m_registered = registered; }
     // Freezing takes the source adapter out and holds the data set without
     // it, so that nothing is read through the chain, and drops the
     // statistics object. A frozen input bound meanwhile holds the data set
@@ -456,6 +460,7 @@ private:
     QUuid m_rememberedId;
     int m_trackingMode = FollowLatest;
     bool m_held = false;
+    bool m_registered = false;
     bool m_frozen = false;
     // The data set a frozen input binds again when it thaws.
     QUuid m_frozenDataSetId;

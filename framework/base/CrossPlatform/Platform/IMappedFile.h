@@ -34,6 +34,11 @@ public:
     // them in cheaply. Advice only: false where the system would not take it
     // or the range is outside the mapping, with nothing else changed.
     virtual bool Populate(qint64 offset, qint64 bytes) = 0;
+    // Asks the system to start reading the mapped pages over [offset,
+    // offset + bytes) from the file now, for a range about to be read, so
+    // that the reads find them in memory. Advice only: false where the
+    // system would not take it or the range is outside the mapping.
+    virtual bool AdviseWillRead(qint64 offset, qint64 bytes) = 0;
     virtual bool Unmap() = 0;
     virtual bool IsMapped() const = 0;
     // Writes bytes at offset through the file itself, inside its size; a

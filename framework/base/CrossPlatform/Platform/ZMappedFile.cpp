@@ -200,6 +200,16 @@ bool ZMappedFile::Populate(qint64 offset, qint64 bytes)
     return PopulateForWriting(m_map + start, end - start);
 }
 
+bool ZMappedFile::AdviseWillRead(qint64 offset, qint64 bytes)
+{
+    if (m_map == nullptr || offset < 0 || bytes <= 0 || offset >= m_mapBytes)
+        return false;
+    static const qint64 page = qint64(sysconf(_SC_PAGESIZE));
+    const qint64 end = std::min(m_mapBytes, offset + std::min(bytes, m_mapBytes - offset));
+    const qint64 start = page > 0 ? offset - offset % page : offset;
+    return madvise(m_map + start, static_cast<size_t>(end - start), MADV_WILLNEED) == 0;
+}
+
 bool ZMappedFile::WriteAt(qint64 offset, const void* data, qint64 bytes)
 {
     if (offset < 0 || bytes < 0 || (bytes > 0 && data == nullptr))

@@ -25,6 +25,8 @@ public:
     bool Unmap() override;
     bool IsMapped() const override { return m_map != nullptr; }
     bool Populate(qint64 offset, qint64 bytes) override;
+    // MADV_WILLNEED over the whole pages of the range inside the mapping.
+    bool AdviseWillRead(qint64 offset, qint64 bytes) override;
     // pwrite on a descriptor held for the call only.
     bool WriteAt(qint64 offset, const void* data, qint64 bytes) override;
     int GetError() const override { return m_error; }

@@ -2,6 +2,7 @@
 
 #include "Plot/ZDataSelectorGraphicsItem.h"
 
+#include "Analysis/ZDataStatsEventArgs.h"
 #include "DataBundles/IDataBundle1D.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
@@ -15,11 +16,15 @@
 #include "Foundation/Numbers/ZNumberConventions.h"
 #include "Foundation/Settings/ZLocaleSettings.h"
 #include "Plot/ZTextElement.h"
+#include "Plot/ZViewSceneTransformer.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QGraphicsLinearLayout>
+#include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneResizeEvent>
+#include <QMenu>
 
 #include <cmath>
 
@@ -50,6 +55,8 @@ ZDataDigitsDisplay::~ZDataDigitsDisplay()
     m_valueElement = nullptr;
     delete m_unitElement;
     m_unitElement = nullptr;
+    delete m_contextMenu;
+    m_contextMenu = nullptr;
 }
 
 void ZDataDigitsDisplay::BuildLayout()
@@ -388,6 +395,77 @@ void ZDataDigitsDisplay::OnNumberFormatterChanged(ZData::IDataBundle&,
     m_numberFormatter = args.GetNewFormatter();
     m_noValueText = GetNoValueText();
     UpdateDisplay();
+}
+
+void ZDataDigitsDisplay::OnDataStats(ZData::IDataBundle& sender, ZData::ZDataStatsEventArgs& args)
+{
+    ZMeterCommon::OnDataStats(sender, args);
+    if (m_statisticsShown && args.GetResult().inputIndex == GetChannel())
+        RefreshStatisticsText();
+}
+
+void ZDataDigitsDisplay::SetStatisticsShown(bool shown)
+{
+    if (!m_statisticsElement || shown == m_statisticsShown)
+        return;
+    m_statisticsShown = shown;
+    if (shown) {
+        RefreshStatisticsText();
+        if (GetBundle()) {
+            GetBundle()->SetInputStatisticsEnabled(GetChannel(), true);
+            RequestInputStatistics();
+        }
+    }
+    m_statisticsElement->setVisible(shown);
+    if (QGraphicsLayout* meterLayout = layout())
+        meterLayout->invalidate();
+}
+
+QString ZDataDigitsDisplay::StatisticsText() const
+{
+    const ZDataStatsList& statistics = GetStatisticsResult().statistics;
+    const ZNumberFormatter formatter = GetNumberFormatter();
+    const struct
+    {
+        int position;
+        const char* label;
+    } parts[] = {{ZDataStatsResult::Mean, "Mean"}, {ZDataStatsResult::Min, "Min"}, {ZDataStatsResult::Max, "Max"}};
+    QStringList texts;
+    for (const auto& part : parts) {
+        if (!ZDataStatsResult::IsEntryValid(statistics, part.position))
+            continue;
+        const double value = ZDataStatsResult::Entry(statistics, part.position).ToDouble();
+        texts << QString::fromLatin1(part.label) + QLatin1Char(' ') + formatter.FormatValue(value);
+    }
+    return texts.join(QStringLiteral("   "));
+}
+
+void ZDataDigitsDisplay::RefreshStatisticsText()
+{
+    if (m_statisticsElement)
+        m_statisticsElement->SetText(StatisticsText());
+}
+
+void ZDataDigitsDisplay::BuildContextMenu()
+{
+    if (!m_contextMenu)
+        m_contextMenu = new QMenu;
+    m_contextMenu->clear();
+    QAction* statistics = m_contextMenu->addAction(QStringLiteral("Show Statistics"));
+    statistics->setCheckable(true);
+    statistics->setChecked(m_statisticsShown);
+    statistics->setEnabled(m_statisticsElement != nullptr);
+    QObject::connect(statistics, &QAction::toggled, this, &ZDataDigitsDisplay::SetStatisticsShown);
+}
+
+void ZDataDigitsDisplay::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+    BuildContextMenu();
+    event->accept();
+    ZViewSceneTransformer* transformer = ZViewSceneTransformer::Instance();
+    if (transformer && transformer->ShowMenuAtItemPoint(this, m_contextMenu, event->pos()))
+        return;
+    m_contextMenu->exec(event->screenPos());
 }
 
 bool ZDataDigitsDisplay::eventFilter(QObject* watched, QEvent* event)

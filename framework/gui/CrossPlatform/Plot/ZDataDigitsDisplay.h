@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 
+class QMenu;
 class ZTextElement;
 class ZStringValue;
 
@@ -43,6 +44,23 @@ public:
     void OnBundleDataChanged(ZData::IDataBundle& sender, ZData::ZBundleDataChangedEventArgs& args) override;
     void OnNumberFormatterChanged(ZData::IDataBundle& sender,
                                   ZData::ZInputNumberFormatterChangedEventArgs& args) override;
+    // Keeps the channel's statistics and, while the statistics line is
+    // shown, writes them into it.
+    void OnDataStats(ZData::IDataBundle& sender, ZData::ZDataStatsEventArgs& args) override;
+
+    // The statistics line between the selector bar and the digits: off at
+    // first; switched on (from the meter's menu) it has the bundle compute
+    // the channel's statistics and shows their mean, minimum and maximum.
+    void SetStatisticsShown(bool shown);
+    bool IsStatisticsShown() const { return m_statisticsShown; }
+    // "Mean 1.25   Min 0.50   Max 2.00" in the channel's number format, each
+    // part present only while its statistic is valid; empty with none.
+    QString StatisticsText() const;
+    ZTextElement* GetStatisticsElement() const { return m_statisticsElement; }
+    // The meter's menu, refilled each time it opens: "Show Statistics",
+    // checked while the line is shown.
+    void BuildContextMenu();
+    QMenu* GetContextMenu() const { return m_contextMenu; }
 
     void SetTextColor(const QColor& color);
     QColor GetTextColor() const { return m_textColor; }
@@ -86,16 +104,21 @@ protected:
     // The bundle's latest value as text; false when it has none.
     virtual bool ReadLatestValue(ZStringValue& value) const;
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
+    // Opens the meter's menu through the view's transformer, or at the cursor.
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
 
 private:
     void PlaceSplit(double x);
     void RefitFonts();
     void ShowNoValue();
+    void RefreshStatisticsText();
 
     QString m_noValueText = QStringLiteral("-.--");
     ZTextElement* m_valueElement = nullptr;
     ZTextElement* m_unitElement = nullptr;
     ZTextElement* m_statisticsElement = nullptr;
+    QMenu* m_contextMenu = nullptr;
+    bool m_statisticsShown = false;
     QGraphicsWidget* m_digitsArea = nullptr;
     ZNumberFormatter m_numberFormatter;
     double m_fontRatioTolerance = 0.004;

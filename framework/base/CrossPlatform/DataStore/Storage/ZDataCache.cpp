@@ -364,6 +364,7 @@ ZDataCache::DataError ZDataCache::GetValues(uint32_t first, uint32_t& count, QVe
     }
     values.resize(int(count));
     CopyRecords(first, count, values.data());
+    ReadAheadAfter(first, count);
     return DataError::NoError;
 }
 
@@ -372,6 +373,7 @@ ZDataCache::DataError ZDataCache::ReadValuesInto(uint32_t first, uint32_t& count
     if (!ClipReadRange(first, count, m_count))
         return DataError::InvalidIndex;
     CopyRecords(first, count, destination);
+    ReadAheadAfter(first, count);
     return DataError::NoError;
 }
 
@@ -387,6 +389,7 @@ ZDataCache::DataError ZDataCache::ReadSplitInto(uint32_t first, uint32_t& count,
     static_assert(ZDataValue::RecordSize == 3 * sizeof(uint32_t), "a record is three words");
     plain =
         RecordLanes::Split(m_begin + uint64_t(first) * ZDataValue::RecordSize, values, flags, count, ZDataValue::Real) == 0;
+    ReadAheadAfter(first, count);
     return DataError::NoError;
 }
 

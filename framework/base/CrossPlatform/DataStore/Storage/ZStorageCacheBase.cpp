@@ -25,6 +25,8 @@ const QString kCountAttribute = QStringLiteral("DataCacheDataSize");
 // Process-wide counter of generated file names; stores may be created on any thread.
 std::atomic<uint32_t> g_fileCounter{0};
 IMappedFileFactory* g_fileFactory = nullptr;
+constexpr uint32_t kDefaultReadAheadWindow = 65536;
+std::atomic<uint32_t> g_readAheadWindow{kDefaultReadAheadWindow};
 
 IMappedFileFactory& FileFactory()
 {
@@ -49,6 +51,38 @@ QString DataFolderPath(const QString& staging)
 void ZStorageCacheBase::SetFileFactory(IMappedFileFactory* factory)
 {
     g_fileFactory = factory;
+}
+
+void ZStorageCacheBase::SetReadAheadWindow(uint32_t records)
+{
+    g_readAheadWindow.store(records == 0 ? kDefaultReadAheadWindow : records, std::memory_order_relaxed);
+}
+
+uint32_t ZStorageCacheBase::GetReadAheadWindow()
+{
+    return g_readAheadWindow.load(std::memory_order_relaxed);
+}
+
+void ZStorageCacheBase::ReadAheadAfter(uint32_t first, uint32_t count) const
+{
+    if (!m_file || !m_begin || count == 0)
+        return;
+    const uint64_t end = uint64_t(first) + count;
+    if (end >= m_count)
+        return;
+    const uint32_t start = m_readAheadStart.load(std::memory_order_relaxed);
+    const uint32_t stop = m_readAheadEnd.load(std::memory_order_relaxed);
+    // Inside the first half of the window advised last: it is still ahead.
+    if (end >= start && end < stop && end - start < (uint64_t(stop) - start) / 2)
+        return;
+    // The window starts where this read ended, unless that part was advised already.
+    const uint32_t from = (end >= start && end < stop) ? stop : uint32_t(end);
+    const uint32_t to = uint32_t(std::min<uint64_t>(m_count, uint64_t(end) + GetReadAheadWindow()));
+    if (from >= to)
+        return;
+    m_readAheadStart.store(uint32_t(end), std::memory_order_relaxed);
+    m_readAheadEnd.store(to, std::memory_order_relaxed);
+    m_file->AdviseWillRead(qint64(from) * m_recordSize, qint64(to - from) * m_recordSize);
 }
 
 ZStorageCacheBase::ZStorageCacheBase() = default;

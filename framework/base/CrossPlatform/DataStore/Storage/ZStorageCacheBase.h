@@ -3,6 +3,7 @@
 #include "DataStore/Storage/ZExclusionStorageBase.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class IMappedFile;
@@ -100,6 +101,10 @@ public:
 
     // Test seam: the factory of the mapped files; null restores the real one.
     static void SetFileFactory(IMappedFileFactory* factory);
+    // Records a sequential reader gets read ahead of it (65536 by default);
+    // a test sets a small window, 0 restores the default.
+    static void SetReadAheadWindow(uint32_t records);
+    static uint32_t GetReadAheadWindow();
 
 protected:
     // The failure path of Load: reports, empties the store and lets go of the file
@@ -110,6 +115,12 @@ protected:
     uint32_t GetRecordSize() const { return m_recordSize; }
     // A Load found fewer records than the document announced.
     void SetLoadTruncated() { m_loadTruncated = true; }
+    // A block read of [first, first + count) was made: when it reaches past
+    // the first half of the window last read ahead (or outside it), the
+    // system is asked to read the next window's records (up to the store's
+    // count) from the file before the reader comes to them. Safe under a
+    // shared lock: readers racing here at worst advise a window twice.
+    void ReadAheadAfter(uint32_t first, uint32_t count) const;
 
     uchar* m_begin = nullptr;
     uchar* m_capacityEnd = nullptr;
@@ -150,4 +161,7 @@ private:
     // The file this store holds among the staged files (see ClaimStagedFile).
     QString m_claimedPath;
     std::unique_ptr<IMappedFile> m_file;
+    // The window last read ahead, [start, end) in records; empty at first.
+    mutable std::atomic<uint32_t> m_readAheadStart{0};
+    mutable std::atomic<uint32_t> m_readAheadEnd{0};
 };

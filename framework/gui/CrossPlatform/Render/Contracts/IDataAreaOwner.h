@@ -19,6 +19,8 @@ public:
     virtual bool IsPlotActive() { return false; }
     virtual bool GetShowDataAreaFrame() { return true; }
     virtual void OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event) {}
+    // A left double click in the ordinary pointer mode.
+    virtual void OnDataAreaDoubleClicked(QGraphicsSceneMouseEvent* event) {}
     virtual void OnDataAreaFocusIn(QFocusEvent* event) = 0;
     virtual void OnDataAreaFocusOut(QFocusEvent* event) = 0;
     // Moves the dependent axes (independent false) or the independent axis

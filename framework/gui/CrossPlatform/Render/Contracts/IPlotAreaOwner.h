@@ -77,4 +77,17 @@ public:
     virtual bool ShouldIncludeZero() { return false; }
     // 63: seconds since the epoch at which a clock-time independent axis starts.
     virtual qint64 GetClockTimeOrigin() { return 0; }
+
+    // The user asked the plot to fit its axes to the data (a double click on
+    // the data area): true when the owner did it its own way; false lets
+    // the plot fit them itself.
+    virtual bool RequestAutoScale(ZPlotArea* plotArea) { return false; }
+    // Repaint notices: the plot fitted its axes to the data; its font or
+    // colours changed; its hover highlight went on (true) or off (false).
+    virtual void OnPlotAreaRescaled(ZPlotArea* plotArea) {}
+    virtual void OnPlotAreaAppearanceChanged(ZPlotArea* plotArea) {}
+    virtual void OnHoverHighlightChanged(ZPlotArea* plotArea, bool shown) {}
+    // Whether the owner is busy rebinding what the plot shows; a busy owner
+    // sets the axes itself, so the plot does not fit them to the data then.
+    virtual bool IsOwnerBusy() { return false; }
 };

@@ -259,6 +259,15 @@ void ZDataArea::mousePressEvent(QGraphicsSceneMouseEvent* event)
     event->accept();
 }
 
+void ZDataArea::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    // The second press still begins the axes' pending changes, which its
+    // release discards as a click.
+    mousePressEvent(event);
+    if (event->isAccepted() && event->button() == Qt::LeftButton)
+        m_owner->OnDataAreaDoubleClicked(event);
+}
+
 void ZDataArea::DragTo(const QPointF& position)
 {
     const QPointF delta = position - m_dragAnchor;

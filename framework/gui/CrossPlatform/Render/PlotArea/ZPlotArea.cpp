@@ -733,6 +733,11 @@ void ZPlotArea::RescaleDependentAxes()
     m_undoableControls->RescaleDependentAxes();
 }
 
+bool ZPlotArea::AutoScale()
+{
+    return m_undoableControls->AutoScale();
+}
+
 QString ZPlotArea::GetDataSetItemText(const ZAvailableDataSetListItem& item, bool lock) const
 {
     return m_undoableControls->GetDataSetItemText(item, lock);

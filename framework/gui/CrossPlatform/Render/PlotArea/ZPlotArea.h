@@ -259,6 +259,10 @@ public:
     // takes the plot's extents; 2 and 4 the origins are arranged together;
     // otherwise every set fits its own data.
     virtual void RescaleDependentAxes();
+    // The user's request to fit the axes to the data (a double click on the
+    // data area): left to a busy owner, done the owner's way when it takes
+    // it, else both axes fitted as one undo step. False when nothing was done.
+    bool AutoScale();
     // One macro each (text by the item's data group and checked flag); every
     // render set in turn gets the item.
     void SetDataSetVisible(const ZAvailableDataSetListItem& item) override;
@@ -328,6 +332,7 @@ public:
     bool IsPlotActive() override;
     bool GetShowDataAreaFrame() override { return m_showDataAreaFrame; }
     void OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event) override;
+    void OnDataAreaDoubleClicked(QGraphicsSceneMouseEvent*) override { AutoScale(); }
     void OnDataAreaFocusIn(QFocusEvent* event) override;
     void OnDataAreaFocusOut(QFocusEvent* event) override;
     bool TranslateAxesByPixels(double pixels, bool notify, bool independent) override;

@@ -323,10 +323,15 @@ void ZPlotAreaBehavior::SetShowIndependentAxis(bool show)
     m_plot.ZPlotAreaAppearanceControl::SetShowIndependentAxis(show);
     if (m_plot.m_independentAxis)
         m_plot.m_independentAxis->setVisible(show);
-    if (m_plot.GetSelfLayout())
+    // An owner that lays the plot out hears of it through the layout; the
+    // last thing sent, since an owner may let go of the plot on it.
+    if (m_plot.GetSelfLayout()) {
         m_plot.UpdateDataAreaGeometry();
-    else if (m_plot.m_owner)
+        if (m_plot.m_owner)
+            m_plot.m_owner->OnPlotAreaAppearanceChanged(&m_plot);
+    } else if (m_plot.m_owner) {
         m_plot.m_owner->OnLayoutChanged(&m_plot);
+    }
 }
 
 void ZPlotAreaBehavior::ApplyFont()
@@ -340,6 +345,8 @@ void ZPlotAreaBehavior::ApplyFont()
         m_plot.m_independentAxis->SetFont(font);
     for (ZRenderSet* set : m_plot.m_renderSets)
         set->SetFont(font);
+    if (m_plot.m_owner)
+        m_plot.m_owner->OnPlotAreaAppearanceChanged(&m_plot);
 }
 
 void ZPlotAreaBehavior::UndoableSetBehaviorWhenNewDataSetAdded(int behavior)

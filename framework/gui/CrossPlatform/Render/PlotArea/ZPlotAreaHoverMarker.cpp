@@ -17,6 +17,16 @@ ZPlotAreaHoverMarker::ZPlotAreaHoverMarker() = default;
 
 ZPlotAreaHoverMarker::~ZPlotAreaHoverMarker() = default;
 
+ZTwoDimensionDataRender* ZPlotAreaHoverMarker::GetStatisticsSelection() const
+{
+    return m_statisticsSelection.data();
+}
+
+void ZPlotAreaHoverMarker::SetStatisticsSelection(ZTwoDimensionDataRender* renderer)
+{
+    m_statisticsSelection = renderer;
+}
+
 ZTwoDimensionDataRender* ZPlotAreaHoverMarker::GetHoveredRenderer() const
 {
     return m_renderer.data();

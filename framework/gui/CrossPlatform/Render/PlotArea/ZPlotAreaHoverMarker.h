@@ -31,6 +31,12 @@ public:
     uint32_t GetSearchFlags() const { return m_searchFlags; }
     // The renderer that showed the marker last; null when none or gone.
     ZTwoDimensionDataRender* GetHoveredRenderer() const;
+    // The statistics-selection reference: the renderer whose point the
+    // marker shows, which the plot's statistics request (the S key) applies
+    // to alone. A search that marks nothing and a press on the data area
+    // clear it; null when none or gone.
+    ZTwoDimensionDataRender* GetStatisticsSelection() const;
+    void SetStatisticsSelection(ZTwoDimensionDataRender* renderer);
 
     // The answer of a nearest-point search over the plot: the marker leaves
     // the renderer that showed it before, then the renderer's points around
@@ -47,6 +53,7 @@ public:
 
 private:
     QPointer<ZTwoDimensionDataRender> m_renderer;
+    QPointer<ZTwoDimensionDataRender> m_statisticsSelection;
     QPointF m_hoverPosition{-1.0, -1.0};
     uint32_t m_searchFlags = 0;
 };

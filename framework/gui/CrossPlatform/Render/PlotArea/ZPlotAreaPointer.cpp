@@ -3,6 +3,7 @@
 #include "Render/PlotArea/ZPlotAreaPointer.h"
 
 #include "Plot/ZLinearAxis.h"
+#include "Plot/ZUndoMacroScope.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/Contracts/IPlotAreaOwner.h"
 
@@ -10,6 +11,7 @@
 #include "Render/RenderSets/ZRenderSet.h"
 #include "Render/RenderSets/ZRenderSetAggregator.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
+#include "Render/UndoCommands/ZRedoUndoDataPropertiesStatisticsChange.h"
 #include "Render/UndoCommands/ZUndoPlotAreaMouseWheelZoom.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -47,8 +49,10 @@ void ZPlotAreaPointer::paint(QPainter* painter)
 void ZPlotAreaPointer::hoverEnterEvent()
 {
     m_plot.m_hovered = true;
-    if (m_plot.m_owner && m_plot.m_owner->GetHighlightOnHover())
+    if (m_plot.m_owner && m_plot.m_owner->GetHighlightOnHover()) {
         m_plot.update();
+        m_plot.m_owner->OnHoverHighlightChanged(&m_plot, ShowsHoverHighlight());
+    }
 }
 
 void ZPlotAreaPointer::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
@@ -67,8 +71,10 @@ void ZPlotAreaPointer::hoverLeaveEvent()
 {
     m_plot.m_hovered = false;
     m_plot.m_hoverMarker.Clear();
-    if (m_plot.m_owner && m_plot.m_owner->GetHighlightOnHover())
+    if (m_plot.m_owner && m_plot.m_owner->GetHighlightOnHover()) {
         m_plot.update();
+        m_plot.m_owner->OnHoverHighlightChanged(&m_plot, false);
+    }
 }
 
 void ZPlotAreaPointer::OnNearestPointFound(ZRenderSetAggregator* aggregator,
@@ -81,6 +87,7 @@ void ZPlotAreaPointer::OnNearestPointFound(ZRenderSetAggregator* aggregator,
     if (!m_plot.m_hovered)
         return;
     const int code = m_plot.m_hoverMarker.Show(renderer, answer.PointIndex);
+    m_plot.m_hoverMarker.SetStatisticsSelection(code != 0 ? renderer : nullptr);
     m_plot.OnHoverPointShown(code, renderer, answer, distance);
 }
 
@@ -112,6 +119,7 @@ void ZPlotAreaPointer::ApplyColorChoiceStrategyToRenderers()
 
 void ZPlotAreaPointer::OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event)
 {
+    m_plot.m_hoverMarker.SetStatisticsSelection(nullptr);
     // A press on the point under the pointer: an active renderer's grid is
     // drawn again, any other renderer's set tells the plot's owner side.
     ZTwoDimensionDataRender* hovered = m_plot.m_hoverMarker.GetHoveredRenderer();
@@ -138,7 +146,42 @@ void ZPlotAreaPointer::OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event)
 
 void ZPlotAreaPointer::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_S && event->modifiers() == Qt::NoModifier && ToggleSelectedStatistics()) {
+        event->accept();
+        return;
+    }
     event->ignore();
+}
+
+bool ZPlotAreaPointer::ToggleSelectedStatistics()
+{
+    QList<ZTwoDimensionDataRender*> targets;
+    if (ZTwoDimensionDataRender* selected = m_plot.m_hoverMarker.GetStatisticsSelection()) {
+        targets.append(selected);
+    } else {
+        for (ZRenderSet* set : m_plot.m_renderSets) {
+            for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers()) {
+                if (renderer->active)
+                    targets.append(renderer);
+            }
+        }
+    }
+    if (targets.isEmpty())
+        return false;
+    bool anyShown = false;
+    for (ZTwoDimensionDataRender* renderer : targets)
+        anyShown = anyShown || renderer->showSelectedStatistics;
+    ZUndoMacroScope macro(m_plot.GetUIText(ZPlotArea::UpdateSelectedStatistics));
+    for (ZTwoDimensionDataRender* renderer : targets) {
+        // Shown: the minimum, maximum and mean lines; hidden: every line
+        // goes, the choice of lines stays as it was.
+        const bool minimum = anyShown ? renderer->showMinimumStatistic : true;
+        const bool maximum = anyShown ? renderer->showMaximumStatistic : true;
+        const bool mean = anyShown ? renderer->showMeanStatistic : true;
+        ZUndoStack::Instance()->Push(new ZRedoUndoDataPropertiesStatisticsChange(
+            renderer, !anyShown, minimum, maximum, mean, renderer->showStandardDeviationStatistic));
+    }
+    return true;
 }
 
 void ZPlotAreaPointer::keyReleaseEvent(QKeyEvent* event)

@@ -32,8 +32,16 @@ public:
     // Copies the plot-wide colour-choice strategy into every renderer of
     // every render set and lets each apply it.
     void ApplyColorChoiceStrategyToRenderers();
+    // A press first clears the statistics-selection reference.
     void OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event);
+    // S (without modifiers) toggles the statistics lines (ToggleSelectedStatistics).
     void keyPressEvent(QKeyEvent* event);
+    // The statistics request: the renderer of the statistics-selection
+    // reference, or without one every active renderer, shows its minimum,
+    // maximum and mean lines, or hides its lines when one of them shows
+    // some, as one undo macro ("ZPA Update Selected Statistics"). False,
+    // doing nothing, without a renderer to apply to.
+    bool ToggleSelectedStatistics();
     void keyReleaseEvent(QKeyEvent* event);
     // One wheel event zooms the axes by one step of 1.1 as one undo step.
     void wheelEvent(QGraphicsSceneWheelEvent* event);

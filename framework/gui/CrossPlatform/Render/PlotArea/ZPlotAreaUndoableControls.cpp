@@ -61,6 +61,22 @@ void ZPlotAreaUndoableControls::ScaleIndependentAxis(bool rescaleDependentAxes, 
     if (rescaleDependentAxes)
         m_plot.RescaleDependentAxes();
     m_plot.update();
+    if (m_plot.m_owner)
+        m_plot.m_owner->OnPlotAreaRescaled(&m_plot);
+}
+
+bool ZPlotAreaUndoableControls::AutoScale()
+{
+    IPlotAreaOwner* owner = m_plot.m_owner;
+    if (owner && owner->IsOwnerBusy())
+        return false;
+    if (owner && owner->RequestAutoScale(&m_plot))
+        return true;
+    ZUndoStack* stack = ZUndoStack::Instance();
+    stack->BeginMacro(QStringLiteral("AutoScale"));
+    ScaleIndependentAxis(true, true);
+    stack->EndMacro();
+    return true;
 }
 
 void ZPlotAreaUndoableControls::RescaleDependentAxes()

@@ -15,6 +15,11 @@ public:
     // (-6.6 to 66.6 without them) as one undo step, then, when asked, fits
     // the dependent axes.
     void ScaleIndependentAxis(bool rescaleDependentAxes, bool scaleIndependentAxis);
+    // The user's request to fit the axes to the data: nothing while the
+    // owner is busy; the owner's own fitting when it takes the request;
+    // otherwise both axes fitted as one undo macro ("AutoScale"). False
+    // when nothing was done.
+    bool AutoScale();
     // Fits the dependent axes by the multi-axis lock mode: 1 the first set
     // takes the plot's extents; 2 and 4 the origins are arranged together;
     // otherwise every set fits its own data.

@@ -129,6 +129,40 @@ TEST_F(BundlenDTest, InputsAreNumberedAsAddedAndRenumberedWhenOneGoes)
     EXPECT_EQ(pair.GetInputCount(), 2);
 }
 
+// Registration marks the inputs the owner reads; it goes with the input when
+// the inputs are renumbered, and the description names the others.
+TEST_F(BundlenDTest, RegisteredInputsAreAnsweredForAndTheOthersDescribedAsSuch)
+{
+    ZDataBundlenD bundle(nullptr);
+    for (int i = 0; i < 3; ++i) {
+        TestMeasurementKind* sensor = AddMeasurement();
+        ASSERT_EQ(bundle.AddInput(TokenOf(sensor, AddRun(sensor, 1, 4))), i);
+    }
+    ZData::IDataBundlenD& owned = bundle;
+    owned.RegisterInput(0);
+    owned.RegisterInput(2);
+    owned.RegisterInput(9); // a bad index registers nothing
+    const std::vector<bool> registered = {true, false, true};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bundle.IsInputRegistered(i), registered[size_t(i)]) << i;
+    EXPECT_FALSE(bundle.IsInputRegistered(-1));
+    EXPECT_FALSE(bundle.IsInputRegistered(3));
+    QString text;
+    owned.DescribeBundle(text, 0);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_FALSE(lines[1].endsWith(QStringLiteral(" unregistered"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" unregistered"))) << lines[2].toStdString();
+
+    bundle.RemoveInputAt(0);
+    EXPECT_FALSE(bundle.IsInputRegistered(0));
+    EXPECT_TRUE(bundle.IsInputRegistered(1)) << "the registration moves with its input";
+    owned.ResetBundleInputs();
+    TestMeasurementKind* sensor = AddMeasurement();
+    ASSERT_EQ(bundle.AddInput(TokenOf(sensor, AddRun(sensor, 1, 4))), 0);
+    EXPECT_FALSE(bundle.IsInputRegistered(0)) << "a new input starts unregistered";
+}
+
 TEST_F(BundlenDTest, AddInputRefusesAColumnItCannotReadAndAddsNothing)
 {
     TestMeasurementKind* sensor = AddMeasurement();

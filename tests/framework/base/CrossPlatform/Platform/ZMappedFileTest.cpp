@@ -78,6 +78,36 @@ TEST_F(ZMappedFileTest, APopulatedRangeIsResidentWhereTheKernelCanAndWritesAsUsu
     EXPECT_FALSE(ZMappedFile::PopulateForWriting(nullptr, bytes));
 }
 
+// Read-ahead advice is taken for a range inside the mapping (from the page
+// holding its start, cut at the mapping's end) and refused outside it; it
+// changes nothing that is read.
+TEST_F(ZMappedFileTest, ReadAheadAdviceIsTakenInsideTheMappingOnly)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const qint64 bytes = 8 * page;
+    {
+        QFile source(Path("ahead.tmp"));
+        ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+        ASSERT_EQ(source.write(QByteArray(int(bytes), char(3))), bytes);
+    }
+    ZMappedFile file;
+    ASSERT_TRUE(file.Open(Path("ahead.tmp"), false));
+    EXPECT_FALSE(file.AdviseWillRead(0, bytes)) << "nothing mapped yet";
+    uchar* begin = file.Map(bytes);
+    ASSERT_NE(begin, nullptr);
+    const struct
+    {
+        qint64 offset;
+        qint64 length;
+        bool taken;
+    } cases[] = {{0, bytes, true}, {3 * page + 7, 100 * page, true}, {bytes, page, false},
+                 {-1, page, false}, {page, 0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(file.AdviseWillRead(c.offset, c.length), c.taken) << c.offset << " " << c.length;
+    EXPECT_EQ(begin[0], 3);
+    EXPECT_EQ(begin[bytes - 1], 3);
+}
+
 TEST_F(ZMappedFileTest, WritesThroughTheFileAreSeenThroughTheMapping)
 {
     ZMappedFile file;

@@ -2,6 +2,7 @@
 
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
+#include "Plot/ZViewSceneTransformer.h"
 
 #include "Analysis/ZDataStatsEventArgs.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
@@ -24,7 +25,9 @@
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -674,4 +677,83 @@ TEST(ZMeterCommonTest, MeterWithoutRepositoryOrBundleShowsNothingAndSurvives)
     meter.SlotUserRequestMeasurementChange(nullptr, token);
     meter.SlotUserRequestUnitChange(nullptr, 0x301);
     meter.SlotUserRequestRunChange(nullptr, token);
+}
+
+namespace {
+
+// Pops the meter's menu up without blocking, so that the test can click it.
+class MeterMenuTransformer : public ZViewSceneTransformer
+{
+public:
+    bool ShowMenuAtItemPoint(QGraphicsItem*, QMenu* menu, const QPointF&) override
+    {
+        menu->popup(QPoint(0, 0));
+        shown = menu;
+        return true;
+    }
+    QMenu* shown = nullptr;
+};
+
+// Opens the meter's menu and clicks its "Show Statistics" entry.
+void ClickShowStatistics(ZDataDigitsDisplay& meter, MeterMenuTransformer& transformer)
+{
+    QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+    event.setPos(QPointF(10, 10));
+    transformer.shown = nullptr;
+    meter.scene()->sendEvent(&meter, &event);
+    ASSERT_NE(transformer.shown, nullptr) << "the meter opens a menu of its own";
+    QMenu* menu = transformer.shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Show Statistics"))
+            entry = action;
+    }
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    EXPECT_FALSE(menu->isVisible());
+}
+
+} // namespace
+
+// The statistics line stays hidden until the meter's menu switches it on;
+// it then asks the bundle for the channel's statistics and shows the mean,
+// minimum and maximum it hears, in the channel's number format.
+TEST_F(DigitsDisplayTest, TheMetersMenuShowsTheChannelsStatistics)
+{
+    MeterMenuTransformer transformer;
+    ZViewSceneTransformer::ChangeInstance(nullptr, &transformer);
+    ZTextElement* line = m_meter->GetStatisticsElement();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+    const auto heard = [this](int input, std::initializer_list<std::pair<int, double>> entries) {
+        ZDataStatsResult result;
+        result.inputIndex = input;
+        result.complete = true;
+        result.statistics = ZDataStatsResult::FreshList();
+        for (const auto& entry : entries)
+            result.statistics[entry.first] = ZPhysicalQuantity(entry.second, ZData::UnitType(0));
+        ZData::ZDataStatsEventArgs args(result);
+        m_bundle->InputStatisticsChanged.Raise(*m_bundle, args);
+    };
+    heard(0, {{ZDataStatsResult::Mean, 9.0}});
+    EXPECT_TRUE(line->GetText().isEmpty()) << "nothing is written while the line is off";
+
+    const int requests = m_bundle->statisticsRequests;
+    ClickShowStatistics(*m_meter, transformer);
+    EXPECT_TRUE(m_meter->IsStatisticsShown());
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(m_bundle->statisticsEnabled);
+    EXPECT_EQ(requests + 1, m_bundle->statisticsRequests);
+    EXPECT_EQ(line->GetText(), QStringLiteral("Mean 9.00")) << "what was heard before shows at once";
+
+    heard(0, {{ZDataStatsResult::Min, 0.5}, {ZDataStatsResult::Max, 2.0}, {ZDataStatsResult::Mean, 1.25}});
+    EXPECT_EQ(line->GetText(), QStringLiteral("Mean 1.25   Min 0.50   Max 2.00"));
+    heard(1, {{ZDataStatsResult::Mean, 7.0}});
+    EXPECT_EQ(line->GetText(), QStringLiteral("Mean 1.25   Min 0.50   Max 2.00")) << "another channel's";
+
+    ClickShowStatistics(*m_meter, transformer);
+    EXPECT_FALSE(m_meter->IsStatisticsShown());
+    EXPECT_FALSE(line->isVisible());
+    ZViewSceneTransformer::ChangeInstance(nullptr, nullptr);
 }

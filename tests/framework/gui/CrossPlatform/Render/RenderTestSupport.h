@@ -52,6 +52,17 @@ public:
     bool ShouldResetRangeOnMeasurement() override { return resetRangeOnMeasurement; }
     int GetInteractionMode() override { return interactionMode; }
     bool GetHighlightOnHover() override { return highlightOnHover; }
+    // The user's fitting request (recorded as 100), the repaint notices
+    // (101 rescaled, 102 appearance, 103 and -103 the highlight on and off).
+    bool RequestAutoScale(ZPlotArea*) override
+    {
+        operations.append(100);
+        return takesAutoScale;
+    }
+    void OnPlotAreaRescaled(ZPlotArea*) override { operations.append(101); }
+    void OnPlotAreaAppearanceChanged(ZPlotArea*) override { operations.append(102); }
+    void OnHoverHighlightChanged(ZPlotArea*, bool shown) override { operations.append(shown ? 103 : -103); }
+    bool IsOwnerBusy() override { return busy; }
 
     QList<int> operations;
     QList<ZAxisUsage> usages;
@@ -60,6 +71,8 @@ public:
     int interactionMode = 0;
     bool highlightOnHover = false;
     bool resetRangeOnMeasurement = false;
+    bool takesAutoScale = false;
+    bool busy = false;
     QList<int> units;
     std::function<void(ZPlotArea*)> onLayoutChanged;
 };

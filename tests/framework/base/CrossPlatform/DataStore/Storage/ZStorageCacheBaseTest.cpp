@@ -328,6 +328,56 @@ TEST_F(ZStorageCacheBaseTest, ABlockWrittenThroughTheFileIsNotPopulatedAndTheRoo
     }
 }
 
+// A reader going through the store block by block gets the next window of
+// records read ahead once it is half way through the last one; the window
+// stops at the store's count, and a read that jumps elsewhere starts a new
+// window there. Every block read does it, whichever form it takes.
+TEST_F(ZStorageCacheBaseTest, BlockReadsReadTheNextWindowAheadOfTheReader)
+{
+    ZStorageCacheBase::SetReadAheadWindow(100);
+    ZDataCache store;
+    std::vector<ZDataValue> values;
+    for (int i = 0; i < 250; ++i)
+        values.push_back(ZDataValue(double(i)));
+    ASSERT_EQ(store.AppendValueArray(values.data(), uint32_t(values.size())), DataError::NoError);
+    m_files.readAheadRequests.clear();
+
+    using Range = std::pair<qint64, qint64>;
+    const auto records = [](qint64 first, qint64 count) { return Range(first * 12, count * 12); };
+    QVector<ZDataValue> block;
+    std::vector<double> doubles(50);
+    std::vector<uint32_t> flags(50);
+    std::vector<ZDataValue> into(50);
+    const struct
+    {
+        uint32_t first;
+        int form; // 0 GetValues, 1 ReadValuesInto, 2 ReadSplitInto
+        std::vector<Range> advised;
+    } steps[] = {
+        {0, 0, {records(20, 100)}},   // the first read: the window after it
+        {20, 1, {records(20, 100)}},  // still in the window's first half
+        {40, 2, {records(20, 100)}},
+        {60, 0, {records(20, 100), records(120, 60)}}, // half way: the rest up to 80 + 100
+        {200, 1, {records(20, 100), records(120, 60), records(220, 30)}}, // a jump, cut at the count
+        {230, 0, {records(20, 100), records(120, 60), records(220, 30)}}, // the read reaches the end
+    };
+    for (const auto& step : steps) {
+        uint32_t count = 20;
+        bool plain = false;
+        DataError error = DataError::NoError;
+        if (step.form == 0)
+            error = store.GetValues(step.first, count, block);
+        else if (step.form == 1)
+            error = store.ReadValuesInto(step.first, count, into.data());
+        else
+            error = store.ReadSplitInto(step.first, count, doubles.data(), flags.data(), plain);
+        ASSERT_EQ(error, DataError::NoError) << step.first;
+        EXPECT_EQ(m_files.readAheadRequests, step.advised) << "after the read at " << step.first;
+    }
+    ZStorageCacheBase::SetReadAheadWindow(0);
+    EXPECT_EQ(ZStorageCacheBase::GetReadAheadWindow(), 65536u);
+}
+
 TEST_F(ZStorageCacheBaseTest, ACountBeyondTheFileIsCutToTheFile)
 {
     QDomElement element = NewElement();

@@ -1,5 +1,6 @@
 #include "Analysis/ZFindNearestPointEventArgs.h"
 #include "Plot/ZLinearAxis.h"
+#include "Plot/ZUndoStack.h"
 #include "Render/Contracts/IPlotAreaOwner.h"
 #include "Render/PlotArea/ZAxisUsage.h"
 #include "Render/PlotArea/ZPlotArea.h"
@@ -12,6 +13,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -269,6 +272,56 @@ TEST_F(PlotAreaAggregatorTest, APressOnAMarkedCurveThatIsNotActiveIsRelayedWithT
     EXPECT_TRUE(plot->pressed[0].control);
     EXPECT_FALSE(plot->pressed[0].shift);
     EXPECT_FALSE(press.isAccepted());
+}
+
+// The curve whose point the marker shows is the statistics-selection
+// reference: S shows its statistics lines alone. A press clears the
+// reference, and S then applies to every active curve; each S is one undo
+// step.
+TEST_F(PlotAreaAggregatorTest, TheStatisticsKeyAppliesToTheMarkedCurveUntilAPressClearsIt)
+{
+    ZUndoStack::Initialize(true);
+    ZTwoDimensionDataRender* low = AddCurve({{2.0, 2.0}, {6.0, 2.0}});
+    ZTwoDimensionDataRender* high = AddCurve({{2.0, 8.0}, {6.0, 8.0}});
+    low->active = true;
+    high->active = true;
+    const auto pressS = [this]() {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+        scene.sendEvent(plot, &key);
+        return key.isAccepted();
+    };
+    QUndoStack* stack = ZUndoStack::Instance()->GetMainStack();
+
+    HoverAt(SceneOf(2.0, 8.0));
+    ASSERT_EQ(plot->GetHoverMarker().GetStatisticsSelection(), high);
+    EXPECT_TRUE(pressS());
+    EXPECT_TRUE(high->showSelectedStatistics);
+    EXPECT_TRUE(high->showMinimumStatistic && high->showMaximumStatistic && high->showMeanStatistic);
+    EXPECT_FALSE(low->showSelectedStatistics) << "only the marked curve";
+    ASSERT_EQ(stack->count(), 1);
+    EXPECT_EQ(stack->text(0), QStringLiteral("ZPA Update Selected Statistics"));
+
+    HoverAt(SceneOf(4.0, 5.0));
+    EXPECT_EQ(plot->GetHoverMarker().GetStatisticsSelection(), nullptr) << "nothing marked, nothing referred to";
+    HoverAt(SceneOf(2.0, 8.0));
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    plot->OnDataAreaMousePressed(&press);
+    EXPECT_EQ(plot->GetHoverMarker().GetStatisticsSelection(), nullptr) << "a press clears the reference";
+    EXPECT_TRUE(pressS());
+    EXPECT_FALSE(high->showSelectedStatistics) << "one curve showed its lines: every curve hides them";
+    EXPECT_FALSE(low->showSelectedStatistics);
+    EXPECT_TRUE(pressS());
+    EXPECT_TRUE(high->showSelectedStatistics);
+    EXPECT_TRUE(low->showSelectedStatistics);
+    EXPECT_EQ(stack->count(), 3);
+    ZUndoStack::Instance()->Undo();
+    EXPECT_FALSE(low->showSelectedStatistics);
+
+    low->active = false;
+    high->active = false;
+    EXPECT_FALSE(pressS()) << "no curve to apply to";
+    EXPECT_EQ(stack->index(), 2);
+    ZUndoStack::DestroyInstance();
 }
 
 TEST_F(PlotAreaAggregatorTest, TheColourChoiceOfThePlotReachesEveryCurve)

@@ -1,9 +1,12 @@
 #include "Render/PlotArea/ZPlotAreaUndoableControls.h"
+#include "Render/PlotArea/ZDataArea.h"
 #include "Plot/ZUndoMacroScope.h"
 #include "Render/Contracts/IPlotAreaUndoableControls.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "RenderTestSupport.h"
 
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -195,6 +198,76 @@ TEST_F(PlotAreaControls, TheIndependentAxisTakesTheDefaultRangeAsOneStep)
     Stack()->undo();
     EXPECT_DOUBLE_EQ(axis->GetMinimum(), 0.0);
     EXPECT_DOUBLE_EQ(axis->GetMaximum(), 10.0);
+}
+
+// A double click on the data area asks the owner to fit the plot: a busy
+// owner gets nothing, one that takes the request does it its own way, and
+// otherwise the plot fits both axes as one step and tells the owner.
+TEST_F(PlotAreaControls, ADoubleClickOnTheDataAreaFitsThePlotThroughItsOwner)
+{
+    ZLinearAxis* axis = plot->GetIndependentAxis();
+    const auto doubleClick = [this]() {
+        ZDataArea* area = plot->GetDataArea();
+        const QPointF at = area->mapToScene(area->rect().center());
+        for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease,
+                                  QEvent::GraphicsSceneMouseDoubleClick, QEvent::GraphicsSceneMouseRelease}) {
+            QGraphicsSceneMouseEvent event(type);
+            event.setButton(Qt::LeftButton);
+            event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+            event.setScenePos(at);
+            event.setPos(area->mapFromScene(at));
+            scene.sendEvent(area, &event);
+        }
+    };
+
+    owner.busy = true;
+    owner.operations.clear();
+    doubleClick();
+    EXPECT_FALSE(owner.operations.contains(100)) << "a busy owner is not asked";
+    EXPECT_EQ(Stack()->count(), 0);
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), 0.0);
+
+    owner.busy = false;
+    owner.takesAutoScale = true;
+    doubleClick();
+    EXPECT_EQ(owner.operations.count(100), 1);
+    EXPECT_EQ(Stack()->count(), 0) << "the owner fitted the plot its own way";
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), 0.0);
+
+    owner.takesAutoScale = false;
+    owner.operations.clear();
+    Set(1)->answered = true;
+    Set(1)->low = 40.0;
+    Set(1)->high = 50.0;
+    doubleClick();
+    EXPECT_EQ(owner.operations.count(100), 1);
+    EXPECT_EQ(owner.operations.count(101), 1) << "the owner hears the plot was fitted";
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), -6.6);
+    EXPECT_GT(Set(1)->GetDependentAxis()->GetMinimum(), 39.0);
+    ASSERT_EQ(Stack()->count(), 1);
+    EXPECT_EQ(Stack()->text(0), QStringLiteral("AutoScale"));
+    Stack()->undo();
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), 0.0);
+    EXPECT_DOUBLE_EQ(Set(1)->GetDependentAxis()->GetMinimum(), 0.0);
+}
+
+// The owner hears when the plot's font or its independent axis's showing
+// changed, and when its hover highlight goes on and off.
+TEST_F(PlotAreaControls, TheOwnerHearsTheAppearanceAndHighlightChanges)
+{
+    owner.operations.clear();
+    plot->SetFont(QFont(QStringLiteral("DejaVu Sans"), 15));
+    plot->SetShowIndependentAxis(false);
+    EXPECT_EQ(owner.operations.count(102), 2);
+
+    owner.highlightOnHover = true;
+    owner.interactionMode = 1;
+    owner.operations.clear();
+    QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+    scene.sendEvent(plot, &enter);
+    QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+    scene.sendEvent(plot, &leave);
+    EXPECT_EQ(owner.operations, QList<int>({103, -103}));
 }
 
 TEST_F(PlotAreaControls, UnlinkedAxesEachFitTheirOwnDataInAStepOfTheirOwn)
