@@ -119,9 +119,10 @@ protected:
     }
     void PollData()
     {
-        NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
-                              dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
-                              dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
+        NorvaPollContext poll(
+            &hardware->GetNorvaTriggerState(), hardware,
+            dynamic_cast<INorvaDigitalAdapter*>(hardware->Roster().GetDigitalAdapterInterface(false)),
+            dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
         wireless->PollForData(poll);
     }
     QVector<QByteArray> Commands(int command) const
@@ -715,7 +716,7 @@ protected:
     {
         NorvaPollContext poll(
             &hardware->GetNorvaTriggerState(), hardware,
-            dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
+            dynamic_cast<INorvaDigitalAdapter*>(hardware->Roster().GetDigitalAdapterInterface(false)),
             dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
         Cabled()->PollForData(poll);
     }
