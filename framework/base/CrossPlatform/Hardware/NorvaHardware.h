@@ -183,6 +183,8 @@ public:
     virtual bool ReleaseFromDigitalAdapter(Zuzer::ISensor* sensor);
 
     // ---- the manager's parts ----
+    // Whoever works with one part (the hosts, the other parts, tests)
+    // reaches it here; IZuzer's operations stay on the manager.
     NorvaInterfaceRoster& Roster() override { return m_roster; }
     const NorvaInterfaceRoster& Roster() const override { return m_roster; }
     NorvaSensorPlacement& Placement() override { return m_placement; }
