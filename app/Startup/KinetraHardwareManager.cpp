@@ -27,8 +27,9 @@ void KinetraHardwareManager::Create(const IMonotonicClock* clock,
     // Every bridge that arrives gets a serial port with its data thread
     // running; the first rescan comes a second later.
     if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-        hardware->SetSerialBridgeCreator(
-            []() -> std::unique_ptr<IUSBToSerialDriver> { return std::make_unique<USBToSerialDriver>(true); });
+        hardware->UsbArrivals().SetSerialBridgeCreator([]() -> std::unique_ptr<IUSBToSerialDriver> {
+            return std::make_unique<USBToSerialDriver>(true);
+        });
         // A name is in use when a live column shows it; the repository comes
         // after the manager and goes before it is asked again.
         hardware->SetNameInUseQuery([](const QString& name) {

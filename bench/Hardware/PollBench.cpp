@@ -117,7 +117,7 @@ void PollWith(benchmark::State& state, int interfaces, Work work)
     if (hardware->StartSampling(false) != Zuzer::ZuzerError::Ok)
         state.SkipWithError("sampling did not start");
     for (auto _ : state) {
-        hardware->PollInterfaces();
+        hardware->Run().Poll();
         time += 0.05;
     }
     benchmark::DoNotOptimize(receiver.kept.data());

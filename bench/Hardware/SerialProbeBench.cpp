@@ -112,9 +112,10 @@ void BM_SerialBridgeArrival(benchmark::State& state)
         NorvaHardware::CreateInstance(true, &clock, &usbSet);
         NorvaHardware* hardware = NorvaHardware::Instance();
         hardware->SetUsbDriverTiming(&usbTiming);
-        hardware->SetSerialProbeBasaltSetup(setup);
-        hardware->SetSerialBridgeCreator(
-            []() -> std::unique_ptr<IUSBToSerialDriver> { return std::make_unique<USBToSerialDriver>(true); });
+        hardware->UsbArrivals().SetBasaltSetup(setup);
+        hardware->UsbArrivals().SetSerialBridgeCreator([]() -> std::unique_ptr<IUSBToSerialDriver> {
+            return std::make_unique<USBToSerialDriver>(true);
+        });
 
         GraniteEmulator granite;
         BasaltEmulator basalt;
@@ -144,7 +145,7 @@ void BM_SerialBridgeArrival(benchmark::State& state)
             port.StopDataThread();
             state.PauseTiming();
             const bool found = type == (device == Device::Granite ? ZData::Granite : ZData::Basalt);
-            hardware->CloseDetectionPorts();
+            hardware->UsbArrivals().CloseDetectionPorts();
             NorvaHardware::DestroyInstance();
             state.ResumeTiming();
             if (!found) {
@@ -170,7 +171,7 @@ void BM_SerialBridgeArrival(benchmark::State& state)
         }
         const qint64 listedNs = held.nsecsElapsed();
         const bool listed = !hardware->GetInterfaces().isEmpty();
-        hardware->CloseDetectionPorts();
+        hardware->UsbArrivals().CloseDetectionPorts();
         NorvaHardware::DestroyInstance();
         state.ResumeTiming();
         if (!listed) {

@@ -120,7 +120,7 @@ bool HasInterfaceClass(int type)
 
 void CheckState(NorvaHardware& hardware)
 {
-    Check(!hardware.IsLoadingSettings());
+    Check(!hardware.Settings().IsLoading());
     const Counts& counts = Tally();
     Check(counts.sensorsMade == hardware.GetAllSensors().size() + counts.sensorsDestroyed);
     for (const Zuzer::IInterface* hardwareInterface : hardware.GetInterfaces())

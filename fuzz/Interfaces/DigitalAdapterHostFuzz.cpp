@@ -109,8 +109,8 @@ void PlaceOnInput(TrellisDigitalInterface& digital, DatasheetManager& datasheets
 void Exercise(TrellisInterface& trellis, DatasheetManager& datasheets, FuzzSupport::ByteScript& script)
 {
     trellis.PollForConnections();
-    auto* digital =
-        dynamic_cast<TrellisDigitalInterface*>(NorvaHardware::Instance()->GetDigitalAdapterInterface(false));
+    auto* digital = dynamic_cast<TrellisDigitalInterface*>(
+        NorvaHardware::Instance()->Roster().GetDigitalAdapterInterface(false));
     if (!digital)
         return;
     for (const TrellisDigitalInterface::Port& port : digital->GetPorts()) {

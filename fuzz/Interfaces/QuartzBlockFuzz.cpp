@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int i = 0; i < 4 && quartz.IsSampling(); ++i) {
                 NorvaPollContext poll(
                     &hardware->GetNorvaTriggerState(), hardware,
-                    dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
+                    dynamic_cast<INorvaDigitalAdapter*>(hardware->Roster().GetDigitalAdapterInterface(false)),
                     dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
                 quartz.PollForData(poll);
                 FuzzSupport::FixtureClock().AdvanceMs(50);

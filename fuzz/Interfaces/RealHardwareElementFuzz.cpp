@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const int answer = hardware->LoadSettings(document.documentElement());
     Check(answer == 0 || answer == NorvaHardware::kSettingsLoadFailed);
-    Check(!hardware->IsLoadingSettings());
+    Check(!hardware->Settings().IsLoading());
     hardware->AssignSensorTimeOffsets();
 
     const QString first = Save(*hardware);
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (saved.setContent(first)) {
         hardware->RemoveAllInterfaces();
         Check(hardware->LoadSettings(saved.documentElement()) == 0);
-        Check(!hardware->IsLoadingSettings());
+        Check(!hardware->Settings().IsLoading());
         QDomDocument again;
         Check(again.setContent(Save(*hardware)));
         Check(SameElement(saved.documentElement(), again.documentElement()));

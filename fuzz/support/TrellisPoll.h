@@ -12,9 +12,10 @@ namespace FuzzSupport {
 inline void PollTrellis(TrellisInterface& trellis)
 {
     NorvaHardware* hardware = NorvaHardware::Instance();
-    NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
-                          dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
-                          dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
+    NorvaPollContext poll(
+        &hardware->GetNorvaTriggerState(), hardware,
+        dynamic_cast<INorvaDigitalAdapter*>(hardware->Roster().GetDigitalAdapterInterface(false)),
+        dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
     trellis.PollForData(poll);
 }
 

@@ -264,8 +264,9 @@ public:
         for (QDomElement saved = element.firstChildElement(QStringLiteral("Sensor")); !saved.isNull();
              saved = saved.nextSiblingElement(QStringLiteral("Sensor"))) {
             INorvaSensor* sensor =
-                hardware ? hardware->CreateSensorById(saved.attribute(QStringLiteral("ID")).toInt())
-                         : nullptr;
+                hardware
+                    ? hardware->Placement().CreateSensorById(saved.attribute(QStringLiteral("ID")).toInt())
+                    : nullptr;
             if (!sensor)
                 continue;
             sensor->Load(saved);
@@ -321,7 +322,7 @@ public:
             cleared->detectedSensorId = 0;
         NorvaHardware* hardware = NorvaHardware::Instance();
         if (returnToList) {
-            hardware->RegisterSensor(sensor);
+            hardware->Placement().RegisterSensor(sensor);
         } else {
             sensor->RemoveAllMeasurements(keep);
         }
@@ -329,7 +330,7 @@ public:
         hardware->SensorRemoved.Raise(*hardware, args);
         if (!returnToList) {
             if (keep)
-                hardware->AddDetachedSensor(sensor, held);
+                hardware->Placement().AddDetachedSensor(sensor, held);
             else
                 delete sensor;
         }

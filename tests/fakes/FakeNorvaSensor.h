@@ -155,8 +155,8 @@ public:
         hardware->SensorAdded.Raise(*hardware, args);
         if (!IsUnplacedDigitalSensor())
             return;
-        if (hardware->IsLoadingSettings())
-            hardware->QueueDeferredSensor(this);
+        if (hardware->Settings().IsLoading())
+            hardware->Placement().QueueDeferredSensor(this);
         else
             hardware->SensorNeedsPlacement.Raise(*hardware, args);
     }

@@ -95,7 +95,7 @@ TEST_F(HardwareElementTest, RealInterfacesAndSensorsLoadAsTheyWereSaved)
         ASSERT_NE(trellis, nullptr) << i;
         EXPECT_EQ(trellis->GetEUID(), interfaceIds[i]) << i;
     }
-    EXPECT_EQ(hardware->GetHardwareType(), kDynamoType);
+    EXPECT_EQ(hardware->Roster().GetHardwareType(), kDynamoType);
     // The sensor of the saved channel is back on it.
     auto* channelSensor = dynamic_cast<NorvaSensor*>(
         dynamic_cast<TrellisInterface*>(interfaces[1])->GetChannel(1)->GetSensor());

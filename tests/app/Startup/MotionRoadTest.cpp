@@ -414,7 +414,7 @@ TEST_F(MotionRoadTest, ColumnsWithoutSamplesDoNotHoldTheRunOpen)
 // input records the echo times the device streams.
 TEST_F(MotionRoadTest, AGraniteBehindASerialBridgeIsFoundAndItsMotionSensorRecords)
 {
-    hardware->SetSerialBridgeCreator(
+    hardware->UsbArrivals().SetSerialBridgeCreator(
         []() -> std::unique_ptr<IUSBToSerialDriver> { return std::make_unique<USBToSerialDriver>(true); });
     auto device = std::make_shared<GraniteEmulator>();
     GraniteEmulator& granite = *device;
@@ -426,8 +426,11 @@ TEST_F(MotionRoadTest, AGraniteBehindASerialBridgeIsFoundAndItsMotionSensorRecor
     bridge->SetPeer([device](const QByteArray& written) { device->ReceiveSerial(written); });
     granite.SetSerialSink([wire](const QByteArray& bytes) { wire->SendToHost(bytes); });
     Plug(std::move(bridge));
-    ASSERT_TRUE(WaitUntil([this] { return !hardware->IsProbingSerialPorts() && !hardware->GetInterfaces().isEmpty(); },
-                          ScaledMs(30000)));
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            return !hardware->UsbArrivals().IsProbingSerialPorts() && !hardware->GetInterfaces().isEmpty();
+        },
+        ScaledMs(30000)));
     auto* interface = dynamic_cast<GraniteInterface*>(hardware->GetInterfaces()[0]);
     ASSERT_NE(interface, nullptr) << "the start-up's creator makes the Granite";
     ASSERT_NE(interface->GetSerialPort(), nullptr);

@@ -15,7 +15,7 @@ void HardwareIdleThread::run()
             m_hardware.Rescan();
             m_hardware.WaitIdle(deadline ? NorvaHardware::kSuspendedRescanIntervalMs : -1, m_stop, true);
         } else if (m_hardware.IsSampling()) {
-            m_hardware.PollInterfaces();
+            m_hardware.Run().Poll();
             m_hardware.WaitIdle(NorvaHardware::kPollIntervalMs, m_stop);
         } else {
             m_hardware.Rescan();

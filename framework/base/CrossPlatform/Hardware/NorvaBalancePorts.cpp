@@ -134,7 +134,7 @@ bool NorvaBalancePorts::OnSerialPortAdded(ISerialPort* port)
         m_hardware.InterfaceConnected.Raise(m_hardware, args);
     });
     if (!created)
-        m_hardware.AnnounceChannels(balance, true);
+        m_hardware.UsbArrivals().AnnounceChannels(balance, true);
     qDebug().noquote() << QStringLiteral("Attached balance to serial port ") + port->GetPortName();
     return true;
 }
@@ -150,5 +150,5 @@ void NorvaBalancePorts::OnSerialPortRemoved(ISerialPort* port)
         m_hardware.InterfaceDisconnected.Raise(m_hardware, args);
     });
     if (m_hardware.m_roster.IsListed(holder))
-        m_hardware.AnnounceChannels(holder, false);
+        m_hardware.UsbArrivals().AnnounceChannels(holder, false);
 }

@@ -79,7 +79,7 @@ void NorvaDeviceList::GetAvailableDevices(Zuzer::IInterface* hardwareInterface,
     if (hardwareInterface) {
         const int type = hardwareInterface->GetInterfaceType();
         QVector<UsbDriver*> unused;
-        m_hardware.GetUnusedUsbDrivers(unused);
+        m_hardware.UsbArrivals().GetUnusedUsbDrivers(unused);
         for (UsbDriver* driver : unused) {
             const int productId = driver->GetProductId();
             // The bridge and the wireless sensors are not offered this way.

@@ -1,7 +1,7 @@
 // The hardware manager: its life cycle (creation and destruction, the timers
-// or the polling thread, the idle rescan, and the suspension, keep-alive and
-// time synchronisation that ride on the rescan), its small operations, and
-// what it hands to its parts.
+// or the polling thread), its small operations, and what it hands to its
+// parts. Its answers to IZuzer's questions are NorvaZuzerQueries'; the rescan
+// and the suspension are NorvaIdleRescan's.
 #include "Hardware/NorvaHardware.h"
 
 #include "Datasheets/DatasheetManager.h"
@@ -35,8 +35,6 @@
 namespace {
 
 std::atomic<NorvaHardware*> s_instance{nullptr};
-// Set while a rescan runs, on whichever thread.
-std::atomic<bool> s_rescanInProgress{false};
 
 // The accessory output of the wireless cart.
 constexpr int kAccessoryOutputType = 7;
@@ -116,7 +114,7 @@ void NorvaHardware::InitializeInstance()
         m_timers = std::make_unique<NorvaHardwareTimers>(
             NorvaHardwareTimers::Intervals{kRescanIntervalMs, kSuspendedRescanIntervalMs, kPollIntervalMs,
                                            kOnBoardDelayMs},
-            NorvaHardwareTimers::Work{[this] { Rescan(); }, [this] { PollInterfaces(); },
+            NorvaHardwareTimers::Work{[this] { Rescan(); }, [this] { m_run.Poll(); },
                                       [this] { AddOnBoardInterface(); }});
     } else {
         m_idleThread = std::make_unique<HardwareIdleThread>(*this);
@@ -129,7 +127,7 @@ void NorvaHardware::InitializeInstance()
 void NorvaHardware::ExitInstance()
 {
     if (m_suspension.DisarmDeadline())
-        RaiseSuspendEnded();
+        m_rescan.RaiseSuspendEnded();
 
     LockSampling();
     m_initialised = false;
@@ -224,116 +222,32 @@ bool NorvaHardware::HoldsSamplingLock() const
     return m_samplingOwner.load() == QThread::currentThread();
 }
 
-// ---- the idle rescan ----
+// ---- the idle rescan and the suspension ----
 
 void NorvaHardware::Rescan()
 {
-    // A rescan asked for by a handler of this thread's own poll or rescan
-    // would wait for a lock its thread already holds.
-    if (m_run.IsSampling() || m_rescanHold || HoldsSamplingLock())
-        return;
-    if (s_rescanInProgress.exchange(true))
-        return;
-
-    const NorvaSuspension::Step step = m_suspension.OnRescan(GetNowMs());
-    if (step.keepAlive)
-        SendKeepAlive();
-    if (step.ended)
-        RaiseSuspendEnded();
-
-    LockSampling();
-    // What the rescan reports (devices, interfaces, sensors, measurements,
-    // channels) waits until the lock is released: a handler may take locks
-    // of its own, or this one, from any thread. Until the last one is
-    // raised, a rescan asked for by a handler returns at once.
-    NorvaPollContext rescan(nullptr, this, nullptr, nullptr);
-    rescan.BeginHolding();
-    // New and vanished devices come back through OnUsbDeviceAdded and
-    // OnUsbDeviceRemoved.
-    m_usb.UpdateDevices(this);
-    m_balancePorts.Update();
-    ReattachBLEDevices();
-    if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
-        firmware->CheckForUpgrades(this, &m_usb);
-    m_roster.ForEachListed(
-        [](INorvaInterface& hardwareInterface) { hardwareInterface.PollForConnections(); });
-    SyncWirelessClocks();
-    rescan.EndHolding();
-    UnlockSampling();
-    rescan.RaiseHeld();
-    s_rescanInProgress = false;
+    m_rescan.Rescan();
 }
 
 void NorvaHardware::RescanAfterDocumentLoad(int devicePasses)
 {
-    for (int pass = 0; pass < devicePasses; ++pass)
-        m_usb.UpdateDevices(this);
-    SetRescanHold(false);
-    SetAskBeforeReplace(true);
-    Rescan();
-    SetAskBeforeReplace(false);
-}
-
-void NorvaHardware::SyncWirelessClocks()
-{
-    const NorvaWirelessTimeSync::Step step = m_timeSync.Check(m_roster.GetListed(), GetNowMs());
-    if (step.ended) {
-        NorvaPollContext::RaiseOrHold([this] {
-            Zuzer::BLETimeSynceEventArgs args;
-            BLETimeSync.Raise(*this, args);
-        });
-    }
-    if (step.due)
-        StartBLETimeSync();
+    m_rescan.RescanAfterDocumentLoad(devicePasses);
 }
 
 bool NorvaHardware::StartBLETimeSync()
 {
-    // A copy: the list may change under a sensor's start.
-    const QVector<INorvaInterface*> listed = m_roster.GetListed();
-    m_timeSync.Start(listed, GetNowMs());
+    m_rescan.StartTimeSync();
     return true;
-}
-
-// ---- suspension and keep-alive ----
-
-void NorvaHardware::SendKeepAlive()
-{
-    m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ServiceDriver(); });
-}
-
-void NorvaHardware::RaiseSuspendEnded()
-{
-    // Raised with no lock held, so that a handler may resume or suspend.
-    SuspendEnded.Raise(*this);
-    if (m_timers)
-        m_timers->Stop();
 }
 
 void NorvaHardware::Suspend()
 {
-    if (IsSuspended())
-        return;
-    StopSampling(false, false);
-    m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ReservedHook(); });
-    m_deviceList.SleepScanners();
-    if (m_timers)
-        m_timers->Suspend();
-    if (m_suspension.Begin(GetNowMs(), kSuspendDurationMs))
-        SendKeepAlive();
+    m_rescan.Suspend();
 }
 
 void NorvaHardware::Resume()
 {
-    if (!IsSuspended())
-        return;
-    m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ResetSampleState(); });
-    m_deviceList.WakeScanners();
-    if (m_suspension.Resume(GetNowMs()))
-        RaiseSuspendEnded();
-    m_suspension.Finish();
-    if (m_timers)
-        m_timers->Resume();
+    m_rescan.Resume();
 }
 
 // ---- small operations ----
@@ -393,20 +307,6 @@ Zuzer::IOutput* NorvaHardware::AddAccessoryOutput(int accessoryType, Zuzer::IInt
     Zuzer::OutputChangedEventArgs args(hardwareInterface, true);
     OutputAttached.Raise(*output, args);
     return output;
-}
-
-// ---- channels ----
-
-bool NorvaHardware::HasSeveralChannelSensorsOfId(const int* sensorId) const
-{
-    if (!sensorId)
-        return false;
-    int found = 0;
-    for (const Zuzer::ISensor* sensor : GetChannelSensors()) {
-        if (sensor->GetSensorId() == *sensorId && ++found == 2)
-            return true;
-    }
-    return false;
 }
 
 // ---- sensors ----
@@ -605,28 +505,12 @@ bool NorvaHardware::ConnectAndHarvestQuery(Zuzer::IInterface* hardwareInterface,
     return m_deviceList.ConnectAndHarvestQuery(hardwareInterface, pollFirst, asked);
 }
 
-int NorvaHardware::ReattachBLEDevices()
-{
-    return m_deviceList.ReattachBLEDevices();
-}
-
-bool NorvaHardware::IsTrellisFamilyHardware() const
-{
-    return NorvaInterfaceRoster::IsTrellisFamilyType(m_roster.GetHardwareType());
-}
-
 bool NorvaHardware::IsInterfaceTypeSupported(int type)
 {
     // The computer's own sensors need someone to vouch for them.
     Zuzer::InterfaceSupportQueryEventArgs args(type, type != ZData::OnBoard);
     InterfaceSupportQuery.Raise(*this, args);
     return args.IsSupported();
-}
-
-bool NorvaHardware::GetInterfaceList(QVector<Zuzer::IInterface*>& interfaces) const
-{
-    interfaces = GetInterfaces();
-    return true;
 }
 
 void NorvaHardware::RemoveAllInterfaces()
@@ -663,31 +547,6 @@ void NorvaHardware::RemoveAllInterfaces()
 
 // ---- what the parts do ----
 
-bool NorvaHardware::IsTrellisFamilyType(int type)
-{
-    return NorvaInterfaceRoster::IsTrellisFamilyType(type);
-}
-
-ZData::InterfaceType NorvaHardware::InterfaceTypeFromName(const QString& deviceName)
-{
-    return NorvaInterfaceRoster::InterfaceTypeFromName(deviceName);
-}
-
-int NorvaHardware::GetHardwareType() const
-{
-    return m_roster.GetHardwareType();
-}
-
-INorvaInterface* NorvaHardware::CreateInterface(int type, int subtype, bool force)
-{
-    return m_roster.CreateInterface(type, subtype, force);
-}
-
-INorvaInterface* NorvaHardware::GetDigitalAdapterInterface(bool addToList)
-{
-    return m_roster.GetDigitalAdapterInterface(addToList);
-}
-
 Zuzer::IInterface* NorvaHardware::AddInterfaceOfType(int type, int subtype)
 {
     return m_roster.AddInterfaceOfType(type, subtype);
@@ -709,16 +568,6 @@ Zuzer::IInterface* NorvaHardware::RestoreInterface(Zuzer::IInterface* hardwareIn
     return m_roster.RestoreInterface(hardwareInterface, sensors);
 }
 
-QVector<Zuzer::IInterface*> NorvaHardware::GetInterfaces() const
-{
-    return m_roster.GetInterfaces();
-}
-
-QVector<Zuzer::IInterface*> NorvaHardware::GetRetiredInterfaces() const
-{
-    return m_roster.GetRetiredInterfaces();
-}
-
 Zuzer::IDigitalInterface* NorvaHardware::GetDigitalEventInterface()
 {
     return m_roster.GetDigitalEventInterface();
@@ -732,51 +581,6 @@ void NorvaHardware::DeleteDigitalEventInterface()
 Zuzer::IInterfaceChannel* NorvaHardware::GetFreeDigitalAdapterChannel()
 {
     return m_roster.GetFreeDigitalAdapterChannel();
-}
-
-bool NorvaHardware::IsAnyExpansionPortActive() const
-{
-    return m_roster.IsAnyExpansionPortActive();
-}
-
-void NorvaHardware::SetConnectingInterface(INorvaInterface* hardwareInterface)
-{
-    m_roster.SetConnectingInterface(hardwareInterface);
-}
-
-INorvaInterface* NorvaHardware::GetConnectingInterface() const
-{
-    return m_roster.GetConnectingInterface();
-}
-
-void NorvaHardware::RelabelInterfaces()
-{
-    m_roster.RelabelInterfaces();
-}
-
-void NorvaHardware::ColourCarts(INorvaInterface* hardwareInterface)
-{
-    m_roster.ColourCarts(hardwareInterface);
-}
-
-void NorvaHardware::RemoveIdleInterfaces()
-{
-    m_roster.RemoveIdleInterfaces();
-}
-
-bool NorvaHardware::ReleaseFreeDevice(INorvaInterface* hardwareInterface)
-{
-    return m_roster.ReleaseFreeDevice(hardwareInterface);
-}
-
-int NorvaHardware::TypeOfProductId(int productId)
-{
-    return NorvaUsbArrivals::TypeOfProductId(productId);
-}
-
-int NorvaHardware::ProductIdOfType(int type)
-{
-    return NorvaUsbArrivals::ProductIdOfType(type);
 }
 
 void NorvaHardware::OnUsbDeviceAdded(UsbDriver* driver)
@@ -794,101 +598,6 @@ void NorvaHardware::OnUsbDeviceRemoved(UsbDriver* driver)
     m_usbArrivals.OnDeviceRemoved(driver);
 }
 
-void NorvaHardware::GetUnusedUsbDrivers(QVector<UsbDriver*>& drivers) const
-{
-    m_usbArrivals.GetUnusedUsbDrivers(drivers);
-}
-
-void NorvaHardware::AnnounceChannels(INorvaInterface* hardwareInterface, bool connected)
-{
-    m_usbArrivals.AnnounceChannels(hardwareInterface, connected);
-}
-
-void NorvaHardware::CloseDetectionPorts()
-{
-    m_usbArrivals.CloseDetectionPorts();
-}
-
-int NorvaHardware::GetDetectionPortCount() const
-{
-    return m_usbArrivals.GetDetectionPortCount();
-}
-
-bool NorvaHardware::IsProbingSerialPorts() const
-{
-    return m_usbArrivals.IsProbingSerialPorts();
-}
-
-void NorvaHardware::SetSerialProbeBasaltSetup(const BasaltDriver::Setup& setup)
-{
-    m_usbArrivals.SetBasaltSetup(setup);
-}
-
-void NorvaHardware::SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator)
-{
-    m_usbArrivals.SetSerialBridgeCreator(creator);
-}
-
-void NorvaHardware::SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check)
-{
-    m_usbArrivals.SetBluetoothConnectionCheck(check);
-}
-
-void NorvaHardware::RegisterSensor(INorvaSensor* sensor)
-{
-    m_placement.RegisterSensor(sensor);
-}
-
-void NorvaHardware::NoteCreatedSensor(INorvaSensor* sensor)
-{
-    m_placement.NoteCreatedSensor(sensor);
-}
-
-void NorvaHardware::ForgetSensor(INorvaSensor* sensor)
-{
-    m_placement.ForgetSensor(sensor);
-}
-
-bool NorvaHardware::RemoveUnattachedSensor(INorvaSensor* sensor)
-{
-    return m_placement.RemoveUnattachedSensor(sensor);
-}
-
-void NorvaHardware::AddDetachedSensor(INorvaSensor* sensor, const Zuzer::InterfaceChannelCollection& channels)
-{
-    m_placement.AddDetachedSensor(sensor, channels);
-}
-
-bool NorvaHardware::RemoveDetachedSensor(INorvaSensor* sensor)
-{
-    return m_placement.RemoveDetachedSensor(sensor);
-}
-
-bool NorvaHardware::IsDetachedSensor(const INorvaSensor* sensor) const
-{
-    return m_placement.IsDetachedSensor(sensor);
-}
-
-void NorvaHardware::QueueDeferredSensor(INorvaSensor* sensor)
-{
-    m_placement.QueueDeferredSensor(sensor);
-}
-
-INorvaSensor* NorvaHardware::TakeSensorByIdOrGroup(int sensorId)
-{
-    return m_placement.TakeSensorByIdOrGroup(sensorId);
-}
-
-INorvaSensor* NorvaHardware::CreateSensorById(int sensorId)
-{
-    return m_placement.CreateSensorById(sensorId);
-}
-
-INorvaSensor* NorvaHardware::CreateSensorFromDatasheet(const QDomElement& datasheet)
-{
-    return m_placement.CreateSensorFromDatasheet(datasheet);
-}
-
 Zuzer::ISensor* NorvaHardware::AddSensorById(int sensorId)
 {
     return m_placement.AddSensorById(sensorId);
@@ -899,80 +608,9 @@ Zuzer::ISensor* NorvaHardware::CreateSensorFromElement(const QDomElement& elemen
     return m_placement.CreateSensorFromElement(element);
 }
 
-QVector<Zuzer::ISensor*> NorvaHardware::GetAllSensors() const
-{
-    return m_placement.Census().GetAllSensors();
-}
-
-bool NorvaHardware::AreAllSensorsOff() const
-{
-    return m_placement.Census().AreAllSensorsOff();
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetChannelSensors() const
-{
-    return m_placement.Census().GetChannelSensors();
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetAvailableChannelSensors() const
-{
-    return m_placement.Census().GetAvailableChannelSensors();
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetNonDigitalChannelSensors() const
-{
-    return m_placement.Census().GetNonDigitalChannelSensors();
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetNonDigitalSensors() const
-{
-    return m_placement.Census().GetNonDigitalSensors();
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetAnalogSensors() const
-{
-    return m_placement.Census().GetAnalogSensors();
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetUnattachedSensors() const
-{
-    return m_placement.Census().GetUnattachedSensors();
-}
-
-int NorvaHardware::IndexOfSensor(const INorvaSensor* sensor) const
-{
-    return m_placement.IndexOfSensor(sensor);
-}
-
-Zuzer::ISensor* NorvaHardware::FindSensorById(int sensorId) const
-{
-    return m_placement.Census().FindSensorById(sensorId);
-}
-
-Zuzer::ISensor* NorvaHardware::FindSensorByEUID(const QUuid& euid) const
-{
-    return m_placement.Census().FindSensorByEUID(euid);
-}
-
-Zuzer::IOutput* NorvaHardware::FindOutputByEUID(const QUuid& euid) const
-{
-    return m_placement.Census().FindOutputByEUID(euid);
-}
-
-QVector<Zuzer::IMeasurement*> NorvaHardware::GetAllMeasurements() const
-{
-    return m_placement.Census().GetAllMeasurements();
-}
-
 void NorvaHardware::AssignSensorTimeOffsets()
 {
     m_placement.AssignSensorTimeOffsets();
-}
-
-bool NorvaHardware::WithdrawSensor(Zuzer::ISensor* sensor, bool keep, bool handBack,
-                                   Zuzer::IInterfaceChannel* value)
-{
-    return m_placement.WithdrawSensor(sensor, keep, handBack, value);
 }
 
 bool NorvaHardware::DetachSensor(Zuzer::ISensor* sensor, bool keep, Zuzer::IInterfaceChannel* clearedChannel)
@@ -1017,22 +655,6 @@ bool NorvaHardware::AddDigitalAdapterSensor(const Zuzer::IDigitalSensorRecord& r
     return m_placement.AddDigitalAdapterSensor(record);
 }
 
-INorvaSensor* NorvaHardware::TakeSensorById(int sensorId)
-{
-    return m_placement.TakeSensorById(sensorId);
-}
-
-INorvaSensor* NorvaHardware::FindInactiveChannelSensor(int sensorId, int* interfaceIndex,
-                                                       int* channelIndex) const
-{
-    return m_placement.FindInactiveChannelSensor(sensorId, interfaceIndex, channelIndex);
-}
-
-Zuzer::IInterfaceChannel* NorvaHardware::FreeChannel(int interfaceIndex, int channelIndex)
-{
-    return m_placement.FreeChannel(interfaceIndex, channelIndex);
-}
-
 bool NorvaHardware::ReleaseFromDigitalAdapter(Zuzer::ISensor* sensor)
 {
     return m_placement.ReleaseFromDigitalAdapter(sensor);
@@ -1042,11 +664,6 @@ bool NorvaHardware::GetPhotogateSpacing(const Zuzer::InterfaceChannelCollection&
                                         int measurementId, double* spacing)
 {
     return m_placement.Census().GetPhotogateSpacing(channels, datasheetId, measurementId, spacing);
-}
-
-Zuzer::InterfaceChannelCollection NorvaHardware::GetChannelsWithCustomTimer(Zuzer::ICustomTimer* timer) const
-{
-    return m_placement.Census().GetChannelsWithCustomTimer(timer);
 }
 
 bool NorvaHardware::RemoveOutput(Zuzer::IOutput* output, bool keep)
@@ -1079,26 +696,6 @@ int NorvaHardware::LoadSettings(const QDomElement& element)
     return m_settings.Load(element);
 }
 
-bool NorvaHardware::IsLoadingSettings() const
-{
-    return m_settings.IsLoading();
-}
-
-int NorvaHardware::GetSettingsVersion() const
-{
-    return m_settings.GetVersion();
-}
-
-bool NorvaHardware::IsSampling() const
-{
-    return m_run.IsSampling();
-}
-
-QDateTime NorvaHardware::GetStartTime() const
-{
-    return m_run.GetStartTime();
-}
-
 Zuzer::ZuzerError::Enum NorvaHardware::StartSampling(bool restarting)
 {
     return m_run.Start(restarting);
@@ -1107,67 +704,6 @@ Zuzer::ZuzerError::Enum NorvaHardware::StartSampling(bool restarting)
 Zuzer::ZuzerError::Enum NorvaHardware::StopSampling(bool notify, bool restarting)
 {
     return m_run.Stop(notify, restarting);
-}
-
-void NorvaHardware::RestartSampling()
-{
-    m_run.Restart();
-}
-
-void NorvaHardware::StartSamplingAgain()
-{
-    m_run.StartAgain();
-}
-
-void NorvaHardware::PollInterfaces()
-{
-    m_run.Poll();
-}
-
-bool NorvaHardware::HasMultipleBluetoothSensors() const
-{
-    return m_roster.HasMultipleBluetoothSensors();
-}
-
-Zuzer::IInterface* NorvaHardware::GetOnBoardInterface(QVector<Zuzer::IInterface*>& list) const
-{
-    list.clear();
-    return m_roster.GetOnBoardInterface();
-}
-
-bool NorvaHardware::HasStandardBLEInterface() const
-{
-    return m_roster.HasStandardBLEInterface();
-}
-
-Zuzer::InterfaceChannelCollection NorvaHardware::GetChannelsWithSensorId(int sensorId) const
-{
-    return m_roster.GetChannelsWithSensorId(sensorId);
-}
-
-Zuzer::InterfaceChannelCollection NorvaHardware::GetChannelsOfSensor(Zuzer::ISensor* sensor) const
-{
-    return m_roster.GetChannelsOfSensor(sensor);
-}
-
-bool NorvaHardware::HasActiveSpecialChannel() const
-{
-    return m_roster.HasActiveSpecialChannel();
-}
-
-Zuzer::IInterfaceChannel* NorvaHardware::FindFreeChannelOfKind(int kind) const
-{
-    return m_roster.FindFreeChannelOfKind(kind);
-}
-
-Zuzer::IInterfaceChannel* NorvaHardware::FindChannelById(int channelId) const
-{
-    return m_roster.FindChannelById(channelId);
-}
-
-QList<double> NorvaHardware::GetSensorValueList() const
-{
-    return m_placement.Census().GetSensorValueList();
 }
 
 bool NorvaHardware::ExportSensorsLoggedData(const QVector<Zuzer::ISensor*>& sensors, bool value)

@@ -1,20 +1,22 @@
 #pragma once
 
-#include "Foundation/Numerics/ZDerivativeSettings.h"
 #include "Foundation/Events/ZEventHandlerHost.h"
+#include "Foundation/Numerics/ZDerivativeSettings.h"
 #include "Hardware/NorvaBalancePorts.h"
 #include "Hardware/NorvaDeviceList.h"
 #include "Hardware/NorvaHardwareSettings.h"
 #include "Hardware/NorvaHardwareTimers.h"
+#include "Hardware/NorvaIdleRescan.h"
 #include "Hardware/NorvaInterfaceHost.h"
-#include "Hardware/NorvaSensorHost.h"
 #include "Hardware/NorvaInterfaceRoster.h"
 #include "Hardware/NorvaSamplingRun.h"
+#include "Hardware/NorvaSensorHost.h"
 #include "Hardware/NorvaSensorPlacement.h"
 #include "Hardware/NorvaSuspension.h"
 #include "Hardware/NorvaTriggerState.h"
 #include "Hardware/NorvaUsbArrivals.h"
 #include "Hardware/NorvaWirelessTimeSync.h"
+#include "Hardware/NorvaZuzerQueries.h"
 #include "HardwareInterfaces/IHardwareSession.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
@@ -64,10 +66,10 @@ class ZTimer;
 // its own locks, stop or start sampling, or poll. A rescan asked for from
 // inside a rescan on the same thread returns at once. USB devices arrive and
 // go inside the rescan, under the same lock.
-class NorvaHardware : public Zuzer::IZuzer,
-                     public UsbDriverEventHandler,
-                     public ZEventHandlerHost,
-                     public Zuzer::IHardwareSession
+class NorvaHardware : public NorvaZuzerQueries,
+                      public UsbDriverEventHandler,
+                      public ZEventHandlerHost,
+                      public Zuzer::IHardwareSession
 {
 public:
     // The manager as the layers above the hardware see it, or null before
@@ -91,10 +93,7 @@ public:
     int Reserved0() override;
     Zuzer::ZuzerError::Enum StartSampling(bool restarting) override;
     Zuzer::ZuzerError::Enum StopSampling(bool notify, bool restarting) override;
-    bool IsSampling() const override;
-    QDateTime GetStartTime() const override;
     bool ExportSensorsLoggedData(const QVector<Zuzer::ISensor*>& sensors, bool value) override;
-    bool HasMultipleBluetoothSensors() const override;
     bool IsInterfaceTypeSupported(int type) override;
     Zuzer::IInterface* RestoreInterface(Zuzer::IInterface* hardwareInterface,
                                         const Zuzer::SensorChannelMap& sensors) override;
@@ -117,23 +116,10 @@ public:
     bool RemoveOutput(Zuzer::IOutput* output, bool keep) override;
     bool DeleteParkedOutput(const QUuid& euid) override;
     bool RestoreParkedOutput(Zuzer::IOutput* output) override;
-    QVector<Zuzer::IInterface*> GetInterfaces() const override;
     Zuzer::IDigitalInterface* GetDigitalEventInterface() override;
-    QVector<Zuzer::ISensor*> GetAllSensors() const override;
-    bool AreAllSensorsOff() const override;
-    QVector<Zuzer::ISensor*> GetChannelSensors() const override;
-    QVector<Zuzer::ISensor*> GetAvailableChannelSensors() const override;
-    QVector<Zuzer::ISensor*> GetNonDigitalChannelSensors() const override;
-    QVector<Zuzer::ISensor*> GetNonDigitalSensors() const override;
-    QVector<Zuzer::ISensor*> GetAnalogSensors() const override;
-    QVector<Zuzer::ISensor*> GetUnattachedSensors() const override;
-    Zuzer::ISensor* FindSensorById(int sensorId) const override;
-    Zuzer::ISensor* FindSensorByEUID(const QUuid& euid) const override;
-    Zuzer::IOutput* FindOutputByEUID(const QUuid& euid) const override;
     QVector<Zuzer::ISensor*> GetReservedList39() const override;
     QVector<Zuzer::ISensor*> GetReservedList40() const override;
     QVector<Zuzer::ISensor*> GetReservedList41() const override;
-    QVector<Zuzer::IMeasurement*> GetAllMeasurements() const override;
     Zuzer::IFrameMode* GetTriggerState() override;
     void SetNewDataPaused(bool paused) override;
     void CheckForSerialDevices() override;
@@ -144,18 +130,10 @@ public:
     int SaveSettings(QDomElement& element) override;
     void RemoveAllInterfaces() override;
     bool IsNameInUse(const QString& name) const override;
-    bool HasSeveralChannelSensorsOfId(const int* sensorId) const override;
-    bool IsTrellisFamilyHardware() const override;
-    Zuzer::IInterfaceChannel* FindFreeChannelOfKind(int kind) const override;
     Zuzer::IInterfaceChannel* GetFreeDigitalAdapterChannel() override;
-    Zuzer::InterfaceChannelCollection GetChannelsWithSensorId(int sensorId) const override;
-    Zuzer::InterfaceChannelCollection GetChannelsOfSensor(Zuzer::ISensor* sensor) const override;
-    bool IsAnyExpansionPortActive() const override;
     void ApplyChannelValue(Zuzer::IInterface* hardwareInterface, qint64 value) override;
     bool GetPhotogateSpacing(const Zuzer::InterfaceChannelCollection& channels, int datasheetId,
                              int measurementId, double* spacing) override;
-    Zuzer::InterfaceChannelCollection GetChannelsWithCustomTimer(Zuzer::ICustomTimer* timer) const override;
-    Zuzer::IInterfaceChannel* FindChannelById(int channelId) const override;
     void DeleteDigitalEventInterface() override;
     void SetString1(const QString& text) override;
     void SetString2(const QString& text) override;
@@ -165,7 +143,6 @@ public:
     QString GetString3() const override;
     QString GetString4() const override;
     QString GetString5() const override;
-    Zuzer::IInterface* GetOnBoardInterface(QVector<Zuzer::IInterface*>& list) const override;
     void GetAvailableDevices(Zuzer::IInterface* hardwareInterface,
                              QVector<Zuzer::DeviceEntry>& devices) override;
     bool StartWirelessScan() override;
@@ -173,9 +150,7 @@ public:
     void Reserved77(int value) override;
     bool ConnectClassicBluetoothDevices() override;
     bool DisconnectAllUsbDevices() override;
-    bool HasStandardBLEInterface() const override;
     bool StartBLETimeSync() override;
-    bool HasActiveSpecialChannel() const override;
     bool AddNamedEntry(const QString& entry) override;
     bool RemoveNamedEntry(const QString& entry) override;
     bool HasNamedEntry(const QString& entry) const override;
@@ -199,8 +174,6 @@ public:
     // The per-sensor time offsets, then every interface's per-run refresh.
     virtual void RefreshSensorTiming();
     virtual void AssignSensorTimeOffsets();
-    // The values the sensors list, without duplicates, in ascending order.
-    virtual QList<double> GetSensorValueList() const;
     virtual bool SetAllSensorPeriods(double seconds);
     virtual void OnDeviceReady(UsbDriver* driver);
     virtual bool ConnectAndHarvestQuery(Zuzer::IInterface* hardwareInterface, bool download, bool* asked);
@@ -209,16 +182,26 @@ public:
     virtual void Reserved105(int value);
     virtual bool ReleaseFromDigitalAdapter(Zuzer::ISensor* sensor);
 
-    // ---- interface types ----
-    // The Trellis family: 3-8, 13, 16, 17, 18, 21, 22, 25 and the wireless
-    // sensors (1024-1279).
-    static bool IsTrellisFamilyType(int type);
-    // Classifies a classic Bluetooth device name by the first known model name
-    // it contains, ignoring case; None when it holds none.
-    static ZData::InterfaceType InterfaceTypeFromName(const QString& deviceName);
-    // The kind of hardware the user works with: the type of the interface
-    // most recently created or accepted (but never 1, 2, 11 or 14); 0 at start.
-    int GetHardwareType() const;
+    // ---- the manager's parts ----
+    // Whoever works with one part (the hosts, the other parts, tests)
+    // reaches it here; IZuzer's operations stay on the manager.
+    NorvaInterfaceRoster& Roster() override { return m_roster; }
+    const NorvaInterfaceRoster& Roster() const override { return m_roster; }
+    NorvaSensorPlacement& Placement() override { return m_placement; }
+    const NorvaSensorPlacement& Placement() const override { return m_placement; }
+    NorvaSamplingRun& Run() override { return m_run; }
+    const NorvaSamplingRun& Run() const override { return m_run; }
+    // USB devices arriving and going, and the serial detection ports.
+    NorvaUsbArrivals& UsbArrivals() { return m_usbArrivals; }
+    const NorvaUsbArrivals& UsbArrivals() const { return m_usbArrivals; }
+    // The document's "Hardware" element, saved and loaded.
+    NorvaHardwareSettings& Settings() { return m_settings; }
+    const NorvaHardwareSettings& Settings() const { return m_settings; }
+    // The device list and scanning, with what stands in for the layers
+    // around them.
+    NorvaDeviceList& GetDeviceList() { return m_deviceList; }
+    // The balance's serial ports, looked over by each rescan.
+    NorvaBalancePorts& GetBalancePorts() { return m_balancePorts; }
 
     // ---- interfaces ----
     // What the interfaces the manager makes may ask of it and report to it;
@@ -228,122 +211,13 @@ public:
     // may ask of it and report to it; the manager makes its sensors with it,
     // and its interfaces hand it to their channels and outputs.
     INorvaSensorHost& GetSensorHost() { return m_sensorHost; }
-    // A new interface object of the type, not listed, with the model flags
-    // of its type. Without force it is refused (and deleted, with a debug
-    // line) when it must not run beside the current hardware. Type 1 answers
-    // the digital adapter, listed; a type without an interface class null.
-    INorvaInterface* CreateInterface(int type, int subtype, bool force);
-    // The one digital adapter, created on first use; with addToList it is
-    // also listed.
-    INorvaInterface* GetDigitalAdapterInterface(bool addToList);
-    // Assigns the interface list to the caller's vector; true.
-    bool GetInterfaceList(QVector<Zuzer::IInterface*>& interfaces) const;
-    // The interfaces taken out with the keep flag, oldest first.
-    QVector<Zuzer::IInterface*> GetRetiredInterfaces() const;
-    // Appends the USB drivers of the managers that no listed interface holds.
-    void GetUnusedUsbDrivers(QVector<UsbDriver*>& drivers) const;
-    // The interface establishing its connection: a USB device of its type
-    // that becomes ready meanwhile is given to it first. Set and cleared by
-    // the interface.
-    void SetConnectingInterface(INorvaInterface* hardwareInterface);
-    INorvaInterface* GetConnectingInterface() const;
     // The USB managers the manager reaches its devices through.
     UsbDriverMgrSet& GetUsbManagers() const { return m_usb; }
-    // Raises the sensor and channel events of the interface's occupied
-    // channels, connected or disconnected.
-    void AnnounceChannels(INorvaInterface* hardwareInterface, bool connected);
-    // Stops every detection port, disconnects every USB device of the
-    // manager's managers (a bridge port goes with its device), and deletes
-    // the ports left.
-    void CloseDetectionPorts();
-    int GetDetectionPortCount() const;
-    // Whether a detection port is being probed on the worker, or its answer
-    // still waits for this thread's event loop.
-    bool IsProbingSerialPorts() const;
-    // The Basalt code files and start-up times the serial probe uses
-    // (default: the firmware folder).
-    void SetSerialProbeBasaltSetup(const BasaltDriver::Setup& setup);
     // The maker's serial interface answering on the port (Granite, Basalt)
     // or None; the probes run on the caller's thread.
     ZData::InterfaceType DetectNorvaSerialDevice(ISerialPort* port) const;
-    // The balance's serial ports, looked over by each rescan.
-    NorvaBalancePorts& GetBalancePorts() { return m_balancePorts; }
-    // Connects at most two connected Bluetooth LE devices whose interfaces
-    // wait for them (each rescan); returns how many.
-    int ReattachBLEDevices();
-    // The device list and scanning, with what stands in for the layers
-    // around them.
-    NorvaDeviceList& GetDeviceList() { return m_deviceList; }
-
-    // ---- interface list upkeep ----
-    // Labels the interfaces ("" alone, else A, B, ... AA) and the carts (by
-    // their qualifier texts); after every change of the list.
-    void RelabelInterfaces();
-    // Colours the red and blue carts once a cart joined beside the other kind.
-    void ColourCarts(INorvaInterface* hardwareInterface);
-    // Removes and deletes, in one pass, every interface that is neither
-    // connected nor configured by the user, except the digital adapter.
-    void RemoveIdleInterfaces();
-    // Lets the USB layer offer again a device of the interface's model that
-    // no interface holds; false when there is none.
-    bool ReleaseFreeDevice(INorvaInterface* hardwareInterface);
-    // The USB product id of an interface type's devices, and back; 0 for
-    // none. The wireless sensors keep their number.
-    static int ProductIdOfType(int type);
-    static int TypeOfProductId(int productId);
-
-    // ---- sensors ----
-    // A sensor made from the datasheet of the id, or null (no datasheet, or
-    // one the sensor cannot use). Not registered.
-    INorvaSensor* CreateSensorById(int sensorId);
-    INorvaSensor* CreateSensorFromDatasheet(const QDomElement& datasheet);
-    // Takes ownership of a sensor that sits on no channel; a listed sensor
-    // stays where it is.
-    void RegisterSensor(INorvaSensor* sensor);
-    // Gives up a sensor on no channel to the caller; false when not listed.
-    bool RemoveUnattachedSensor(INorvaSensor* sensor);
-    // Keeps a sensor taken off its channels with them (replacing an earlier
-    // entry), owning it; and lets go of it again.
-    void AddDetachedSensor(INorvaSensor* sensor, const Zuzer::InterfaceChannelCollection& channels);
-    bool RemoveDetachedSensor(INorvaSensor* sensor);
-    bool IsDetachedSensor(const INorvaSensor* sensor) const;
-    // Takes the first sensor on no channel of the id (221: also of datasheet
-    // group 6) out of the list and hands it over; null when none.
-    INorvaSensor* TakeSensorByIdOrGroup(int sensorId);
-    // The same for the id, where 22128 also takes 21001-21010 and 21030-21035.
-    INorvaSensor* TakeSensorById(int sensorId);
-    // A sensor announced while the settings load: offered once it is done.
-    void QueueDeferredSensor(INorvaSensor* sensor);
-    // Takes a sensor off wherever it is: out of the list of sensors on no
-    // channel (deleted, or kept aside with keep), off every channel that
-    // holds it (the interface decides, handBack returning it to the list),
-    // or, without keep, out of the kept sensors (deleted). False when no
-    // place held it.
-    bool WithdrawSensor(Zuzer::ISensor* sensor, bool keep, bool handBack, Zuzer::IInterfaceChannel* value);
-    // The first sensor of the id (221: of group 6 on a family interface) that
-    // is not active on a channel, with the positions of its interface and
-    // channel; null (positions untouched) when none.
-    INorvaSensor* FindInactiveChannelSensor(int sensorId, int* interfaceIndex, int* channelIndex) const;
-    // Clears that channel's sensor and answers the channel; null for a
-    // position that names none.
-    Zuzer::IInterfaceChannel* FreeChannel(int interfaceIndex, int channelIndex);
-    // A sensor was just made from its datasheet: the one with id 33002 is
-    // remembered (not owned) for FindSensorById.
-    void NoteCreatedSensor(INorvaSensor* sensor);
-    // The sensor is being destroyed: every reference to it is dropped.
-    void ForgetSensor(INorvaSensor* sensor);
-    // The position of the sensor among those on no channel; -1 when it is
-    // not one of them. Labels the sensors that sit on no channel.
-    int IndexOfSensor(const INorvaSensor* sensor) const;
 
     // ---- runs ----
-    // One poll of every interface, and the trigger frame; only while sampling.
-    void PollInterfaces();
-    // Stops and starts sampling again with the reconfiguring flag set.
-    void RestartSampling();
-    // Starts sampling after a change made with sampling stopped; a failure is
-    // reported as HardwareError FailedToStartSampling.
-    void StartSamplingAgain();
     NorvaTriggerState& GetNorvaTriggerState() { return m_triggerState; }
     bool IsNewDataPaused() const { return m_newDataPaused; }
     bool IsSuspended() const;
@@ -351,9 +225,6 @@ public:
     qint64 GetNowMs() const;
 
     // ---- the document's settings ----
-    bool IsLoadingSettings() const;
-    // The "Version" of the last loaded "Hardware" element.
-    int GetSettingsVersion() const;
     bool IsDiscardUnplaced() const { return m_discardUnplaced; }
     bool IsRescanHeld() const { return m_rescanHold; }
     // ---- Zuzer::IHardwareSession ----
@@ -413,6 +284,7 @@ private:
     friend class NorvaBalancePorts;
     friend class NorvaDeviceList;
     friend class NorvaHardwareSettings;
+    friend class NorvaIdleRescan;
     friend class NorvaInterfaceRoster;
     friend class NorvaSamplingRun;
     friend class NorvaSensorPlacement;
@@ -434,11 +306,6 @@ private:
     // the suspension has already ended.
     void WaitIdle(int ms, const std::atomic<bool>& stop, bool whileSuspended = false);
     bool IsSuspendDeadlineArmed() const;
-
-    // Keep-alive and time synchronisation.
-    void SendKeepAlive();
-    void RaiseSuspendEnded();
-    void SyncWirelessClocks();
 
     // The sampling lock, remembering which thread holds it.
     void LockSampling();
@@ -478,4 +345,5 @@ private:
     NorvaDeviceList m_deviceList{*this};
     NorvaHardwareSettings m_settings{*this};
     NorvaSamplingRun m_run{*this};
+    NorvaIdleRescan m_rescan{*this};
 };

@@ -34,7 +34,7 @@ Zuzer::ISensor* NorvaInterfaceHost::FindSensorByEUID(const QUuid& euid) const
 
 INorvaInterface* NorvaInterfaceHost::GetDigitalAdapterInterface(bool addToList)
 {
-    return m_hardware.GetDigitalAdapterInterface(addToList);
+    return m_hardware.Roster().GetDigitalAdapterInterface(addToList);
 }
 
 Zuzer::IDigitalInterface* NorvaInterfaceHost::GetDigitalEventInterface()
@@ -96,40 +96,41 @@ void NorvaInterfaceHost::CloseUsbDevice(UsbDriver* driver)
 
 void NorvaInterfaceHost::SetConnectingInterface(INorvaInterface* hardwareInterface)
 {
-    m_hardware.SetConnectingInterface(hardwareInterface);
+    m_hardware.Roster().SetConnectingInterface(hardwareInterface);
 }
 
 // ---- the sensors the manager keeps ----
 
 INorvaSensor* NorvaInterfaceHost::CreateSensorById(int sensorId)
 {
-    return m_hardware.CreateSensorById(sensorId);
+    return m_hardware.Placement().CreateSensorById(sensorId);
 }
 
 INorvaSensor* NorvaInterfaceHost::CreateSensorFromDatasheet(const QDomElement& datasheet)
 {
-    return m_hardware.CreateSensorFromDatasheet(datasheet);
+    return m_hardware.Placement().CreateSensorFromDatasheet(datasheet);
 }
 
 void NorvaInterfaceHost::RegisterSensor(INorvaSensor* sensor)
 {
-    m_hardware.RegisterSensor(sensor);
+    m_hardware.Placement().RegisterSensor(sensor);
 }
 
 INorvaSensor* NorvaInterfaceHost::TakeSensorById(int sensorId, bool byGroup)
 {
-    return byGroup ? m_hardware.TakeSensorByIdOrGroup(sensorId) : m_hardware.TakeSensorById(sensorId);
+    return byGroup ? m_hardware.Placement().TakeSensorByIdOrGroup(sensorId)
+                   : m_hardware.Placement().TakeSensorById(sensorId);
 }
 
 void NorvaInterfaceHost::AddDetachedSensor(INorvaSensor* sensor,
                                            const Zuzer::InterfaceChannelCollection& channels)
 {
-    m_hardware.AddDetachedSensor(sensor, channels);
+    m_hardware.Placement().AddDetachedSensor(sensor, channels);
 }
 
 bool NorvaInterfaceHost::RemoveDetachedSensor(INorvaSensor* sensor)
 {
-    return m_hardware.RemoveDetachedSensor(sensor);
+    return m_hardware.Placement().RemoveDetachedSensor(sensor);
 }
 
 void NorvaInterfaceHost::DisposeSensor(INorvaSensor* sensor)
@@ -146,7 +147,7 @@ void NorvaInterfaceHost::RefreshSensorTiming()
 
 void NorvaInterfaceHost::RemoveIdleInterfaces()
 {
-    m_hardware.RemoveIdleInterfaces();
+    m_hardware.Roster().RemoveIdleInterfaces();
 }
 
 // An interface's sensor and measurement reports are held and raised as the

@@ -546,7 +546,7 @@ bool NorvaInterfaceRoster::ReleaseFreeDevice(INorvaInterface* hardwareInterface)
 {
     if (!hardwareInterface)
         return false;
-    const int productId = NorvaHardware::ProductIdOfType(hardwareInterface->GetInterfaceType());
+    const int productId = NorvaUsbArrivals::ProductIdOfType(hardwareInterface->GetInterfaceType());
     if (productId == 0)
         return false;
     QVector<UsbDriver*> held;

@@ -30,22 +30,22 @@ bool NorvaSensorHost::IsNewDataPaused() const
 
 bool NorvaSensorHost::IsLoadingSettings() const
 {
-    return m_hardware.IsLoadingSettings();
+    return m_hardware.Settings().IsLoading();
 }
 
 int NorvaSensorHost::GetSettingsVersion() const
 {
-    return m_hardware.GetSettingsVersion();
+    return m_hardware.Settings().GetVersion();
 }
 
 int NorvaSensorHost::IndexOfUnplacedSensor(const INorvaSensor* sensor) const
 {
-    return m_hardware.IndexOfSensor(sensor);
+    return m_hardware.Placement().IndexOfSensor(sensor);
 }
 
 INorvaInterface* NorvaSensorHost::GetDigitalAdapterInterface(bool addToList)
 {
-    return m_hardware.GetDigitalAdapterInterface(addToList);
+    return m_hardware.Roster().GetDigitalAdapterInterface(addToList);
 }
 
 Zuzer::IDigitalInterface* NorvaSensorHost::GetDigitalEventInterface()
@@ -146,7 +146,7 @@ void NorvaSensorHost::ReportChannelSwapped(Zuzer::IInterfaceChannel* from, Zuzer
 
 void NorvaSensorHost::QueueDeferredSensor(INorvaSensor* sensor)
 {
-    m_hardware.QueueDeferredSensor(sensor);
+    m_hardware.Placement().QueueDeferredSensor(sensor);
 }
 
 // ---- reports raised at once ----
@@ -192,5 +192,5 @@ void NorvaSensorHost::ReportOutputStateChanged(Zuzer::IOutput& output, Zuzer::Ou
 
 void NorvaSensorHost::ForgetSensor(INorvaSensor* sensor)
 {
-    m_hardware.ForgetSensor(sensor);
+    m_hardware.Placement().ForgetSensor(sensor);
 }

@@ -92,7 +92,7 @@ bool NorvaTriggerState::SetSensorsSamplePeriod(const QVector<Zuzer::ISensor*>& s
 void NorvaTriggerState::Reconfigure()
 {
     if (m_hardware.IsSampling())
-        m_hardware.RestartSampling();
+        m_hardware.Run().Restart();
 }
 
 void NorvaTriggerState::ClearTrigger()
@@ -149,6 +149,6 @@ template <class Change> void NorvaTriggerState::ApplyStopped(Change change)
         m_hardware.StopSampling(false, false);
     change();
     if (wasSampling)
-        m_hardware.StartSamplingAgain();
+        m_hardware.Run().StartAgain();
     m_reconfiguring = false;
 }

@@ -4,6 +4,7 @@
 #include "Firmware/IFirmwareRegistry.h"
 #include "Firmware/NorvaFirmware.h"
 #include "Firmware/NorvaFirmwareDevice.h"
+#include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterfaceHost.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaInterfaceChannel.h"
@@ -12,26 +13,21 @@
 #include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaTriggerState.h"
-#include "Hardware/INorvaDigitalAdapter.h"
-#include "HardwareInterfaces/BatteryStatusChangedEventArgs.h"
-#include "HardwareInterfaces/ErrorEventArgs.h"
-#include "HardwareInterfaces/InterfaceSubtypeChangedEventArgs.h"
-#include "HardwareInterfaces/ConnectAndHarvestDataQueryEventArgs.h"
 #include "HardwareInterfaces/IZuzer.h"
-#include "HardwareInterfaces/InterfaceEventArgs.h"
+#include "HardwareInterfaces/InterfaceSubtypeChangedEventArgs.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
 #include "Interfaces/BLEAccessoryOutput.h"
-#include "Interfaces/BLEDeclination.h"
+#include "Interfaces/BLEConnectionPoll.h"
+#include "Interfaces/BLEConnector.h"
 #include "Interfaces/BLELoggedData.h"
 #include "Interfaces/BLERunPreparation.h"
 #include "Interfaces/BLESamplingPlan.h"
-#include "Interfaces/BLESensorReconciler.h"
 #include "Interfaces/BLESensorPort.h"
+#include "Interfaces/BLESensorReconciler.h"
 #include "Interfaces/BLEStoredCalibrations.h"
 #include "Interfaces/BLEWireless.h"
 #include "Interfaces/TrellisInterface.h"
-#include "Platform/IKeyboardState.h"
 #include "Platform/ZMonotonicClock.h"
 #include "Transports/IBLEDevice.h"
 #include "Transports/NorvaBLEDriver.h"
@@ -44,13 +40,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 using namespace BLEWireless;
-
-namespace {
-
-} // namespace
 
 BLEInterface::BLEInterface(int type, int subtype, DatasheetManager* datasheets, INorvaInterfaceHost* host)
     : NorvaInterface(datasheets, host), m_sampleBuffer(kSampleBufferSize)
@@ -267,124 +258,12 @@ void BLEInterface::ResetInterface()
 
 bool BLEInterface::ConnectToHardware(const QString& deviceName)
 {
-    if (m_driver) {
-        m_keepOnRemoval = false;
-        qDebug("BLEInterface disconnecting via ConnectTo Hardware");
-        if (IBLEDevice* device = m_driver->GetDevice())
-            device->Disconnect();
-        ResetInterface();
-    }
-    if (deviceName.isEmpty()) {
-        m_link.SetAccessoryDetected(false);
-        m_keepOnRemoval = false;
-        return false;
-    }
-    std::unique_ptr<NorvaBLEDriver> driver = MakeDriver();
-    if (!driver) {
-        m_link.SetAccessoryDetected(false);
-        m_keepOnRemoval = false;
-        return false;
-    }
-    driver->SetEventHandler(this);
-    if (!driver->Connect(deviceName)) {
-        driver->SetEventHandler(nullptr);
-        m_link.SetAccessoryDetected(false);
-        m_keepOnRemoval = false;
-        return false;
-    }
-    m_driver = std::move(driver);
-    m_connected = false;
-    m_link.StartLink();
-    m_syncOffset = -1;
-    m_driver->SendCommand(0, kCommandSetup, QByteArray(), kWaitMs);
-    m_driver->GetDeviceName(0);
-    bool logging = false;
-    bool newData = false;
-    int length = 0;
-    // A sensor that logs, or keeps records it has not handed over, is not
-    // offered an upgrade that would lose them (one that keeps no log, and
-    // so has no status to tell, is).
-    ReadLogStatus(logging, newData, length);
-    if (OverBluetooth() && !m_holdingLoggedData)
-        RegisterWithFirmware();
-    for (int i = 0; i < GetChannelCount(); ++i)
-        UpdateFactoryCalData(i);
-    BLESensorReconciler(*this).CheckSubtype();
-    ReadStoredConstant();
-    if (GetInterfaceType() == kAccessoryType)
-        BLESensorReconciler(*this).ReadAccessoryPort();
-    if (GetInterfaceType() != kPortType)
-        ResendRange(0);
-    if (GetInterfaceType() == kDeclinationType)
-        m_declinationPending = true;
-    qDebug().noquote() << QStringLiteral("BLEInterface successfully connected to ") + deviceName;
-    // Long enough ago that the manager's next scan synchronises the clock.
-    m_lastTimeSync = std::numeric_limits<qint64>::min() / 2;
-    m_deviceName = m_driver ? m_driver->GetDeviceName(1) : QString();
-    return true;
+    return BLEConnector(*this).ConnectTo(deviceName);
 }
 
 bool BLEInterface::SetDriver(UsbDriver* driver)
 {
-    if (m_driver) {
-        m_keepOnRemoval = false;
-        // The sensor's tunnel is switched off before its driver goes.
-        if (m_driver->GetUsbDriver())
-            m_driver->SetUsbDriver(nullptr);
-        DropDriver();
-    }
-    m_link.SetAccessoryDetected(false);
-    if (!driver)
-        return true;
-    m_keepOnRemoval = false;
-    std::unique_ptr<NorvaBLEDriver> made = MakeDriver();
-    if (!made)
-        return false;
-    // The protocol runs over the cable's tunnel; the next poll completes the
-    // connection as for a radio link.
-    made->SetUsbDriver(driver);
-    made->SetEventHandler(this);
-    m_driver = std::move(made);
-    m_connected = false;
-    m_link.StartLink();
-    m_syncOffset = -1;
-    int major = 0;
-    int minor = 0;
-    QString version;
-    m_driver->GetFirmwareVersion(major, minor, version);
-    m_driver->SendCommand(0, kCommandSetup, QByteArray(), kWaitMs);
-    // A record of this cable (a sensor back from a restart in its upgrade)
-    // speaks through the new driver from now on.
-    if (auto* firmware = dynamic_cast<NorvaFirmware*>(IFirmwareRegistry::GetInstalled())) {
-        if (NorvaFirmwareDevice* record = firmware->FindDeviceByUsbDriver(driver))
-            record->BindBLEDriver(m_driver.get());
-    }
-    BLESensorReconciler(*this).CheckSubtype();
-    if (GetInterfaceType() == kAccessoryType)
-        BLESensorReconciler(*this).ReadAccessoryPort();
-    for (int i = 0; i < GetChannelCount(); ++i)
-        UpdateFactoryCalData(i);
-    ReadStoredConstant();
-    if (GetInterfaceType() != kPortType)
-        ResendRange(0);
-    m_deviceName = m_driver ? m_driver->GetDeviceName(1) : QString();
-    return true;
-}
-
-bool BLEInterface::ReadLogStatus(bool& logging, bool& newData, int& length)
-{
-    m_holdingLoggedData = false;
-    if (!OverBluetooth())
-        return false;
-    NorvaBLEDriver::LogStatus status;
-    if (!m_driver->GetLogStatus(status))
-        return false;
-    logging = status.logging;
-    newData = status.offerDownload;
-    length = status.count;
-    m_logMemorySize = status.memory;
-    m_holdingLoggedData = logging || (newData && length > 0);
-    return true;
+    return BLEConnector(*this).AttachCable(driver);
 }
 
 // ---- the connection poll ----
@@ -399,95 +278,9 @@ bool BLEInterface::HasUserConfiguredSensors() const
     return m_keepOnRemoval;
 }
 
-bool BLEInterface::IsDriverInUpgrade() const
-{
-    const auto* firmware = dynamic_cast<const NorvaFirmware*>(IFirmwareRegistry::GetInstalled());
-    const NorvaFirmwareDevice* inWork = firmware ? firmware->GetDeviceInWork() : nullptr;
-    return m_driver && inWork && inWork->bleDriver == m_driver.get();
-}
-
 void BLEInterface::PollForConnections()
 {
-    // The firmware registry writes through the driver; a poll that runs
-    // meanwhile (from the upgrade dialogs' event loops) waits for the next
-    // one rather than let the driver go under the writer.
-    if (IsDriverInUpgrade())
-        return;
-    if (m_link.TakeLinkDropped() && m_driver) {
-        if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
-            firmware->RemoveDevice(nullptr, m_driver.get());
-    }
-    if (m_link.TakeRemoved()) {
-        qDebug("BLEInterface OnInterfaceRemoved");
-        RaiseOnManager([this](Zuzer::IZuzer& manager) {
-            Zuzer::InterfaceEventArgs args(this);
-            manager.InterfaceDisconnected.Raise(manager, args);
-        });
-        if (!HasUserConfiguredSensors()) {
-            RaiseOnManager([this](Zuzer::IZuzer& manager) { manager.RemoveInterface(this, true, false); });
-            return;
-        }
-    }
-    if (const int code = m_link.TakePendingError()) {
-        m_errorCode = code;
-        RaiseOnManager([code](Zuzer::IZuzer& manager) {
-            Zuzer::ErrorEventArgs args{Zuzer::ZuzerError::Enum(code)};
-            manager.HardwareError.Raise(manager, args);
-        });
-        if (code != Zuzer::ZuzerError::DataOverflowError) {
-            qDebug("BLEInterface::PollForConnections deleting driver due to error");
-            m_keepOnRemoval = false;
-            ResetInterface();
-        }
-        return;
-    }
-    BLEAccessoryOutput(*this).Poll();
-    if (!m_connected && m_driver) {
-        IBLEDevice* device = m_driver->GetDevice();
-        m_connected = device && device->Connect(kConnectTimeoutMs);
-        qDebug("NorvaBLEInterface: Connection %s", m_connected ? "succeeded" : "failed");
-        if (!m_connected) {
-            m_link.SetAccessoryDetected(false);
-            DropDriver();
-            return;
-        }
-        bool logging = false;
-        bool newData = false;
-        int length = 0;
-        if (ReadLogStatus(logging, newData, length) && m_keyboard && m_keyboard->IsShiftDown())
-            newData = true;
-        if (OverBluetooth() && (logging || (newData && length > 0))) {
-            BLESensorReconciler(*this).UpdateSensors();
-            auto args = std::make_shared<Zuzer::ConnectAndHarvestDataQueryEventArgs>(this);
-            if (INorvaInterfaceHost* host = GetHost()) {
-                Zuzer::IZuzer& manager = host->GetManager();
-                manager.ConnectAndHarvestDataQuery.Raise(manager, *args);
-            }
-            if (args->GetConnect()) {
-                BLESensorReconciler(*this).Announce();
-            } else {
-                BLESensorReconciler(*this).Decline();
-                return;
-            }
-        } else {
-            BLESensorReconciler(*this).UpdateSensors();
-            BLESensorReconciler(*this).Announce();
-        }
-        if (GetInterfaceType() == kPortType)
-            BLESensorReconciler(*this).RequestSensorIds();
-    }
-    if (!m_driver)
-        return;
-    if (m_connected) {
-        const bool low = m_link.IsBatteryLow();
-        RaiseOnManager([this, low](Zuzer::IZuzer& manager) {
-            Zuzer::BatteryStatusChangedEventArgs args(this, low ? 1 : 0);
-            manager.BatteryStatusChanged.Raise(manager, args);
-        });
-    }
-    BLESensorReconciler(*this).UpdateSensors();
-    if (m_declinationPending)
-        BLEDeclination(*this, m_declinationModel).CheckPosition(m_declinationPending);
+    BLEConnectionPoll(*this).Poll();
 }
 
 bool BLEInterface::AddSensor(const Zuzer::InterfaceChannelCollection& channels, int sensorId, bool unused,

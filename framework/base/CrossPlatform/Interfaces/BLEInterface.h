@@ -182,6 +182,8 @@ public:
 
 private:
     friend class BLEAccessoryOutput;
+    friend class BLEConnectionPoll;
+    friend class BLEConnector;
     friend class BLELoggedData;
     friend class BLERunPreparation;
     friend class BLESensorPort;
@@ -196,12 +198,9 @@ private:
     // check, or forgotten before the driver goes.
     void RegisterWithFirmware();
     void UnregisterFromFirmware();
-    // The firmware registry's check is upgrading the sensor through the driver.
-    bool IsDriverInUpgrade() const;
     // Raises a manager event after the poll's held events (or at once).
     void RaiseOnManager(std::function<void(Zuzer::IZuzer&)> raise);
     void ReadStoredConstant();
-    bool ReadLogStatus(bool& logging, bool& newData, int& length);
     int ReadRange(int position) const;
     bool SetRange(int position, int range);
     bool ResendRange(int position) { return SetRange(position, ReadRange(position)); }

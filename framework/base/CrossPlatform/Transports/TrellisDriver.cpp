@@ -25,43 +25,19 @@ constexpr int kMaxRequestLength = 0xFFFF;
 constexpr int kInterfaceInfoLength = 63;
 constexpr int kChannelStatusLength = 16;
 constexpr int kChannelStatusFields = 15;
-constexpr int kDeviceFileRequest = 0x90;
-constexpr int kDeviceFileHeaderSize = 28;
-constexpr int kDeviceFilePathBytes = 512;
-constexpr int kDeviceFileMinimumRecord = 30;
-constexpr int kJtagBlockBits = 128;
 constexpr int kStartSkipCount = 5;
 constexpr int kDrainLength = 1000;
 constexpr quint32 kBulkCommandStart = 0xDECACAFE;
 constexpr quint32 kBulkCommandEnd = 0x0FACE0FF;
 
-// Process-wide counters of the tunnel and of device-file opens, shared by every
-// device; atomic, so two threads never take the same number at once.
+// Process-wide counters of the tunnel, shared by every device; atomic, so two
+// threads never take the same number at once.
 std::atomic<unsigned> s_tunnelInSequence{0};
 std::atomic<unsigned> s_tunnelOutSequence{0};
-std::atomic<unsigned> s_openRequestCounter{0};
-
-quint16 NextOpenRequestNumber()
-{
-    for (;;) {
-        const quint16 number = quint16(s_openRequestCounter.fetch_add(1) + 1);
-        if (number != 0)
-            return number;
-    }
-}
 
 bool ValidLength(const void* buffer, int length)
 {
     return length >= 0 && length <= kMaxRequestLength && (length == 0 || buffer);
-}
-
-// A path as UTF-16 little-endian units with a terminating zero unit.
-QByteArray Utf16WithTerminator(const QString& path)
-{
-    QByteArray bytes(2 * (path.size() + 1), '\0');
-    for (int i = 0; i < path.size(); ++i)
-        qToLittleEndian<quint16>(path.at(i).unicode(), bytes.data() + 2 * i);
-    return bytes;
 }
 
 // The header of the next tunnelled request; IN and OUT requests count apart.
@@ -82,17 +58,26 @@ TrellisTunnel::Request TunnelHeader(bool in, int request, int value, int index, 
 TrellisDriver::TrellisDriver(bool startThread) : TrellisDriver(startThread, Timing()) {}
 
 TrellisDriver::TrellisDriver(bool startThread, const Timing& timing)
-    : m_timing(timing), m_streamBuffer(size_t(kStreamReadSize)),
-      m_extended(
-          [this](int request, int value, int index, void* buffer, int length, int* transferred) {
-              return VendorRequestIn(request, value, index, buffer, length, transferred);
-          },
-          [this](int request, int value, int index, const void* data, int length) {
-              return VendorRequestOut(request, value, index, data, length);
-          })
+    : m_timing(timing), m_streamBuffer(size_t(kStreamReadSize)), m_extended(RequestsIn(), RequestsOut()),
+      m_deviceFiles(RequestsIn(), RequestsOut()), m_jtag(RequestsIn(), RequestsOut()),
+      m_logger(RequestsIn(), RequestsOut())
 {
     if (startThread)
         StartThread();
+}
+
+TrellisRequestIn TrellisDriver::RequestsIn()
+{
+    return [this](int request, int value, int index, void* buffer, int length, int* transferred) {
+        return VendorRequestIn(request, value, index, buffer, length, transferred);
+    };
+}
+
+TrellisRequestOut TrellisDriver::RequestsOut()
+{
+    return [this](int request, int value, int index, const void* data, int length) {
+        return VendorRequestOut(request, value, index, data, length);
+    };
 }
 
 TrellisDriver::~TrellisDriver()
@@ -409,126 +394,6 @@ bool TrellisDriver::SetSamplePeriod(int channel, int period, int recordSize, int
     return VendorRequestOut(0x81, 0, channel, block, 8);
 }
 
-// ---- Handheld logger ---------------------------------------------------------------
-
-bool TrellisDriver::ReadLogFileList(quint16* entries, int count, int* received)
-{
-    if (count < 0 || count > kMaxRequestLength / 2 || (count > 0 && !entries))
-        return false;
-    std::vector<uchar> answer(size_t(count) * 2);
-    int bytes = 0;
-    if (!VendorRequestIn(0x85, 0, 0, answer.data(), count * 2, &bytes))
-        return false;
-    const int words = std::min(count, bytes / 2);
-    for (int i = 0; i < words; ++i)
-        entries[i] = qFromLittleEndian<quint16>(answer.data() + 2 * i);
-    if (received)
-        *received = words;
-    return true;
-}
-
-bool TrellisDriver::ReadLogFileSize(int file, quint32* size)
-{
-    uchar answer[4] = {};
-    if (!ReadExactly(0x86, file, 0, answer, 4))
-        return false;
-    if (size)
-        *size = qFromLittleEndian<quint32>(answer);
-    return true;
-}
-
-bool TrellisDriver::SetLogFilePosition(int file, quint32 position)
-{
-    uchar block[4];
-    qToLittleEndian<quint32>(position, block);
-    return VendorRequestOut(0x87, file, 0, block, 4);
-}
-
-bool TrellisDriver::ReadLogFile(int file, void* buffer, int length, int* transferred)
-{
-    return VendorRequestIn(0x88, file, 0, buffer, length, transferred);
-}
-
-bool TrellisDriver::SetHostAttached(int attached)
-{
-    return SendCommand(0x8A, attached ? 1 : 0, 0);
-}
-
-bool TrellisDriver::WriteDeviceRecord(int target, const TrellisDeviceRecord& record)
-{
-    uchar block[12];
-    qToLittleEndian<quint32>(record.a, block);
-    qToLittleEndian<quint16>(record.b, block + 4);
-    qToLittleEndian<quint16>(record.c, block + 6);
-    qToLittleEndian<quint32>(record.d, block + 8);
-    return VendorRequestOut(0x8B, target, 0, block, 12);
-}
-
-bool TrellisDriver::ReadDeviceRecord(TrellisDeviceRecord* record, int* received)
-{
-    uchar answer[12] = {};
-    int count = 0;
-    if (!VendorRequestIn(0x8B, 0, 0, answer, 12, &count) || (count != 6 && count != 12))
-        return false;
-    if (record) {
-        record->a = qFromLittleEndian<quint32>(answer);
-        record->b = qFromLittleEndian<quint16>(answer + 4);
-        record->c = count == 12 ? qFromLittleEndian<quint16>(answer + 6) : 0;
-        record->d = count == 12 ? qFromLittleEndian<quint32>(answer + 8) : 0;
-    }
-    if (received)
-        *received = count;
-    return true;
-}
-
-bool TrellisDriver::WriteLocaleRecord(const TrellisLocaleRecord* record)
-{
-    const TrellisLocaleRecord chosen = record ? *record : TrellisLocaleRecord::FromSystemLocale();
-    const quint16 words[5] = {chosen.decimalSeparator.unicode(), chosen.timeSeparator.unicode(),
-                              chosen.dateSeparator.unicode(), quint16(chosen.dateOrder),
-                              quint16(chosen.timeFormat)};
-    uchar block[10];
-    for (int i = 0; i < 5; ++i)
-        qToLittleEndian<quint16>(words[i], block + 2 * i);
-    return VendorRequestOut(0x8C, 0, 0, block, 10);
-}
-
-bool TrellisDriver::WriteIndexedRecord(int index, const uchar* record)
-{
-    return VendorRequestOut(0x8D, 0, index, record, 10);
-}
-
-bool TrellisDriver::ReadIndexedRecord(int index, uchar* record)
-{
-    return ReadExactly(0x8D, 0, index, record, 10);
-}
-
-bool TrellisDriver::WriteWordTable(int value, int index, const quint32* words, int count)
-{
-    if (count < 0 || count > kMaxRequestLength / 4 || (count > 0 && !words))
-        return false;
-    std::vector<uchar> block(size_t(count) * 4);
-    for (int i = 0; i < count; ++i)
-        qToLittleEndian<quint32>(words[i], block.data() + 4 * i);
-    return VendorRequestOut(0x8E, value, index, block.data(), count * 4);
-}
-
-bool TrellisDriver::ReadWordTable(int value, int index, quint32* words, int count, int* received)
-{
-    if (count < 0 || count > kMaxRequestLength / 4 || (count > 0 && !words))
-        return false;
-    std::vector<uchar> answer(size_t(count) * 4);
-    int bytes = 0;
-    if (!VendorRequestIn(0x8E, value, index, answer.data(), count * 4, &bytes))
-        return false;
-    const int n = std::min(count, bytes / 4);
-    for (int i = 0; i < n; ++i)
-        words[i] = qFromLittleEndian<quint32>(answer.data() + 4 * i);
-    if (received)
-        *received = n;
-    return true;
-}
-
 // ---- Sensor, file and identity operations (TrellisOperations) ---------------------------
 
 int TrellisDriver::ReadStableSensorId(int channel)
@@ -578,76 +443,6 @@ bool TrellisDriver::EraseExternalMemory()
     return TrellisOperations(*this).EraseExternalMemory();
 }
 
-// ---- Device files ---------------------------------------------------------------------
-
-quint16 TrellisDriver::OpenDeviceFile(const QString& path, quint32 first, quint32 second, quint32 third)
-{
-    const QByteArray name = Utf16WithTerminator(path);
-    if (name.size() > kDeviceFilePathBytes)
-        return 0; // cutting the path could open another file
-    QByteArray record(kDeviceFileHeaderSize, '\0');
-    qToLittleEndian<quint32>(first, record.data());
-    qToLittleEndian<quint32>(second, record.data() + 4);
-    qToLittleEndian<quint32>(third, record.data() + 16);
-    record += name;
-    const quint16 number = NextOpenRequestNumber();
-    if (!VendorRequestOut(kDeviceFileRequest, 1, number, record.constData(), int(record.size())))
-        return 0;
-    uchar answer[2] = {};
-    if (!ReadExactly(kDeviceFileRequest, 14, number, answer, 2))
-        return 0;
-    return qFromLittleEndian<quint16>(answer);
-}
-
-void TrellisDriver::SetOpenRequestCounter(quint16 last)
-{
-    s_openRequestCounter = last;
-}
-
-bool TrellisDriver::CloseDeviceFile(int handle)
-{
-    return VendorRequestOut(kDeviceFileRequest, 2, handle, nullptr, 0);
-}
-
-bool TrellisDriver::ReadDeviceFile(int handle, void* buffer, int length, int* transferred)
-{
-    return VendorRequestIn(kDeviceFileRequest, 4, handle, buffer, length, transferred);
-}
-
-bool TrellisDriver::WriteDeviceFile(int handle, const void* data, int length)
-{
-    return VendorRequestOut(kDeviceFileRequest, 5, handle, data, length);
-}
-
-bool TrellisDriver::SetDeviceFilePosition(int handle, quint32 position, bool alternate)
-{
-    uchar block[4];
-    qToLittleEndian<quint32>(position, block);
-    return VendorRequestOut(kDeviceFileRequest, alternate ? 8 : 6, handle, block, 4);
-}
-
-bool TrellisDriver::ReadDeviceFileBlock(int entry, uchar* record, bool flagA, bool flagB)
-{
-    const int sub = flagB ? 19 : (flagA ? 18 : 9);
-    int received = 0;
-    return VendorRequestIn(kDeviceFileRequest, sub, entry, record, kDeviceFileRecordSize, &received) &&
-           received >= kDeviceFileMinimumRecord;
-}
-
-quint16 TrellisDriver::GetNextDirectoryEntry(int directoryHandle)
-{
-    uchar answer[2] = {};
-    return ReadExactly(kDeviceFileRequest, 10, directoryHandle, answer, 2)
-               ? qFromLittleEndian<quint16>(answer)
-               : 0;
-}
-
-bool TrellisDriver::DeleteDeviceFile(const QString& path)
-{
-    const QByteArray name = Utf16WithTerminator(path);
-    return VendorRequestOut(kDeviceFileRequest, 15, 0, name.constData(), int(name.size()));
-}
-
 // ---- Memories and programmable logic ----------------------------------------------------
 
 bool TrellisDriver::WriteMemory(quint32 address, const void* data, int length)
@@ -670,70 +465,6 @@ bool TrellisDriver::CheckProgramResult()
 {
     uchar answer = 0;
     return ReadExactly(0xA1, 0, 0, &answer, 1) && answer != 0;
-}
-
-bool TrellisDriver::JtagClock(int firstLevel, int secondLevel, int* input)
-{
-    uchar answer = 0;
-    if (!ReadExactly(0xF4, (firstLevel ? 1 : 0) | (secondLevel ? 0x100 : 0), 0, &answer, 1))
-        return false;
-    if (input)
-        *input = answer != 0 ? 1 : 0;
-    return true;
-}
-
-bool TrellisDriver::ShiftJtagBlock(int bitCount, const uchar* first, const uchar* second)
-{
-    if (bitCount < 1 || bitCount > kJtagBlockBits || !first || !second)
-        return false;
-    uchar block[32] = {};
-    const int bytes = (bitCount + 7) / 8;
-    std::memcpy(block, first, size_t(bytes));
-    std::memcpy(block + 16, second, size_t(bytes));
-    return VendorRequestOut(0xF5, bitCount, 0, block, 32);
-}
-
-bool TrellisDriver::ReadJtagCapture(int bitCount, uchar* capture)
-{
-    if (bitCount < 1 || bitCount > kJtagBlockBits)
-        return false;
-    return ReadExactly(0xF6, bitCount, 0, capture, (bitCount + 7) / 8);
-}
-
-bool TrellisDriver::JtagShift(int bitCount, const uchar* tms, const uchar* tdi, uchar* tdo)
-{
-    if (bitCount < 1 || !tms || !tdi)
-        return false;
-    uchar first[16];
-    uchar second[16];
-    uchar captured[16];
-    for (int done = 0; done < bitCount;) {
-        const int bits = std::min(bitCount - done, int(kJtagBlockBits));
-        std::memset(first, 0, sizeof first);
-        std::memset(second, 0, sizeof second);
-        for (int i = 0; i < bits; ++i) {
-            const int at = done + i;
-            if ((tms[at >> 3] >> (at & 7)) & 1)
-                first[i >> 3] |= uchar(1U << (i & 7));
-            if ((tdi[at >> 3] >> (at & 7)) & 1)
-                second[i >> 3] |= uchar(1U << (i & 7));
-        }
-        if (!ShiftJtagBlock(bits, first, second))
-            return false;
-        if (tdo) {
-            if (!ReadJtagCapture(bits, captured))
-                return false;
-            for (int i = 0; i < bits; ++i) {
-                const int at = done + i;
-                if ((captured[i >> 3] >> (i & 7)) & 1)
-                    tdo[at >> 3] = uchar(tdo[at >> 3] | (1U << (at & 7)));
-                else
-                    tdo[at >> 3] = uchar(tdo[at >> 3] & ~(1U << (at & 7)));
-            }
-        }
-        done += bits;
-    }
-    return true;
 }
 
 bool TrellisDriver::WriteProgrammerBlock(const void* data, int length)

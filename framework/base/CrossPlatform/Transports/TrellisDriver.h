@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Transports/TrellisDeviceFiles.h"
 #include "Transports/TrellisExtendedRequests.h"
+#include "Transports/TrellisJtagPort.h"
 #include "Transports/TrellisLocaleRecord.h"
+#include "Transports/TrellisLoggerRecords.h"
 #include "Transports/TrellisStreamFifos.h"
 
 #include <QByteArray>
@@ -29,15 +32,6 @@ struct TrellisChannelStatus
     bool sensorPresent = false;
     int flags[3] = {};
     int signedByte = 0;
-};
-
-// The 12-byte record of request 0x8B; a 6-byte read fills a and b only.
-struct TrellisDeviceRecord
-{
-    quint32 a = 0;
-    quint16 b = 0;
-    quint16 c = 0;
-    quint32 d = 0;
 };
 
 // Speaks the vendor requests of the maker's Trellis-line interfaces and
@@ -161,58 +155,93 @@ public:
     bool IsExternalMemoryBlank(bool* blank);
     bool EraseExternalMemory();
 
-    // ---- Handheld logger ---------------------------------------------------
-    // 0x85: count 16-bit entries of the logged-file list.
-    bool ReadLogFileList(quint16* entries, int count, int* received);
-    bool ReadLogFileSize(int file, quint32* size);                          // 0x86
-    bool SetLogFilePosition(int file, quint32 position);                    // 0x87
-    bool ReadLogFile(int file, void* buffer, int length, int* transferred); // 0x88
-    bool SetHostAttached(int attached);                                     // 0x8A
-    bool WriteDeviceRecord(int target, const TrellisDeviceRecord& record);  // 0x8B
-    // 0x8B: 6 or 12 bytes; any other length fails.
-    bool ReadDeviceRecord(TrellisDeviceRecord* record, int* received);
-    // 0x8C; null sends the computer's user locale.
-    bool WriteLocaleRecord(const TrellisLocaleRecord* record);
-    // 0x8D: a 10-byte record by index.
-    bool WriteIndexedRecord(int index, const uchar* record);
-    bool ReadIndexedRecord(int index, uchar* record);
-    // 0x8E: a table of 32-bit words.
-    bool WriteWordTable(int value, int index, const quint32* words, int count);
-    bool ReadWordTable(int value, int index, quint32* words, int count, int* received);
+    // ---- Handheld logger (0x85-0x8E, see TrellisLoggerRecords) -------------
+    bool ReadLogFileList(quint16* entries, int count, int* received)
+    {
+        return m_logger.ReadLogFileList(entries, count, received);
+    }
+    bool ReadLogFileSize(int file, quint32* size) { return m_logger.ReadLogFileSize(file, size); }
+    bool SetLogFilePosition(int file, quint32 position)
+    {
+        return m_logger.SetLogFilePosition(file, position);
+    }
+    bool ReadLogFile(int file, void* buffer, int length, int* transferred)
+    {
+        return m_logger.ReadLogFile(file, buffer, length, transferred);
+    }
+    bool SetHostAttached(int attached) { return m_logger.SetHostAttached(attached); }
+    bool WriteDeviceRecord(int target, const TrellisDeviceRecord& record)
+    {
+        return m_logger.WriteDeviceRecord(target, record);
+    }
+    bool ReadDeviceRecord(TrellisDeviceRecord* record, int* received)
+    {
+        return m_logger.ReadDeviceRecord(record, received);
+    }
+    bool WriteLocaleRecord(const TrellisLocaleRecord* record) { return m_logger.WriteLocaleRecord(record); }
+    bool WriteIndexedRecord(int index, const uchar* record)
+    {
+        return m_logger.WriteIndexedRecord(index, record);
+    }
+    bool ReadIndexedRecord(int index, uchar* record) { return m_logger.ReadIndexedRecord(index, record); }
+    bool WriteWordTable(int value, int index, const quint32* words, int count)
+    {
+        return m_logger.WriteWordTable(value, index, words, count);
+    }
+    bool ReadWordTable(int value, int index, quint32* words, int count, int* received)
+    {
+        return m_logger.ReadWordTable(value, index, words, count, received);
+    }
 
-    // ---- Device files (0x90) -----------------------------------------------
-    // A handle, or 0 when the open fails.
-    quint16 OpenDeviceFile(const QString& path, quint32 first, quint32 second, quint32 third);
-    bool CloseDeviceFile(int handle);
-    bool ReadDeviceFile(int handle, void* buffer, int length, int* transferred);
-    bool WriteDeviceFile(int handle, const void* data, int length);
-    bool SetDeviceFilePosition(int handle, quint32 position, bool alternate);
-    // The 540-byte record of a directory entry; at least 30 bytes must come.
-    bool ReadDeviceFileBlock(int entry, uchar* record, bool flagA, bool flagB);
-    // The next entry of an open directory, 0 when none.
-    quint16 GetNextDirectoryEntry(int directoryHandle);
-    bool DeleteDeviceFile(const QString& path);
-    static constexpr int kDeviceFileRecordSize = 540;
-    // Sets the process-wide open-request counter, whose next number is the
-    // one after it (tests of its wrap past 65535).
-    static void SetOpenRequestCounter(quint16 last);
+    // ---- Device files (0x90, see TrellisDeviceFiles) -------------------------
+    quint16 OpenDeviceFile(const QString& path, quint32 first, quint32 second, quint32 third)
+    {
+        return m_deviceFiles.OpenDeviceFile(path, first, second, third);
+    }
+    bool CloseDeviceFile(int handle) { return m_deviceFiles.CloseDeviceFile(handle); }
+    bool ReadDeviceFile(int handle, void* buffer, int length, int* transferred)
+    {
+        return m_deviceFiles.ReadDeviceFile(handle, buffer, length, transferred);
+    }
+    bool WriteDeviceFile(int handle, const void* data, int length)
+    {
+        return m_deviceFiles.WriteDeviceFile(handle, data, length);
+    }
+    bool SetDeviceFilePosition(int handle, quint32 position, bool alternate)
+    {
+        return m_deviceFiles.SetDeviceFilePosition(handle, position, alternate);
+    }
+    bool ReadDeviceFileBlock(int entry, uchar* record, bool flagA, bool flagB)
+    {
+        return m_deviceFiles.ReadDeviceFileBlock(entry, record, flagA, flagB);
+    }
+    quint16 GetNextDirectoryEntry(int directoryHandle)
+    {
+        return m_deviceFiles.GetNextDirectoryEntry(directoryHandle);
+    }
+    bool DeleteDeviceFile(const QString& path) { return m_deviceFiles.DeleteDeviceFile(path); }
+    static constexpr int kDeviceFileRecordSize = TrellisDeviceFiles::kDeviceFileRecordSize;
+    static void SetOpenRequestCounter(quint16 last) { TrellisDeviceFiles::SetOpenRequestCounter(last); }
 
     // ---- Memories and programmable logic ------------------------------------
     bool WriteMemory(quint32 address, const void* data, int length);              // 0xA0 OUT
     bool ReadMemory(quint32 address, void* buffer, int length, int* transferred); // 0xA0 IN
     bool HoldBridgeReset(bool hold);                                              // 0xA0 at 0x7F92
     bool CheckProgramResult();                                                    // 0xA1
-    // 0xF4: one clock of the JTAG port; input receives the sampled line.
-    bool JtagClock(int firstLevel, int secondLevel, int* input);
-    // 0xF5: at most 128 bits of each 16-byte vector.
-    bool ShiftJtagBlock(int bitCount, const uchar* first, const uchar* second);
-    // 0xF6: the bits captured by the last shift.
-    bool ReadJtagCapture(int bitCount, uchar* capture);
-    // Any number of JTAG clocks as 0xF5 blocks of at most 128 bits, each
-    // followed by its 0xF6 capture when tdo is given (bit i of a string is bit
-    // i % 8 of byte i / 8). False at once for no bits or a missing string,
-    // else at the first failed request.
-    bool JtagShift(int bitCount, const uchar* tms, const uchar* tdi, uchar* tdo);
+    // The JTAG port (0xF4-0xF6, see TrellisJtagPort).
+    bool JtagClock(int firstLevel, int secondLevel, int* input)
+    {
+        return m_jtag.JtagClock(firstLevel, secondLevel, input);
+    }
+    bool ShiftJtagBlock(int bitCount, const uchar* first, const uchar* second)
+    {
+        return m_jtag.ShiftJtagBlock(bitCount, first, second);
+    }
+    bool ReadJtagCapture(int bitCount, uchar* capture) { return m_jtag.ReadJtagCapture(bitCount, capture); }
+    bool JtagShift(int bitCount, const uchar* tms, const uchar* tdi, uchar* tdo)
+    {
+        return m_jtag.JtagShift(bitCount, tms, tdi, tdo);
+    }
     bool WriteProgrammerBlock(const void* data, int length);              // 0xF8
     bool ReadProgrammerBlock(void* buffer, int length, int* transferred); // 0xF7
 
@@ -415,6 +444,9 @@ public:
 
 private:
     bool ReadExactly(int request, int value, int index, void* buffer, int length);
+    // The vendor requests above as the request helpers send them.
+    TrellisRequestIn RequestsIn();
+    TrellisRequestOut RequestsOut();
     void EndStream(int error);
     void Wake();
 
@@ -442,6 +474,9 @@ private:
 
     TrellisStreamFifos m_fifos;
     std::vector<uchar> m_streamBuffer;
-    // The 0xFB sub-requests, sent through VendorRequestIn/Out.
+    // The request helpers, each sending through VendorRequestIn/Out.
     TrellisExtendedRequests m_extended;
+    TrellisDeviceFiles m_deviceFiles;
+    TrellisJtagPort m_jtag;
+    TrellisLoggerRecords m_logger;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Transports/TrellisRequestFunctions.h"
+
 #include <QByteArray>
 #include <QtGlobal>
-
-#include <functional>
 
 // The sub-requests of a Trellis-line device's extended vendor request 0xFB:
 // the display text, the staging and external memories, the chip on the
@@ -21,9 +21,8 @@ public:
     static constexpr int kSpiBusChipLimit = 32;
 
     // One vendor request as the device's owner sends it.
-    using RequestIn =
-        std::function<bool(int request, int value, int index, void* buffer, int length, int* transferred)>;
-    using RequestOut = std::function<bool(int request, int value, int index, const void* data, int length)>;
+    using RequestIn = TrellisRequestIn;
+    using RequestOut = TrellisRequestOut;
 
     TrellisExtendedRequests(RequestIn in, RequestOut out);
 

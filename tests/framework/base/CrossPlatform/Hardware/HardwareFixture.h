@@ -101,7 +101,7 @@ protected:
     FakeNorvaSensor* Unattached(int sensorId, int* destroyed = nullptr)
     {
         auto* sensor = new FakeNorvaSensor(sensorId, 0.05, destroyed, SensorHost());
-        hardware->RegisterSensor(sensor);
+        hardware->Placement().RegisterSensor(sensor);
         return sensor;
     }
     // A device plugged into the USB manager and announced by a rescan.
@@ -294,7 +294,7 @@ struct LockTakingListener : ZEventHandlerHost
         if (poll.valid() || manager.StartSampling(false) != Zuzer::ZuzerError::Ok)
             return;
         auto* hardware = dynamic_cast<NorvaHardware*>(&manager);
-        poll = std::async(std::launch::async, [hardware] { hardware->PollInterfaces(); });
+        poll = std::async(std::launch::async, [hardware] { hardware->Run().Poll(); });
         pollFinished = poll.wait_for(std::chrono::milliseconds(ScaledMs(3000))) == std::future_status::ready;
         manager.StopSampling(false, false);
     }

@@ -75,7 +75,7 @@ TEST_P(HardwareModelTest, RandomUseKeepsEveryObjectAccountedFor)
             break;
         case 5:
             reportTrigger = Pick(3) == 0;
-            hardware->PollInterfaces();
+            hardware->Run().Poll();
             break;
         case 6:
             if (FakeNorvaSensor* sensor = AnySensor())

@@ -24,7 +24,7 @@ TEST(InterfaceTypes, TheTrellisFamilyHoldsTheBalanceAndPolarimeterButTheSynchron
         {-1, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(NorvaHardware::IsTrellisFamilyType(c.type), c.family) << c.type;
+        EXPECT_EQ(NorvaInterfaceRoster::IsTrellisFamilyType(c.type), c.family) << c.type;
         EXPECT_EQ(INorvaInterface::IsSynchronisedStartType(c.type), c.synchronisedStart) << c.type;
     }
 }
@@ -49,23 +49,23 @@ TEST(InterfaceTypes, ADeviceNameMapsToTheFirstModelItContainsIgnoringCase)
         {"", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NorvaHardware::InterfaceTypeFromName(QString::fromLatin1(c.name)), c.type) << c.name;
+        EXPECT_EQ(NorvaInterfaceRoster::InterfaceTypeFromName(QString::fromLatin1(c.name)), c.type) << c.name;
 }
 
 TEST_F(HardwareTest, CreatingByTypeSetsTheCurrentHardwareExceptForAdaptersAndTheGenerator)
 {
-    EXPECT_EQ(hardware->GetHardwareType(), 0);
+    EXPECT_EQ(hardware->Roster().GetHardwareType(), 0);
     EXPECT_FALSE(hardware->IsTrellisFamilyHardware());
     Add(ZData::Rollerkit);
-    EXPECT_EQ(hardware->GetHardwareType(), ZData::Rollerkit);
+    EXPECT_EQ(hardware->Roster().GetHardwareType(), ZData::Rollerkit);
     EXPECT_TRUE(hardware->IsTrellisFamilyHardware());
     Add(ZData::DigitalFunctionGenerator);
     hardware->AddInterfaceOfType(ZData::DigitalAdapter, 0);
-    EXPECT_EQ(hardware->GetHardwareType(), ZData::Rollerkit);
+    EXPECT_EQ(hardware->Roster().GetHardwareType(), ZData::Rollerkit);
     EXPECT_EQ(hardware->AddInterfaceOfType(ZData::Computer, 0), nullptr) << "type 14 has no class";
-    EXPECT_EQ(hardware->GetHardwareType(), ZData::Rollerkit);
+    EXPECT_EQ(hardware->Roster().GetHardwareType(), ZData::Rollerkit);
     Add(ZData::Granite);
-    EXPECT_EQ(hardware->GetHardwareType(), ZData::Granite);
+    EXPECT_EQ(hardware->Roster().GetHardwareType(), ZData::Granite);
     EXPECT_FALSE(hardware->IsTrellisFamilyHardware());
 }
 
@@ -88,7 +88,7 @@ TEST_P(RejectionTest, WithoutForceAnInterfaceThatCannotRunBesideTheCurrentHardwa
         Add(c.current);
     MessageCapture capture;
     const int before = interfacesDestroyed;
-    INorvaInterface* created = hardware->CreateInterface(c.created, 0, false);
+    INorvaInterface* created = hardware->Roster().CreateInterface(c.created, 0, false);
     EXPECT_EQ(created != nullptr, c.accepted);
     if (created) {
         delete created;
@@ -99,7 +99,7 @@ TEST_P(RejectionTest, WithoutForceAnInterfaceThatCannotRunBesideTheCurrentHardwa
             QStringLiteral("Reject interface - current hardware type: %1").arg(c.current)));
     }
     // With force it is always built.
-    INorvaInterface* forced = hardware->CreateInterface(c.created, 0, true);
+    INorvaInterface* forced = hardware->Roster().CreateInterface(c.created, 0, true);
     EXPECT_NE(forced, nullptr);
     delete forced;
 }
@@ -130,7 +130,7 @@ TEST_F(HardwareTest, RemovingAllInterfacesEmptiesEveryListAndKeepsGraniteAndTheN
     FakeNorvaInterface* granite = Add(ZData::Granite);
     granite->AddChannelSensor(20129, 0.05, &sensorsDestroyed);
     Unattached(1130, &sensorsDestroyed);
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     hardware->AddNamedEntry(QStringLiteral("kept"));
     ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
     TakeLog();
@@ -193,12 +193,12 @@ TEST_F(HardwareTest, ARemovedInterfaceIsDisconnectedAndKeptAsideWhenAsked)
     hardware->RemoveInterface(first, true, true);
     EXPECT_EQ(TakeLog(),
               (QStringList{"4.ConnectToHardware(none)", "4.SetDriver(null)", "InterfaceRemoved 4"}));
-    EXPECT_EQ(hardware->GetRetiredInterfaces(), QVector<Zuzer::IInterface*>{first});
+    EXPECT_EQ(hardware->Roster().GetRetiredInterfaces(), QVector<Zuzer::IInterface*>{first});
     EXPECT_EQ(second->displayName, QString()) << "relabelled: alone again";
 
     hardware->RemoveInterface(second, false, true);
     EXPECT_EQ(TakeLog(), QStringList{"InterfaceRemoved 4"}) << "kept aside only when disconnected";
-    EXPECT_EQ(hardware->GetRetiredInterfaces().size(), 1);
+    EXPECT_EQ(hardware->Roster().GetRetiredInterfaces().size(), 1);
     hardware->RemoveInterface(second, true, true);
     EXPECT_TRUE(TakeLog().isEmpty()) << "no longer listed";
     EXPECT_EQ(interfacesDestroyed, 0);
@@ -207,19 +207,19 @@ TEST_F(HardwareTest, ARemovedInterfaceIsDisconnectedAndKeptAsideWhenAsked)
     // Put back, it is listed and told so.
     hardware->RestoreInterface(first, {});
     EXPECT_EQ(TakeLog(), (QStringList{"4.OnInterfaceRestored", "InterfaceAdded 4"}));
-    EXPECT_TRUE(hardware->GetRetiredInterfaces().isEmpty());
+    EXPECT_TRUE(hardware->Roster().GetRetiredInterfaces().isEmpty());
     EXPECT_EQ(hardware->GetInterfaces(), QVector<Zuzer::IInterface*>{first});
 }
 
 TEST_F(HardwareTest, TheAdaptersFreeChannelAndActiveExpansionPortsAreFoundOverTheList)
 {
     EXPECT_EQ(hardware->GetFreeDigitalAdapterChannel(), nullptr);
-    auto* adapter = dynamic_cast<FakeDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false));
+    auto* adapter = dynamic_cast<FakeDigitalAdapter*>(hardware->Roster().GetDigitalAdapterInterface(false));
     ASSERT_NE(adapter, nullptr);
     FakeNorvaSensor adapterSensor(1129);
     adapter->AddDigitalSensor(&adapterSensor, 0);
     EXPECT_EQ(hardware->GetFreeDigitalAdapterChannel(), nullptr) << "the adapter is not listed";
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     EXPECT_EQ(hardware->GetFreeDigitalAdapterChannel(), adapter->GetChannel(0));
     adapter->GetChannel(0)->sensor = &adapterSensor;
     EXPECT_EQ(hardware->GetFreeDigitalAdapterChannel(), adapter->GetChannel(1));

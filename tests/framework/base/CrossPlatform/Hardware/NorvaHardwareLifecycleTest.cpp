@@ -262,7 +262,7 @@ TEST_F(HardwareTest, DestructionDeletesEveryInterfaceSensorAndOutputOnce)
     Zuzer::IOutput* parked = hardware->AddAccessoryOutput(7, cart);
     ASSERT_NE(parked, nullptr);
     ASSERT_TRUE(hardware->RemoveOutput(parked, true));
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     hardware->GetDigitalEventInterface();
 
     EventCounter counter;

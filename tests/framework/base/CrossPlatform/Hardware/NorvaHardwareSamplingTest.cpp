@@ -15,7 +15,7 @@ TEST_F(HardwareTest, StartSamplingConfiguresThenStartsEveryConnectedInterfaceAda
     FakeNorvaInterface* away = Add(ZData::DigitalFunctionGenerator);
     away->connected = false;
     FakeNorvaInterface* adapter =
-        dynamic_cast<FakeNorvaInterface*>(hardware->GetDigitalAdapterInterface(false));
+        dynamic_cast<FakeNorvaInterface*>(hardware->Roster().GetDigitalAdapterInterface(false));
     ASSERT_NE(adapter, nullptr);
     adapter->connected = false;
     TakeLog();
@@ -269,24 +269,24 @@ protected:
 
 TEST_F(TriggerTest, TheFrameBeginsOnceWaitsForPostTriggerDataThenCompletesAndRestarts)
 {
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_TRUE(began.measurements.empty()) << "no trigger yet";
 
     reportTrigger = true;
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_EQ(began.measurements, (std::vector<Zuzer::IMeasurement*>{position, velocity}));
     EXPECT_EQ(position->triggerWindowCount, 1);
     EXPECT_EQ(hidden->triggerWindowCount, 1) << "every buffer moves to trigger time";
     EXPECT_TRUE(ended.measurements.empty());
 
     first->frameComplete = true;
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_EQ(began.measurements.size(), 2u) << "the frame begins once";
     EXPECT_TRUE(ended.measurements.empty()) << "the second sensor has no post-trigger data yet";
 
     second->frameComplete = true;
     TakeLog();
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_EQ(ended.measurements, (std::vector<Zuzer::IMeasurement*>{position, velocity}));
     EXPECT_EQ(completed.intEvents, 1);
     EXPECT_EQ(TakeLog(), (QStringList{"3.StopSampling", "3.PrepareSampling", "3.StartSampling"}));
@@ -295,7 +295,7 @@ TEST_F(TriggerTest, TheFrameBeginsOnceWaitsForPostTriggerDataThenCompletesAndRes
     EXPECT_FALSE(hardware->GetNorvaTriggerState().IsFired()) << "the next frame waits for its own trigger";
 
     reportTrigger = true;
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_EQ(began.measurements.size(), 4u);
 }
 
@@ -306,7 +306,7 @@ TEST_F(TriggerTest, ASingleFrameOnlyStops)
     second->frameComplete = true;
     reportTrigger = true;
     TakeLog();
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_EQ(completed.intEvents, 1);
     EXPECT_FALSE(hardware->IsSampling());
     EXPECT_EQ(TakeLog(), QStringList{"3.StopSampling"});
@@ -317,7 +317,7 @@ TEST_F(TriggerTest, ASensorThatBecameUnavailableDoesNotHoldTheFrame)
     first->frameComplete = true;
     second->active = false;
     reportTrigger = true;
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_EQ(completed.intEvents, 1);
 }
 
@@ -326,13 +326,13 @@ TEST_F(TriggerTest, ASilentSensorHoldsTheFrameOnlyForTheWindowAndAGrace)
     MessageCapture capture;
     first->frameComplete = true;
     reportTrigger = true;
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     // Post-trigger 0.5 s, the slower sensor's period 0.5 s, then 5 s of grace.
     clock.AdvanceMs(6000);
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_EQ(completed.intEvents, 0);
     clock.AdvanceMs(1);
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_EQ(completed.intEvents, 1);
     EXPECT_EQ(ended.measurements.size(), 2u);
     EXPECT_TRUE(capture.GetLines().contains(
@@ -347,7 +347,7 @@ TEST_F(TriggerTest, ARestartThatFailsIsReportedAsAHardwareError)
     second->frameComplete = true;
     hardwareInterface->startResult = false;
     reportTrigger = true;
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_FALSE(hardware->IsSampling());
     EXPECT_EQ(errors.errors, std::vector<int>{FailedToStartSampling});
 }
@@ -390,7 +390,7 @@ TEST_F(TriggerTest, AnUnplugDuringThePollLeavesNothingDangling)
         Zuzer::ErrorEventArgs args(Zuzer::ZuzerError::DataReadError);
         hardware->HardwareError.Raise(*hardware, args);
     };
-    hardware->PollInterfaces();
+    hardware->Run().Poll();
     EXPECT_FALSE(hardware->IsSampling());
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
     EXPECT_EQ(interfacesDestroyed, 2);

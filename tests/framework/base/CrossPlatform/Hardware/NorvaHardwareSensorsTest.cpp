@@ -18,7 +18,7 @@ protected:
     FakeNorvaSensor* Made(Zuzer::ISensor* sensor) { return dynamic_cast<FakeNorvaSensor*>(sensor); }
     FakeDigitalAdapter* Adapter()
     {
-        return dynamic_cast<FakeDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false));
+        return dynamic_cast<FakeDigitalAdapter*>(hardware->Roster().GetDigitalAdapterInterface(false));
     }
     QVector<int> UnattachedIds() const
     {
@@ -34,19 +34,19 @@ protected:
 TEST_F(SensorTest, ASensorIsMadeOnlyFromADatasheetItCanUse)
 {
     ASSERT_GT(datasheets.GetSensorCount(), 0);
-    INorvaSensor* motion = hardware->CreateSensorById(21130);
+    INorvaSensor* motion = hardware->Placement().CreateSensorById(21130);
     ASSERT_NE(motion, nullptr);
     EXPECT_EQ(motion->GetSensorId(), 21130);
     EXPECT_EQ(motion->GetMeasurements().size(), 2u);
     EXPECT_TRUE(hardware->GetUnattachedSensors().isEmpty()) << "made, not registered";
     delete motion;
 
-    EXPECT_EQ(hardware->CreateSensorById(4242), nullptr) << "no datasheet";
-    EXPECT_EQ(hardware->CreateSensorById(9999), nullptr) << "a datasheet the sensor refuses";
+    EXPECT_EQ(hardware->Placement().CreateSensorById(4242), nullptr) << "no datasheet";
+    EXPECT_EQ(hardware->Placement().CreateSensorById(9999), nullptr) << "a datasheet the sensor refuses";
     EXPECT_EQ(sensorsDestroyed, 2) << "the refused sensor is deleted";
 
     // The sensor 33002 is remembered for the lookup by id, even on no list.
-    INorvaSensor* remembered = hardware->CreateSensorById(33002);
+    INorvaSensor* remembered = hardware->Placement().CreateSensorById(33002);
     EXPECT_EQ(hardware->FindSensorById(33002), remembered);
     delete remembered;
     EXPECT_EQ(hardware->FindSensorById(33002), nullptr);
@@ -137,8 +137,8 @@ TEST_F(SensorTest, ADetectedSensorTakesTheFirstMatchingUnattachedOne)
         std::vector<FakeNorvaSensor*> made;
         for (const int id : c.unattached)
             made.push_back(Unattached(id));
-        INorvaSensor* taken =
-            c.byGroup ? hardware->TakeSensorByIdOrGroup(c.wanted) : hardware->TakeSensorById(c.wanted);
+        INorvaSensor* taken = c.byGroup ? hardware->Placement().TakeSensorByIdOrGroup(c.wanted)
+                                        : hardware->Placement().TakeSensorById(c.wanted);
         if (c.taken == 0) {
             EXPECT_EQ(taken, nullptr);
             EXPECT_EQ(hardware->GetUnattachedSensors().size(), int(made.size()));
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the second motion sensor of a Granite is read 24.1 ms later.
 TEST_F(SensorTest, MotionSensorsShiftTheirAdapterPortOrTheGraniteReadsTheSecondLater)
 {
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     FakeNorvaInterface* link = Add(ZData::Dynamo);
     link->AddChannelSensor(1130, 0.1);
     FakeNorvaSensor* motion = link->AddChannelSensor(21130, 0.1);
@@ -214,7 +214,7 @@ TEST_F(SensorTest, MotionSensorsShiftTheirAdapterPortOrTheGraniteReadsTheSecondL
     EXPECT_DOUBLE_EQ(motion->startTime, 0.05);
 
     hardware->RemoveAllInterfaces();
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     FakeNorvaInterface* granite = Add(ZData::Granite);
     FakeNorvaSensor* first = granite->AddChannelSensor(21130, 0.1);
     FakeNorvaSensor* second = granite->AddChannelSensor(21130, 0.1);
@@ -242,7 +242,7 @@ TEST_F(SensorTest, AWithdrawnSensorIsDeletedOrKeptAsideWhereverItIs)
     EXPECT_TRUE(hardware->DetachSensor(kept, true, nullptr));
     EXPECT_TRUE(kept->detached) << "a digital sensor is marked off its adapter";
     EXPECT_EQ(kept->removeAllCount, 1);
-    EXPECT_TRUE(hardware->IsDetachedSensor(kept));
+    EXPECT_TRUE(hardware->Placement().IsDetachedSensor(kept));
     EXPECT_TRUE(hardware->GetUnattachedSensors().isEmpty());
     EXPECT_FALSE(hardware->DetachSensor(kept, true, nullptr))
         << "kept aside, a withdrawal with keep finds it nowhere";
@@ -257,7 +257,7 @@ TEST_F(SensorTest, AWithdrawnSensorIsDeletedOrKeptAsideWhereverItIs)
 
 TEST_F(SensorTest, ASensorOnChannelsIsHandedToItsInterfaceWithItsAdapterPortRemembered)
 {
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     FakeNorvaInterface* link = Add(ZData::Dynamo);
     int destroyed = 0;
     FakeNorvaSensor* adapterSensor = link->AddChannelSensor(1129, 0.05, &destroyed);
@@ -330,11 +330,11 @@ TEST_F(SensorTest, AKeptSensorIsRestoredToItsChannelsOrTheListAndAnUnkeptOneStay
     FakeNorvaSensor* onChannel = link->AddChannelSensor(21130);
     FakeChannel* channel = link->GetChannel(0);
     ASSERT_TRUE(hardware->DetachSensor(onChannel, true, nullptr));
-    ASSERT_TRUE(hardware->IsDetachedSensor(onChannel));
+    ASSERT_TRUE(hardware->Placement().IsDetachedSensor(onChannel));
     TakeLog();
     EXPECT_TRUE(hardware->RestoreDetachedSensor(onChannel));
     EXPECT_EQ(channel->sensor, onChannel);
-    EXPECT_FALSE(hardware->IsDetachedSensor(onChannel));
+    EXPECT_FALSE(hardware->Placement().IsDetachedSensor(onChannel));
     EXPECT_EQ(TakeLog(), (QStringList{"4.AttachSensor", "SensorPlaced 21130"}));
 
     // Its interface refuses it: it waits on the list rather than belong to nobody.
@@ -374,7 +374,7 @@ TEST_F(SensorTest, AKeptSensorIsDeletedByItsIdentifierAndAnAdapterLeavesItsPort)
 // go.
 TEST_F(SensorTest, ReleasingAnInterfaceKeepsTheSensorsAskedForAndDeletesTheRest)
 {
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     FakeNorvaInterface* link = Add(ZData::Dynamo);
     int destroyed = 0;
     FakeNorvaSensor* kept = link->AddChannelSensor(21130, 0.05, &destroyed);
@@ -397,7 +397,7 @@ TEST_F(SensorTest, ReleasingAnInterfaceKeepsTheSensorsAskedForAndDeletesTheRest)
         sensors.insert(sensor, sensor->GetChannels());
     hardware->ReleaseInterface(link, sensors, true);
 
-    EXPECT_EQ(hardware->GetRetiredInterfaces(), QVector<Zuzer::IInterface*>{link});
+    EXPECT_EQ(hardware->Roster().GetRetiredInterfaces(), QVector<Zuzer::IInterface*>{link});
     EXPECT_FALSE(hardware->GetInterfaces().contains(link));
     QVector<Zuzer::ISensor*> unattached = hardware->GetUnattachedSensors();
     std::sort(unattached.begin(), unattached.end());
@@ -416,7 +416,7 @@ TEST_F(SensorTest, ReleasingAnInterfaceKeepsTheSensorsAskedForAndDeletesTheRest)
     // Restored with its sensors, the interface takes them back.
     hardware->RestoreInterface(link, {{kept, {link->GetChannel(0)}}});
     EXPECT_TRUE(hardware->GetInterfaces().contains(link));
-    EXPECT_TRUE(hardware->GetRetiredInterfaces().isEmpty());
+    EXPECT_TRUE(hardware->Roster().GetRetiredInterfaces().isEmpty());
     EXPECT_EQ(link->GetChannel(0)->sensor, kept);
     EXPECT_EQ(UnattachedIds(), QVector<int>{1129});
     NorvaHardware::DestroyInstance();
@@ -439,21 +439,21 @@ TEST_F(SensorTest, AnInactiveSensorIsFoundWithItsPlaceAndItsChannelFreed)
 
     int i = -1;
     int j = -1;
-    EXPECT_EQ(hardware->FindInactiveChannelSensor(21130, &i, &j), inactive);
+    EXPECT_EQ(hardware->Placement().FindInactiveChannelSensor(21130, &i, &j), inactive);
     EXPECT_EQ(i, 1);
     EXPECT_EQ(j, 1);
-    EXPECT_EQ(hardware->FindInactiveChannelSensor(221, &i, &j), group6)
+    EXPECT_EQ(hardware->Placement().FindInactiveChannelSensor(221, &i, &j), group6)
         << "group 6 only on a family interface";
     EXPECT_EQ(j, 2);
     i = j = 7;
-    EXPECT_EQ(hardware->FindInactiveChannelSensor(1130, &i, &j), nullptr);
+    EXPECT_EQ(hardware->Placement().FindInactiveChannelSensor(1130, &i, &j), nullptr);
     EXPECT_EQ(i, 7) << "untouched without a match";
 
-    EXPECT_EQ(hardware->FreeChannel(1, 1), link->GetChannel(1));
+    EXPECT_EQ(hardware->Placement().FreeChannel(1, 1), link->GetChannel(1));
     EXPECT_EQ(link->GetChannel(1)->sensor, nullptr);
     delete inactive;
-    EXPECT_EQ(hardware->FreeChannel(1, 9), nullptr);
-    EXPECT_EQ(hardware->FreeChannel(-1, 0), nullptr);
+    EXPECT_EQ(hardware->Placement().FreeChannel(1, 9), nullptr);
+    EXPECT_EQ(hardware->Placement().FreeChannel(-1, 0), nullptr);
 }
 
 TEST_F(SensorTest, AnAdapterSensorIsReleasedOnlyFromAListedAdapter)
@@ -490,7 +490,7 @@ class SpacingTest : public SensorTest, public ::testing::WithParamInterface<Spac
 TEST_P(SpacingTest, APhotogatePairGetsItsSpacing)
 {
     const SpacingCase& c = GetParam();
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     FakeNorvaSensor photogate(c.photogate);
     Adapter()->AddDigitalSensor(&photogate, 0);
     Adapter()->storedGateSpacing = c.stored;

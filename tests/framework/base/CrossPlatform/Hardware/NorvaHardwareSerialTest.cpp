@@ -29,11 +29,12 @@ class SerialDetectionTest : public HardwareTest
 public:
     SerialDetectionTest()
     {
-        hardware->SetSerialBridgeCreator(
-            []() -> std::unique_ptr<IUSBToSerialDriver> { return std::make_unique<USBToSerialDriver>(true); });
+        hardware->UsbArrivals().SetSerialBridgeCreator([]() -> std::unique_ptr<IUSBToSerialDriver> {
+            return std::make_unique<USBToSerialDriver>(true);
+        });
     }
     // The ports' reading threads stop before the emulators behind them go.
-    ~SerialDetectionTest() override { hardware->CloseDetectionPorts(); }
+    ~SerialDetectionTest() override { hardware->UsbArrivals().CloseDetectionPorts(); }
 
     // A bridge carrying a Granite (type 9) or a Basalt (type 10), not yet
     // plugged in.
@@ -61,7 +62,8 @@ public:
     // wide enough for several of them on a slow (sanitized) build.
     void Settle()
     {
-        ASSERT_TRUE(WaitUntil([this] { return !hardware->IsProbingSerialPorts(); }, ScaledMs(30000)))
+        ASSERT_TRUE(
+            WaitUntil([this] { return !hardware->UsbArrivals().IsProbingSerialPorts(); }, ScaledMs(30000)))
             << "the serial probe never answered";
     }
 
@@ -92,7 +94,7 @@ TEST_P(SerialDetectionByType, AnArrivingBridgeGetsANewInterfaceOfTheTypeBehindIt
     // The arrival returns before the probe's answer is handled: the
     // interface appears afterwards, from the event loop.
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
-    EXPECT_TRUE(hardware->IsProbingSerialPorts());
+    EXPECT_TRUE(hardware->UsbArrivals().IsProbingSerialPorts());
     Settle();
 
     const QStringList lines = capture.GetLines();
@@ -108,7 +110,7 @@ TEST_P(SerialDetectionByType, AnArrivingBridgeGetsANewInterfaceOfTheTypeBehindIt
     EXPECT_EQ(made->GetInterfaceType(), c.type);
     ASSERT_NE(made->serialPort, nullptr);
     EXPECT_EQ(dynamic_cast<IUSBToSerialDriver*>(made->serialPort)->GetUsbDriver(), rigs.back().bridge);
-    EXPECT_EQ(hardware->GetHardwareType(), c.type);
+    EXPECT_EQ(hardware->Roster().GetHardwareType(), c.type);
     const QString name = QString::number(c.type);
     EXPECT_EQ(TakeLog(), (QStringList{name + ".SetSerialPort", "InterfaceAdded " + name,
                                       "InterfaceConnected " + name}));
@@ -127,7 +129,7 @@ TEST_F(SerialDetectionTest, NothingAnsweringLeavesThePortWaitingAndNullFindsNoth
     Plug(std::move(bridge));
     Settle();
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
-    EXPECT_EQ(hardware->GetDetectionPortCount(), 1) << "the silent port is probed again later";
+    EXPECT_EQ(hardware->UsbArrivals().GetDetectionPortCount(), 1) << "the silent port is probed again later";
     EXPECT_EQ(hardware->DetectNorvaSerialDevice(nullptr), ZData::None);
 }
 
@@ -144,7 +146,7 @@ TEST_F(SerialDetectionTest, TwoWaitingBridgesTakeTwoCalls)
     usbDevices->Plug(std::move(second));
     hardware->Rescan();
     Settle();
-    ASSERT_EQ(hardware->GetDetectionPortCount(), 2);
+    ASSERT_EQ(hardware->UsbArrivals().GetDetectionPortCount(), 2);
     ASSERT_TRUE(hardware->GetInterfaces().isEmpty());
 
     for (SerialRig& rig : rigs)
@@ -240,13 +242,13 @@ TEST_F(SerialDetectionTest, ABridgeUnpluggedDuringItsProbeLeavesNothingBehind)
     EventLog events(*hardware, log);
     TakeLog();
     UsbSerialBridgeEmulator* bridge = Plug(Wire(ZData::Granite));
-    ASSERT_TRUE(hardware->IsProbingSerialPorts());
+    ASSERT_TRUE(hardware->UsbArrivals().IsProbingSerialPorts());
     bridge->Unplug();
     Unplug(bridge);
     Settle();
     SpinEventLoop(ScaledMs(50));
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
-    EXPECT_EQ(hardware->GetDetectionPortCount(), 0);
+    EXPECT_EQ(hardware->UsbArrivals().GetDetectionPortCount(), 0);
     EXPECT_FALSE(TakeLog().contains(QStringLiteral("InterfaceAdded 9")));
 }
 
@@ -259,7 +261,7 @@ TEST_F(SerialDetectionTest, RepeatedArrivalsOfABridgeProbeItOnce)
     hardware->OnUsbDeviceAdded(bridge);
     hardware->OnUsbDeviceAdded(bridge);
     Settle();
-    EXPECT_EQ(hardware->GetDetectionPortCount(), 1);
+    EXPECT_EQ(hardware->UsbArrivals().GetDetectionPortCount(), 1);
     EXPECT_EQ(hardware->GetInterfaces().size(), 1);
     EXPECT_EQ(capture.GetLines().count(QStringLiteral("Detected Granite on serial port")), 1);
 }
@@ -269,7 +271,7 @@ TEST_F(SerialDetectionTest, RepeatedArrivalsOfABridgeProbeItOnce)
 TEST_F(SerialDetectionTest, ABridgeArrivingDuringAProbeIsProbedAfterIt)
 {
     Plug(Wire(ZData::Granite));
-    ASSERT_TRUE(hardware->IsProbingSerialPorts());
+    ASSERT_TRUE(hardware->UsbArrivals().IsProbingSerialPorts());
     Plug(Wire(ZData::Granite));
     Settle();
     const QVector<Zuzer::IInterface*> listed = hardware->GetInterfaces();
@@ -291,7 +293,7 @@ TEST_F(SerialDetectionTest, AnAnswerDuringARunWaitsForTheRunToStop)
     ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
     SpinEventLoop(ScaledMs(300));
     EXPECT_EQ(waiting->serialPort, nullptr);
-    EXPECT_TRUE(hardware->IsProbingSerialPorts());
+    EXPECT_TRUE(hardware->UsbArrivals().IsProbingSerialPorts());
 
     ASSERT_EQ(hardware->StopSampling(true, false), Zuzer::ZuzerError::Ok);
     Settle();

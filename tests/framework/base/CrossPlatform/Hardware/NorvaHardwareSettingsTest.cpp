@@ -107,7 +107,7 @@ TEST_F(SettingsTest, TheElementRoundTripsWithTheDigitalEventInterfaceLast)
     hardware->GetDerivativeSettings()->SetSpan(3);
     ASSERT_EQ(hardware->LoadSettings(root), 0);
     EXPECT_EQ(hardware->GetDerivativeSettings()->GetSpan(), 7);
-    EXPECT_EQ(hardware->GetHardwareType(), ZData::WirelessMotion);
+    EXPECT_EQ(hardware->Roster().GetHardwareType(), ZData::WirelessMotion);
     EXPECT_EQ(Save(), saved);
     ExpectEverySensorAccountedFor();
 }
@@ -119,7 +119,7 @@ TEST_F(SettingsTest, TheElementRoundTripsWithTheDigitalEventInterfaceLast)
 // announced and the sensors waiting for a place are offered.
 TEST_F(SettingsTest, ALoadReplacesTheConfigurationInItsOrder)
 {
-    hardware->SetSerialBridgeCreator([] { return std::make_unique<FakeSerialBridge>(); });
+    hardware->UsbArrivals().SetSerialBridgeCreator([] { return std::make_unique<FakeSerialBridge>(); });
     Plug(std::make_unique<FakeUsbDevice>(256));
     Plug(std::make_unique<FakeUsbDevice>(5));
     auto* plugged = dynamic_cast<FakeNorvaInterface*>(hardware->GetInterfaces()[0]);
@@ -128,7 +128,7 @@ TEST_F(SettingsTest, ALoadReplacesTheConfigurationInItsOrder)
     plugged->PutOnNewChannel(twoChannels);
     plugged->AddChannelSensor(21130, 0.05, &channelSensorsDestroyed);
     FakeNorvaInterface* quartz = Add(ZData::Quartz);
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     Unattached(1131);
     EventLog events(*hardware, log);
     TakeLog();
@@ -156,19 +156,19 @@ TEST_F(SettingsTest, ALoadReplacesTheConfigurationInItsOrder)
             // The interfaces.
             "1.Load", "InterfaceAdded 22", "22.Load", "InterfaceAdded 11", "11.Load", "InterfaceAdded 1042",
             "1042.Load", "SettingsLoaded", "SensorNeedsPlacement 266"}));
-    EXPECT_EQ(hardware->GetSettingsVersion(), 3);
-    EXPECT_FALSE(hardware->IsLoadingSettings());
+    EXPECT_EQ(hardware->Settings().GetVersion(), 3);
+    EXPECT_FALSE(hardware->Settings().IsLoading());
     EXPECT_EQ(ListedTypes(), (QVector<int>{1, 22, 11, 1042}));
     EXPECT_EQ(hardware->GetInterfaces()[3]->GetSubType(), 5);
-    EXPECT_EQ(hardware->GetRetiredInterfaces(), QVector<Zuzer::IInterface*>{quartz});
-    EXPECT_EQ(hardware->GetHardwareType(), ZData::WirelessMotion)
+    EXPECT_EQ(hardware->Roster().GetRetiredInterfaces(), QVector<Zuzer::IInterface*>{quartz});
+    EXPECT_EQ(hardware->Roster().GetHardwareType(), ZData::WirelessMotion)
         << "the generator is never the current hardware";
     EXPECT_EQ(UnattachedIds(), (QVector<int>{1131, 21130, 266})) << "the sensors from before stay";
     EXPECT_EQ(Made(hardware->GetUnattachedSensors()[1])->name, QStringLiteral("Left"));
     EXPECT_EQ(Made(hardware->GetUnattachedSensors()[1])->optionsApplied, 1);
     EXPECT_EQ(hardware->GetDerivativeSettings()->GetAlgorithm(), 3);
     EXPECT_EQ(hardware->GetDerivativeSettings()->GetSpan(), 9);
-    EXPECT_EQ(hardware->GetDetectionPortCount(), 0);
+    EXPECT_EQ(hardware->UsbArrivals().GetDetectionPortCount(), 0);
     ASSERT_NE(digitalEvents, nullptr);
     EXPECT_EQ(digitalEvents->loads, 2);
     EXPECT_EQ(channelSensorsDestroyed, 2) << "each deleted once";
@@ -216,11 +216,11 @@ TEST_P(BadInputTest, WhatCannotBeReadIsSkipped)
 
     EXPECT_EQ(Load(QString::fromUtf8(c.element)), 0);
     EXPECT_EQ(loaded.senderOnly, 1);
-    EXPECT_FALSE(hardware->IsLoadingSettings());
+    EXPECT_FALSE(hardware->Settings().IsLoading());
     EXPECT_EQ(ListedTypes(), c.listed);
     EXPECT_EQ(UnattachedIds(), c.unattached);
-    EXPECT_EQ(hardware->GetSettingsVersion(), c.version);
-    EXPECT_EQ(hardware->GetRetiredInterfaces().size(), 1);
+    EXPECT_EQ(hardware->Settings().GetVersion(), c.version);
+    EXPECT_EQ(hardware->Roster().GetRetiredInterfaces().size(), 1);
     ExpectEverySensorAccountedFor(1);
     // What was loaded saves as Version 1 and loads again.
     const QString saved = Save();
@@ -280,7 +280,7 @@ TEST_F(SettingsTest, RepeatedLoadsLoseNothingAndKeepNothingTwice)
         ASSERT_EQ(Load(element), 0);
         EXPECT_EQ(ListedTypes(), QVector<int>{4});
         EXPECT_EQ(hardware->GetChannelSensors().size(), 2);
-        EXPECT_EQ(hardware->GetRetiredInterfaces().size(), i - 1);
+        EXPECT_EQ(hardware->Roster().GetRetiredInterfaces().size(), i - 1);
         EXPECT_EQ(sensorsDestroyed, 2 * (i - 1));
         ExpectEverySensorAccountedFor();
     }
@@ -303,7 +303,7 @@ TEST_F(SettingsTest, ALoadInsideALoadIsRefused)
     EXPECT_EQ(hardware->LoadSettings(reloader.element), 0);
     EXPECT_EQ(reloader.answer, NorvaHardware::kSettingsLoadFailed);
     EXPECT_EQ(ListedTypes(), QVector<int>{3});
-    EXPECT_FALSE(hardware->IsLoadingSettings());
+    EXPECT_FALSE(hardware->Settings().IsLoading());
 }
 
 // A load that fails part-way says so; what it read stays, and the manager
@@ -323,7 +323,7 @@ TEST_F(SettingsTest, ALoadThatFailsPartWayReportsIt)
         Load(QStringLiteral(R"(<Hardware><Interface Type="3"/><Interface Type="22"/><Interface Type="4"/>
                                      </Hardware>)")),
         NorvaHardware::kSettingsLoadFailed);
-    EXPECT_FALSE(hardware->IsLoadingSettings());
+    EXPECT_FALSE(hardware->Settings().IsLoading());
     EXPECT_EQ(ListedTypes(), (QVector<int>{3, 22}));
     EXPECT_EQ(loaded.senderOnly, 0);
     // The next load runs.

@@ -87,15 +87,15 @@ TEST_F(HardwareTest, StateOperationsAnswerFromTheManagersOwnRecords)
     EXPECT_EQ(frameMode, static_cast<Zuzer::IFrameMode*>(&hardware->GetNorvaTriggerState()));
 
     FakeNorvaSensor* onChannel = Add(ZData::Tendril)->AddChannelSensor(21130);
-    EXPECT_EQ(hardware->IndexOfSensor(onChannel), -1) << "on a channel";
-    EXPECT_EQ(hardware->IndexOfSensor(nullptr), -1);
+    EXPECT_EQ(hardware->Placement().IndexOfSensor(onChannel), -1) << "on a channel";
+    EXPECT_EQ(hardware->Placement().IndexOfSensor(nullptr), -1);
     FakeNorvaSensor* first = Unattached(1130);
     FakeNorvaSensor* second = Unattached(21130);
-    EXPECT_EQ(hardware->IndexOfSensor(first), 0);
-    EXPECT_EQ(hardware->IndexOfSensor(second), 1);
+    EXPECT_EQ(hardware->Placement().IndexOfSensor(first), 0);
+    EXPECT_EQ(hardware->Placement().IndexOfSensor(second), 1);
     EXPECT_EQ(hardware->GetUnattachedSensors(), (QVector<Zuzer::ISensor*>{first, second}));
     delete first;
-    EXPECT_EQ(hardware->IndexOfSensor(second), 0) << "a deleted sensor leaves the list";
+    EXPECT_EQ(hardware->Placement().IndexOfSensor(second), 0) << "a deleted sensor leaves the list";
 
     ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
     EXPECT_TRUE(hardware->IsSampling());
@@ -355,71 +355,6 @@ TEST_F(HardwareTest, ExportingLoggedDataAsksEachInterfaceOnceUntilOneFails)
     EXPECT_EQ(TakeLog(), QStringList{"1029.ExportLoggedData"});
 }
 
-TEST_F(HardwareTest, SeveralWirelessSensorsCountOnlyWithTheirDriver)
-{
-    FakeNorvaInterface* first = Add(ZData::Rollerkit);
-    FakeNorvaInterface* second = Add(ZData::WirelessMotion);
-    FakeNorvaInterface* wired = Add(ZData::Tendril);
-    wired->bleDriver = FakeDriverHandle<NorvaBLEDriver>(1);
-    first->bleDriver = FakeDriverHandle<NorvaBLEDriver>(2);
-    EXPECT_FALSE(hardware->HasMultipleBluetoothSensors());
-    second->bleDriver = FakeDriverHandle<NorvaBLEDriver>(3);
-    EXPECT_TRUE(hardware->HasMultipleBluetoothSensors());
-}
-
-TEST_F(HardwareTest, SensorQueriesCoverTheUnattachedTheChannelAndTheTimerSensors)
-{
-    FakeNorvaInterface* hardwareInterface = Add(ZData::Tendril);
-    FakeNorvaSensor* analog = hardwareInterface->AddChannelSensor(21130);
-    FakeNorvaSensor* gate = hardwareInterface->AddChannelSensor(1129);
-    gate->digital = true;
-    FakeNorvaSensor* off = hardwareInterface->AddChannelSensor(1130);
-    off->active = false;
-    off->turnedOn = false;
-    FakeNorvaSensor* loose = Unattached(2055);
-    loose->digital = true;
-    hardware->GetDigitalEventInterface();
-    digitalEvents->sensor = std::make_unique<FakeNorvaSensor>(21000);
-    FakeNorvaSensor* timers = digitalEvents->sensor.get();
-
-    using Sensors = QVector<Zuzer::ISensor*>;
-    EXPECT_EQ(hardware->GetAllSensors(), (Sensors{loose, analog, gate, off, timers}));
-    EXPECT_EQ(hardware->GetChannelSensors(), (Sensors{analog, gate, off}));
-    EXPECT_EQ(hardware->GetAvailableChannelSensors(), (Sensors{analog, gate}));
-    EXPECT_EQ(hardware->GetNonDigitalChannelSensors(), (Sensors{analog, off}));
-    EXPECT_EQ(hardware->GetNonDigitalSensors(), (Sensors{analog, off, timers}));
-    EXPECT_EQ(hardware->GetAnalogSensors(), (Sensors{analog, off, timers}));
-    EXPECT_EQ(hardware->GetUnattachedSensors(), Sensors{loose});
-    EXPECT_EQ(hardware->FindSensorById(1129), gate);
-    EXPECT_EQ(hardware->FindSensorById(21000), timers);
-    EXPECT_EQ(hardware->FindSensorById(4), nullptr);
-    EXPECT_EQ(hardware->FindSensorByEUID(off->GetEUID()), off);
-    EXPECT_EQ(hardware->GetAllMeasurements().size(), 0);
-    analog->AddMeasurement(QStringLiteral("Position"));
-    loose->AddMeasurement(QStringLiteral("Gate"));
-    EXPECT_EQ(hardware->GetAllMeasurements(),
-              (QVector<Zuzer::IMeasurement*>{loose->GetMeasurement(0), analog->GetMeasurement(0)}));
-
-    EXPECT_FALSE(hardware->AreAllSensorsOff());
-    for (FakeNorvaSensor* sensor : {analog, gate, loose, timers})
-        sensor->turnedOn = false;
-    EXPECT_TRUE(hardware->AreAllSensorsOff());
-}
-
-TEST_F(HardwareTest, SensorValuesComeSortedWithoutDuplicatesAndPeriodsReachEverySensor)
-{
-    FakeNorvaInterface* hardwareInterface = Add(ZData::Tendril);
-    FakeNorvaSensor* onChannel = hardwareInterface->AddChannelSensor(1);
-    onChannel->auxiliary = {3.0, 1.0};
-    FakeNorvaSensor* loose = Unattached(2);
-    loose->auxiliary = {2.0, 3.0, -1.0};
-    EXPECT_EQ(hardware->GetSensorValueList(), (QList<double>{-1.0, 1.0, 2.0, 3.0}));
-
-    EXPECT_TRUE(hardware->SetAllSensorPeriods(0.2));
-    EXPECT_EQ(onChannel->GetSamplePeriod(true), 0.2);
-    EXPECT_EQ(loose->GetSamplePeriod(true), 0.2);
-}
-
 TEST_F(HardwareTest, RefreshingTheTimingTellsEveryInterface)
 {
     Add(ZData::Tendril);
@@ -427,18 +362,6 @@ TEST_F(HardwareTest, RefreshingTheTimingTellsEveryInterface)
     TakeLog();
     hardware->RefreshSensorTiming();
     EXPECT_EQ(TakeLog(), (QStringList{"3.OnSensorsChanged", "9.OnSensorsChanged"}));
-}
-
-TEST_F(HardwareTest, OnBoardAndStandardProfileInterfacesAreFoundInTheList)
-{
-    QVector<Zuzer::IInterface*> list{nullptr};
-    EXPECT_EQ(hardware->GetOnBoardInterface(list), nullptr);
-    EXPECT_TRUE(list.isEmpty());
-    EXPECT_FALSE(hardware->HasStandardBLEInterface());
-    FakeNorvaInterface* onBoard = Add(ZData::OnBoard);
-    Add(ZData::WirelessHeartRate);
-    EXPECT_EQ(hardware->GetOnBoardInterface(list), onBoard);
-    EXPECT_TRUE(hardware->HasStandardBLEInterface());
 }
 
 enum class Owner
@@ -476,7 +399,7 @@ TEST_P(Sensor33002Test, TheRememberedSensorIsDeletedExactlyOnce)
         sensor = hardwareInterface->AddChannelSensor(33002, 0.05, &destroyed);
         break;
     }
-    hardware->NoteCreatedSensor(sensor);
+    hardware->Placement().NoteCreatedSensor(sensor);
     EXPECT_EQ(hardware->FindSensorById(33002), sensor);
 
     hardware->RemoveAllInterfaces();
@@ -500,9 +423,9 @@ TEST_F(HardwareTest, ASensorDeletedByItsOwnerIsForgottenEverywhere)
     FakeNorvaInterface* hardwareInterface = Add(ZData::Tendril);
     FakeNorvaSensor* sensor = hardwareInterface->AddChannelSensor(33002, 0.05, &destroyed);
     FakeNorvaMeasurement* measurement = sensor->AddMeasurement(QStringLiteral("Count"));
-    hardware->NoteCreatedSensor(sensor);
+    hardware->Placement().NoteCreatedSensor(sensor);
     hardware->GetNorvaTriggerState().SetTriggerMeasurement(measurement);
-    hardware->NoteCreatedSensor(Unattached(1130));
+    hardware->Placement().NoteCreatedSensor(Unattached(1130));
 
     hardwareInterface->ResetInterface();
     EXPECT_EQ(destroyed, 1);

@@ -133,7 +133,7 @@ TEST_F(HardwareTest, IdleInterfacesAreRemovedInOnePass)
     FakeNorvaInterface* idle1 = Add(ZData::Dynamo);
     FakeNorvaInterface* idle2 = Add(ZData::Tendril);
     FakeNorvaInterface* configured = Add(ZData::Quartz);
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     for (FakeNorvaInterface* hardwareInterface : made)
         hardwareInterface->connected = false;
     connected->connected = true;
@@ -141,7 +141,7 @@ TEST_F(HardwareTest, IdleInterfacesAreRemovedInOnePass)
     EventLog events(*hardware, log);
     TakeLog();
 
-    hardware->RemoveIdleInterfaces();
+    hardware->Roster().RemoveIdleInterfaces();
     EXPECT_EQ(TakeLog(), (QStringList{"InterfaceRemoved 4", "InterfaceRemoved 3"}));
     EXPECT_EQ(interfacesDestroyed, 2);
     EXPECT_EQ(hardware->GetInterfaces().size(), 3);
@@ -173,23 +173,23 @@ TEST_F(HardwareTest, AFreeDeviceOfTheModelIsLetGo)
         SCOPED_TRACE(c.type);
         FakeNorvaInterface probe(c.type, 0);
         if (c.productId == 0) {
-            EXPECT_FALSE(hardware->ReleaseFreeDevice(&probe));
+            EXPECT_FALSE(hardware->Roster().ReleaseFreeDevice(&probe));
             continue;
         }
         FakeUsbDevice* device = Plug(std::make_unique<FakeUsbDevice>(c.productId));
         ASSERT_TRUE(hardware->GetInterfaces().isEmpty());
-        EXPECT_TRUE(hardware->ReleaseFreeDevice(&probe));
+        EXPECT_TRUE(hardware->Roster().ReleaseFreeDevice(&probe));
         std::vector<UsbDriver*> left;
         usbDevices->GetDrivers(left, -1);
         EXPECT_TRUE(std::find(left.begin(), left.end(), device) == left.end());
-        EXPECT_FALSE(hardware->ReleaseFreeDevice(&probe)) << "none left";
+        EXPECT_FALSE(hardware->Roster().ReleaseFreeDevice(&probe)) << "none left";
     }
 
     // A device an interface holds is not let go.
     FakeUsbDevice* held = Plug(std::make_unique<FakeUsbDevice>(5));
     Add(ZData::Tendril)->usbDriver = held;
     FakeNorvaInterface probe(ZData::Dynamo, 0);
-    EXPECT_FALSE(hardware->ReleaseFreeDevice(&probe));
+    EXPECT_FALSE(hardware->Roster().ReleaseFreeDevice(&probe));
 }
 
 // Creating an interface by type lets the free device of its model go, so
@@ -220,12 +220,12 @@ TEST_F(HardwareTest, RemovingAllInterfacesRunsItsStepsInOrder)
     int destroyed = 0;
     int portsDestroyed = 0;
     int portsStopped = 0;
-    hardware->SetSerialBridgeCreator(
+    hardware->UsbArrivals().SetSerialBridgeCreator(
         [&] { return std::make_unique<FakeSerialBridge>(&portsDestroyed, &portsStopped); });
     Plug(std::make_unique<FakeUsbDevice>(256));
     Plug(std::make_unique<FakeUsbDevice>(5));
     AddWireless(ZData::WirelessMotion);
-    hardware->GetDigitalAdapterInterface(true);
+    hardware->Roster().GetDigitalAdapterInterface(true);
     FakeNorvaInterface* retired = Add(ZData::Tendril);
     hardware->RemoveInterface(retired, true, true);
     FakeNorvaInterface* granite = Add(ZData::Granite);
@@ -234,7 +234,7 @@ TEST_F(HardwareTest, RemovingAllInterfacesRunsItsStepsInOrder)
         channelSensor->AddMeasurement(QStringLiteral("Force")));
     Unattached(1130, &destroyed);
     hardware->DetachSensor(Unattached(1131, &destroyed), true, nullptr);
-    hardware->NoteCreatedSensor(new FakeNorvaSensor(33002, 0.05, &destroyed));
+    hardware->Placement().NoteCreatedSensor(new FakeNorvaSensor(33002, 0.05, &destroyed));
     hardware->GetDigitalEventInterface();
     digitalEvents->sensor = std::make_unique<FakeNorvaSensor>(21000, 0.05, &destroyed);
     hardware->AddNamedEntry(QStringLiteral("kept"));
@@ -269,11 +269,11 @@ TEST_F(HardwareTest, RemovingAllInterfacesRunsItsStepsInOrder)
     EXPECT_TRUE(devices.empty()) << "the USB devices are disconnected";
     ASSERT_EQ(hardware->GetInterfaces().size(), 1);
     EXPECT_EQ(hardware->GetInterfaces()[0]->GetInterfaceType(), ZData::Granite);
-    EXPECT_TRUE(hardware->GetRetiredInterfaces().isEmpty());
+    EXPECT_TRUE(hardware->Roster().GetRetiredInterfaces().isEmpty());
     EXPECT_EQ(hardware->FindSensorById(33002), nullptr);
     EXPECT_TRUE(hardware->GetOnBoardTimer()->IsActive());
     EXPECT_TRUE(hardware->HasNamedEntry(QStringLiteral("kept")));
-    EXPECT_EQ(hardware->GetDetectionPortCount(), 0);
+    EXPECT_EQ(hardware->UsbArrivals().GetDetectionPortCount(), 0);
 }
 
 // An interface that a handler lists while the retired ones are deleted is not

@@ -35,7 +35,7 @@ TEST_P(ArrivalTest, ADeviceBecomesTheInterfaceOfItsProductId)
     const QVector<Zuzer::IInterface*> listed = hardware->GetInterfaces();
     if (c.type == 0) {
         EXPECT_TRUE(listed.isEmpty());
-        EXPECT_EQ(hardware->GetHardwareType(), 0);
+        EXPECT_EQ(hardware->Roster().GetHardwareType(), 0);
         return;
     }
     ASSERT_EQ(listed.size(), 1);
@@ -50,7 +50,7 @@ TEST_P(ArrivalTest, ADeviceBecomesTheInterfaceOfItsProductId)
               c.type == ZData::Granite || c.type == ZData::Quartz || c.type == ZData::Shale);
     EXPECT_EQ(created->linkModel, c.type == ZData::Tendril || c.type == ZData::Dynamo);
     if (c.type != ZData::DigitalFunctionGenerator) {
-        EXPECT_EQ(hardware->GetHardwareType(), c.type);
+        EXPECT_EQ(hardware->Roster().GetHardwareType(), c.type);
     }
 }
 
@@ -86,7 +86,7 @@ TEST_F(HardwareTest, ARefusedDeviceIsLoggedAndGetsNoInterfaceWhileForcedCreation
     EXPECT_EQ(interfacesDestroyed, 1) << "the refused interface is deleted at once";
 
     EXPECT_NE(hardware->AddInterfaceOfType(ZData::Dynamo, 0), nullptr);
-    EXPECT_EQ(hardware->GetHardwareType(), ZData::Dynamo);
+    EXPECT_EQ(hardware->Roster().GetHardwareType(), ZData::Dynamo);
 }
 
 // A wireless sensor plugged in while it is connected over Bluetooth is
@@ -95,7 +95,7 @@ TEST_F(HardwareTest, AWirelessSensorConnectedOverBluetoothIsRefusedUnlessItIsBei
 {
     FakeFirmwareRegistry firmware;
     QList<UsbDriver*> checked;
-    hardware->SetBluetoothConnectionCheck([&checked](UsbDriver* driver) {
+    hardware->UsbArrivals().SetBluetoothConnectionCheck([&checked](UsbDriver* driver) {
         checked.append(driver);
         return true;
     });
@@ -165,10 +165,10 @@ TEST_F(HardwareTest, AListedInterfaceWaitingForItsDeviceTakesItBeforeOneIsMade)
 {
     FakeNorvaInterface* first = Add(ZData::Dynamo);
     FakeNorvaInterface* connecting = Add(ZData::Dynamo);
-    hardware->SetConnectingInterface(connecting);
+    hardware->Roster().SetConnectingInterface(connecting);
     FakeUsbDevice* a = Plug(std::make_unique<FakeUsbDevice>(5));
     EXPECT_EQ(connecting->usbDriver, a);
-    hardware->SetConnectingInterface(nullptr);
+    hardware->Roster().SetConnectingInterface(nullptr);
     FakeUsbDevice* b = Plug(std::make_unique<FakeUsbDevice>(5));
     EXPECT_EQ(first->usbDriver, b);
     Plug(std::make_unique<FakeUsbDevice>(5));
@@ -224,15 +224,15 @@ TEST_F(HardwareTest, AWirelessSensorThatHoldsLoggedDataIsNotRegisteredForUpgrade
     logging->bleDriver = FakeDriverHandle<NorvaBLEDriver>(2);
     logging->holdingLoggedData = true;
     logging->keptWhileDisconnected = true;
-    hardware->SetConnectingInterface(logging);
+    hardware->Roster().SetConnectingInterface(logging);
     FakeUsbDevice* device = Plug(std::make_unique<FakeUsbDevice>(ZData::WirelessMotion));
-    hardware->SetConnectingInterface(nullptr);
+    hardware->Roster().SetConnectingInterface(nullptr);
     EXPECT_EQ(logging->usbDriver, device);
     EXPECT_TRUE(firmware.added.isEmpty());
 
     logging->holdingLoggedData = false;
     Unplug(device);
-    hardware->SetConnectingInterface(logging);
+    hardware->Roster().SetConnectingInterface(logging);
     FakeUsbDevice* again = Plug(std::make_unique<FakeUsbDevice>(ZData::WirelessMotion));
     EXPECT_EQ(firmware.added, QList<UsbDriver*>{again});
 }
@@ -394,12 +394,12 @@ TEST_F(HardwareTest, ASerialBridgeBecomesADetectionPortThatGoesWithItsDevice)
 {
     int portsDestroyed = 0;
     FakeUsbDevice* withoutPort = Plug(std::make_unique<FakeUsbDevice>(256));
-    EXPECT_EQ(hardware->GetDetectionPortCount(), 0) << "no port without its maker";
+    EXPECT_EQ(hardware->UsbArrivals().GetDetectionPortCount(), 0) << "no port without its maker";
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
     Unplug(withoutPort);
 
     FakeSerialBridge* made = nullptr;
-    hardware->SetSerialBridgeCreator([&]() -> std::unique_ptr<IUSBToSerialDriver> {
+    hardware->UsbArrivals().SetSerialBridgeCreator([&]() -> std::unique_ptr<IUSBToSerialDriver> {
         auto port = std::make_unique<FakeSerialBridge>(&portsDestroyed);
         made = port.get();
         return port;
@@ -407,14 +407,14 @@ TEST_F(HardwareTest, ASerialBridgeBecomesADetectionPortThatGoesWithItsDevice)
     FakeUsbDevice* bridge = Plug(std::make_unique<FakeUsbDevice>(256));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetUsbDriver(), bridge);
-    EXPECT_EQ(hardware->GetDetectionPortCount(), 1);
+    EXPECT_EQ(hardware->UsbArrivals().GetDetectionPortCount(), 1);
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
 
     FakeNorvaInterface* basalt = Add(ZData::Basalt);
     basalt->SetSerialPort(made);
     Unplug(bridge);
     EXPECT_EQ(portsDestroyed, 1);
-    EXPECT_EQ(hardware->GetDetectionPortCount(), 0);
+    EXPECT_EQ(hardware->UsbArrivals().GetDetectionPortCount(), 0);
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty()) << "the Basalt went with the port it used";
     EXPECT_TRUE(log.contains(QStringLiteral("10.SetSerialPort(null)")));
 }
@@ -426,7 +426,7 @@ TEST_F(HardwareTest, ClosedDetectionPortsAreStoppedAndLeaveNoInterfaceHoldingThe
     int destroyed = 0;
     int stopped = 0;
     FakeSerialBridge* made = nullptr;
-    hardware->SetSerialBridgeCreator([&]() -> std::unique_ptr<IUSBToSerialDriver> {
+    hardware->UsbArrivals().SetSerialBridgeCreator([&]() -> std::unique_ptr<IUSBToSerialDriver> {
         auto port = std::make_unique<FakeSerialBridge>(&destroyed, &stopped);
         made = port.get();
         return port;
@@ -437,13 +437,13 @@ TEST_F(HardwareTest, ClosedDetectionPortsAreStoppedAndLeaveNoInterfaceHoldingThe
     basalt->SetSerialPort(made);
     EventLog events(*hardware, log);
     TakeLog();
-    hardware->CloseDetectionPorts();
+    hardware->UsbArrivals().CloseDetectionPorts();
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(basalt->serialPort, nullptr);
     EXPECT_EQ(TakeLog(),
               (QStringList{"10.SetSerialPort(null)", "10.SetDriver(null)", "InterfaceDisconnected 10"}));
-    EXPECT_EQ(hardware->GetDetectionPortCount(), 0);
+    EXPECT_EQ(hardware->UsbArrivals().GetDetectionPortCount(), 0);
     std::vector<UsbDriver*> devices;
     usbDevices->GetDrivers(devices, -1);
     EXPECT_TRUE(devices.empty());
@@ -452,11 +452,11 @@ TEST_F(HardwareTest, ClosedDetectionPortsAreStoppedAndLeaveNoInterfaceHoldingThe
 TEST_F(HardwareTest, UnusedDevicesAreThoseNoInterfaceHolds)
 {
     FakeUsbDevice* held = Plug(std::make_unique<FakeUsbDevice>(5));
-    hardware->SetSerialBridgeCreator([] { return std::make_unique<FakeSerialBridge>(); });
+    hardware->UsbArrivals().SetSerialBridgeCreator([] { return std::make_unique<FakeSerialBridge>(); });
     FakeUsbDevice* bridge = Plug(std::make_unique<FakeUsbDevice>(256));
     FakeUsbDevice* other = Plug(std::make_unique<FakeUsbDevice>(77));
     QVector<UsbDriver*> unused{held};
-    hardware->GetUnusedUsbDrivers(unused);
+    hardware->UsbArrivals().GetUnusedUsbDrivers(unused);
     EXPECT_EQ(unused, (QVector<UsbDriver*>{held, bridge, other})) << "appended after what the caller had";
 }
 

@@ -125,13 +125,13 @@ TEST_F(BLEDongleRoadTest, AScannedSensorBecomesAnInterfaceThatRecordsThroughTheD
             EXPECT_EQ(sensor.ResendRequested(), 1) << at;
             ASSERT_TRUE(WaitUntil([&] { return LastAck() == std::make_pair(0u, last); })) << at;
         }
-        hardware->PollInterfaces();
+        hardware->Run().Poll();
     }
     const int acks = sensor.GetAcks(1).size();
     sensor.SendPacket(1, QByteArray(1, char(payloads.size() % 32)));
     ASSERT_TRUE(WaitUntil([&] { return sensor.GetAcks(1).size() > acks; }));
     for (int i = 0; i < 3; ++i)
-        hardware->PollInterfaces();
+        hardware->Run().Poll();
     EXPECT_EQ(hardware->StopSampling(false, false), Zuzer::ZuzerError::Ok);
 
     ASSERT_EQ(position.times.size(), 200u) << "no gaps and no duplicates";

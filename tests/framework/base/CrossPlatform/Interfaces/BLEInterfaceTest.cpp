@@ -1,149 +1,7 @@
 // The wireless sensor interface over the emulated sensor: the connection and
 // its first poll, the device's errors, the periods and start values of a run,
 // and the motion sensor's road from the device's echo times to positions.
-#include "SensorModelFixture.h"
-
-#include "Foundation/Settings/ZApplicationPaths.h"
-#include "Hardware/INorvaDigitalAdapter.h"
-#include "Hardware/INorvaDigitalInterface.h"
-#include "Hardware/Macros/NorvaMeasurementMacro.h"
-#include "Hardware/NorvaInterfaceChannel.h"
-#include "Hardware/NorvaPollContext.h"
-#include "HardwareInterfaces/ConnectAndHarvestDataQueryEventArgs.h"
-#include "HardwareInterfaces/HarvestDataProgressEventArgs.h"
-#include "Interfaces/BLEInterface.h"
-#include "Interfaces/BLESamplingPlan.h"
-#include "Interfaces/MagneticModel/MagneticModel.h"
-#include "Platform/IKeyboardState.h"
-#include "Transports/NorvaBLEDriver.h"
-#include "emulators/EmulatedMotionCart.h"
-#include "emulators/WirelessSensorEmulator.h"
-#include "emulators/WirelessSensorUsbEmulator.h"
-#include "fakes/FakeMonotonicClock.h"
-#include "fakes/ScopedDatasheetSet.h"
-#include "support/WaitUntil.h"
-
-#include <QTemporaryDir>
-
-#include <array>
-#include <thread>
-
-namespace {
-
-constexpr int kBLEMotionType = 1042;
-constexpr int kBLEMotionSensor = 2048;
-constexpr int kBLENoOpCommand = 0;
-constexpr int kBLELogStatusCommand = 34;
-constexpr int kBLECompressionCommand = 58;
-constexpr int kBLEStartCommand = 6;
-
-struct BLEShiftKey : IKeyboardState
-{
-    bool down = false;
-    bool IsShiftDown() const override { return down; }
-};
-
-// What the manager raised for the wireless interface.
-struct BLEManagerEvents : ZEventHandlerHost
-{
-    explicit BLEManagerEvents(NorvaHardware& hardware)
-    {
-        hardware.HardwareError.AddHandler(MakeDelegate(this, &BLEManagerEvents::OnError));
-        hardware.InterfaceConnected.AddHandler(MakeDelegate(this, &BLEManagerEvents::OnConnected));
-        hardware.InterfaceDisconnected.AddHandler(MakeDelegate(this, &BLEManagerEvents::OnDisconnected));
-        hardware.ConnectAndHarvestDataQuery.AddHandler(MakeDelegate(this, &BLEManagerEvents::OnHarvest));
-        hardware.HarvestDataProgress.AddHandler(MakeDelegate(this, &BLEManagerEvents::OnProgress));
-    }
-    void OnProgress(Zuzer::IZuzer&, Zuzer::HarvestDataProgressEventArgs& args)
-    {
-        progress.push_back(args.GetPercent());
-        finished = args.IsDone();
-        failed = args.IsFailed();
-        args.SetCancel(cancelDownload);
-    }
-    std::vector<int> progress;
-    bool finished = false;
-    bool failed = false;
-    bool cancelDownload = false;
-    void OnError(Zuzer::IZuzer&, Zuzer::ErrorEventArgs& args) { errors.push_back(args.GetErrorCode()); }
-    void OnConnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs&) { ++connected; }
-    void OnDisconnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs&) { ++disconnected; }
-    void OnHarvest(Zuzer::IZuzer&, Zuzer::ConnectAndHarvestDataQueryEventArgs& args)
-    {
-        ++harvestQuestions;
-        args.SetConnect(harvestAnswer);
-    }
-    std::vector<int> errors;
-    int connected = 0;
-    int disconnected = 0;
-    int harvestQuestions = 0;
-    bool harvestAnswer = true;
-};
-
-// The product's datasheets, the sensor model, and the wireless motion
-// interface whose driver finds the emulated sensor by its name.
-class BLEInterfaceTest : public HardwareTest
-{
-protected:
-    void SetUp() override
-    {
-        HardwareTest::SetUp();
-        NorvaSensor::RegisterCreator(nullptr);
-        wireless = std::make_unique<BLEInterface>(kBLEMotionType, 0, nullptr, Host());
-        wireless->SetDriverFactory(Drivers());
-        wireless->SetClock(&ticks);
-        wireless->SetKeyboardState(&shift);
-    }
-    void TearDown() override
-    {
-        wireless.reset();
-        // The manager's interfaces let go of the emulated sensor before it goes.
-        NorvaHardware::DestroyInstance();
-        HardwareTest::TearDown();
-    }
-    BLEInterface::DriverFactory Drivers()
-    {
-        return [this] {
-            return std::make_unique<NorvaBLEDriver>([this](const QString& name) -> IBLEDevice* {
-                return name == sensor.GetName() ? &sensor : nullptr;
-            });
-        };
-    }
-    // Connects and completes the connection with the first poll.
-    NorvaSensor* Connect()
-    {
-        if (!wireless->ConnectToHardware(sensor.GetName()))
-            return nullptr;
-        wireless->PollForConnections();
-        return wireless->GetChannel(0)->GetNorvaSensor();
-    }
-    void PollData()
-    {
-        NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
-                              dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
-                              dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
-        wireless->PollForData(poll);
-    }
-    QVector<QByteArray> Commands(int command) const
-    {
-        QVector<QByteArray> payloads;
-        for (const auto& sent : sensor.GetSentOn(NorvaBLEDriver::CharacteristicId(0, 2)) +
-                                    sensor.GetSentOn(NorvaBLEDriver::CharacteristicId(1, 2))) {
-            if (!sent.bytes.isEmpty() && quint8(sent.bytes[0]) == command)
-                payloads.append(sent.bytes.mid(1));
-        }
-        return payloads;
-    }
-
-    ScopedDatasheetSet products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
-    WirelessSensorEmulator sensor{QStringLiteral("WSN 123"), kBLEMotionType};
-    FakeMonotonicClock ticks;
-    BLEShiftKey shift;
-    BLEManagerEvents events{*hardware};
-    std::unique_ptr<BLEInterface> wireless;
-};
-
-} // namespace
+#include "BLEInterfaceFixture.h"
 
 TEST_F(BLEInterfaceTest, EmptyNameOrUnknownDeviceConnectsNothing)
 {
@@ -168,86 +26,6 @@ TEST_F(BLEInterfaceTest, FirstPollPlacesTheDatasheetsSensorAndAnnouncesTheInterf
     EXPECT_EQ(events.connected, 1);
 }
 
-// The log status payload: logging flag, then the 24-bit logged length.
-struct BLEHarvestCase
-{
-    const char* name;
-    QByteArray status;
-    bool newDataFlag;
-    bool shift;
-    int questions;
-};
-
-class BLEHarvestTest : public BLEInterfaceTest, public ::testing::WithParamInterface<BLEHarvestCase>
-{
-};
-
-TEST_P(BLEHarvestTest, AsksBeforeConnectingADeviceWithLoggedData)
-{
-    const BLEHarvestCase& c = GetParam();
-    sensor.SetReply(kBLELogStatusCommand, {0, c.status});
-    sensor.SetReply(37, {0, QByteArray(1, c.newDataFlag ? 1 : 0)});
-    shift.down = c.shift;
-    events.harvestAnswer = false;
-    ASSERT_TRUE(wireless->ConnectToHardware(sensor.GetName()));
-    wireless->PollForConnections();
-    EXPECT_EQ(events.harvestQuestions, c.questions);
-    if (c.questions > 0) {
-        EXPECT_EQ(events.connected, 0) << "a declined device is not announced";
-        EXPECT_EQ(wireless->GetBLEDriver(), nullptr) << "and is let go";
-    } else {
-        EXPECT_EQ(events.connected, 1);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Status, BLEHarvestTest,
-    ::testing::Values(BLEHarvestCase{"Logging", QByteArray("\x01\x00\x00\x00", 4), false, false, 1},
-                      BLEHarvestCase{"NewData", QByteArray("\x00\x10\x00\x00", 4), true, false, 1},
-                      BLEHarvestCase{"NewDataButEmpty", QByteArray("\x00\x00\x00\x00", 4), true, false, 0},
-                      BLEHarvestCase{"OldData", QByteArray("\x00\x10\x00\x00", 4), false, false, 0},
-                      BLEHarvestCase{"OldDataWithShift", QByteArray("\x00\x10\x00\x00", 4), false, true, 1},
-                      BLEHarvestCase{"NothingWithShift", QByteArray("\x00\x00\x00\x00", 4), false, true, 0}),
-    [](const ::testing::TestParamInfo<BLEHarvestCase>& info) { return std::string(info.param.name); });
-
-struct BLEDeviceErrorCase
-{
-    const char* name;
-    std::function<void(BLEInterface&)> report;
-    int code;
-    bool driverKept;
-};
-
-class BLEDeviceErrorTest : public BLEInterfaceTest, public ::testing::WithParamInterface<BLEDeviceErrorCase>
-{
-};
-
-TEST_P(BLEDeviceErrorTest, NextConnectionPollReportsTheCode)
-{
-    ASSERT_NE(Connect(), nullptr);
-    // The driver reports from its own thread.
-    std::thread transport([this] { GetParam().report(*wireless); });
-    transport.join();
-    EXPECT_TRUE(events.errors.empty()) << "nothing is raised from the driver's thread";
-    wireless->PollForConnections();
-    ASSERT_EQ(events.errors.size(), 1u);
-    EXPECT_EQ(events.errors[0], GetParam().code);
-    EXPECT_EQ(wireless->GetErrorCode(), GetParam().code);
-    EXPECT_EQ(wireless->GetBLEDriver() != nullptr, GetParam().driverKept);
-    wireless->PollForConnections();
-    EXPECT_EQ(events.errors.size(), 1u) << "reported once";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Errors, BLEDeviceErrorTest,
-    ::testing::Values(BLEDeviceErrorCase{"LinkLost", [](BLEInterface& w) { w.OnError(123456); }, 6, false},
-                      BLEDeviceErrorCase{"OtherError", [](BLEInterface& w) { w.OnError(7); }, 2, false},
-                      BLEDeviceErrorCase{"Overflow", [](BLEInterface& w) { w.OnDeviceError(1, 3); }, 3, true},
-                      BLEDeviceErrorCase{"DeviceFault", [](BLEInterface& w) { w.OnDeviceError(1, 2); }, 2, false},
-                      BLEDeviceErrorCase{"Disconnected", [](BLEInterface& w) { w.OnInterfaceDisconnected(5); }, 1,
-                                      false}),
-    [](const ::testing::TestParamInfo<BLEDeviceErrorCase>& info) { return std::string(info.param.name); });
-
 TEST_F(BLEInterfaceTest, DataPollReportsReadErrorsWithoutDroppingTheDriver)
 {
     ASSERT_NE(Connect(), nullptr);
@@ -259,19 +37,6 @@ TEST_F(BLEInterfaceTest, DataPollReportsReadErrorsWithoutDroppingTheDriver)
     PollData();
     EXPECT_EQ(events.errors.back(), 6);
     EXPECT_EQ(wireless->GetBLEDriver(), nullptr);
-}
-
-TEST_F(BLEInterfaceTest, RemovalReportedFromTheDriversThreadIsActedOnByTheNextPoll)
-{
-    ASSERT_NE(Connect(), nullptr);
-    wireless->OnInterfaceRestored(); // the user keeps it: it stays listed
-    std::thread transport([this] { wireless->OnInterfaceRemoved(); });
-    transport.join();
-    EXPECT_EQ(events.disconnected, 0);
-    wireless->PollForConnections();
-    EXPECT_EQ(events.disconnected, 1);
-    wireless->PollForConnections();
-    EXPECT_EQ(events.disconnected, 1);
 }
 
 struct BLEPeriodCase
@@ -715,7 +480,7 @@ protected:
     {
         NorvaPollContext poll(
             &hardware->GetNorvaTriggerState(), hardware,
-            dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
+            dynamic_cast<INorvaDigitalAdapter*>(hardware->Roster().GetDigitalAdapterInterface(false)),
             dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
         Cabled()->PollForData(poll);
     }

@@ -92,7 +92,7 @@ TEST_P(ChannelPlacementReplaceTest, TheReplacementTakesEveryChannelAndTheOldSens
     EXPECT_EQ(events.names, std::vector<std::string>{"removed"});
     // A sensor that is not kept is deleted: the leak checker would see it.
     if (keep) {
-        EXPECT_TRUE(hardware->IsDetachedSensor(pair));
+        EXPECT_TRUE(hardware->Placement().IsDetachedSensor(pair));
         EXPECT_TRUE(pair->IsDetached());
     }
 }

@@ -35,7 +35,7 @@ protected:
         HardwareTest::SetUp();
         NorvaSensor::RegisterCreator(nullptr);
         TrellisDigitalInterface::RegisterCreator(nullptr);
-        adapter = dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(true));
+        adapter = dynamic_cast<TrellisDigitalInterface*>(hardware->Roster().GetDigitalAdapterInterface(true));
         ASSERT_NE(adapter, nullptr);
         ASSERT_TRUE(adapter->AddDigitalSensor(&adapterSensor, 0));
         hardware->SensorAdded.AddHandler(MakeDelegate(&added, &DigitalSensorEvents::OnSensor));
@@ -49,7 +49,7 @@ protected:
     // A sensor of the fixture's datasheets, made by the manager.
     NorvaSensor* Make(int sensorId)
     {
-        return dynamic_cast<NorvaSensor*>(hardware->CreateSensorById(sensorId));
+        return dynamic_cast<NorvaSensor*>(hardware->Placement().CreateSensorById(sensorId));
     }
     QDomElement Saved(QDomDocument& document)
     {
@@ -232,8 +232,8 @@ TEST_F(DigitalEventsTest, DigitalSensorsAreCountersAndPhotogateTimersButNotTheTi
     auto* photogateTimer = new FakeNorvaSensor(266);
     photogateTimer->photogateTimer = true;
     for (INorvaSensor* sensor : std::initializer_list<INorvaSensor*>{counter, gate, photogateTimer})
-        hardware->RegisterSensor(sensor);
-    hardware->RegisterSensor(counter);
+        hardware->Placement().RegisterSensor(sensor);
+    hardware->Placement().RegisterSensor(counter);
 
     const QVector<Zuzer::ISensor*> digital = events->ListDigitalSensors();
     EXPECT_EQ(digital.count(counter), 1) << "a counter, once";

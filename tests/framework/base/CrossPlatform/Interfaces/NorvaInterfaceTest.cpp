@@ -232,7 +232,7 @@ TEST_F(InterfaceTest, ManagerShutsAnInterfaceDownBeforeDeletingIt)
     Zuzer::IInterface* added = hardware->AddInterfaceOfType(11, 0);
     ASSERT_NE(added, nullptr);
     // An idle interface is deleted by the manager.
-    hardware->RemoveIdleInterfaces();
+    hardware->Roster().RemoveIdleInterfaces();
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
     EXPECT_EQ(sent, std::vector<double>{0.0});
 }
@@ -327,7 +327,7 @@ TEST_F(InterfaceTest, AddSensorReusesAListedSensorAndMakesRoomOnTheChannel)
     EXPECT_EQ(classic.GetChannel(0)->GetSensor(), single);
     EXPECT_EQ(classic.GetChannel(1)->GetSensor(), nullptr);
     EXPECT_TRUE(pair->GetChannels().isEmpty());
-    EXPECT_EQ(hardware->IndexOfSensor(pair), 0);
+    EXPECT_EQ(hardware->Placement().IndexOfSensor(pair), 0);
     EXPECT_FALSE(pair->GetAllMeasurements().empty());
     EXPECT_EQ(events.names.front(), "disconnected");
 
@@ -336,7 +336,7 @@ TEST_F(InterfaceTest, AddSensorReusesAListedSensorAndMakesRoomOnTheChannel)
     EXPECT_EQ(again, nullptr) << "channel 3 is analog";
     again = classic.AddSensor({classic.GetChannel(1)}, 5003, false, false);
     EXPECT_EQ(again, pair);
-    EXPECT_EQ(hardware->IndexOfSensor(pair), -1);
+    EXPECT_EQ(hardware->Placement().IndexOfSensor(pair), -1);
     EXPECT_EQ(pair->GetChannels(),
               (Zuzer::InterfaceChannelCollection{classic.GetChannel(1), classic.GetChannel(2)}));
 

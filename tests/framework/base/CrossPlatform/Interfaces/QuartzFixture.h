@@ -154,9 +154,10 @@ protected:
     }
     void Poll()
     {
-        NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
-                              dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
-                              dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
+        NorvaPollContext poll(
+            &hardware->GetNorvaTriggerState(), hardware,
+            dynamic_cast<INorvaDigitalAdapter*>(hardware->Roster().GetDigitalAdapterInterface(false)),
+            dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
         quartz->PollForData(poll);
     }
     void Start()

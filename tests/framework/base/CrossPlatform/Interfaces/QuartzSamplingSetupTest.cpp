@@ -153,7 +153,8 @@ TEST_F(QuartzSetupTest, AMotionAdapterOnAPortTakesThePeriodOfItsMotionSensor)
     Make(QuartzInterface::kQuartzType);
     NorvaSensor* adapter = Place(0, INorvaDigitalAdapter::kMotionAdapter);
     ASSERT_NE(adapter, nullptr);
-    auto* digital = dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(true));
+    auto* digital =
+        dynamic_cast<TrellisDigitalInterface*>(hardware->Roster().GetDigitalAdapterInterface(true));
     ASSERT_NE(digital, nullptr);
     ASSERT_GE(digital->IndexOfSensor(adapter), 0);
     auto* motion = dynamic_cast<NorvaSensor*>(digital->AddSensorToChannel(digital->GetChannel(0), kMotion, false));

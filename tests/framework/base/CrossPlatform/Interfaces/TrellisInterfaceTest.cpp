@@ -36,9 +36,10 @@ constexpr int kDynamoType = 4;
 void PollOnce(TrellisInterface& trellis)
 {
     NorvaHardware* hardware = NorvaHardware::Instance();
-    NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
-                          dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
-                          dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
+    NorvaPollContext poll(
+        &hardware->GetNorvaTriggerState(), hardware,
+        dynamic_cast<INorvaDigitalAdapter*>(hardware->Roster().GetDigitalAdapterInterface(false)),
+        dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
     trellis.PollForData(poll);
 }
 
@@ -228,7 +229,8 @@ TEST_F(TrellisTest, MotionSensorBehindTheAdapterGivesThePositionsOfTheTrajectory
     ASSERT_NE(adapterSensor, nullptr);
     ASSERT_EQ(adapterSensor->GetSensorId(), kMotionAdapter);
     ASSERT_EQ(adapterSensor->GetRecordSize(), 7);
-    auto* digital = dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(true));
+    auto* digital =
+        dynamic_cast<TrellisDigitalInterface*>(hardware->Roster().GetDigitalAdapterInterface(true));
     ASSERT_NE(digital, nullptr);
     // Placing the detected adapter gave it a port.
     ASSERT_EQ(digital->IndexOfSensor(adapterSensor), 0);
@@ -734,7 +736,7 @@ protected:
     }
     TrellisDigitalInterface* Digital()
     {
-        return dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(true));
+        return dynamic_cast<TrellisDigitalInterface*>(hardware->Roster().GetDigitalAdapterInterface(true));
     }
     // A sensor of the fixture's datasheets on the adapter interface's channel.
     NorvaSensor* PlaceOnInput(int sensorId, int channel)

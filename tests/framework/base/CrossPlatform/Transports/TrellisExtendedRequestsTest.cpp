@@ -1,4 +1,5 @@
 #include "Transports/TrellisExtendedRequests.h"
+#include "TrellisRequestRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,49 +9,6 @@
 #include <functional>
 
 namespace {
-
-// One request as the owner was asked to send it.
-struct SentExtendedRequest
-{
-    bool in;
-    int request;
-    int value;
-    int index;
-    int length;
-    QByteArray data;
-};
-
-// Stands for the device's owner: records every request and answers IN
-// requests from a queue (an empty queue answers nothing; a null entry fails
-// the request).
-class ExtendedChannel
-{
-public:
-    TrellisExtendedRequests Requests()
-    {
-        return TrellisExtendedRequests(
-            [this](int request, int value, int index, void* buffer, int length, int* transferred) {
-                sent.append({true, request, value, index, length, QByteArray()});
-                const QByteArray answer = answers.isEmpty() ? QByteArray("") : answers.takeFirst();
-                if (answer.isNull())
-                    return false;
-                const int count = std::min(length, int(answer.size()));
-                if (count > 0)
-                    std::memcpy(buffer, answer.constData(), size_t(count));
-                if (transferred)
-                    *transferred = count;
-                return true;
-            },
-            [this](int request, int value, int index, const void* data, int length) {
-                sent.append({false, request, value, index, length,
-                             QByteArray(static_cast<const char*>(data), data ? length : 0)});
-                return true;
-            });
-    }
-
-    QList<SentExtendedRequest> sent;
-    QList<QByteArray> answers;
-};
 
 uchar g_extendedBuffer[64];
 
@@ -74,12 +32,12 @@ class ExtendedEncodingTest : public ::testing::TestWithParam<ExtendedCase>
 TEST_P(ExtendedEncodingTest, RidesOnTheOwnersVendorRequest)
 {
     const ExtendedCase& c = GetParam();
-    ExtendedChannel channel;
+    TrellisRequestRecorder channel;
     channel.answers.append(QByteArray(64, '\x01'));
-    TrellisExtendedRequests requests = channel.Requests();
+    TrellisExtendedRequests requests = channel.Make<TrellisExtendedRequests>();
     c.call(requests);
     ASSERT_EQ(channel.sent.size(), 1);
-    const SentExtendedRequest& r = channel.sent[0];
+    const TrellisSentRequest& r = channel.sent[0];
     EXPECT_EQ(r.request, 0xFB);
     EXPECT_EQ(r.in, c.in);
     EXPECT_EQ(r.value, c.value);
@@ -107,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TrellisExtendedRequests, RefusedArgumentsSendNothing)
 {
-    ExtendedChannel channel;
-    TrellisExtendedRequests requests = channel.Requests();
+    TrellisRequestRecorder channel;
+    TrellisExtendedRequests requests = channel.Make<TrellisExtendedRequests>();
     uchar block[40] = {};
     EXPECT_FALSE(requests.WriteSpiBusChip(0, block, TrellisExtendedRequests::kSpiBusChipLimit + 1));
     EXPECT_FALSE(requests.WriteProgrammingParameters(0x12, 1, 2, 3));
@@ -121,8 +79,8 @@ TEST(TrellisExtendedRequests, RefusedArgumentsSendNothing)
 // A peripheral's reply is asked for only once its header says one is there.
 TEST(TrellisExtendedRequests, PeripheralReplyFollowsAValidHeader)
 {
-    ExtendedChannel channel;
-    TrellisExtendedRequests requests = channel.Requests();
+    TrellisRequestRecorder channel;
+    TrellisExtendedRequests requests = channel.Make<TrellisExtendedRequests>();
     int status = -1;
     uchar reply[4] = {};
 
@@ -149,8 +107,8 @@ TEST(TrellisExtendedRequests, PeripheralReplyFollowsAValidHeader)
 
 TEST(TrellisExtendedRequests, VersionsAreDecodedOnlyFromWholeAnswers)
 {
-    ExtendedChannel channel;
-    TrellisExtendedRequests requests = channel.Requests();
+    TrellisRequestRecorder channel;
+    TrellisExtendedRequests requests = channel.Make<TrellisExtendedRequests>();
     int first = -1;
     int second = -1;
     int third = -1;
@@ -189,8 +147,8 @@ TEST(TrellisExtendedRequests, VersionsAreDecodedOnlyFromWholeAnswers)
 // A short answer leaves the idSlots it did not reach unused (0xFFFF).
 TEST(TrellisExtendedRequests, InterfaceIdStorageMarksSlotsTheAnswerMissed)
 {
-    ExtendedChannel channel;
-    TrellisExtendedRequests requests = channel.Requests();
+    TrellisRequestRecorder channel;
+    TrellisExtendedRequests requests = channel.Make<TrellisExtendedRequests>();
     quint16 idSlots[4] = {};
     int received = -1;
     channel.answers = {QByteArray::fromHex("0500" "0700" "09")};

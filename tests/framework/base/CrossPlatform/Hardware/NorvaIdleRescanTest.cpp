@@ -1,6 +1,11 @@
+// The manager's idle rescan and what rides on it: its guards, the events it
+// holds until its lock is released, the keep-alive, the wireless clocks'
+// synchronisation and the suspension.
 #include "HardwareFixture.h"
 
 #include "fakes/FakeFirmwareRegistry.h"
+
+#include <vector>
 
 namespace {
 
@@ -77,7 +82,7 @@ TEST_F(HardwareTest, TimerHandlersDoNotNestWhenAnEventLoopRunsInsideOne)
     hardwareInterface->onPollForData = [&] {
         Fire(hardware->GetPollTimer());
         Fire(hardware->GetRescanTimer());
-        hardware->PollInterfaces();
+        hardware->Run().Poll();
     };
     Fire(hardware->GetPollTimer());
     EXPECT_EQ(hardwareInterface->dataPolls, 1);
@@ -96,6 +101,27 @@ enum class Report
     // the handler still sees it whole.
     RemovedAndDisposed,
 };
+
+// A document that opens holds the rescan; the rescan after its load lifts
+// the hold and runs once with the interfaces asking before a detected sensor
+// replaces a configured one, and only while it runs.
+TEST_F(HardwareTest, RescanAfterADocumentLoadAsksBeforeReplacingOnlyWhileItRuns)
+{
+    FakeNorvaInterface* hardwareInterface = Add(ZData::Tendril);
+    std::vector<bool> asked;
+    hardwareInterface->onPollForConnections = [&] { asked.push_back(hardware->IsAskBeforeReplace()); };
+    hardware->SetRescanHold(true);
+    hardware->Rescan();
+    EXPECT_TRUE(asked.empty()) << "held while the document opens";
+
+    hardware->RescanAfterDocumentLoad(2);
+    EXPECT_EQ(asked, std::vector<bool>{true});
+    EXPECT_FALSE(hardware->IsRescanHeld());
+    EXPECT_FALSE(hardware->IsAskBeforeReplace());
+
+    hardware->Rescan();
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+}
 
 struct RescanEventCase
 {

@@ -1,0 +1,142 @@
+#include "Transports/TrellisLoggerRecords.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kLoggerRequestLimit = 0xFFFF;
+
+} // namespace
+
+TrellisLoggerRecords::TrellisLoggerRecords(TrellisRequestIn in, TrellisRequestOut out)
+    : m_in(std::move(in)), m_out(std::move(out))
+{
+}
+
+bool TrellisLoggerRecords::ReadExactly(int request, int value, int index, void* buffer, int length)
+{
+    int received = 0;
+    return m_in(request, value, index, buffer, length, &received) && received == length;
+}
+
+bool TrellisLoggerRecords::ReadLogFileList(quint16* entries, int count, int* received)
+{
+    if (count < 0 || count > kLoggerRequestLimit / 2 || (count > 0 && !entries))
+        return false;
+    std::vector<uchar> answer(size_t(count) * 2);
+    int bytes = 0;
+    if (!m_in(0x85, 0, 0, answer.data(), count * 2, &bytes))
+        return false;
+    const int words = std::min(count, bytes / 2);
+    for (int i = 0; i < words; ++i)
+        entries[i] = qFromLittleEndian<quint16>(answer.data() + 2 * i);
+    if (received)
+        *received = words;
+    return true;
+}
+
+bool TrellisLoggerRecords::ReadLogFileSize(int file, quint32* size)
+{
+    uchar answer[4] = {};
+    if (!ReadExactly(0x86, file, 0, answer, 4))
+        return false;
+    if (size)
+        *size = qFromLittleEndian<quint32>(answer);
+    return true;
+}
+
+bool TrellisLoggerRecords::SetLogFilePosition(int file, quint32 position)
+{
+    uchar block[4];
+    qToLittleEndian<quint32>(position, block);
+    return m_out(0x87, file, 0, block, 4);
+}
+
+bool TrellisLoggerRecords::ReadLogFile(int file, void* buffer, int length, int* transferred)
+{
+    return m_in(0x88, file, 0, buffer, length, transferred);
+}
+
+bool TrellisLoggerRecords::SetHostAttached(int attached)
+{
+    return m_in(0x8A, attached ? 1 : 0, 0, nullptr, 0, nullptr);
+}
+
+bool TrellisLoggerRecords::WriteDeviceRecord(int target, const TrellisDeviceRecord& record)
+{
+    uchar block[12];
+    qToLittleEndian<quint32>(record.a, block);
+    qToLittleEndian<quint16>(record.b, block + 4);
+    qToLittleEndian<quint16>(record.c, block + 6);
+    qToLittleEndian<quint32>(record.d, block + 8);
+    return m_out(0x8B, target, 0, block, 12);
+}
+
+bool TrellisLoggerRecords::ReadDeviceRecord(TrellisDeviceRecord* record, int* received)
+{
+    uchar answer[12] = {};
+    int count = 0;
+    if (!m_in(0x8B, 0, 0, answer, 12, &count) || (count != 6 && count != 12))
+        return false;
+    if (record) {
+        record->a = qFromLittleEndian<quint32>(answer);
+        record->b = qFromLittleEndian<quint16>(answer + 4);
+        record->c = count == 12 ? qFromLittleEndian<quint16>(answer + 6) : 0;
+        record->d = count == 12 ? qFromLittleEndian<quint32>(answer + 8) : 0;
+    }
+    if (received)
+        *received = count;
+    return true;
+}
+
+bool TrellisLoggerRecords::WriteLocaleRecord(const TrellisLocaleRecord* record)
+{
+    const TrellisLocaleRecord chosen = record ? *record : TrellisLocaleRecord::FromSystemLocale();
+    const quint16 words[5] = {chosen.decimalSeparator.unicode(), chosen.timeSeparator.unicode(),
+                              chosen.dateSeparator.unicode(), quint16(chosen.dateOrder),
+                              quint16(chosen.timeFormat)};
+    uchar block[10];
+    for (int i = 0; i < 5; ++i)
+        qToLittleEndian<quint16>(words[i], block + 2 * i);
+    return m_out(0x8C, 0, 0, block, 10);
+}
+
+bool TrellisLoggerRecords::WriteIndexedRecord(int index, const uchar* record)
+{
+    return m_out(0x8D, 0, index, record, 10);
+}
+
+bool TrellisLoggerRecords::ReadIndexedRecord(int index, uchar* record)
+{
+    return ReadExactly(0x8D, 0, index, record, 10);
+}
+
+bool TrellisLoggerRecords::WriteWordTable(int value, int index, const quint32* words, int count)
+{
+    if (count < 0 || count > kLoggerRequestLimit / 4 || (count > 0 && !words))
+        return false;
+    std::vector<uchar> block(size_t(count) * 4);
+    for (int i = 0; i < count; ++i)
+        qToLittleEndian<quint32>(words[i], block.data() + 4 * i);
+    return m_out(0x8E, value, index, block.data(), count * 4);
+}
+
+bool TrellisLoggerRecords::ReadWordTable(int value, int index, quint32* words, int count, int* received)
+{
+    if (count < 0 || count > kLoggerRequestLimit / 4 || (count > 0 && !words))
+        return false;
+    std::vector<uchar> answer(size_t(count) * 4);
+    int bytes = 0;
+    if (!m_in(0x8E, value, index, answer.data(), count * 4, &bytes))
+        return false;
+    const int n = std::min(count, bytes / 4);
+    for (int i = 0; i < n; ++i)
+        words[i] = qFromLittleEndian<quint32>(answer.data() + 4 * i);
+    if (received)
+        *received = n;
+    return true;
+}
