@@ -6,6 +6,7 @@
 #include "Calculator/Evaluation/ZCalcEvalContext.h"
 #include "Calculator/Evaluation/ZCalcEvaluator.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -152,7 +153,8 @@ int ZCalcSmoothTransform::TransformArgumentRows(ZCalcEvaluator& evaluator, CalcN
                 other.row = next;
                 const ZDataValue value = evaluator.EvaluateCalcNode(argument, other);
                 if (other.status > CalcEvalStatus::NoPoint) {
-                    output.codes[i] = quint8(other.status);
+                    // The rows end at this one.
+                    std::fill(output.codes + i, output.codes + count, quint8(other.status));
                     m_nextRow = -1;
                     return 0;
                 }
