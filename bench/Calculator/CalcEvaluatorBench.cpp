@@ -5,7 +5,8 @@
 // evaluation on one thread of the per-row part of the score (the running mean of the
 // distance, which muParser has no function for, is computed beside it in the
 // timed loop). And rows per second of the period of a flat signal, whose
-// cycles never complete, at 10^3 to 10^5 rows.
+// cycles never complete, at 10^3 to 10^5 rows. And smooth() over 10^6 rows,
+// over blocks and one row per call.
 //
 // The columns are read from a source that holds them as arrays of doubles and
 // flags words and answers a read of many rows with a copy of the doubles and
@@ -20,6 +21,7 @@
 #include "Calculator/Parsing/ZCalcParser.h"
 #include "Calculator/Tree/ZCalcLocalization.h"
 #include "DataStore/Contracts/CalcRowValues.h"
+#include "Foundation/Numerics/ZSmoothingFilter.h"
 #include "fakes/FakeCalcNameScopes.h"
 #include "fakes/FakeCalcRowSource.h"
 
@@ -399,5 +401,47 @@ void BM_CalcHypot(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CalcHypot)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// smooth(w, x) over blocks of rows: the block reads the column and computes
+// the argument, the smoothing walks only the rows its windows reach beyond
+// each block; beside it the same rows one per call, as the evaluation ran
+// them before smoothing took blocks. Both are checked against the filter
+// smoothing the whole column.
+template <bool kBlocks> void CalcSmooth(benchmark::State& state)
+{
+    const int window = int(state.range(1));
+    const Columns columns(int(state.range(0)));
+    const QByteArray text = "smooth(" + QByteArray::number(window) + ", [Position 1 (m)])";
+    Calculation calculation(text.constData(), {{"[Position 1]", &columns.position}});
+    if (!calculation.IsReady()) {
+        state.SkipWithError("the expression did not parse");
+        return;
+    }
+    ZSmoothingFilter filter;
+    filter.SetLengthAndMode(window | 1, 1);
+    std::vector<double> smoothed(columns.position.size());
+    filter.SmoothColumn(columns.position.data(), int(columns.position.size()), smoothed.data());
+    for (auto _ : state) {
+        const ZCalcEvalResult result = kBlocks ? calculation.Column() : calculation.ColumnRowByRow();
+        if (result.status != 0 || std::fabs(result.y.GetRawValue() - smoothed.back()) > 1e-9) {
+            state.SkipWithError("the smoothed value differs from the filter's");
+            break;
+        }
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
+}
+
+void BM_CalcSmooth(benchmark::State& state)
+{
+    CalcSmooth<true>(state);
+}
+BENCHMARK(BM_CalcSmooth)->Args({1000000, 5})->Args({1000000, 51})->Unit(benchmark::kMillisecond);
+
+void BM_CalcSmoothRowByRow(benchmark::State& state)
+{
+    CalcSmooth<false>(state);
+}
+BENCHMARK(BM_CalcSmoothRowByRow)->Args({1000000, 5})->Args({1000000, 51})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -46,6 +46,7 @@ public:
     int GetValue(int column, int row, ZDataValue& value) const override
     {
         ++reads;
+        ++singleReads;
         if (column < 0 || column >= int(m_columns.size()) || row < 0 || row >= Readable(column, row))
             return 1;
         value = m_columns[std::size_t(column)].values[std::size_t(row)];
@@ -103,7 +104,8 @@ public:
         return MarkBoundNodes(references, identities, positions);
     }
 
-    mutable long long reads = 0;
+    mutable long long reads = 0;       // values read, one at a time or in blocks
+    mutable long long singleReads = 0; // values read one at a time
     struct Hint
     {
         int column;

@@ -62,6 +62,8 @@ public:
     int GetDefaultUnit() const override { return m_defaultUnit; }
     bool HasUniformTiming() const override { return m_period != 0.0; }
     double GetSamplePeriod() const override { return m_period; }
+    double GetMinimum() const override { return m_minimum; }
+    double GetMaximum() const override { return m_maximum; }
     double GetTypicalMin() const override { return -5.0; }
     double GetTypicalMax() const override { return 5.0; }
 
@@ -75,5 +77,7 @@ public:
     int m_genericType = 3;
     int m_baseUnit = 0x0101;
     int m_defaultUnit = 0x0101;
+    double m_minimum = 0.0; // the datasheet's value range
+    double m_maximum = 0.0;
     std::unique_ptr<Zuzer::IDataStreamProvider> m_stream = std::make_unique<Zuzer::IDataStreamProvider>();
 };

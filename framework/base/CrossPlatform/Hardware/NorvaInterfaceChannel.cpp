@@ -16,6 +16,12 @@ namespace {
 constexpr int kPhotogateTimerId = 266;
 constexpr int kPhotogateTimer2055Id = 2055;
 
+// A localised name the string tables could not give: empty, or marked.
+bool IsMissingName(const QString& name)
+{
+    return name.isEmpty() || name.startsWith(QLatin1Char('?'));
+}
+
 } // namespace
 
 NorvaInterfaceChannel::NorvaInterfaceChannel(INorvaInterface* owner, DatasheetManager* datasheets,
@@ -68,6 +74,15 @@ void NorvaInterfaceChannel::SetSensor(Zuzer::ISensor* sensor)
     if (sensor) {
         if (m_norvaSensor)
             m_norvaSensor->SetInterface(m_interface);
+        // A sensor built from the datasheet it keeps has a name where the
+        // string tables have none: the probe takes it.
+        if (m_norvaSensor && m_detectedSensorId != 0 && m_norvaSensor->GetSensorId() == m_detectedSensorId &&
+            IsMissingName(LocalisedSensorName())) {
+            const QString before = m_probeName;
+            RenameProbe();
+            if (m_probeName != before && m_host)
+                m_host->ReportProbeChanged(m_detectedSensorId, this);
+        }
         return;
     }
     if (m_host)
@@ -118,15 +133,22 @@ void NorvaInterfaceChannel::SetDetectedSensorId(int sensorId)
         m_interface->OnSensorsChanged();
 }
 
+QString NorvaInterfaceChannel::LocalisedSensorName() const
+{
+    return m_datasheets ? m_datasheets->GetResourceInfo().GetSensorName(m_detectedSensorId)
+                        : QString::number(m_detectedSensorId);
+}
+
 void NorvaInterfaceChannel::RenameProbe()
 {
     if (m_detectedSensorId == 0) {
         m_probeName.clear();
         return;
     }
-    const QString sensorName = m_datasheets
-                                   ? m_datasheets->GetResourceInfo().GetSensorName(m_detectedSensorId)
-                                   : QString::number(m_detectedSensorId);
+    QString sensorName = LocalisedSensorName();
+    if (IsMissingName(sensorName) && m_norvaSensor && m_norvaSensor->GetSensorId() == m_detectedSensorId &&
+        !m_norvaSensor->GetName().isEmpty())
+        sensorName = m_norvaSensor->GetName();
     m_probeName = JoinNameAndUnit(sensorName, GetLabel(), false);
     // The gates of a photogate timer, all but its third input, are named
     // after the probe pattern.

@@ -71,6 +71,8 @@ public:
     // ---- the sensor and the output ----
     // Places the sensor (null clears the channel and raises the manager's
     // ChannelSensorCleared). The interface adds the channel to the sensor.
+    // A probe of the sensor's id whose name the string tables lack is named
+    // after the sensor (ProbeChanged is raised when the name changes).
     void SetSensor(Zuzer::ISensor* sensor);
     NorvaOutput* GetNorvaOutput() const { return m_output; }
     void SetOutput(NorvaOutput* output) { m_output = output; }
@@ -90,7 +92,10 @@ public:
     // ProbeChanged and tells the interface; nothing when the id is the same.
     void SetDetectedSensorId(int sensorId);
     // Names the probe again from the detected sensor and the channel's
-    // label, as after a rename; no event.
+    // label, as after a rename; no event. The localised name of the sensor
+    // id comes first; where the string tables have none (a sensor built from
+    // the datasheet in its own memory), the name of the channel's sensor of
+    // that id.
     void RenameProbe();
     // A saved probe read back: stored as it was, with no event.
     void RestoreProbe(int sensorId, const QString& probeName)
@@ -151,6 +156,9 @@ public:
     static int ChannelTypeFromText(const QString& text);
 
 private:
+    // The localised name of the detected sensor id (its id as text without
+    // datasheets).
+    QString LocalisedSensorName() const;
     DatasheetManager* m_datasheets;
     int m_channelId = 0;
     int m_displayPosition = -1;

@@ -2,6 +2,7 @@
 
 #include "Calculator/Evaluation/CalcMathFunctions.h"
 #include "Calculator/Evaluation/ZCalcTransformCall.h"
+#include "Calculator/Transforms/ZCalcFunctionBaseTransform.h"
 #include "Calculator/Tree/CalcNode.h"
 #include "Calculator/Tree/CalcSymbol.h"
 #include "Calculator/Tree/ZCalcFunctionTable.h"
@@ -85,7 +86,8 @@ bool CalcBlockNodes::ChildrenOf(CalcNode* node, ChildList& children)
     }
     case Transform: {
         const ZCalcTransformCall* record = node->left.transform;
-        if (record == nullptr || record->GetTransform() == nullptr || record->NeedsEvaluator() ||
+        if (record == nullptr || record->GetTransform() == nullptr ||
+            (record->NeedsEvaluator() && !record->GetTransform()->TakesArgumentRows()) ||
             record->GetDataArgument() == nullptr)
             return false;
         children.Add(record->GetDataArgument());

@@ -409,6 +409,18 @@ void ZCalcBlockProgram::ReadColumn(const Instruction& instruction, int firstRow,
     m_plain[std::size_t(instruction.out)] = other == 0;
 }
 
+int ZCalcBlockProgram::TransformArgumentRows(const Instruction& instruction, const QUuid& run, int firstRow,
+                                             int count, const CalcPointRows& input,
+                                             CalcPointRowsOutput& output)
+{
+    ZCalcEvalContext context;
+    context.identity = run;
+    context.bindings = m_bindings;
+    context.rowSource = m_rowSource;
+    return instruction.transform->TransformArgumentRows(run, *m_evaluator, context, firstRow, count, input,
+                                                        output);
+}
+
 int ZCalcBlockProgram::TransformRows(const Instruction& instruction, const QUuid& run, int firstRow,
                                      int count)
 {
@@ -450,7 +462,10 @@ int ZCalcBlockProgram::TransformRows(const Instruction& instruction, const QUuid
     Register& outX = *m_scratch[2];
     const CalcPointRows input{x.values, x.flags, y.values, y.flags, t.values, t.flags};
     CalcPointRowsOutput output{outX.value, outX.flags, out.value, out.flags, m_codes.data()};
-    const int result = instruction.transform->TransformRows(run, firstRow, count, input, hasInput, output);
+    const int result =
+        instruction.transform->NeedsEvaluator()
+            ? TransformArgumentRows(instruction, run, firstRow, count, input, output)
+            : instruction.transform->TransformRows(run, firstRow, count, input, hasInput, output);
     const bool allPoints = result & CalcPointRowsResult::AllPoints;
     const bool sameX = result & CalcPointRowsResult::SameX;
     const bool plainY = result & CalcPointRowsResult::PlainY;
@@ -696,6 +711,9 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
                            const ICalcRowSource* rowSource, ZCalcEvalResult* results)
 {
     count = std::max(0, std::min(count, int(kBlockRows)));
+    m_evaluator = &evaluator;
+    m_bindings = bindings;
+    m_rowSource = rowSource;
     const int rows = Execute(run, firstRow, count, xValues, xFlags, bindings, rowSource);
 
     const CalcBlockKernels::View y = ViewOf(m_result);
@@ -751,6 +769,9 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
                            const ICalcRowSource* rowSource, const CalcRowValues& values)
 {
     count = std::max(0, std::min(count, int(kBlockRows)));
+    m_evaluator = &evaluator;
+    m_bindings = bindings;
+    m_rowSource = rowSource;
     const int rows = Execute(run, firstRow, count, xValues, xFlags, bindings, rowSource);
 
     const CalcBlockKernels::View y = ViewOf(m_result);

@@ -16,9 +16,12 @@
 //   - user function calls (they change their parameters' symbols per row),
 //   - assignments anywhere but at the root, and a tree reading the symbol
 //     its root assigns (the symbol would change within a block),
-//   - smoothing (its transform evaluates its argument through the walk),
-//   - column functions whose transform needs the evaluator, or without a
-//     transform or data argument,
+//   - column functions whose transform needs the evaluator and does not
+//     take its argument's rows from the block, or without a transform or
+//     data argument,
+//   - column functions inside the argument of one that takes its argument's
+//     rows (smoothing): it evaluates the rows beyond the block through the
+//     walk, which must be free to compute them in any order,
 //   - column functions inside a branch of an if (they must see every row),
 //   - nodes with a missing operand (a malformed tree),
 //   - trees needing more than kRegisterLimit arrays at once.
@@ -138,6 +141,11 @@ private:
     void Compute(const Instruction& instruction, int count);
     // The row of a code of 2 or more, or count.
     int TransformRows(const Instruction& instruction, const QUuid& run, int firstRow, int count);
+    // The rows of a transform that takes its argument's rows (smoothing): its
+    // argument's values of the block, the walk for the rows beyond. Writes
+    // the transform's y and codes; the CalcPointRowsResult bits.
+    int TransformArgumentRows(const Instruction& instruction, const QUuid& run, int firstRow, int count,
+                              const CalcPointRows& input, CalcPointRowsOutput& output);
     // A follower's rows: the leader's state taken over, x moved as the
     // leader's points moved it.
     void FollowRows(const Instruction& instruction, const QUuid& run, int count);
@@ -178,6 +186,10 @@ private:
     std::vector<quint8> m_hasInput;
     std::vector<quint8> m_taken;  // per branch and row: the side taken (0 none)
     std::vector<int> m_followers; // the instructions that follow a leader
+    // What the walk needs for the rows beyond a block, set by Run.
+    ZCalcEvaluator* m_evaluator = nullptr;
+    const CalcBindingList* m_bindings = nullptr;
+    const ICalcRowSource* m_rowSource = nullptr;
     int m_failedCode = 0;
     int m_failedRow = -1;
     // The read-ahead of the next block: the columns this block read, and

@@ -1,6 +1,7 @@
 #include "Calculator/Evaluation/ZCalcBlockShapes.h"
 
 #include "Calculator/Evaluation/CalcBlockNodes.h"
+#include "Calculator/Evaluation/ZCalcTransformCall.h"
 #include "Calculator/Tree/CalcNode.h"
 #include "Calculator/Tree/CalcSymbol.h"
 
@@ -60,9 +61,15 @@ bool ZCalcBlockShapes::Analyze(CalcNode* root)
         } else if (node->type == BuiltinCall && symbol && symbol->functionId == CalcBlockNodes::kRandomId) {
             info.shape = Shape::Rows;
         } else if (node->type == Transform) {
+            // A transform that evaluates its argument at rows outside the
+            // block by the walk needs an argument whose rows the walk can
+            // compute in any order: no column function in it.
+            ZCalcTransformCall* record = node->left.transform;
+            if (record->NeedsEvaluator() && m_info[record->GetDataArgument()].transforms)
+                return false;
             info.shape = Shape::Rows;
             info.transforms = true;
-            m_transforms.push_back(node->left.transform);
+            m_transforms.push_back(record);
         } else {
             for (int i = 0; i < frame.children.count; ++i) {
                 const CalcNode* child = frame.children.node[i];

@@ -203,13 +203,29 @@ void CompleteRows(int result, int count, const CalcPointRows& input, CalcPointRo
 bool ZCalcTransformCall::CanTransformRows(const QUuid& run, int firstRow)
 {
     QMutexLocker lock(&m_rowsGuard);
-    if (!m_transform || m_transform->NeedsEvaluator())
+    if (!m_transform || (m_transform->NeedsEvaluator() && !m_transform->TakesArgumentRows()))
         return false;
     RunState* state = StateFor(run);
     if (state == nullptr)
         return false;
     const ZCalcFunctionBaseTransform* transform = state->copy ? state->copy.get() : m_transform.get();
-    return !transform->IsStateful() || firstRow == 0 || firstRow == state->lastRow + 1;
+    // One that reads its argument itself takes its rows in any order, as
+    // TransformRow hands them over.
+    return !transform->IsStateful() || transform->NeedsEvaluator() || firstRow == 0 ||
+           firstRow == state->lastRow + 1;
+}
+
+int ZCalcTransformCall::TransformArgumentRows(const QUuid& run, ZCalcEvaluator& evaluator,
+                                              const ZCalcEvalContext& context, int firstRow, int count,
+                                              const CalcPointRows& input, CalcPointRowsOutput& output)
+{
+    QMutexLocker lock(&m_rowsGuard);
+    RunState* state = StateFor(run);
+    if (state == nullptr || count <= 0)
+        return 0;
+    ZCalcFunctionBaseTransform& transform = state->copy ? *state->copy : *m_transform;
+    return transform.TransformArgumentRows(evaluator, m_dataArgument, context, firstRow, count, input,
+                                           output);
 }
 
 int ZCalcTransformCall::TransformRows(const QUuid& run, int firstRow, int count, const CalcPointRows& input,

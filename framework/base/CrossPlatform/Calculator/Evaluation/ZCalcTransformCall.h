@@ -108,10 +108,12 @@ public:
     int TransformRow(ZCalcEvaluator& evaluator, ZCalcEvalContext& context, bool hasInput,
                      const CalcPoint& input, CalcPoint& output);
     // Whether rows from firstRow on can be handed over in blocks for the run
-    // (TransformRows): the transform does not read its argument itself, there
-    // is one for the run (its copy is made now when it needs one), and one
-    // with state either starts over at row 0 or goes on right after the last
-    // row it was given. Nothing else changes.
+    // (TransformRows, or TransformArgumentRows for a transform that takes its
+    // argument's rows): the transform does not read its argument itself or
+    // takes the block's rows of it, there is one for the run (its copy is made
+    // now when it needs one), and one with state either reads its argument
+    // itself, starts over at row 0 or goes on right after the last row it was
+    // given. Nothing else changes.
     bool CanTransformRows(const QUuid& run, int firstRow);
     // The rows firstRow .. firstRow + count - 1 of an evaluation at once, as
     // that many calls of TransformRow would take them one after the other
@@ -120,6 +122,14 @@ public:
     // rows without input answer code 1.
     int TransformRows(const QUuid& run, int firstRow, int count, const CalcPointRows& input,
                       const quint8* hasInput, CalcPointRowsOutput& output);
+    // The rows firstRow .. firstRow + count - 1 of an evaluation at once for a
+    // transform that TakesArgumentRows: input.y holds the data argument's
+    // value at each row; the rows outside the block that the transform needs
+    // it evaluates with the evaluator in the context (run, bindings, row
+    // source). The CalcPointRowsResult bits.
+    int TransformArgumentRows(const QUuid& run, ZCalcEvaluator& evaluator, const ZCalcEvalContext& context,
+                              int firstRow, int count, const CalcPointRows& input,
+                              CalcPointRowsOutput& output);
     // Whether this record's transform for the run may follow the leader's
     // through the rows from firstRow on (FollowRows): the two share their
     // points (SharesPointsWith) and stand at the same row of the run, or the

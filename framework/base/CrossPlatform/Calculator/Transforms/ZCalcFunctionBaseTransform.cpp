@@ -1,5 +1,7 @@
 #include "Calculator/Transforms/ZCalcFunctionBaseTransform.h"
 
+#include <algorithm>
+
 #include "Calculator/Evaluation/ZCalcTransformCall.h"
 #include "Calculator/Transforms/ZCalcAverageFilterTransform.h"
 #include "Calculator/Transforms/ZCalcAverageTransform.h"
@@ -175,6 +177,20 @@ int ZCalcFunctionBaseTransform::TransformWithEvaluator(ZCalcEvaluator& evaluator
     Q_UNUSED(context);
     output = input;
     return CalcTransformCode::NoPoint;
+}
+
+int ZCalcFunctionBaseTransform::TransformArgumentRows(ZCalcEvaluator& evaluator, CalcNode* argument,
+                                                      const ZCalcEvalContext& context, int firstRow,
+                                                      int count, const CalcPointRows& input,
+                                                      CalcPointRowsOutput& output)
+{
+    Q_UNUSED(evaluator);
+    Q_UNUSED(argument);
+    Q_UNUSED(context);
+    Q_UNUSED(firstRow);
+    Q_UNUSED(input);
+    std::fill(output.codes, output.codes + count, quint8(CalcTransformCode::NotSupported));
+    return 0;
 }
 
 int ZCalcFunctionBaseTransform::TransformWithX(int row, const ZDataValue& x, const CalcPoint& input,

@@ -55,6 +55,10 @@ public:
     virtual bool IsPointwise() const { return false; }
     // The transform evaluates its argument at other rows itself.
     virtual bool NeedsEvaluator() const { return false; }
+    // A transform that evaluates its argument itself, but takes the values
+    // its argument has at a block's rows from the block and evaluates only
+    // the rows outside it (TransformArgumentRows).
+    virtual bool TakesArgumentRows() const { return false; }
     // The transform needs the row's independent value besides its input point.
     virtual bool UsesIndependentValue() const { return false; }
     // True when evaluating the row requires starting again from restartRow.
@@ -64,6 +68,18 @@ public:
 
     virtual int TransformWithEvaluator(ZCalcEvaluator& evaluator, CalcNode* argument,
                                        ZCalcEvalContext& context, const CalcPoint& input, CalcPoint& output);
+    // The rows firstRow .. firstRow + count - 1 of an evaluation at once, as
+    // that many calls of TransformWithEvaluator would answer them one after
+    // the other: input.y holds the argument's value at each of the rows (a
+    // flags word with CalcBlockKernels::kMissing for a row without point),
+    // input.x each row's x; context gives the run, the bindings and the row
+    // source for the rows the transform evaluates itself. The
+    // CalcPointRowsResult bits; the codes of the rows are written unless
+    // AllPoints is answered, and a code of 2 or more ends the rows. The base
+    // answers NotSupported for every row.
+    virtual int TransformArgumentRows(ZCalcEvaluator& evaluator, CalcNode* argument,
+                                      const ZCalcEvalContext& context, int firstRow, int count,
+                                      const CalcPointRows& input, CalcPointRowsOutput& output);
     virtual int TransformWithX(int row, const ZDataValue& x, const CalcPoint& input, CalcPoint& output);
     virtual int TransformPoint(int row, const CalcPoint& input, CalcPoint& output) = 0;
     // The points of count consecutive rows numbered from row, answered as count

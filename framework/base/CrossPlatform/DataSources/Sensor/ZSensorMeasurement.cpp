@@ -139,6 +139,8 @@ bool ZSensorMeasurement::AttachHardwareMeasurement(Zuzer::IMeasurement* measurem
     m_stream = measurement->GetDataStreamProvider();
     if (m_stream)
         m_stream->Destroying.AddHandler(MakeDelegate(this, &ZSensorMeasurement::OnStreamDestroying));
+    // Runs read from a document before the sensor was bound get its range.
+    MarkRecordedRuns(true);
     return true;
 }
 
@@ -469,8 +471,26 @@ ZDataSet* ZSensorMeasurement::CreateRecordingDataSet(const QUuid& dataSetId, int
         return nullptr;
     auto dataSet = std::make_unique<ZDataSet>(dataSetId, uint32_t(dataGroupNumber), dataGroup, true, type,
                                               std::move(independent), std::move(dependent), this);
+    MarkRecorded(*dataSet);
     ZDataSet* raw = dataSet.get();
     return AddDataSet(std::move(dataSet)) ? raw : nullptr;
+}
+
+void ZSensorMeasurement::MarkRecorded(ZDataSet& dataSet) const
+{
+    dataSet.SetRawData(true);
+    // SetFixedRange takes no span that is not a positive finite number.
+    if (m_hardware)
+        dataSet.SetFixedRange(m_hardware->GetMaximum() - m_hardware->GetMinimum());
+}
+
+void ZSensorMeasurement::MarkRecordedRuns(bool onlyWithoutRange)
+{
+    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::OrdinaryDataSets)) {
+        ZDataSet* dataSet = GetDataSet(id);
+        if (dataSet && !(onlyWithoutRange && dataSet->HasFixedRange()))
+            MarkRecorded(*dataSet);
+    }
 }
 
 int32_t ZSensorMeasurement::BeginRecording(const QUuid& dataSetId, int32_t dataGroup, int32_t dataGroupNumber,
@@ -629,6 +649,7 @@ void ZSensorMeasurement::Load(const QDomElement& element)
     const ZData::UnitType baseUnit = GetBaseUnit();
     const int32_t genericType = GetGenericType();
     ZDataMeasurement::Load(element);
+    MarkRecordedRuns(false);
     SetChannelIDName(element.attribute(QStringLiteral("ChannelIDName")));
     ReadBoolAttribute(element, QStringLiteral("ShowChannelIDName"), m_showChannelIdName);
     if (!ReadBoolAttribute(element, QStringLiteral("UserChangedOutputFormatMode"),

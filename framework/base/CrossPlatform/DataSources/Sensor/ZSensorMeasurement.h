@@ -148,6 +148,14 @@ public:
 
 private:
     ZDataSet* CreateRecordingDataSet(const QUuid& dataSetId, int32_t dataGroup, int32_t dataGroupNumber);
+    // A run of the sensor holds its values as the sensor gave them (the raw
+    // mark), made for the span between the smallest and the largest value
+    // the bound measurement can give (its fixed range; none without a bound
+    // measurement or a span).
+    void MarkRecorded(ZDataSet& dataSet) const;
+    // MarkRecorded for every run held; with onlyWithoutRange, for those
+    // without a fixed range.
+    void MarkRecordedRuns(bool onlyWithoutRange);
     bool FixedPeriod() const;
     void OnHardwarePreferredColorChanged(Zuzer::IMeasurement& sender,
                                          Zuzer::MeasurementPreferredColorChangedEventArgs& args);

@@ -3,6 +3,7 @@
 // and driver from the emulated device.
 #include "SensorModelFixture.h"
 
+#include "Foundation/Numbers/NameUnitLabels.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Interfaces/TrellisInterface.h"
@@ -11,6 +12,8 @@
 #include "emulators/TrellisEmulator.h"
 #include "fakes/ScopedDatasheetSet.h"
 #include "support/MessageCapture.h"
+
+#include <QDomDocument>
 
 namespace {
 
@@ -95,4 +98,35 @@ TEST_F(TrellisStoredDatasheetTest, InstalledDatasheetComesFirstAndAStoredOneThat
         QStringLiteral("Failed to read datasheet from the sensor (channel=%1, id=%2)\n")
             .arg(kPort)
             .arg(kStoredSensor)));
+}
+
+TEST_F(TrellisStoredDatasheetTest, ProbeOfAStoredDatasheetIsNamedAfterTheSensorAndSavedSo)
+{
+    NorvaSensor* sensor = Plug(EmulatedSensorDatasheet::TwoMeasurementSensor().Build());
+    ASSERT_NE(sensor, nullptr);
+    NorvaInterfaceChannel* channel = trellis->GetChannel(kPort);
+    // The string tables have no name for the id: the probe shows the
+    // sensor's own, as the sensor does, never the marked id.
+    EXPECT_EQ(channel->GetProbeName(),
+              JoinNameAndUnit(QStringLiteral("Stored Probe"), channel->GetLabel(), false));
+    EXPECT_FALSE(channel->GetProbeName().contains(QLatin1Char('?'))) << channel->GetProbeName().toStdString();
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("Interface"));
+    document.appendChild(element);
+    trellis->Save(element);
+    QDomElement saved = element.firstChildElement(QStringLiteral("Channel"));
+    while (!saved.isNull() && saved.attribute(QStringLiteral("Index")) != QString::number(kPort))
+        saved = saved.nextSiblingElement(QStringLiteral("Channel"));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.attribute(QStringLiteral("ProbeName")), channel->GetProbeName());
+    EXPECT_EQ(saved.firstChildElement(QStringLiteral("Sensor")).attribute(QStringLiteral("Name")),
+              QStringLiteral("Stored Probe"));
+
+    // Only a sensor of the detected id lends its name.
+    channel->ClearSensor();
+    channel->RenameProbe();
+    EXPECT_TRUE(channel->GetProbeName().startsWith(QLatin1Char('?'))) << "no sensor of the id to name it";
+    channel->SetSensor(sensor);
+    EXPECT_EQ(channel->GetProbeName(),
+              JoinNameAndUnit(QStringLiteral("Stored Probe"), channel->GetLabel(), false));
 }

@@ -7,11 +7,11 @@
 // assigned symbols the same values, and the column functions must stay in step
 // when the rows start over or come out of order.
 #include "Calculator/Evaluation/ZCalcBlockProgram.h"
-#include "framework/base/CrossPlatform/Calculator/CalcEvalFixture.h"
 #include "Calculator/Evaluation/CalcMathFunctions.h"
-#include "Calculator/Tree/CalcSymbol.h"
 #include "Calculator/Evaluation/ZCalcTransformCall.h"
+#include "Calculator/Tree/CalcSymbol.h"
 #include "DataStore/Contracts/CalcRowValues.h"
+#include "framework/base/CrossPlatform/Calculator/CalcEvalFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -1186,4 +1186,105 @@ TEST(BlockEvaluation, RandomValuesAreDrawnPerRowAndPerCall)
     for (int i = 0; i < data.rows; ++i)
         same += again[std::size_t(i)].y.GetRawValue() == rows[std::size_t(i)].y.GetRawValue();
     EXPECT_LT(same, 3);
+}
+
+// smooth() over blocks against the walk: windows from five to one longer
+// than the column, over columns shorter than, as long as and a
+// little longer than a window, and over several blocks whose boundaries hold
+// NaN, empty and imaginary values; rows asked for in pieces of random sizes,
+// from row 0 and from a row inside a block. The block path computes the
+// argument at the block's rows itself: the walk reads single values only for
+// the rows the windows reach beyond a block.
+TEST(BlockEvaluation, SmoothingOverBlocksGivesTheWalksValues)
+{
+    struct Case
+    {
+        const char* text;
+        int rows;
+        int bRows;  // B ends early: its rows after these are empty
+        int window; // the longest window of the text
+    };
+    const Case cases[] = {
+        {"smooth(5, [A])", 1, 1, 5},
+        {"smooth(5, [A])", 4, 4, 5},
+        {"smooth(5, [A])", 5, 5, 5},
+        {"smooth(5, [A])", 6, 6, 5},
+        {"smooth(5, [A])", 600, 600, 5},
+        {"smooth(7, [A]*2+[B])", 600, 590, 7},
+        {"smooth(21, [A])-[B]", 600, 600, 21},
+        {"smooth(5, [A])+smooth(9, [B])", 600, 560, 9},
+        {"sqrt(abs(smooth(5, v*[A])))", 600, 600, 5},
+        {"smooth(601, [A])", 600, 600, 601},
+        {"smooth(99, [A])", 100, 100, 99},
+        {"Out=smooth(11, [B])", 2 * ZCalcBlockProgram::kBlockRows + 300, 2 * ZCalcBlockProgram::kBlockRows,
+         11},
+    };
+    const ZDataValue specials[] = {ZDataValue(kNaN), ZDataValue(), ZDataValue::MakeImaginary(2.25),
+                                   ZDataValue(kInfinity)};
+    std::mt19937 random(17);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.text) + " over " + std::to_string(test.rows) + " rows");
+        CaseData data;
+        data.rows = test.rows;
+        for (int i = 0; i < test.rows; ++i) {
+            // Specials on both sides of the short blocks' boundaries.
+            const int nearEnd = (i + 2) % EvalFixture::kBlockRows;
+            data.a.push_back(nearEnd < 4 && i > 2 ? specials[nearEnd]
+                                                  : ZDataValue(std::sin(0.05 * i) + 0.01 * i));
+            if (i < test.bRows)
+                data.b.push_back(ZDataValue(std::cos(0.11 * i) + (i % 37 == 5 ? 3.0 : 0.0)));
+            data.t.push_back(ZDataValue(0.1 * i));
+        }
+        for (const bool longBlocks : {false, true}) {
+            Side walk;
+            Side blocks;
+            ASSERT_TRUE(walk.Prepare(data, test.text, false) && blocks.Prepare(data, test.text, false));
+            ASSERT_NE(ZCalcBlockProgram::Analyze(blocks.Tree(), false), nullptr) << "smoothing compiles";
+            if (longBlocks)
+                blocks.fixture.evaluator.SetBlockRows(ZCalcBlockProgram::kBlockRows);
+            const std::vector<ZCalcEvalResult> expected = WalkRows(walk, 0, data.rows, -1);
+            ExpectSameRows(expected, BlockRows(blocks, 0, data.rows, -1, random), "in pieces");
+            ExpectSameStoredValues(walk.Tree(), blocks.Tree());
+            if (walk.target) {
+                EXPECT_TRUE(SameDouble(walk.target->value, blocks.target->value));
+            }
+            const int from = std::min(data.rows - 1, 130);
+            const std::vector<ZCalcEvalResult> tail(expected.begin() + from, expected.end());
+            blocks.fixture.rows.singleReads = 0;
+            ExpectSameRows(tail, RowsAtOnce(blocks, from, data.rows - from, -1, false), "from a row inside");
+            // The blocks read their columns at once; single reads are only
+            // the rows the windows reach beyond each block (and before the
+            // first), for each column the text reads.
+            const int blockRows = blocks.fixture.evaluator.GetBlockRows();
+            const int blockCount = (data.rows - from + blockRows - 1) / blockRows;
+            EXPECT_LE(blocks.fixture.rows.singleReads, 2 * (blockCount + 1) * test.window)
+                << "the walk computed the rows";
+            ExpectSameRows(tail, RowsAtOnce(blocks, from, data.rows - from, -1, true), "into arrays");
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// A column function inside smoothing is walked row by row (the smoothing
+// evaluates rows beyond a block in any order, which the inner function's
+// state cannot follow), and gives the walk's values.
+TEST(BlockEvaluation, SmoothingOverAColumnFunctionIsWalked)
+{
+    CaseData data;
+    data.rows = 300;
+    for (int i = 0; i < data.rows; ++i) {
+        data.a.push_back(ZDataValue(std::sin(0.05 * i)));
+        data.b.push_back(ZDataValue(0.5 * i));
+        data.t.push_back(ZDataValue(0.1 * i));
+    }
+    for (const char* text : {"smooth(5, avg([A]))", "smooth(7, [B]-sum([A]))"}) {
+        SCOPED_TRACE(text);
+        Side walk;
+        Side blocks;
+        ASSERT_TRUE(walk.Prepare(data, text, false) && blocks.Prepare(data, text, false));
+        EXPECT_EQ(ZCalcBlockProgram::Analyze(blocks.Tree(), false), nullptr);
+        std::mt19937 random(3);
+        ExpectSameRows(WalkRows(walk, 0, data.rows, -1), BlockRows(blocks, 0, data.rows, -1, random), text);
+    }
 }

@@ -229,3 +229,80 @@ TEST_F(SensorMeasurementTest, ChannelSymbolDecorationRaisesANameEventOfKindThree
     column->SetShowChannelIDInSymbol(true);
     EXPECT_EQ(log.lines.size(), 1);
 }
+
+// A run recorded from the sensor holds the values as the sensor gave them and
+// is made for the span of values its measurement can give; a span that is no
+// positive finite number gives the run no fixed range. A data set made by
+// hand in the same column is neither.
+TEST_F(SensorMeasurementTest, RecordedRunsAreRawAndSpanTheMeasurementsRange)
+{
+    struct Case
+    {
+        const char* name;
+        double minimum;
+        double maximum;
+        bool hasRange;
+        double range;
+    };
+    const Case cases[] = {
+        {"a range", -2.0, 6.0, true, 8.0},
+        {"no range", 0.0, 0.0, false, 0.0},
+        {"reversed", 5.0, -5.0, false, 0.0},
+        {"unbounded", -HUGE_VAL, 10.0, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStreamMeasurement& hardware = Hardware(0.1);
+        hardware.m_minimum = c.minimum;
+        hardware.m_maximum = c.maximum;
+        ZSensorMeasurement* column = Bound(hardware);
+        const QUuid runId = QUuid::createUuid();
+        ASSERT_EQ(column->BeginRecording(runId, 1, 1, 1, 0.0, false, 0.0, true), 1);
+        hardware.SendGrid(0, 20);
+        column->EndRecording();
+        const ZData::IDataInfo* run = column->GetDataSetInfo(runId);
+        ASSERT_NE(run, nullptr);
+        EXPECT_TRUE(run->IsRawData());
+        EXPECT_EQ(run->HasFixedRange(), c.hasRange);
+        EXPECT_DOUBLE_EQ(run->GetFixedRange(), c.range);
+
+        QUuid made;
+        column->CreateDataSet(made, QStringLiteral("Typed %1"), 7, 1);
+        const ZData::IDataInfo* typed = column->GetDataSetInfo(made);
+        ASSERT_NE(typed, nullptr);
+        EXPECT_FALSE(typed->IsRawData());
+        EXPECT_FALSE(typed->HasFixedRange());
+    }
+}
+
+// A document's runs of a sensor column are raw when read back; the range
+// comes with the measurement the column is bound to afterwards.
+TEST_F(SensorMeasurementTest, RunsReadFromADocumentAreRawAndTakeTheRangeOnBinding)
+{
+    FakeStreamMeasurement& hardware = Hardware(0.1);
+    hardware.m_minimum = 0.15;
+    hardware.m_maximum = 6.0;
+    ZSensorMeasurement* column = Bound(hardware);
+    const QUuid runId = QUuid::createUuid();
+    ASSERT_EQ(column->BeginRecording(runId, 1, 1, 1, 0.0, false, 0.0, true), 1);
+    hardware.SendGrid(0, 20);
+    column->EndRecording();
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("DataSource"));
+    document.appendChild(element);
+    column->Save(element);
+
+    auto reread = std::make_unique<ZSensorMeasurement>(hardware.GetEUID());
+    reread->Load(element);
+    const ZData::IDataInfo* run = reread->GetDataSetInfo(runId);
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(run->IsRawData());
+    EXPECT_FALSE(run->HasFixedRange()) << "no measurement to give a range yet";
+    FakeStreamMeasurement& again = Hardware(0.1);
+    again.m_euid = hardware.GetEUID();
+    again.m_minimum = 0.15;
+    again.m_maximum = 6.0;
+    ASSERT_TRUE(reread->AttachHardwareMeasurement(&again));
+    EXPECT_DOUBLE_EQ(run->GetFixedRange(), 5.85);
+    reread->DetachHardwareMeasurement();
+}
