@@ -3,16 +3,17 @@
 #include "DataStore/Contracts/IDataReplayControl.h"
 #include "DataStore/Contracts/IDataTimer.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "ExperimentControl/SamplingRateSelection.h"
 #include "ExperimentControl/ZExperimentControlPersistence.h"
 #include "ExperimentControl/ZExperimentControl_p.h"
 #include "ExperimentControl/ZHardwareEventFollower.h"
 #include "ExperimentControl/ZPlaybackController.h"
 #include "ExperimentControl/ZRunManager.h"
 #include "ExperimentControl/ZRunRecorder.h"
+#include "ExperimentControl/ZRunStateMachine.h"
 #include "ExperimentControl/ZSamplingRateService.h"
+#include "ExperimentControl/ZSensorReadiness.h"
 #include "ExperimentControl/ZSettingsRegistry.h"
-#include "ExperimentControl/ZTriggerManager.h"
+#include "ExperimentControl/ZSettingsTriggerManagers.h"
 #include "ExperimentControl/ZTriggerManagerRegistry.h"
 #include "Foundation/Process/PowerRequest.h"
 #include "HardwareInterfaces/IZuzer.h"
@@ -39,17 +40,6 @@ const char* FileName(const char* path)
 }
 
 } // namespace
-
-// Rows: the current state; columns: the requested state.
-const ZExperimentControl::TransitionHandler ZExperimentControl::s_transitions[RunStateCount][RunStateCount] =
-    {
-        {nullptr, &ZExperimentControl::KeepStopped, &ZExperimentControl::BeginRecording,
-         &ZExperimentControl::BeginPlayback, &ZExperimentControl::BeginMonitoring},
-        {&ZExperimentControl::EndRun, nullptr, &ZExperimentControl::StartTriggered, nullptr, nullptr},
-        {&ZExperimentControl::EndRun, nullptr, nullptr, nullptr, nullptr},
-        {&ZExperimentControl::EndRun, nullptr, nullptr, nullptr, nullptr},
-        {&ZExperimentControl::EndRun, nullptr, nullptr, nullptr, nullptr},
-};
 
 // ---- construction and life cycle ----
 
@@ -95,12 +85,15 @@ void ZExperimentControl::FireErrorEvent(int code, const char* file, int line)
 }
 
 ZExperimentControl::ZExperimentControl()
-    : m_settings(std::make_unique<ZSettingsRegistry>(*this)), m_runs(std::make_unique<ZRunManager>(*this)),
+    : m_machine(std::make_unique<ZRunStateMachine>(static_cast<ZRunStateMachine::IHost&>(*this))),
+      m_settings(std::make_unique<ZSettingsRegistry>(*this)), m_runs(std::make_unique<ZRunManager>(*this)),
       m_recorder(std::make_unique<ZRunRecorder>(*this)),
       m_rates(std::make_unique<ZSamplingRateService>(*this)),
       m_hardware(std::make_unique<ZHardwareEventFollower>(*this)),
       m_playback(std::make_unique<ZPlaybackController>(*this)),
-      m_persistence(std::make_unique<ZExperimentControlPersistence>(*this))
+      m_persistence(std::make_unique<ZExperimentControlPersistence>(*this)),
+      m_triggers(std::make_unique<ZSettingsTriggerManagers>(
+          [this](int settingsId) { return FindSettings(settingsId); }))
 {
 }
 
@@ -133,9 +126,9 @@ void ZExperimentControl::StopSubsystem()
     m_subsystemStarted = false;
     // The hardware is not told; only the request that kept the computer awake
     // for the run goes with the state.
-    if (m_state != Stopped)
+    if (GetState() != Stopped)
         SetPowerRequest(0);
-    m_state = Stopped;
+    m_machine->Reset();
     m_runs->ResetCurrentRun(Namespaces::ZNumberedObjectID::Null());
     ZTriggerManagerRegistry::Instance().DeleteAll();
 
@@ -204,7 +197,18 @@ ZData::IRepository* ZExperimentControl::CurrentRepository()
 
 bool ZExperimentControl::IsSampling() const
 {
-    return m_state == WaitingForStart || m_state == Recording || m_state == Monitoring;
+    const RunState state = GetState();
+    return state == WaitingForStart || state == Recording || state == Monitoring;
+}
+
+ExperimentControls::RunState ZExperimentControl::GetState() const
+{
+    return m_machine->GetState();
+}
+
+bool ZExperimentControl::IsChangingState() const
+{
+    return m_machine->IsChanging();
 }
 
 std::vector<int> ZExperimentControl::GetAllStates()
@@ -214,111 +218,69 @@ std::vector<int> ZExperimentControl::GetAllStates()
 
 std::vector<int> ZExperimentControl::GetReachableStates() const
 {
-    std::vector<int> states;
-    for (int state = 0; state < RunStateCount; ++state) {
-        if (s_transitions[m_state][state])
-            states.push_back(state);
-    }
-    return states;
+    return m_machine->GetReachableStates();
 }
 
 bool ZExperimentControl::CanChangeState(RunState newState) const
 {
-    if (m_inTransition || newState < 0 || newState >= RunStateCount)
-        return false;
-    return s_transitions[m_state][newState] != nullptr;
+    return m_machine->CanChange(newState);
 }
 
 bool ZExperimentControl::ChangeState(RunState newState)
 {
-    if (newState < 0 || newState >= RunStateCount) {
-        EC_FIRE_ERROR(Error::InvalidParameterValue);
-        return false;
-    }
-    // A change made from inside a transition (by a subscriber of an event the
-    // handler raises) would run a second handler over the first one's state.
-    if (m_inTransition) {
-        EC_FIRE_ERROR(Error::StateTransitionIsInvalid);
-        return false;
-    }
-    RunState oldState = m_state;
-    if (newState == oldState && oldState != Stopped)
-        return false;
-
-    RaiseStateEvent(StateChanging, oldState, newState, false);
-    if (m_state != oldState) {
-        // A subscriber changed the state meanwhile: the request now starts
-        // from where it left the machine.
-        if (m_state == newState)
-            return true;
-        oldState = m_state;
-    }
-
-    const TransitionHandler handler = s_transitions[oldState][newState];
-    if (!handler) {
-        EC_FIRE_ERROR(Error::StateTransitionIsInvalid);
-        return false;
-    }
-
-    m_inTransition = true;
-    const Error::Enum result = (this->*handler)(m_state);
-    m_inTransition = false;
-
-    if (result != Error::Ok) {
-        EC_FIRE_ERROR(result);
-        m_state = Stopped;
-        m_runSettingsId = 0;
-        RaiseStateEvent(StateChanged, oldState, Stopped, false);
-        return false;
-    }
-    // The run settings id changes only with a transition that took place, so
-    // a refused request in the middle of a run leaves the run's settings.
-    m_runSettingsId = m_state != Stopped ? GetActiveSettingsId() : 0;
-    RaiseStateEvent(StateChanged, oldState, m_state, m_conditionStarted);
-    if (m_state != Stopped)
-        ZTriggerManagerRegistry::Instance().SetCurrentRun(GetCurrentRunId().GetNumber());
-    return true;
+    return m_machine->Change(newState);
 }
 
 void ZExperimentControl::Stop()
 {
-    if (m_state != Stopped)
+    if (GetState() != Stopped)
         ChangeState(Stopped);
 }
 
-ExperimentControls::Error::Enum ZExperimentControl::KeepStopped(RunState& state)
+void ZExperimentControl::OnStateChanging(RunState oldState, RunState newState)
 {
-    // WaitingForStart is entered only from inside BeginRecording.
-    state = Stopped;
-    return Error::Ok;
+    RaiseStateEvent(StateChanging, oldState, newState, false);
 }
 
-ExperimentControls::Error::Enum ZExperimentControl::StartTriggered(RunState& state)
+ExperimentControls::Error::Enum ZExperimentControl::RunTransition(ZRunStateMachine::Transition transition,
+                                                                  RunState& state)
 {
-    state = Recording;
-    return Error::Ok;
+    using Transition = ZRunStateMachine::Transition;
+    switch (transition) {
+    case Transition::EndRun:
+        StopSampling();
+        state = Stopped;
+        return Error::Ok;
+    case Transition::BeginRecording:
+        return m_recorder->BeginRecording(state);
+    case Transition::BeginPlayback:
+        return m_playback->BeginPlayback(state);
+    case Transition::BeginMonitoring:
+        return m_recorder->BeginMonitoring(state);
+    default:
+        break;
+    }
+    return Error::StateTransitionIsInvalid;
 }
 
-ExperimentControls::Error::Enum ZExperimentControl::EndRun(RunState& state)
+void ZExperimentControl::OnStateChanged(RunState oldState, RunState newState, Error::Enum result)
 {
-    StopSampling();
-    state = Stopped;
-    return Error::Ok;
+    if (result != Error::Ok) {
+        m_runSettingsId = 0;
+        RaiseStateEvent(StateChanged, oldState, newState, false);
+        return;
+    }
+    // The run settings id changes only with a transition that took place, so
+    // a refused request in the middle of a run leaves the run's settings.
+    m_runSettingsId = newState != Stopped ? GetActiveSettingsId() : 0;
+    RaiseStateEvent(StateChanged, oldState, newState, m_conditionStarted);
+    if (GetState() != Stopped)
+        ZTriggerManagerRegistry::Instance().SetCurrentRun(GetCurrentRunId().GetNumber());
 }
 
-ExperimentControls::Error::Enum ZExperimentControl::BeginRecording(RunState& state)
+void ZExperimentControl::OnStateError(Error::Enum error)
 {
-    return m_recorder->BeginRecording(state);
-}
-
-ExperimentControls::Error::Enum ZExperimentControl::BeginMonitoring(RunState& state)
-{
-    return m_recorder->BeginMonitoring(state);
-}
-
-ExperimentControls::Error::Enum ZExperimentControl::BeginPlayback(RunState& state)
-{
-    return m_playback->BeginPlayback(state);
+    EC_FIRE_ERROR(error);
 }
 
 void ZExperimentControl::RaiseStateEvent(ZEvent<IExperimentControl&, ZExperimentControlEventArgs&>& event,
@@ -346,37 +308,17 @@ void ZExperimentControl::RaiseRunEvent(ZEvent<IExperimentControl&, ZRunEventArgs
 
 bool ZExperimentControl::HasActiveSources(bool samplingSensorsOnly) const
 {
-    Zuzer::IZuzer* hardware = Hardware();
-    if (!hardware)
-        return false;
-    const QVector<Zuzer::ISensor*> sensors =
-        samplingSensorsOnly ? hardware->GetAvailableChannelSensors() : hardware->GetChannelSensors();
-    for (Zuzer::ISensor* sensor : sensors) {
-        if (sensor && HasActiveMeasurement(*sensor) && sensor->IsReady())
-            return true;
-    }
-    return false;
+    return ZSensorReadiness(Hardware()).HasActiveSources(samplingSensorsOnly);
 }
 
 bool ZExperimentControl::IsHardwareReady() const
 {
-    Zuzer::IZuzer* hardware = Hardware();
-    if (!hardware)
-        return false;
-    // The walk stops at the first sensor that cannot take part.
-    bool ready = false;
-    for (Zuzer::ISensor* sensor : hardware->GetAllSensors()) {
-        if (!sensor || !HasActiveMeasurement(*sensor) || IsNonSamplingKind(*sensor))
-            break;
-        ready = true;
-    }
-    return ready;
+    return ZSensorReadiness(Hardware()).IsHardwareReady();
 }
 
 bool ZExperimentControl::HasSensors() const
 {
-    Zuzer::IZuzer* hardware = Hardware();
-    return hardware && !hardware->GetChannelSensors().isEmpty();
+    return ZSensorReadiness(Hardware()).HasSensors();
 }
 
 bool ZExperimentControl::IsAnyInterfaceBusy() const
@@ -443,36 +385,17 @@ ZExperimentSettings* ZExperimentControl::GetActiveSettingsOrNull() const
 
 QString ZExperimentControl::DescribeSettings() const
 {
-    QString text;
-    for (int settingsId : m_settings->GetSettingsIds()) {
-        if (ZExperimentSettings* settings = FindSettings(settingsId))
-            text += settings->ToString() + QLatin1Char('\n');
-    }
-    return text;
+    return m_settings->Describe();
 }
 
 int ZExperimentControl::StepToFasterCommonRate(SamplingRate& rate) const
 {
-    ZExperimentSettings* active = GetActiveSettingsOrNull();
-    if (!active)
-        return Error::ItemDoesNotExist;
-    SamplingRate stepped = rate;
-    if (!NextFasterRate(active->GetCommonSamplingRates(), stepped) || stepped.IsSamePeriod(rate))
-        return Error::Ignored;
-    rate = stepped;
-    return Error::Ok;
+    return m_rates->StepToFasterCommonRate(rate);
 }
 
 int ZExperimentControl::StepToSlowerCommonRate(SamplingRate& rate) const
 {
-    ZExperimentSettings* active = GetActiveSettingsOrNull();
-    if (!active)
-        return Error::ItemDoesNotExist;
-    SamplingRate stepped = rate;
-    if (!NextSlowerRate(active->GetCommonSamplingRates(), stepped) || stepped.IsSamePeriod(rate))
-        return Error::Ignored;
-    rate = stepped;
-    return Error::Ok;
+    return m_rates->StepToSlowerCommonRate(rate);
 }
 
 // ---- runs ----
@@ -689,7 +612,7 @@ bool ZExperimentControl::IsLoading() const
 ZPhysicalQuantity ZExperimentControl::GetCurrentTime() const
 {
     ZData::IRepositoryRunControl* runControl = RunControl();
-    if (m_state == PlayingBack) {
+    if (GetState() == PlayingBack) {
         ZData::IDataReplayControl* replay = runControl ? runControl->GetReplayControl() : nullptr;
         return replay ? ZPhysicalQuantity(replay->GetCurrentReplayTime(), 256) : ZPhysicalQuantity();
     }
@@ -704,35 +627,22 @@ ZPhysicalQuantity ZExperimentControl::GetCurrentTime() const
 
 int ZExperimentControl::CreateTriggerManager(int settingsId, ZTriggerManager*& manager)
 {
-    manager = ZTriggerManagerRegistry::Instance().Add(std::make_unique<ZTriggerManager>(0, settingsId));
-    if (ZExperimentSettings* settings = FindSettings(settingsId))
-        settings->AttachTriggerManager(manager);
-    return Error::Ok;
+    return m_triggers->Create(settingsId, manager);
 }
 
 int ZExperimentControl::WithdrawTriggerManager(ZTriggerManager* manager, int value)
 {
-    ZTriggerManagerRegistry& registry = ZTriggerManagerRegistry::Instance();
-    if (!manager || !registry.IsRegistered(manager))
-        return Error::InvalidParameterValue;
-    if (ZExperimentSettings* settings = FindSettings(manager->GetSettingsId()))
-        settings->DetachTriggerManager(manager);
-    return registry.Withdraw(manager, value == 0) ? Error::Ok : Error::InvalidParameterValue;
+    return m_triggers->Withdraw(manager, value);
 }
 
 int ZExperimentControl::RestoreTriggerManager(ZTriggerManager* manager)
 {
-    ZTriggerManagerRegistry& registry = ZTriggerManagerRegistry::Instance();
-    if (!manager || !registry.Restore(manager))
-        return Error::TriggerDoesNotExist;
-    if (ZExperimentSettings* settings = FindSettings(manager->GetSettingsId()))
-        settings->AttachTriggerManager(manager);
-    return Error::Ok;
+    return m_triggers->Restore(manager);
 }
 
 QList<ZTriggerManager*> ZExperimentControl::GetTriggerManagers(int settingsId) const
 {
-    return ZTriggerManagerRegistry::Instance().GetManagers(settingsId);
+    return m_triggers->GetManagers(settingsId);
 }
 
 // ---- playback ----

@@ -2,6 +2,7 @@
 
 #include "ExperimentControl/IExperimentControl.h"
 #include "ExperimentControl/ZExperimentSettings.h"
+#include "ExperimentControl/ZRunStateMachine.h"
 #include "Foundation/Events/ZEventHandlerHost.h"
 
 #include <QList>
@@ -18,6 +19,7 @@ class ZRunManager;
 class ZRunRecorder;
 class ZSamplingRateService;
 class ZSettingsRegistry;
+class ZSettingsTriggerManagers;
 
 namespace ZData {
 class IRepository;
@@ -37,22 +39,26 @@ class IZuzer;
 // close, follows the hardware manager's events and raises the events the rest
 // of the program follows.
 //
-// The control itself keeps the state machine: the state changes only through
-// ChangeState, which looks the pair (current state, requested state) up in a
-// fixed table of transition handlers. A transition in progress refuses a
-// nested change; the events it raises may call any other operation. Its
-// collaborators carry out the rest of its face, each with the control's events:
-// the run manager (numbering, deleting, hiding and restoring runs), the
-// settings registry (the numbered settings sets and the active one), the run
-// recorder (the transitions out of Stopped and the start and end of
-// sampling) and the hardware-event follower. Failures go to the debug log as
-// "Experiment control error: <name> in <file>, line <n>"; only a hardware
-// error that ends a recording is raised as ErrorOccurred.
+// The state changes only through ChangeState, which its ZRunStateMachine
+// looks up in a fixed table of transitions that the control carries out. A
+// transition in progress refuses a nested change; the events it raises may
+// call any other operation. Its collaborators carry out the rest of its face,
+// each with the control's events: the run manager (numbering, deleting,
+// hiding and restoring runs), the settings registry (the numbered settings
+// sets and the active one), the run recorder (the transitions out of Stopped
+// and the start and end of sampling), the hardware-event follower, the
+// sampling-rate service, the playback controller, the persistence of its
+// element, the settings' trigger managers and the readiness of the hardware's
+// sensors. Failures go to the debug log as "Experiment control error: <name>
+// in <file>, line <n>"; only a hardware error that ends a recording is raised
+// as ErrorOccurred.
 //
 // GUI thread only; no locks. The application creates it with Instance, starts
 // it at start-up and at exit calls Stop and then ShutdownSubsystem, which
 // deletes it.
-class ZExperimentControl : public ExperimentControls::IExperimentControl, public ZEventHandlerHost
+class ZExperimentControl : public ExperimentControls::IExperimentControl,
+                           public ZEventHandlerHost,
+                           private ZRunStateMachine::IHost
 {
 public:
     using RunState = ExperimentControls::RunState;
@@ -156,12 +162,12 @@ public:
     QString GetMonitorRunName() const;
 
     // ---- state ----
-    bool IsStopped() const override { return m_state == ExperimentControls::Stopped; }
-    RunState GetState() const override { return m_state; }
+    bool IsStopped() const override { return GetState() == ExperimentControls::Stopped; }
+    RunState GetState() const override;
     bool IsSampling() const override;
-    bool IsPlayingBack() const { return m_state == ExperimentControls::PlayingBack; }
-    // A transition handler is running (its events are being raised).
-    bool IsChangingState() const { return m_inTransition; }
+    bool IsPlayingBack() const { return GetState() == ExperimentControls::PlayingBack; }
+    // A transition is being carried out (its events are being raised).
+    bool IsChangingState() const;
     bool RecordNewRun(Namespaces::ZNumberedObjectID& runId) override;
     bool RecordIntoRun(const Namespaces::ZNumberedObjectID& runId) override;
     bool StartHarvestingData(const std::vector<Zuzer::ISensor*>& sensors,
@@ -235,7 +241,7 @@ public:
     static std::vector<int> GetAllStates();
     // The table leads from the current state there, and no transition is in progress.
     bool CanChangeState(RunState newState) const;
-    // The only way the state changes: StateChanging, the transition handler,
+    // The only way the state changes: StateChanging, the transition,
     // StateChanged (none when the change is refused). False when the change
     // was refused or its handler failed (the state is then Stopped).
     bool ChangeState(RunState newState);
@@ -273,17 +279,13 @@ private:
 
     ZExperimentControl();
 
-    using TransitionHandler = ExperimentControls::Error::Enum (ZExperimentControl::*)(RunState& state);
-    static const TransitionHandler s_transitions[ExperimentControls::RunStateCount]
-                                                [ExperimentControls::RunStateCount];
-
-    // ---- transitions ----
-    ExperimentControls::Error::Enum KeepStopped(RunState& state);
-    ExperimentControls::Error::Enum StartTriggered(RunState& state);
-    ExperimentControls::Error::Enum EndRun(RunState& state);
-    ExperimentControls::Error::Enum BeginRecording(RunState& state);
-    ExperimentControls::Error::Enum BeginPlayback(RunState& state);
-    ExperimentControls::Error::Enum BeginMonitoring(RunState& state);
+    // ---- ZRunStateMachine::IHost: the transitions and their events ----
+    void OnStateChanging(RunState oldState, RunState newState) override;
+    ExperimentControls::Error::Enum RunTransition(ZRunStateMachine::Transition transition,
+                                                  RunState& state) override;
+    void OnStateChanged(RunState oldState, RunState newState,
+                        ExperimentControls::Error::Enum result) override;
+    void OnStateError(ExperimentControls::Error::Enum error) override;
 
     void RaiseStateEvent(ZEvent<IExperimentControl&, ExperimentControls::ZExperimentControlEventArgs&>& event,
                          int oldState, int newState, bool flag);
@@ -295,8 +297,7 @@ private:
     bool m_settingsFlag = true;
     bool m_keepEmptyRuns = false;
     bool m_spareFlag = false;
-    RunState m_state = ExperimentControls::Stopped;
-    bool m_inTransition = false;
+    std::unique_ptr<ZRunStateMachine> m_machine;
     // A start or stop condition made the change that StateChanged reports.
     bool m_conditionStarted = false;
     int m_lastHardwareError = 0;
@@ -311,4 +312,5 @@ private:
     std::unique_ptr<ZHardwareEventFollower> m_hardware;
     std::unique_ptr<ZPlaybackController> m_playback;
     std::unique_ptr<ZExperimentControlPersistence> m_persistence;
+    std::unique_ptr<ZSettingsTriggerManagers> m_triggers;
 };

@@ -113,7 +113,7 @@ void ZRunManager::ForgetHiddenRun(int runNumber)
 void ZRunManager::SetCurrentRun(const ZNumberedObjectID& runId)
 {
     // Allowed in every state, but only stopped or playing back is expected.
-    if (m_control.m_state != Stopped && m_control.m_state != PlayingBack)
+    if (m_control.GetState() != Stopped && m_control.GetState() != PlayingBack)
         EC_FIRE_ERROR(Error::CanChangeModeWhenIdleOnly);
     if (runId == m_currentRunId)
         return;
@@ -174,7 +174,7 @@ void ZRunManager::DeleteRun(const ZNumberedObjectID& runId, bool restorable, int
         return;
     }
     ZData::IRepositoryRunControl* runControl = m_control.RunControl();
-    const bool playingBack = m_control.m_state == PlayingBack;
+    const bool playingBack = m_control.GetState() == PlayingBack;
     bool wasPlaybackRun = false;
     if (playingBack) {
         wasPlaybackRun = m_control.GetActiveSettings()->GetPlaybackRun() == runId;
@@ -206,9 +206,9 @@ void ZRunManager::DeleteRun(const ZNumberedObjectID& runId, bool restorable, int
     if (wasCurrentRun)
         m_currentRunId = remaining.isEmpty() ? ZNumberedObjectID::Null() : RunId(remaining.last());
 
-    if (remaining.isEmpty() && m_control.m_state != Stopped) {
+    if (remaining.isEmpty() && m_control.GetState() != Stopped) {
         // Inside a transition the transition itself ends in Stopped.
-        if (!m_control.m_inTransition)
+        if (!m_control.IsChangingState())
             m_control.ChangeState(Stopped);
         m_control.GetActiveSettings()->SetToolMode(ToolMode::Record);
     }

@@ -76,7 +76,7 @@ bool ZRunRecorder::CanMonitor() const
 bool ZRunRecorder::RecordNewRun(ZNumberedObjectID& runId)
 {
     // Nothing starts from inside a transition (a subscriber of its events).
-    if (m_control.m_inTransition || (!m_control.GetActiveSettings()->GetNoHardwareFlag() && !CanRecord()))
+    if (m_control.IsChangingState() || (!m_control.GetActiveSettings()->GetNoHardwareFlag() && !CanRecord()))
         return false;
     ZRunManager& runs = *m_control.m_runs;
     const ZNumberedObjectID previousRun = runs.GetCurrentRunId();
@@ -149,7 +149,7 @@ void ZRunRecorder::OnStartConditionTriggered(Conditions::ICondition&,
 {
     ZExperimentSettings* run = m_control.m_runSettings.get();
     // Only the recording that waits for it takes a start.
-    if (!run || m_control.m_state != WaitingForStart)
+    if (!run || m_control.GetState() != WaitingForStart)
         return;
     ZStartStopCondition* start = run->GetStartCondition();
     ZStartStopCondition* stop = run->GetStopCondition();
@@ -406,7 +406,7 @@ int ZRunRecorder::StopSampling()
     m_stopPending = false;
     m_stopTimer.Stop();
 
-    const RunState state = m_control.m_state;
+    const RunState state = m_control.GetState();
     SetPowerRequest(0);
     if (Zuzer::IZuzer* hardware = m_control.Hardware(); hardware && hardware->IsSampling()) {
         hardware->StopSampling(state == Recording, false);
@@ -536,7 +536,7 @@ int ZRunRecorder::StartHarvesting()
     qDebug().noquote() << QStringLiteral("ZExperimentControl::StartHarvesting Harvesting complete.");
     m_harvestSensors.clear();
     // Inside the transition that started the harvest, the transition ends it.
-    if (!m_control.m_inTransition)
+    if (!m_control.IsChangingState())
         m_control.Stop();
     return m_control.m_lastHardwareError;
 }

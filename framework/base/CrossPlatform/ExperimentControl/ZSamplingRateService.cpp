@@ -190,3 +190,27 @@ int ZSamplingRateService::ApplyRateToSensors(SamplingRate& rate)
     }
     return Error::Ok;
 }
+
+int ZSamplingRateService::StepToFasterCommonRate(SamplingRate& rate) const
+{
+    return StepCommonRate(rate, true);
+}
+
+int ZSamplingRateService::StepToSlowerCommonRate(SamplingRate& rate) const
+{
+    return StepCommonRate(rate, false);
+}
+
+int ZSamplingRateService::StepCommonRate(SamplingRate& rate, bool faster) const
+{
+    ZExperimentSettings* active = m_control.GetActiveSettingsOrNull();
+    if (!active)
+        return Error::ItemDoesNotExist;
+    SamplingRate stepped = rate;
+    const SamplingRates rates = active->GetCommonSamplingRates();
+    const bool moved = faster ? NextFasterRate(rates, stepped) : NextSlowerRate(rates, stepped);
+    if (!moved || stepped.IsSamePeriod(rate))
+        return Error::Ignored;
+    rate = stepped;
+    return Error::Ok;
+}

@@ -49,10 +49,17 @@ public:
     // Sets the rate's period on every interface sensor without events; the
     // rate becomes the period the last of them took, in its own unit. 0.
     int ApplyRateToSensors(SamplingRate& rate);
+    // Moves the rate to the next faster (slower) common rate of the active
+    // settings: 0, 5 (Ignored) when it does not move, 4 (ItemDoesNotExist)
+    // without active settings.
+    int StepToFasterCommonRate(SamplingRate& rate) const;
+    int StepToSlowerCommonRate(SamplingRate& rate) const;
 
 private:
     // The hardware sensor behind a data source, found through the repository.
     Zuzer::ISensor* FindSensorOfSource(const QUuid& sourceId) const;
+    // Moves the rate one step through the active settings' common rates.
+    int StepCommonRate(SamplingRate& rate, bool faster) const;
 
     ZExperimentControl& m_control;
     QUuid m_lastSensorId;

@@ -192,6 +192,16 @@ bool ZSettingsRegistry::AdoptActiveSettingsId(int settingsId)
     return true;
 }
 
+QString ZSettingsRegistry::Describe() const
+{
+    QString text;
+    for (int settingsId : GetSettingsIds()) {
+        if (ZExperimentSettings* settings = FindSettings(settingsId))
+            text += settings->ToString() + QLatin1Char('\n');
+    }
+    return text;
+}
+
 std::vector<int> ZSettingsRegistry::GetSettingsIds() const
 {
     std::vector<int> ids;

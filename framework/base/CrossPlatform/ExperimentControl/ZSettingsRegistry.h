@@ -2,6 +2,8 @@
 
 #include "Foundation/Events/ZEventHandlerHost.h"
 
+#include <QString>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -60,6 +62,8 @@ public:
     bool AdoptActiveSettingsId(int settingsId);
     // The ids of the sets, ascending.
     std::vector<int> GetSettingsIds() const;
+    // Each set's text, in the order of the ids, with a line end after each.
+    QString Describe() const;
 
 private:
     // Follows (or leaves) the changes of a set that the control relays; with

@@ -1,8 +1,6 @@
 #include "DataSources/Timers/ZDataTimer.h"
 
 #include "DataStore/Contracts/IDataTimeSyncAndControl.h"
-#include "DataStore/Contracts/ISensorMeasurement.h"
-#include "DataStore/Contracts/ZDatasheetLookup.h"
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/DataSet/IFullReplayDataReadAccess.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -15,10 +13,6 @@
 #include "DataStore/Storage/IDataStorage.h"
 #include "Foundation/Numerics/NumericUtilities.h"
 #include "Foundation/Process/ZExperimentUIDManager.h"
-#include "HardwareInterfaces/IDataStreamProvider.h"
-#include "HardwareInterfaces/IMeasurement.h"
-#include "HardwareInterfaces/ISensor.h"
-#include "HardwareInterfaces/ZNewDataEventArgs.h"
 
 #include <QDomElement>
 #include <QVariantMap>
@@ -37,8 +31,6 @@ constexpr int32_t kContinuous = 1;
 constexpr double kRecordingPeriod = 0.05;
 // Slowest period the timer takes from a sensor, and the longest replay step.
 constexpr double kLongestPeriod = 0.1;
-// Sensors of this datasheet group give way to any other.
-constexpr int kYieldingSensorGroup = 22;
 constexpr int kReplayIntervalMs = 50;
 constexpr int kMaximumSpeedCeiling = 20;
 constexpr int kMaximumSpeedFloor = 4;
@@ -53,25 +45,15 @@ bool AtOrAfter(double a, double b)
     return CompareDoubles(a, b, ZClockTimerBase::TimeTolerance) >= 0;
 }
 
-// The hardware measurement a sensor column follows, when it is one.
-Zuzer::IMeasurement* HardwareOf(ZData::IDataSource* source)
-{
-    auto* sensorColumn = dynamic_cast<ZData::ISensorMeasurement*>(source);
-    return sensorColumn ? sensorColumn->GetHardwareMeasurement() : nullptr;
-}
-
-bool HasEnabledMeasurement(const Zuzer::ISensor& sensor)
-{
-    for (Zuzer::IMeasurement* measurement : sensor.GetMeasurements()) {
-        if (measurement && measurement->IsSwitchedOn())
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
-ZDataTimer::ZDataTimer(const QUuid& euid) : Joined(euid, true), m_stopTime(DBL_MAX)
+ZDataTimer::ZDataTimer(const QUuid& euid)
+    : Joined(euid, true), m_sensor([this](double time) { OnSensorTime(time); }, [this] { OnSensorLost(); }),
+      m_stopTime(DBL_MAX),
+      m_participants(
+          [this](ZData::ZDataReplayTimeUpdatedEventArgs& args) { OnMasterTimeUpdated(args); },
+          [this](ZData::ZDataReplayTimeUpdatedEventArgs& args) { OnMasterTimeReleased(args); },
+          [this](ZData::ZDataReplayTimeOffsetChangedEventArgs& args) { OnMasterOffsetChanged(args); })
 {
     SetGenericTypeAndUnit(1, SecondsUnit, true, false, 0);
     SetMeasurementName(QStringLiteral("!DataTimer!"));
@@ -97,10 +79,8 @@ ZDataTimer::ZDataTimer(const QUuid& euid) : Joined(euid, true), m_stopTime(DBL_M
 
 ZDataTimer::~ZDataTimer()
 {
-    Unbind();
-    SubscribeToMaster(false);
-    m_master = nullptr;
-    m_participants.clear();
+    m_sensor.Release();
+    m_participants.Clear();
     StopClockTimer();
     SetRecordingDataSetPointer(nullptr);
     AnnounceDestruction();
@@ -193,7 +173,7 @@ void ZDataTimer::SetIncludeStopTime(bool on)
 int32_t ZDataTimer::BeginRecording(const QUuid&, int32_t dataGroup, int32_t, int32_t recordingState,
                                    double startTime, bool startSet, double stopValue, bool collecting)
 {
-    Unbind();
+    m_sensor.Release();
     SetPeriod(kRecordingPeriod);
     SetClockEnabled(true);
     if (!m_useWallClock && recordingState != kMonitoring)
@@ -231,7 +211,7 @@ void ZDataTimer::SetRecordingState(double start, double, int32_t recordingState,
 void ZDataTimer::ClearRecordingState(double stopValue)
 {
     ZClockTimerBase::ClearRecordingState(stopValue);
-    Unbind();
+    m_sensor.Release();
     m_stopTime = DBL_MAX;
     m_includeStopTime = true;
 }
@@ -255,90 +235,17 @@ void ZDataTimer::EndRecording()
 
 void ZDataTimer::BindToFastestSensor()
 {
-    ZDataRepository* repository = ZDataRepository::Instance();
-    if (!repository)
-        return;
-    // The sensors of the sensor columns, in the order of their first column,
-    // each with its columns' hardware measurements.
-    struct Entry
-    {
-        Zuzer::ISensor* sensor;
-        std::vector<Zuzer::IMeasurement*> measurements;
-    };
-    std::vector<Entry> entries;
-    for (int i = 0; i < repository->GetSourceCount(); ++i) {
-        ZData::IDataSource* source = repository->GetSourceAt(i);
-        Zuzer::IMeasurement* hardware = source ? HardwareOf(source) : nullptr;
-        Zuzer::ISensor* sensor = hardware ? hardware->GetSensor() : nullptr;
-        if (!sensor)
-            continue;
-        auto it =
-            std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.sensor == sensor; });
-        if (it == entries.end())
-            entries.push_back(Entry{sensor, {hardware}});
-        else
-            it->measurements.push_back(hardware);
-    }
-    const Entry* best = nullptr;
-    for (const Entry& entry : entries) {
-        Zuzer::ISensor& sensor = *entry.sensor;
-        if (!sensor.IsReady() || !sensor.IsActive() || sensor.IsPhotogateTimer())
-            continue;
-        if (best) {
-            const bool yields = ZDatasheetLookup::IsSensorInGroup(sensor.GetSensorId(), kYieldingSensorGroup);
-            const bool bestYields =
-                ZDatasheetLookup::IsSensorInGroup(best->sensor->GetSensorId(), kYieldingSensorGroup);
-            const bool wins =
-                (!yields && bestYields) || sensor.GetSamplePeriod(true) < best->sensor->GetSamplePeriod(true);
-            if (!wins)
-                continue;
-        }
-        if (HasEnabledMeasurement(sensor))
-            best = &entry;
-    }
-    if (!best)
-        return;
-    for (Zuzer::IMeasurement* measurement : best->measurements) {
-        if (!measurement->IsSwitchedOn() || measurement->GetIndependentKind() != 1)
-            continue;
-        Zuzer::IDataStreamProvider* stream = measurement->GetDataStreamProvider();
-        if (!stream)
-            continue;
-        Bind(stream);
-        const double period = best->sensor->GetSamplePeriod(true);
-        // A sensor that reports no usable period leaves the clock in charge.
-        if (IsUsablePeriod(period)) {
-            SetPeriod(std::min(period, kLongestPeriod));
-            if (period <= kLongestPeriod)
-                SetClockEnabled(false);
-        }
-        return;
+    const std::optional<double> period = m_sensor.FollowFastestSensor();
+    // A sensor that reports no usable period leaves the clock in charge.
+    if (period && IsUsablePeriod(*period)) {
+        SetPeriod(std::min(*period, kLongestPeriod));
+        if (*period <= kLongestPeriod)
+            SetClockEnabled(false);
     }
 }
 
-void ZDataTimer::Bind(Zuzer::IDataStreamProvider* stream)
+void ZDataTimer::OnSensorLost()
 {
-    Unbind();
-    m_boundStream = stream;
-    stream->NewData.AddHandler(MakeDelegate(this, &ZDataTimer::OnNewData));
-    stream->Destroying.AddHandler(MakeDelegate(this, &ZDataTimer::OnStreamDestroying));
-}
-
-void ZDataTimer::Unbind()
-{
-    if (!m_boundStream)
-        return;
-    m_boundStream->NewData.RemoveHandler(MakeDelegate(this, &ZDataTimer::OnNewData));
-    m_boundStream->Destroying.RemoveHandler(MakeDelegate(this, &ZDataTimer::OnStreamDestroying));
-    m_boundStream = nullptr;
-}
-
-void ZDataTimer::OnStreamDestroying(Zuzer::IDataStreamProvider& sender)
-{
-    if (&sender != m_boundStream)
-        return;
-    Unbind();
-    // The sensor went mid-run: the clock carries the run's time on from here.
     if (IsRunning() && !IsClockEnabled()) {
         SetClockEnabled(true);
         ApplyClockInterval();
@@ -347,15 +254,8 @@ void ZDataTimer::OnStreamDestroying(Zuzer::IDataStreamProvider& sender)
     }
 }
 
-void ZDataTimer::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& args)
+void ZDataTimer::OnSensorTime(double time)
 {
-    const double* records = args.GetRecords();
-    const int32_t count = args.GetRecordCount();
-    if (!records || count <= 0)
-        return;
-    const double time = records[2 * (count - 1)];
-    if (!std::isfinite(time))
-        return;
     SetCurrentTime(ZClockTimerBase::GetStartValue() + time, false);
 }
 
@@ -371,16 +271,6 @@ double ZDataTimer::ReplayEndNumber() const
     return m_replayEnd.IsRealNumber() ? m_replayEnd.ToDouble() : 0.0;
 }
 
-template <class Command> void ZDataTimer::TellParticipants(Command command)
-{
-    // A participant may unregister while it is told: walk a copy.
-    const std::vector<ZData::IDataTimeSyncAndControl*> participants = m_participants;
-    for (ZData::IDataTimeSyncAndControl* participant : participants) {
-        if (std::find(m_participants.begin(), m_participants.end(), participant) != m_participants.end())
-            command(*participant);
-    }
-}
-
 void ZDataTimer::RaiseTime(const ZDataValue& time)
 {
     m_raisingTime = true;
@@ -393,7 +283,7 @@ void ZDataTimer::BeginPreview(const QUuid& runId, ZData::IDataReplayControl* sou
 {
     if (IsPreviewing())
         return;
-    Unbind();
+    m_sensor.Release();
     m_replayRun = runId;
     m_maximumSpeedExponent = kMaximumSpeedFloor;
     m_pendingSeek.Clear();
@@ -404,8 +294,8 @@ void ZDataTimer::BeginPreview(const QUuid& runId, ZData::IDataReplayControl* sou
     SetReferenceTime(GetNowMs());
     if (!m_replayStart.IsEmpty() && !m_replayEnd.IsEmpty() && GetRecordingDataSet()) {
         m_replayEnabled = true;
-        if (m_master)
-            SubscribeToMaster(true);
+        if (m_participants.GetMaster())
+            m_participants.FollowMaster(true);
         m_playing = false;
         SetClockTimerInterval(kReplayIntervalMs);
     } else {
@@ -417,12 +307,12 @@ void ZDataTimer::EndPreview()
 {
     if (!IsPreviewing())
         return;
-    TellParticipants([](ZData::IDataTimeSyncAndControl& p) {
+    m_participants.Tell([](ZData::IDataTimeSyncAndControl& p) {
         p.Pause();
         p.Stop();
     });
     StopClockTimer();
-    SubscribeToMaster(false);
+    m_participants.FollowMaster(false);
     ZClockTimerBase::EndPreview();
     m_recordedStart.Clear();
     m_recordedEnd.Clear();
@@ -443,6 +333,7 @@ void ZDataTimer::UpdateReplayRange()
     m_replayOffset = 0.0;
     m_replayStart = m_recordedStart;
     m_replayEnd = m_recordedEnd;
+    ZData::IDataTimeSyncAndControl* master = m_participants.GetMaster();
 
     // The recorded times of the run, from the repository's time column.
     ZDataRepository* repository = ZDataRepository::Instance();
@@ -467,9 +358,9 @@ void ZDataTimer::UpdateReplayRange()
         if (!m_recordedEnd.IsEmpty() && m_recordedEnd.ToDouble() > last.ToDouble())
             m_replayEnd = m_recordedEnd;
         m_recordedEnd = m_replayEnd;
-    } else if (m_master && m_recordedStart.IsEmpty()) {
+    } else if (master && m_recordedStart.IsEmpty()) {
         m_replayStart = ZDataValue(0.0);
-        m_replayEnd = ZDataValue(m_master->GetDuration(m_replayRun));
+        m_replayEnd = ZDataValue(master->GetDuration(m_replayRun));
     }
     if (m_replayStart.IsEmpty() || m_replayEnd.IsEmpty())
         return;
@@ -479,11 +370,11 @@ void ZDataTimer::UpdateReplayRange()
     double duration = 0.0;
     double start = ReplayStartNumber();
     double end = ReplayEndNumber();
-    if (m_master) {
-        step = m_master->GetTimeResolution();
-        m_replayOffset = m_master->GetTimeOffset(m_replayRun);
-        duration = m_master->GetDuration(m_replayRun);
-        start = std::min(start, m_master->GetStartTime());
+    if (master) {
+        step = master->GetTimeResolution();
+        m_replayOffset = master->GetTimeOffset(m_replayRun);
+        duration = master->GetDuration(m_replayRun);
+        start = std::min(start, master->GetStartTime());
     } else if (ZDataParameterManager* parameters = ZDataParameterManager::Instance()) {
         QVariant rates;
         parameters->GetParameterValue(rates, m_replayRun, ZData::RunParameterIds::SampleRates);
@@ -535,20 +426,20 @@ void ZDataTimer::OnValueAppended(const ZDataValue& value)
         return;
     const double v = value.ToDouble();
     if (!m_participantsPlaying && m_playing && AtOrAfter(m_replayOffset + v, 0.0)) {
-        TellParticipants([](ZData::IDataTimeSyncAndControl& p) { p.Play(); });
+        m_participants.Tell([](ZData::IDataTimeSyncAndControl& p) { p.Play(); });
         m_participantsPlaying = true;
-        if (m_master)
+        if (m_participants.GetMaster())
             StopClockTimer();
     }
     RaiseTime(value);
     if (v < ReplayEndNumber() && !AtOrAfter(v, ReplayEndNumber())) {
-        TellParticipants([v](ZData::IDataTimeSyncAndControl& p) { p.Seek(v); });
+        m_participants.Tell([v](ZData::IDataTimeSyncAndControl& p) { p.Seek(v); });
     } else if (m_playing && m_loop) {
         Rewind();
         StartClockTimer();
     } else {
         Pause();
-        TellParticipants([](ZData::IDataTimeSyncAndControl& p) { p.Stop(); });
+        m_participants.Tell([](ZData::IDataTimeSyncAndControl& p) { p.Stop(); });
         m_playing = false;
         m_participantsPlaying = false;
     }
@@ -567,11 +458,11 @@ void ZDataTimer::Play()
     if (PlaybackStarted.GetHandlerCount() > 0)
         PlaybackStarted.Raise(Control());
     if (AtOrAfter(t + m_replayOffset, 0.0)) {
-        TellParticipants([](ZData::IDataTimeSyncAndControl& p) { p.Play(); });
+        m_participants.Tell([](ZData::IDataTimeSyncAndControl& p) { p.Play(); });
         m_participantsPlaying = true;
     }
     RestartReplayReference();
-    if (!(m_master && m_participantsPlaying))
+    if (!(m_participants.GetMaster() && m_participantsPlaying))
         StartClockTimer();
 }
 
@@ -589,7 +480,7 @@ void ZDataTimer::Pause()
     if (!m_replayEnabled || !m_playing)
         return;
     StopClockTimer();
-    TellParticipants([](ZData::IDataTimeSyncAndControl& p) { p.Pause(); });
+    m_participants.Tell([](ZData::IDataTimeSyncAndControl& p) { p.Pause(); });
     m_playing = false;
     if (PlaybackPaused.GetHandlerCount() > 0)
         PlaybackPaused.Raise(Control());
@@ -617,13 +508,13 @@ void ZDataTimer::Seek(double time)
     if (time < ReplayStartNumber())
         return;
     SetCurrentTime(ZDataValue(time), true);
-    if (m_participants.empty())
+    if (m_participants.IsEmpty())
         return;
     if (m_playing)
-        TellParticipants([](ZData::IDataTimeSyncAndControl& p) { p.Pause(); });
-    TellParticipants([time](ZData::IDataTimeSyncAndControl& p) { p.Seek(time); });
+        m_participants.Tell([](ZData::IDataTimeSyncAndControl& p) { p.Pause(); });
+    m_participants.Tell([time](ZData::IDataTimeSyncAndControl& p) { p.Seek(time); });
     if (m_playing)
-        TellParticipants([](ZData::IDataTimeSyncAndControl& p) { p.Play(); });
+        m_participants.Tell([](ZData::IDataTimeSyncAndControl& p) { p.Play(); });
 }
 
 double ZDataTimer::GetCurrentReplayTime() const
@@ -666,7 +557,7 @@ void ZDataTimer::Rewind()
 {
     if (!m_replayEnabled)
         return;
-    TellParticipants([](ZData::IDataTimeSyncAndControl& p) { p.Rewind(); });
+    m_participants.Tell([](ZData::IDataTimeSyncAndControl& p) { p.Rewind(); });
     if (ZDataSet* dataSet = GetRecordingDataSet())
         dataSet->ClearAllData(true);
     m_participantsPlaying = false;
@@ -678,7 +569,7 @@ void ZDataTimer::GoToEnd()
 {
     if (!m_replayEnabled)
         return;
-    TellParticipants([](ZData::IDataTimeSyncAndControl& p) { p.Stop(); });
+    m_participants.Tell([](ZData::IDataTimeSyncAndControl& p) { p.Stop(); });
     SetCurrentTime(m_replayEnd, true);
 }
 
@@ -700,7 +591,7 @@ void ZDataTimer::SetSpeed(int exponent)
     if (exponent == m_speedExponent)
         return;
     m_speedExponent = exponent;
-    TellParticipants([exponent](ZData::IDataTimeSyncAndControl& p) { p.SetSpeed(exponent); });
+    m_participants.Tell([exponent](ZData::IDataTimeSyncAndControl& p) { p.SetSpeed(exponent); });
     SetRate(std::ldexp(1.0, exponent));
     if (SpeedChanged.GetHandlerCount() > 0)
         SpeedChanged.Raise(Control());
@@ -717,7 +608,7 @@ void ZDataTimer::SetMuted(bool muted)
     if (muted == m_muted)
         return;
     m_muted = muted;
-    TellParticipants([muted](ZData::IDataTimeSyncAndControl& p) { p.SetMuted(muted); });
+    m_participants.Tell([muted](ZData::IDataTimeSyncAndControl& p) { p.SetMuted(muted); });
     ZData::ZDataReplayVolumeChangedEventArgs args(m_volume, m_muted);
     ReplayVolumeChanged.Raise(Control(), args);
 }
@@ -727,85 +618,39 @@ void ZDataTimer::SetVolume(double volume)
     if (!std::isfinite(volume) || !(std::fabs(volume - m_volume) > kVolumeTolerance))
         return;
     m_volume = volume;
-    TellParticipants([volume](ZData::IDataTimeSyncAndControl& p) { p.SetVolume(volume); });
+    m_participants.Tell([volume](ZData::IDataTimeSyncAndControl& p) { p.SetVolume(volume); });
     ZData::ZDataReplayVolumeChangedEventArgs args(m_volume, m_muted);
     ReplayVolumeChanged.Raise(Control(), args);
 }
 
 bool ZDataTimer::IsTimeSyncActive() const
 {
-    return m_master && m_master->IsTimeSyncActive();
+    const ZData::IDataTimeSyncAndControl* master = m_participants.GetMaster();
+    return master && master->IsTimeSyncActive();
 }
 
 // ---- participants --------------------------------------------------------------------------------
 
 void ZDataTimer::AddTimeSync(ZData::IDataTimeSyncAndControl* timeSync)
 {
-    if (!timeSync ||
-        std::find(m_participants.begin(), m_participants.end(), timeSync) != m_participants.end())
-        return;
-    m_participants.push_back(timeSync);
-    SelectMasterTimeSync();
+    if (m_participants.Add(timeSync))
+        SelectMasterTimeSync();
 }
 
 void ZDataTimer::RemoveTimeSync(ZData::IDataTimeSyncAndControl* timeSync)
 {
-    auto it = std::find(m_participants.begin(), m_participants.end(), timeSync);
-    if (!timeSync || it == m_participants.end())
-        return;
-    if (timeSync == m_master)
-        SubscribeToMaster(false);
-    m_participants.erase(it);
-    if (timeSync == m_master)
-        m_master = nullptr;
-    SelectMasterTimeSync();
+    if (m_participants.Remove(timeSync))
+        SelectMasterTimeSync();
 }
 
 void ZDataTimer::SelectMasterTimeSync()
 {
-    SubscribeToMaster(false);
-    m_master = nullptr;
-    double resolution = DBL_MAX;
-    bool offsetTaken = false;
-    for (ZData::IDataTimeSyncAndControl* participant : m_participants) {
-        const double r = participant->GetTimeResolution();
-        const double o = participant->GetTimeOffset(m_replayRun);
-        if (offsetTaken && o == 0.0)
-            continue;
-        if (o != 0.0 && !offsetTaken) {
-            m_master = participant;
-            offsetTaken = true;
-            continue;
-        }
-        if (!offsetTaken && r > 0.0 && r < resolution) {
-            m_master = participant;
-            resolution = r;
-        }
-    }
-    SubscribeToMaster(true);
+    m_participants.SelectMaster(m_replayRun);
     if (IsPreviewing())
         UpdateReplayRange();
 }
 
-void ZDataTimer::SubscribeToMaster(bool subscribe)
-{
-    if (!m_master || subscribe == m_subscribedToMaster)
-        return;
-    m_subscribedToMaster = subscribe;
-    if (subscribe) {
-        m_master->ReplayTimeUpdated.AddHandler(MakeDelegate(this, &ZDataTimer::OnMasterTimeUpdated));
-        m_master->ReplayTimeReleased.AddHandler(MakeDelegate(this, &ZDataTimer::OnMasterTimeReleased));
-        m_master->ReplayTimeOffsetChanged.AddHandler(MakeDelegate(this, &ZDataTimer::OnMasterOffsetChanged));
-    } else {
-        m_master->ReplayTimeUpdated.RemoveHandler(MakeDelegate(this, &ZDataTimer::OnMasterTimeUpdated));
-        m_master->ReplayTimeReleased.RemoveHandler(MakeDelegate(this, &ZDataTimer::OnMasterTimeReleased));
-        m_master->ReplayTimeOffsetChanged.RemoveHandler(
-            MakeDelegate(this, &ZDataTimer::OnMasterOffsetChanged));
-    }
-}
-
-void ZDataTimer::OnMasterTimeUpdated(ZData::IDataTimeSyncAndControl&,
-                                     ZData::ZDataReplayTimeUpdatedEventArgs& args)
+void ZDataTimer::OnMasterTimeUpdated(ZData::ZDataReplayTimeUpdatedEventArgs& args)
 {
     const ZDataValue& time = args.GetTime();
     if (!time.IsRealNumber())
@@ -818,8 +663,7 @@ void ZDataTimer::OnMasterTimeUpdated(ZData::IDataTimeSyncAndControl&,
         SetCurrentTime(time, true);
 }
 
-void ZDataTimer::OnMasterTimeReleased(ZData::IDataTimeSyncAndControl&,
-                                      ZData::ZDataReplayTimeUpdatedEventArgs&)
+void ZDataTimer::OnMasterTimeReleased(ZData::ZDataReplayTimeUpdatedEventArgs&)
 {
     if (m_playing) {
         const ZDataValue last = GetLastTime();
@@ -834,8 +678,7 @@ void ZDataTimer::OnMasterTimeReleased(ZData::IDataTimeSyncAndControl&,
     }
 }
 
-void ZDataTimer::OnMasterOffsetChanged(ZData::IDataTimeSyncAndControl&,
-                                       ZData::ZDataReplayTimeOffsetChangedEventArgs& args)
+void ZDataTimer::OnMasterOffsetChanged(ZData::ZDataReplayTimeOffsetChangedEventArgs& args)
 {
     if (!IsPreviewing())
         return;

@@ -2,11 +2,12 @@
 
 #include "DataSources/Bases/ZDataMeasurementWithInterface.h"
 #include "DataSources/Timers/ZClockTimerBase.h"
+#include "DataSources/Timers/ZReplayParticipants.h"
+#include "DataSources/Timers/ZSensorTimeFollower.h"
 #include "DataStore/Contracts/IDataReplayControl.h"
 #include "DataStore/Contracts/IDataTimer.h"
 
 #include <QUuid>
-#include <vector>
 
 namespace ZData {
 class IDataTimeSyncAndControl;
@@ -15,7 +16,6 @@ class ZDataReplayTimeOffsetChangedEventArgs;
 
 namespace Zuzer {
 class IDataStreamProvider;
-class ZNewDataEventArgs;
 } // namespace Zuzer
 
 // The experiment's time column (type 1004) and the clock of replays: a clock
@@ -35,6 +35,9 @@ class ZNewDataEventArgs;
 // that grows with the run's length), raising ReplayTimeUpdated with every new
 // time. Replay participants (media keeping their own time) follow its
 // commands, and one of them can drive it.
+//
+// The sensor it follows is kept by its ZSensorTimeFollower, the replay's
+// participants and their master by its ZReplayParticipants.
 //
 // GUI thread, like its clock, the hardware's events and its callers.
 class ZDataTimer : public ZDataMeasurementWithInterface<ZData::IDataMeasurement, ZClockTimerBase>,
@@ -121,7 +124,7 @@ public:
     bool GetUseWallClock() const { return m_useWallClock; }
     double GetStopTime() const { return m_stopTime; }
     // The stream of the sensor the timer follows; null when unbound.
-    Zuzer::IDataStreamProvider* GetBoundStream() const { return m_boundStream; }
+    Zuzer::IDataStreamProvider* GetBoundStream() const { return m_sensor.GetStream(); }
 
     // ZData::IDataReplayControl
     void Play() override;
@@ -136,7 +139,7 @@ public:
     void Rewind() override;
     void GoToEnd() override;
     void GetRange(ZDataValue& start, ZDataValue& end) const override;
-    ZData::IDataTimeSyncAndControl* GetTimeSync() const override { return m_master; }
+    ZData::IDataTimeSyncAndControl* GetTimeSync() const override { return m_participants.GetMaster(); }
     // Clamped to the speed range.
     void SetSpeed(int exponent) override;
     int GetSpeed() const override { return m_speedExponent; }
@@ -155,35 +158,28 @@ private:
     // Follows the new-data event of the fastest usable sensor (see the class
     // comment); the period becomes that sensor's, at most 0.1 s.
     void BindToFastestSensor();
-    void Bind(Zuzer::IDataStreamProvider* stream);
-    void Unbind();
-    void OnNewData(Zuzer::IDataStreamProvider& sender, Zuzer::ZNewDataEventArgs& args);
-    void OnStreamDestroying(Zuzer::IDataStreamProvider& sender);
+    void OnSensorTime(double time);
+    // The followed sensor went mid-run: the clock carries the run's time on.
+    void OnSensorLost();
     void RaiseTime(const ZDataValue& time);
     // Counts the replay's periods from now.
     void RestartReplayReference();
     void UpdateReplayRange();
     void SelectMasterTimeSync();
-    void SubscribeToMaster(bool subscribe);
-    void OnMasterTimeUpdated(ZData::IDataTimeSyncAndControl& sender,
-                             ZData::ZDataReplayTimeUpdatedEventArgs& args);
-    void OnMasterTimeReleased(ZData::IDataTimeSyncAndControl& sender,
-                              ZData::ZDataReplayTimeUpdatedEventArgs& args);
-    void OnMasterOffsetChanged(ZData::IDataTimeSyncAndControl& sender,
-                               ZData::ZDataReplayTimeOffsetChangedEventArgs& args);
-    template <class Command> void TellParticipants(Command command);
+    void OnMasterTimeUpdated(ZData::ZDataReplayTimeUpdatedEventArgs& args);
+    void OnMasterTimeReleased(ZData::ZDataReplayTimeUpdatedEventArgs& args);
+    void OnMasterOffsetChanged(ZData::ZDataReplayTimeOffsetChangedEventArgs& args);
     double ReplayStartNumber() const;
     double ReplayEndNumber() const;
 
     QUuid m_dataSetId;
-    Zuzer::IDataStreamProvider* m_boundStream = nullptr;
+    ZSensorTimeFollower m_sensor;
     double m_runStartTime = 0.0;
     double m_stopTime;
     bool m_includeStopTime = true;
     bool m_useWallClock = false;
     QUuid m_replayRun;
-    std::vector<ZData::IDataTimeSyncAndControl*> m_participants;
-    ZData::IDataTimeSyncAndControl* m_master = nullptr;
+    ZReplayParticipants m_participants;
     ZDataValue m_recordedStart;
     ZDataValue m_recordedEnd;
     ZDataValue m_replayStart;
@@ -196,7 +192,6 @@ private:
     double m_volume = 50.0;
     double m_replayOffset = 0.0;
     bool m_participantsPlaying = false;
-    bool m_subscribedToMaster = false;
     bool m_raisingTime = false;
     int m_speedExponent = 0;
     int m_maximumSpeedExponent = 4;

@@ -23,7 +23,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QVariantMap>
 #include <algorithm>
 #include <cfloat>
 
@@ -39,21 +38,11 @@ constexpr int kManualSampling = 2;
 constexpr int kLoggedData = 3;
 constexpr int kReplay = 4;
 
-QVariantMap SampleRatesOf(const std::vector<Zuzer::ISensor*>& sensors)
-{
-    QVariantMap rates;
-    for (Zuzer::ISensor* sensor : sensors) {
-        if (sensor && !sensor->IsRateExcluded())
-            rates.insert(sensor->GetEUID().toString(), sensor->GetSamplePeriod(true));
-    }
-    return rates;
-}
-
 } // namespace
 
 ZRepositoryRunControl::ZRepositoryRunControl(ZDataRepository& repository,
                                              const ZRepositorySourceList& sources)
-    : m_repository(repository), m_sources(sources)
+    : m_repository(repository), m_sources(sources), m_storageFailure([this] { RaiseStorageFailure(); })
 {
 }
 
@@ -63,19 +52,17 @@ ZRepositoryRunControl::~ZRepositoryRunControl() = default;
 
 void ZRepositoryRunControl::Start()
 {
-    m_errorTimer.Stop();
-    m_errorTimer.SetInterval(1);
-    m_errorTimer.Elapsed.AddHandler(MakeDelegate(this, &ZRepositoryRunControl::OnErrorTimer));
+    m_storageFailure.Start();
 }
 
 void ZRepositoryRunControl::Shutdown()
 {
-    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZRepositoryRunControl::OnErrorTimer));
+    m_storageFailure.Shutdown();
 }
 
 void ZRepositoryRunControl::Teardown()
 {
-    m_errorTimer.Stop();
+    m_storageFailure.Cancel();
     // Ends whatever is open, by the kind of collection.
     switch (m_collection.collectionKind) {
     case kLiveSampling:
@@ -213,14 +200,6 @@ void ZRepositoryRunControl::JoinReplay(IRepositoryMeasurement& column)
 
 // ---- run parameters ----
 
-QUuid ZRepositoryRunControl::RunIdFor(int runNumber) const
-{
-    ZDataParameterManager* manager = ZDataParameterManager::Instance();
-    if (manager && runNumber >= 0 && manager->RunNumberExists(uint32_t(runNumber)))
-        return manager->GetParameterSetId(uint32_t(runNumber));
-    return ZExperimentUIDManager::Instance().CreateUID();
-}
-
 std::vector<Zuzer::ISensor*> ZRepositoryRunControl::ConnectedSensors() const
 {
     Zuzer::IZuzer* hardware = m_repository.GetHardwareManager();
@@ -230,49 +209,23 @@ std::vector<Zuzer::ISensor*> ZRepositoryRunControl::ConnectedSensors() const
     return std::vector<Zuzer::ISensor*>(connected.cbegin(), connected.cend());
 }
 
-void ZRepositoryRunControl::WriteRunParameters(const std::vector<Zuzer::ISensor*>& sensors,
-                                               const QUuid& runId, int runNumber, const QString& runName,
-                                               int samplingMode)
-{
-    ZDataParameterManager* manager = ZDataParameterManager::Instance();
-    if (!manager || runId.isNull())
-        return;
-    namespace Ids = ZData::RunParameterIds;
-    bool existing = false;
-    if (runNumber >= 0 && manager->RunNumberExists(uint32_t(runNumber))) {
-        const QUuid current = manager->GetParameterSetId(uint32_t(runNumber));
-        if (current == runId)
-            existing = true;
-        else
-            manager->RemoveParameterSet(current, false);
-    }
-    if (!existing) {
-        manager->AddParameterSet(runId);
-        manager->SetParameterValue(runId, Ids::RunNumber, QVariant::fromValue(uint32_t(runNumber)), true);
-        manager->SetParameterValue(runId, Ids::RunName, runName, true);
-    }
-    manager->SetParameterValue(runId, Ids::SamplingMode, samplingMode, true);
-    manager->SetParameterValue(runId, Ids::SampleRates, SampleRatesOf(sensors), true);
-}
-
 void ZRepositoryRunControl::WriteRunTime(const QUuid& parameterId, const QDateTime& time)
 {
-    ZDataParameterManager* manager = ZDataParameterManager::Instance();
-    if (manager && !m_collection.runId.isNull() && m_collection.dataGroup == ZData::RunGroupCode)
-        manager->SetParameterValue(m_collection.runId, parameterId, time, true);
+    if (m_collection.dataGroup == ZData::RunGroupCode)
+        m_parameters.WriteTime(m_collection.runId, parameterId, time);
 }
 
 void ZRepositoryRunControl::NextRunName(const QUuid& runId, int runNumber, const QString& name)
 {
     const QString runName = name.isEmpty() ? QStringLiteral("!Run %1!").arg(runNumber) : name;
-    WriteRunParameters(ConnectedSensors(), runId, runNumber, runName, m_collection.samplingMode);
+    m_parameters.Write(ConnectedSensors(), runId, runNumber, runName, m_collection.samplingMode);
 }
 
 void ZRepositoryRunControl::DefineRun(int, int runNumber, const QString& runName)
 {
     if (IsCollecting())
         return;
-    WriteRunParameters({}, RunIdFor(runNumber), runNumber, runName, 0);
+    m_parameters.Write({}, m_parameters.RunIdFor(runNumber), runNumber, runName, 0);
 }
 
 void ZRepositoryRunControl::RaiseCollectionEvent(bool started, bool resumed)
@@ -305,11 +258,11 @@ QUuid ZRepositoryRunControl::OpenCollection(const std::vector<Zuzer::ISensor*>* 
                                             double startTime, bool startSet, double stopTime,
                                             int collectionKind)
 {
-    m_errorReported = false;
-    const QUuid runId = dataGroup == ZData::RunGroupCode ? RunIdFor(runNumber)
+    m_storageFailure.Rearm();
+    const QUuid runId = dataGroup == ZData::RunGroupCode ? m_parameters.RunIdFor(runNumber)
                                                          : ZExperimentUIDManager::Instance().CreateUID();
     if (dataGroup == ZData::RunGroupCode)
-        WriteRunParameters(sensors ? *sensors : ConnectedSensors(), runId, runNumber, runName, samplingMode);
+        m_parameters.Write(sensors ? *sensors : ConnectedSensors(), runId, runNumber, runName, samplingMode);
     Record(samplingMode, runId, dataGroup, startTime, startSet, stopTime);
     m_collection.collectionKind = collectionKind;
     return runId;
@@ -612,16 +565,11 @@ void ZRepositoryRunControl::NotifyColumnReachedStop()
 
 void ZRepositoryRunControl::ReportStorageFailure()
 {
-    if (!m_errorReported)
-        m_errorTimer.Start();
+    m_storageFailure.Request();
 }
 
-void ZRepositoryRunControl::OnErrorTimer(ZTimer&, ZTimerElapsedEventArgs&)
+void ZRepositoryRunControl::RaiseStorageFailure()
 {
-    m_errorTimer.Stop();
-    if (m_errorReported)
-        return;
-    m_errorReported = true;
     if (m_repository.RepositoryError.GetHandlerCount() > 0) {
         ZData::RepositoryErrorEventArgs args(1);
         m_repository.RepositoryError.Raise(m_repository, args);

@@ -3,8 +3,9 @@
 #include "DataStore/Repository/IRepositoryRunControl.h"
 #include "DataStore/Repository/ZDataCollectionState.h"
 #include "DataStore/Repository/ZRepositorySourceList.h"
+#include "DataStore/Repository/ZRunParameterWriter.h"
+#include "DataStore/Repository/ZStorageFailureReport.h"
 #include "Foundation/Events/ZEventHandlerHost.h"
-#include "Foundation/Timers/ZTimer.h"
 
 #include <functional>
 #include <memory>
@@ -22,10 +23,11 @@ class ZDataReplayTimeUpdatedEventArgs;
 
 // The repository's run control: runs opened, fed, closed, replayed, deleted
 // and restored across every column at once, the record of the collection in
-// progress, and the once-per-collection report of a storage failure. The
-// repository carries out IRepositoryRunControl through it; the collection,
-// manual-target and error events it raises are the repository's, with the
-// repository as their sender. GUI thread.
+// progress, and the once-per-collection report of a storage failure (made by
+// its ZStorageFailureReport); its ZRunParameterWriter writes the runs'
+// parameters. The repository carries out IRepositoryRunControl through it;
+// the collection, manual-target and error events it raises are the
+// repository's, with the repository as their sender. GUI thread.
 class ZRepositoryRunControl : public ZData::IRepositoryRunControl, public ZEventHandlerHost
 {
 public:
@@ -134,10 +136,8 @@ private:
     void Record(int samplingMode, const QUuid& runId, int dataGroup, double startTime, bool startSet,
                 double stopTime);
     std::vector<Zuzer::ISensor*> ConnectedSensors() const;
-    void WriteRunParameters(const std::vector<Zuzer::ISensor*>& sensors, const QUuid& runId, int runNumber,
-                            const QString& runName, int samplingMode);
+    // One of the collection's run times; only a run of the run data group has them.
     void WriteRunTime(const QUuid& parameterId, const QDateTime& time);
-    QUuid RunIdFor(int runNumber) const;
     void BeginLoggedCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
                                const QString& runName, bool manual);
     // Opens the run on the live sensor columns of the given sensors, in the
@@ -155,7 +155,8 @@ private:
     void DeleteRunWithId(const QUuid& runId, bool keepForUndo, int columnFlag);
     void RaiseCollectionEvent(bool started, bool resumed);
     void OnReplayTimeUpdated(ZData::IDataReplayControl& sender, ZData::ZDataReplayTimeUpdatedEventArgs& args);
-    void OnErrorTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
+    // RepositoryError code 1, when it has subscribers.
+    void RaiseStorageFailure();
 
     ZDataRepository& m_repository;
     const ZRepositorySourceList& m_sources;
@@ -165,6 +166,6 @@ private:
     ZData::IDataReplayControl* m_replaySubscription = nullptr;
     // The stand-in time source of the manual sampling in progress; null otherwise.
     std::unique_ptr<SurrogateTimeSync> m_timeSync;
-    bool m_errorReported = false;
-    ZTimer m_errorTimer;
+    ZRunParameterWriter m_parameters;
+    ZStorageFailureReport m_storageFailure;
 };

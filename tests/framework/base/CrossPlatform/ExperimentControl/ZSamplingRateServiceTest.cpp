@@ -241,4 +241,38 @@ TEST_F(SamplingRateServiceTest, OffersTheStandardRatesFromTheSensorsFastestToOne
     EXPECT_EQ(Hz, control->GetSensorSamplingRate(QUuid::createUuid()).GetUnit());
 }
 
+TEST_F(SamplingRateServiceTest, StepsThroughTheActiveSettingsCommonRates)
+{
+    // The default settings stand in for no active set and build no common rates.
+    SamplingRate rate(20.0, Hz);
+    EXPECT_EQ(Error::Ignored, control->StepToFasterCommonRate(rate));
+    EXPECT_EQ(Error::Ignored, control->StepToSlowerCommonRate(rate));
+    EXPECT_TRUE(rate.IsSamePeriod(SamplingRate(20.0, Hz)));
+
+    control->CreateSettings(1, false);
+    control->SetActiveSettingsId(1);
+    const std::vector<SamplingRate> common = control->GetActiveSettings()->GetCommonSamplingRates();
+    ASSERT_GE(common.size(), 2u);
+    const auto byPeriod = [](const SamplingRate& a, const SamplingRate& b) {
+        return UsablePeriod(a) < UsablePeriod(b);
+    };
+    const SamplingRate fastest = *std::min_element(common.begin(), common.end(), byPeriod);
+    const SamplingRate slowest = *std::max_element(common.begin(), common.end(), byPeriod);
+
+    SamplingRate stepped = slowest;
+    EXPECT_EQ(Error::Ok, control->StepToFasterCommonRate(stepped));
+    EXPECT_LT(UsablePeriod(stepped), UsablePeriod(slowest));
+    EXPECT_NE(common.end(), FindRate(common, stepped));
+    EXPECT_EQ(Error::Ok, control->StepToSlowerCommonRate(stepped));
+    EXPECT_TRUE(stepped.IsSamePeriod(slowest));
+
+    // At either end the rate stays.
+    stepped = fastest;
+    EXPECT_EQ(Error::Ignored, control->StepToFasterCommonRate(stepped));
+    EXPECT_TRUE(stepped.IsSamePeriod(fastest));
+    stepped = slowest;
+    EXPECT_EQ(Error::Ignored, control->StepToSlowerCommonRate(stepped));
+    EXPECT_TRUE(stepped.IsSamePeriod(slowest));
+}
+
 } // namespace
