@@ -1,5 +1,6 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
+#include "Render/TwoDimension/ZRendererInputFollower.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderBundleEvents.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderData.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderDrawing.h"
@@ -63,7 +64,9 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
       m_drawing(std::make_unique<ZTwoDimensionDataRenderDrawing>(*this)),
       m_layers(std::make_unique<ZTwoDimensionDataRenderLayers>(*this)),
       m_bundleEvents(std::make_unique<ZTwoDimensionDataRenderBundleEvents>(*this)),
-      m_hoverMarker(std::make_unique<ZTwoDimensionDataRenderHoverMarker>(*this))
+      m_hoverMarker(std::make_unique<ZTwoDimensionDataRenderHoverMarker>(*this)),
+      m_dependentRunLook(std::make_unique<ZRendererInputFollower>(m_bundle, 1)),
+      m_independentRunLook(std::make_unique<ZRendererInputFollower>(m_bundle, 0))
 {
     setFocusPolicy(Qt::NoFocus);
     setAcceptHoverEvents(false);
@@ -138,11 +141,27 @@ ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
 void ZTwoDimensionDataRender::SubscribeToBundleEvents()
 {
     m_bundleEvents->Subscribe();
+    // A run given a new symbol is drawn in it: the dependent run's colour and
+    // marks, the statistics lines of both inputs in their runs' colours.
+    m_dependentRunLook->SetSymbolHandler([this](const ZDataSymbol& symbol) {
+        SetBaseColor(QColor::fromRgba(symbol.GetColor()));
+        SetDataSymbol(symbol);
+        ApplyStatisticsColours();
+        update();
+    });
+    m_independentRunLook->SetSymbolHandler([this](const ZDataSymbol&) {
+        ApplyStatisticsColours();
+        update();
+    });
+    m_dependentRunLook->SetFollowing(true);
+    m_independentRunLook->SetFollowing(true);
 }
 
 void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
 {
     m_bundleEvents->Unsubscribe();
+    m_dependentRunLook->SetFollowing(false);
+    m_independentRunLook->SetFollowing(false);
 }
 
 ZDataToken ZTwoDimensionDataRender::GetToken() const

@@ -61,6 +61,7 @@ class ZTwoDimensionDataRenderDrawing;
 class ZTwoDimensionDataRenderLayers;
 class ZTwoDimensionDataRenderBundleEvents;
 class ZTwoDimensionDataRenderHoverMarker;
+class ZRendererInputFollower;
 
 // Draws one run of a render set: the independent data of its bundle's input 0
 // against the dependent data of input 1, through its two axes, with the
@@ -611,4 +612,8 @@ private:
     std::unique_ptr<ZTwoDimensionDataRenderLayers> m_layers;
     std::unique_ptr<ZTwoDimensionDataRenderBundleEvents> m_bundleEvents;
     std::unique_ptr<ZTwoDimensionDataRenderHoverMarker> m_hoverMarker;
+    // The symbols of the runs the two inputs read, followed while the
+    // renderer follows its bundle.
+    std::unique_ptr<ZRendererInputFollower> m_dependentRunLook;
+    std::unique_ptr<ZRendererInputFollower> m_independentRunLook;
 };
