@@ -9,8 +9,8 @@
 #include "Foundation/Events/ZEvent.h"
 #include "Render/Contracts/IRendererDataBundle.h"
 
-ZRendererInputFollower::ZRendererInputFollower(IRendererDataBundle* bundle, int input)
-    : m_bundle(bundle), m_input(input)
+ZRendererInputFollower::ZRendererInputFollower(IRendererDataBundle* bundle, int input, bool watchesBundle)
+    : m_bundle(bundle), m_input(input), m_watchesBundle(watchesBundle)
 {
 }
 
@@ -25,7 +25,7 @@ void ZRendererInputFollower::SetFollowing(bool following)
         return;
     m_following = following;
     if (following) {
-        if (m_bundle)
+        if (m_bundle && m_watchesBundle)
             m_events = &m_bundle->GetBundleEvents();
         SetBundleSubscribed(true);
         Rebind();
@@ -67,6 +67,8 @@ void ZRendererInputFollower::Release()
 
 void ZRendererInputFollower::Rebind()
 {
+    if (!m_following)
+        return;
     ZData::IDataInfo* dataSet = m_bundle ? m_bundle->GetInputDataSet(m_input) : nullptr;
     ZData::IDataSource* source = m_bundle ? m_bundle->GetInputDataSource(m_input) : nullptr;
     // A data set or source whose event left the registry is gone: its

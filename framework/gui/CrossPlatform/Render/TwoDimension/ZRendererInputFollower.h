@@ -22,16 +22,19 @@ class ZNameChangedEventArgs;
 // Follows what one input of a renderer's bundle reads: tells of a new data
 // symbol of the input's data set (the run's look) and of a renamed source of
 // the input (its names and its symbol name). When the bundle binds the input
-// to another data set or source, the follower moves with it; when the bundle
-// goes, it stops. The handlers are called only for changes while following.
-// GUI thread only.
+// to another data set or source, the follower moves with it: watching the
+// bundle's events itself, or told by its owner (Rebind) when the owner hears
+// those events already. When the bundle goes, it stops. The handlers are
+// called only for changes while following. GUI thread only.
 class ZRendererInputFollower : public ZEventHandlerHost
 {
 public:
     using SymbolHandler = std::function<void(const ZDataSymbol&)>;
     using NameHandler = std::function<void(const ZData::ZNameChangedEventArgs&)>;
 
-    ZRendererInputFollower(IRendererDataBundle* bundle, int input);
+    // With watchesBundle false the owner calls Rebind when the input moves
+    // and Release when the bundle goes.
+    ZRendererInputFollower(IRendererDataBundle* bundle, int input, bool watchesBundle = true);
     ~ZRendererInputFollower() override;
     ZRendererInputFollower(const ZRendererInputFollower&) = delete;
     ZRendererInputFollower& operator=(const ZRendererInputFollower&) = delete;
@@ -46,11 +49,13 @@ public:
     const ZData::IDataInfo* GetFollowedDataSet() const { return m_dataSet; }
     const ZData::IDataSource* GetFollowedSource() const { return m_source; }
 
-private:
-    // Subscribes to the data set and source the input reads now, leaving the
-    // earlier ones.
+    // While following: subscribes to the data set and source the input reads
+    // now, leaving the earlier ones.
     void Rebind();
+    // Leaves the data set and source (the bundle is going).
     void Release();
+
+private:
     void SetBundleSubscribed(bool subscribed);
     void OnDataSetMoved(ZData::IDataBundle& bundle, ZData::ZInputDataSetChangedEventArgs& args);
     void OnSourceMoved(ZData::IDataBundle& bundle, ZData::ZInputDataSourceChangedEventArgs& args);
@@ -60,6 +65,7 @@ private:
 
     IRendererDataBundle* m_bundle;
     int m_input;
+    bool m_watchesBundle;
     bool m_following = false;
     ZData::IDataBundle* m_events = nullptr;
     ZData::IDataInfo* m_dataSet = nullptr;

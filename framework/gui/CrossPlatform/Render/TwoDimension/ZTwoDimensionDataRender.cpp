@@ -65,8 +65,8 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
       m_layers(std::make_unique<ZTwoDimensionDataRenderLayers>(*this)),
       m_bundleEvents(std::make_unique<ZTwoDimensionDataRenderBundleEvents>(*this)),
       m_hoverMarker(std::make_unique<ZTwoDimensionDataRenderHoverMarker>(*this)),
-      m_dependentRunLook(std::make_unique<ZRendererInputFollower>(m_bundle, 1)),
-      m_independentRunLook(std::make_unique<ZRendererInputFollower>(m_bundle, 0))
+      m_dependentRunLook(std::make_unique<ZRendererInputFollower>(m_bundle, 1, false)),
+      m_independentRunLook(std::make_unique<ZRendererInputFollower>(m_bundle, 0, false))
 {
     setFocusPolicy(Qt::NoFocus);
     setAcceptHoverEvents(false);
@@ -155,6 +155,13 @@ void ZTwoDimensionDataRender::SubscribeToBundleEvents()
     });
     m_dependentRunLook->SetFollowing(true);
     m_independentRunLook->SetFollowing(true);
+}
+
+void ZTwoDimensionDataRender::FollowRunLooks()
+{
+    // The inputs read other runs (or sources) now: their symbols are followed.
+    m_dependentRunLook->Rebind();
+    m_independentRunLook->Rebind();
 }
 
 void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
@@ -397,6 +404,8 @@ void ZTwoDimensionDataRender::AxisDestroyed(ZLinearAxis* axis)
 
 void ZTwoDimensionDataRender::OnBundleDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)
 {
+    m_dependentRunLook->Release();
+    m_independentRunLook->Release();
     UnsubscribeFromBundleEvents();
     m_bundle = nullptr;
     StopIncrementalDrawing();
@@ -603,18 +612,21 @@ void ZTwoDimensionDataRender::OnSourceUndeleted(ZData::IDataBundle&,
                                                 ZData::ZInputDataSourceChangedEventArgs& args)
 {
     m_data->OnSourceUndeleted(args);
+    FollowRunLooks();
 }
 
 void ZTwoDimensionDataRender::OnInputSourceChanged(ZData::IDataBundle&,
                                                    ZData::ZInputDataSourceChangedEventArgs& args)
 {
     m_data->OnInputSourceChanged(args);
+    FollowRunLooks();
 }
 
 void ZTwoDimensionDataRender::OnInputDataSetChanged(ZData::IDataBundle&,
                                                     ZData::ZInputDataSetChangedEventArgs&)
 {
     m_data->OnInputDataSetChanged();
+    FollowRunLooks();
 }
 
 void ZTwoDimensionDataRender::OnNumberFormatterChanged(ZData::IDataBundle&,
@@ -633,6 +645,7 @@ void ZTwoDimensionDataRender::OnDataSetRestoredEvent(ZData::IDataBundle& bundle,
                                                      ZData::ZInputDataSetChangedEventArgs& args)
 {
     m_data->OnDataSetRestoredEvent(bundle, args);
+    FollowRunLooks();
 }
 
 void ZTwoDimensionDataRender::OnInputDataSetDeleted(ZData::IDataBundle&,

@@ -512,6 +512,7 @@ private:
     void OnSelectionUpdated(ZData::IDataBundle& bundle, ZData::ZSelectionUpdatedEventArgs& args);
     void OnSelectionQuiet(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs& args);
     void SubscribeToBundleEvents();
+    void FollowRunLooks();
     void UnsubscribeFromBundleEvents();
     void OnAxisRangeNotice();
     double ErrorAmount(int input, int which) const;
