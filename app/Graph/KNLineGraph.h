@@ -79,6 +79,10 @@ public:
     // IPlotAreaOwner
     void GetDataAreaMargins(double& left, double& right) override;
     bool AcceptsNewDataSets(ZPlotArea*, ZRenderSet*) override { return m_ownerAnswer; }
+    // The graph's curve-fit menu keeps its choices by fit type, so a saved
+    // game's ticked fits read back as they were.
+    int GetCurveFitTypeForMenuIndex(int menuIndex) override { return menuIndex; }
+    int GetMenuIndexForCurveFitType(int curveFitType) override { return curveFitType; }
     void OnLayoutChanged(ZPlotArea* plotArea) override;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -171,8 +171,8 @@ protected:
         return nullptr;
     }
 
-    // Asks for the linear fit from the graph's menu, as the user picks it.
-    void PickLinearFitFromTheMenu()
+    // Ticks or unticks the linear fit in the graph's menu, as the user does.
+    void ToggleLinearFitFromTheMenu()
     {
         QMenu menu;
         KNGraphCurveFitMenu(*Graph()).Fill(menu);
@@ -205,13 +205,14 @@ protected:
 
 // The graph's menu asks the plot for a line through each curve: the run's
 // fit is the program's display, labelled "Linear" over "mt + b" in the
-// program's texts (the time column's symbol t); undo takes the fits back and
-// the menu shows the choice off again.
-TEST_F(GameGraphCurveFit, TheGraphsMenuFitsALineToTheRunAndUndoTakesItBack)
+// program's texts (the time column's symbol t), and listed in the menu for
+// editing. Unticking the entry takes the fits away, as one plot change that
+// undo takes back.
+TEST_F(GameGraphCurveFit, TheGraphsMenuFitsALineToTheRunAndTakesItAway)
 {
     KNGraphCurveFitMenu menu(*Graph());
     EXPECT_FALSE(menu.IsLinearFitShown());
-    PickLinearFitFromTheMenu();
+    ToggleLinearFitFromTheMenu();
     EXPECT_TRUE(menu.IsLinearFitShown());
     KNCurveFitDisplayItem* fit = LiveFit();
     ASSERT_NE(fit, nullptr) << "the run has no fit";
@@ -222,18 +223,21 @@ TEST_F(GameGraphCurveFit, TheGraphsMenuFitsALineToTheRunAndUndoTakesItBack)
     EXPECT_TRUE(fit->GetLabel()->isVisible());
     EXPECT_TRUE(menu.GetFits().contains(fit));
 
-    // The menu lists the fit for editing now.
     QMenu shown;
     menu.Fill(shown);
-    bool listed = false;
+    QAction* edit = nullptr;
     for (QAction* action : shown.actions())
-        listed = listed || action->text() == QStringLiteral("Edit Linear: mt + b...");
-    EXPECT_TRUE(listed);
+        if (action->text() == QStringLiteral("Edit Linear: mt + b..."))
+            edit = action;
+    ASSERT_NE(edit, nullptr) << "the menu does not list the fit for editing";
 
-    ZUndoStack::Instance()->Undo();
+    ToggleLinearFitFromTheMenu();
     EXPECT_FALSE(menu.IsLinearFitShown());
     EXPECT_EQ(LiveFit(), nullptr);
     EXPECT_TRUE(menu.GetFits().isEmpty());
+    ZUndoStack::Instance()->Undo();
+    EXPECT_TRUE(menu.IsLinearFitShown());
+    EXPECT_NE(LiveFit(), nullptr);
 }
 
 // The fit follows what it fits: the run given a new symbol draws the fitted
@@ -241,7 +245,7 @@ TEST_F(GameGraphCurveFit, TheGraphsMenuFitsALineToTheRunAndUndoTakesItBack)
 // symbol name renames the equation's variable on the label.
 TEST_F(GameGraphCurveFit, TheFitFollowsTheRunsSymbolAndTheTimeColumnsSymbol)
 {
-    PickLinearFitFromTheMenu();
+    ToggleLinearFitFromTheMenu();
     KNCurveFitDisplayItem* fit = LiveFit();
     ASSERT_NE(fit, nullptr);
     ASSERT_TRUE(WaitForFit(fit));
@@ -273,7 +277,7 @@ TEST_F(GameGraphCurveFit, TheFitFollowsTheRunsSymbolAndTheTimeColumnsSymbol)
 // the editor with nothing to change.
 TEST_F(GameGraphCurveFit, TheEditorFitsAgainWithALockedInitialValue)
 {
-    PickLinearFitFromTheMenu();
+    ToggleLinearFitFromTheMenu();
     KNCurveFitDisplayItem* fit = LiveFit();
     ASSERT_NE(fit, nullptr);
     ASSERT_TRUE(WaitForFit(fit));
@@ -321,7 +325,7 @@ TEST_F(GameGraphCurveFit, TheEditorFitsAgainWithALockedInitialValue)
 // the editor.
 TEST_F(GameGraphCurveFit, ADoubleClickOnTheLabelOpensTheEditor)
 {
-    PickLinearFitFromTheMenu();
+    ToggleLinearFitFromTheMenu();
     KNCurveFitDisplayItem* fit = LiveFit();
     ASSERT_NE(fit, nullptr);
     ASSERT_TRUE(WaitForFit(fit));

@@ -204,7 +204,11 @@ ZAppOverLay {
             if (!visible)
                 return
             desiredWidth = 720
-            desiredHeight = 35 + 20 + 70 + editorBox.rowHeight * (2 + (KNCurveFitEditorData ? KNCurveFitEditorData.ParameterCount : 0)) + 190
+            // Title, equation and status, the table's heading and rows, the
+            // results, the label's box and the buttons.
+            var rows = KNCurveFitEditorData ? KNCurveFitEditorData.ParameterCount : 0
+            var results = KNCurveFitEditorData ? KNCurveFitEditorData.Results.length : 0
+            desiredHeight = 35 + 20 + 60 + (editorBox.rowHeight + 4) * (1 + rows) + 28 * (results + 1) + 70
             startOpenAnimation()
         }
     }
