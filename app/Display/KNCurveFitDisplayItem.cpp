@@ -41,6 +41,9 @@ KNCurveFitDisplayItem::KNCurveFitDisplayItem(ZTwoDimensionDataRender& renderer, 
         m_label->setZValue(renderer.zValue() + 1.0);
         m_label->setData(kDisplayKey, QVariant::fromValue(static_cast<void*>(this)));
     }
+    // A fit asked of a hidden run (another player's) stays hidden with it.
+    if (!renderer.showRenderer)
+        ZCurveFitDisplayItem::SetRendererVisible(false);
     UpdateLabel();
 }
 
@@ -100,6 +103,12 @@ void KNCurveFitDisplayItem::SetLabelOffset(const QPointF& offset)
 void KNCurveFitDisplayItem::SetVisible(bool visible)
 {
     ZCurveFitDisplayItem::SetVisible(visible);
+    UpdateLabel();
+}
+
+void KNCurveFitDisplayItem::SetRendererVisible(bool visible)
+{
+    ZCurveFitDisplayItem::SetRendererVisible(visible);
     UpdateLabel();
 }
 

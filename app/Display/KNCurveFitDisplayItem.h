@@ -47,6 +47,8 @@ public:
     static KNCurveFitDisplayItem* FromLabel(const QGraphicsItem* item);
 
     void SetVisible(bool visible) override;
+    // The label goes and comes with the curve.
+    void SetRendererVisible(bool visible) override;
     void OnFitStatusChanged(int status) override;
     // The label takes the run's new colour and the equation's new symbol.
     void OnSymbolsChanged() override;

@@ -242,7 +242,8 @@ TEST_F(GameGraphCurveFit, TheGraphsMenuFitsALineToTheRunAndTakesItAway)
 
 // The fit follows what it fits: the run given a new symbol draws the fitted
 // line and its label in the run's new colour; the time column given a new
-// symbol name renames the equation's variable on the label.
+// symbol name renames the equation's variable on the label; the run hidden
+// hides its fit.
 TEST_F(GameGraphCurveFit, TheFitFollowsTheRunsSymbolAndTheTimeColumnsSymbol)
 {
     ToggleLinearFitFromTheMenu();
@@ -269,6 +270,14 @@ TEST_F(GameGraphCurveFit, TheFitFollowsTheRunsSymbolAndTheTimeColumnsSymbol)
     EXPECT_EQ(fit->GetLabel()->text(), QStringLiteral("Linear\nms + b"));
     time->SetSymbolName(QStringLiteral("t"));
     EXPECT_EQ(fit->GetLabel()->text(), QStringLiteral("Linear\nmt + b"));
+
+    // A run hidden (another player's turn) hides its fit, curve and label.
+    m_live->SetShowRenderer(false);
+    EXPECT_FALSE(fit->IsVisible());
+    EXPECT_FALSE(fit->GetLabel()->isVisible());
+    m_live->SetShowRenderer(true);
+    EXPECT_TRUE(fit->IsVisible());
+    EXPECT_TRUE(fit->GetLabel()->isVisible());
 }
 
 // The editor's data: a locked intercept typed in is kept by the next fit,

@@ -105,7 +105,8 @@ public:
     double GetIndependentOffset() const;
     // The curve renderer tells the item it is gone.
     void RendererDestroyed(ZCurveFitRenderer* renderer);
-    void SetRendererVisible(bool visible);
+    // Shows or hides the curve (its data renderer was shown or hidden).
+    virtual void SetRendererVisible(bool visible);
     ZCurveFitRenderer* GetCurveRenderer() const { return m_curveRenderer; }
     bool IsResultIndexValid(int j) const { return j >= 0 && j < m_results.size(); }
     // Reads the independent symbol again and rebuilds the equation.

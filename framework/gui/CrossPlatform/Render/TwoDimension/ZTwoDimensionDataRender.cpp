@@ -290,6 +290,10 @@ void ZTwoDimensionDataRender::FollowVisibility()
     setVisible(showRenderer);
     if (singleValueRenderer)
         singleValueRenderer->setVisible(showRenderer);
+    // The fits lie on the data area beside the curve: a hidden run's fit is
+    // hidden with it.
+    for (ZCurveFitDisplayItem* item : m_curveFits.Items())
+        item->SetRendererVisible(showRenderer);
 }
 
 void ZTwoDimensionDataRender::ApplyRendererVisibility()
