@@ -206,7 +206,7 @@ protected:
 // The graph's menu asks the plot for a line through each curve: the run's
 // fit is the program's display, labelled "Linear" over "mt + b" in the
 // program's texts (the time column's symbol t), and listed in the menu for
-// editing. Unticking the entry takes the fits away, as one plot change that
+// editing; the target gets none. Unticking the entry takes the fits away, as one plot change that
 // undo takes back.
 TEST_F(GameGraphCurveFit, TheGraphsMenuFitsALineToTheRunAndTakesItAway)
 {
@@ -221,7 +221,8 @@ TEST_F(GameGraphCurveFit, TheGraphsMenuFitsALineToTheRunAndTakesItAway)
     ASSERT_NE(fit->GetLabel(), nullptr);
     EXPECT_EQ(fit->GetLabel()->text(), QStringLiteral("Linear\nmt + b"));
     EXPECT_TRUE(fit->GetLabel()->isVisible());
-    EXPECT_TRUE(menu.GetFits().contains(fit));
+    // The target is the profile's, not a measured run: it gets no fit.
+    EXPECT_EQ(menu.GetFits(), QList<KNCurveFitDisplayItem*>{fit});
 
     QMenu shown;
     menu.Fill(shown);
