@@ -7,6 +7,7 @@
 
 #include <QBrush>
 #include <QGraphicsSimpleTextItem>
+#include <QVariant>
 
 namespace {
 
@@ -15,6 +16,15 @@ QGraphicsItem* DataAreaOf(ZTwoDimensionDataRender& renderer)
 {
     ZPlotArea* plot = renderer.GetPlotArea();
     return plot ? static_cast<QGraphicsItem*>(plot->GetDataArea()) : renderer.parentItem();
+}
+
+// The label's data slot that names its display.
+constexpr int kDisplayKey = 0x4B4E4346;
+
+KNCurveFitDisplayItem::EditorOpener& Opener()
+{
+    static KNCurveFitDisplayItem::EditorOpener opener;
+    return opener;
 }
 
 } // namespace
@@ -29,7 +39,11 @@ KNCurveFitDisplayItem::KNCurveFitDisplayItem(ZTwoDimensionDataRender& renderer, 
     if (QGraphicsItem* area = DataAreaOf(renderer)) {
         m_label = new QGraphicsSimpleTextItem(area);
         m_label->setZValue(renderer.zValue() + 1.0);
+        m_label->setData(kDisplayKey, QVariant::fromValue(static_cast<void*>(this)));
     }
+    // A fit asked of a hidden run (another player's) stays hidden with it.
+    if (!renderer.showRenderer)
+        ZCurveFitDisplayItem::SetRendererVisible(false);
     UpdateLabel();
 }
 
@@ -48,6 +62,24 @@ void KNCurveFitDisplayItem::Register()
 void KNCurveFitDisplayItem::Unregister()
 {
     ZCurveFitDisplayItemFactory::Unregister();
+}
+
+void KNCurveFitDisplayItem::SetEditorOpener(EditorOpener opener)
+{
+    Opener() = std::move(opener);
+}
+
+KNCurveFitDisplayItem* KNCurveFitDisplayItem::FromLabel(const QGraphicsItem* item)
+{
+    return item ? static_cast<KNCurveFitDisplayItem*>(item->data(kDisplayKey).value<void*>()) : nullptr;
+}
+
+void KNCurveFitDisplayItem::ShowEditor()
+{
+    // A copy: the editor may run a loop in which the window registers anew.
+    const EditorOpener opener = Opener();
+    if (opener)
+        opener(*this);
 }
 
 QString KNCurveFitDisplayItem::GetLabelText() const
@@ -74,9 +106,21 @@ void KNCurveFitDisplayItem::SetVisible(bool visible)
     UpdateLabel();
 }
 
+void KNCurveFitDisplayItem::SetRendererVisible(bool visible)
+{
+    ZCurveFitDisplayItem::SetRendererVisible(visible);
+    UpdateLabel();
+}
+
 void KNCurveFitDisplayItem::OnFitStatusChanged(int status)
 {
     ZCurveFitDisplayItem::OnFitStatusChanged(status);
+    UpdateLabel();
+}
+
+void KNCurveFitDisplayItem::OnSymbolsChanged()
+{
+    ZCurveFitDisplayItem::OnSymbolsChanged();
     UpdateLabel();
 }
 

@@ -4,6 +4,9 @@
 
 #include <QPointF>
 
+#include <functional>
+
+class QGraphicsItem;
 class QGraphicsSimpleTextItem;
 
 // The program's display of one curve fit over a run's curve: the fitted
@@ -12,7 +15,8 @@ class QGraphicsSimpleTextItem;
 // equation. The label sits at the curve's label anchor moved by the label
 // offset and follows every change of the fit. Registered with the plot
 // library at start-up (Register), so that a renderer asked for a curve fit
-// makes one. GUI thread only.
+// makes one. Its editor is the one the window registers (SetEditorOpener);
+// double-clicking the label on the graph opens it. GUI thread only.
 class KNCurveFitDisplayItem : public ZCurveFitDisplayItem
 {
 public:
@@ -31,11 +35,23 @@ public:
     void SetLabelShown(bool shown) override;
     QPointF GetLabelOffset() const override { return m_labelOffset; }
     void SetLabelOffset(const QPointF& offset) override;
-    // The game has no editor of a fit's parameters: nothing opens.
-    void ShowEditor() override {}
+    // Opens the fit's editor through the registered opener; nothing opens
+    // while none is registered (a test's plot without a window).
+    void ShowEditor() override;
+
+    // Who opens the editor of a fit: the main window, which has the dialogs'
+    // engine. An empty function unregisters it.
+    using EditorOpener = std::function<void(KNCurveFitDisplayItem&)>;
+    static void SetEditorOpener(EditorOpener opener);
+    // The display whose label the item is; null for any other item.
+    static KNCurveFitDisplayItem* FromLabel(const QGraphicsItem* item);
 
     void SetVisible(bool visible) override;
+    // The label goes and comes with the curve.
+    void SetRendererVisible(bool visible) override;
     void OnFitStatusChanged(int status) override;
+    // The label takes the run's new colour and the equation's new symbol.
+    void OnSymbolsChanged() override;
 
     // The label as placed now; null once the item is hidden for good.
     const QGraphicsSimpleTextItem* GetLabel() const { return m_label; }

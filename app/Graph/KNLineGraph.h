@@ -79,6 +79,10 @@ public:
     // IPlotAreaOwner
     void GetDataAreaMargins(double& left, double& right) override;
     bool AcceptsNewDataSets(ZPlotArea*, ZRenderSet*) override { return m_ownerAnswer; }
+    // The graph's curve-fit menu keeps its choices by fit type, so a saved
+    // game's ticked fits read back as they were.
+    int GetCurveFitTypeForMenuIndex(int menuIndex) override { return menuIndex; }
+    int GetMenuIndexForCurveFitType(int curveFitType) override { return curveFitType; }
     void OnLayoutChanged(ZPlotArea* plotArea) override;
     // The user's request to fit the plot: the graph's own AutoScale.
     bool RequestAutoScale(ZPlotArea* plotArea) override;

@@ -91,3 +91,14 @@ ZTwoDimensionDataRender* KNRenderSet::CreateRenderer(QGraphicsItem* parentItem, 
     }
     return renderer;
 }
+
+void KNRenderSet::AddCurveFit(const RendererList& renderers, int fitType, bool option)
+{
+    RendererList runs;
+    for (ZTwoDimensionDataRender* renderer : renderers) {
+        const auto* curve = dynamic_cast<const KNTwoDimensionDataRender*>(renderer);
+        if (curve && curve->IsSensorData())
+            runs.append(renderer);
+    }
+    ZRenderSet::AddCurveFit(runs, fitType, option);
+}

@@ -32,6 +32,10 @@ public:
                                             ZLinearAxis* independentAxis, ZLinearAxis* dependentAxis,
                                             ZPlotArea* plotArea, bool keepProperties, int flag) override;
 
+    // The game fits the recorded runs only: a target is the profile's, not
+    // something a player measured.
+    void AddCurveFit(const RendererList& renderers, int fitType, bool option) override;
+
 protected:
     // A repository bundle behind the renderer's reading view.
     std::unique_ptr<IRenderSetBundle> NewDataBundle() override;

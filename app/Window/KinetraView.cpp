@@ -1,19 +1,24 @@
 #include "Window/KinetraView.h"
 
 #include "Window/KNClippingRectItem.h"
+#include "Window/KNGraphCurveFitMenu.h"
 
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZRunSelector.h"
 #include "Display/ICountDownSource.h"
 #include "Display/KNCountDownClock.h"
+#include "Display/KNCurveFitDisplayItem.h"
 #include "Display/KNDataDigits.h"
 #include "Game/KNProfile.h"
 #include "Graph/KNLineGraph.h"
 #include "Plot/IGUIAppearance.h"
 
+#include <QContextMenuEvent>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPen>
 #include <QResizeEvent>
 
@@ -311,4 +316,34 @@ KNDataDigits* KinetraView::LeftDigits() const
 KNDataDigits* KinetraView::RightDigits() const
 {
     return layoutDirection() == Qt::RightToLeft ? m_measurementDigits : m_scoreDigits;
+}
+
+void KinetraView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_scene || !m_graph || !m_graph->sceneBoundingRect().contains(mapToScene(event->pos()))) {
+        QGraphicsView::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    KNGraphCurveFitMenu(*m_graph).Fill(menu);
+    menu.exec(event->globalPos());
+    event->accept();
+}
+
+void KinetraView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The view takes no input of its own (it is not interactive): a fit's
+    // label is found under the pointer here.
+    if (m_scene && event->button() == Qt::LeftButton) {
+        for (QGraphicsItem* item : m_scene->items(mapToScene(event->pos()))) {
+            if (KNCurveFitDisplayItem* fit = KNCurveFitDisplayItem::FromLabel(item)) {
+                if (item->isVisible()) {
+                    event->accept();
+                    fit->ShowEditor();
+                    return;
+                }
+            }
+        }
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
 }

@@ -76,6 +76,10 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Over the graph: the graph's curve-fit menu.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // On a curve fit's label: the fit's editor.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void RemoveItems();

@@ -3,9 +3,11 @@
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceKinds.h"
+#include "Dialogs/KNCurveFitEditor.h"
 #include "Dialogs/KNDialogCommands.h"
 #include "Dialogs/KNFirmwareUpdateDialogs.h"
 #include "Dialogs/KNZuzerWirelessLink.h"
+#include "Display/KNCurveFitDisplayItem.h"
 #include "Document/KNDocumentManager.h"
 #include "Foundation/Process/ProgressCounter.h"
 #include "Foundation/Process/ProgressReporting.h"
@@ -96,6 +98,12 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
         m_dialogs = dialogs;
     }
     connect(this, &MainWindow::ForceCloseDialogs, this, [this] { m_dialogs->CloseClosable(); });
+    // A curve fit on the graph opens its editor over this window.
+    KNCurveFitDisplayItem::SetEditorOpener([this](KNCurveFitDisplayItem& fit) {
+        KNCurveFitEditor editor(fit, m_engine, this);
+        connect(this, &MainWindow::ForceCloseDialogs, &editor, [&editor] { editor.ForceClose(); });
+        editor.exec();
+    });
 
     auto* central = new QFrame(this);
     central->setFrameShape(QFrame::NoFrame);
@@ -141,6 +149,7 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
 
 MainWindow::~MainWindow()
 {
+    KNCurveFitDisplayItem::SetEditorOpener({});
     if (GetProgressSink() == this)
         SetProgressSink(nullptr);
     m_progress.CloseProgressDialog();

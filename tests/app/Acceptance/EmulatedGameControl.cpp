@@ -12,6 +12,7 @@
 #include "Display/KNCountDownClock.h"
 #include "Display/KNDataDigits.h"
 #include "ExperimentControl/ZExperimentControl.h"
+#include "Display/KNCurveFitDisplayItem.h"
 #include "Graph/KNLineGraph.h"
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
@@ -21,6 +22,7 @@
 #include "HardwareInterfaces/ISensor.h"
 #include "Plot/ZAppDialog.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
+#include "Window/KNGraphCurveFitMenu.h"
 #include "Plot/ZTextElement.h"
 #include "Plot/ZToolButton.h"
 #include "Render/PlotArea/ZDataArea.h"
@@ -36,6 +38,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -535,6 +538,17 @@ QJsonObject EmulatedGameControl::State() const
             plot.insert(QStringLiteral("yMin"), y->GetMinimum());
             plot.insert(QStringLiteral("yMax"), y->GetMaximum());
         }
+        // The curve fits on the graph: each label's text and place.
+        QJsonArray fits;
+        for (KNCurveFitDisplayItem* fit : KNGraphCurveFitMenu(*graph).GetFits()) {
+            const QGraphicsSimpleTextItem* label = fit->GetLabel();
+            if (!label)
+                continue;
+            fits.append(QJsonObject{{QStringLiteral("label"), label->text()},
+                                    {QStringLiteral("visible"), label->isVisible()},
+                                    {QStringLiteral("screen"), Rect(ScreenRect(*view, label->sceneBoundingRect()))}});
+        }
+        plot.insert(QStringLiteral("fits"), fits);
         state.insert(QStringLiteral("plot"), plot);
     }
     // What each meter shows: its digits, its labels' texts as painted and

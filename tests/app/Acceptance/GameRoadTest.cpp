@@ -104,6 +104,43 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
     road->Shot(QStringLiteral("4-highscores"));
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     road->WaitForNoDialog(5000);
+
+    // A line fitted to the graph's curves from the graph's menu (a right
+    // click on the graph, then its first entry): each fit labelled with its
+    // equation in the program's texts; a double click on a label opens the
+    // fit's editor.
+    const QRect dataArea =
+        GameRoad::ToRect(Object(road->State(), "plot").value(QStringLiteral("data")).toObject());
+    ASSERT_FALSE(dataArea.isEmpty());
+    const QPoint middle = dataArea.center();
+    ASSERT_TRUE(road->XDo({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
+    ASSERT_TRUE(road->XDo({QStringLiteral("click"), QStringLiteral("3")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("popup")).toString() == QLatin1String("QMenu"); },
+        10000));
+    ASSERT_TRUE(road->Click(middle.x() + 30, middle.y() + 12));
+    QJsonObject label;
+    ASSERT_TRUE(road->WaitFor(
+        [&](const QJsonObject& s) {
+            const QJsonArray fits = Object(s, "plot").value(QStringLiteral("fits")).toArray();
+            for (const QJsonValue& fit : fits)
+                if (fit.toObject().value(QStringLiteral("visible")).toBool())
+                    label = fit.toObject();
+            return !label.isEmpty();
+        },
+        10000))
+        << "no fit after the menu's linear fit";
+    EXPECT_EQ(label.value(QStringLiteral("label")).toString().toStdString(), "Linear\nmt + b");
+    ASSERT_TRUE(road->WaitForRepaint());
+    road->Shot(QStringLiteral("5-fit"));
+    const QPoint onLabel = GameRoad::ToRect(label.value(QStringLiteral("screen")).toObject()).center();
+    ASSERT_TRUE(road->XDo({QStringLiteral("mousemove"), QString::number(onLabel.x()), QString::number(onLabel.y())}));
+    ASSERT_TRUE(road->XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                           QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNCurveFitEditor"), 20000));
+    road->Shot(QStringLiteral("6-fit-editor"));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    road->WaitForNoDialog(5000);
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
     // Record made the run current before the control left Stopped: the log
     // of the whole game holds no error of the experiment control.

@@ -21,6 +21,7 @@
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
+#include "Program/KinetraLanguageSetup.h"
 #include "Plot/ZTextElement.h"
 #include "Render/Contracts/IRendererDataBundle.h"
 #include "Render/CurveFits/ZCurveFitDisplayItemFactory.h"
@@ -413,7 +414,12 @@ TEST_F(GameGraphPicture, HoveringTheGraphRingsTheRunsPointUnderThePointer)
 TEST_F(GameGraphPicture, ALinearFitOfARunIsDrawnByTheRegisteredDisplay)
 {
     ASSERT_TRUE(ZCurveFitDisplayItemFactory::IsRegistered());
-    // The runs' colours, as the program sets them up at start.
+    // The texts and the runs' colours, as the program sets them up at start:
+    // the label names the time column by its symbol in the program's texts.
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KinetraGraphPictureTest"));
+    settings.setValue(QStringLiteral("Language"), QStringLiteral("enu"));
+    QString language;
+    KinetraLanguageSetup::Run(language, false, settings);
     BuildDefaultDataColorPalette();
     AddRun(m_profile, false);
     auto* live = const_cast<ZTwoDimensionDataRender*>(LiveCurve(RenderSet(), Graph()->GetTargetToken()));
@@ -494,7 +500,7 @@ TEST_F(GameGraphPicture, ALinearFitOfARunIsDrawnByTheRegisteredDisplay)
     // The label names the fit beside the line.
     ASSERT_NE(fit->GetLabel(), nullptr);
     EXPECT_TRUE(fit->GetLabel()->isVisible());
-    EXPECT_TRUE(fit->GetLabel()->text().startsWith(fit->GetCurveFitName()));
+    EXPECT_EQ(fit->GetLabel()->text(), QStringLiteral("Linear\nmt + b"));
 }
 
 // A run recorded after the profile was shown: its data set appears in the

@@ -388,6 +388,12 @@ ZDataSymbol ZBundleInputQueries::GetInputDataSymbol(int index) const
     return symbol;
 }
 
+bool ZBundleInputQueries::GetInputDataSymbol(int index, ZDataSymbol& symbol) const
+{
+    const ZDataInput* input = m_bundle.GetDataInput(index);
+    return input && input->GetDataSymbol(symbol);
+}
+
 int ZBundleInputQueries::GetInputSmoothingWidth(int index) const
 {
     ZDataAdapterDescriptor descriptor;

@@ -120,6 +120,9 @@ public:
     // The symbol of the input's data set or single-value source (a default
     // symbol without one).
     ZDataSymbol GetInputDataSymbol(int input) const;
+    // The same symbol into `symbol`; false (symbol unchanged) when the input
+    // reads neither a data set with a symbol nor a single-value source.
+    bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const;
     // The point count of the input's smoothing adapter (1010); 0 without one.
     int GetInputSmoothingWidth(int input) const;
     // The input's source when it is a sensor (1000), calculated (1007) or

@@ -198,6 +198,11 @@ ZDataSymbol ZBundleInputQueryBase::GetInputDataSymbol(int input) const
     return GetInputQueries().GetInputDataSymbol(input);
 }
 
+bool ZBundleInputQueryBase::GetInputDataSymbol(int input, ZDataSymbol& symbol) const
+{
+    return GetInputQueries().GetInputDataSymbol(input, symbol);
+}
+
 int ZBundleInputQueryBase::GetInputSmoothingWidth(int input) const
 {
     return GetInputQueries().GetInputSmoothingWidth(input);

@@ -128,6 +128,8 @@ public:
     // The symbol of the input's data set or single-value source (a default
     // symbol without one).
     ZDataSymbol GetInputDataSymbol(int input) const;
+    // The same symbol into `symbol`; false (symbol unchanged) without one.
+    bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const;
     // The point count of the input's smoothing adapter (1010); 0 without one.
     int GetInputSmoothingWidth(int input) const;
     // The input's source when it is a sensor (1000), calculated (1007) or

@@ -14,6 +14,7 @@ class ZDataValue;
 namespace ZData {
 class IDataBundle;
 class IDataBundle2D;
+class IDataInfo;
 class IDataSource;
 } // namespace ZData
 
@@ -35,6 +36,8 @@ public:
     virtual ZData::IDataBundle& GetBundleEvents() = 0;
     // The source the input reads; null when unbound.
     virtual ZData::IDataSource* GetInputDataSource(int input) const { return nullptr; }
+    // The data set (run) the input reads; null when it reads none.
+    virtual ZData::IDataInfo* GetInputDataSet(int input) const { return nullptr; }
     // The input's token; a token naming only a measurement is replaced by
     // the token of the data set the input reads now. The default token for
     // an input that does not exist.

@@ -8,6 +8,7 @@
 #include "DataBundles/ZCurveFitBundleProgressEventArgs.h"
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "DataStore/Contracts/ZNameChangedEventArgs.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Selections/ZSelectionEventArgs.h"
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
@@ -22,6 +23,7 @@
 #include "Render/CurveFits/ZCurveFitStartedEventArgs.h"
 #include "Render/CurveFits/ZLinearCurveFitRenderer.h"
 #include "Render/PlotArea/ZPlotArea.h"
+#include "Render/TwoDimension/ZRendererInputFollower.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 #include <cmath>
@@ -33,9 +35,16 @@ ZCurveFitDisplayItem::ZCurveFitDisplayItem(QGraphicsItem* parent, IRendererDataB
     : QGraphicsWidget(parent), m_loading(loading), m_sourceBundle(sourceBundle), m_displayType(displayType),
       m_dataRenderer(dataRenderer), m_rendererInput(rendererInput), m_owner(owner),
       m_persistence(std::make_unique<ZCurveFitDisplayItemPersistence>(*this)),
-      m_types(std::make_unique<ZCurveFitDisplayItemTypes>(*this))
+      m_types(std::make_unique<ZCurveFitDisplayItemTypes>(*this)),
+      m_runLook(std::make_unique<ZRendererInputFollower>(sourceBundle, 1)),
+      m_independentNames(std::make_unique<ZRendererInputFollower>(sourceBundle, 0))
 {
     setFocusPolicy(Qt::NoFocus);
+    m_runLook->SetSymbolHandler([this](const ZDataSymbol& symbol) { OnRunSymbolChanged(symbol); });
+    m_independentNames->SetNameHandler([this](const ZData::ZNameChangedEventArgs& args) {
+        if (args.GetNameKind() == ZData::ZNameChangedEventArgs::SymbolName)
+            OnIndependentSymbolRenamed();
+    });
     if (m_sourceBundle)
         SubscribeToSourceBundle();
 
@@ -135,6 +144,8 @@ void ZCurveFitDisplayItem::SetSourceSubscribed(bool subscribed)
                   MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelectionUpdated), subscribed);
     SetSubscribed(events.BundleDeleted, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceDeleted),
                   subscribed);
+    m_runLook->SetFollowing(subscribed);
+    m_independentNames->SetFollowing(subscribed);
 }
 
 void ZCurveFitDisplayItem::SubscribeToSourceBundle()
@@ -184,6 +195,25 @@ void ZCurveFitDisplayItem::OnSourceDeleted(ZData::IDataBundle&, ZData::ZDataBund
 {
     UnsubscribeFromSourceBundle();
     m_sourceBundle = nullptr;
+}
+
+void ZCurveFitDisplayItem::OnRunSymbolChanged(const ZDataSymbol& symbol)
+{
+    if (m_curveRenderer) {
+        m_curveRenderer->baseColor = QColor::fromRgba(symbol.GetColor());
+        m_curveRenderer->ApplyBaseColor();
+        m_curveRenderer->SetDataSymbol(symbol);
+        m_curveRenderer->update();
+    }
+    update();
+    OnSymbolsChanged();
+}
+
+void ZCurveFitDisplayItem::OnIndependentSymbolRenamed()
+{
+    RefreshSymbols();
+    NotifyObservers();
+    OnSymbolsChanged();
 }
 
 void ZCurveFitDisplayItem::OnCurveFitBundleDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)

@@ -37,6 +37,8 @@ class ZSelectionUpdatedEventArgs;
 
 class ZCurveFitDisplayItemPersistence;
 class ZCurveFitDisplayItemTypes;
+class ZDataSymbol;
+class ZRendererInputFollower;
 
 // One curve fit of the data a two-dimensional renderer draws: the model of
 // its display type (0-24), the parameters with their initial values, locks
@@ -84,6 +86,10 @@ public:
     virtual void SetActive(bool active) { m_active = active; }
     bool IsActive() const { return m_active; }
     virtual void OnFitStatusChanged(int) {}
+    // The fitted run took a new symbol (the curve now has its colour and
+    // marks) or the independent column a new symbol name (the equation now
+    // names it); called after the item has followed the change.
+    virtual void OnSymbolsChanged() {}
     virtual QString GetDefaultVariableSymbol() const { return QStringLiteral("x"); }
     virtual QString GetDefaultEquationSymbol() const { return QStringLiteral("x"); }
     virtual void BuildParameterDescriptions();
@@ -99,7 +105,8 @@ public:
     double GetIndependentOffset() const;
     // The curve renderer tells the item it is gone.
     void RendererDestroyed(ZCurveFitRenderer* renderer);
-    void SetRendererVisible(bool visible);
+    // Shows or hides the curve (its data renderer was shown or hidden).
+    virtual void SetRendererVisible(bool visible);
     ZCurveFitRenderer* GetCurveRenderer() const { return m_curveRenderer; }
     bool IsResultIndexValid(int j) const { return j >= 0 && j < m_results.size(); }
     // Reads the independent symbol again and rebuilds the equation.
@@ -215,6 +222,12 @@ private:
     void OnFitProgress(ZData::IDataBundleCurveFit& bundle, ZData::ZCurveFitBundleProgressEventArgs& args);
     void OnFitDataChanged(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs& args);
     void OnCurveFitBundleDeleted(ZData::IDataBundle& bundle, ZData::ZDataBundleDeletedEventArgs& args);
+    // The fitted run's new symbol: the curve takes its colour and marks,
+    // whatever the use of the run colour says.
+    void OnRunSymbolChanged(const ZDataSymbol& symbol);
+    // A renamed symbol of the independent column renames the equation's
+    // variable.
+    void OnIndependentSymbolRenamed();
     void ReleaseCurveFitBundle();
     // The equation and variable symbols: the independent source's symbol, or
     // the defaults.
@@ -266,4 +279,8 @@ private:
     friend class ZCurveFitDisplayItemTypes;
     std::unique_ptr<ZCurveFitDisplayItemPersistence> m_persistence;
     std::unique_ptr<ZCurveFitDisplayItemTypes> m_types;
+    // The fitted run's symbol and the independent column's names, followed
+    // while the source bundle is.
+    std::unique_ptr<ZRendererInputFollower> m_runLook;
+    std::unique_ptr<ZRendererInputFollower> m_independentNames;
 };

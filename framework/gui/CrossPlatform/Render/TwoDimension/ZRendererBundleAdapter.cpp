@@ -231,7 +231,7 @@ void ZRendererBundleAdapter::SetErrorMode(int input, int mode)
 ZDataToken ZRendererBundleAdapter::GetErrorToken(int input, int which) const
 {
     return Input(input) && (which == 0 || which == 1) ? m_detail->GetInputErrorToken(input, which)
-                                                       : ZDataToken::DefaultToken();
+                                                      : ZDataToken::DefaultToken();
 }
 
 void ZRendererBundleAdapter::SetErrorToken(int input, int which, const ZDataToken& token)
@@ -282,15 +282,26 @@ void ZRendererBundleAdapter::LoadBundle(const QDomElement& element)
         bundle->Load(element);
 }
 
-bool ZRendererBundleAdapter::GetInputDataSymbol(int input, ZDataSymbol& symbol) const
+ZData::IDataInfo* ZRendererBundleAdapter::GetInputDataSet(int input) const
 {
     ZDataInput* in = Input(input);
+    return in ? in->GetDataSet() : nullptr;
+}
+
+bool ZRendererBundleAdapter::GetInputDataSymbol(int input, ZDataSymbol& symbol) const
+{
+    // A run's look: the symbol the bundle answers for the input, in the data
+    // set's colour. Only an input that reads a data set has one (a single
+    // value is drawn in the palette's colour). A data set without a colour of
+    // its own (the index column's) keeps its symbol's colour rather than
+    // drawing in "no colour", which is opaque white.
+    ZDataInput* in = Input(input);
     ZData::IDataInfo* dataSet = in ? in->GetDataSet() : nullptr;
-    ZDataSymbol* own = dataSet ? dataSet->GetSymbol() : nullptr;
-    if (!own)
+    if (!dataSet || !m_detail->GetInputDataSymbol(input, symbol))
         return false;
-    symbol = *own;
-    symbol.SetColor(dataSet->GetSymbolColor());
+    const quint32 color = dataSet->GetSymbolColor();
+    if (color != ZData::IDataSource::NoColor)
+        symbol.SetColor(color);
     return true;
 }
 

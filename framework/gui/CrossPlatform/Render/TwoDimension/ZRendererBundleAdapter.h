@@ -31,6 +31,7 @@ public:
 
     ZData::IDataBundle& GetBundleEvents() override;
     ZData::IDataSource* GetInputDataSource(int input) const override;
+    ZData::IDataInfo* GetInputDataSet(int input) const override;
     ZDataToken GetResolvedInputToken(int input) const override;
     ZDataStatsResult GetInputStatistics(int input) const override;
     void FindNearestPoint(double independentValue, double dependentValue, double independentWeight,

@@ -1,5 +1,6 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
+#include "Render/TwoDimension/ZRendererInputFollower.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderBundleEvents.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderData.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderDrawing.h"
@@ -63,7 +64,9 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
       m_drawing(std::make_unique<ZTwoDimensionDataRenderDrawing>(*this)),
       m_layers(std::make_unique<ZTwoDimensionDataRenderLayers>(*this)),
       m_bundleEvents(std::make_unique<ZTwoDimensionDataRenderBundleEvents>(*this)),
-      m_hoverMarker(std::make_unique<ZTwoDimensionDataRenderHoverMarker>(*this))
+      m_hoverMarker(std::make_unique<ZTwoDimensionDataRenderHoverMarker>(*this)),
+      m_dependentRunLook(std::make_unique<ZRendererInputFollower>(m_bundle, 1, false)),
+      m_independentRunLook(std::make_unique<ZRendererInputFollower>(m_bundle, 0, false))
 {
     setFocusPolicy(Qt::NoFocus);
     setAcceptHoverEvents(false);
@@ -138,11 +141,34 @@ ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
 void ZTwoDimensionDataRender::SubscribeToBundleEvents()
 {
     m_bundleEvents->Subscribe();
+    // A run given a new symbol is drawn in it: the dependent run's colour and
+    // marks, the statistics lines of both inputs in their runs' colours.
+    m_dependentRunLook->SetSymbolHandler([this](const ZDataSymbol& symbol) {
+        SetBaseColor(QColor::fromRgba(symbol.GetColor()));
+        SetDataSymbol(symbol);
+        ApplyStatisticsColours();
+        update();
+    });
+    m_independentRunLook->SetSymbolHandler([this](const ZDataSymbol&) {
+        ApplyStatisticsColours();
+        update();
+    });
+    m_dependentRunLook->SetFollowing(true);
+    m_independentRunLook->SetFollowing(true);
+}
+
+void ZTwoDimensionDataRender::FollowRunLooks()
+{
+    // The inputs read other runs (or sources) now: their symbols are followed.
+    m_dependentRunLook->Rebind();
+    m_independentRunLook->Rebind();
 }
 
 void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
 {
     m_bundleEvents->Unsubscribe();
+    m_dependentRunLook->SetFollowing(false);
+    m_independentRunLook->SetFollowing(false);
 }
 
 ZDataToken ZTwoDimensionDataRender::GetToken() const
@@ -264,6 +290,10 @@ void ZTwoDimensionDataRender::FollowVisibility()
     setVisible(showRenderer);
     if (singleValueRenderer)
         singleValueRenderer->setVisible(showRenderer);
+    // The fits lie on the data area beside the curve: a hidden run's fit is
+    // hidden with it.
+    for (ZCurveFitDisplayItem* item : m_curveFits.Items())
+        item->SetRendererVisible(showRenderer);
 }
 
 void ZTwoDimensionDataRender::ApplyRendererVisibility()
@@ -378,6 +408,8 @@ void ZTwoDimensionDataRender::AxisDestroyed(ZLinearAxis* axis)
 
 void ZTwoDimensionDataRender::OnBundleDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)
 {
+    m_dependentRunLook->Release();
+    m_independentRunLook->Release();
     UnsubscribeFromBundleEvents();
     m_bundle = nullptr;
     StopIncrementalDrawing();
@@ -584,18 +616,21 @@ void ZTwoDimensionDataRender::OnSourceUndeleted(ZData::IDataBundle&,
                                                 ZData::ZInputDataSourceChangedEventArgs& args)
 {
     m_data->OnSourceUndeleted(args);
+    FollowRunLooks();
 }
 
 void ZTwoDimensionDataRender::OnInputSourceChanged(ZData::IDataBundle&,
                                                    ZData::ZInputDataSourceChangedEventArgs& args)
 {
     m_data->OnInputSourceChanged(args);
+    FollowRunLooks();
 }
 
 void ZTwoDimensionDataRender::OnInputDataSetChanged(ZData::IDataBundle&,
                                                     ZData::ZInputDataSetChangedEventArgs&)
 {
     m_data->OnInputDataSetChanged();
+    FollowRunLooks();
 }
 
 void ZTwoDimensionDataRender::OnNumberFormatterChanged(ZData::IDataBundle&,
@@ -614,6 +649,7 @@ void ZTwoDimensionDataRender::OnDataSetRestoredEvent(ZData::IDataBundle& bundle,
                                                      ZData::ZInputDataSetChangedEventArgs& args)
 {
     m_data->OnDataSetRestoredEvent(bundle, args);
+    FollowRunLooks();
 }
 
 void ZTwoDimensionDataRender::OnInputDataSetDeleted(ZData::IDataBundle&,

@@ -61,6 +61,7 @@ class ZTwoDimensionDataRenderDrawing;
 class ZTwoDimensionDataRenderLayers;
 class ZTwoDimensionDataRenderBundleEvents;
 class ZTwoDimensionDataRenderHoverMarker;
+class ZRendererInputFollower;
 
 // Draws one run of a render set: the independent data of its bundle's input 0
 // against the dependent data of input 1, through its two axes, with the
@@ -511,6 +512,7 @@ private:
     void OnSelectionUpdated(ZData::IDataBundle& bundle, ZData::ZSelectionUpdatedEventArgs& args);
     void OnSelectionQuiet(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs& args);
     void SubscribeToBundleEvents();
+    void FollowRunLooks();
     void UnsubscribeFromBundleEvents();
     void OnAxisRangeNotice();
     double ErrorAmount(int input, int which) const;
@@ -611,4 +613,8 @@ private:
     std::unique_ptr<ZTwoDimensionDataRenderLayers> m_layers;
     std::unique_ptr<ZTwoDimensionDataRenderBundleEvents> m_bundleEvents;
     std::unique_ptr<ZTwoDimensionDataRenderHoverMarker> m_hoverMarker;
+    // The symbols of the runs the two inputs read, followed while the
+    // renderer follows its bundle.
+    std::unique_ptr<ZRendererInputFollower> m_dependentRunLook;
+    std::unique_ptr<ZRendererInputFollower> m_independentRunLook;
 };

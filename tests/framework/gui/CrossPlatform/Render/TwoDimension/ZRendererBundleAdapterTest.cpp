@@ -5,9 +5,11 @@
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZDataInput.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionResult.h"
+#include "Foundation/Process/ZDataSymbol.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "fakes/FakeMonotonicClock.h"
@@ -195,6 +197,46 @@ TEST_F(RendererBundleAdapterTest, ADenseRunDrawsTheSameCurveInColumnsAsPointByPo
     EXPECT_GT(std::get<2>(columns), 100);
     EXPECT_EQ(std::get<0>(columns), std::get<0>(single));
     EXPECT_EQ(std::get<1>(columns), std::get<1>(single));
+}
+
+// A renderer draws its run in the run's symbol, asked of the bundle: shape
+// and colour as the data set has them, and again after the run's symbol
+// changes. An input that reads no data set has no symbol.
+TEST_F(RendererBundleAdapterTest, ARunsSymbolAndColourComeThroughTheBundle)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    const QUuid yRun = AddSeries(y, 8);
+    bundle.SetInputSource(0, x, AddSeries(x, 8), true, false, false, false);
+    bundle.SetInputSource(1, y, yRun, true, false, false, false);
+    ZDataSet* run = y->GetDataSet(yRun);
+    ASSERT_NE(run, nullptr);
+    ZDataSymbol look(3);
+    look.SetColor(0xFF2080C0u);
+    run->SetSymbol(look);
+
+    ZRendererBundleAdapter adapter(&bundle);
+    ZDataSymbol symbol;
+    ASSERT_TRUE(adapter.GetInputDataSymbol(1, symbol));
+    EXPECT_EQ(symbol.GetShape(), 3);
+    EXPECT_EQ(symbol.GetColor(), 0xFF2080C0u);
+    ZTwoDimensionDataRender renderer(nullptr, &adapter, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(renderer.baseColor, QColor::fromRgba(0xFF2080C0u));
+
+    ZDataSymbol changed(5);
+    changed.SetColor(0xFF00A000u);
+    run->SetSymbol(changed);
+    ASSERT_TRUE(adapter.GetInputDataSymbol(1, symbol));
+    EXPECT_EQ(symbol.GetShape(), 5);
+    EXPECT_EQ(symbol.GetColor(), 0xFF00A000u);
+    EXPECT_EQ(renderer.baseColor, QColor::fromRgba(0xFF00A000u));
+
+    ZDataSymbol untouched(7);
+    EXPECT_FALSE(adapter.GetInputDataSymbol(2, untouched));
+    bundle.ClearInput(1);
+    EXPECT_FALSE(adapter.GetInputDataSymbol(1, untouched));
+    EXPECT_EQ(untouched.GetShape(), 7);
 }
 
 TEST_F(RendererBundleAdapterTest, ForgetsADeletedBundleAndAnswersAsAnEmptyOne)
