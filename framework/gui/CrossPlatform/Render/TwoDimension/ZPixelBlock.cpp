@@ -25,17 +25,6 @@
 #define KINETRA_PIXEL_BLOCK_AVX2 0
 #endif
 
-// Eight points at a time where the processor has AVX-512, chosen the same
-// way. This file is built without contracting a multiply and an add into
-// one rounding (the AVX-512 target has fused multiply-adds), so these steps
-// too give the bits of the one-point expressions.
-#if KINETRA_PIXEL_BLOCK_AVX2 && defined(__x86_64__)
-#define KINETRA_PIXEL_BLOCK_AVX512 1
-#define KINETRA_TARGET_AVX512 __attribute__((target("avx512f")))
-#else
-#define KINETRA_PIXEL_BLOCK_AVX512 0
-#endif
-
 namespace {
 
 constexpr uintptr_t kPageBytes = 4096;
@@ -53,22 +42,6 @@ bool& WideVectorsAllowed()
 {
     static bool allowed = true;
     return allowed;
-}
-
-bool& WidestVectorsAllowed()
-{
-    static bool allowed = true;
-    return allowed;
-}
-
-bool ProcessorHasWidestVectors()
-{
-#if KINETRA_PIXEL_BLOCK_AVX512
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-#else
-    return false;
-#endif
 }
 
 bool ProcessorHasWideVectors()
@@ -369,117 +342,6 @@ bool MapMarkWordWide(const double* xs, const double* ys, const ZPixelBlock::Axis
 }
 #endif
 
-#if KINETRA_PIXEL_BLOCK_AVX512
-// The compiler's own AVX-512 operations start from a register it leaves
-// undefined on purpose, which its warning takes for a fault.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-// NearLanes eight points at a time, as bits 0 to 7.
-KINETRA_TARGET_AVX512
-inline uint64_t NearLanesWidest(__m512d x, __m512d y, __m512d otherX, __m512d otherY, __m512d limit)
-{
-    const __m512d dx = _mm512_sub_pd(x, otherX);
-    const __m512d dy = _mm512_sub_pd(y, otherY);
-    const __m512d length = _mm512_add_pd(_mm512_abs_pd(dx), _mm512_abs_pd(dy));
-    return uint64_t(_mm512_cmp_pd_mask(length, limit, _CMP_LE_OQ));
-}
-
-// Points b - back to b + 7 - back, from the eight points before (previous)
-// and the eight from b (current), back being 1 to 7.
-template <int back>
-KINETRA_TARGET_AVX512 inline __m512d Behind(__m512d previous, __m512d current)
-{
-    return _mm512_castsi512_pd(
-        _mm512_alignr_epi64(_mm512_castpd_si512(current), _mm512_castpd_si512(previous), 8 - back));
-}
-
-KINETRA_TARGET_AVX512
-double LowestLane(__m512d values)
-{
-    double lanes[8];
-    _mm512_storeu_pd(lanes, values);
-    return std::min(std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3])),
-                    std::min(std::min(lanes[4], lanes[5]), std::min(lanes[6], lanes[7])));
-}
-
-KINETRA_TARGET_AVX512
-double HighestLane(__m512d values)
-{
-    double lanes[8];
-    _mm512_storeu_pd(lanes, values);
-    return std::max(std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])),
-                    std::max(std::max(lanes[4], lanes[5]), std::max(lanes[6], lanes[7])));
-}
-
-// MapMarkWordWide eight points a step: the very same operations on each
-// point, so the same pixels and bits (the lowest and highest are gathered
-// over other lanes, which changes neither: a NaN never enters them). The
-// pixels of the eight points before the word are at px - 8 and py - 8.
-KINETRA_TARGET_AVX512
-bool MapMarkWordWidest(const double* xs, const double* ys, const ZPixelBlock::Axis& independent,
-                       const ZPixelBlock::Axis& dependent, double spacing, double* px, double* py,
-                       uint64_t& near, uint64_t& nearSecond, uint64_t& nearThird, double& lowX, double& highX,
-                       double& lowY, double& highY)
-{
-    const __m512d xOrigin = _mm512_set1_pd(independent.origin);
-    const __m512d xMinimum = _mm512_set1_pd(independent.minimum);
-    const __m512d xScale = _mm512_set1_pd(independent.scale);
-    const __m512d xLowest = _mm512_set1_pd(independent.lowest);
-    const __m512d xHighest = _mm512_set1_pd(independent.highest);
-    const __m512d yOrigin = _mm512_set1_pd(dependent.origin);
-    const __m512d yMinimum = _mm512_set1_pd(dependent.minimum);
-    const __m512d yScale = _mm512_set1_pd(dependent.scale);
-    const __m512d yLowest = _mm512_set1_pd(dependent.lowest);
-    const __m512d yHighest = _mm512_set1_pd(dependent.highest);
-    const __m512d limit = _mm512_set1_pd(spacing);
-    __m512d checks = _mm512_setzero_pd();
-    __m512d low = _mm512_set1_pd(std::numeric_limits<double>::infinity());
-    __m512d high = _mm512_set1_pd(-std::numeric_limits<double>::infinity());
-    __m512d lowYs = low;
-    __m512d highYs = high;
-    __m512d previousX = _mm512_loadu_pd(px - 8);
-    __m512d previousY = _mm512_loadu_pd(py - 8);
-    uint64_t nearBits = 0;
-    uint64_t nearSecondBits = 0;
-    uint64_t nearThirdBits = 0;
-    for (int b = 0; b < 64; b += 8) {
-        const __m512d u = _mm512_loadu_pd(xs + b);
-        const __m512d v = _mm512_loadu_pd(ys + b);
-        checks = _mm512_add_pd(checks, _mm512_add_pd(_mm512_sub_pd(u, u), _mm512_sub_pd(v, v)));
-        const __m512d mappedX = _mm512_add_pd(xOrigin, _mm512_mul_pd(_mm512_sub_pd(u, xMinimum), xScale));
-        const __m512d mappedY = _mm512_add_pd(yOrigin, _mm512_mul_pd(_mm512_sub_pd(v, yMinimum), yScale));
-        const __m512d x = _mm512_min_pd(xHighest, _mm512_max_pd(xLowest, mappedX));
-        const __m512d y = _mm512_min_pd(yHighest, _mm512_max_pd(yLowest, mappedY));
-        _mm512_storeu_pd(px + b, x);
-        _mm512_storeu_pd(py + b, y);
-        nearBits |= NearLanesWidest(x, y, Behind<1>(previousX, x), Behind<1>(previousY, y), limit) << b;
-        nearSecondBits |= NearLanesWidest(x, y, Behind<2>(previousX, x), Behind<2>(previousY, y), limit) << b;
-        nearThirdBits |= NearLanesWidest(x, y, Behind<3>(previousX, x), Behind<3>(previousY, y), limit) << b;
-        low = _mm512_min_pd(x, low);
-        high = _mm512_max_pd(x, high);
-        lowYs = _mm512_min_pd(y, lowYs);
-        highYs = _mm512_max_pd(y, highYs);
-        previousX = x;
-        previousY = y;
-    }
-    near = nearBits;
-    nearSecond = nearSecondBits;
-    nearThird = nearThirdBits;
-    double lanes[8];
-    lowX = LowestLane(low);
-    highX = HighestLane(high);
-    lowY = LowestLane(lowYs);
-    highY = HighestLane(highYs);
-    _mm512_storeu_pd(lanes, checks);
-    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7])) ==
-           0.0;
-}
-
-#pragma GCC diagnostic pop
-#endif
-
 #if KINETRA_PIXEL_BLOCK_SSE2
 // The near bits of points b to n - 1 from (x, y), two at a time from b on
 // until a point is not near; returns where it stopped (at a pair holding a
@@ -529,16 +391,6 @@ bool ZPixelBlock::UsesWideVectors()
     return WideVectorsAllowed() && ProcessorHasWideVectors();
 }
 
-void ZPixelBlock::AllowWidestVectors(bool allow)
-{
-    WidestVectorsAllowed() = allow;
-}
-
-bool ZPixelBlock::UsesWidestVectors()
-{
-    return UsesWideVectors() && WidestVectorsAllowed() && ProcessorHasWidestVectors();
-}
-
 void ZPixelBlock::Resize(int count, double spacing, const void* xSource, const void* ySource)
 {
     m_count = std::max(count, 0);
@@ -586,8 +438,6 @@ void ZPixelBlock::Map(const double* xs, const uint32_t* xFlags, const double* ys
 {
     Resize(count, spacing, xs, ys);
     const bool wide = UsesWideVectors();
-    const bool widest = UsesWidestVectors();
-    (void)widest;
     double* px = m_px;
     double* py = m_py;
     for (int base = 0; base < m_count; base += 64) {
@@ -607,19 +457,9 @@ void ZPixelBlock::Map(const double* xs, const uint32_t* xFlags, const double* ys
             double highest = 0.0;
             double lowestY = 0.0;
             double highestY = 0.0;
-#if KINETRA_PIXEL_BLOCK_AVX512
-            const bool finite =
-                widest ? MapMarkWordWidest(xs + base, ys + base, independent, dependent, spacing, px + base,
-                                           py + base, near, nearSecond, nearThird, lowest, highest, lowestY,
-                                           highestY)
-                       : MapMarkWordWide(xs + base, ys + base, independent, dependent, spacing, px + base,
-                                         py + base, near, nearSecond, nearThird, lowest, highest, lowestY,
-                                         highestY);
-#else
             const bool finite =
                 MapMarkWordWide(xs + base, ys + base, independent, dependent, spacing, px + base, py + base,
                                 near, nearSecond, nearThird, lowest, highest, lowestY, highestY);
-#endif
             m_plain[size_t(base >> 6)] =
                 notReal == 0 && finite ? all
                                        : PlainBits(xs + base, xFlags + base, ys + base, yFlags + base, n);

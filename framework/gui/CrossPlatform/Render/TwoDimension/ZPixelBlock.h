@@ -90,11 +90,6 @@ public:
     // the tests of both ways.
     static void AllowWideVectors(bool allow);
     static bool UsesWideVectors();
-    // Whether the whole words after a block's first may take eight points
-    // at a time where the processor can (the default; only while four are
-    // allowed too); the answer is the same either way.
-    static void AllowWidestVectors(bool allow);
-    static bool UsesWidestVectors();
 
     // The number of set bits.
     static int BitCount(uint64_t bits)

@@ -69,29 +69,12 @@ struct BlockCase
     bool someFar = true;
 };
 
-// The widths of the vector steps a case is run with: two points at a time,
-// four where the processor can, and eight where it can.
-enum class StepWidth
-{
-    Two,
-    Four,
-    Eight
-};
-
-class PixelBlockMapping : public ::testing::TestWithParam<std::tuple<BlockCase, StepWidth>>
+// Each case with four points at a time where the processor can, and two.
+class PixelBlockMapping : public ::testing::TestWithParam<std::tuple<BlockCase, bool>>
 {
 protected:
-    void SetUp() override
-    {
-        const StepWidth width = std::get<1>(GetParam());
-        ZPixelBlock::AllowWideVectors(width != StepWidth::Two);
-        ZPixelBlock::AllowWidestVectors(width == StepWidth::Eight);
-    }
-    void TearDown() override
-    {
-        ZPixelBlock::AllowWideVectors(true);
-        ZPixelBlock::AllowWidestVectors(true);
-    }
+    void SetUp() override { ZPixelBlock::AllowWideVectors(std::get<1>(GetParam())); }
+    void TearDown() override { ZPixelBlock::AllowWideVectors(true); }
 };
 
 } // namespace
@@ -302,11 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          BlockCase{"NearRunsAmongNonFinite", 1000, false, 1e9, 61, false},
                                          BlockCase{"LongNearRuns", 1000, false, 12.0, 0, false},
                                          BlockCase{"MixedNearRuns", 500, true, 1e9}),
-                       ::testing::Values(StepWidth::Two, StepWidth::Four, StepWidth::Eight)),
-    [](const ::testing::TestParamInfo<std::tuple<BlockCase, StepWidth>>& info) {
-        const StepWidth width = std::get<1>(info.param);
-        return std::string(std::get<0>(info.param).name) +
-               (width == StepWidth::Two ? "Narrow" : width == StepWidth::Four ? "Wide" : "Widest");
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<BlockCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Wide" : "Narrow");
     });
 
 TEST(ZPixelBlockTest, TakesPixelsAsTheyAre)
