@@ -6,6 +6,7 @@
 #include "Calculator/Evaluation/CalcNodeOperations.h"
 #include "Calculator/Evaluation/ICalcRowSource.h"
 #include "Calculator/Evaluation/ZCalcBlockPlanner.h"
+#include "Calculator/Evaluation/ZCalcBlockTransformStep.h"
 #include "Calculator/Evaluation/ZCalcEvalContext.h"
 #include "Calculator/Evaluation/ZCalcEvaluator.h"
 #include "Calculator/Evaluation/ZCalcTransformCall.h"
@@ -312,10 +313,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
     m_plain.assign(std::size_t(arrays), 1);
 
     m_x = std::make_unique<Register>();
-    for (auto& scratch : m_scratch)
-        scratch = std::make_unique<Register>();
-    m_codes.assign(kBlockRows, 0);
-    m_hasInput.assign(kBlockRows, 0);
+    m_transformStep = std::make_unique<ZCalcBlockTransformStep>(kBlockRows);
     m_taken.assign(std::size_t(std::max(m_branches, 1)) * kBlockRows, 0);
     m_snapshot.Take(m_root);
     m_built = true;
@@ -409,132 +407,27 @@ void ZCalcBlockProgram::ReadColumn(const Instruction& instruction, int firstRow,
     m_plain[std::size_t(instruction.out)] = other == 0;
 }
 
-int ZCalcBlockProgram::TransformArgumentRows(const Instruction& instruction, const QUuid& run, int firstRow,
-                                             int count, const CalcPointRows& input,
-                                             CalcPointRowsOutput& output)
-{
-    ZCalcEvalContext context;
-    context.identity = run;
-    context.bindings = m_bindings;
-    context.rowSource = m_rowSource;
-    return instruction.transform->TransformArgumentRows(run, *m_evaluator, context, firstRow, count, input,
-                                                        output);
-}
-
 int ZCalcBlockProgram::TransformRows(const Instruction& instruction, const QUuid& run, int firstRow,
                                      int count)
 {
-    const bool hasSecond = instruction.flag;
-    CalcBlockKernels::View y = ViewOf(instruction.a);
-    CalcBlockKernels::View x;
-    CalcBlockKernels::View t;
-    t.values = m_x->value;
-    t.flags = m_xPlain ? nullptr : m_x->flags;
-    t.plain = m_xPlain;
-    x = hasSecond ? ViewOf(instruction.b) : t;
-    // One value for the block becomes an array.
-    const auto spread = [count](CalcBlockKernels::View& view, Register& scratch) {
-        if (view.values)
-            return;
-        std::fill(scratch.value, scratch.value + count, view.value);
-        view.values = scratch.value;
-        if (!view.plain) {
-            std::fill(scratch.flags, scratch.flags + count, view.flag);
-            view.flags = scratch.flags;
-        }
-    };
-    spread(y, *m_scratch[0]);
-    spread(x, *m_scratch[1]);
-
-    // The rows with input: neither argument missing.
-    const quint8* hasInput = nullptr;
-    if (!y.plain || (hasSecond && !x.plain)) {
-        bool all = true;
-        for (int i = 0; i < count; ++i) {
-            const bool has = ((y.F(i) | (hasSecond ? x.F(i) : 0u)) & kMissing) == 0;
-            m_hasInput[std::size_t(i)] = has;
-            all = all && has;
-        }
-        if (!all)
-            hasInput = m_hasInput.data();
-    }
+    const CalcBlockKernels::View second = ViewOf(instruction.b);
     Register& out = m_registers[std::size_t(instruction.out)];
-    Register& outX = *m_scratch[2];
-    const CalcPointRows input{x.values, x.flags, y.values, y.flags, t.values, t.flags};
-    CalcPointRowsOutput output{outX.value, outX.flags, out.value, out.flags, m_codes.data()};
-    const int result =
-        instruction.transform->NeedsEvaluator()
-            ? TransformArgumentRows(instruction, run, firstRow, count, input, output)
-            : instruction.transform->TransformRows(run, firstRow, count, input, hasInput, output);
-    const bool allPoints = result & CalcPointRowsResult::AllPoints;
-    const bool sameX = result & CalcPointRowsResult::SameX;
-    const bool plainY = result & CalcPointRowsResult::PlainY;
-
-    // y: the points' values; the rows without point are missing.
-    int failed = count;
-    if (allPoints && plainY) {
-        m_plain[std::size_t(instruction.out)] = 1;
-    } else {
-        uint32_t other = 0;
-        for (int i = 0; i < count; ++i) {
-            const int code = allPoints ? int(CalcEvalStatus::Point) : m_codes[std::size_t(i)];
-            if (code == CalcEvalStatus::Point) {
-                out.flags[i] = plainY ? kReal : (out.flags[i] & kKeptFlags);
-            } else if (code == CalcEvalStatus::NoPoint) {
-                out.value[i] = 0.0;
-                out.flags[i] = ZDataValue::Empty | kMissing;
-            } else {
-                // A code that ends the rows: real 0, as the walk gives it.
-                out.value[i] = 0.0;
-                out.flags[i] = kReal;
-                if (failed == count) {
-                    failed = i;
-                    m_failedCode = code;
-                }
-            }
-            other |= out.flags[i] ^ kReal;
-        }
-        m_plain[std::size_t(instruction.out)] = other == 0;
-    }
-
-    // x: a point moves it to the point's x (kept flags).
-    if (sameX && !hasSecond && m_xPlain)
-        return failed;
-    if (m_xPlain)
-        std::fill(m_x->flags, m_x->flags + count, kReal);
-    uint32_t other = 0;
-    for (int i = 0; i < count; ++i) {
-        const int code = allPoints ? int(CalcEvalStatus::Point) : m_codes[std::size_t(i)];
-        if (code == CalcEvalStatus::Point && i < failed) {
-            if (sameX) {
-                m_x->value[i] = x.V(i);
-                m_x->flags[i] = x.F(i) & kKeptFlags;
-            } else {
-                m_x->value[i] = outX.value[i];
-                m_x->flags[i] = outX.flags[i] & kKeptFlags;
-            }
-        }
-        other |= m_x->flags[i] ^ kReal;
-    }
-    m_xPlain = other == 0;
-    return failed;
+    ZCalcBlockTransformStep::Rows x{m_x->value, m_x->flags, m_xPlain};
+    ZCalcBlockTransformStep::Rows y{out.value, out.flags, true};
+    const int end =
+        m_transformStep->TransformRows(*instruction.transform, run, firstRow, count, ViewOf(instruction.a),
+                                       instruction.flag ? &second : nullptr, x, y, m_failedCode);
+    m_xPlain = x.plain;
+    m_plain[std::size_t(instruction.out)] = y.plain;
+    return end;
 }
 
 void ZCalcBlockProgram::FollowRows(const Instruction& instruction, const QUuid& run, int count)
 {
-    instruction.transform->FollowRows(run, *instruction.leader);
-    if (m_xPlain)
-        return;
-    // A point keeps its x: the rows with a point reduce the flags of x, as
-    // the leader's did (a no-op unless something changed x in between).
-    const CalcBlockKernels::View y = ViewOf(instruction.c);
-    uint32_t other = 0;
-    for (int i = 0; i < count; ++i) {
-        if ((y.F(i) & kMissing) == 0)
-            m_x->flags[i] &= kKeptFlags;
-        other |= m_x->flags[i] ^ kReal;
-    }
-    m_xPlain = other == 0;
+    ZCalcBlockTransformStep::Rows x{m_x->value, m_x->flags, m_xPlain};
+    m_transformStep->FollowRows(*instruction.transform, *instruction.leader, run, ViewOf(instruction.c), x,
+                                count);
+    m_xPlain = x.plain;
 }
 
 void ZCalcBlockProgram::Compute(const Instruction& instruction, int count)
@@ -711,9 +604,8 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
                            const ICalcRowSource* rowSource, ZCalcEvalResult* results)
 {
     count = std::max(0, std::min(count, int(kBlockRows)));
-    m_evaluator = &evaluator;
-    m_bindings = bindings;
-    m_rowSource = rowSource;
+    if (m_transformStep)
+        m_transformStep->SetWalk(&evaluator, bindings, rowSource);
     const int rows = Execute(run, firstRow, count, xValues, xFlags, bindings, rowSource);
 
     const CalcBlockKernels::View y = ViewOf(m_result);
@@ -769,9 +661,8 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
                            const ICalcRowSource* rowSource, const CalcRowValues& values)
 {
     count = std::max(0, std::min(count, int(kBlockRows)));
-    m_evaluator = &evaluator;
-    m_bindings = bindings;
-    m_rowSource = rowSource;
+    if (m_transformStep)
+        m_transformStep->SetWalk(&evaluator, bindings, rowSource);
     const int rows = Execute(run, firstRow, count, xValues, xFlags, bindings, rowSource);
 
     const CalcBlockKernels::View y = ViewOf(m_result);

@@ -36,7 +36,8 @@
 //
 // The program finds its nodes' shapes with ZCalcBlockShapes, keeps the tree it
 // compiled as a ZCalcTreeSnapshot, plans its arrays with ZCalcBlockPlanner and
-// leaves the constants inside branches to ZCalcBranchConstants; it emits the
+// leaves the constants inside branches to ZCalcBranchConstants and the column
+// functions' transforms over a block to ZCalcBlockTransformStep; it emits the
 // instructions and runs them.
 
 #include "Calculator/Evaluation/CalcBlockInstruction.h"
@@ -56,6 +57,7 @@
 struct CalcNode;
 struct CalcSymbol;
 class ICalcRowSource;
+class ZCalcBlockTransformStep;
 class ZCalcEvaluator;
 class ZCalcTransformCall;
 
@@ -141,11 +143,6 @@ private:
     void Compute(const Instruction& instruction, int count);
     // The row of a code of 2 or more, or count.
     int TransformRows(const Instruction& instruction, const QUuid& run, int firstRow, int count);
-    // The rows of a transform that takes its argument's rows (smoothing): its
-    // argument's values of the block, the walk for the rows beyond. Writes
-    // the transform's y and codes; the CalcPointRowsResult bits.
-    int TransformArgumentRows(const Instruction& instruction, const QUuid& run, int firstRow, int count,
-                              const CalcPointRows& input, CalcPointRowsOutput& output);
     // A follower's rows: the leader's state taken over, x moved as the
     // leader's points moved it.
     void FollowRows(const Instruction& instruction, const QUuid& run, int count);
@@ -175,21 +172,16 @@ private:
     ZCalcBranchConstants m_branchConstants;
     int m_branches = 0;
 
-    // The arrays of the instructions' values, the independent values of the
-    // block, and the transforms' scratch.
+    // The arrays of the instructions' values and the independent values of
+    // the block.
     std::vector<Register> m_registers;
     std::vector<char> m_plain; // per register: every row's flags are exactly Real
     std::unique_ptr<Register> m_x;
     bool m_xPlain = true;
-    std::unique_ptr<Register> m_scratch[3];
-    std::vector<quint8> m_codes;
-    std::vector<quint8> m_hasInput;
+    // Runs the column functions' transforms over a block; made by Build.
+    std::unique_ptr<ZCalcBlockTransformStep> m_transformStep;
     std::vector<quint8> m_taken;  // per branch and row: the side taken (0 none)
     std::vector<int> m_followers; // the instructions that follow a leader
-    // What the walk needs for the rows beyond a block, set by Run.
-    ZCalcEvaluator* m_evaluator = nullptr;
-    const CalcBindingList* m_bindings = nullptr;
-    const ICalcRowSource* m_rowSource = nullptr;
     int m_failedCode = 0;
     int m_failedRow = -1;
     // The read-ahead of the next block: the columns this block read, and

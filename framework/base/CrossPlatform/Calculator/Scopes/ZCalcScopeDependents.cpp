@@ -1,6 +1,7 @@
 #include "Calculator/Scopes/ZCalcScopeDependents.h"
 
 #include "Calculator/Evaluation/ZCalcEvaluator.h"
+#include "Calculator/Expressions/CalcSourceLinks.h"
 #include "Calculator/Expressions/ZCalcDataSourceManager.h"
 #include "Calculator/Expressions/ZCalcExpression.h"
 #include "Calculator/Scopes/ICalculationTransactionInfo.h"

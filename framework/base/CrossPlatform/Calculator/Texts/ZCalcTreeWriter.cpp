@@ -1,6 +1,7 @@
 #include "Calculator/Texts/ZCalcTreeWriter.h"
 
 #include "Calculator/Evaluation/CalcNodeOperations.h"
+#include "Calculator/Evaluation/ZCalcTransformCall.h"
 #include "Calculator/Texts/ICalcTextEnvironment.h"
 #include "Calculator/Texts/ZCalcExpressionFormatter.h"
 #include "Calculator/Texts/CalcTextMarkup.h"
