@@ -18,6 +18,7 @@
 #include "Render/PlotArea/ZDataArea.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "fakes/FakeRenderSetBundle.h"
+#include "support/SceneDoubleClick.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -239,16 +240,7 @@ TEST_F(LineGraphTest, ADoubleClickOnThePlotIsTheGraphsAutoScale)
     ASSERT_NE(stack, nullptr);
     const int before = stack->count();
     ZDataArea* area = graph->GetGamePlotArea()->GetDataArea();
-    const QPointF at = area->mapToScene(area->rect().center());
-    for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease,
-                              QEvent::GraphicsSceneMouseDoubleClick, QEvent::GraphicsSceneMouseRelease}) {
-        QGraphicsSceneMouseEvent event(type);
-        event.setButton(Qt::LeftButton);
-        event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-        event.setScenePos(at);
-        event.setPos(area->mapFromScene(at));
-        m_scene.sendEvent(area, &event);
-    }
+    DoubleClickItemAt(m_scene, area, area->rect().center());
     EXPECT_DOUBLE_EQ(graph->GetIndependentAxis()->GetMinimum(), -1.0);
     EXPECT_DOUBLE_EQ(graph->GetIndependentAxis()->GetMaximum(), 10.0);
     ASSERT_EQ(stack->count(), before + 1);

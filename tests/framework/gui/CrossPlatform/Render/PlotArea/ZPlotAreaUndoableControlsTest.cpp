@@ -4,6 +4,7 @@
 #include "Render/Contracts/IPlotAreaUndoableControls.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "RenderTestSupport.h"
+#include "support/SceneDoubleClick.h"
 
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -208,16 +209,7 @@ TEST_F(PlotAreaControls, ADoubleClickOnTheDataAreaFitsThePlotThroughItsOwner)
     ZLinearAxis* axis = plot->GetIndependentAxis();
     const auto doubleClick = [this]() {
         ZDataArea* area = plot->GetDataArea();
-        const QPointF at = area->mapToScene(area->rect().center());
-        for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease,
-                                  QEvent::GraphicsSceneMouseDoubleClick, QEvent::GraphicsSceneMouseRelease}) {
-            QGraphicsSceneMouseEvent event(type);
-            event.setButton(Qt::LeftButton);
-            event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-            event.setScenePos(at);
-            event.setPos(area->mapFromScene(at));
-            scene.sendEvent(area, &event);
-        }
+        DoubleClickItemAt(scene, area, area->rect().center());
     };
 
     owner.busy = true;
