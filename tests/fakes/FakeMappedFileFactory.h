@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,10 @@ public:
     int writeRequests = 0;
     // Every range a store asked to be populated, as (offset, bytes).
     std::vector<std::pair<qint64, qint64>> populateRequests;
+    // Every range a store advised it will read; readers on several threads
+    // (statistics, interpolation) advise at once, so the list has a lock.
     std::vector<std::pair<qint64, qint64>> readAheadRequests;
+    std::mutex readAheadLock;
     std::vector<qint64> resizeRequests;
     std::vector<QString> removed;
 
@@ -77,7 +81,10 @@ private:
         }
         bool AdviseWillRead(qint64 offset, qint64 bytes) override
         {
-            m_owner.readAheadRequests.emplace_back(offset, bytes);
+            {
+                const std::lock_guard<std::mutex> lock(m_owner.readAheadLock);
+                m_owner.readAheadRequests.emplace_back(offset, bytes);
+            }
             return m_real.AdviseWillRead(offset, bytes);
         }
         bool WriteAt(qint64 offset, const void* data, qint64 bytes) override

@@ -29,11 +29,14 @@ TEST_F(BLEConnectorTest, ConnectingToAnotherDeviceLetsTheFirstGo)
 {
     ASSERT_NE(Connect(), nullptr);
     ASSERT_TRUE(sensor.IsConnected());
-    NorvaBLEDriver* first = wireless->GetBLEDriver();
+    ASSERT_EQ(wireless->GetBLEDriver()->GetConnectName(), sensor.GetName());
 
     ASSERT_TRUE(wireless->ConnectToHardware(other.GetName()));
     EXPECT_FALSE(sensor.IsConnected()) << "the first device is disconnected";
-    EXPECT_NE(wireless->GetBLEDriver(), first);
+    // A driver of its own for the new device (the old one's address may be
+    // reused, so the name tells them apart).
+    ASSERT_NE(wireless->GetBLEDriver(), nullptr);
+    EXPECT_EQ(wireless->GetBLEDriver()->GetConnectName(), other.GetName());
     EXPECT_EQ(wireless->GetConnectionName(), other.GetName());
 
     wireless->PollForConnections();
