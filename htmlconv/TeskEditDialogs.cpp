@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -121,6 +122,29 @@ bool DescribeFormLine(TeskContext* context, int index, int* method, QByteArray* 
            TeskEditDialogs::FormDescriber()(context, index, method, action);
 }
 
+// A field dialog's type radios: `radio` is checked; for a field that has
+// its type already (`fixed`), the type radios are disabled.
+void ShowFieldType(TeskDialogModel& model, bool fixed, int radio, std::initializer_list<int> radios)
+{
+    model.SetChecked(radio, true);
+    if (fixed) {
+        for (int id : radios)
+            model.SetEnabled(id, false);
+    }
+}
+
+// The picture file chooser of a dialog: the file chosen goes to the
+// exchange area's `text` and is shown in edit box `box`.
+void ChoosePictureFile(TeskDialogModel& model, const char* filter, char* text, int box)
+{
+    ITeskDialogHost* host = TeskEditDialogs::Host();
+    QByteArray file;
+    if (host && host->ChooseOpenFile(filter, "bmp", &file)) {
+        TeskText::CopyOut(text, TeskLongTextSize, file.left(DialogEditTextMax).constData());
+        model.SetText(box, text);
+    }
+}
+
 void AddFormListLines(TeskContext* context, TeskDialogModel& model)
 {
     for (int i = 0; i < context->formCount; ++i) {
@@ -225,16 +249,9 @@ std::unique_ptr<TeskDialogModel> TeskEditDialogs::Create(TeskContext* context, D
         m->Add(757, Kind::Edit, "Name ");
         m->Add(760, Kind::Edit, "Text");
         m->Add(759, Kind::Check, "Checked");
-        int type = 1;
-        if (x.param1 < 0) {
-            m->SetChecked(745, true);
-        } else {
-            type = x.param1;
-            const int radio = type == 5 ? 749 : type == 2 ? 746 : type == 3 ? 747 : 745;
-            m->SetChecked(radio, true);
-            for (int id : {745, 749, 746})
-                m->SetEnabled(id, false);
-        }
+        const int type = x.param1 < 0 ? 1 : x.param1;
+        ShowFieldType(*m, x.param1 >= 0, type == 5 ? 749 : type == 2 ? 746 : type == 3 ? 747 : 745,
+                      {745, 749, 746});
         m->SetText(757, x.text1);
         m->SetText(760, x.text2);
         m->SetChecked(759, x.param2 != 0);
@@ -251,15 +268,8 @@ std::unique_ptr<TeskDialogModel> TeskEditDialogs::Create(TeskContext* context, D
         m->Add(758, Kind::Edit, "Maximum Columns");
         m->Add(756, Kind::Label, "Number of Rows");
         m->Add(755, Kind::Edit, "Number of Rows");
-        int type = 0;
-        if (x.param1 < 0) {
-            m->SetChecked(744, true);
-        } else {
-            type = x.param1;
-            m->SetChecked(type == 4 ? 748 : type == 7 ? 751 : 744, true);
-            for (int id : {744, 748, 751})
-                m->SetEnabled(id, false);
-        }
+        const int type = x.param1 < 0 ? 0 : x.param1;
+        ShowFieldType(*m, x.param1 >= 0, type == 4 ? 748 : type == 7 ? 751 : 744, {744, 748, 751});
         m->SetText(757, x.text1);
         m->SetText(754, DialogNumberText(x.param2));
         m->SetText(758, DialogNumberText(x.param3));
@@ -514,11 +524,7 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
             return 1;
         }
         if (id == 730) {
-            QByteArray file;
-            if (Host() && Host()->ChooseOpenFile(FilterA, "bmp", &file)) {
-                TeskText::CopyOut(x.text2, TeskLongTextSize, file.left(DialogEditTextMax).constData());
-                m.SetText(731, x.text2);
-            }
+            ChoosePictureFile(m, FilterA, x.text2, 731);
             return 1;
         }
         if (id != IdOk)
@@ -561,11 +567,7 @@ int TeskEditDialogs::Command(TeskContext* context, Dialog dialog, TeskDialogMode
         return 1;
     case PictureParam:
         if (id == 730) {
-            QByteArray file;
-            if (Host() && Host()->ChooseOpenFile(FilterB, "bmp", &file)) {
-                TeskText::CopyOut(x.text1, TeskLongTextSize, file.left(DialogEditTextMax).constData());
-                m.SetText(729, x.text1);
-            }
+            ChoosePictureFile(m, FilterB, x.text1, 729);
             return 1;
         }
         if (id != IdOk)

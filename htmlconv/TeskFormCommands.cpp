@@ -31,6 +31,17 @@ bool HasText(const char* text)
     return text && text[0];
 }
 
+// A name the caller gives is the field's, and the exchange area shows it as
+// the field's dialog would have it; false when the dialog must ask.
+bool TakeGivenName(TeskDialogExchange& x, const char* name, QByteArray* fieldName)
+{
+    if (!HasText(name))
+        return false;
+    *fieldName = name;
+    TeskText::CopyOut(x.text1, TeskLongTextSize, name);
+    return true;
+}
+
 // Form 0 of a window that has no form yet: GET, action "empty".
 void EnsureFirstForm(TeskContext* context)
 {
@@ -162,7 +173,32 @@ void TeskFormCommands::DropLastField(TeskContext* context, int index)
     --context->fieldCount;
 }
 
-int TeskFormCommands::PlaceNewField(TeskContext* context, KilnerWnd wnd, int index)
+bool TeskFormCommands::FieldMayGo(TeskContext* context, KilnerWnd wnd, const TeskInsertPlace& place)
+{
+    return place.Ready() && CheckInForm(context, wnd, true);
+}
+
+int TeskFormCommands::NewNamedField(TeskContext* context, KilnerWnd wnd, int type, const QByteArray& name,
+                                    const char* value)
+{
+    const int index = NewFormField(context, wnd, type);
+    TeskFieldRecord* field = TeskFormTables::Field(context, index);
+    if (!field)
+        return -1;
+    bool ok = TeskFormTables::SetText(field->name, name.constData());
+    if (ok && HasText(value)) {
+        char* copy = nullptr;
+        ok = TeskFormTables::SetText(copy, value);
+        field->value = copy;
+    }
+    if (!ok) {
+        DropLastField(context, index);
+        return -1;
+    }
+    return index;
+}
+
+int TeskFormCommands::PlaceNewField(TeskContext* context, KilnerWnd wnd, int index, TeskInsertPlace& place)
 {
     IKilnerEditor* editor = FormEditor();
     const int position = CaretPosition(editor, wnd);
@@ -174,6 +210,7 @@ int TeskFormCommands::PlaceNewField(TeskContext* context, KilnerWnd wnd, int ind
         return 0;
     }
     editor->KilnerSetModified(wnd, 1);
+    place.Keep();
     return field->controlId;
 }
 
@@ -181,16 +218,11 @@ int TeskFormCommands::InsertTextField(TeskContext* context, KilnerWnd wnd, const
                                       int columns, int maxLength, int rows, const char* value, int option)
 {
     TeskInsertPlace place(FormEditor(), wnd, option);
-    if (!place.Ready())
-        return 0;
-    if (!CheckInForm(context, wnd, true))
+    if (!FieldMayGo(context, wnd, place))
         return 0;
     TeskDialogExchange& x = context->dialog;
     QByteArray fieldName;
-    if (HasText(name)) {
-        fieldName = name;
-        TeskText::CopyOut(x.text1, TeskLongTextSize, name);
-    } else {
+    if (!TakeGivenName(x, name, &fieldName)) {
         x.param1 = -1;
         x.param2 = 30;
         x.param3 = 50;
@@ -211,45 +243,29 @@ int TeskFormCommands::InsertTextField(TeskContext* context, KilnerWnd wnd, const
         return 0;
     if (columns <= 0 || (type == TeskFieldRecord::TextArea && rows < 2))
         return 0;
-    const int index = NewFormField(context, wnd, type);
+    const int index = NewNamedField(context, wnd, type, fieldName, value);
     TeskFieldRecord* field = TeskFormTables::Field(context, index);
     if (!field)
         return 0;
-    bool ok = TeskFormTables::SetText(field->name, fieldName.constData());
-    if (ok && HasText(value)) {
-        char* text = nullptr;
-        ok = TeskFormTables::SetText(text, value);
-        field->value = text;
-        field->valueLength = ok ? int(std::strlen(value)) : 0;
-    }
-    if (!ok) {
-        DropLastField(context, index);
-        return 0;
-    }
+    if (HasText(value))
+        field->valueLength = int(std::strlen(value));
     field->columns = columns;
     field->size = columns;
     field->rows = rows;
     field->maxLength = maxLength;
-    const int controlId = PlaceNewField(context, wnd, index);
-    if (controlId)
-        place.Keep();
-    return controlId;
+    return PlaceNewField(context, wnd, index, place);
 }
 
 int TeskFormCommands::InsertButtonField(TeskContext* context, KilnerWnd wnd, const char* name, int type,
                                         int checked, const char* caption, int option)
 {
     TeskInsertPlace place(FormEditor(), wnd, option);
-    if (!place.Ready())
-        return 0;
-    if (!CheckInForm(context, wnd, true))
+    if (!FieldMayGo(context, wnd, place))
         return 0;
     TeskDialogExchange& x = context->dialog;
     QByteArray fieldName;
     QByteArray text(caption ? caption : "");
-    if (HasText(name)) {
-        fieldName = name;
-        TeskText::CopyOut(x.text1, TeskLongTextSize, name);
+    if (TakeGivenName(x, name, &fieldName)) {
         if (HasText(caption))
             TeskText::CopyOut(x.text2, TeskLongTextSize, caption);
     } else {
@@ -269,41 +285,23 @@ int TeskFormCommands::InsertButtonField(TeskContext* context, KilnerWnd wnd, con
     if (type != TeskFieldRecord::Radio && type != TeskFieldRecord::Submit && type != TeskFieldRecord::Reset &&
         type != TeskFieldRecord::CheckBox)
         return 0;
-    const int index = NewFormField(context, wnd, type);
+    const int index = NewNamedField(context, wnd, type, fieldName, text.constData());
     TeskFieldRecord* field = TeskFormTables::Field(context, index);
     if (!field)
         return 0;
-    bool ok = TeskFormTables::SetText(field->name, fieldName.constData());
-    if (ok && !text.isEmpty()) {
-        char* copy = nullptr;
-        ok = TeskFormTables::SetText(copy, text.constData());
-        field->value = copy;
-    }
-    if (!ok) {
-        DropLastField(context, index);
-        return 0;
-    }
     field->checked = checked;
-    const int controlId = PlaceNewField(context, wnd, index);
-    if (controlId)
-        place.Keep();
-    return controlId;
+    return PlaceNewField(context, wnd, index, place);
 }
 
 int TeskFormCommands::InsertSelectField(TeskContext* context, KilnerWnd wnd, const char* name, int multiple,
                                         int rows, int option)
 {
     TeskInsertPlace place(FormEditor(), wnd, option);
-    if (!place.Ready())
-        return 0;
-    if (!CheckInForm(context, wnd, true))
+    if (!FieldMayGo(context, wnd, place))
         return 0;
     TeskDialogExchange& x = context->dialog;
     QByteArray fieldName;
-    if (HasText(name)) {
-        fieldName = name;
-        TeskText::CopyOut(x.text1, TeskLongTextSize, name);
-    } else {
+    if (!TakeGivenName(x, name, &fieldName)) {
         x.param1 = 0;
         x.param2 = 4;
         x.text1[0] = 0;
@@ -316,21 +314,14 @@ int TeskFormCommands::InsertSelectField(TeskContext* context, KilnerWnd wnd, con
     rows = std::clamp(rows, 1, MaxSelectRows);
     if (rows == 1)
         multiple = 0;
-    const int index = NewFormField(context, wnd, TeskFieldRecord::Select);
+    const int index = NewNamedField(context, wnd, TeskFieldRecord::Select, fieldName);
     TeskFieldRecord* field = TeskFormTables::Field(context, index);
     if (!field)
         return 0;
-    if (!TeskFormTables::SetText(field->name, fieldName.constData())) {
-        DropLastField(context, index);
-        return 0;
-    }
     field->multiple = multiple ? 1 : 0;
     field->size = rows;
     field->checked = -1;
-    const int controlId = PlaceNewField(context, wnd, index);
-    if (controlId)
-        place.Keep();
-    return controlId;
+    return PlaceNewField(context, wnd, index, place);
 }
 
 TeskFieldRecord* TeskFormCommands::SelectionField(TeskContext* context, KilnerWnd wnd, int controlId)

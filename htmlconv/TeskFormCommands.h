@@ -2,6 +2,8 @@
 
 #include "IKilnerEditor.h"
 
+class QByteArray;
+class TeskInsertPlace;
 struct TeskContext;
 struct TeskFieldRecord;
 
@@ -63,6 +65,14 @@ public:
     static TeskFieldRecord* SelectionField(TeskContext* context, KilnerWnd wnd, int controlId);
 
 private:
-    static int PlaceNewField(TeskContext* context, KilnerWnd wnd, int index);
+    // The insert commands' check: the place is one in the text, in a form.
+    static bool FieldMayGo(TeskContext* context, KilnerWnd wnd, const TeskInsertPlace& place);
+    // NewFormField with its name and, when not empty, its value; -1 when
+    // any of them fails (nothing stays behind).
+    static int NewNamedField(TeskContext* context, KilnerWnd wnd, int type, const QByteArray& name,
+                             const char* value = nullptr);
+    // Puts field `index` in the text at the caret, which then stays at the
+    // place; its control id, 0 (the field taken back) when it cannot go in.
+    static int PlaceNewField(TeskContext* context, KilnerWnd wnd, int index, TeskInsertPlace& place);
     static void DropLastField(TeskContext* context, int index);
 };

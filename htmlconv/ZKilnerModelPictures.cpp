@@ -194,7 +194,13 @@ int ZKilnerModelPictures::KilnerSetObjectSize(KilnerWnd wnd, int picture, int wi
     ZKilnerPictureStore* store = Pictures(wnd);
     if (store && store->SetSize(picture, width, height))
         return 1;
-    return m_formControls.SetObjectSize(wnd, picture, width, height);
+    if (!m_formControls.SetObjectSize(wnd, picture, width, height))
+        return 0;
+    // A control shown as a widget takes its object's new size.
+    const ZKilnerFormControls::ControlObject* object = m_formControls.Object(wnd, picture);
+    if (object && object->control && m_core.ControlView() && m_core.Find(object->control))
+        m_core.ControlView()->ControlChanged(object->control);
+    return 1;
 }
 
 int ZKilnerModelPictures::KilnerSetPictureRelSize(KilnerWnd wnd, int picture, int widthPercent,

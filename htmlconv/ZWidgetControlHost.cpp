@@ -57,7 +57,9 @@ QWidget* ZWidgetControlHost::Page(KilnerWnd editor)
     if (!page) {
         page = new QWidget;
         page->setObjectName(QStringLiteral("page%1").arg(editor));
-        new QVBoxLayout(page);
+        // The controls keep the sizes the text gives them, from the top.
+        auto* layout = new QVBoxLayout(page);
+        layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     }
     return page;
 }
@@ -81,6 +83,26 @@ void ZWidgetControlHost::ControlChanged(KilnerWnd control)
         Connect(control, widget);
     }
     Show(widget, *state);
+    // The text's size for the control, grown where the widget's font needs
+    // more to show a button's caption or a combo box's items whole.
+    QSize size = ObjectSize(control, *state);
+    if (size.isEmpty())
+        return;
+    const bool captioned = qobject_cast<QPushButton*>(widget) || qobject_cast<QComboBox*>(widget);
+    size = size.expandedTo(captioned ? widget->sizeHint() : widget->minimumSizeHint());
+    if (widget->minimumSize() != size || widget->maximumSize() != size)
+        widget->setFixedSize(size);
+}
+
+QSize ZWidgetControlHost::ObjectSize(KilnerWnd control, const ZKilnerChildControl& state) const
+{
+    const ZKilnerFormControls::ControlObject* object =
+        m_model.FormControls().ObjectOfControl(m_model.GetParent(control), state.Id());
+    if (!object)
+        return QSize();
+    const int width = object->pixelWidth >= 0 ? object->pixelWidth : object->width / HostTwipsPerPixel;
+    const int height = object->pixelHeight >= 0 ? object->pixelHeight : object->height / HostTwipsPerPixel;
+    return QSize(width, height);
 }
 
 void ZWidgetControlHost::ControlGone(KilnerWnd control)
@@ -134,8 +156,6 @@ QWidget* ZWidgetControlHost::Make(KilnerWnd control, const ZKilnerChildControl& 
     }
     }
     widget->setObjectName(QStringLiteral("control%1").arg(state.Id()));
-    if (object->width > 0 && object->height > 0)
-        widget->resize(object->width / HostTwipsPerPixel, object->height / HostTwipsPerPixel);
     page->layout()->addWidget(widget);
     return widget;
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSize>
 
 class QWidget;
 class ZKilnerChildControl;
@@ -42,6 +43,10 @@ private:
     QWidget* Make(KilnerWnd control, const ZKilnerChildControl& state);
     void Show(QWidget* widget, const ZKilnerChildControl& state);
     void Connect(KilnerWnd control, QWidget* widget);
+    // The size the text keeps for the control's object, in pixels (the
+    // size set on the object, else its own at 96 dots per inch); empty
+    // when the control has no object.
+    QSize ObjectSize(KilnerWnd control, const ZKilnerChildControl& state) const;
     // The person's text of an edit box goes to the control.
     void TextEdited(KilnerWnd control, const QString& text);
 

@@ -4,6 +4,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -161,6 +164,66 @@ TEST_F(ZWidgetControlHostTest, AControlThatGoesTakesItsWidget)
     const KilnerWnd box = model.CreateControl(dialog, ZKilnerDocumentModel::ControlKind::Edit, 5);
     model.SendMessage(box, KilnerMsgSetText, 0, reinterpret_cast<std::intptr_t>("x"));
     EXPECT_EQ(host->Widget(box), nullptr);
+}
+
+// The controls of a small form as a person sees them: the page is grabbed
+// into a picture beside the test program (look at it when a control's
+// drawing changes), and each control must have a place of its own, big
+// enough for what it shows.
+TEST_F(ZWidgetControlHostTest, APageShowsEachControlWholeInAPlaceOfItsOwn)
+{
+    const KilnerWnd wnd = Page("<form action=\"go.cgi\"><input name=a value=\"Ada Lovelace\" size=20>"
+                               "<input type=checkbox name=c checked><input type=radio name=r value=1 checked>"
+                               "<select name=s><option>Motion<option selected>Force</select>"
+                               "<select name=m multiple size=3><option>x<option>y<option>z</select>"
+                               "<textarea name=t rows=3 cols=30>line1\r\nline2</textarea>"
+                               "<input type=submit value=\"Send the results\"></form>");
+    QWidget* page = host->Page(wnd);
+    ASSERT_NE(page, nullptr);
+    page->show();
+    QCoreApplication::processEvents();
+    const QImage picture = page->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("form-controls.png"))));
+
+    QVector<QWidget*> widgets;
+    for (int i = 0; i < 7; ++i) {
+        QWidget* widget = host->Widget(ControlOf(wnd, i));
+        ASSERT_NE(widget, nullptr) << i;
+        EXPECT_TRUE(widget->isVisible()) << i;
+        EXPECT_TRUE(page->rect().contains(widget->geometry())) << i;
+        for (QWidget* other : widgets)
+            EXPECT_FALSE(widget->geometry().intersects(other->geometry()))
+                << i << " overlaps " << other->objectName().toStdString();
+        widgets.append(widget);
+    }
+    // The text line, the list box and the text area take the sizes the text
+    // keeps for them (twips at 96 dots per inch), not the page's width;
+    // only where Qt cannot draw them that small are they bigger.
+    for (int i : {0, 4, 5}) {
+        const KilnerWnd control = ControlOf(wnd, i);
+        const ZKilnerFormControls::ControlObject* object =
+            model.FormControls().ObjectOfControl(model.GetParent(control), FieldOf(wnd, i)->controlId);
+        ASSERT_NE(object, nullptr) << i;
+        QWidget* widget = host->Widget(control);
+        const QSize expected = QSize(object->width / 15, object->height / 15).expandedTo(widget->minimumSizeHint());
+        EXPECT_EQ(widget->width(), expected.width()) << i;
+        EXPECT_EQ(widget->height(), expected.height()) << i;
+    }
+    EXPECT_LT(WidgetOf<QLineEdit>(wnd, 0)->width(), WidgetOf<QPlainTextEdit>(wnd, 5)->width());
+    // What a control shows fits in it.
+    auto* line = WidgetOf<QLineEdit>(wnd, 0);
+    EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text()));
+    auto* submit = WidgetOf<QPushButton>(wnd, 6);
+    EXPECT_GE(submit->width(), submit->sizeHint().width());
+    EXPECT_GE(submit->height(), submit->sizeHint().height());
+    auto* combo = WidgetOf<QComboBox>(wnd, 3);
+    EXPECT_GE(combo->width(), combo->sizeHint().width());
+    auto* list = WidgetOf<QListWidget>(wnd, 4);
+    EXPECT_GE(list->viewport()->height(), 3 * list->sizeHintForRow(0));
+    auto* area = WidgetOf<QPlainTextEdit>(wnd, 5);
+    EXPECT_GE(area->viewport()->height(), 2 * area->fontMetrics().lineSpacing());
 }
 
 } // namespace

@@ -188,26 +188,31 @@ uchar* ZMappedFile::Map(qint64 bytes)
     return m_map;
 }
 
-bool ZMappedFile::Populate(qint64 offset, qint64 bytes)
+bool ZMappedFile::PageRange(qint64 offset, qint64 bytes, qint64* start, qint64* end) const
 {
     if (m_map == nullptr || offset < 0 || bytes <= 0 || offset >= m_mapBytes)
         return false;
     // From the page holding offset (the advice takes whole pages) to the
     // end of the range, inside the mapping.
     static const qint64 page = qint64(sysconf(_SC_PAGESIZE));
-    const qint64 end = std::min(m_mapBytes, offset + std::min(bytes, m_mapBytes - offset));
-    const qint64 start = page > 0 ? offset - offset % page : offset;
-    return PopulateForWriting(m_map + start, end - start);
+    *end = std::min(m_mapBytes, offset + std::min(bytes, m_mapBytes - offset));
+    *start = page > 0 ? offset - offset % page : offset;
+    return true;
+}
+
+bool ZMappedFile::Populate(qint64 offset, qint64 bytes)
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    return PageRange(offset, bytes, &start, &end) && PopulateForWriting(m_map + start, end - start);
 }
 
 bool ZMappedFile::AdviseWillRead(qint64 offset, qint64 bytes)
 {
-    if (m_map == nullptr || offset < 0 || bytes <= 0 || offset >= m_mapBytes)
-        return false;
-    static const qint64 page = qint64(sysconf(_SC_PAGESIZE));
-    const qint64 end = std::min(m_mapBytes, offset + std::min(bytes, m_mapBytes - offset));
-    const qint64 start = page > 0 ? offset - offset % page : offset;
-    return madvise(m_map + start, static_cast<size_t>(end - start), MADV_WILLNEED) == 0;
+    qint64 start = 0;
+    qint64 end = 0;
+    return PageRange(offset, bytes, &start, &end) &&
+           madvise(m_map + start, static_cast<size_t>(end - start), MADV_WILLNEED) == 0;
 }
 
 bool ZMappedFile::WriteAt(qint64 offset, const void* data, qint64 bytes)

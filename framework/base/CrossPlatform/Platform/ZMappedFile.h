@@ -40,6 +40,9 @@ public:
 
 private:
     bool Descriptor();
+    // The whole pages from the one holding offset to the range's end, held
+    // to the mapping; false without a mapping or for a range outside it.
+    bool PageRange(qint64 offset, qint64 bytes, qint64* start, qint64* end) const;
     void ReleaseDescriptor();
     bool Fail(int error);
 

@@ -10,6 +10,27 @@ namespace {
 
 constexpr int kLoggerRequestLimit = 0xFFFF;
 
+// Reads up to `count` little-endian words with `request`; received counts
+// the whole words that came.
+template <class Word>
+bool ReadLoggerWords(const TrellisRequestIn& in, int request, int value, int index, Word* words, int count,
+                     int* received)
+{
+    constexpr int size = int(sizeof(Word));
+    if (count < 0 || count > kLoggerRequestLimit / size || (count > 0 && !words))
+        return false;
+    std::vector<uchar> answer(size_t(count) * size);
+    int bytes = 0;
+    if (!in(request, value, index, answer.data(), count * size, &bytes))
+        return false;
+    const int n = std::min(count, bytes / size);
+    for (int i = 0; i < n; ++i)
+        words[i] = qFromLittleEndian<Word>(answer.data() + size * i);
+    if (received)
+        *received = n;
+    return true;
+}
+
 } // namespace
 
 TrellisLoggerRecords::TrellisLoggerRecords(TrellisRequestIn in, TrellisRequestOut out)
@@ -25,18 +46,7 @@ bool TrellisLoggerRecords::ReadExactly(int request, int value, int index, void* 
 
 bool TrellisLoggerRecords::ReadLogFileList(quint16* entries, int count, int* received)
 {
-    if (count < 0 || count > kLoggerRequestLimit / 2 || (count > 0 && !entries))
-        return false;
-    std::vector<uchar> answer(size_t(count) * 2);
-    int bytes = 0;
-    if (!m_in(0x85, 0, 0, answer.data(), count * 2, &bytes))
-        return false;
-    const int words = std::min(count, bytes / 2);
-    for (int i = 0; i < words; ++i)
-        entries[i] = qFromLittleEndian<quint16>(answer.data() + 2 * i);
-    if (received)
-        *received = words;
-    return true;
+    return ReadLoggerWords(m_in, 0x85, 0, 0, entries, count, received);
 }
 
 bool TrellisLoggerRecords::ReadLogFileSize(int file, quint32* size)
@@ -127,16 +137,5 @@ bool TrellisLoggerRecords::WriteWordTable(int value, int index, const quint32* w
 
 bool TrellisLoggerRecords::ReadWordTable(int value, int index, quint32* words, int count, int* received)
 {
-    if (count < 0 || count > kLoggerRequestLimit / 4 || (count > 0 && !words))
-        return false;
-    std::vector<uchar> answer(size_t(count) * 4);
-    int bytes = 0;
-    if (!m_in(0x8E, value, index, answer.data(), count * 4, &bytes))
-        return false;
-    const int n = std::min(count, bytes / 4);
-    for (int i = 0; i < n; ++i)
-        words[i] = qFromLittleEndian<quint32>(answer.data() + 4 * i);
-    if (received)
-        *received = n;
-    return true;
+    return ReadLoggerWords(m_in, 0x8E, value, index, words, count, received);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,40 @@ void CopyName(char* target, const char* source)
     target[31] = '\0';
 }
 
+// The highest degree the model's coefficient arrays hold.
+int HeldDegree(const MAGtype_MagneticModel& model)
+{
+    return int(std::sqrt(2.0 * double(model.Main_Field_Coeff_G.size()))) - 1;
+}
+
+// One coefficient record of a file: degree n, order m, the Gauss
+// coefficients and their yearly changes.
+struct CoefficientRecord
+{
+    int n = 0;
+    int m = 0;
+    double g = 0.0;
+    double h = 0.0;
+    double gdot = 0.0;
+    double hdot = 0.0;
+};
+
+// Puts a record into the model's arrays; a record outside
+// 1 <= n <= maxDegree, 0 <= m <= n, or past the arrays is passed over.
+void StoreRecord(MAGtype_MagneticModel& model, int maxDegree, const CoefficientRecord& r)
+{
+    if (r.n < 1 || r.n > maxDegree || r.m < 0 || r.m > r.n)
+        return;
+    const size_t k = size_t(FileTerms(r.n) + r.m);
+    if (k >= model.Main_Field_Coeff_G.size() || k >= model.Main_Field_Coeff_H.size() ||
+        k >= model.Secular_Var_Coeff_G.size() || k >= model.Secular_Var_Coeff_H.size())
+        return;
+    model.Main_Field_Coeff_G[k] = r.g;
+    model.Main_Field_Coeff_H[k] = r.h;
+    model.Secular_Var_Coeff_G[k] = r.gdot;
+    model.Secular_Var_Coeff_H[k] = r.hdot;
+}
+
 } // namespace
 
 MAGtype_MagneticModel* MAG_AllocateModelMemory(int degree)
@@ -113,22 +148,11 @@ bool MAG_ReadModelCoefficients(const char* path, MAGtype_MagneticModel* model)
     while (ReadLine(file, line, kClassicLine)) {
         if (std::strncmp(line, "9999", 4) == 0)
             break;
-        int n = 0;
-        int m = 0;
-        double g = 0.0;
-        double h = 0.0;
-        double gdot = 0.0;
-        double hdot = 0.0;
-        if (std::sscanf(line, "%d%d%lf%lf%lf%lf", &n, &m, &g, &h, &gdot, &hdot) < 2)
+        CoefficientRecord r;
+        if (std::sscanf(line, "%d%d%lf%lf%lf%lf", &r.n, &r.m, &r.g, &r.h, &r.gdot, &r.hdot) < 2)
             continue;
         // Only what the arrays hold: 0 <= m <= n <= N.
-        if (n < 1 || n > model->nMax || m < 0 || m > n)
-            continue;
-        const size_t k = size_t(FileTerms(n) + m);
-        model->Main_Field_Coeff_G[k] = g;
-        model->Main_Field_Coeff_H[k] = h;
-        model->Secular_Var_Coeff_G[k] = gdot;
-        model->Secular_Var_Coeff_H[k] = hdot;
+        StoreRecord(*model, model->nMax, r);
     }
     std::fclose(file);
     return true;
@@ -257,28 +281,15 @@ int MAG_ReadModelsSHDF(const char* path, MAGtype_MagneticModel** models, int cou
             continue;
         }
         char type = 0;
-        int n = 0;
-        int m = 0;
-        double g = 0.0;
-        double h = 0.0;
-        double gdot = 0.0;
-        double hdot = 0.0;
-        if (std::sscanf(line, "%c,%d,%d", &type, &n, &m) < 3)
+        CoefficientRecord r;
+        if (std::sscanf(line, "%c,%d,%d", &type, &r.n, &r.m) < 3)
             continue;
-        if (m == 0)
-            std::sscanf(line, "%c,%d,%d,%lf,,%lf,", &type, &n, &m, &g, &gdot);
+        if (r.m == 0)
+            std::sscanf(line, "%c,%d,%d,%lf,,%lf,", &type, &r.n, &r.m, &r.g, &r.gdot);
         else
-            std::sscanf(line, "%c,%d,%d,%lf,%lf,%lf,%lf", &type, &n, &m, &g, &h, &gdot, &hdot);
+            std::sscanf(line, "%c,%d,%d,%lf,%lf,%lf,%lf", &type, &r.n, &r.m, &r.g, &r.h, &r.gdot, &r.hdot);
         // A line past the declared degree would write beyond the arrays.
-        const int held = int(std::sqrt(2.0 * double(model->Main_Field_Coeff_G.size()))) - 1;
-        if (n < 1 || m < 0 || m > n || n > std::min(held, MAG_MAX_DEGREE) ||
-            size_t(FileTerms(n) + m) >= model->Main_Field_Coeff_G.size())
-            continue;
-        const size_t k = size_t(FileTerms(n) + m);
-        model->Main_Field_Coeff_G[k] = g;
-        model->Main_Field_Coeff_H[k] = h;
-        model->Secular_Var_Coeff_G[k] = gdot;
-        model->Secular_Var_Coeff_H[k] = hdot;
+        StoreRecord(*model, std::min(HeldDegree(*model), MAG_MAX_DEGREE), r);
     }
     if (modelCount > 0)
         AssignShdfHeader(models[modelCount - 1], header);
@@ -289,8 +300,7 @@ int MAG_ReadModelsSHDF(const char* path, MAGtype_MagneticModel** models, int cou
         if (models[i]) {
             models[i]->CoefficientFileEndDate = end;
             // The degrees the arrays really hold.
-            const int held = int(std::sqrt(2.0 * double(models[i]->Main_Field_Coeff_G.size()))) - 1;
-            models[i]->nMax = std::min(models[i]->nMax, held);
+            models[i]->nMax = std::min(models[i]->nMax, HeldDegree(*models[i]));
             models[i]->nMaxSecVar = std::min(models[i]->nMaxSecVar, models[i]->nMax);
         }
     }

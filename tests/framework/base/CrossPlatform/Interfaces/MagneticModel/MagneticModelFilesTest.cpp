@@ -103,4 +103,14 @@ TEST(MagneticModelFiles, AbsurdDegreesAndStrayLinesNeverReachPastTheArrays)
     EXPECT_STREQ(shdfModel->ModelName, "SHDF-TEST");
     MagFile noDegree("%SHDF 12 data\nI,1,0,-29000.0,,10.0,\n");
     EXPECT_FALSE(MagLoad(noDegree));
+    // A model whose degree says more than its arrays hold reads no record
+    // past them.
+    MagFile deeper(MagClassicFile(4));
+    MagModel small(MAG_AllocateModelMemory(2));
+    ASSERT_TRUE(small);
+    small->nMax = 4;
+    EXPECT_TRUE(MAG_ReadModelCoefficients(deeper.Path().constData(), small.get()));
+    EXPECT_EQ(small->Main_Field_Coeff_G.size(), 6u);
+    EXPECT_DOUBLE_EQ(small->Main_Field_Coeff_G[5], 2000.0);
+    EXPECT_DOUBLE_EQ(small->Main_Field_Coeff_H[5], 200.0);
 }
