@@ -27,6 +27,11 @@ public:
         if (input == 0 || input == 1)
             unitTypes[input] = unitType;
     }
+    void HoldInputs() override
+    {
+        if (holds)
+            ++*holds;
+    }
     // Input 0 takes naturalIndependent when input 1 is bound.
     void BindNaturalIndependentInput() override
     {
@@ -40,6 +45,9 @@ public:
 
     FakeRendererDataBundle inner;
     int clearedFlags = 0;
+    // Counts the holds asked of bundles that share it (they may be gone
+    // before the test looks).
+    int* holds = nullptr;
     int unitTypes[2] = {-1, -1};
     QUuid ownerDisplayId = QUuid::createUuid();
     int livePreview = -1;

@@ -29,6 +29,9 @@ public:
     // The preview of live data: on or off, and its window in points.
     virtual void SetLivePreview(int on) = 0;
     virtual void SetPreviewLength(int points) = 0;
+    // Sets the bundle's hold flag on every input, as a bundle made only to
+    // look something up is before its inputs are bound.
+    virtual void HoldInputs() = 0;
     // Binds input 0 to the measurement that pairs with input 1's data (the
     // run's time column, or the index column).
     virtual void BindNaturalIndependentInput() = 0;

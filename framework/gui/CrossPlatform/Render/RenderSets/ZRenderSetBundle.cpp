@@ -47,6 +47,12 @@ void ZRenderSetBundle::SetInputUnitType(int input, int unitType)
         detail->SetInputUnit(input, unitType);
 }
 
+void ZRenderSetBundle::HoldInputs()
+{
+    if (ZDataBundle* detail = Detail(m_adapter.GetBundle()))
+        detail->Hold();
+}
+
 void ZRenderSetBundle::BindNaturalIndependentInput()
 {
     if (ZData::IDataBundle2D* bundle = m_adapter.GetBundle())

@@ -31,6 +31,7 @@ public:
     void SetInputToken(int input, const ZDataToken& token) override;
     ZDataToken GetInputToken(int input) const override;
     void SetInputUnitType(int input, int unitType) override;
+    void HoldInputs() override;
     void BindNaturalIndependentInput() override;
     void SetOwnerDisplayId(const QUuid& id) override { m_ownerDisplayId = id; }
     QUuid GetOwnerDisplayId() const { return m_ownerDisplayId; }

@@ -22,6 +22,7 @@ ZDataToken ZRedoUndoRenderSetDependentMeasurementChange::FindNaturalIndependent(
     std::unique_ptr<IRenderSetBundle> bundle = set.CreateDataBundle();
     if (!bundle)
         return ZDataToken::DefaultToken();
+    bundle->HoldInputs();
     bundle->SetInputToken(1, GetNewToken());
     bundle->BindNaturalIndependentInput();
     return bundle->GetInputToken(0);

@@ -85,6 +85,8 @@ public:
     // The independent token a bundle binds as natural to its dependent data.
     ZDataToken naturalIndependent;
     QList<FakeRenderSetBundle*> bundles;
+    // Holds asked of the bundles this set made.
+    int heldBundles = 0;
 
 protected:
     std::unique_ptr<IRenderSetBundle> NewDataBundle() override
@@ -94,6 +96,7 @@ protected:
         auto bundle = std::make_unique<FakeRenderSetBundle>();
         bundle->usePlotDefaults = usePlotDefaults;
         bundle->naturalIndependent = naturalIndependent;
+        bundle->holds = &heldBundles;
         bundles.append(bundle.get());
         return bundle;
     }

@@ -117,14 +117,17 @@ TEST_F(RenderSetMeasurementChange, APlotWithoutIndependentMeasurementGetsTheNatu
         const char* name;
         ZDataToken plotIndependent;
         ZDataToken afterRedo;
+        int holds; // the look-up's bundle is held before it is bound
     };
-    const Case cases[] = {{"none", ZDataToken(), time}, {"chosen", chosen, chosen}};
+    const Case cases[] = {{"none", ZDataToken(), time, 1}, {"chosen", chosen, chosen, 0}};
     for (const Case& c : cases) {
         UndoStackOn undo;
         plot->SetIndependentMeasurement(c.plotIndependent);
         set->SetIndependentToken(c.plotIndependent, false);
         set->naturalIndependent = time;
+        set->heldBundles = 0;
         set->UserRequestDependentMeasurementChange(velocity->GetDataToken(), false);
+        EXPECT_EQ(set->heldBundles, c.holds) << c.name;
         EXPECT_EQ(plot->GetIndependentDataToken(), c.afterRedo) << c.name;
         EXPECT_EQ(set->GetIndependentToken(), c.afterRedo) << c.name;
 
