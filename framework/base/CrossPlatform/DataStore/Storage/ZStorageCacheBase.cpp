@@ -82,7 +82,25 @@ void ZStorageCacheBase::ReadAheadAfter(uint32_t first, uint32_t count) const
         return;
     m_readAheadStart.store(uint32_t(end), std::memory_order_relaxed);
     m_readAheadEnd.store(to, std::memory_order_relaxed);
-    m_file->AdviseWillRead(qint64(from) * m_recordSize, qint64(to - from) * m_recordSize);
+    // Records advised since the file was opened are in the system's cache
+    // or on their way there: a reader going over them again (a redraw of
+    // the same run) asks for the rest only, and mostly makes no call.
+    const uint32_t doneFrom = m_advisedFrom.load(std::memory_order_relaxed);
+    const uint32_t doneTo = m_advisedTo.load(std::memory_order_relaxed);
+    uint32_t askFrom = from;
+    uint32_t askTo = to;
+    if (askFrom >= doneFrom && askFrom < doneTo)
+        askFrom = std::min(doneTo, askTo);
+    if (askTo > doneFrom && askTo <= doneTo)
+        askTo = std::max(doneFrom, askFrom);
+    if (askFrom >= askTo)
+        return;
+    // The advised span grows while the advice touches it, else starts anew
+    // where the reader jumped to.
+    const bool joins = doneFrom < doneTo && askTo >= doneFrom && askFrom <= doneTo;
+    m_advisedFrom.store(joins ? std::min(doneFrom, askFrom) : askFrom, std::memory_order_relaxed);
+    m_advisedTo.store(joins ? std::max(doneTo, askTo) : askTo, std::memory_order_relaxed);
+    m_file->AdviseWillRead(qint64(askFrom) * m_recordSize, qint64(askTo - askFrom) * m_recordSize);
 }
 
 ZStorageCacheBase::ZStorageCacheBase() = default;
@@ -237,6 +255,8 @@ bool ZStorageCacheBase::OpenFile(bool createIfMissing)
     if (!m_file)
         m_file = FileFactory().CreateFile();
     m_file->Close();
+    m_advisedFrom.store(0, std::memory_order_relaxed);
+    m_advisedTo.store(0, std::memory_order_relaxed);
     const QString path = TempFileName();
     if (path.isEmpty()) {
         qWarning() << "No experiment staging folder is set; the sample store has no file";

@@ -118,8 +118,9 @@ protected:
     // A block read of [first, first + count) was made: when it reaches past
     // the first half of the window last read ahead (or outside it), the
     // system is asked to read the next window's records (up to the store's
-    // count) from the file before the reader comes to them. Safe under a
-    // shared lock: readers racing here at worst advise a window twice.
+    // count) from the file before the reader comes to them, leaving out
+    // what was asked for since the file was opened. Safe under a shared
+    // lock: readers racing here at worst advise a window twice.
     void ReadAheadAfter(uint32_t first, uint32_t count) const;
 
     uchar* m_begin = nullptr;
@@ -164,4 +165,8 @@ private:
     // The window last read ahead, [start, end) in records; empty at first.
     mutable std::atomic<uint32_t> m_readAheadStart{0};
     mutable std::atomic<uint32_t> m_readAheadEnd{0};
+    // The records asked of the system since the file was opened, [from, to):
+    // they are not asked for again.
+    mutable std::atomic<uint32_t> m_advisedFrom{0};
+    mutable std::atomic<uint32_t> m_advisedTo{0};
 };

@@ -354,10 +354,10 @@ TEST_F(ZStorageCacheBaseTest, BlockReadsReadTheNextWindowAheadOfTheReader)
         int form; // 0 GetValues, 1 ReadValuesInto, 2 ReadSplitInto
         std::vector<Range> advised;
     } steps[] = {
-        {0, 0, {records(20, 100)}},   // the first read: the window after it
-        {20, 1, {records(20, 100)}},  // still in the window's first half
+        {0, 0, {records(20, 100)}},  // the first read: the window after it
+        {20, 1, {records(20, 100)}}, // still in the window's first half
         {40, 2, {records(20, 100)}},
-        {60, 0, {records(20, 100), records(120, 60)}}, // half way: the rest up to 80 + 100
+        {60, 0, {records(20, 100), records(120, 60)}},                    // half way: the rest up to 80 + 100
         {200, 1, {records(20, 100), records(120, 60), records(220, 30)}}, // a jump, cut at the count
         {230, 0, {records(20, 100), records(120, 60), records(220, 30)}}, // the read reaches the end
     };
@@ -376,6 +376,44 @@ TEST_F(ZStorageCacheBaseTest, BlockReadsReadTheNextWindowAheadOfTheReader)
     }
     ZStorageCacheBase::SetReadAheadWindow(0);
     EXPECT_EQ(ZStorageCacheBase::GetReadAheadWindow(), 65536u);
+}
+
+// A second reader going through the same records (a redraw of a run) asks
+// nothing more of the system: each record is advised once while the store
+// keeps its file, whatever jumps the readers made.
+TEST_F(ZStorageCacheBaseTest, RecordsAreReadAheadOnceHoweverOftenTheyAreRead)
+{
+    ZStorageCacheBase::SetReadAheadWindow(100);
+    ZDataCache store;
+    std::vector<ZDataValue> values;
+    for (int i = 0; i < 250; ++i)
+        values.push_back(ZDataValue(double(i)));
+    ASSERT_EQ(store.AppendValueArray(values.data(), uint32_t(values.size())), DataError::NoError);
+    m_files.readAheadRequests.clear();
+
+    std::vector<double> doubles(20);
+    std::vector<uint32_t> flags(20);
+    const auto pass = [&](uint32_t from) {
+        for (uint32_t first = from; first < 250; first += 20) {
+            uint32_t count = 20;
+            bool plain = false;
+            ASSERT_EQ(store.ReadSplitInto(first, count, doubles.data(), flags.data(), plain),
+                      DataError::NoError);
+        }
+    };
+    pass(0);
+    const auto afterFirstPass = m_files.readAheadRequests;
+    // Each record from 20 on advised, none twice.
+    qint64 next = 20 * 12;
+    for (const auto& [offset, bytes] : afterFirstPass) {
+        EXPECT_EQ(offset, next);
+        next = offset + bytes;
+    }
+    EXPECT_EQ(next, 250 * 12);
+    pass(0);
+    pass(120);
+    EXPECT_EQ(m_files.readAheadRequests, afterFirstPass);
+    ZStorageCacheBase::SetReadAheadWindow(0);
 }
 
 TEST_F(ZStorageCacheBaseTest, ACountBeyondTheFileIsCutToTheFile)
