@@ -29,6 +29,19 @@ std::unique_ptr<ZDataCache> FullStore()
     return store;
 }
 
+// A store of 250 records 0 ... 249, read ahead in windows of 100 records
+// (the test puts the default back).
+std::unique_ptr<ZDataCache> ReadAheadStore()
+{
+    ZStorageCacheBase::SetReadAheadWindow(100);
+    auto store = std::make_unique<ZDataCache>();
+    std::vector<ZDataValue> values;
+    for (int i = 0; i < 250; ++i)
+        values.push_back(ZDataValue(double(i)));
+    EXPECT_EQ(store->AppendValueArray(values.data(), uint32_t(values.size())), DataError::NoError);
+    return store;
+}
+
 using ZStorageCacheBaseTest = StagingFolderTest;
 
 TEST_F(ZStorageCacheBaseTest, ReserveZeroCreatesANamedFileInTheDataFolderThatGoesWithTheStore)
@@ -334,12 +347,8 @@ TEST_F(ZStorageCacheBaseTest, ABlockWrittenThroughTheFileIsNotPopulatedAndTheRoo
 // window there. Every block read does it, whichever form it takes.
 TEST_F(ZStorageCacheBaseTest, BlockReadsReadTheNextWindowAheadOfTheReader)
 {
-    ZStorageCacheBase::SetReadAheadWindow(100);
-    ZDataCache store;
-    std::vector<ZDataValue> values;
-    for (int i = 0; i < 250; ++i)
-        values.push_back(ZDataValue(double(i)));
-    ASSERT_EQ(store.AppendValueArray(values.data(), uint32_t(values.size())), DataError::NoError);
+    const auto owned = ReadAheadStore();
+    ZDataCache& store = *owned;
     m_files.readAheadRequests.clear();
 
     using Range = std::pair<qint64, qint64>;
@@ -383,12 +392,8 @@ TEST_F(ZStorageCacheBaseTest, BlockReadsReadTheNextWindowAheadOfTheReader)
 // keeps its file, whatever jumps the readers made.
 TEST_F(ZStorageCacheBaseTest, RecordsAreReadAheadOnceHoweverOftenTheyAreRead)
 {
-    ZStorageCacheBase::SetReadAheadWindow(100);
-    ZDataCache store;
-    std::vector<ZDataValue> values;
-    for (int i = 0; i < 250; ++i)
-        values.push_back(ZDataValue(double(i)));
-    ASSERT_EQ(store.AppendValueArray(values.data(), uint32_t(values.size())), DataError::NoError);
+    const auto owned = ReadAheadStore();
+    ZDataCache& store = *owned;
     m_files.readAheadRequests.clear();
 
     std::vector<double> doubles(20);
