@@ -120,7 +120,8 @@ protected:
     // system is asked to read the next window's records (up to the store's
     // count) from the file before the reader comes to them, leaving out
     // what was asked for since the file was opened. Safe under a shared
-    // lock: readers racing here at worst advise a window twice.
+    // lock: readers racing here at worst advise a window twice, or leave
+    // one unadvised (the advice is a hint; the reads are the same).
     void ReadAheadAfter(uint32_t first, uint32_t count) const;
 
     uchar* m_begin = nullptr;
