@@ -549,9 +549,15 @@ void KNController::NameRunAfterUser()
 void KNController::FinishScorePoll(const FinishedRun& finished)
 {
     if (KNScoreRules::CountsForHighScores(finished)) {
-        AddHighScoreWith(finished.run, finished.userName, finished.userId, finished.profile.DependentAxisId,
-                         finished.profile.UedId, finished.scoreId);
+        if (!AddHighScoreWith(finished.run, finished.userName, finished.userId, finished.profile.DependentAxisId,
+                              finished.profile.UedId, finished.scoreId))
+            qInfo().noquote() << QStringLiteral("No high score: run %1 of %2 scored %3")
+                                     .arg(finished.run)
+                                     .arg(finished.userName)
+                                     .arg(KNScoreRules::ReadScore(finished.run, finished.scoreId));
         DeleteEarlierAttempts(finished);
+    } else {
+        qInfo().noquote() << QStringLiteral("No high score: %1").arg(KNScoreRules::WhyNotCounted(finished));
     }
     // The view shows the player's newest attempt.
     Refresh();

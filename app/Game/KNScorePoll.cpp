@@ -53,6 +53,7 @@ void KNScorePoll::timerEvent(QTimerEvent* event)
     }
     ZData::IDataInfo* score = ScoreDataSet(m_finished.scoreId, m_finished.run);
     if (!score) {
+        qWarning().noquote() << QStringLiteral("Run %1 has no score column; no high score").arg(m_finished.run);
         Stop();
         return;
     }

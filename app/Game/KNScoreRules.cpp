@@ -100,6 +100,18 @@ bool KNScoreRules::CountsForHighScores(const FinishedRun& finished)
            IsRunComplete(finished.run, finished.profile.DependentAxisId, finished.profile.UedId);
 }
 
+QString KNScoreRules::WhyNotCounted(const FinishedRun& finished)
+{
+    if (!finished.endedByStop)
+        return QStringLiteral("run %1 was stopped before its end").arg(finished.run);
+    if (IsRunComplete(finished.run, finished.profile.DependentAxisId, finished.profile.UedId))
+        return {};
+    return QStringLiteral("run %1 measured %2 of the target's %3 points")
+        .arg(finished.run)
+        .arg(ValueCount(ScoredRunDataSet(finished.profile.DependentAxisId, finished.run)))
+        .arg(TargetCount(finished.profile.UedId));
+}
+
 double KNScoreRules::ReadScore(int run, const QUuid& scoreId)
 {
     ZData::IDataInfo* dataSet = ScoredRunDataSet(scoreId, run);

@@ -65,6 +65,9 @@ public:
     // A finished run whose score goes into the high scores (the player
     // aside): ended by the stop condition and complete.
     static bool CountsForHighScores(const FinishedRun& finished);
+    // Why a finished run does not count for the high scores, for the log;
+    // empty when it counts.
+    static QString WhyNotCounted(const FinishedRun& finished);
     // The last value of the score over the run; 0 when there is none.
     static double ReadScore(int run, const QUuid& scoreId);
     // Enters the run's score into the profile's table of the book when the

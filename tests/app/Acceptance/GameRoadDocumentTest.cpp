@@ -340,7 +340,8 @@ TEST_F(GameRoadTest, AGameIsPlayedFromTheKeyboardAlone)
                    !record.value(QStringLiteral("checked")).toBool() && record.value(QStringLiteral("enabled")).toBool();
         },
         30000));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs))
+        << NoScoreReport(*road);
     road->Shot(QStringLiteral("2-scored"));
     const QString tableTip = road->Command(QStringLiteral("button highscores")).value(QStringLiteral("toolTip")).toString();
     ASSERT_FALSE(tableTip.isEmpty());

@@ -429,7 +429,19 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(Record(road, offset, -1));
         ASSERT_TRUE(road.WaitFor([&](const QJsonObject&) { return IniScores(road, profile).size() == scores; },
-                                 kScoreWaitMs));
+                                 kScoreWaitMs))
+            << NoScoreReport(road);
+    }
+
+    // What the program said and what its settings hold, for a score that did
+    // not reach its table.
+    static std::string NoScoreReport(GameRoad& road)
+    {
+        QFile ini(road.GetIniPath());
+        const QByteArray settings = ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray("(none)");
+        return (QStringLiteral("the program's log:\n") + road.Log().right(20000) + QStringLiteral("\nits settings:\n") +
+                QString::fromUtf8(settings) + QStringLiteral("\nits output:\n") + road.Output())
+            .toStdString();
     }
 
     // The high-score table of the current profile in the settings: names and

@@ -114,6 +114,13 @@ TEST_F(ScoreRules, ARunCountsWithinOneValueOfItsTargetAndIsCutShortBeyondThat)
         EXPECT_EQ(KNScoreRules::CountsForHighScores(Finished(run)), c.complete);
         EXPECT_FALSE(KNScoreRules::CountsForHighScores(Finished(run, false)))
             << "a run ended by releasing Record never counts";
+        // The log says why a run does not count, and with its counts.
+        const QString why = KNScoreRules::WhyNotCounted(Finished(run));
+        EXPECT_EQ(why.isEmpty(), c.complete) << why.toStdString();
+        if (!c.complete)
+            EXPECT_TRUE(why.contains(QStringLiteral("of the target's %1 points").arg(kRulesTargetCount)))
+                << why.toStdString();
+        EXPECT_TRUE(KNScoreRules::WhyNotCounted(Finished(run, false)).contains(QStringLiteral("stopped before")));
     }
     // A target the player never entered measures nothing against.
     EXPECT_FALSE(KNScoreRules::IsRunComplete(1, kRulesMeasured, kRulesBareTarget));
