@@ -173,8 +173,11 @@ TEST_F(WirelessChooserTest, RefreshesEvery1500MsAndConnectsTheClickedRow200MsLat
             const int before = m_link.lookUps;
             QTest::qWait(3200);
             refreshesWhileOpen = m_link.lookUps - before;
-            Click(chooser, QStringLiteral("deviceRow1"));
+            // Read before the click: the chooser's delay starts while the
+            // click is handled, and a busy machine may let time pass before
+            // this thread reads the clock again.
             clickedAtMs = m_link.clock.elapsed();
+            Click(chooser, QStringLiteral("deviceRow1"));
             const int atClick = m_link.lookUps;
             connectingShown = chooser.FindQmlDialog()->property("connecting").toString();
             QTest::qWait(100);
