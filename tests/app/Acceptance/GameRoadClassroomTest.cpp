@@ -441,7 +441,7 @@ TEST_F(GameRoadTest, TheWindowResizedDuringARunKeepsDrawingTheRun)
         20000));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; },
                               kScoreWaitMs))
-        << NoScoreReport(*road);
+        << NoScoreReport(*road, profile);
     ASSERT_TRUE(road->WaitForRepaint());
     state = road->State();
     EXPECT_EQ(Object(Object(state, "window"), "geometry").value(QStringLiteral("w")).toInt(), 1280);

@@ -341,7 +341,7 @@ TEST_F(GameRoadTest, AGameIsPlayedFromTheKeyboardAlone)
         },
         30000));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs))
-        << NoScoreReport(*road);
+        << NoScoreReport(*road, profile);
     road->Shot(QStringLiteral("2-scored"));
     const QString tableTip = road->Command(QStringLiteral("button highscores")).value(QStringLiteral("toolTip")).toString();
     ASSERT_FALSE(tableTip.isEmpty());

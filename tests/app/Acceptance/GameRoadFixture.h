@@ -139,12 +139,16 @@ protected:
     {
         ASSERT_TRUE(road.Start()) << road.Output().toStdString();
         ASSERT_TRUE(road.Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
+        // Record may be enabled by the document's own sensor column before
+        // the game has taken the sensor and chosen its profiles: the
+        // profile read after this is the one the runs are scored under.
         ASSERT_TRUE(road.WaitFor(
             [](const QJsonObject& s) {
                 const QJsonObject indicator = Object(s, "indicator");
                 return indicator.value(QStringLiteral("showingSensor")).toBool() &&
                        !indicator.value(QStringLiteral("animating")).toBool() &&
-                       Object(s, "record").value(QStringLiteral("enabled")).toBool();
+                       Object(s, "record").value(QStringLiteral("enabled")).toBool() &&
+                       Object(s, "motionSensor").value(QStringLiteral("taken")).toBool();
             },
             20000))
             << road.Output().toStdString();
@@ -430,17 +434,23 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Record(road, offset, -1));
         ASSERT_TRUE(road.WaitFor([&](const QJsonObject&) { return IniScores(road, profile).size() == scores; },
                                  kScoreWaitMs))
-            << NoScoreReport(road);
+            << NoScoreReport(road, profile);
     }
 
     // What the program said and what its settings hold, for a score that did
     // not reach its table.
-    static std::string NoScoreReport(GameRoad& road)
+    static std::string NoScoreReport(GameRoad& road, const QJsonObject& profile)
     {
         QFile ini(road.GetIniPath());
         const QByteArray settings = ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray("(none)");
-        return (QStringLiteral("the program's log:\n") + road.Log().right(20000) + QStringLiteral("\nits settings:\n") +
-                QString::fromUtf8(settings) + QStringLiteral("\nits output:\n") + road.Output())
+        const auto ids = [](const QJsonObject& p) {
+            return p.value(QStringLiteral("measurement")).toString() + QLatin1Char('/') +
+                   p.value(QStringLiteral("target")).toString();
+        };
+        return (QStringLiteral("the table looked in: ") + ids(profile) + QStringLiteral("; the game's profile now: ") +
+                ids(Object(road.State(), "profile")) + QStringLiteral("\nthe program's log:\n") +
+                road.Log().right(20000) + QStringLiteral("\nits settings:\n") + QString::fromUtf8(settings) +
+                QStringLiteral("\nits output:\n") + road.Output())
             .toStdString();
     }
 

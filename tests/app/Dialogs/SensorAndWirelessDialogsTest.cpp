@@ -1,5 +1,6 @@
 #include "DialogTestSupport.h"
 #include "FakeWirelessLink.h"
+#include "support/TestTimeScale.h"
 
 #include "DataSources/Sensor/ZSensorMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -75,15 +76,17 @@ TEST_F(SensorWarningTest, ThePresentSensorClosesIt700MsAfterItsLastEvent)
     WhenRunning(0, [&] {
         clock.start();
         for (int i = 0; i < 4; ++i) {
-            RaisePresent();
+            // Read before the event that restarts the wait: a busy machine
+            // may let time pass before this thread reads the clock again.
             lastEventMs = clock.elapsed();
+            RaisePresent();
             QTest::qWait(400); // each event restarts the wait
         }
     });
     EXPECT_EQ(Exec(dialog), 1);
     ASSERT_GE(closedMs, 0);
     EXPECT_GE(closedMs - lastEventMs, 600);
-    EXPECT_LT(closedMs - lastEventMs, 1200);
+    EXPECT_LT(closedMs - lastEventMs, ScaledMs(1200));
 }
 
 TEST_F(SensorWarningTest, AColumnDeletedWhileOpenLeavesNothingBehind)

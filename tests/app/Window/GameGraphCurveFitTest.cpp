@@ -181,10 +181,16 @@ protected:
         linear->trigger();
     }
 
+    // Until the fit has ended and, when it succeeded, its values and results
+    // have reached the item (they come after the status).
     static bool WaitForFit(KNCurveFitDisplayItem* fit)
     {
-        return WaitUntil([fit] { return fit->GetFitStatus() != ZCurveFitDisplayItem::FitRunningStatus; },
-                         10000) &&
+        return WaitUntil(
+                   [fit] {
+                       return fit->GetFitStatus() != ZCurveFitDisplayItem::FitRunningStatus &&
+                              (fit->AreResultsValid() || !fit->IsFitSuccessful());
+                   },
+                   10000) &&
                fit->IsFitSuccessful();
     }
 

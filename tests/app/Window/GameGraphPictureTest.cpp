@@ -431,8 +431,13 @@ TEST_F(GameGraphPicture, ALinearFitOfARunIsDrawnByTheRegisteredDisplay)
     auto* fit = dynamic_cast<KNCurveFitDisplayItem*>(live->AddCurveFit(kLinearFit, true, false));
     ASSERT_NE(fit, nullptr) << "no display registered for curve fits";
     EXPECT_TRUE(live->GetCurveFitItems().contains(fit));
-    ASSERT_TRUE(
-        WaitUntil([&] { return fit->GetFitStatus() != ZCurveFitDisplayItem::FitRunningStatus; }, 10000));
+    // The fitted values reach the item after its status.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return fit->GetFitStatus() != ZCurveFitDisplayItem::FitRunningStatus &&
+                   (fit->AreResultsValid() || !fit->IsFitSuccessful());
+        },
+        10000));
     ASSERT_TRUE(fit->IsFitSuccessful()) << fit->GetFitStatusText().toStdString();
     ASSERT_NE(fit->GetCurveRenderer(), nullptr);
     const double slope = fit->GetParameterFitValue(0);
