@@ -139,9 +139,9 @@ protected:
     {
         ASSERT_TRUE(road.Start()) << road.Output().toStdString();
         ASSERT_TRUE(road.Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
-        // Record may be enabled by the document's own sensor column before
-        // the game has taken the sensor and chosen its profiles: the
-        // profile read after this is the one the runs are scored under.
+        // Until the game has taken the sensor it shows the document's first
+        // profile set; once it has, the profile read after this is the one
+        // the runs are scored under.
         ASSERT_TRUE(road.WaitFor(
             [](const QJsonObject& s) {
                 const QJsonObject indicator = Object(s, "indicator");
