@@ -548,7 +548,8 @@ void KNController::NameRunAfterUser()
 
 void KNController::FinishScorePoll(const FinishedRun& finished)
 {
-    if (KNScoreRules::CountsForHighScores(finished)) {
+    const QString notCounted = KNScoreRules::WhyNotCounted(finished);
+    if (notCounted.isEmpty()) {
         if (!AddHighScoreWith(finished.run, finished.userName, finished.userId, finished.profile.DependentAxisId,
                               finished.profile.UedId, finished.scoreId))
             qInfo().noquote() << QStringLiteral("No high score: run %1 of %2 scored %3")
@@ -557,7 +558,7 @@ void KNController::FinishScorePoll(const FinishedRun& finished)
                                      .arg(KNScoreRules::ReadScore(finished.run, finished.scoreId));
         DeleteEarlierAttempts(finished);
     } else {
-        qInfo().noquote() << QStringLiteral("No high score: %1").arg(KNScoreRules::WhyNotCounted(finished));
+        qInfo().noquote() << QStringLiteral("No high score: %1").arg(notCounted);
     }
     // The view shows the player's newest attempt.
     Refresh();

@@ -96,8 +96,7 @@ bool KNScoreRules::IsRunCutShort(int run, const QUuid& measurementId, const QUui
 
 bool KNScoreRules::CountsForHighScores(const FinishedRun& finished)
 {
-    return finished.endedByStop &&
-           IsRunComplete(finished.run, finished.profile.DependentAxisId, finished.profile.UedId);
+    return WhyNotCounted(finished).isEmpty();
 }
 
 QString KNScoreRules::WhyNotCounted(const FinishedRun& finished)
