@@ -4,6 +4,7 @@
 // symbol, and edited through its editor, which a double-click on the label
 // opens.
 #include "app/Game/GameFixture.h"
+#include "CurveFitWait.h"
 
 #include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
@@ -181,18 +182,7 @@ protected:
         linear->trigger();
     }
 
-    // Until the fit has ended and, when it succeeded, its values and results
-    // have reached the item (they come after the status).
-    static bool WaitForFit(KNCurveFitDisplayItem* fit)
-    {
-        return WaitUntil(
-                   [fit] {
-                       return fit->GetFitStatus() != ZCurveFitDisplayItem::FitRunningStatus &&
-                              (fit->AreResultsValid() || !fit->IsFitSuccessful());
-                   },
-                   10000) &&
-               fit->IsFitSuccessful();
-    }
+    static bool WaitForFit(KNCurveFitDisplayItem* fit) { return WaitForFitToEnd(*fit) && fit->IsFitSuccessful(); }
 
     // The point of the view over the middle of the fit's label.
     QPoint LabelPointInView(const KNCurveFitDisplayItem* fit) const

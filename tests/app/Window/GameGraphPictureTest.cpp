@@ -4,6 +4,7 @@
 // is rendered offscreen and the target's curve is looked for in black where
 // its data lie.
 #include "app/Game/GameFixture.h"
+#include "CurveFitWait.h"
 
 #include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -431,13 +432,7 @@ TEST_F(GameGraphPicture, ALinearFitOfARunIsDrawnByTheRegisteredDisplay)
     auto* fit = dynamic_cast<KNCurveFitDisplayItem*>(live->AddCurveFit(kLinearFit, true, false));
     ASSERT_NE(fit, nullptr) << "no display registered for curve fits";
     EXPECT_TRUE(live->GetCurveFitItems().contains(fit));
-    // The fitted values reach the item after its status.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return fit->GetFitStatus() != ZCurveFitDisplayItem::FitRunningStatus &&
-                   (fit->AreResultsValid() || !fit->IsFitSuccessful());
-        },
-        10000));
+    ASSERT_TRUE(WaitForFitToEnd(*fit));
     ASSERT_TRUE(fit->IsFitSuccessful()) << fit->GetFitStatusText().toStdString();
     ASSERT_NE(fit->GetCurveRenderer(), nullptr);
     const double slope = fit->GetParameterFitValue(0);
