@@ -49,6 +49,13 @@ qint64 TargetCount(const QUuid& targetId)
     return target ? ValueCount(target->GetDataSetInfo(target->GetLatestDataSetID(kTargetGroup))) : -1;
 }
 
+// A run of measured values is complete against a target of wanted values:
+// the sample at the stop edge may fall on either side of it.
+bool IsComplete(qint64 measured, qint64 wanted)
+{
+    return measured > 0 && wanted > 0 && measured + 1 >= wanted;
+}
+
 } // namespace
 
 void KNScoreRules::ReadConfiguration(const QDomElement& root)
@@ -80,10 +87,7 @@ bool KNScoreRules::IsScoreCaughtUp(const FinishedRun& finished)
 
 bool KNScoreRules::IsRunComplete(int run, const QUuid& measurementId, const QUuid& targetId)
 {
-    const qint64 measured = ValueCount(ScoredRunDataSet(measurementId, run));
-    const qint64 wanted = TargetCount(targetId);
-    // The sample at the stop edge may fall on either side of it.
-    return measured > 0 && wanted > 0 && measured + 1 >= wanted;
+    return IsComplete(ValueCount(ScoredRunDataSet(measurementId, run)), TargetCount(targetId));
 }
 
 bool KNScoreRules::IsRunCutShort(int run, const QUuid& measurementId, const QUuid& targetId)
@@ -103,12 +107,11 @@ QString KNScoreRules::WhyNotCounted(const FinishedRun& finished)
 {
     if (!finished.endedByStop)
         return QStringLiteral("run %1 was stopped before its end").arg(finished.run);
-    if (IsRunComplete(finished.run, finished.profile.DependentAxisId, finished.profile.UedId))
+    const qint64 measured = ValueCount(ScoredRunDataSet(finished.profile.DependentAxisId, finished.run));
+    const qint64 wanted = TargetCount(finished.profile.UedId);
+    if (IsComplete(measured, wanted))
         return {};
-    return QStringLiteral("run %1 measured %2 of the target's %3 points")
-        .arg(finished.run)
-        .arg(ValueCount(ScoredRunDataSet(finished.profile.DependentAxisId, finished.run)))
-        .arg(TargetCount(finished.profile.UedId));
+    return QStringLiteral("run %1 measured %2 of the target's %3 points").arg(finished.run).arg(measured).arg(wanted);
 }
 
 double KNScoreRules::ReadScore(int run, const QUuid& scoreId)
