@@ -103,14 +103,19 @@ protected:
     void TearDown() override { EXPECT_TRUE(m_port.StopDataThread()); }
 
     // Waits until the data thread has taken everything the device sent and
-    // read once more after that.
+    // has handled it: once nothing is pending, the read that took the last
+    // bytes has begun, so its number is at most the count then; a read begun
+    // after that count means the thread has handled it.
     bool WaitDrained()
     {
-        int reads = 0;
+        int lastTaker = -1;
         return WaitUntil([&] {
             if (m_bridge.GetPendingToHost() > 0)
-                reads = m_bridge.GetBulkReadCount();
-            return m_bridge.GetPendingToHost() == 0 && m_bridge.GetBulkReadCount() > reads + 1;
+                return false;
+            const int reads = m_bridge.GetBulkReadCount();
+            if (lastTaker < 0)
+                lastTaker = reads;
+            return reads > lastTaker;
         });
     }
 
