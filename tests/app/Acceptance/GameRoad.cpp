@@ -1,6 +1,8 @@
 #include "GameRoad.h"
 #include "support/TestTimeScale.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -134,13 +136,26 @@ QJsonObject GameRoad::Command(const QString& line)
     while (clock.elapsed() < ScaledMs(kAnswerMs)) {
         while (m_socket.canReadLine()) {
             const QJsonObject answer = QJsonDocument::fromJson(m_socket.readLine()).object();
-            if (answer.value(QStringLiteral("seq")).toString() == sequence)
+            if (answer.value(QStringLiteral("seq")).toString() == sequence) {
+                m_slowestAnswerMs = std::max(m_slowestAnswerMs, clock.elapsed());
+                m_sinceAnswer.start();
                 return answer;
+            }
         }
         if (!m_socket.waitForReadyRead(100) && m_socket.state() != QLocalSocket::ConnectedState)
-            return {};
+            break;
     }
+    ++m_unanswered;
     return {};
+}
+
+QString GameRoad::AnswerReport() const
+{
+    return QStringLiteral("the program last answered %1 ms ago; its slowest answer took %2 ms; %3 commands "
+                          "went unanswered")
+        .arg(m_sinceAnswer.isValid() ? m_sinceAnswer.elapsed() : -1)
+        .arg(m_slowestAnswerMs)
+        .arg(m_unanswered);
 }
 
 bool GameRoad::WaitFor(const std::function<bool(const QJsonObject&)>& condition, int timeoutMs)
@@ -224,8 +239,9 @@ bool GameRoad::WaitForRepaint(int timeoutMs)
     const int before = State().value(QStringLiteral("viewPaints")).toInt();
     if (!Command(QStringLiteral("redraw")).value(QStringLiteral("ok")).toBool())
         return false;
-    return WaitFor([before](const QJsonObject& s) { return s.value(QStringLiteral("viewPaints")).toInt() > before; },
-                   timeoutMs);
+    return WaitFor(
+        [before](const QJsonObject& s) { return s.value(QStringLiteral("viewPaints")).toInt() > before; },
+        timeoutMs);
 }
 
 bool GameRoad::WaitForNoDialog(int timeoutMs)

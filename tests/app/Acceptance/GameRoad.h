@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
@@ -43,6 +44,10 @@ public:
     // One command and its answer (an empty object when the program did not answer).
     QJsonObject Command(const QString& line);
     QJsonObject State() { return Command(QStringLiteral("state")); }
+    // How the program has been answering: how long ago its last answer came,
+    // the slowest answer, and the commands it left unanswered (for a
+    // failure's message).
+    QString AnswerReport() const;
     // Polls the state until the condition holds; false after timeoutMs.
     bool WaitFor(const std::function<bool(const QJsonObject& state)>& condition, int timeoutMs);
     // The open dialog of the class, or an empty object.
@@ -84,6 +89,9 @@ private:
     QProcess m_process;
     QLocalSocket m_socket;
     int m_sequence = 0;
+    QElapsedTimer m_sinceAnswer;
+    qint64 m_slowestAnswerMs = -1;
+    int m_unanswered = 0;
     QByteArray m_output;
     QHash<QString, QString> m_environment;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QDir>
@@ -443,12 +444,16 @@ protected:
     {
         QFile ini(road.GetIniPath());
         const QByteArray settings = ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray("(none)");
+        const qint64 writtenAgoMs = QFileInfo(ini).lastModified().msecsTo(QDateTime::currentDateTime());
+        const QString answers = road.AnswerReport();
         const auto ids = [](const QJsonObject& p) {
             return p.value(QStringLiteral("measurement")).toString() + QLatin1Char('/') +
                    p.value(QStringLiteral("target")).toString();
         };
         return (QStringLiteral("the table looked in: ") + ids(profile) + QStringLiteral("; the game's profile now: ") +
-                ids(Object(road.State(), "profile")) + QStringLiteral("\nthe program's log:\n") +
+                ids(Object(road.State(), "profile")) +
+                QStringLiteral("\nthe settings were written %1 ms ago; ").arg(writtenAgoMs) + answers +
+                QStringLiteral("\nthe program's log:\n") +
                 road.Log().right(20000) + QStringLiteral("\nits settings:\n") + QString::fromUtf8(settings) +
                 QStringLiteral("\nits output:\n") + road.Output())
             .toStdString();

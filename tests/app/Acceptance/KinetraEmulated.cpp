@@ -15,6 +15,7 @@
 // listener), streaming the scripted cart as the USB devices do.
 #include "EmulatedGameControl.h"
 #include "EmulatedLoopProbe.h"
+#include "EmulatedLoopWatch.h"
 #include "EmulatedMotionRig.h"
 #include "EmulatedReadOnlyFolder.h"
 #include "EmulatedWirelessBridge.h"
@@ -122,6 +123,8 @@ int main(int argc, char** argv)
         readOnly = std::make_unique<EmulatedReadOnlyFolder>(readOnlyFolder);
         documents->SetFileSystem(readOnly.get());
     }
+    // A stalled program shows where it stands in its log.
+    EmulatedLoopWatch watch;
     const int exitCode = app.exec();
     if (documents)
         documents->SetFileSystem(nullptr);
