@@ -7,10 +7,27 @@
 
 namespace {
 
+// The USB managers the hardware reads its devices through. Destroy takes the
+// hardware down before them. A process that ends without it (Qt ends the
+// program at once when its display goes away) still has the hardware's
+// device threads reading through the managers while the statics go: they
+// are then left to the end of the process instead of destroyed under those
+// threads.
+struct UsbSetHolder
+{
+    std::unique_ptr<UsbDriverMgrSet> usb;
+
+    ~UsbSetHolder()
+    {
+        if (NorvaHardware::Instance())
+            static_cast<void>(usb.release());
+    }
+};
+
 std::unique_ptr<UsbDriverMgrSet>& OwnUsbSet()
 {
-    static std::unique_ptr<UsbDriverMgrSet> usb;
-    return usb;
+    static UsbSetHolder holder;
+    return holder.usb;
 }
 
 } // namespace
@@ -41,7 +58,8 @@ void KinetraHardwareManager::Create(const IMonotonicClock* clock,
 
 void KinetraHardwareManager::CreateWithoutDevices()
 {
-    Create(nullptr, std::make_shared<const UsbDriverMgrCreators>(UsbDriverMgrCreators{nullptr, nullptr, nullptr}));
+    Create(nullptr,
+           std::make_shared<const UsbDriverMgrCreators>(UsbDriverMgrCreators{nullptr, nullptr, nullptr}));
 }
 
 void KinetraHardwareManager::Destroy()
