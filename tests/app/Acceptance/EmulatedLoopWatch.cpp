@@ -1,8 +1,10 @@
 #include "EmulatedLoopWatch.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <execinfo.h>
@@ -11,6 +13,16 @@
 namespace {
 
 constexpr int kStackSignal = SIGUSR2;
+
+// Set once the process has begun to exit (exit() called with the loop still
+// running): the leak check that follows stops every thread and must not be
+// signalled, and a long check is no stall.
+std::atomic<bool> g_exiting{false};
+
+void NoteExit()
+{
+    g_exiting = true;
+}
 
 // Prints the interrupted thread's stack to the standard error stream (the
 // program's log), the frames named from the dynamic symbol table (the
@@ -52,6 +64,8 @@ EmulatedLoopWatch::EmulatedLoopWatch(std::chrono::milliseconds threshold, std::c
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(kStackSignal, &action, nullptr);
+    static const bool atExit = std::atexit(&NoteExit) == 0;
+    Q_UNUSED(atExit)
 
     connect(&m_beat, &QTimer::timeout, this, &EmulatedLoopWatch::Turned);
     m_beat.start(250);
@@ -86,7 +100,7 @@ void EmulatedLoopWatch::Watch()
         const Clock::rep reported = m_reportedStall.load();
         const bool first = reported == 0 && stalled > m_threshold;
         const bool again = reported != 0 && stalled - Clock::duration(reported) > m_repeat;
-        if (!first && !again)
+        if ((!first && !again) || g_exiting)
             continue;
         m_reportedStall = stalled.count();
         WriteLine("The GUI thread has not turned its loop for", Ms(stalled));
