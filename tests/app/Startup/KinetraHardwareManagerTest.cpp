@@ -19,18 +19,25 @@
 
 namespace {
 
-TEST(KinetraHardwareManager, APluggedSerialBridgeGetsAPortWhoseDataThreadReadsIt)
+// USB creators whose local manager is an emulated one, named in devices once
+// the hardware makes it.
+std::shared_ptr<UsbDriverMgrCreators> EmulatedUsb(EmulatedUsbDriverMgr*& devices)
 {
-    FakeMonotonicClock clock;
-    EmulatedUsbDriverMgr* devices = nullptr;
     auto creators = std::make_shared<UsbDriverMgrCreators>();
     creators->local = [&devices] {
         auto manager = std::make_unique<EmulatedUsbDriverMgr>();
         devices = manager.get();
         return manager;
     };
+    return creators;
+}
+
+TEST(KinetraHardwareManager, APluggedSerialBridgeGetsAPortWhoseDataThreadReadsIt)
+{
+    FakeMonotonicClock clock;
+    EmulatedUsbDriverMgr* devices = nullptr;
     KinetraCreators::Register();
-    KinetraHardwareManager::Create(&clock, creators);
+    KinetraHardwareManager::Create(&clock, EmulatedUsb(devices));
     NorvaHardware* hardware = NorvaHardware::Instance();
     ASSERT_NE(hardware, nullptr);
     ASSERT_NE(devices, nullptr);
@@ -66,14 +73,8 @@ TEST(KinetraHardwareManagerDeathTest, AProgramEndedWithoutDestroyKeepsTheUsbMana
             const ScopedDatasheetSet products(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
             const FakeMonotonicClock clock;
             EmulatedUsbDriverMgr* devices = nullptr;
-            auto creators = std::make_shared<UsbDriverMgrCreators>();
-            creators->local = [&devices] {
-                auto manager = std::make_unique<EmulatedUsbDriverMgr>();
-                devices = manager.get();
-                return manager;
-            };
             KinetraCreators::Register();
-            KinetraHardwareManager::Create(&clock, creators);
+            KinetraHardwareManager::Create(&clock, EmulatedUsb(devices));
             NorvaHardware* hardware = NorvaHardware::Instance();
             if (!hardware || !devices)
                 std::_Exit(2);
