@@ -73,7 +73,7 @@ public:
     virtual void SetDisplayName(const QString& name) = 0;
     // The name the interface is connected under: a device name, or the
     // labels of a local USB connection or of none.
-    virtual QString GetConnectionName() const = 0;
+    QString GetConnectionName() const override = 0;
     // Connects to the named device (empty: lets go of the current one); true
     // when the interface then has its device.
     virtual bool ConnectToHardware(const QString& deviceName) = 0;
