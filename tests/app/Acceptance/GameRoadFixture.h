@@ -20,12 +20,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QLocale>
 #include <QUuid>
 
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 constexpr int kRecordKey = 0;
@@ -55,6 +57,21 @@ inline std::unique_ptr<GameRoad> MakeRoad(const QString& prefix)
 {
     return std::make_unique<GameRoad>(QStringLiteral(KINETRA_EMULATED_PATH),
                                       QStringLiteral(KINETRA_PRODUCT_RESOURCES_DIR), Artefacts(), prefix);
+}
+
+// The program's settings as they stand on disk. QSettings keeps what it has
+// read of a file for the whole process, and the road once saw it answer
+// from an older reading of the program's settings for a whole minute after
+// the program had written its score; a copy under a new name is read afresh.
+inline std::unique_ptr<QSettings> ReadSettings(const QString& path)
+{
+    QFile file(path);
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/KinetraSettingsXXXXXX.ini"));
+    if (copy.open() && file.open(QIODevice::ReadOnly)) {
+        copy.write(file.readAll());
+        copy.flush();
+    }
+    return std::make_unique<QSettings>(copy.fileName(), QSettings::IniFormat);
 }
 
 inline QJsonObject Object(const QJsonObject& object, const char* key)
@@ -463,7 +480,8 @@ protected:
     // scores in rank order.
     static QVector<QPair<QString, double>> IniScores(const GameRoad& road, const QJsonObject& profile)
     {
-        QSettings ini(road.GetIniPath(), QSettings::IniFormat);
+        const std::unique_ptr<QSettings> settings = ReadSettings(road.GetIniPath());
+        QSettings& ini = *settings;
         ini.beginGroup(profile.value(QStringLiteral("measurement")).toString());
         const QString scores = profile.value(QStringLiteral("target")).toString() + QStringLiteral("/Scores/");
         QVector<QPair<QString, double>> table;

@@ -82,9 +82,9 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
     const double score = table[0].second;
     EXPECT_NEAR(score, 90.0, 0.05);
     {
-        QSettings ini(road->GetIniPath(), QSettings::IniFormat);
-        ini.beginGroup(measurement);
-        const QString id = ini.value(target + QStringLiteral("/Scores/1/ID")).toString();
+        const std::unique_ptr<QSettings> ini = ReadSettings(road->GetIniPath());
+        ini->beginGroup(measurement);
+        const QString id = ini->value(target + QStringLiteral("/Scores/1/ID")).toString();
         EXPECT_TRUE(id.startsWith(QLatin1Char('{')) && id.endsWith(QLatin1Char('}')) && !QUuid(id).isNull())
             << id.toStdString();
     }

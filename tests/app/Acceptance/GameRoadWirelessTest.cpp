@@ -34,7 +34,8 @@ std::string ReadWholeFile(const QString& path)
 // measurement holds it: names and scores in rank order.
 QVector<QPair<QString, double>> ScoresOfTarget(const GameRoad& road, const QString& target)
 {
-    QSettings ini(road.GetIniPath(), QSettings::IniFormat);
+    const std::unique_ptr<QSettings> settings = ReadSettings(road.GetIniPath());
+    QSettings& ini = *settings;
     QVector<QPair<QString, double>> table;
     const QString scores = target + QStringLiteral("/Scores/");
     for (const QString& measurement : ini.childGroups()) {
