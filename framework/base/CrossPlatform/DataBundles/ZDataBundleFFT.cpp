@@ -24,6 +24,7 @@
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
 #include "DataStore/Values/ZUnitConversion.h"
 
+#include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 
@@ -197,10 +198,10 @@ void ZDataBundleFFT::SetInputUnit(int input, ZData::UnitType unit)
         return;
     }
     m_unitType = int(unit);
+    // Hertz, kilohertz, megahertz and gigahertz; any other unit keeps the scale.
     static const double scales[] = {1.0, 1e3, 1e6, 1e9};
-    const int step = m_unitType - HertzUnit;
-    if (step >= 0 && step < 4)
-        m_frequencyScale = scales[step];
+    if (m_unitType >= HertzUnit && m_unitType < HertzUnit + 4)
+        m_frequencyScale = scales[m_unitType - HertzUnit];
 }
 
 // ---- reading the spectrum ---------------------------------------------------------------------
@@ -709,6 +710,13 @@ void ZDataBundleFFT::Load(const QDomElement& element)
         m_schedule.Load(saved.currentSampleRequired, saved.buffPosSize, saved.lastBuffPos, m_size.Get());
         if (saved.hasUnitType)
             SetInputUnit(FrequencyInput, ZData::UnitType(saved.unitType));
+        else if (saved.unitTypeDamaged)
+            qWarning().noquote()
+                << QStringLiteral("ZDataBundleFFT::Load: damaged element %1: %2=\"%3\" is no unit; "
+                                  "the frequency unit stays %4")
+                       .arg(ZFFTProperties::ElementName(), QStringLiteral("BundleFFTIndependentAxisUnitType"),
+                            properties.attribute(QStringLiteral("BundleFFTIndependentAxisUnitType")),
+                            QString::number(m_unitType));
         if (m_inner)
             m_inner->Load(properties);
     }

@@ -1,5 +1,7 @@
 #include "DataBundles/ZFFTProperties.h"
 
+#include "DataStore/Values/ZUnitType.h"
+
 #include <QDomDocument>
 #include <QLocale>
 
@@ -25,6 +27,9 @@ unsigned ReadSpectrumUnsigned(const QDomElement& element, const QString& name)
 }
 
 const QString kUnitTypeAttribute = QStringLiteral("BundleFFTIndependentAxisUnitType");
+
+// The highest unit code: the last of the special codes.
+constexpr int kLastUnitCode = ZData::UserDefinedUnit + 0xFF;
 
 } // namespace
 
@@ -58,7 +63,15 @@ ZFFTProperties ZFFTProperties::Read(const QDomElement& properties)
         ReadSpectrumUnsigned(properties, QStringLiteral("BundleFFTCurrentSampleRequired"));
     read.buffPosSize = ReadSpectrumUnsigned(properties, QStringLiteral("BundleFFTBuffPosSize"));
     read.lastBuffPos = ReadSpectrumUnsigned(properties, QStringLiteral("BundleFFTLastBuffPos"));
-    read.hasUnitType = properties.hasAttribute(kUnitTypeAttribute);
-    read.unitType = read.hasUnitType ? properties.attribute(kUnitTypeAttribute).toInt() : 0;
+    if (properties.hasAttribute(kUnitTypeAttribute)) {
+        bool ok = false;
+        const int unitType = properties.attribute(kUnitTypeAttribute).toInt(&ok, 10);
+        if (ok && unitType >= ZData::NoUnit && unitType <= kLastUnitCode) {
+            read.hasUnitType = true;
+            read.unitType = unitType;
+        } else {
+            read.unitTypeDamaged = true;
+        }
+    }
     return read;
 }

@@ -8,7 +8,8 @@ class QDomDocument;
 // A spectrum bundle's own saved settings, the "BundleFFTProperties" element
 // beside its bundle element: numbers in the C locale, every attribute
 // written. A missing or unreadable number reads 0 (the owner brings sizes
-// into bounds); the frequency unit only counts when its attribute is there.
+// into bounds); the frequency unit only counts when its attribute is there
+// and holds a unit code (-1 .. 0x80FF): any other text marks it damaged.
 class ZFFTProperties
 {
 public:
@@ -30,4 +31,6 @@ public:
     unsigned maximumSampleSize = 0;
     bool hasUnitType = false;
     int unitType = 0;
+    // The attribute is there but holds no unit code: the bundle keeps its unit.
+    bool unitTypeDamaged = false;
 };

@@ -15,6 +15,7 @@
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
 #include "Foundation/Threads/_ThreadWithMessageQueueQT.h"
+#include "support/MessageCapture.h"
 #include "support/WaitUntil.h"
 
 #include <QDomDocument>
@@ -472,6 +473,38 @@ TEST_F(BundleFFTTest, LoadedSizesAreBroughtIntoBounds)
         EXPECT_EQ(c.n, loaded->GetIdealSampleRequired()) << c.ideal;
         EXPECT_EQ(c.max, loaded->GetMaximumSampleSize()) << c.ideal;
         EXPECT_TRUE(loaded->GetNormalization());
+    }
+}
+
+// A saved frequency unit that is no unit code is a damaged element: the
+// spectrum keeps the unit it had and says so, whatever number the text holds.
+TEST_F(BundleFFTTest, ALoadedFrequencyUnitOutsideTheUnitCodesIsReportedAndLeftOut)
+{
+    fft->SetInputUnit(0, ZData::UnitType(0x1F01));
+    struct Case
+    {
+        const char* text;
+        ZData::UnitType unit;
+        bool damaged;
+    } cases[] = {{"7938", 0x1F02, false},       {"-1", ZData::NoUnit, false},  {"33023", 0x80FF, false},
+                 {"-2147483648", 0x1F01, true}, {"2147483647", 0x1F01, true},  {"-2", 0x1F01, true},
+                 {"33024", 0x1F01, true},       {"99999999999", 0x1F01, true}, {"Hertz", 0x1F01, true}};
+    for (const Case& c : cases) {
+        QDomDocument document;
+        QDomElement element = document.createElement(QStringLiteral("Bundle"));
+        document.appendChild(element);
+        fft->Save(element);
+        QDomElement properties = element.firstChildElement(QStringLiteral("BundleFFTProperties"));
+        ASSERT_FALSE(properties.isNull());
+        properties.setAttribute(QStringLiteral("BundleFFTIndependentAxisUnitType"),
+                                QString::fromLatin1(c.text));
+        MessageCapture messages;
+        auto loaded = std::make_unique<ZDataBundleFFT>(nullptr);
+        loaded->SetInputUnit(0, ZData::UnitType(0x1F01));
+        loaded->Load(element);
+        EXPECT_EQ(c.unit, loaded->GetInputUnit(0)) << c.text;
+        const bool reported = messages.GetLines().join(QLatin1Char('\n')).contains(QStringLiteral("damaged"));
+        EXPECT_EQ(c.damaged, reported) << c.text;
     }
 }
 

@@ -67,6 +67,19 @@ TEST_F(SpectrumPropertiesTest, MissingOrUnreadableNumbersReadZero)
     EXPECT_FALSE(read.normalization);
     EXPECT_EQ(0u, read.maximumSampleSize);
     EXPECT_FALSE(read.hasUnitType) << "without the attribute the unit stays the bundle's";
+    EXPECT_FALSE(read.unitTypeDamaged);
+}
+
+TEST_F(SpectrumPropertiesTest, AUnitTypeThatIsNoUnitCodeIsDamaged)
+{
+    for (const char* text : {"-2147483648", "-2", "33024", "4294967295", "0x1F00", "7936.0", ""}) {
+        QDomDocument document;
+        QDomElement element = document.createElement(ZFFTProperties::ElementName());
+        element.setAttribute(QStringLiteral("BundleFFTIndependentAxisUnitType"), QString::fromLatin1(text));
+        const ZFFTProperties read = ZFFTProperties::Read(element);
+        EXPECT_FALSE(read.hasUnitType) << text;
+        EXPECT_TRUE(read.unitTypeDamaged) << text;
+    }
 }
 
 } // namespace
