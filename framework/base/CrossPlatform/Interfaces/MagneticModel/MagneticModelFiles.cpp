@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,24 @@ bool LeadingInteger(const char* line, long& value)
     errno = 0;
     value = std::strtol(p, &end, 10);
     return end != p && errno == 0;
+}
+
+// A model degree at the start of a header value (after blanks; what
+// follows the number is passed over): false when the value holds no number,
+// or one outside 0..MAG_MAX_DEGREE.
+bool ReadHeaderDegree(const char* value, int& degree)
+{
+    while (*value == ' ' || *value == '\t')
+        ++value;
+    if (*value == '+')
+        ++value;
+    const char* end = value + std::strlen(value);
+    int read = 0;
+    const std::from_chars_result result = std::from_chars(value, end, read, 10);
+    if (result.ec != std::errc() || read < 0 || read > MAG_MAX_DEGREE)
+        return false;
+    degree = read;
+    return true;
 }
 
 void TrimRight(char* line)
@@ -242,18 +261,24 @@ int MAG_ReadModelsSHDF(const char* path, MAGtype_MagneticModel** models, int cou
                     header.epoch = std::atof(value);
                     break;
                 case 8:
-                    header.staticDegree = std::atoi(value);
-                    if (allocatedDegree < 0 && header.staticDegree > 0)
-                        allocatedDegree = header.staticDegree;
-                    break;
                 case 9:
-                    header.secVarDegree = std::atoi(value);
+                case 10: {
+                    int degree = 0;
+                    if (!ReadHeaderDegree(value, degree)) {
+                        std::printf("Degree out of range in model. (%s%s)\n", kKeywords[keyword], value);
+                        std::fclose(file);
+                        return -3;
+                    }
+                    if (keyword == 8)
+                        header.staticDegree = degree;
+                    else if (keyword == 9)
+                        header.secVarDegree = degree;
+                    else
+                        header.externalDegree = degree;
+                    if (keyword != 9 && allocatedDegree < 0 && degree > 0)
+                        allocatedDegree = degree;
                     break;
-                case 10:
-                    header.externalDegree = std::atoi(value);
-                    if (allocatedDegree < 0 && header.externalDegree > 0)
-                        allocatedDegree = header.externalDegree;
-                    break;
+                }
                 default:
                     break;
                 }

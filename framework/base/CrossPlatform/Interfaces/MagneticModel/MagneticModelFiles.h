@@ -15,5 +15,6 @@ bool MAG_FreeModelMemory(MAGtype_MagneticModel* model);
 bool MAG_LoadModelFile(const char* path, MAGtype_MagneticModel** models, int count);
 bool MAG_ReadModelCoefficients(const char* path, MAGtype_MagneticModel* model);
 // The number of models read, -1 when the file does not open, -2 when a
-// coefficient comes before any degree, count + 1 for too many models.
+// coefficient comes before any degree, -3 when a degree is no number in
+// 0..MAG_MAX_DEGREE, count + 1 for too many models.
 int MAG_ReadModelsSHDF(const char* path, MAGtype_MagneticModel** models, int count);

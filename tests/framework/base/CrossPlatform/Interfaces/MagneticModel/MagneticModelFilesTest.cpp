@@ -114,3 +114,46 @@ TEST(MagneticModelFiles, AbsurdDegreesAndStrayLinesNeverReachPastTheArrays)
     EXPECT_DOUBLE_EQ(small->Main_Field_Coeff_G[5], 2000.0);
     EXPECT_DOUBLE_EQ(small->Main_Field_Coeff_H[5], 200.0);
 }
+
+// A degree that is no number between 0 and the largest model's, in any model
+// of the file, refuses the whole file: a model of negative or wrapped degree
+// would give a declination from no coefficients at all.
+TEST(MagneticModelFiles, AnSHDFDegreeOutsideTheModelsRangeRefusesTheFile)
+{
+    const QByteArray body = "I,1,0,-29000.0,,10.0,\nI,1,1,-1500.0,4700.0,8.0,-25.0\n";
+    struct Case
+    {
+        const char* header;
+        int models;
+    } cases[] = {
+        {"%IntStaticDeg: 2\n%IntSecVarDeg: 2\n", 1},
+        {"%IntStaticDeg: +2 # two\n%IntSecVarDeg: 0\n", 1},
+        {"%IntStaticDeg: 2\xff\xff\n%IntStaticDeg: 2222222222 # c\n", -3},
+        {"%IntStaticDeg: 2\n%IntStaticDeg: -2072745074\n", -3},
+        {"%IntStaticDeg: -1\n%ExtStaticDeg: 2\n", -3},
+        {"%IntStaticDeg: 2\n%IntSecVarDeg: -3\n", -3},
+        {"%IntStaticDeg: 721\n", -3},
+        {"%ExtStaticDeg: 99999999999999999999\n", -3},
+        {"%IntStaticDeg: twelve\n", -3},
+        {"%IntStaticDeg: # none\n", -3},
+    };
+    for (const Case& c : cases) {
+        MagFile file(QByteArray("%SHDF 12 data\n") + c.header + body);
+        MAGtype_MagneticModel* models[1] = {nullptr};
+        EXPECT_EQ(c.models, MAG_ReadModelsSHDF(file.Path().constData(), models, 1)) << c.header;
+        MAG_FreeModelMemory(models[0]);
+        MagModel model = MagLoad(file);
+        EXPECT_EQ(c.models > 0, model != nullptr) << c.header;
+        if (model) {
+            EXPECT_GE(model->nMax, 0);
+            EXPECT_LE(model->nMaxSecVar, model->nMax);
+        }
+    }
+    // The second model of a file is held to the same bounds.
+    MagFile second(QByteArray("%SHDF 12 data\n%IntStaticDeg: 2\n") + body + "%IntStaticDeg: 2222222222\n" +
+                   body);
+    MAGtype_MagneticModel* models[2] = {nullptr, nullptr};
+    EXPECT_EQ(-3, MAG_ReadModelsSHDF(second.Path().constData(), models, 2));
+    MAG_FreeModelMemory(models[0]);
+    MAG_FreeModelMemory(models[1]);
+}
