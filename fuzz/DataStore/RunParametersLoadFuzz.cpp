@@ -4,7 +4,7 @@
 // name are read, a run is added and given a value, and the manager is saved
 // and loaded into a fresh one. Checks: no crash, every run number found maps
 // back to itself, and the saved parameters load back with as many sets and
-// definitions.
+// definitions and save again to the same text (save, open, save is stable).
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZParameterGroup.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
@@ -67,6 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reloaded.Load(root);
     if (reloaded.GetGroup()->GetSetCount() != sets ||
         reloaded.GetGroup()->GetDefinitions().size() != definitions)
+        std::abort();
+    QDomDocument again;
+    QDomElement againRoot = again.createElement(QStringLiteral("DataRepository"));
+    again.appendChild(againRoot);
+    reloaded.Save(againRoot);
+    if (again.toString() != saved.toString())
         std::abort();
     Use(reloaded);
     ZDataParameterManager::DestroyInstance();

@@ -30,13 +30,25 @@ const struct
                 {&Ids::SampleRates, "!Rates!"},
                 {&Ids::SamplingMode, "!Mode!"}};
 
-// A definition that carries a built-in parameter's stored name under an id
-// of its own: a copy of that parameter.
-bool IsBuiltInCopy(const QUuid& id, const QString& name)
+bool IsBuiltInId(const QUuid& id)
 {
     for (const auto& builtIn : kBuiltIn) {
+        if (id == *builtIn.id)
+            return true;
+    }
+    return false;
+}
+
+// A definition that carries a built-in parameter's stored name under an id
+// of its own: a copy of that parameter. A built-in parameter is never a
+// copy, whatever name a document gives it: it is defined in every group.
+bool IsBuiltInCopy(const QUuid& id, const QString& name)
+{
+    if (IsBuiltInId(id))
+        return false;
+    for (const auto& builtIn : kBuiltIn) {
         if (name == QLatin1String(builtIn.storedName))
-            return id != *builtIn.id;
+            return true;
     }
     return false;
 }

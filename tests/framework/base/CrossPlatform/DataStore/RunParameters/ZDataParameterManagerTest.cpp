@@ -259,6 +259,52 @@ TEST_F(ParameterManagerTest, ACopyOfABuiltInParameterUnderAnotherIdIsDroppedOnLo
     EXPECT_FALSE(saved.toString().contains(copy.toString()));
 }
 
+// A built-in parameter that a document names like another built-in one is
+// still that parameter, however its id is written: it stays defined, so
+// that saving, opening and saving again gives the same group.
+TEST_F(ParameterManagerTest, ABuiltInParameterUnderAnotherBuiltInsNameStaysThroughSaveAndOpen)
+{
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        QUuid builtIn;
+    } cases[] = {{"6146dbbd-4655-4ef2-8e97-41077f540fc8}", "!Start Time!", Ids::RunName},
+                 {"{6146dbbd-4655-4ef2-8e97-41077f540fc8}", "!Number!", Ids::RunName},
+                 {"220b6554-b900-48d4-af7c-c26c715b1d8a", "!Name!", Ids::RunNumber}};
+    for (const Case& c : cases) {
+        ZDataParameterManager::DestroyInstance();
+        ZDataParameterManager::CreateInstance();
+        manager = ZDataParameterManager::Instance();
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(
+            QStringLiteral("<DataRepository><RunParameterGroup><RunParameterDefinition "
+                           "RunParameterName=\"%1\" RunParameterID=\"%2\"/></RunParameterGroup>"
+                           "</DataRepository>")
+                .arg(QLatin1String(c.name), QLatin1String(c.id))));
+        manager->Load(document.documentElement());
+        const ZParameterGroup::Definition* definition = manager->GetGroup()->FindDefinition(c.builtIn);
+        ASSERT_NE(definition, nullptr) << c.id;
+        EXPECT_EQ(definition->name, QLatin1String(c.name));
+        EXPECT_EQ(manager->GetGroup()->GetDefinitions().size(), 7) << c.id;
+
+        QString texts[2];
+        for (QString& text : texts) {
+            QDomDocument saved;
+            QDomElement root = saved.createElement(QStringLiteral("DataRepository"));
+            saved.appendChild(root);
+            manager->Save(root);
+            text = saved.toString();
+            ZDataParameterManager::DestroyInstance();
+            ZDataParameterManager::CreateInstance();
+            manager = ZDataParameterManager::Instance();
+            manager->Load(root);
+        }
+        EXPECT_EQ(texts[0], texts[1]) << c.id;
+        EXPECT_EQ(manager->GetGroup()->GetDefinitions().size(), 7) << c.id;
+    }
+}
+
 TEST_F(ParameterManagerTest, LoadingWithoutGroupElementKeepsTheRuns)
 {
     AddRun(kRunSet, 2);
