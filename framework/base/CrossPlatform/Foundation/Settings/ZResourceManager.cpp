@@ -12,6 +12,9 @@ const QChar kRightToLeftMark(0x200F);
 const QChar kZeroWidthSpace(0x200B);
 const QChar kSymbolForLineFeed(0x240A);
 const char* const kFunctionTokenPrefix = "STR_CALCULATOR_FUNCTION_TOKEN";
+// A Windows language id: a primary language below 1024, a sub-language below 64.
+constexpr int kPrimaryLanguages = 1024;
+constexpr int kSubLanguages = 64;
 
 QString StringsFolder()
 {
@@ -192,7 +195,11 @@ bool ZResourceManager::LoadCalculatorTokens(const QString& baseName)
                 continue;
             const int primary = ZStringTableFile::ParseHexadecimal(pair.at(0));
             const int sub = ZStringTableFile::ParseHexadecimal(pair.at(1));
-            m_calculatorLanguageIds.append(static_cast<quint16>(primary + sub * 1024));
+            // A language id holds a primary language of 10 bits and a
+            // sub-language of 6: a pair outside them names no language.
+            if (primary < 0 || primary >= kPrimaryLanguages || sub < 0 || sub >= kSubLanguages)
+                continue;
+            m_calculatorLanguageIds.append(static_cast<quint16>(primary + sub * kPrimaryLanguages));
         }
         break;
     }

@@ -1,6 +1,6 @@
 #include "Foundation/Settings/ZResourceManager.h"
-#include "Foundation/Settings/ZLocaleSettings.h"
 #include "Foundation/Numbers/ZNumberConventions.h"
+#include "Foundation/Settings/ZLocaleSettings.h"
 
 #include "fakes/ScopedResourceFolder.h"
 
@@ -172,7 +172,19 @@ TEST_F(ResourceManagerTest, CalculatorTokensFailWithoutFileOrLanguages)
     EXPECT_FALSE(m_manager.LoadCalculatorTokens(QStringLiteral("Missing")));
     EXPECT_FALSE(m_manager.LoadCalculatorTokens(QStringLiteral("NoPairs")));
     EXPECT_FALSE(m_manager.LoadCalculatorTokens(QStringLiteral("EmptyPairs")));
+    EXPECT_FALSE(m_manager.LoadCalculatorTokens(QStringLiteral("NoLanguagePairs")))
+        << "pairs that name no language give no language";
     EXPECT_EQ(0, m_manager.GetCalculatorFunctionTokenCount());
+}
+
+// A pair whose primary language passes 10 bits or whose sub-language passes
+// 6 names no language: it is passed over, not cut down to another one.
+TEST_F(ResourceManagerTest, LanguagePairsOutsideALanguageIdArePassedOver)
+{
+    ASSERT_TRUE(m_manager.LoadCalculatorTokens(QStringLiteral("OutOfRangePairs")));
+    EXPECT_EQ(QList<quint16>({0x0409, 0xFC07}), m_manager.GetCalculatorLanguageIds());
+    int id = 0;
+    EXPECT_EQ(QStringList({"sin", "sen"}), m_manager.GetCalculatorFunctionTokens(0, id));
 }
 
 TEST(LocalisedResourcePath, AddsTheLanguageOnlyWhenAsked)
