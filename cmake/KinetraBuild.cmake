@@ -79,8 +79,11 @@ if(KINETRA_FUZZ)
     set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
   endif()
   # Coverage for the libraries too, not only the fuzz programs themselves.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # Every sanitizer report ends the run, as in the test build: a report that
+  # is printed and passed over is a find that libFuzzer never keeps.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
