@@ -611,10 +611,7 @@ int TeskBlockElements::Rule(TeskContext* context, HtmlData& data)
         g.ruleColor = 0xFFFFFF;
         g.paraBackground = 0xFFFFFF;
         g.objectId = object;
-        if (data.textRunLength < HtmlData::BufferSize)
-            data.textRun[data.textRunLength++] = char(KilnerObject);
-        data.textRun[data.textRunLength] = 0;
-        const int ok = Out::FlushTextRun(context, &data);
+        const int ok = Out::AppendToRun(context, data, KilnerObject) ? Out::FlushTextRun(context, &data) : 1;
         data.Group().objectId = 0;
         if (!ok)
             return Parser::Stop;

@@ -7,8 +7,8 @@
 #include "TeskContext.h"
 #include "TeskFormScripts.h"
 #include "TeskLibrary.h"
-#include "TeskPictureElements.h"
 #include "TeskMemory.h"
+#include "TeskPictureElements.h"
 #include "TeskReaderOutput.h"
 #include "TeskStyleSheet.h"
 #include "TeskTagParser.h"
@@ -137,9 +137,8 @@ int TeskHeadElements::Body(TeskContext* context, HtmlData& data)
     if (data.inBody) {
         HtmlGroup& g = data.Group();
         if (!data.atParagraphStart || g.textFrame) {
-            data.textRun[data.textRunLength++] = char(context->paraChar);
-            data.textRun[data.textRunLength] = 0;
-            if (!TeskReaderOutput::FlushTextRun(context, &data))
+            if (TeskReaderOutput::AppendToRun(context, data, context->paraChar) &&
+                !TeskReaderOutput::FlushTextRun(context, &data))
                 return TeskTagParser::Stop;
             if (data.lastTextFrame) {
                 data.Group().textFrame = 0;

@@ -157,10 +157,8 @@ int TeskInlineElements::Process(TeskContext* context, HtmlData& data)
 
 bool TeskInlineElements::WriteEmptyLink(TeskContext* context, HtmlData& data)
 {
-    if (data.textRunLength >= HtmlData::BufferSize)
-        return TeskReaderOutput::FlushTextRun(context, &data) != 0;
-    data.textRun[data.textRunLength++] = char(EmptyLink);
-    data.textRun[data.textRunLength] = 0;
+    if (!TeskReaderOutput::AppendToRun(context, data, EmptyLink))
+        return true;
     return TeskReaderOutput::FlushTextRun(context, &data) != 0;
 }
 

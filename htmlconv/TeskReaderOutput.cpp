@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -83,6 +84,32 @@ bool WriteLastLine(TeskContext* context, LastLine& last)
     return OutputEditor()->KilnerSetLineText(context->editorWnd, last.index, last.text.constData(),
                                              last.fonts.data()) != 0;
 }
+
+// The pending run of a read, set aside while something else is written.
+struct PendingRun
+{
+    explicit PendingRun(const HtmlData& data)
+        : length(data.textRunLength), charSet(data.runCharSet), hasWide(data.runHasWide)
+    {
+        std::memcpy(text, data.textRun, sizeof text);
+        std::memcpy(wide, data.textRunWide, sizeof wide);
+    }
+
+    void PutBack(HtmlData& data) const
+    {
+        std::memcpy(data.textRun, text, sizeof text);
+        std::memcpy(data.textRunWide, wide, sizeof wide);
+        data.textRunLength = length;
+        data.runCharSet = charSet;
+        data.runHasWide = hasWide;
+    }
+
+    char text[HtmlData::BufferSize + 1];
+    std::uint16_t wide[HtmlData::BufferSize + 1];
+    int length;
+    int charSet;
+    int hasWide;
+};
 
 bool IsBreak(unsigned char c, unsigned char paraChar)
 {
@@ -188,7 +215,8 @@ int TeskReaderOutput::WriteTextRun(TeskContext* context, HtmlData& data, const c
         context, g.styleNumber, g.charFlags | (g.linkOpen ? TeskStyleFonts::HyperlinkStyle : 0), g.textColor,
         g.highlightColor, 0, g.htmlFontSize, size, g.fontName, data.runCharSet, g.letterSpacing);
     if (data.fieldCodeType > 0) {
-        const int withField = editor->KilnerFontIdWithField(wnd, font, data.fieldCodeType, data.fieldCodeData);
+        const int withField =
+            editor->KilnerFontIdWithField(wnd, font, data.fieldCodeType, data.fieldCodeData);
         if (withField >= 0)
             font = withField;
     }
@@ -369,8 +397,18 @@ int TeskReaderOutput::FlushTextRun(TeskContext* context, HtmlData* read)
         bool content = false;
         for (int i = 0; i < data.textRunLength && !content; ++i)
             content = data.textRun[i] != char(KilnerCellEnd) && data.textRun[i] != char(KilnerRowEnd);
-        if (level && (!level->cellOpen || level->cellId == 0) && content && !CreateTableCell(context, data))
-            return 0;
+        if (level && (!level->cellOpen || level->cellId == 0) && content) {
+            // Making the cell first writes the marks of the cells that rows
+            // above span into this one: the run waits for its own cell.
+            const auto pending = std::make_unique<PendingRun>(data);
+            data.textRunLength = 0;
+            data.textRun[0] = 0;
+            data.runHasWide = 0;
+            const int made = CreateTableCell(context, data);
+            pending->PutBack(data);
+            if (!made)
+                return 0;
+        }
     }
     int result = 1;
     if (data.inBody || (data.inHead && !data.inTitle)) {
@@ -382,7 +420,7 @@ int TeskReaderOutput::FlushTextRun(TeskContext* context, HtmlData* read)
         g.paraFlags &= ~added;
         data.frameLineOpen = 0;
         const int length = data.textRunLength;
-        const auto c = static_cast<unsigned char>(data.textRun[length - 1]);
+        const auto c = length > 0 ? static_cast<unsigned char>(data.textRun[length - 1]) : 0;
         data.atParagraphStart = IsBreak(c, context->paraChar) ? 1 : 0;
         data.lineBreakPending = c == KilnerLineBreak ? 1 : 0;
         data.endsVisible = !data.atParagraphStart && !data.lineBreakPending && c != ' ' ? 1 : 0;
@@ -475,13 +513,11 @@ int TeskReaderOutput::EmitControlChar(TeskContext* context, HtmlData& data, unsi
             std::memcpy(g.fontName, data.listNumberFont, sizeof g.fontName);
     }
     int result = 1;
-    // The run has room for the mark: a full run is written out first.
-    if ((data.flushFirst && data.textRunLength > 0) || data.textRunLength >= HtmlData::BufferSize)
+    if (data.flushFirst && data.textRunLength > 0)
         FlushTextRun(context, &data);
     data.flushFirst = 0;
-    data.textRun[data.textRunLength++] = char(c);
-    data.textRun[data.textRunLength] = 0;
-    result = FlushTextRun(context, &data);
+    if (AppendToRun(context, data, c))
+        result = FlushTextRun(context, &data);
     // The marks end the cell and the row once they are written into them.
     if (level && c == KilnerCellEnd) {
         level->cellOpen = 0;
@@ -502,13 +538,22 @@ int TeskReaderOutput::EmitControlChar(TeskContext* context, HtmlData& data, unsi
     data.reuseParagraph = 0;
     if (after.classFlags & 0x4000000) {
         after.classFlags &= ~0x4000000;
-        if (data.textRunLength >= HtmlData::BufferSize)
+        if (AppendToRun(context, data, KilnerPageBreak))
             FlushTextRun(context, &data);
-        data.textRun[data.textRunLength++] = char(KilnerPageBreak);
-        data.textRun[data.textRunLength] = 0;
-        FlushTextRun(context, &data);
     }
     return result;
+}
+
+bool TeskReaderOutput::AppendToRun(TeskContext* context, HtmlData& data, unsigned char c)
+{
+    if (data.textRunLength >= HtmlData::BufferSize)
+        FlushTextRun(context, &data);
+    // A title keeps its text in the run, so writing it out does not empty it.
+    if (data.textRunLength >= HtmlData::BufferSize)
+        return false;
+    data.textRun[data.textRunLength++] = char(c);
+    data.textRun[data.textRunLength] = 0;
+    return true;
 }
 
 int TeskReaderOutput::ParagraphBreak(TeskContext* context, HtmlData& data, bool applySpacing,

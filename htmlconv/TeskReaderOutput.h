@@ -39,6 +39,9 @@ public:
     // Writes the pending run; 0 when the editor could not take it.
     static int FlushTextRun(TeskContext* context, HtmlData* data);
     static int EmitControlChar(TeskContext* context, HtmlData& data, unsigned char c, bool applySpacing);
+    // Appends one character to the pending run, writing a full run out
+    // first; false (the character left out) when the run stays full.
+    static bool AppendToRun(TeskContext* context, HtmlData& data, unsigned char c);
     static int ParagraphBreak(TeskContext* context, HtmlData& data, bool applySpacing,
                               bool removeBlank = false);
     static int ApplyListItemIndent(TeskContext* context, HtmlData& data, int listType, int flag);

@@ -1,5 +1,6 @@
 #include "ZKilnerModelPictures.h"
 
+#include "IKilnerControlView.h"
 #include "ZKilnerFormControls.h"
 #include "ZKilnerModelWindow.h"
 #include "ZKilnerWriteQueries.h"

@@ -1,4 +1,5 @@
 #include "HtmlData.h"
+#include "TeskContext.h"
 #include "TeskReaderFixture.h"
 #include "tesk.h"
 
@@ -56,6 +57,45 @@ TEST_F(TeskReaderOutputTest, AFullTextRunStillTakesTheMarkThatEndsIt)
         EXPECT_EQ(first.back(), c.mark);
         EXPECT_EQ(first.count('x'), c.page.count('x'));
     }
+}
+
+// A title keeps its text in the run, so a long title fills it: the line
+// breaks, page breaks and paragraph marks that follow find no room and are
+// left out, and what follows the title is read as before.
+TEST_F(TeskReaderOutputTest, MarksAfterALongTitleFillsTheRunAreLeftOut)
+{
+    const QByteArray title = "<head><title>" + QByteArray(HtmlData::BufferSize - 1, 't');
+    const QByteArray pages[] = {
+        title + QByteArray("<br>").repeated(4200) + "</title></head><p>body",
+        title + QByteArray("<page>").repeated(3) + "</title></head><p>body",
+        "<style>br { page-break-after: always }</style>" + title + "<br><br><br></title></head><p>body",
+        // A body opened inside the title: the paragraph mark before it.
+        title + "<body><br><body><br><body></title></head><p>body",
+    };
+    for (const QByteArray& page : pages) {
+        SCOPED_TRACE(page.right(40).constData());
+        const KilnerWnd wnd = ReaderWindow();
+        ASSERT_EQ(ReadHtml(wnd, page), 1);
+        EXPECT_EQ(QByteArray(Context(wnd)->docTitle), QByteArray(TeskNameSize - 1, 't'));
+        EXPECT_TRUE(DocumentText(wnd).endsWith(QStringLiteral("body")));
+    }
+}
+
+// Text read where rows above span into the row lands in a cell of its own,
+// after the cells those rows cover.
+TEST_F(TeskReaderOutputTest, TextAfterSpannedCellsGoesIntoItsOwnCell)
+{
+    const KilnerWnd wnd = ReaderWindow();
+    ASSERT_EQ(ReadHtml(wnd, "<table><td rowspan=3><tr><t>l"), 1);
+    const ZKilnerDocumentStructure* s = model.Structure(wnd);
+    const int cell = s->CellId(1, 1, 1);
+    ASSERT_GT(cell, 0);
+    QByteArray inCell;
+    for (int line = 0; line < model.LineCount(wnd); ++line) {
+        if (model.LineCellId(wnd, line) == cell)
+            inCell += model.LineTextOf(wnd, line);
+    }
+    EXPECT_EQ(inCell, QByteArray("l\x13\x12"));
 }
 
 } // namespace

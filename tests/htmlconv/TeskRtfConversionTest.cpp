@@ -6,6 +6,8 @@
 #include "TeskStyleFonts.h"
 #include "tesk.h"
 
+#include <QFile>
+
 namespace {
 
 // The classification alone: the document is left as classified, not
