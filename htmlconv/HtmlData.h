@@ -34,6 +34,10 @@ struct HtmlGroup
     // The element that opened the level (names past 63 characters are cut).
     static constexpr int TagNameSize = 64;
     char tagName[TagNameSize] = {};
+    // The nearest level at or below this one whose tag name is a block's
+    // (TeskReaderOutput::NearestBlockGroup); 0 when none. Kept with the
+    // tag name (TeskReaderOutput::SetTagName) and when a level is pushed.
+    int blockGroup = 0;
     int dropText = 0;
     int textareaLevel = -1;
     // The embedded object an object element made at this level (0: none);
@@ -138,7 +142,7 @@ struct HtmlGroup
     int classListNumbering = 0;
     int classBorderWidth = 0;
     std::uint32_t classBorderColor = 0;
-    int classSideWidth[4] = {};          // top, bottom, left, right
+    int classSideWidth[4] = {};           // top, bottom, left, right
     std::uint32_t classSideColor[4] = {}; // top, bottom, left, right
     // left, right, top, bottom: twips or minus a percentage
     int classPadding[4] = {};
@@ -255,6 +259,14 @@ struct HtmlData
     int lastTextFrame = 0;
     int linkContentWritten = 0;
     const char* anchorName = nullptr;
+    // Frames and framesets read so far.
+    int frameNodes = 0;
+    // Style rules and ancestor levels a read may still look at when it
+    // matches elements against its style sheets; the read adds a share per
+    // byte of its input, so that matching takes time in proportion to it.
+    static constexpr long long StyleWorkBase = 4 * 1000 * 1000;
+    static constexpr long long StyleWorkPerByte = 16;
+    long long styleWorkLeft = StyleWorkBase;
 
     // Tables: the levels 0-18 and the innermost one open.
     static constexpr int TableLevels = 19;

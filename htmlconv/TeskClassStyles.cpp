@@ -3,6 +3,7 @@
 #include "HtmlData.h"
 #include "StyleRule.h"
 #include "TeskContext.h"
+#include "TeskStyleRuleIndex.h"
 #include "TeskStyleSheet.h"
 #include "TeskText.h"
 #include "TeskValues.h"
@@ -10,6 +11,7 @@
 #include <QByteArray>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,7 +44,7 @@ bool SelectorIs(const char* selector, int length, const HtmlGroup& level)
 
 // Every ancestor selector of the context is "html" or names a level below
 // `group` (any of them, nearest first).
-bool ContextMatches(const char* context, const HtmlData& data, int group)
+bool ContextMatches(const char* context, HtmlData& data, int group)
 {
     for (const char* p = context; *p;) {
         const char* end = std::strchr(p, ';');
@@ -56,7 +58,7 @@ bool ContextMatches(const char* context, const HtmlData& data, int group)
         const int length = int(last - first);
         if (length > 0 && !(length == 4 && qstrnicmp(first, "html", 4) == 0)) {
             bool found = false;
-            for (int i = group - 1; i >= 0 && !found; --i)
+            for (int i = group - 1; i >= 0 && !found && data.styleWorkLeft > 0; --i, --data.styleWorkLeft)
                 found = SelectorIs(first, length, data.groups[std::size_t(i)]);
             if (!found)
                 return false;
@@ -140,16 +142,17 @@ int TeskClassStyles::MatchStyleRules(TeskContext* context, HtmlData& data, int g
     TeskText::CopyOut(data.groups[std::size_t(group)].selectorTag, HtmlGroup::SelectorSize, element);
     if (count == 0)
         return 1;
-    const StyleRuleKey* keys = TeskStyleSheet::RuleKeys(context);
     const StyleRule* rules = TeskStyleSheet::Rule(context, 0);
-    const std::uint32_t elementKey = StyleRuleKey::Hash(element);
-    const std::uint32_t classKey = StyleRuleKey::Hash(className);
-    for (int i = 0; i < count; ++i) {
-        // The keys rule out most rules without reading their records.
-        const StyleRuleKey& key = keys[i];
-        if ((!key.anyElement && key.element != elementKey) ||
-            (key.classless ? !withClassless : key.className != classKey))
-            continue;
+    if (!context->styleRuleIndex || !rules)
+        return 1;
+    // Only the rules that name this element (or any) and this class (or
+    // none) are read; the read's share of matching work bounds the rest.
+    std::vector<int> candidates;
+    context->styleRuleIndex->Candidates(element, className, withClassless, candidates);
+    for (const int i : candidates) {
+        if (i >= count || data.styleWorkLeft <= 0)
+            break;
+        --data.styleWorkLeft;
         const StyleRule& rule = rules[i];
         if (!(rule.element[0] == 0 || std::strcmp(rule.element, "*") == 0 ||
               qstricmp(rule.element, element) == 0))
@@ -296,11 +299,13 @@ int TeskClassStyles::ApplyStyleRule(TeskContext* context, HtmlData& data, int gr
 bool TeskClassStyles::HasPlainRule(const TeskContext* context, const char* element)
 {
     const int count = TeskStyleSheet::RuleCount(context);
-    const StyleRuleKey* keys = TeskStyleSheet::RuleKeys(context);
-    const std::uint32_t elementKey = StyleRuleKey::Hash(element);
-    for (int i = 0; i < count; ++i) {
-        if (keys[i].anyElement || keys[i].element != elementKey || !keys[i].classless)
-            continue;
+    if (count == 0 || !context->styleRuleIndex)
+        return false;
+    std::vector<int> candidates;
+    context->styleRuleIndex->Candidates(element, "", true, candidates);
+    for (const int i : candidates) {
+        if (i >= count)
+            break;
         const StyleRule& rule = *TeskStyleSheet::Rule(context, i);
         if (qstricmp(rule.element, element) == 0 && !rule.className[0] && !rule.id[0] && !rule.context[0])
             return true;

@@ -4,6 +4,9 @@
 #include "TeskTableWriteState.h"
 #include "TeskTables.h"
 
+class TeskStyleRuleIndex;
+class TeskTagIndex;
+
 struct HtmlData;
 
 // The per-window record of the library. The editor control attaches it to
@@ -109,6 +112,8 @@ struct TeskContext
     int formCapacity;
     int fieldCapacity;
     TeskFrameNode frameSet;
+    // Frame windows open under this window at any depth (kept on the root).
+    int frameWindows;
     char target[TeskLongTextSize];
     char frameName[TeskLongTextSize];
     char defaultTarget[TeskLongTextSize];
@@ -120,6 +125,8 @@ struct TeskContext
     void* userTags;
     int userTagCount;
     int userTagCapacity;
+    // Where the records of userTags are (owned; made with the first record).
+    TeskTagIndex* userTagIndex;
     void* scriptObject;
     char* scriptText;
     int scriptTextLength;
@@ -191,6 +198,8 @@ struct TeskContext
     // holds a StyleRuleKey per record, grown with the table.
     int styleRuleCapacity;
     void* styleRuleKeys;
+    // The rules by the element and class they name (owned; made with the first rule).
+    TeskStyleRuleIndex* styleRuleIndex;
     // Writing: a p or div paragraph element is open.
     int paraOpen;
     // Editing commands and their dialogs.

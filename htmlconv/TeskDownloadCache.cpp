@@ -4,11 +4,39 @@
 #include "TeskLibrary.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
+
+namespace {
+
+// Copies source over target; the target is replaced only once the whole
+// copy is written, so a copy that fails keeps what was there.
+bool ReplaceWithCopy(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 read = in.read(buffer, sizeof buffer);
+        if (read == 0)
+            break;
+        if (read < 0 || out.write(buffer, read) != read) {
+            out.cancelWriting();
+            break;
+        }
+    }
+    return out.commit();
+}
+
+} // namespace
 
 TeskDownloadCache& TeskDownloadCache::Instance()
 {
@@ -126,9 +154,7 @@ int TeskDownloadCache::InternetGet(KilnerWnd wnd, const char* url, const char* d
         }
         source = fresh;
     }
-    const QString target = QFile::decodeName(destination);
-    QFile::remove(target);
-    const bool copied = QFile::copy(source, target);
+    const bool copied = ReplaceWithCopy(source, QFile::decodeName(destination));
     if (index >= 0 && !fresh.isEmpty())
         QFile::remove(fresh); // a fresh copy of a cached URL is not kept
     return copied ? 1 : 0;

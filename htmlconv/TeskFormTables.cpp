@@ -21,9 +21,12 @@ bool GrowTable(void*& table, int count, int& capacity, int slot)
 {
     if (table && count < capacity)
         return true;
-    if (capacity > INT_MAX / slot - 2 * TeskFormTables::Growth)
+    // Grown by half (at least Growth records), so that many records cost
+    // no more than their number.
+    const int growth = std::max(TeskFormTables::Growth, capacity / 2);
+    if (capacity > INT_MAX / slot - 2 * growth)
         return false;
-    const int wanted = table ? capacity + TeskFormTables::Growth : std::max(capacity, TeskFormTables::Growth);
+    const int wanted = table ? capacity + growth : std::max(capacity, TeskFormTables::Growth);
     void* grown = TeskMemory::MeReAlloc(table, std::size_t(wanted + 1) * std::size_t(slot));
     if (!grown)
         return false;
@@ -98,9 +101,10 @@ TeskOptionRecord* TeskFormTables::AppendOption(TeskFieldRecord* field)
         return nullptr;
     const int count = field->OptionCount();
     if (!field->value || count >= field->optionCapacity) {
-        if (field->optionCapacity > INT_MAX / int(sizeof(TeskOptionRecord)) - 2 * Growth)
+        const int growth = std::max(Growth, field->optionCapacity / 2);
+        if (field->optionCapacity > INT_MAX / int(sizeof(TeskOptionRecord)) - 2 * growth)
             return nullptr;
-        const int capacity = field->value ? field->optionCapacity + Growth : FirstOptionCapacity;
+        const int capacity = field->value ? field->optionCapacity + growth : FirstOptionCapacity;
         void* grown =
             TeskMemory::MeReAlloc(field->value, std::size_t(capacity + 1) * sizeof(TeskOptionRecord));
         if (!grown)
@@ -120,7 +124,24 @@ TeskOptionRecord* TeskFormTables::AppendOption(TeskFieldRecord* field)
 int TeskFormTables::FindFieldByControl(const TeskContext* context, int controlId)
 {
     auto* c = const_cast<TeskContext*>(context);
-    for (int i = 0; c && i < c->fieldCount; ++i) {
+    if (!c)
+        return -1;
+    // Fields get their control ids in the order they are appended, so the
+    // table is in order of its ids: looked up by halves.
+    int low = 0;
+    int high = c->fieldCount - 1;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        const int id = Field(c, middle)->controlId;
+        if (id == controlId)
+            return middle;
+        if (id < controlId)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    // A field whose id came otherwise is still found.
+    for (int i = 0; i < c->fieldCount; ++i) {
         if (Field(c, i)->controlId == controlId)
             return i;
     }

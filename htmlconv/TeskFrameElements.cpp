@@ -129,8 +129,9 @@ int TeskFrameElements::ReadFrameset(TeskContext* context, HtmlData& data, HtmlGr
     if (group.frameSet == &IgnoredFrameset)
         return 1;
     if (group.frameSet) {
-        if (FramesetDepth(group.frameSet) + 1 >= MaxFramesetDepth)
+        if (FramesetDepth(group.frameSet) + 1 >= MaxFramesetDepth || data.frameNodes >= MaxFrames)
             return 1;
+        ++data.frameNodes;
         node = NextChild(*group.frameSet);
         if (!node)
             return 1;
@@ -196,8 +197,9 @@ int TeskFrameElements::ReadFrameset(TeskContext* context, HtmlData& data, HtmlGr
 
 int TeskFrameElements::ReadFrame(TeskContext* context, HtmlData& data, HtmlGroup& group)
 {
-    if (group.frameSet == &IgnoredFrameset)
+    if (group.frameSet == &IgnoredFrameset || data.frameNodes >= MaxFrames)
         return 1;
+    ++data.frameNodes;
     TeskFrameNode* node = NextChild(group.frameSet ? *group.frameSet : context->frameSet);
     if (!node)
         return 1;
@@ -371,6 +373,11 @@ int TeskFrameElements::CreateFrameWindows(TeskContext* context, TeskFrameNode& n
         }
         if (child.wnd)
             continue;
+        TeskContext* root = library.GetRootContext(wnd);
+        if (!root)
+            root = context;
+        if (root->frameWindows >= MaxFrames)
+            break;
         const char* name = child.texts[0] ? child.texts[0] : "";
         const char* source = child.texts[1] ? child.texts[1] : "";
         const char* target = child.texts[2] ? child.texts[2] : "";
@@ -410,6 +417,7 @@ int TeskFrameElements::CreateFrameWindows(TeskContext* context, TeskFrameNode& n
             continue;
         }
         child.wnd = frame;
+        ++root->frameWindows;
         library.SetTopWindow(frame, context->topWnd);
         library.SetParentWindow(frame, wnd);
         TeskSetFrameName(frame, name);
@@ -463,6 +471,10 @@ void TeskFrameElements::FrameWindowClosing(TeskContext* context)
 {
     if (!context || !context->parentWnd || context->parentWnd == context->editorWnd)
         return;
+    // The top window may have gone first: it is looked up by its handle.
+    TeskContext* root = TeskLibrary::Instance().GetRootContext(context->editorWnd);
+    if (root && root != context && root->frameWindows > 0)
+        --root->frameWindows;
     if (TeskContext* parent = TeskLibrary::Instance().GetContext(context->parentWnd))
         ForgetFrame(parent->frameSet, context->editorWnd);
 }

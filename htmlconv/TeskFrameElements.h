@@ -30,6 +30,11 @@ public:
     static constexpr int MaxDocumentDepth = 8;
     // Framesets nest at most this deep inside one document.
     static constexpr int MaxFramesetDepth = 32;
+    // A document reads at most this many frames and framesets, and a top
+    // window holds at most this many frame windows at any depth (each is an
+    // editor window of its own, and frame documents may fan out); those
+    // past them are left out.
+    static constexpr int MaxFrames = 500;
     // Notifications to the host: a frame's source and name.
     static constexpr unsigned NotifyFrameSource = 3284;
     static constexpr unsigned NotifyFrameName = 3285;

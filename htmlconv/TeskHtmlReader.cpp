@@ -272,6 +272,8 @@ int TeskHtmlReader::Read(KilnerWnd wnd, int fromMemory, const char* fileName, st
         } else {
             data->file = &handles.file;
         }
+        const qint64 inputSize = fromMemory ? qMax(blockLength, 0) : handles.file.size();
+        data->styleWorkLeft += HtmlData::StyleWorkPerByte * qMax<qint64>(inputSize, 0);
         data->anchorName = anchorName;
         context->currentRead = data.get();
         struct ClearCurrent
@@ -322,16 +324,27 @@ int TeskHtmlReader::ReadFromEditor(KilnerWnd wnd, int fromFile, const char* file
             context->linkColor = KilnerColor(state.GetInt(KilnerEditState::LinkColor));
         }
     }
-    const int result = Read(wnd, fromFile ? 0 : 1, fileName, memory, byteCount, nullptr);
-    if (temporary) {
-        KilnerCallback(wnd, TeskLibrary::NotifyClosing, 0, 0);
-        if (TeskContext* left = library.GetContext(wnd, false))
-            library.ReleaseContextData(left);
-        editor->KilnerAllocUserData(wnd, 0);
-    } else {
-        context->linkColor = keptColor;
-        context->linkStyle = keptStyle;
+    // The one-shot context goes, and a window's own link look comes back,
+    // however the read ends.
+    const auto finish = [&] {
+        if (temporary) {
+            KilnerCallback(wnd, TeskLibrary::NotifyClosing, 0, 0);
+            if (TeskContext* left = library.GetContext(wnd, false))
+                library.ReleaseContextData(left);
+            editor->KilnerAllocUserData(wnd, 0);
+        } else {
+            context->linkColor = keptColor;
+            context->linkStyle = keptStyle;
+        }
+    };
+    int result = 0;
+    try {
+        result = Read(wnd, fromFile ? 0 : 1, fileName, memory, byteCount, nullptr);
+    } catch (...) {
+        finish();
+        throw;
     }
+    finish();
     if (result)
         editor->KilnerSetModified(wnd, 0);
     return result;

@@ -3,6 +3,7 @@
 #include "TeskContext.h"
 #include "TeskHtmlCharDecoding.h"
 #include "TeskLibrary.h"
+#include "TeskReaderOutput.h"
 #include "TeskTables.h"
 #include "TeskText.h"
 
@@ -38,11 +39,13 @@ bool EqualNoCase(const char* a, const char* b)
 // Whether the field being read is a multi-line text field.
 bool InMultiLineField(const TeskContext* context, const HtmlData& data)
 {
-    if (!context || data.currentForm < 0 || data.currentField < 0 || !context->fields
-        || data.currentField >= context->fieldCount)
+    if (!context || data.currentForm < 0 || data.currentField < 0 || !context->fields ||
+        data.currentField >= context->fieldCount)
         return false;
     int type = 0;
-    std::memcpy(&type, static_cast<const char*>(context->fields) + std::size_t(data.currentField) * TeskFieldRecordSize,
+    std::memcpy(&type,
+                static_cast<const char*>(context->fields) +
+                    std::size_t(data.currentField) * TeskFieldRecordSize,
                 sizeof type);
     return type == MultiLineFieldType;
 }
@@ -113,8 +116,8 @@ int DirectReference(const char* name)
 
 bool IsShortReferenceWithoutSemicolon(const char* text)
 {
-    return EqualNoCase(text, "&amp") || EqualNoCase(text, "&lt") || EqualNoCase(text, "&gt")
-        || EqualNoCase(text, "&nbsp");
+    return EqualNoCase(text, "&amp") || EqualNoCase(text, "&lt") || EqualNoCase(text, "&gt") ||
+           EqualNoCase(text, "&nbsp");
 }
 
 void CopyText(char* destination, const char* source)
@@ -277,6 +280,8 @@ int TeskHtmlScanner::PushHtmlGroup(TeskContext*, HtmlData& data)
     ++data.currentGroup;
     HtmlGroup& group = data.groups[std::size_t(data.currentGroup)];
     group = data.groups[std::size_t(data.currentGroup - 1)];
+    // The level carries its parent's tag name until its own is written.
+    TeskReaderOutput::SetTagName(data, data.currentGroup, group.tagName);
     group.blockFlags[0] = group.blockFlags[1] = 0;
     group.scannerWord = 0;
     group.inlineStyleWord = 0;
@@ -525,8 +530,8 @@ int TeskHtmlScanner::ScanHtmlWord(TeskContext* context, HtmlData& data)
                 if (got) {
                     const unsigned char next = data.currentChar;
                     UngetHtmlChar(context, data);
-                    bool starts = next == '/' || next == '!' || next == '?' || (next >= 'a' && next <= 'z')
-                        || (next >= 'A' && next <= 'Z');
+                    bool starts = next == '/' || next == '!' || next == '?' || (next >= 'a' && next <= 'z') ||
+                                  (next >= 'A' && next <= 'Z');
                     if (skipText)
                         starts = InputContinuesWith(context, data, script ? "/script" : "/style");
                     if (starts) {
@@ -629,12 +634,13 @@ int TeskHtmlScanner::ScanHtmlWord(TeskContext* context, HtmlData& data)
         if (newlineSeen)
             previousWasTag = false;
 
-        if (n == 1 && gathered[0] == ' ' && !data.Group().pre
-            && !(context && (context->flags & KeepLoneSpacesFlag))) {
+        if (n == 1 && gathered[0] == ' ' && !data.Group().pre &&
+            !(context && (context->flags & KeepLoneSpacesFlag))) {
             const std::size_t previousLength = std::strlen(data.previousWord);
-            const bool afterSpace = !previousWasTag && previousLength > 0
-                && data.previousWord[previousLength - 1] == ' ';
-            const bool atLineStart = data.textRunLength == 0 && (data.atParagraphStart || data.lineBreakPending);
+            const bool afterSpace =
+                !previousWasTag && previousLength > 0 && data.previousWord[previousLength - 1] == ' ';
+            const bool atLineStart =
+                data.textRunLength == 0 && (data.atParagraphStart || data.lineBreakPending);
             if (afterSpace || atLineStart)
                 continue;
         }

@@ -5,10 +5,11 @@
 
 #include "KilnerEditState.h"
 #include "TeskDownloadCache.h"
-#include "TeskFrameElements.h"
 #include "TeskFormScripts.h"
 #include "TeskFormTables.h"
+#include "TeskFrameElements.h"
 #include "TeskMemory.h"
+#include "TeskStyleRuleIndex.h"
 #include "TeskText.h"
 #include "tesk.h"
 
@@ -261,7 +262,9 @@ int TeskLibrary::ReportError(TeskContext* context, const char* message, int code
 int TeskLibrary::InitContext(KilnerWnd wnd, KilnerWnd notifyWnd, bool interactive, const char* scriptName,
                              const char* parentScriptName, const char* windowId, void* scriptObject)
 {
-    if (!m_editor || !m_editor->KilnerAllocUserData(wnd, int(sizeof(TeskContext))))
+    if (!m_editor)
+        return ReportError(nullptr, "No KILNER editor attached!", 11);
+    if (!m_editor->KilnerAllocUserData(wnd, int(sizeof(TeskContext))))
         return ReportError(nullptr, "Error allocating HTML memory!", 1);
     TeskContext* c = GetContext(wnd);
     if (!c)
@@ -458,6 +461,8 @@ int TeskLibrary::ReleaseContextData(TeskContext* context)
     }
     TeskMemory::MemFree(context->styleRuleKeys);
     context->styleRuleKeys = nullptr;
+    delete context->styleRuleIndex;
+    context->styleRuleIndex = nullptr;
     if (context->styleRules) {
         TeskMemory::MemFree(context->styleRules);
         context->styleRules = nullptr;

@@ -10,6 +10,7 @@
 #include "TeskLibrary.h"
 #include "TeskStyleFonts.h"
 #include "TeskTableReader.h"
+#include "TeskText.h"
 #include "TeskValues.h"
 #include "TeskWindowState.h"
 
@@ -587,11 +588,21 @@ int TeskReaderOutput::ApplyListItemIndent(TeskContext*, HtmlData& data, int list
 
 int TeskReaderOutput::NearestBlockGroup(const HtmlData& data, int index)
 {
-    for (int i = std::min(index, int(data.groups.size()) - 1); i >= 1; --i) {
-        if (InCommaList("p,div,td,th,li,ul,ol,address,pre", data.groups[std::size_t(i)].tagName))
-            return i;
-    }
-    return 0;
+    index = std::min(index, int(data.groups.size()) - 1);
+    return index >= 1 ? data.groups[std::size_t(index)].blockGroup : 0;
+}
+
+void TeskReaderOutput::SetTagName(HtmlData& data, int index, const char* name)
+{
+    if (index < 0 || index >= int(data.groups.size()))
+        return;
+    HtmlGroup& g = data.groups[std::size_t(index)];
+    if (g.tagName != name)
+        TeskText::CopyOut(g.tagName, HtmlGroup::TagNameSize, name);
+    if (index >= 1 && InCommaList("p,div,td,th,li,ul,ol,address,pre", g.tagName))
+        g.blockGroup = index;
+    else
+        g.blockGroup = index >= 1 ? data.groups[std::size_t(index - 1)].blockGroup : 0;
 }
 
 bool TeskReaderOutput::InCommaList(const char* list, const char* name)

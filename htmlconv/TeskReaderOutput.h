@@ -45,7 +45,12 @@ public:
     static int ParagraphBreak(TeskContext* context, HtmlData& data, bool applySpacing,
                               bool removeBlank = false);
     static int ApplyListItemIndent(TeskContext* context, HtmlData& data, int listType, int flag);
+    // The nearest level at or below index opened by a block element (p,
+    // div, td, th, li, ul, ol, address, pre); 0 when none.
     static int NearestBlockGroup(const HtmlData& data, int index);
+    // Writes a level's tag name (cut to the level's size) and keeps its
+    // nearest block level with it.
+    static void SetTagName(HtmlData& data, int index, const char* name);
     static bool InCommaList(const char* list, const char* name);
     // 1 saves the level's paragraph format, 0 restores it.
     static int SaveParagraphFormat(HtmlData& data, int index, int direction);

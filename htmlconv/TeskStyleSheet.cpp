@@ -6,6 +6,7 @@
 #include "TeskCssDeclarations.h"
 #include "TeskMemory.h"
 #include "TeskPaths.h"
+#include "TeskStyleRuleIndex.h"
 #include "TeskText.h"
 #include "tesk.h"
 
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -246,7 +248,12 @@ StyleRule* TeskStyleSheet::GrowRuleTable(TeskContext* context)
 {
     if (context->styleRuleCount >= context->styleRuleCapacity || !context->styleRules ||
         !context->styleRuleKeys) {
-        const int capacity = context->styleRuleCapacity + RuleGrowth;
+        // Grown by half (at least RuleGrowth records), so that many rules
+        // cost no more than their number.
+        const int growth = std::max(RuleGrowth, context->styleRuleCapacity / 2);
+        if (context->styleRuleCapacity > INT_MAX / int(sizeof(StyleRule)) - growth - 1)
+            return nullptr;
+        const int capacity = context->styleRuleCapacity + growth;
         auto* grown = static_cast<StyleRule*>(
             TeskMemory::MeReAlloc(context->styleRules, std::size_t(capacity + 1) * sizeof(StyleRule)));
         if (!grown)
@@ -309,6 +316,9 @@ int TeskStyleSheet::AddStyleRules(TeskContext* context, HtmlData*, const char* s
             key.element = key.anyElement ? 0 : StyleRuleKey::Hash(rule->element);
             key.classless = rule->className[0] == 0;
             key.className = key.classless ? 0 : StyleRuleKey::Hash(rule->className);
+            if (!context->styleRuleIndex)
+                context->styleRuleIndex = new TeskStyleRuleIndex;
+            context->styleRuleIndex->Add(key, context->styleRuleCount);
             ++context->styleRuleCount;
             simpleLength = 0;
             ancestorsLength = 0;

@@ -202,7 +202,7 @@ int TeskTagParser::TagWord(TeskContext* context, HtmlData& data)
         !TeskReaderOutput::FlushTextRun(context, &data))
         return Stop;
     if (data.opening)
-        TeskText::CopyOut(data.Group().tagName, HtmlGroup::TagNameSize, data.word);
+        TeskReaderOutput::SetTagName(data, data.currentGroup, data.word);
     if (TagIs(data, "table,div,hr") && data.currentGroup > 0) {
         HtmlGroup& block =
             data.groups[std::size_t(TeskReaderOutput::NearestBlockGroup(data, data.currentGroup - 1))];

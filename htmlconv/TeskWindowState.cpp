@@ -6,8 +6,11 @@
 #include "TeskLibrary.h"
 #include "TeskMemory.h"
 #include "TeskStyleFonts.h"
+#include "TeskTagIndex.h"
 #include "TeskText.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -155,32 +158,39 @@ int TeskWindowState::AddTagRecord(TeskContext* context, int type, int id, const 
 {
     if (!context)
         return -1;
-    int index = -1;
-    for (int i = 0; i < context->userTagCount; ++i) {
-        if (TagRecord(context, i)->type == 0) {
-            index = i;
-            break;
-        }
-    }
+    if (!context->userTagIndex)
+        context->userTagIndex = new TeskTagIndex;
+    char* copy = CopyTagText(text);
+    if (!copy)
+        return -1;
+    // A cleared record is taken again before the table grows.
+    int index = context->userTagIndex->TakeFree();
     if (index < 0) {
         if (context->userTagCount >= context->userTagCapacity) {
-            const int capacity = context->userTagCapacity + TagGrowth;
+            // Grown by half (at least TagGrowth records), so that many
+            // records cost no more than their number.
+            const int growth = std::max(TagGrowth, context->userTagCapacity / 2);
+            if (context->userTagCapacity > INT_MAX / int(sizeof(TeskTagRecord)) - growth) {
+                TeskMemory::MemFree(copy);
+                return -1;
+            }
+            const int capacity = context->userTagCapacity + growth;
             void* grown =
                 TeskMemory::MeReAlloc(context->userTags, std::size_t(capacity) * sizeof(TeskTagRecord));
-            if (!grown)
+            if (!grown) {
+                TeskMemory::MemFree(copy);
                 return -1;
+            }
             std::memset(static_cast<TeskTagRecord*>(grown) + context->userTagCapacity, 0,
-                        std::size_t(TagGrowth) * sizeof(TeskTagRecord));
+                        std::size_t(growth) * sizeof(TeskTagRecord));
             context->userTags = grown;
             context->userTagCapacity = capacity;
         }
         index = context->userTagCount++;
     }
-    char* copy = CopyTagText(text);
-    if (!copy)
-        return -1;
     TeskTagRecord* record = TagRecord(context, index);
     *record = TeskTagRecord{type, id, 0, 0, copy, nullptr};
+    context->userTagIndex->Add(type, id, index);
     return index;
 }
 
@@ -189,6 +199,8 @@ void TeskWindowState::ClearTagRecord(TeskContext* context, int index)
     TeskTagRecord* record = TagRecord(context, index);
     if (!record || record->type == 0)
         return;
+    if (context->userTagIndex)
+        context->userTagIndex->Clear(record->type, record->id, index);
     TeskMemory::MemFree(record->text1);
     TeskMemory::MemFree(record->text2);
     *record = TeskTagRecord{};
@@ -203,18 +215,15 @@ void TeskWindowState::FreeTagRecords(TeskContext* context)
     TeskMemory::MemFree(context->userTags);
     context->userTags = nullptr;
     context->userTagCount = context->userTagCapacity = 0;
+    delete context->userTagIndex;
+    context->userTagIndex = nullptr;
 }
 
 int TeskWindowState::FindTagRecord(TeskContext* context, int type, int id, int start)
 {
-    if (!context)
+    if (!context || !context->userTagIndex || type == 0)
         return -1;
-    for (int i = start < 0 ? 0 : start; i < context->userTagCount; ++i) {
-        const TeskTagRecord* record = TagRecord(context, i);
-        if (record->type == type && record->id == id)
-            return i;
-    }
-    return -1;
+    return context->userTagIndex->Find(type, id, start);
 }
 
 int TeskWindowState::SetUserTag(TeskContext* context, int id, const char* text)

@@ -36,8 +36,12 @@ void ZKilnerModelCore::EraseWindow(KilnerWnd wnd)
 void ZKilnerModelCore::Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
                               const QByteArray& text)
 {
-    if (m_recording)
-        m_calls.append(Call{QByteArray(name), wnd, QVector<qint64>(args), text});
+    if (!m_recording)
+        return;
+    // A long document makes millions of calls: the log stays bounded.
+    if (m_calls.size() >= CallLogLimit)
+        m_calls.erase(m_calls.begin(), m_calls.begin() + CallLogLimit / 2);
+    m_calls.append(Call{QByteArray(name), wnd, QVector<qint64>(args), text});
 }
 
 int ZKilnerModelCore::CallCount(const QByteArray& name) const

@@ -46,6 +46,9 @@ public:
     // Lets a window go; its handle is not given again.
     void EraseWindow(KilnerWnd wnd);
 
+    // The log keeps the latest calls: past this many, the older half goes.
+    static constexpr int CallLogLimit = 100000;
+
     // Records a call of the editor interface (unless recording is off).
     void Record(const char* name, KilnerWnd wnd, std::initializer_list<qint64> args,
                 const QByteArray& text = {});

@@ -4,6 +4,7 @@
 #include "TeskContext.h"
 #include "TeskReaderFixture.h"
 #include "TeskStyleSheet.h"
+#include "support/ThreadCpuTime.h"
 
 #include <cstring>
 #include <memory>
@@ -53,6 +54,35 @@ const ZKilnerFontTable::Font* FirstFont(ZKilnerDocumentModel& model, KilnerWnd w
 }
 
 } // namespace
+
+// Matching an element reads only the rules that name its element or its
+// class: four times the elements against a sheet four times as long take
+// about four times as long (every rule for every element would take sixteen).
+TEST_F(TeskClassStylesTest, MatchingCostsInProportionToTheSheetAndTheElements)
+{
+    const auto work = [&](int count) {
+        QByteArray sheet;
+        for (int i = 0; i < count; ++i)
+            sheet += ".c" + QByteArray::number(i) + " { color: red }\n";
+        sheet += ".last { color: lime }";
+        TeskContext* sheetContext = Context(ReaderWindow());
+        auto read = std::make_unique<HtmlData>();
+        TeskStyleSheet::AppendStyleText(sheetContext, read.get(), sheet.constData(), sheet.size());
+        TeskStyleSheet::ParseStyleSheet(sheetContext, read.get());
+        EXPECT_EQ(TeskStyleSheet::RuleCount(sheetContext), count + 1);
+        read->groups.resize(2);
+        read->currentGroup = 1;
+        const double seconds = LeastThreadCpuSeconds([&] {
+            for (int i = 0; i < count; ++i)
+                TeskClassStyles::ApplyClassStylesAs(sheetContext, *read, 1, "p", "class=\"other last\"");
+        });
+        EXPECT_EQ(read->groups[1].classTextColor, 0x00FF00u);
+        return seconds;
+    };
+    const double small = work(2000);
+    const double large = work(8000);
+    EXPECT_LT(large, 8 * small + 0.05) << small << " s for 2000 rules, " << large << " s for 8000";
+}
 
 TEST_F(TeskClassStylesTest, AncestorSelectorsMatchAnyEnclosingLevel)
 {

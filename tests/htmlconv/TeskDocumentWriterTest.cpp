@@ -366,6 +366,57 @@ TEST_F(TeskDocumentWriterTest, AFailedWriteLosesNothing)
     EXPECT_FALSE(model.IsModified(wnd));
 }
 
+// Memory that runs out in the middle of a write (here: the editor cannot
+// give a line) fails the write as one of memory, keeps the old file and
+// gives nothing back; nothing escapes to the host.
+TEST_F(TeskDocumentWriterTest, AWriteThatRunsOutOfMemoryFailsAndKeepsTheOldFile)
+{
+    class FailingModel : public ZKilnerDocumentModel
+    {
+    public:
+        int KilnerGetLineInfo(KilnerWnd wnd, char* record, int line) override
+        {
+            if (failing && line > 0)
+                throw std::bad_alloc();
+            return ZKilnerDocumentModel::KilnerGetLineInfo(wnd, record, line);
+        }
+        bool failing = false;
+    } failingModel;
+    library().Attach(&failingModel, &prompt);
+    const KilnerWnd wnd = failingModel.CreateEditorWindow();
+    ASSERT_EQ(TeskInitialize(wnd, 0), 1);
+    failingModel.KilnerSetFlags(wnd, 1, TeskLibrary::QuietErrorsFlag);
+    ASSERT_EQ(ReadHtml(wnd, "<p>one</p><p>two</p>"), 1);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("page.htm"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old content");
+    old.close();
+    QByteArray name = QFile::encodeName(path);
+    name.resize(300);
+
+    failingModel.failing = true;
+    EXPECT_EQ(TeskWrite(wnd, 0, name.data(), nullptr, nullptr, 0), 0);
+    EXPECT_EQ(TeskGetLastMessage(wnd, nullptr), 1);
+    EXPECT_EQ(LastMessage(wnd), QStringLiteral("Quillon Error Code: 1, Ran out of Memory!"));
+    EXPECT_EQ(FileBytes(path), QByteArray("old content"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.htm")});
+    std::uintptr_t block = 0x1234;
+    int size = -7;
+    EXPECT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, 0), 0);
+    EXPECT_EQ(block, std::uintptr_t(0x1234));
+
+    failingModel.failing = false;
+    EXPECT_EQ(TeskWrite(wnd, 0, name.data(), nullptr, nullptr, 0), 1);
+    EXPECT_TRUE(FileBytes(path).contains("two"));
+    library().ReleaseContextData(library().GetContext(wnd));
+    failingModel.DestroyWindow(wnd);
+    library().Attach(&model, &prompt);
+}
+
 // Asking for the file: an http name is not proposed; the second file type
 // saves the editor's rich text; cancelling writes nothing.
 TEST_F(TeskDocumentWriterTest, TheSaveDialogChoosesTheFileAndItsFormat)

@@ -150,6 +150,25 @@ TEST_F(TeskDownloads, RefusedAndFailedDownloadsAnswerZero)
     EXPECT_EQ(Get(NewWindow(), Url("/x"), Destination("f"), 1), 0);
 }
 
+// A copy that cannot be made (here: the cached file has gone) fails and
+// keeps the file that was at the destination.
+TEST_F(TeskDownloads, AFailedCopyKeepsTheFileAtTheDestination)
+{
+    const QByteArray destination = Destination("kept");
+    QFile old(QFile::decodeName(destination));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("what was there");
+    old.close();
+    ASSERT_EQ(Get(wnd, Url("/c.png"), Destination("first"), 1), 1);
+    ASSERT_TRUE(QFile::remove(TeskDownloadCache::Instance().FileAt(0)));
+
+    EXPECT_EQ(Get(wnd, Url("/c.png"), destination, 1), 0);
+    EXPECT_EQ(Read(destination), QByteArray("what was there"));
+    // A copy that works replaces it whole.
+    EXPECT_EQ(Get(wnd, Url("/c.png"), destination, 0), 1);
+    EXPECT_EQ(Read(destination), QByteArray("content of /c.png"));
+}
+
 TEST_F(TeskDownloads, TheCacheGrowsPastTwoThousandEntriesKeepingTheirFiles)
 {
     // Thousands of small files: in memory where the system offers it.

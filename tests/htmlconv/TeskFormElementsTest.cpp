@@ -1,6 +1,7 @@
 #include "TeskFormElements.h"
 #include "TeskFormControls.h"
 #include "TeskFormFixture.h"
+#include "support/ThreadCpuTime.h"
 
 #include <climits>
 
@@ -28,6 +29,31 @@ TEST_F(TeskFormElements_, InputsOutsideFormsShareOneImplicitForm)
     EXPECT_EQ(FieldOf(wnd, 2)->form, 0);
     EXPECT_EQ(FieldOf(wnd, 2)->indexInForm, 1);
     EXPECT_EQ(FieldOf(wnd, 2)->controlId, TeskLibrary::FirstControlId + 2);
+}
+
+// Fields are appended and found by their controls in time in proportion to
+// their number: four times the fields take about four times as long (a
+// walk of the table for each would take sixteen).
+TEST_F(TeskFormElements_, FieldsCostInProportionToTheirNumber)
+{
+    const auto work = [&](int count) {
+        return LeastThreadCpuSeconds([&] {
+            const KilnerWnd wnd = FormWindow();
+            TeskContext* context = Context(wnd);
+            for (int i = 0; i < count; ++i) {
+                const int index = TeskFormTables::AppendField(context);
+                ASSERT_EQ(index, i);
+                TeskFormTables::Field(context, index)->controlId = context->nextControlId++;
+            }
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(TeskFormTables::FindFieldByControl(context, TeskLibrary::FirstControlId + i), i);
+            EXPECT_EQ(TeskFormTables::FindFieldByControl(context, TeskLibrary::FirstControlId - 1), -1);
+            library().ReleaseContextData(context);
+        });
+    };
+    const double small = work(4000);
+    const double large = work(16000);
+    EXPECT_LT(large, 8 * small + 0.05) << small << " s for 4000 fields, " << large << " s for 16000";
 }
 
 TEST_F(TeskFormElements_, MethodIsGetOnlyForGet)
@@ -174,7 +200,8 @@ TEST_F(TeskFormElements_, AFieldMadeByACommandIsPlacedAtItsPosition)
     field->form = form;
     field->controlId = context->nextControlId++;
     ASSERT_EQ(TeskFormControls::PlaceField(context, index, 1), 1);
-    EXPECT_EQ(model.LineTextOf(wnd, 0).left(3), QByteArray("a\x18" "b"));
+    EXPECT_EQ(model.LineTextOf(wnd, 0).left(3), QByteArray("a\x18"
+                                                           "b"));
     EXPECT_EQ(model.KilnerFindControlPos(wnd, field->controlId), 1);
     EXPECT_EQ(ControlText(wnd, index), QByteArray("Submit"));
     // A position outside the text places nothing.

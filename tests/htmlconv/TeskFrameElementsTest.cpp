@@ -230,6 +230,30 @@ TEST_F(TeskFrameWindows, FrameDocumentsNestEightDeepAtMost)
     EXPECT_EQ(AllFrames(top).size(), TeskFrameElements::MaxDocumentDepth);
 }
 
+// Frames are bounded: a document reads so many, and
+// a top window holds so many frame windows at any depth, however its
+// frame documents fan out; a window closed makes room again.
+TEST_F(TeskFrameWindows, AWindowHoldsAtMostMaxFramesFrameWindows)
+{
+    const int max = TeskFrameElements::MaxFrames;
+    const KilnerWnd flat = TopWindow();
+    ASSERT_EQ(ReadHtml(flat, "<frameset>" + QByteArray("<frame>").repeated(max + 1) + "</frameset>"), 1);
+    EXPECT_EQ(model.FrameTree().Children(flat).size(), max);
+    model.DestroyWindow(flat);
+
+    // 24 frames of a document of 24 frames: 600 windows, but for the bound.
+    WriteDocument("many.htm", "<frameset>" + QByteArray("<frame>").repeated(24) + "</frameset>");
+    const QByteArray fan = WriteDocument(
+        "fan.htm", "<frameset>" + QByteArray("<frame src=\"many.htm\">").repeated(24) + "</frameset>");
+    const KilnerWnd top = TopWindow();
+    ASSERT_EQ(TeskRead(top, 0, fan.constData(), 0, 0, nullptr), 1);
+    const QVector<KilnerWnd> frames = AllFrames(top);
+    EXPECT_EQ(frames.size(), max);
+    EXPECT_EQ(Context(top)->frameWindows, max);
+    model.DestroyWindow(frames.last());
+    EXPECT_EQ(Context(top)->frameWindows, max - 1);
+}
+
 TEST_F(TeskFrameWindows, ClosingTheTopClosesEveryFrameWindow)
 {
     WriteDocument("left.htm", "<frameset rows=\"*,*\"><frame><frame></frameset>");

@@ -1,6 +1,7 @@
 #include "TeskHtmlReader.h"
 #include "TeskReaderFixture.h"
 #include "support/TestTimeScale.h"
+#include "support/ThreadCpuTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,9 +180,21 @@ TEST_F(TeskReaderTest, ACaughtExceptionReleasesTheReadAndFails)
     EXPECT_NE(TeskGlobalMemory::Lock(block), nullptr);
     TeskGlobalMemory::Unlock(block);
 
-    // Without the catching bit the exception reaches the caller.
+    // Without the catching bit the failure is reported as one of memory;
+    // nothing escapes the export.
     TeskSetFlags2(wnd, 0, 0x80);
-    EXPECT_THROW(TeskRead(wnd, 1, nullptr, block, 9, nullptr), std::bad_alloc);
+    EXPECT_EQ(TeskRead(wnd, 1, nullptr, block, 9, nullptr), 0);
+    EXPECT_EQ(library().GetContext(wnd)->currentRead, nullptr);
+    EXPECT_EQ(library().GetContext(wnd)->lastErrorCode, 1);
+    EXPECT_STREQ(library().GetContext(wnd)->lastMessage, "Quillon Error Code: 1, Ran out of Memory!");
+
+    // A one-shot read into a window that has no context of its own takes
+    // its context away again.
+    const KilnerWnd plain = throwing.CreateEditorWindow();
+    EXPECT_EQ(TeskReadFromKilner(plain, 0, nullptr, block, 9), 0);
+    EXPECT_EQ(library().GetContext(plain), nullptr);
+    EXPECT_EQ(throwing.KilnerGetUserData(plain), nullptr);
+    throwing.DestroyWindow(plain);
     TeskGlobalMemory::Free(block);
     library().ReleaseContextData(library().GetContext(wnd));
     throwing.DestroyWindow(wnd);
@@ -332,6 +345,25 @@ TEST_F(TeskReaderTest, HostileInputsAreReadToTheEnd)
     EXPECT_EQ(std::strlen(Context(windows[1])->docTitle), size_t(TeskNameSize - 1));
     EXPECT_TRUE(DocumentText(windows[2]).contains(QStringLiteral("text")));
     EXPECT_EQ(DocumentText(windows[4]).trimmed(), QStringLiteral("before"));
+}
+
+// Tables nested past the reader's 19 levels are read as text, and every
+// level costs the same however deep it lies: four times the depth takes
+// about four times as long (a walk down the open levels for each would
+// take sixteen).
+TEST_F(TeskReaderTest, DeeplyNestedTablesCostInProportionToTheirDepth)
+{
+    const auto work = [&](int levels) {
+        const QByteArray page = QByteArray("<table><tr><td>").repeated(levels) + "deep";
+        return LeastThreadCpuSeconds([&] {
+            const KilnerWnd wnd = ReaderWindow();
+            ASSERT_EQ(ReadHtml(wnd, page), 1);
+            EXPECT_TRUE(DocumentText(wnd).contains(QStringLiteral("deep")));
+        });
+    };
+    const double small = work(1000);
+    const double large = work(4000);
+    EXPECT_LT(large, 8 * small + 0.05) << small << " s for 1000 levels, " << large << " s for 4000";
 }
 
 TEST_F(TeskReaderTest, AMixedUtf8RunIsWrittenInPiecesWithTheCharacterSetOfItsFirstScript)

@@ -506,6 +506,7 @@ TEST_F(TeskHost, AHandleTheEditorDoesNotKnowGetsNoContext)
     EXPECT_EQ(library().RegisteredCount(), 0);
     library().Attach(nullptr, &prompt);
     EXPECT_EQ(TeskInitialize(0xDEAD0, 0), 0) << "no editor attached";
+    EXPECT_EQ(prompt.Boxes().last().text, "Quillon Error Code: 11, No KILNER editor attached!");
 }
 
 void* NoMoreMemory(void*, std::size_t)

@@ -1,6 +1,7 @@
 #include "TeskWindowState.h"
 #include "TeskMemory.h"
 #include "TeskReaderFixture.h"
+#include "support/ThreadCpuTime.h"
 
 TEST_F(TeskReaderTest, LibraryWideFlagsReachOnlyLaterContexts)
 {
@@ -38,6 +39,33 @@ TEST_F(TeskReaderTest, UserTagsAreSetReplacedAndRemoved)
     for (int id = 100; id < 160; ++id)
         ASSERT_EQ(TeskSetUserTag(wnd, id, "many"), 1);
     EXPECT_EQ(Context(wnd)->userTagCapacity, 2 * TeskWindowState::TagGrowth);
+}
+
+// Adding, finding and taking again cleared tag records costs in proportion
+// to their number: four times the records take about four times as long
+// (a walk of the table for each would take sixteen).
+TEST_F(TeskReaderTest, TagRecordsCostInProportionToTheirNumber)
+{
+    const auto work = [&](int count) {
+        return LeastThreadCpuSeconds([&] {
+            const KilnerWnd wnd = ReaderWindow();
+            TeskContext* context = Context(wnd);
+            for (int id = 0; id < count; ++id)
+                ASSERT_EQ(TeskWindowState::AddTagRecord(context, 1, id, "cell"), id);
+            for (int id = 0; id < count; id += 2)
+                TeskWindowState::ClearTagRecord(context, id);
+            for (int id = 0; id < count; ++id)
+                ASSERT_EQ(TeskWindowState::FindTagRecord(context, 1, id, 0), id % 2 ? id : -1);
+            // The cleared records are taken again, lowest first, before the table grows.
+            for (int id = 0; id < count; id += 2)
+                ASSERT_EQ(TeskWindowState::AddTagRecord(context, 3, id, "meta"), id);
+            EXPECT_EQ(context->userTagCount, count);
+            TeskWindowState::FreeTagRecords(context);
+        });
+    };
+    const double small = work(4000);
+    const double large = work(16000);
+    EXPECT_LT(large, 8 * small + 0.05) << small << " s for 4000 records, " << large << " s for 16000";
 }
 
 TEST_F(TeskReaderTest, PositionNameTriesDoubleThenSingleQuotes)
@@ -115,11 +143,13 @@ TEST_F(TeskReaderTest, AFramesetTopIsModifiedWhenAnyFrameIsAndSetsAllFramesReadO
     const KilnerWnd innerTop = ReaderWindow();
     // top holds left and innerTop; innerTop's own frameset holds inner.
     const auto frames = [](TeskFrameNode& node, std::initializer_list<KilnerWnd> windows) {
-        node.children = static_cast<TeskFrameNode*>(TeskMemory::MemAllocZero(windows.size() * sizeof(TeskFrameNode)));
+        node.children =
+            static_cast<TeskFrameNode*>(TeskMemory::MemAllocZero(windows.size() * sizeof(TeskFrameNode)));
         node.childCount = int(windows.size());
         int i = 0;
         for (KilnerWnd w : windows)
-            node.children[i++] = TeskFrameNode{TeskFrameWindow, 0, 0, 0, 0, w, nullptr, 0, {}, 0, nullptr, 0, 0};
+            node.children[i++] =
+                TeskFrameNode{TeskFrameWindow, 0, 0, 0, 0, w, nullptr, 0, {}, 0, nullptr, 0, 0};
     };
     frames(Context(top)->frameSet, {left, innerTop});
     frames(Context(innerTop)->frameSet, {inner});

@@ -57,6 +57,19 @@ TEST_F(DocumentModel, EveryCallIsRecordedWithItsArguments)
     EXPECT_EQ(model.Calls()[1].wnd, wnd);
 }
 
+// A long document makes millions of calls: the log keeps the latest ones
+// and stays within its limit.
+TEST_F(DocumentModel, TheCallLogKeepsTheLatestCallsWithinItsLimit)
+{
+    model.ClearCalls();
+    const int limit = ZKilnerModelCore::CallLogLimit;
+    for (int i = 0; i < limit + 10; ++i)
+        model.KilnerSetFlags4(wnd, 1, i);
+    EXPECT_LE(model.Calls().size(), limit);
+    EXPECT_GE(model.Calls().size(), limit / 2);
+    EXPECT_EQ(model.Calls().last().args, (QVector<qint64>{1, limit + 9}));
+}
+
 TEST_F(DocumentModel, TablesNestAndSpanWithinTheirEdges)
 {
     ZKilnerDocumentStructure* s = model.Structure(wnd);
