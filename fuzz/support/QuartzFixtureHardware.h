@@ -1,9 +1,10 @@
 #pragma once
 
-// A process-wide hardware manager over the Quartz fixtures' datasheets
-// (tests/fixtures/Quartz), for the fuzz targets of the serial and USB
-// interfaces: the application, a quiet log, the sensor creator and the
-// manager on a clock the target moves. Made once, on the first call.
+// A process-wide hardware manager over a fixture folder's datasheets (the
+// Quartz fixtures, tests/fixtures/Quartz, unless a target names another), for
+// the fuzz targets of the serial, USB and built-in interfaces: the
+// application, a quiet log, the sensor creator and the manager on a clock the
+// target moves. Made once, on the first call.
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/Events/ZEventHandlerHost.h"
@@ -36,9 +37,11 @@ inline FakeMonotonicClock& FixtureClock()
     return clock;
 }
 
-inline DatasheetManager& QuartzFixtureHardware()
+// The manager over the datasheets of one fixture folder (tests/fixtures/...);
+// a process takes the folder of its first call.
+inline DatasheetManager& FixtureHardware(const QString& folder)
 {
-    static DatasheetManager* manager = [] {
+    static DatasheetManager* manager = [&folder] {
         static int argc = 1;
         static char name[] = "fuzz";
         static char* argv[] = {name, nullptr};
@@ -46,7 +49,7 @@ inline DatasheetManager& QuartzFixtureHardware()
         qInstallMessageHandler(&QuietFixtureLog);
         auto* created = new DatasheetManager;
         created->SetKeyboardState(std::make_unique<FakeKeyboardState>());
-        created->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR "/Quartz"));
+        created->SetDatasheetFolder(folder);
         created->GetResourceInfo().SetLanguageAbbreviation(QStringLiteral("enu"));
         if (created->SummarizeSensors() == 0)
             std::abort();
@@ -56,6 +59,11 @@ inline DatasheetManager& QuartzFixtureHardware()
         return created;
     }();
     return *manager;
+}
+
+inline DatasheetManager& QuartzFixtureHardware()
+{
+    return FixtureHardware(QStringLiteral(KINETRA_FIXTURES_DIR "/Quartz"));
 }
 
 // Counts the hardware errors the manager raises while it is subscribed.
