@@ -78,6 +78,14 @@ protected:
         queue.reset();
         BundleTest::TearDown();
     }
+    // The spectrum saved into a fresh element "Bundle" of the document.
+    QDomElement SavedBundle(QDomDocument& document)
+    {
+        QDomElement element = document.createElement(QStringLiteral("Bundle"));
+        document.appendChild(element);
+        fft->Save(element);
+        return element;
+    }
     // A run of n samples dt apart of the function of time, bound and
     // aligned. The test repository has no built-in time column: the run's
     // time column is a measurement of its own, bound on the inner bundle.
@@ -455,9 +463,7 @@ TEST_F(BundleFFTTest, LoadedSizesAreBroughtIntoBounds)
                  {"2048", "1000", 512, 512}};
     for (const Case& c : cases) {
         QDomDocument document;
-        QDomElement element = document.createElement(QStringLiteral("Bundle"));
-        document.appendChild(element);
-        fft->Save(element);
+        QDomElement element = SavedBundle(document);
         QDomElement properties = element.firstChildElement(QStringLiteral("BundleFFTProperties"));
         ASSERT_FALSE(properties.isNull());
         properties.setAttribute(QStringLiteral("BundleFFTIdealSampleRequired"), QString::fromLatin1(c.ideal));
@@ -491,9 +497,7 @@ TEST_F(BundleFFTTest, ALoadedFrequencyUnitOutsideTheUnitCodesIsReportedAndLeftOu
                  {"33024", 0x1F01, true},       {"99999999999", 0x1F01, true}, {"Hertz", 0x1F01, true}};
     for (const Case& c : cases) {
         QDomDocument document;
-        QDomElement element = document.createElement(QStringLiteral("Bundle"));
-        document.appendChild(element);
-        fft->Save(element);
+        QDomElement element = SavedBundle(document);
         QDomElement properties = element.firstChildElement(QStringLiteral("BundleFFTProperties"));
         ASSERT_FALSE(properties.isNull());
         properties.setAttribute(QStringLiteral("BundleFFTIndependentAxisUnitType"),
