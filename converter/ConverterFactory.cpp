@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <new>
 #include <string>
 
 namespace {
@@ -41,23 +42,28 @@ ConverterSettings ConverterSettings::FromEnvironment()
 
 QObject* ConverterCreate(const char* progId)
 {
-    t_lastError.clear();
-    if (progId == nullptr || std::string(progId) != kConverterProgId) {
-        t_lastError = std::string("No class is known as \"") + (progId != nullptr ? progId : "") + "\".";
-        return nullptr;
-    }
-    const ConverterSettings settings = ConverterSettings::FromEnvironment();
-    QTextCodec* codec = ConverterText::CodecNamed(settings.codePage);
-    if (codec == nullptr) {
-        t_lastError = "The code page \"" + settings.codePage.toStdString() + "\" is not known.";
-        return nullptr;
-    }
+    // Nothing is thrown to the caller, which may be a C program.
     try {
+        t_lastError.clear();
+        if (progId == nullptr || std::string(progId) != kConverterProgId) {
+            t_lastError = std::string("No class is known as \"") + (progId != nullptr ? progId : "") + "\".";
+            return nullptr;
+        }
+        const ConverterSettings settings = ConverterSettings::FromEnvironment();
+        QTextCodec* codec = ConverterText::CodecNamed(settings.codePage);
+        if (codec == nullptr) {
+            t_lastError = "The code page \"" + settings.codePage.toStdString() + "\" is not known.";
+            return nullptr;
+        }
         return new converter(std::make_unique<PlimLibrary>(settings.libraryFile), ConverterText(codec));
     } catch (const ConverterError& error) {
         t_lastError = error.what();
-        return nullptr;
+    } catch (const std::bad_alloc&) {
+        t_lastError = "The converter object could not be made: out of memory.";
+    } catch (...) {
+        t_lastError = "The converter object could not be made.";
     }
+    return nullptr;
 }
 
 void ConverterRelease(QObject* object)

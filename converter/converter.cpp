@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -19,19 +22,27 @@ QByteArray Blanks(int size)
 
 } // namespace
 
-template <typename Call>
-auto converter::Forward(Call call)
+template <typename Call> auto converter::Forward(Call call)
 {
     const auto result = call();
     m_lastDllError = errno;
     return result;
 }
 
-template <typename Result, typename Body>
-Result converter::Guarded(Body body, Result failed)
+template <typename Result, typename Body> Result converter::Guarded(Body body, Result failed)
 {
     try {
-        return body();
+        try {
+            return body();
+        } catch (const ConverterError&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw ConverterError("The converter ran out of memory.");
+        } catch (const std::exception& error) {
+            throw ConverterError(std::string("The converter failed: ") + error.what());
+        } catch (...) {
+            throw ConverterError("The converter failed.");
+        }
     } catch (const ConverterError& error) {
         QJSEngine* engine = qjsEngine(this);
         if (engine == nullptr)
@@ -42,22 +53,31 @@ Result converter::Guarded(Body body, Result failed)
 }
 
 converter::converter(std::unique_ptr<IPlimConverter> plim, ConverterText text, QObject* parent)
-    : QObject(parent)
-    , m_plim(std::move(plim))
-    , m_text(std::move(text))
+    : QObject(parent), m_plim(std::move(plim)), m_text(std::move(text))
 {
     m_session = Forward([&] { return m_plim->PlimNewSession(); });
-    // -1 sets (the value true): the converter answers message ids.
-    Forward([&] { return m_plim->PlimSetFlags(m_session, -1, m_VAL_PLIMFLAG_RETURN_MSG_ID); });
+    try {
+        // -1 sets (the value true): the converter answers message ids.
+        Forward([&] { return m_plim->PlimSetFlags(m_session, -1, m_VAL_PLIMFLAG_RETURN_MSG_ID); });
+    } catch (...) {
+        // The object is not made: the session it opened is ended with it.
+        EndSessionQuietly();
+        throw;
+    }
 }
 
 converter::~converter()
+{
+    EndSessionQuietly();
+}
+
+void converter::EndSessionQuietly() noexcept
 {
     if (m_session == 0)
         return;
     try {
         m_plim->PlimEndSession(m_session);
-    } catch (const ConverterError&) {
+    } catch (...) {
         // The library lost its end-session function: nothing more to end.
     }
     m_session = 0;
@@ -86,7 +106,9 @@ int converter::ConvertFile(const QString& InFile, const QString& OutFile, int Xl
             OpenSessionFirst();
             const QByteArray in = m_text.ToEightBit(InFile);
             const QByteArray out = m_text.ToEightBit(OutFile);
-            return Forward([&] { return m_plim->PlimConvertFile(m_session, in.constData(), out.constData(), XlateType); });
+            return Forward([&] {
+                return m_plim->PlimConvertFile(m_session, in.constData(), out.constData(), XlateType);
+            });
         },
         0);
 }
@@ -101,13 +123,14 @@ QString converter::ConvertBuffer(const QString& InData, int XlateType)
             // The copy's length in bytes: a code page of several bytes a
             // character makes it longer than the text.
             const int handle = Forward([&] {
-                return m_plim->PlimConvertBuffer(m_session, data.constData(), int(data.size()), &outLength, XlateType);
+                return m_plim->PlimConvertBuffer(m_session, data.constData(), int(data.size()), &outLength,
+                                                 XlateType);
             });
             if (handle == 0)
                 return QStringLiteral("");
             if (outLength < 0 || outLength == INT_MAX)
-                throw ConverterError("The converter answered a result of " + std::to_string(outLength)
-                                     + " bytes, which no buffer can hold.");
+                throw ConverterError("The converter answered a result of " + std::to_string(outLength) +
+                                     " bytes, which no buffer can hold.");
             QByteArray buffer = Blanks(outLength + 1);
             Forward([&] { return m_plim->PlimHandleToStr(buffer.data(), outLength, handle); });
             return m_text.FromEightBit(buffer, outLength);
@@ -150,20 +173,25 @@ int converter::SetPictFolder(const QString& PictFolder)
 int converter::SetPaperSize(int PaperSize, int PaperWidth, int PaperHeight)
 {
     return Guarded(
-        [&] { return Forward([&] { return m_plim->PlimSetPaperSize(m_session, PaperSize, PaperWidth, PaperHeight); }); },
+        [&] {
+            return Forward(
+                [&] { return m_plim->PlimSetPaperSize(m_session, PaperSize, PaperWidth, PaperHeight); });
+        },
         0);
 }
 
 int converter::SetPaperOrient(int PaperOrient)
 {
-    return Guarded([&] { return Forward([&] { return m_plim->PlimSetPaperOrient(m_session, PaperOrient); }); }, 0);
+    return Guarded(
+        [&] { return Forward([&] { return m_plim->PlimSetPaperOrient(m_session, PaperOrient); }); }, 0);
 }
 
 int converter::SetPageMargin(int MargLeft, int MargRight, int MargTop, int MargBot)
 {
     return Guarded(
         [&] {
-            return Forward([&] { return m_plim->PlimSetPageMargin(m_session, MargLeft, MargRight, MargTop, MargBot); });
+            return Forward(
+                [&] { return m_plim->PlimSetPageMargin(m_session, MargLeft, MargRight, MargTop, MargBot); });
         },
         0);
 }
@@ -183,7 +211,8 @@ int converter::SetHdrFtrText(int HfId, int HfType, const QString& HfText)
     return Guarded(
         [&] {
             const QByteArray text = m_text.ToEightBit(HfText);
-            return Forward([&] { return m_plim->PlimSetHdrFtrText(m_session, HfId, HfType, text.constData()); });
+            return Forward(
+                [&] { return m_plim->PlimSetHdrFtrText(m_session, HfId, HfType, text.constData()); });
         },
         0);
 }
@@ -197,13 +226,15 @@ int converter::GetLastMessage(const QString& message, const QString& DebugMsg)
             // to the size it writes messages in, whatever their length.
             const auto copyOf = [&](const QString& text) {
                 const QByteArray bytes = m_text.ToEightBit(text);
-                QByteArray buffer(std::max(int(bytes.size()) + 1, int(IPlimConverter::kMessageBufferSize)), '\0');
+                QByteArray buffer(std::max(int(bytes.size()) + 1, int(IPlimConverter::kMessageBufferSize)),
+                                  '\0');
                 std::memcpy(buffer.data(), bytes.constData(), size_t(bytes.size()));
                 return buffer;
             };
             QByteArray messageCopy = copyOf(message);
             QByteArray debugCopy = copyOf(DebugMsg);
-            return Forward([&] { return m_plim->PlimGetLastMessage(m_session, messageCopy.data(), debugCopy.data()); });
+            return Forward(
+                [&] { return m_plim->PlimGetLastMessage(m_session, messageCopy.data(), debugCopy.data()); });
         },
         0);
 }

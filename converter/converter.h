@@ -17,9 +17,9 @@ class IPlimConverter;
 // converter's result on.
 //
 // A call that cannot be made (the converter library or one of its functions
-// is missing, a result length no buffer can hold) raises a ConverterError to
-// a C++ caller, and an error to a script caller when the object belongs to a
-// script engine.
+// is missing, a result length no buffer can hold, memory that runs out)
+// raises a ConverterError to a C++ caller, and an error to a script caller
+// when the object belongs to a script engine.
 class converter : public QObject
 {
     Q_OBJECT
@@ -101,17 +101,18 @@ public:
 
 private:
     void OpenSessionFirst();
+    // Ends the open session, if any, whatever the library answers.
+    void EndSessionQuietly() noexcept;
     // A setter of one text, on the session as it is (0 after EndSession).
     int SetText(int (IPlimConverter::*setter)(int, const char*), const QString& text);
     QString LastMessageText(bool debugText);
     // Runs one call to the converter and keeps errno after it.
-    template <typename Call>
-    auto Forward(Call call);
-    // Runs a method's body; a ConverterError becomes a script error when the
+    template <typename Call> auto Forward(Call call);
+    // Runs a method's body; a ConverterError, or any other failure (memory
+    // that ran out among them) made one, becomes a script error when the
     // object belongs to a script engine (answering failed), else it goes on
     // to the C++ caller.
-    template <typename Result, typename Body>
-    Result Guarded(Body body, Result failed);
+    template <typename Result, typename Body> Result Guarded(Body body, Result failed);
 
     int m_VAL_XLATE_HTML_TO_RTF = 1;
     int m_VAL_XLATE_RTF_TO_HTML = 2;

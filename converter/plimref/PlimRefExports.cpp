@@ -20,11 +20,22 @@ int AcceptedFor(int session)
     return Answer(PlimRefSessions::Instance().HasSession(session));
 }
 
+// Runs an export's body: nothing is thrown to the caller, which may be a C
+// program; a failure answers 0.
+template <typename Body> int Guarded(Body body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace
 
 PLIMREF_EXPORT int PlimNewSession()
 {
-    return PlimRefSessions::Instance().NewSession();
+    return Guarded([] { return PlimRefSessions::Instance().NewSession(); });
 }
 
 PLIMREF_EXPORT int PlimEndSession(int session)
@@ -36,8 +47,10 @@ PLIMREF_EXPORT int PlimConvertFile(int session, const char* inFile, const char* 
 {
     if (inFile == nullptr || outFile == nullptr)
         return 0;
-    return Answer(PlimRefSessions::Instance().ConvertFile(session, QFile::decodeName(inFile),
-                                                          QFile::decodeName(outFile), xlateType));
+    return Guarded([&] {
+        return Answer(PlimRefSessions::Instance().ConvertFile(session, QFile::decodeName(inFile),
+                                                              QFile::decodeName(outFile), xlateType));
+    });
 }
 
 PLIMREF_EXPORT int PlimConvertBuffer(int session, const char* data, int length, int* outLength, int xlateType)
@@ -46,7 +59,11 @@ PLIMREF_EXPORT int PlimConvertBuffer(int session, const char* data, int length, 
         *outLength = 0;
     if (length < 0 || (data == nullptr && length > 0))
         return 0;
-    return PlimRefSessions::Instance().ConvertBuffer(session, QByteArray(data, length), xlateType, outLength);
+    // The caller's bytes are read where they are, not copied.
+    return Guarded([&] {
+        return PlimRefSessions::Instance().ConvertBuffer(session, QByteArray::fromRawData(data, length),
+                                                         xlateType, outLength);
+    });
 }
 
 PLIMREF_EXPORT int PlimHandleToStr(char* buffer, int length, int handle)
@@ -92,7 +109,8 @@ PLIMREF_EXPORT int PlimSetPageMargin(int session, int, int, int, int)
 
 PLIMREF_EXPORT int PlimSetFlags(int session, int setReset, int flags)
 {
-    return Answer(PlimRefSessions::Instance().SetFlags(session, setReset != 0, flags));
+    return Guarded(
+        [&] { return Answer(PlimRefSessions::Instance().SetFlags(session, setReset != 0, flags)); });
 }
 
 PLIMREF_EXPORT int PlimSetHdrFtrText(int session, int, int, const char*)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -91,6 +92,23 @@ bool PlimRefSessions::Convert(Session& session, const QByteArray& in, int direct
     return false;
 }
 
+bool PlimRefSessions::ConvertWithin(Session& session, const QByteArray& in, int direction, QByteArray* out)
+{
+    if (in.size() > kMaxInputBytes) {
+        Fail(session, kReadError, QStringLiteral("The document is larger than %1 bytes.").arg(kMaxInputBytes),
+             QStringLiteral("Input of %1 bytes refused.").arg(in.size()));
+        return false;
+    }
+    try {
+        return Convert(session, in, direction, out);
+    } catch (const std::bad_alloc&) {
+        out->clear();
+        Fail(session, kOtherMessage, QStringLiteral("Out of memory."),
+             QStringLiteral("The conversion ran out of memory."));
+        return false;
+    }
+}
+
 int PlimRefSessions::ConvertBuffer(int session, const QByteArray& data, int direction, int* outLength)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -98,7 +116,7 @@ int PlimRefSessions::ConvertBuffer(int session, const QByteArray& data, int dire
     if (found == m_sessions.end())
         return 0;
     QByteArray result;
-    if (!Convert(found->second, data, direction, &result))
+    if (!ConvertWithin(found->second, data, direction, &result))
         return 0;
     if (result.size() >= INT_MAX || m_nextHandle == INT_MAX) {
         Fail(found->second, kOtherMessage, QStringLiteral("The result is too large."), QString());
@@ -119,15 +137,19 @@ bool PlimRefSessions::ConvertFile(int session, const QString& inFile, const QStr
         return false;
     QFile in(inFile);
     if (!in.exists()) {
-        Fail(found->second, kFileNotFound, QStringLiteral("File not found: %1").arg(inFile), in.errorString());
+        Fail(found->second, kFileNotFound, QStringLiteral("File not found: %1").arg(inFile),
+             in.errorString());
         return false;
     }
     if (!in.open(QIODevice::ReadOnly)) {
-        Fail(found->second, kReadError, QStringLiteral("The file %1 could not be read.").arg(inFile), in.errorString());
+        Fail(found->second, kReadError, QStringLiteral("The file %1 could not be read.").arg(inFile),
+             in.errorString());
         return false;
     }
+    // Read one byte past the bound: a longer file is refused unread.
+    const QByteArray data = in.read(qint64(kMaxInputBytes) + 1);
     QByteArray result;
-    if (!Convert(found->second, in.readAll(), direction, &result))
+    if (!ConvertWithin(found->second, data, direction, &result))
         return false;
     QSaveFile out(outFile);
     if (!out.open(QIODevice::WriteOnly) || out.write(result) != result.size() || !out.commit()) {

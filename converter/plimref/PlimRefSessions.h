@@ -26,6 +26,9 @@ public:
         kHtmlToRtf = 1,
         kRtfToHtml = 2,
     };
+    // Documents longer than this are refused (read error), so that a
+    // conversion takes memory in proportion to a document of sensible size.
+    static constexpr int kMaxInputBytes = 32 * 1024 * 1024;
     static constexpr int kReturnMessageIdFlag = 0x1;
     static constexpr int kNoCrLfFlag = 0x20000;
 
@@ -60,6 +63,9 @@ private:
     };
 
     bool Convert(Session& session, const QByteArray& in, int direction, QByteArray* out);
+    // Convert within the input bound, memory that runs out failing the
+    // conversion with the session's message.
+    bool ConvertWithin(Session& session, const QByteArray& in, int direction, QByteArray* out);
     static void Fail(Session& session, int code, const QString& message, const QString& debugMessage);
 
     mutable std::mutex m_mutex;

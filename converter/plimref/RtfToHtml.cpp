@@ -2,6 +2,8 @@
 
 #include <QTextCodec>
 
+#include <charconv>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,17 +23,41 @@ struct CharacterFormat
 struct GroupState
 {
     CharacterFormat format;
-    bool skipped = false;    // a destination whose text is not document text
-    int unicodeSkip = 1;     // fall-back characters after a \uN
+    bool skipped = false; // a destination whose text is not document text
+    int unicodeSkip = 1;  // fall-back characters after a \uN
 };
 
 bool IsSkippedDestination(const QByteArray& word)
 {
     static const char* const kDestinations[] = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf",
-        "footer", "footerl", "footerr", "footerf", "footnote", "object", "listtable", "listoverridetable",
-        "revtbl", "rsidtbl", "generator", "xmlnstbl", "themedata", "colorschememapping", "latentstyles",
-        "datastore", "fldinst", "filetbl", "pgdsctbl",
+        "fonttbl",
+        "colortbl",
+        "stylesheet",
+        "info",
+        "pict",
+        "header",
+        "headerl",
+        "headerr",
+        "headerf",
+        "footer",
+        "footerl",
+        "footerr",
+        "footerf",
+        "footnote",
+        "object",
+        "listtable",
+        "listoverridetable",
+        "revtbl",
+        "rsidtbl",
+        "generator",
+        "xmlnstbl",
+        "themedata",
+        "colorschememapping",
+        "latentstyles",
+        "datastore",
+        "fldinst",
+        "filetbl",
+        "pgdsctbl",
     };
     for (const char* destination : kDestinations) {
         if (word == destination)
@@ -40,57 +66,78 @@ bool IsSkippedDestination(const QByteArray& word)
     return false;
 }
 
+// The HTML written as the RTF is read: one buffer that each paragraph is
+// appended to when it ends, so the HTML takes no more room than itself.
 class HtmlBuilder
 {
 public:
-    explicit HtmlBuilder(bool lineBreaks)
-        : m_lineBreaks(lineBreaks)
+    explicit HtmlBuilder(bool lineBreaks) : m_newline(lineBreaks ? "\n" : "")
     {
+        m_html = "<html><body>" + m_newline;
     }
 
     void Character(char32_t code, const CharacterFormat& format)
     {
+        OpenParagraph();
         OpenRun(format);
         switch (code) {
-        case '&': m_body += "&amp;"; break;
-        case '<': m_body += "&lt;"; break;
-        case '>': m_body += "&gt;"; break;
-        case '"': m_body += "&quot;"; break;
+        case '&':
+            m_html += "&amp;";
+            break;
+        case '<':
+            m_html += "&lt;";
+            break;
+        case '>':
+            m_html += "&gt;";
+            break;
+        case '"':
+            m_html += "&quot;";
+            break;
         default:
-            if (code >= 0x20 && code < 0x7F)
-                m_body += char(code);
-            else
-                m_body += "&#" + QByteArray::number(quint32(code)) + ';';
+            if (code >= 0x20 && code < 0x7F) {
+                m_html += char(code);
+            } else {
+                char reference[16] = {'&', '#'};
+                char* end = std::to_chars(reference + 2, reference + sizeof reference - 1, quint32(code)).ptr;
+                *end++ = ';';
+                m_html.append(reference, int(end - reference));
+            }
         }
     }
 
     void LineBreak(const CharacterFormat& format)
     {
+        OpenParagraph();
         OpenRun(format);
-        m_body += "<br/>";
+        m_html += "<br/>";
     }
 
     void EndParagraph()
     {
+        OpenParagraph();
         CloseRun();
-        m_paragraphs.push_back(m_body);
-        m_body.clear();
-        m_open = false;
+        m_html += "</p>" + m_newline;
+        m_paragraph = false;
     }
 
     QByteArray Finish()
     {
-        if (m_open)
+        if (m_paragraph)
             EndParagraph();
-        const QByteArray newline = m_lineBreaks ? "\n" : "";
-        QByteArray html = "<html><body>" + newline;
-        for (const QByteArray& paragraph : m_paragraphs)
-            html += "<p>" + paragraph + "</p>" + newline;
-        html += "</body></html>";
-        return html;
+        m_html += "</body></html>";
+        return std::move(m_html);
     }
 
 private:
+    void OpenParagraph()
+    {
+        if (m_paragraph)
+            return;
+        m_html += "<p>";
+        m_paragraph = true;
+        m_open = false;
+    }
+
     void OpenRun(const CharacterFormat& format)
     {
         if (m_open && format == m_runFormat)
@@ -98,11 +145,11 @@ private:
         CloseRun();
         m_runFormat = format;
         if (format.bold)
-            m_body += "<b>";
+            m_html += "<b>";
         if (format.italic)
-            m_body += "<i>";
+            m_html += "<i>";
         if (format.underline)
-            m_body += "<u>";
+            m_html += "<u>";
         m_open = true;
     }
 
@@ -111,19 +158,20 @@ private:
         if (!m_open)
             return;
         if (m_runFormat.underline)
-            m_body += "</u>";
+            m_html += "</u>";
         if (m_runFormat.italic)
-            m_body += "</i>";
+            m_html += "</i>";
         if (m_runFormat.bold)
-            m_body += "</b>";
+            m_html += "</b>";
         m_runFormat = CharacterFormat();
+        m_open = false;
     }
 
-    bool m_lineBreaks;
+    QByteArray m_newline;
+    QByteArray m_html;
+    bool m_paragraph = false;
     bool m_open = false;
     CharacterFormat m_runFormat;
-    QByteArray m_body;
-    std::vector<QByteArray> m_paragraphs;
 };
 
 int HexDigit(char c)
@@ -265,7 +313,8 @@ bool RtfToHtml::Convert(const QByteArray& rtf, bool lineBreaks, QByteArray* html
             continue;
         }
         int start = i;
-        while (i < size && ((rtf[i] >= 'a' && rtf[i] <= 'z') || (rtf[i] >= 'A' && rtf[i] <= 'Z')) && i - start < 32)
+        while (i < size && ((rtf[i] >= 'a' && rtf[i] <= 'z') || (rtf[i] >= 'A' && rtf[i] <= 'Z')) &&
+               i - start < 32)
             ++i;
         const QByteArray word = rtf.mid(start, i - start);
         bool hasParameter = false;

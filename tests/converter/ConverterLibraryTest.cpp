@@ -6,7 +6,9 @@
 #include "ConverterFactory.h"
 #include "ConverterScriptHost.h"
 #include "PlimLibrary.h"
+#include "PlimRefSessions.h"
 #include "converter.h"
+#include "support/ThreadCpuTime.h"
 
 #include <QFile>
 #include <QJSEngine>
@@ -56,7 +58,8 @@ TEST(ReferenceConverterTest, RtfBecomesHtml)
     } cases[] = {
         {"{\\rtf1 a\\b b\\b0\\par}", "<p>a<b>b</b></p>"},
         {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}\\f0 x\\par}", "<p>x</p>"},
-        {"{\\rtf1 {\\i it}{\\ul u\\ulnone n}\\par two\\line lines\\par}", "<p><i>it</i><u>u</u>n</p>\n<p>two<br/>lines</p>"},
+        {"{\\rtf1 {\\i it}{\\ul u\\ulnone n}\\par two\\line lines\\par}",
+         "<p><i>it</i><u>u</u>n</p>\n<p>two<br/>lines</p>"},
         {"{\\rtf1 caf\\'e9 \\u8364? \\{\\}\\\\ <&>\\par}", "<p>caf&#233; &#8364; {}\\ &lt;&amp;&gt;</p>"},
         {"{\\rtf1 {\\*\\generator Someone;}kept\\par}", "<p>kept</p>"},
         {"{\\rtf1 \\uc0\\u-10179\\u-8704 end}", "<p>&#128512;end</p>"},
@@ -64,7 +67,8 @@ TEST(ReferenceConverterTest, RtfBecomesHtml)
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.rtf);
-        const QString html = object->ConvertBuffer(QString::fromUtf8(item.rtf), object->property("VAL_XLATE_RTF_TO_HTML").toInt());
+        const QString html = object->ConvertBuffer(QString::fromUtf8(item.rtf),
+                                                   object->property("VAL_XLATE_RTF_TO_HTML").toInt());
         EXPECT_TRUE(html.contains(QString::fromUtf8(item.html))) << html.toStdString();
     }
 }
@@ -84,7 +88,8 @@ TEST(ReferenceConverterTest, DamagedRtfGivesNothingAndSaysWhy)
         EXPECT_EQ(object->ConvertBuffer(QString::fromUtf8(rtf), 2), QString(""));
         EXPECT_FALSE(object->GetLastMessage1().isEmpty());
         // The session asked for message ids when it was made.
-        EXPECT_EQ(object->GetLastMessage(QString(), QString()), object->property("VAL_MSG_READ_ERROR").toInt());
+        EXPECT_EQ(object->GetLastMessage(QString(), QString()),
+                  object->property("VAL_MSG_READ_ERROR").toInt());
     }
     QByteArray deep = "{\\rtf1 ";
     deep += QByteArray(100000, '{');
@@ -105,6 +110,48 @@ TEST(ReferenceConverterTest, HtmlBecomesRtfAndBackWithItsFormatting)
     EXPECT_TRUE(back.contains(QStringLiteral("<i>c</i>")));
 }
 
+// A document one byte past the reference converter's bound is refused with
+// a message, in a buffer or a file, before it is read.
+TEST(ReferenceConverterTest, DocumentsPastTheBoundAreRefused)
+{
+    auto object = OverLibrary(QStringLiteral(KINETRA_PLIMREF_FILE));
+    QByteArray rtf = "{\\rtf1 x\\par}";
+    rtf += QByteArray(PlimRefSessions::kMaxInputBytes + 1 - rtf.size(), '\n');
+    EXPECT_EQ(object->ConvertBuffer(QString::fromLatin1(rtf), 2), QString(""));
+    EXPECT_EQ(object->GetLastMessage(QString(), QString()), object->property("VAL_MSG_READ_ERROR").toInt());
+    EXPECT_TRUE(object->GetLastMessage1().contains(QStringLiteral("larger")))
+        << object->GetLastMessage1().toStdString();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("long.rtf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(rtf);
+    file.close();
+    EXPECT_EQ(object->ConvertFile(file.fileName(), folder.filePath(QStringLiteral("out.htm")), 2), 0);
+    EXPECT_TRUE(object->GetLastMessage1().contains(QStringLiteral("larger")));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("out.htm"))));
+}
+
+// HTML to RTF reads the document once, whatever it nests: four times the
+// nesting takes about four times as long (sixteen, were every level to
+// look at the levels around it).
+TEST(ReferenceConverterTest, HtmlToRtfCostsInProportionToTheNesting)
+{
+    auto object = OverLibrary(QStringLiteral(KINETRA_PLIMREF_FILE));
+    const auto work = [&](int levels) {
+        const QString html = QStringLiteral("<div><b>").repeated(levels) + QStringLiteral("deep") +
+                             QStringLiteral("</b></div>").repeated(levels);
+        return LeastThreadCpuSeconds([&] {
+            const QString rtf = object->ConvertBuffer(html, 1);
+            EXPECT_TRUE(rtf.contains(QStringLiteral("\\b deep"))) << rtf.left(200).toStdString();
+        });
+    };
+    const double small = work(1000);
+    const double large = work(4000);
+    EXPECT_LT(large, 8 * small + 0.05) << small << " s for 1000 levels, " << large << " s for 4000";
+}
+
 TEST(ReferenceConverterTest, FilesConvertAndAMissingFileIsReported)
 {
     QTemporaryDir folder;
@@ -123,7 +170,8 @@ TEST(ReferenceConverterTest, FilesConvertAndAMissingFileIsReported)
     EXPECT_TRUE(written.readAll().contains("<p>file</p>"));
 
     EXPECT_EQ(object->ConvertFile(folder.filePath(QStringLiteral("none.rtf")), out, 2), 0);
-    EXPECT_EQ(object->GetLastMessage(QString(), QString()), object->property("VAL_MSG_FILE_NOT_FOUND").toInt());
+    EXPECT_EQ(object->GetLastMessage(QString(), QString()),
+              object->property("VAL_MSG_FILE_NOT_FOUND").toInt());
     EXPECT_TRUE(object->GetLastMessage1().contains(QStringLiteral("none.rtf")));
     EXPECT_EQ(object->GetPictCount(), 0);
     EXPECT_EQ(object->GetPictName(0), QString(""));
@@ -184,16 +232,16 @@ protected:
 
 TEST_F(ConverterScriptTest, AScriptConvertsRtfThroughTheFactory)
 {
-    const QJSValue result = engine.evaluate(QStringLiteral(
-        "var c = host.CreateObject('Tarnel.converter');"
-        "c.ConvertBuffer('{\\\\rtf1 a\\\\b b\\\\b0\\\\par}', c.VAL_XLATE_RTF_TO_HTML);"));
+    const QJSValue result = engine.evaluate(
+        QStringLiteral("var c = host.CreateObject('Tarnel.converter');"
+                       "c.ConvertBuffer('{\\\\rtf1 a\\\\b b\\\\b0\\\\par}', c.VAL_XLATE_RTF_TO_HTML);"));
     ASSERT_FALSE(result.isError()) << result.toString().toStdString();
     EXPECT_EQ(BoldMarked(result.toString()), QStringLiteral("a[b]"));
 
-    const QJSValue sessions = engine.evaluate(QStringLiteral(
-        "var d = host.CreateObject('Tarnel.converter');"
-        "d.ConvertBuffer('no rtf', 2);"
-        "[c.GetLastMessage1() === '', d.GetLastMessage1() !== '', c.VAL_MSG_OTHER]"));
+    const QJSValue sessions = engine.evaluate(
+        QStringLiteral("var d = host.CreateObject('Tarnel.converter');"
+                       "d.ConvertBuffer('no rtf', 2);"
+                       "[c.GetLastMessage1() === '', d.GetLastMessage1() !== '', c.VAL_MSG_OTHER]"));
     ASSERT_FALSE(sessions.isError()) << sessions.toString().toStdString();
     EXPECT_TRUE(sessions.property(0).toBool());
     EXPECT_TRUE(sessions.property(1).toBool());
@@ -211,11 +259,11 @@ TEST_F(ConverterScriptTest, FailuresReachTheScriptAsErrors)
     qunsetenv("TARNEL_CODE_PAGE");
 
     qputenv("TARNEL_PLIM_LIBRARY", KINETRA_PLIM_PARTIAL_FILE);
-    const QJSValue caught = engine.evaluate(QStringLiteral(
-        "var p = host.CreateObject('Tarnel.converter');"
-        "var said = '';"
-        "try { p.GetPictCount(); } catch (e) { said = String(e); }"
-        "said"));
+    const QJSValue caught =
+        engine.evaluate(QStringLiteral("var p = host.CreateObject('Tarnel.converter');"
+                                       "var said = '';"
+                                       "try { p.GetPictCount(); } catch (e) { said = String(e); }"
+                                       "said"));
     ASSERT_FALSE(caught.isError()) << caught.toString().toStdString();
     EXPECT_TRUE(caught.toString().contains(QStringLiteral("PlimGetPictCount")));
 }

@@ -1,9 +1,10 @@
 // The converter object over a scripted converter: its values, its session's
 // life, the texts it hands over and takes back, and the calls it cannot make.
+#include "converter.h"
 #include "ConverterError.h"
 #include "FakePlim.h"
-#include "converter.h"
 
+#include <QJSEngine>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QTextCodec>
@@ -22,7 +23,8 @@ protected:
     {
         auto plim = std::make_unique<FakePlim>();
         fake = plim.get();
-        return std::make_unique<converter>(std::move(plim), ConverterText(QTextCodec::codecForName(codePage)));
+        return std::make_unique<converter>(std::move(plim),
+                                           ConverterText(QTextCodec::codecForName(codePage)));
     }
 
     FakePlim* fake = nullptr;
@@ -38,11 +40,16 @@ TEST_F(ConverterTest, ValuesAreNamedWritablePropertiesAndTheMethodsInvokable)
         const char* name;
         int value;
     } values[] = {
-        {"VAL_XLATE_HTML_TO_RTF", 1},         {"VAL_XLATE_RTF_TO_HTML", 2},
-        {"VAL_PLIMFLAG_RETURN_MSG_ID", 1},    {"VAL_PLIMFLAG_SKIP_DELETED_TEXT", 0x8000},
-        {"VAL_PLIMFLAG_IN_SERVER", 0x10000},  {"VAL_PLIMFLAG_NO_FLOATING_OBJECTS", 0x400000},
-        {"VAL_HF_FTR", 3},                    {"VAL_HFTYPE_HTML", 2},
-        {"VAL_MSG_FILE_NOT_FOUND", 1},        {"VAL_MSG_OTHER", 99},
+        {"VAL_XLATE_HTML_TO_RTF", 1},
+        {"VAL_XLATE_RTF_TO_HTML", 2},
+        {"VAL_PLIMFLAG_RETURN_MSG_ID", 1},
+        {"VAL_PLIMFLAG_SKIP_DELETED_TEXT", 0x8000},
+        {"VAL_PLIMFLAG_IN_SERVER", 0x10000},
+        {"VAL_PLIMFLAG_NO_FLOATING_OBJECTS", 0x400000},
+        {"VAL_HF_FTR", 3},
+        {"VAL_HFTYPE_HTML", 2},
+        {"VAL_MSG_FILE_NOT_FOUND", 1},
+        {"VAL_MSG_OTHER", 99},
     };
     for (const auto& value : values) {
         SCOPED_TRACE(value.name);
@@ -78,7 +85,8 @@ TEST_F(ConverterTest, SessionOpensOnCreationAndReopensOnDemand)
     // Setters pass what they have, session 0 included ...
     object->SetPaperSize(9, 2100, 2970);
     object->SetDownloadDir(QStringLiteral("/tmp/d"));
-    EXPECT_EQ(fake->CallsNamed("PlimSetPaperSize").back().numbers, (std::vector<long long>{0, 9, 2100, 2970}));
+    EXPECT_EQ(fake->CallsNamed("PlimSetPaperSize").back().numbers,
+              (std::vector<long long>{0, 9, 2100, 2970}));
     EXPECT_EQ(fake->CallsNamed("PlimSetDownloadDir").back().numbers[0], 0);
     // ... SetFlags opens a new session first.
     object->SetFlags(0, 0x80);
@@ -179,8 +187,8 @@ TEST_F(ConverterTest, ConvertBufferPassesTheCopysByteLengthAndCutsTheResult)
         {"UTF-8", QString(), 0},
         {"UTF-8", QStringLiteral(""), 0},
         {"UTF-8", QStringLiteral("ab"), 2},
-        {"UTF-8", QString::fromUtf8("\xC3\xA9\xE2\x82\xAC"), 5},      // é€: 2 characters
-        {"UTF-8", QString::fromUtf8("\xF0\x9F\x98\x80"), 4},          // one surrogate pair
+        {"UTF-8", QString::fromUtf8("\xC3\xA9\xE2\x82\xAC"), 5}, // é€: 2 characters
+        {"UTF-8", QString::fromUtf8("\xF0\x9F\x98\x80"), 4},     // one surrogate pair
         {"Windows-1252", QString::fromUtf8("\xC3\xA9\xE2\x82\xAC"), 2},
     };
     for (const auto& item : cases) {
@@ -213,7 +221,7 @@ TEST_F(ConverterTest, ConvertBufferPassesTheCopysByteLengthAndCutsTheResult)
 TEST_F(ConverterTest, TheCodePageLosesWhatItCannotHold)
 {
     auto object = Make("Windows-1252");
-    object->SetPictPrefix(QString::fromUtf8("\xE2\x82\xAC\xC4\x81"));  // € then ā
+    object->SetPictPrefix(QString::fromUtf8("\xE2\x82\xAC\xC4\x81")); // € then ā
     const QByteArray passed = fake->CallsNamed("PlimSetPictPrefix").back().texts[0];
     ASSERT_EQ(passed.size(), 2);
     EXPECT_EQ(uchar(passed[0]), 0x80);
@@ -244,6 +252,50 @@ TEST_F(ConverterTest, CreationFailsWhenTheConverterCannotOpenASession)
     auto plim = std::make_unique<FakePlim>();
     plim->missing.insert("PlimNewSession");
     EXPECT_THROW(converter(std::move(plim), ConverterText(nullptr)), ConverterError);
+}
+
+// An object that cannot be made (here: the flags cannot be set) ends the
+// session it opened.
+TEST_F(ConverterTest, CreationThatFailsEndsTheSessionItOpened)
+{
+    std::vector<FakePlim::Call> seen;
+    struct Spy : FakePlim
+    {
+        std::vector<FakePlim::Call>* out;
+        ~Spy() override { *out = journal; }
+    };
+    auto spy = std::make_unique<Spy>();
+    spy->out = &seen;
+    spy->missing.insert("PlimSetFlags");
+    EXPECT_THROW(converter(std::move(spy), ConverterText(nullptr)), ConverterError);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().name, "PlimNewSession");
+    EXPECT_EQ(seen.back().name, "PlimEndSession");
+    EXPECT_EQ(seen.back().numbers, (std::vector<long long>{41}));
+}
+
+// Memory that runs out inside the converter fails the call as every other
+// failure does: a ConverterError to C++, an error to a script, which goes on.
+TEST_F(ConverterTest, MemoryThatRunsOutFailsTheCallWithAnError)
+{
+    auto object = Make();
+    fake->outOfMemory.insert("PlimConvertBuffer");
+    try {
+        object->ConvertBuffer("in", 2);
+        ADD_FAILURE() << "no error";
+    } catch (const ConverterError& error) {
+        EXPECT_NE(std::string(error.what()).find("memory"), std::string::npos) << error.what();
+    }
+
+    QJSEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("c"), engine.newQObject(object.release()));
+    fake->outOfMemory.insert("PlimGetPictCount");
+    const QJSValue said = engine.evaluate(
+        QStringLiteral("var said = ''; try { c.GetPictCount(); } catch (e) { said = String(e); } said"));
+    ASSERT_FALSE(said.isError()) << said.toString().toStdString();
+    EXPECT_TRUE(said.toString().contains(QStringLiteral("memory"))) << said.toString().toStdString();
+    fake->plainResult = 3;
+    EXPECT_EQ(engine.evaluate(QStringLiteral("c.ResetLastMessage()")).toInt(), 3);
 }
 
 TEST(CutAtNulTest, CutsAtTheFirstZero)

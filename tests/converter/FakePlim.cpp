@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -24,6 +25,8 @@ void FakePlim::Record(const char* name, std::vector<long long> numbers, std::vec
 {
     if (missing.count(name) > 0)
         throw ConverterError(std::string("The converter library has no function ") + name + ".");
+    if (outOfMemory.count(name) > 0)
+        throw std::bad_alloc();
     journal.push_back(Call{name, std::move(numbers), std::move(texts)});
 }
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 // A converter that keeps a journal of its calls and answers what the test
-// scripted. A function marked missing fails as a library lacking it does.
+// scripted. A function marked missing fails as a library lacking it does;
+// one marked out of memory throws std::bad_alloc.
 // Output buffers are filled to exactly the size the converter object
 // promises, so an undersized buffer shows under AddressSanitizer.
 class FakePlim : public IPlimConverter
@@ -26,6 +27,8 @@ public:
 
     std::vector<Call> journal;
     std::set<std::string> missing;
+    // Functions that run out of memory (throw std::bad_alloc) when called.
+    std::set<std::string> outOfMemory;
 
     int nextSession = 41;
     int sessionEnded = 1;
