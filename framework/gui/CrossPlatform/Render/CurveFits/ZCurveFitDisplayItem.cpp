@@ -90,8 +90,7 @@ ZCurveFitDisplayItem::ZCurveFitDisplayItem(QGraphicsItem* parent, IRendererDataB
 
 ZCurveFitDisplayItem::~ZCurveFitDisplayItem()
 {
-    if (m_sourceBundle)
-        UnsubscribeFromSourceBundle();
+    UnsubscribeFromSourceBundle();
     if (m_owner)
         m_owner->CurveFitItemDestroyed(this);
     if (m_curveFitBundle) {
@@ -128,24 +127,29 @@ void ZCurveFitDisplayItem::ReleaseCurveFitBundle()
 
 void ZCurveFitDisplayItem::SetSourceSubscribed(bool subscribed)
 {
-    if (!m_sourceBundle || m_sourceSubscribed == subscribed)
+    if (m_sourceSubscribed == subscribed || (subscribed && !m_sourceBundle))
         return;
     m_sourceSubscribed = subscribed;
-    ZData::IDataBundle& events = m_sourceBundle->GetBundleEvents();
-    SetSubscribed(events.SelectionAdded, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelection),
-                  subscribed);
-    SetSubscribed(events.SelectionChanged, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelection),
-                  subscribed);
-    SetSubscribed(events.SelectionDeactivated, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelection),
-                  subscribed);
-    SetSubscribed(events.SelectionRemoved, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelection),
-                  subscribed);
-    SetSubscribed(events.SelectionUpdated,
-                  MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelectionUpdated), subscribed);
-    SetSubscribed(events.BundleDeleted, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceDeleted),
-                  subscribed);
     m_runLook->SetFollowing(subscribed);
     m_independentNames->SetFollowing(subscribed);
+    // Left through the events taken when subscribing: the source may be gone
+    // by now, and events that went with their bundle are touched no more.
+    ZData::IDataBundle* events = subscribed ? &m_sourceBundle->GetBundleEvents() : m_sourceEvents;
+    m_sourceEvents = subscribed ? events : nullptr;
+    if (!events || (!subscribed && !IsRegistered(&events->BundleDeleted)))
+        return;
+    SetSubscribed(events->SelectionAdded, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelection),
+                  subscribed);
+    SetSubscribed(events->SelectionChanged, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelection),
+                  subscribed);
+    SetSubscribed(events->SelectionDeactivated, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelection),
+                  subscribed);
+    SetSubscribed(events->SelectionRemoved, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelection),
+                  subscribed);
+    SetSubscribed(events->SelectionUpdated,
+                  MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceSelectionUpdated), subscribed);
+    SetSubscribed(events->BundleDeleted, MakeDelegate(this, &ZCurveFitDisplayItem::OnSourceDeleted),
+                  subscribed);
 }
 
 void ZCurveFitDisplayItem::SubscribeToSourceBundle()
@@ -193,6 +197,13 @@ void ZCurveFitDisplayItem::OnSourceSelectionUpdated(ZData::IDataBundle&, ZData::
 
 void ZCurveFitDisplayItem::OnSourceDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)
 {
+    ReleaseSourceBundle();
+}
+
+void ZCurveFitDisplayItem::ReleaseSourceBundle()
+{
+    // The followers stop with the subscriptions and, without a source, are
+    // never started again.
     UnsubscribeFromSourceBundle();
     m_sourceBundle = nullptr;
 }

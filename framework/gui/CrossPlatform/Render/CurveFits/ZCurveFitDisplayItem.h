@@ -101,6 +101,10 @@ public:
     // Shows the input of the fitted data in the unit, as the data renderer's
     // input now is; nothing without a source bundle.
     void SetSourceInputUnit(int input, int unit);
+    // The data renderer let go of the bundle the fit follows (its run went
+    // for good, or the bundle itself): the item leaves it while it is still
+    // there and never reaches for it again. The fit keeps its results.
+    void ReleaseSourceBundle();
     ICurveFitDisplayItemOwner* GetOwner() const { return m_owner; }
     double GetIndependentOffset() const;
     // The curve renderer tells the item it is gone.
@@ -273,6 +277,10 @@ private:
     bool m_useRunColor = true;
     bool m_active = false;
     bool m_sourceSubscribed = false;
+    // The events the item follows the source bundle through, taken when it
+    // subscribed: they belong to the data bundle behind the source, which
+    // may outlive the source itself, and are left only while they exist.
+    ZData::IDataBundle* m_sourceEvents = nullptr;
 
     // The collaborators that do the work, each over this object.
     friend class ZCurveFitDisplayItemPersistence;

@@ -406,12 +406,18 @@ void ZTwoDimensionDataRender::AxisDestroyed(ZLinearAxis* axis)
         m_dependentAxis = nullptr;
 }
 
-void ZTwoDimensionDataRender::OnBundleDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)
+void ZTwoDimensionDataRender::LetGoOfBundle()
 {
+    m_curveFits.ReleaseSources();
     m_dependentRunLook->Release();
     m_independentRunLook->Release();
     UnsubscribeFromBundleEvents();
     m_bundle = nullptr;
+}
+
+void ZTwoDimensionDataRender::OnBundleDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)
+{
+    LetGoOfBundle();
     StopIncrementalDrawing();
     windowStartIndex = NoIndex;
     windowEndIndex = NoIndex;

@@ -514,6 +514,9 @@ private:
     void SubscribeToBundleEvents();
     void FollowRunLooks();
     void UnsubscribeFromBundleEvents();
+    // The bundle is going, or goes with the set that no longer holds this
+    // renderer: the renderer and its fits leave it while it is there.
+    void LetGoOfBundle();
     void OnAxisRangeNotice();
     double ErrorAmount(int input, int which) const;
     void SetErrorAmount(int input, int which, double value);

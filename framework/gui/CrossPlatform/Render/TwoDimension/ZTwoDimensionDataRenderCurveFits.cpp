@@ -83,6 +83,12 @@ void ZTwoDimensionDataRenderCurveFits::SetRendererActive(bool active)
         item->SetRendererActive(active);
 }
 
+void ZTwoDimensionDataRenderCurveFits::ReleaseSources()
+{
+    for (ZCurveFitDisplayItem* item : m_items + m_setAside)
+        item->ReleaseSourceBundle();
+}
+
 void ZTwoDimensionDataRenderCurveFits::PutAside(ZCurveFitDisplayItem* item)
 {
     if (!m_items.removeOne(item))

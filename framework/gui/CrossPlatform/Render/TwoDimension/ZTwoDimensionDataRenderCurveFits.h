@@ -36,6 +36,9 @@ public:
     void FollowInputUnit(int input, int unit);
     void SetVisible(bool visible);
     void SetRendererActive(bool active);
+    // The renderer let go of its bundle: every item, listed or set aside,
+    // lets go of the bundle it follows while that is still there.
+    void ReleaseSources();
 
     // Undo steps keep an item out of the renderer without deleting it: set
     // aside it is hidden and no longer listed, but the renderer still owns

@@ -319,9 +319,9 @@ void ZTwoDimensionDataRenderData::OnInputDataSetDeleted(ZData::ZInputDataSetDele
         m_render.m_aggregator->RemoveRenderer(&m_render);
     m_render.m_aggregator = nullptr;
     // The set has forgotten this renderer and frees the bundle with itself,
-    // possibly before the renderer goes: it lets go of the bundle now.
-    m_render.UnsubscribeFromBundleEvents();
-    m_render.m_bundle = nullptr;
+    // possibly before the renderer goes: it and its fits let go of the
+    // bundle now.
+    m_render.LetGoOfBundle();
 }
 
 void ZTwoDimensionDataRenderData::OnInputDataSetUndeleted(ZData::ZInputDataSetChangedEventArgs& args)

@@ -1,5 +1,7 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRenderCurveFits.h"
 
+#include "DataBundles/ZInputDataSetDeletedEventArgs.h"
+#include "Render/Contracts/ITwoDimensionDataRendererOwner.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "RenderSetTestSupport.h"
 #include "RenderTestSupport.h"
@@ -31,6 +33,48 @@ struct FittedRenderer
     ZTwoDimensionDataRenderCurveFits fits{renderer};
     QVector<ZCurveFitDisplayItem*> items;
     ~FittedRenderer() { fits.DeleteAll(); }
+};
+
+// A render set's view of a data bundle, as the set holds it: the events are
+// the data bundle's, which the repository only retires when the set lets the
+// view go, so they outlive the view.
+class BundleView : public IRendererDataBundle
+{
+public:
+    explicit BundleView(FakeRendererDataBundle& data) : m_data(data) {}
+    ZData::IDataBundle& GetBundleEvents() override { return m_data; }
+    ZDataToken GetResolvedInputToken(int input) const override { return m_data.GetResolvedInputToken(input); }
+    ZDataStatsResult GetInputStatistics(int input) const override { return m_data.GetInputStatistics(input); }
+    void FindNearestPoint(double, double, double, double, int) override {}
+
+private:
+    FakeRendererDataBundle& m_data;
+};
+
+// Holds a renderer as a render set does: it forgets the renderer when its
+// data go for good.
+class ForgettingOwner : public ITwoDimensionDataRendererOwner
+{
+public:
+    void RendererCreated(ZTwoDimensionDataRender*) override {}
+    bool RendererDataSetDeleted(ZTwoDimensionDataRender*) override { return true; }
+    void RendererDataSetUndeleted(ZTwoDimensionDataRender*) override {}
+    void RendererNotice(ZTwoDimensionDataRender*, int) override {}
+    void RendererCurveFitRequest(ZTwoDimensionDataRender*, int, int, int) override {}
+    void RendererActiveChanged(ZTwoDimensionDataRender*, bool) override {}
+    void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
+    void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
+                                   const ZDataToken&) override
+    {
+    }
+    bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken&) override
+    {
+        renderer->SetCurveFitOwner(nullptr);
+        return true;
+    }
+    void RendererDataSetRenamed(ZTwoDimensionDataRender*, const ZDataToken&) override {}
+    void RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
+    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
 };
 
 } // namespace
@@ -87,4 +131,59 @@ TEST(ZTwoDimensionDataRenderCurveFitsTest, VisibilityReachesOnlyListedItemsAndDe
     f.fits.DeleteAll();
     EXPECT_TRUE(f.fits.Items().isEmpty());
     EXPECT_TRUE(f.fits.SetAside().isEmpty());
+}
+
+// The render set frees its view of a run's bundle while a renderer it let go
+// (its run deleted for good, or the bundle gone) stays in the plot with its
+// fits until the plot goes. The fits let go of the view with the renderer,
+// whether shown or hidden then: showing them again and tearing the plot down
+// reach for nothing that is gone.
+TEST(ZTwoDimensionDataRenderCurveFitsTest, FitsLetGoOfTheBundleTheirRendererLetGoOf)
+{
+    enum class Loss
+    {
+        RunDeletedForGood,
+        BundleDeleted,
+    };
+    const struct
+    {
+        const char* name;
+        Loss loss;
+        bool fitShown;
+    } cases[] = {
+        {"a shown fit of a run deleted for good", Loss::RunDeletedForGood, true},
+        {"a hidden fit of a run deleted for good", Loss::RunDeletedForGood, false},
+        {"a shown fit of a deleted bundle", Loss::BundleDeleted, true},
+        {"a hidden fit of a deleted bundle", Loss::BundleDeleted, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRendererDataBundle data;
+        auto view = std::make_unique<BundleView>(data);
+        TestPlotArea plot{nullptr};
+        ZLinearAxis* axis = plot.AddAxis(ZAxisUsage::LeftDependent, 30);
+        ForgettingOwner owner;
+        auto renderer =
+            std::make_unique<ZTwoDimensionDataRender>(nullptr, view.get(), &owner, nullptr, nullptr, nullptr);
+        const int rendererOnly = data.SelectionAdded.GetHandlerCount();
+        auto* fit = new PlainCurveFitItem(renderer.get(), 1, nullptr, &plot, axis);
+        renderer->AdoptCurveFit(fit);
+        ASSERT_EQ(data.SelectionAdded.GetHandlerCount(), rendererOnly + 1) << "a new fit follows its bundle";
+        fit->SetVisible(c.fitShown);
+
+        if (c.loss == Loss::RunDeletedForGood) {
+            ZData::ZInputDataSetDeletedEventArgs lost(1, QUuid::createUuid(), nullptr, false);
+            data.InputDataSetDeleted.Raise(data, lost);
+        } else {
+            ZData::ZDataBundleDeletedEventArgs gone(&data);
+            data.BundleDeleted.Raise(data, gone);
+        }
+        EXPECT_EQ(renderer->GetDataBundle(), nullptr);
+        EXPECT_EQ(data.SelectionAdded.GetHandlerCount(), 0) << "the bundle is still followed";
+        view.reset();
+        fit->SetVisible(true);
+        EXPECT_EQ(data.SelectionAdded.GetHandlerCount(), 0)
+            << "a fit shown again follows a bundle that is gone";
+        renderer.reset();
+    }
 }
