@@ -1,21 +1,11 @@
 #include "Dialogs/KNCurveFitEditorData.h"
 
-#include "Foundation/Numbers/ZNumberFormatter.h"
 #include "Render/Contracts/ICurveFitControls.h"
+#include "Render/CurveFits/ZCurveFitValueTexts.h"
 
 #include <QLocale>
 
 #include <cmath>
-
-namespace {
-
-// The formatter kinds of the fit's values.
-constexpr int kValueFormat = 0;
-constexpr int kErrorFormat = 1;
-constexpr int kRegressionFormat = 2;
-constexpr int kRmsFormat = 3;
-
-} // namespace
 
 KNCurveFitEditorData::KNCurveFitEditorData(ICurveFitControls* controls, QObject* parent)
     : QObject(parent), m_controls(controls)
@@ -69,12 +59,7 @@ bool KNCurveFitEditorData::IsRunning() const
 
 int KNCurveFitEditorData::GetParameterCount() const
 {
-    if (!m_controls)
-        return 0;
-    int rows = 0;
-    while (rows < m_controls->GetParameterCount() && m_controls->IsParameterValid(rows))
-        ++rows;
-    return rows;
+    return m_controls ? ZCurveFitValueTexts::ParameterRows(*m_controls) : 0;
 }
 
 QStringList KNCurveFitEditorData::GetResults() const
@@ -85,14 +70,9 @@ QStringList KNCurveFitEditorData::GetResults() const
     for (int j = 0; j < m_controls->GetResultCount(); ++j) {
         if (!m_controls->IsResultValid(j))
             continue;
-        // The regression is read in its own format, the error measures in
-        // the RMS one.
-        const QString abbreviation = m_controls->GetResultAbbreviation(j);
-        const int kind = abbreviation == QLatin1String("r") ? kRegressionFormat : kRmsFormat;
-        ZNumberFormatter format = m_controls->GetNumberFormatter(kind);
         lines << QStringLiteral("%1 (%2) = %3")
-                     .arg(m_controls->GetResultName(j), abbreviation,
-                          format.GetText(m_controls->GetResultValue(j)));
+                     .arg(m_controls->GetResultName(j), m_controls->GetResultAbbreviation(j),
+                          ZCurveFitValueTexts::ResultValue(*m_controls, j));
     }
     return lines;
 }
@@ -151,20 +131,13 @@ bool KNCurveFitEditorData::IsLocked(int i) const
 
 QString KNCurveFitEditorData::GetFittedValue(int i) const
 {
-    if (!IsRow(i) || !m_controls->IsFitSuccessful() || m_controls->IsFitRunning())
-        return QString();
-    ZNumberFormatter format = m_controls->GetNumberFormatter(kValueFormat);
-    return format.GetText(m_controls->GetParameterFitValue(i));
+    return IsRow(i) ? ZCurveFitValueTexts::FittedValue(*m_controls, i) : QString();
 }
 
 QString KNCurveFitEditorData::GetUncertainty(int i) const
 {
     // A locked parameter is not fitted: it has no uncertainty to show.
-    if (!IsRow(i) || !m_controls->IsFitSuccessful() || m_controls->IsFitRunning() ||
-        m_controls->IsParameterLocked(i))
-        return QString();
-    ZNumberFormatter format = m_controls->GetNumberFormatter(kErrorFormat);
-    return format.GetText(m_controls->GetParameterUncertainty(i));
+    return IsRow(i) ? ZCurveFitValueTexts::Uncertainty(*m_controls, i) : QString();
 }
 
 bool KNCurveFitEditorData::SetInitialValue(int i, const QString& text)

@@ -1,12 +1,18 @@
 #include "Display/KNCurveFitDisplayItem.h"
 
+#include "DataStore/Values/ZDataValue.h"
+#include "Display/KNLabelPlacement.h"
+#include "Plot/ZLinearAxis.h"
+#include "Render/Contracts/IRendererDataBundle.h"
 #include "Render/CurveFits/ZCurveFitDisplayItemFactory.h"
 #include "Render/CurveFits/ZCurveFitRenderer.h"
+#include "Render/CurveFits/ZCurveFitValueTexts.h"
 #include "Render/PlotArea/ZPlotArea.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
 #include <QBrush>
 #include <QGraphicsSimpleTextItem>
+#include <QStringList>
 #include <QVariant>
 
 namespace {
@@ -20,6 +26,8 @@ QGraphicsItem* DataAreaOf(ZTwoDimensionDataRender& renderer)
 
 // The label's data slot that names its display.
 constexpr int kDisplayKey = 0x4B4E4346;
+// Samples of a fitted curve when the label looks where it lies.
+constexpr int kFitSamples = 100;
 
 KNCurveFitDisplayItem::EditorOpener& Opener()
 {
@@ -84,8 +92,27 @@ void KNCurveFitDisplayItem::ShowEditor()
 
 QString KNCurveFitDisplayItem::GetLabelText() const
 {
+    const QString name = GetCurveFitName().trimmed();
     const QString equation = GetEquation();
-    return equation.isEmpty() ? GetCurveFitName() : GetCurveFitName() + QLatin1Char('\n') + equation;
+    QStringList lines{equation.isEmpty() ? name : name + QStringLiteral(": ") + equation};
+    if (!IsFitRunning() && !IsFitSuccessful()) {
+        lines << GetFitStatusText();
+        return lines.join(QLatin1Char('\n'));
+    }
+    for (int i = 0; i < ZCurveFitValueTexts::ParameterRows(*this); ++i) {
+        const QString value = ZCurveFitValueTexts::FittedValue(*this, i);
+        if (value.isEmpty())
+            continue;
+        const QString uncertainty = ZCurveFitValueTexts::Uncertainty(*this, i);
+        lines << GetParameterAbbreviation(i) + QStringLiteral(" = ") + value +
+                     (uncertainty.isEmpty() ? QString() : QStringLiteral(" \u00b1 ") + uncertainty);
+    }
+    for (int j = 0; j < GetResultCount(); ++j) {
+        const QString value = ZCurveFitValueTexts::ResultValue(*this, j);
+        if (!value.isEmpty())
+            lines << GetResultAbbreviation(j) + QStringLiteral(" = ") + value;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void KNCurveFitDisplayItem::SetLabelShown(bool shown)
@@ -124,15 +151,85 @@ void KNCurveFitDisplayItem::OnSymbolsChanged()
     UpdateLabel();
 }
 
+void KNCurveFitDisplayItem::Load(QDomElement& element)
+{
+    ZCurveFitDisplayItem::Load(element);
+    UpdateLabel();
+}
+
+void KNCurveFitDisplayItem::moveEvent(QGraphicsSceneMoveEvent* event)
+{
+    ZCurveFitDisplayItem::moveEvent(event);
+    UpdateLabel();
+}
+
+void KNCurveFitDisplayItem::resizeEvent(QGraphicsSceneResizeEvent* event)
+{
+    ZCurveFitDisplayItem::resizeEvent(event);
+    UpdateLabel();
+}
+
 void KNCurveFitDisplayItem::UpdateLabel()
 {
     if (!m_label)
         return;
     ZCurveFitRenderer* curve = GetCurveRenderer();
-    m_label->setVisible(m_labelShown && IsVisible() && curve);
-    if (!curve)
+    const bool shown = m_labelShown && IsVisible() && curve;
+    m_label->setVisible(shown);
+    QGraphicsItem* area = m_label->parentItem();
+    if (!shown || !area)
         return;
     m_label->setText(GetLabelText());
     m_label->setBrush(QBrush(curve->GetCurveDrawingColor()));
-    m_label->setPos(curve->mapToItem(m_label->parentItem(), curve->GetLabelAnchor()) + m_labelOffset);
+    const QPointF place = KNLabelPlacement::Place(m_label->boundingRect().size(), area->boundingRect(),
+                                                  CurvesOnArea(*area), OtherLabelsOnArea(*area));
+    m_label->setPos(place + m_labelOffset);
+}
+
+QVector<QPolygonF> KNCurveFitDisplayItem::CurvesOnArea(const QGraphicsItem& area) const
+{
+    QVector<QPolygonF> curves;
+    for (const QGraphicsItem* child : area.childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (const auto* fitted = dynamic_cast<const ZCurveFitRenderer*>(child)) {
+            QPolygonF line;
+            for (const QPointF& sample : fitted->SampleCurve(kFitSamples))
+                line << fitted->mapToItem(&area, fitted->MapToPixels(sample.x(), sample.y()));
+            curves << line;
+            continue;
+        }
+        const auto* run = dynamic_cast<const ZTwoDimensionDataRender*>(child);
+        IRendererDataBundle* bundle = run ? run->GetDataBundle() : nullptr;
+        const ZLinearAxis* x = run ? run->GetIndependentAxis() : nullptr;
+        const ZLinearAxis* y = run ? run->GetDependentAxis() : nullptr;
+        if (!bundle || !x || !y)
+            continue;
+        QVector<ZDataValue> xs;
+        QVector<ZDataValue> ys;
+        bundle->ReadPoints(0, bundle->GetPointCount(), xs, ys);
+        QPolygonF line;
+        for (int i = 0; i < xs.size(); ++i) {
+            // A value that is no number breaks the curve.
+            if (!xs[i].IsRealNumber() || !ys[i].IsRealNumber()) {
+                curves << line;
+                line.clear();
+                continue;
+            }
+            line << run->mapToItem(&area, QPointF(x->ValueToPosition(xs[i].GetRawValue()),
+                                                  y->ValueToPosition(ys[i].GetRawValue())));
+        }
+        curves << line;
+    }
+    return curves;
+}
+
+QVector<QRectF> KNCurveFitDisplayItem::OtherLabelsOnArea(const QGraphicsItem& area) const
+{
+    QVector<QRectF> labels;
+    for (const QGraphicsItem* child : area.childItems()) {
+        if (child != m_label && child->isVisible() && FromLabel(child))
+            labels << child->mapRectToItem(&area, child->boundingRect());
+    }
+    return labels;
 }

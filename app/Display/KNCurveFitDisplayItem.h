@@ -3,6 +3,9 @@
 #include "Render/CurveFits/ZCurveFitDisplayItem.h"
 
 #include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QVector>
 
 #include <functional>
 
@@ -11,12 +14,14 @@ class QGraphicsSimpleTextItem;
 
 // The program's display of one curve fit over a run's curve: the fitted
 // curve, drawn by the item's curve renderer on the plot's data area in the
-// run's colour, and a label beside the curve naming the fit with its
-// equation. The label sits at the curve's label anchor moved by the label
-// offset and follows every change of the fit. Registered with the plot
-// library at start-up (Register), so that a renderer asked for a curve fit
-// makes one. Its editor is the one the window registers (SetEditorOpener);
-// double-clicking the label on the graph opens it. GUI thread only.
+// run's colour, and a label naming the fit with its equation and, once
+// fitted, its values. The label sits where it covers the least of the
+// curves on the data area and of the other fits' labels (KNLabelPlacement),
+// moved by the label offset, and is placed again at every change of the fit
+// and of the curve's geometry. Registered with the plot library at start-up
+// (Register), so that a renderer asked for a curve fit makes one. Its editor
+// is the one the window registers (SetEditorOpener); double-clicking the
+// label on the graph opens it. GUI thread only.
 class KNCurveFitDisplayItem : public ZCurveFitDisplayItem
 {
 public:
@@ -29,7 +34,10 @@ public:
     static void Register();
     static void Unregister();
 
-    // The fit's name and, on a second line, its equation.
+    // "<name>: <equation>", then a line per fitted parameter ("m = 0.502
+    // ± 0.0031", without the uncertainty when the parameter is locked) and
+    // per valid result ("r = 0.998"), each in the fit's number formats; a
+    // fit that failed names its status instead of values.
     QString GetLabelText() const override;
     bool IsLabelShown() const override { return m_labelShown; }
     void SetLabelShown(bool shown) override;
@@ -52,14 +60,26 @@ public:
     void OnFitStatusChanged(int status) override;
     // The label takes the run's new colour and the equation's new symbol.
     void OnSymbolsChanged() override;
+    // A fit read back (from a document, or kept while its run was off the
+    // graph) labels its values at once.
+    void Load(QDomElement& element) override;
 
     // The label as placed now; null once the item is hidden for good.
     const QGraphicsSimpleTextItem* GetLabel() const { return m_label; }
-    // Places the label at the curve's anchor and gives it the current text.
+    // Gives the label the current text and places it.
     void UpdateLabel();
 
+protected:
+    void moveEvent(QGraphicsSceneMoveEvent* event) override;
+    void resizeEvent(QGraphicsSceneResizeEvent* event) override;
+
 private:
+    // What the label must not cover, in the data area's coordinates: the
+    // shown curves of the data area and the other fits' labels.
+    QVector<QPolygonF> CurvesOnArea(const QGraphicsItem& area) const;
+    QVector<QRectF> OtherLabelsOnArea(const QGraphicsItem& area) const;
+
     QGraphicsSimpleTextItem* m_label = nullptr;
-    QPointF m_labelOffset{8.0, -24.0};
+    QPointF m_labelOffset;
     bool m_labelShown = true;
 };

@@ -2,10 +2,12 @@
 
 #include "DataBundles/IDataBundle1D.h"
 #include "DataBundles/ZDataBundle.h"
+#include "DataBundles/ZInputDataSetChangedEventArgs.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
 #include "Display/KNAppearance.h"
+#include "Display/KNShownRun.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControlEventArgs.h"
 #include "Foundation/Settings/ZResourceManager.h"
@@ -72,8 +74,14 @@ QString KNDataDigits::ScoreText()
 
 void KNDataDigits::ShowToken(const ZDataToken& token)
 {
+    // Decided before the bundle binds the run, which it reports at once.
+    const ZDataToken bound = WithNewestRun(token);
+    const ZDataRepository* repository = ZDataRepository::Instance();
+    m_readDataSet = bound.GetDataSetID();
+    m_withheldDataSet =
+        KNShownRun::WithheldDataSet(token, m_readDataSet, repository && repository->IsCollecting());
     if (ZData::IDataBundle1D* bundle = GetBundle())
-        bundle->SetInputToken(GetChannel(), WithNewestRun(token));
+        bundle->SetInputToken(GetChannel(), bound);
     if (m_isScore) {
         m_stoppedTicks = 0;
         if (!IsRefreshTimerRunning())
@@ -92,13 +100,26 @@ ZDataToken KNDataDigits::WithNewestRun(const ZDataToken& token)
                       token.GetUnitType());
 }
 
+void KNDataDigits::OnInputDataSetChanged(ZData::IDataBundle& sender,
+                                         ZData::ZInputDataSetChangedEventArgs& args)
+{
+    if (args.GetInputIndex() == GetChannel())
+        m_readDataSet = args.GetDataSetId();
+    ZDataDigitsDisplay::OnInputDataSetChanged(sender, args);
+}
+
+bool KNDataDigits::ReadLatestValue(ZStringValue& value) const
+{
+    return KNShownRun::Shows(m_withheldDataSet, m_readDataSet) && ZDataDigitsDisplay::ReadLatestValue(value);
+}
+
 void KNDataDigits::UpdateDisplay()
 {
     ZDataDigitsDisplay::UpdateDisplay();
     if (!m_isScore || !GetBundle())
         return;
     ZStringValue value;
-    if (GetBundle()->ReadLastValue(value) == ZData::DataError::NoError && (value.GetFlags() & kNotFinalBit)) {
+    if (ReadLatestValue(value) && (value.GetFlags() & kNotFinalBit)) {
         GetValueElement()->SetText(GetCurrentNoValueText());
         GetValueElement()->SetColor(GetTextColor());
         GetUnitElement()->SetColor(GetTextColor());

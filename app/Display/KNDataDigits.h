@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QPen>
+#include <QUuid>
 
 class ZDataToken;
 
@@ -12,7 +13,10 @@ class ZDataToken;
 // or the score. White bold digits on the game's blue panel (black on white
 // when printer-friendly), refreshed on a 100 ms timer while a run is armed
 // or recording. A score carrying the data-set colour bit (0x400) is not
-// final yet and shows dashes. GUI thread only.
+// final yet and shows dashes. It shows the run the game shows (KNShownRun):
+// given a column without a run, it follows the column's newest run but
+// shows dashes for the run it reads then, until a newer one comes (the run
+// being recorded). GUI thread only.
 class KNDataDigits : public ZDataDigitsDisplay, public IEmbeddableContent
 {
     Q_OBJECT
@@ -32,6 +36,11 @@ public:
     // measurement or score); the score display starts refreshing at once,
     // since its value may still be computed.
     void ShowToken(const ZDataToken& token) override;
+    // Notes the run the bundle reads now, then the base's handling.
+    void OnInputDataSetChanged(ZData::IDataBundle& sender,
+                               ZData::ZInputDataSetChangedEventArgs& args) override;
+    // The data set shown dashes for, whatever its values; null when none.
+    QUuid GetWithheldDataSet() const { return m_withheldDataSet; }
     // The token as the meter binds it: one that names a column but no run
     // names the column's newest run (its bundle picks no run itself), which
     // keeps a profile without a run of its own showing the newest data.
@@ -55,6 +64,8 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    // Nothing while the run read is withheld.
+    bool ReadLatestValue(ZStringValue& value) const override;
 
 private:
     void StartRefreshing(bool followData);
@@ -64,4 +75,7 @@ private:
     QBrush m_backgroundBrush = QBrush(QColor(0x44, 0x7f, 0xc1));
     QPen m_framePen = QPen(Qt::transparent);
     int m_stoppedTicks = 0;
+    // The run the bundle reads now, and the run withheld (KNShownRun).
+    QUuid m_readDataSet;
+    QUuid m_withheldDataSet;
 };

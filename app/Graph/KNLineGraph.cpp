@@ -2,6 +2,7 @@
 
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "Display/KNShownRun.h"
 #include "Game/KNProfile.h"
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
@@ -11,6 +12,7 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/Contracts/IRendererDataBundle.h"
+#include "Render/CurveFits/ZCurveFitDisplayItem.h"
 #include "Render/RenderSets/ZRenderSetRoster.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
@@ -214,6 +216,7 @@ void KNLineGraph::ShowDependentToken(const ZDataToken& token)
     KNRenderSet* set = plotArea->GetFirstRenderSet();
     if (!set)
         return;
+    KeepRunFits(*set);
     if (token.GetEUID().isNull()) {
         set->ClearDataTokens();
         m_liveToken = ZDataToken::DefaultToken();
@@ -251,7 +254,8 @@ bool KNLineGraph::KeepDrawnLiveRun(KNRenderSet& set, const ZDataToken& token)
     // (its sensor was lost and came back) is made anew.
     ZTwoDimensionDataRender* kept = set.Roster().FindRendererForToken(token);
     const IRendererDataBundle* bundle = kept ? kept->GetDataBundle() : nullptr;
-    if (!kept || !kept->isVisible() || !bundle || !bundle->AreAllInputsValid() || bundle->GetPointCount() == 0)
+    if (!kept || !kept->isVisible() || !bundle || !bundle->AreAllInputsValid() ||
+        bundle->GetPointCount() == 0)
         return false;
     QList<ZDataToken> others;
     for (const ZTwoDimensionDataRender* renderer : set.GetActiveRenderers()) {
@@ -259,6 +263,7 @@ bool KNLineGraph::KeepDrawnLiveRun(KNRenderSet& set, const ZDataToken& token)
         if (renderer != kept && drawn.GetEUID() == token.GetEUID() && !drawn.GetDataSetID().isNull())
             others << drawn;
     }
+    KeepRunFits(set);
     for (const ZDataToken& other : others)
         set.Roster().RemoveRenderersForToken(other);
     set.SetRendererVisibility(token, true, false);
@@ -272,17 +277,49 @@ void KNLineGraph::SetLiveToken(const ZDataToken& token)
     if (set && KeepDrawnLiveRun(*set, token)) {
         m_liveToken = token;
         WithholdRunsOfOthers(*set);
+        RestoreRunFits(*set);
         return;
     }
     if (set && !m_liveToken.GetEUID().isNull()) {
+        KeepRunFits(*set);
         set->Roster().RemoveRenderersForToken(m_liveToken);
         set->RemoveDataToken(m_liveToken);
     }
     m_liveToken = token;
     if (set && !token.GetEUID().isNull())
         set->AddDataToken(token, true, false, ZAvailableDataSetList(), false);
-    if (set)
+    if (set) {
         WithholdRunsOfOthers(*set);
+        RestoreRunFits(*set);
+    }
+}
+
+void KNLineGraph::KeepRunFits(KNRenderSet& set)
+{
+    m_runFits.Keep(set.GetActiveRenderers());
+}
+
+void KNLineGraph::RestoreRunFits(KNRenderSet& set)
+{
+    const KNPlotArea* plotArea = GetGamePlotArea();
+    if (!plotArea)
+        return;
+    const QMap<int, bool> fitted = plotArea->GetCurveFitSelections().checked;
+    for (ZTwoDimensionDataRender* renderer : set.GetActiveRenderers()) {
+        auto* curve = dynamic_cast<KNTwoDimensionDataRender*>(renderer);
+        if (!curve || !curve->IsSensorData() || !curve->showRenderer || curve->IsWithholding())
+            continue;
+        m_runFits.Restore(*curve, fitted);
+        // The graph fits every run it shows while its menu says so: a run
+        // that had no fit of a type gets one.
+        for (auto type = fitted.cbegin(); type != fitted.cend(); ++type) {
+            bool present = false;
+            for (const ZCurveFitDisplayItem* item : curve->GetCurveFitItems())
+                present = present || item->GetCurveFitType() == type.key();
+            if (type.value() && !present)
+                set.AddCurveFit(ZRenderSet::RendererList{curve}, type.key(), true);
+        }
+    }
 }
 
 void KNLineGraph::WithholdRunsOfOthers(KNRenderSet& set)
@@ -290,15 +327,14 @@ void KNLineGraph::WithholdRunsOfOthers(KNRenderSet& set)
     // A live token of the measurement alone follows its newest run, so that
     // the run about to be recorded is drawn as it comes; the run it reads now
     // is another player's or another profile's and is not drawn. A run
-    // being recorded is the one to draw.
-    const bool followsNewest = m_liveToken.GetDataSetID().isNull();
+    // being recorded is the one to draw. The meters follow the same rule.
     for (ZTwoDimensionDataRender* renderer : set.GetActiveRenderers()) {
         auto* curve = dynamic_cast<KNTwoDimensionDataRender*>(renderer);
         if (!curve || m_liveToken.GetEUID().isNull() || curve->GetToken().GetEUID() != m_liveToken.GetEUID())
             continue;
         const IRendererDataBundle* bundle = curve->GetDataBundle();
-        const bool recording = bundle && bundle->IsReceivingData();
-        curve->SetWithheldDataSet(followsNewest && !recording ? curve->GetShownDataSet() : QUuid());
+        curve->SetWithheldDataSet(KNShownRun::WithheldDataSet(m_liveToken, curve->GetShownDataSet(),
+                                                              bundle && bundle->IsReceivingData()));
     }
 }
 

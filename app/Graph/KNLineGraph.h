@@ -4,6 +4,7 @@
 #include "DataStore/Values/ZDataToken.h"
 #include "Graph/KNMultiRunDisplay.h"
 #include "Graph/KNPlotAreaDisplay.h"
+#include "Graph/KNRunCurveFits.h"
 #include "Plot/IEmbeddableContent.h"
 #include "Render/Contracts/IPlotAreaOwner.h"
 
@@ -117,6 +118,11 @@ private:
     // The live curve of a player without a run of the profile draws none of
     // the runs there are now, only one recorded from here on.
     void WithholdRunsOfOthers(KNRenderSet& set);
+    // The fits of the curves about to be taken off are kept with their runs;
+    // a run's curve drawn again takes its fits back, and gets a new fit of
+    // each type the graph's menu still fits that it has none of.
+    void KeepRunFits(KNRenderSet& set);
+    void RestoreRunFits(KNRenderSet& set);
     // Gives every axis of the plot the automatic-scaling mechanism of the
     // measurement kind; the game's kinds all keep the axes still.
     void ApplyAutoScalingMode(int measurementKind);
@@ -131,4 +137,5 @@ private:
     QPointer<KNLinearAxis> m_dependentAxis;
     QPointer<KNLinearAxis> m_independentAxis;
     QUuid m_timeSourceId;
+    KNRunCurveFits m_runFits;
 };

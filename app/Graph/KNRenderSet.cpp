@@ -97,7 +97,9 @@ void KNRenderSet::AddCurveFit(const RendererList& renderers, int fitType, bool o
     RendererList runs;
     for (ZTwoDimensionDataRender* renderer : renderers) {
         const auto* curve = dynamic_cast<const KNTwoDimensionDataRender*>(renderer);
-        if (curve && curve->IsSensorData())
+        // A curve that draws nothing of the run it reads (another player's)
+        // gets no fit either.
+        if (curve && curve->IsSensorData() && !curve->IsWithholding())
             runs.append(renderer);
     }
     ZRenderSet::AddCurveFit(runs, fitType, option);

@@ -33,7 +33,8 @@ public:
                                             ZPlotArea* plotArea, bool keepProperties, int flag) override;
 
     // The game fits the recorded runs only: a target is the profile's, not
-    // something a player measured.
+    // something a player measured, and a curve that withholds the run it
+    // reads shows no run to fit.
     void AddCurveFit(const RendererList& renderers, int fitType, bool option) override;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "Display/KNShownRun.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControlEventArgs.h"
 #include "Graph/KNRenderSet.h"
@@ -129,7 +130,7 @@ QUuid KNTwoDimensionDataRender::GetShownDataSet() const
 
 bool KNTwoDimensionDataRender::IsWithholding() const
 {
-    return !m_withheldDataSet.isNull() && GetShownDataSet() == m_withheldDataSet;
+    return !KNShownRun::Shows(m_withheldDataSet, GetShownDataSet());
 }
 
 void KNTwoDimensionDataRender::UpdateIndicator()

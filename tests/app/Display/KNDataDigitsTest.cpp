@@ -1,9 +1,11 @@
 #include "Display/KNDataDigits.h"
 #include "Display/KNAppearance.h"
 
+#include "DataBundles/ZInputDataSetChangedEventArgs.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
+#include "fakes/FakeDataRead.h"
 #include "fakes/FakeMeterBundle.h"
 #include "fakes/FakeRunMeasurement.h"
 #include "support/TestPicture.h"
@@ -191,7 +193,8 @@ TEST_F(DataDigitsTest, TheBundleFollowsNewRunsAndATokenWithoutARunShowsTheNewest
         {"no run: the newest", ZDataToken(position->GetEUID(), QUuid(), 1000, 0x200), newest->id},
         {"a run named stays", ZDataToken(position->GetEUID(), position->runs.front()->id, 1000, 0x200),
          position->runs.front()->id},
-        {"a column not in the repository: no run", ZDataToken(QUuid::createUuid(), QUuid(), 1000, -1), QUuid()},
+        {"a column not in the repository: no run", ZDataToken(QUuid::createUuid(), QUuid(), 1000, -1),
+         QUuid()},
         {"no column at all", ZDataToken(), QUuid()},
     };
     for (const auto& c : cases) {
@@ -200,6 +203,46 @@ TEST_F(DataDigitsTest, TheBundleFollowsNewRunsAndATokenWithoutARunShowsTheNewest
         EXPECT_EQ(c.given.GetEUID(), bundle->token.GetEUID());
         EXPECT_EQ(c.bound, bundle->token.GetDataSetID());
         EXPECT_EQ(c.given.GetUnitType(), bundle->token.GetUnitType());
+    }
+}
+
+// Given a column without a run (the player has none of the profile), a meter
+// shows dashes for the run the column holds then, whoever's it is, and the
+// values of the next run that comes (the one recorded now). Given the
+// player's run, it shows that run.
+TEST_F(DataDigitsTest, AColumnWithoutThePlayersRunShowsDashesUntilANewRunComes)
+{
+    auto column = std::make_unique<FakeRunMeasurement>(1000, QStringLiteral("Position"));
+    FakeRunMeasurement* position = column.get();
+    FakeNamedRun* others = position->AddRun(QStringLiteral("Anna - Position 1"));
+    ZDataRepository::Instance()->AddDataSource(std::move(column));
+    for (const bool isScore : {false, true}) {
+        SCOPED_TRACE(isScore ? "score" : "measurement");
+        FakeMeterBundle* bundle = nullptr;
+        KNDataDigits* digits = Make(isScore, isScore ? 250 : 0, bundle);
+        bundle->SetLatest(QStringLiteral("90.00"));
+
+        digits->ShowToken(ZDataToken(position->GetEUID(), QUuid(), 1000, 0x200));
+        ASSERT_EQ(bundle->token.GetDataSetID(), others->id);
+        EXPECT_EQ(digits->GetWithheldDataSet(), others->id);
+        EXPECT_EQ(digits->GetValueElement()->GetText(), digits->GetCurrentNoValueText());
+        digits->UpdateDisplay();
+        EXPECT_EQ(digits->GetValueElement()->GetText(), digits->GetCurrentNoValueText());
+
+        // The bundle follows the run that starts recording.
+        FakeDataRead recorded;
+        ZData::ZInputDataSetChangedEventArgs next(digits->GetChannel(), QUuid::createUuid(), &recorded,
+                                                  nullptr);
+        bundle->SetLatest(QStringLiteral("0.61"));
+        bundle->InputDataSetChanged.Raise(*bundle, next);
+        digits->UpdateDisplay();
+        EXPECT_EQ(digits->GetValueElement()->GetText(), QStringLiteral("0.61"));
+
+        // The player's own run, named: shown whatever else the column holds.
+        bundle->SetLatest(QStringLiteral("90.00"));
+        digits->ShowToken(ZDataToken(position->GetEUID(), others->id, 1000, 0x200));
+        EXPECT_TRUE(digits->GetWithheldDataSet().isNull());
+        EXPECT_EQ(digits->GetValueElement()->GetText(), QStringLiteral("90.00"));
     }
 }
 

@@ -29,9 +29,9 @@
 #include "emulators/TrellisEmulator.h"
 #include "fakes/FakeFirmwareRegistry.h"
 #include "fakes/FakeNorvaInterface.h"
+#include "fakes/ScopedSettingsHome.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "support/TestTimeScale.h"
-#include "fakes/ScopedSettingsHome.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -1040,6 +1040,47 @@ TEST_F(ControllerScores, AnAbandonedAttemptStaysUntilTheNextOneCompletes)
     EXPECT_FALSE(control->GetRunNumbers().contains(abandoned));
     EXPECT_TRUE(control->GetRunNumbers().contains(better));
     EXPECT_EQ(Table(), (QVector<double>{75.0, 60.0}));
+}
+
+// The view is given the chosen player's newest run of the chosen profile and
+// nothing else: with no such run, no run at all, whoever else played the
+// profile and whatever the player played elsewhere. The graph, the meters,
+// and so the journal's snapshots and their prints, show what it is given.
+TEST_F(ControllerScores, TheViewIsGivenOnlyThePlayersOwnRunOfTheProfile)
+{
+    const KNProfile first = profile;
+    const KNProfile second = controller->GetCurrentSet().PositionProfileAt(1);
+    ASSERT_NE(second.UedId, first.UedId);
+    const int annRun = MakeRun(201, 90.0);
+    RunEnds(true);
+    const auto pickPlayer = [&](const QString& name) {
+        QMenu* menu = actions->GetUserMenu();
+        emit menu->aboutToShow();
+        for (QAction* entry : menu->actions())
+            if (entry->text() == name)
+                entry->trigger();
+        ASSERT_EQ(controller->CurrentUserName(), name);
+    };
+    const auto pickProfile = [&](const KNProfile& picked) {
+        controller->SlotPickProfile(picked.UedId.toString());
+        profile = picked;
+    };
+
+    controller->AddUser(QStringLiteral("Bob"));
+    EXPECT_EQ(view.run.GetNumber(), 0) << "Bob is shown Ann's run";
+    pickProfile(second);
+    EXPECT_EQ(view.run.GetNumber(), 0) << "Ann's run is shown for another profile";
+    const int bobRun = MakeRun(201, 70.0);
+    RunEnds(true);
+    EXPECT_EQ(view.run.GetNumber(), bobRun);
+    pickProfile(first);
+    EXPECT_EQ(view.run.GetNumber(), 0) << "Bob is shown his run of another profile, or Ann's";
+
+    pickPlayer(QStringLiteral("Ann"));
+    EXPECT_EQ(view.run.GetNumber(), annRun);
+    EXPECT_EQ(view.scoreSource, controller->GetPositionScoreId());
+    pickProfile(second);
+    EXPECT_EQ(view.run.GetNumber(), 0) << "Ann is shown Bob's run";
 }
 
 // A run stopped early scores only the part it covered, which may be a

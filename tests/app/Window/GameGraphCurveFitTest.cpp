@@ -3,13 +3,14 @@
 // program's own texts, following the run's look and the time column's
 // symbol, and edited through its editor, which a double-click on the label
 // opens.
-#include "app/Game/GameFixture.h"
 #include "CurveFitWait.h"
+#include "app/Game/GameFixture.h"
 
 #include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "Dialogs/KNCurveFitEditor.h"
 #include "Dialogs/KNCurveFitEditorData.h"
 #include "Display/KNCurveFitDisplayItem.h"
@@ -18,12 +19,15 @@
 #include "Foundation/Settings/ZApplicationPaths.h"
 #include "Game/KNController.h"
 #include "Graph/KNLineGraph.h"
+#include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
 #include "Plot/ZUndoStack.h"
 #include "Program/KinetraLanguageSetup.h"
 #include "Render/Contracts/IRendererDataBundle.h"
 #include "Render/CurveFits/ZCurveFitRenderer.h"
+#include "Render/CurveFits/ZCurveFitValueTexts.h"
+#include "Render/PlotArea/ZDataArea.h"
 #include "Render/RenderSets/ZRenderSetRoster.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "Window/KNGraphCurveFitMenu.h"
@@ -31,9 +35,11 @@
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QLocale>
 #include <QMenu>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -182,7 +188,10 @@ protected:
         linear->trigger();
     }
 
-    static bool WaitForFit(KNCurveFitDisplayItem* fit) { return WaitForFitToEnd(*fit) && fit->IsFitSuccessful(); }
+    static bool WaitForFit(KNCurveFitDisplayItem* fit)
+    {
+        return WaitForFitToEnd(*fit) && fit->IsFitSuccessful();
+    }
 
     // The point of the view over the middle of the fit's label.
     QPoint LabelPointInView(const KNCurveFitDisplayItem* fit) const
@@ -215,8 +224,25 @@ TEST_F(GameGraphCurveFit, TheGraphsMenuFitsALineToTheRunAndTakesItAway)
     ASSERT_TRUE(WaitForFit(fit)) << fit->GetFitStatusText().toStdString();
     EXPECT_EQ(fit->GetEquation(), QStringLiteral("mt + b"));
     ASSERT_NE(fit->GetLabel(), nullptr);
-    EXPECT_EQ(fit->GetLabel()->text(), QStringLiteral("Linear\nmt + b"));
     EXPECT_TRUE(fit->GetLabel()->isVisible());
+    // The label names the fit and gives its values in the fit's formats:
+    // each parameter with its uncertainty, then the regression and the
+    // errors.
+    const QStringList lines = fit->GetLabel()->text().split(QLatin1Char('\n'));
+    const auto value = [&](int i) {
+        return ZCurveFitValueTexts::FittedValue(*fit, i) + QStringLiteral(" \u00b1 ") +
+               ZCurveFitValueTexts::Uncertainty(*fit, i);
+    };
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("Linear: mt + b"), QStringLiteral("m = ") + value(0),
+                           QStringLiteral("b = ") + value(1),
+                           QStringLiteral("r = ") + ZCurveFitValueTexts::ResultValue(*fit, 0),
+                           QStringLiteral("MSE = ") + ZCurveFitValueTexts::ResultValue(*fit, 1),
+                           QStringLiteral("Root MSE = ") + ZCurveFitValueTexts::ResultValue(*fit, 2)}));
+    // Three significant figures of the fitted slope.
+    ASSERT_GE(lines.size(), 2);
+    const double slope = fit->GetParameterFitValue(0);
+    EXPECT_NEAR(QLocale().toDouble(lines[1].section(QLatin1Char(' '), 2, 2)), slope, std::abs(slope) * 5e-3);
     // The target is the profile's, not a measured run: it gets no fit.
     EXPECT_EQ(menu.GetFits(), QList<KNCurveFitDisplayItem*>{fit});
 
@@ -264,9 +290,9 @@ TEST_F(GameGraphCurveFit, TheFitFollowsTheRunsSymbolAndTheTimeColumnsSymbol)
     ASSERT_EQ(time->GetSymbolName(), QStringLiteral("t"));
     time->SetSymbolName(QStringLiteral("s"));
     EXPECT_EQ(fit->GetEquation(), QStringLiteral("ms + b"));
-    EXPECT_EQ(fit->GetLabel()->text(), QStringLiteral("Linear\nms + b"));
+    EXPECT_TRUE(fit->GetLabel()->text().startsWith(QStringLiteral("Linear: ms + b\n")));
     time->SetSymbolName(QStringLiteral("t"));
-    EXPECT_EQ(fit->GetLabel()->text(), QStringLiteral("Linear\nmt + b"));
+    EXPECT_TRUE(fit->GetLabel()->text().startsWith(QStringLiteral("Linear: mt + b\n")));
 
     // A run hidden (another player's turn) hides its fit, curve and label.
     m_live->SetShowRenderer(false);
@@ -275,6 +301,54 @@ TEST_F(GameGraphCurveFit, TheFitFollowsTheRunsSymbolAndTheTimeColumnsSymbol)
     m_live->SetShowRenderer(true);
     EXPECT_TRUE(fit->IsVisible());
     EXPECT_TRUE(fit->GetLabel()->isVisible());
+}
+
+// The label lies clear of what the graph draws: of the run's points, of the
+// fitted line and of the target, in a window of the usual size and in a
+// small one.
+TEST_F(GameGraphCurveFit, TheLabelCoversNoneOfTheCurves)
+{
+    ToggleLinearFitFromTheMenu();
+    KNCurveFitDisplayItem* fit = LiveFit();
+    ASSERT_NE(fit, nullptr);
+    ASSERT_TRUE(WaitForFit(fit));
+    KNRenderSet* set = Graph()->GetGamePlotArea()->GetFirstRenderSet();
+    const ZTwoDimensionDataRender* target = set->Roster().FindRendererForToken(Graph()->GetTargetToken());
+    ASSERT_NE(target, nullptr);
+    const double slope = fit->GetParameterFitValue(0);
+    const double intercept = fit->GetParameterFitValue(1);
+    for (const QSize size : {QSize(kFitViewWidth, kFitViewHeight), QSize(640, 480)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        m_view->LayoutScene(size);
+        QCoreApplication::processEvents();
+        const QRectF label = fit->GetLabel()->sceneBoundingRect();
+        ASSERT_TRUE(fit->GetLabel()->isVisible());
+        const KNLinearAxis* x = Graph()->GetIndependentAxis();
+        const KNLinearAxis* y = Graph()->GetFirstDependentAxis();
+        const auto scenePoint = [&](double t, double v) {
+            return QPointF(x->mapToScene(QPointF(x->ValueToPosition(t), 0)).x(),
+                           y->mapToScene(QPointF(0, y->ValueToPosition(v))).y());
+        };
+        const QRectF area = Graph()->GetGamePlotArea()->GetDataArea()->sceneBoundingRect();
+        EXPECT_TRUE(area.contains(label)) << "the label leaves the data area";
+        for (const ZTwoDimensionDataRender* curve :
+             {static_cast<const ZTwoDimensionDataRender*>(m_live), target}) {
+            const IRendererDataBundle* bundle = curve->GetDataBundle();
+            ASSERT_NE(bundle, nullptr);
+            int covered = 0;
+            for (uint32_t i = 0; i < bundle->GetPointCount(); ++i) {
+                ZDataValue t;
+                ZDataValue v;
+                if (bundle->ReadPoint(i, t, v))
+                    covered += label.contains(scenePoint(t.ToDouble(), v.ToDouble())) ? 1 : 0;
+            }
+            EXPECT_EQ(covered, 0) << (curve == target ? "the target" : "the run") << " lies under the label";
+        }
+        int onLine = 0;
+        for (double t = x->GetMinimum(); t <= x->GetMaximum(); t += 0.01)
+            onLine += label.contains(scenePoint(t, slope * t + intercept)) ? 1 : 0;
+        EXPECT_EQ(onLine, 0) << "the fitted line lies under the label";
+    }
 }
 
 // The editor's data: a locked intercept typed in is kept by the next fit,

@@ -3,8 +3,8 @@
 // its first profile on the real view. The view's scene
 // is rendered offscreen and the target's curve is looked for in black where
 // its data lie.
-#include "app/Game/GameFixture.h"
 #include "CurveFitWait.h"
+#include "app/Game/GameFixture.h"
 
 #include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -22,8 +22,8 @@
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
-#include "Program/KinetraLanguageSetup.h"
 #include "Plot/ZTextElement.h"
+#include "Program/KinetraLanguageSetup.h"
 #include "Render/Contracts/IRendererDataBundle.h"
 #include "Render/CurveFits/ZCurveFitDisplayItemFactory.h"
 #include "Render/CurveFits/ZCurveFitRenderer.h"
@@ -33,6 +33,7 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRenderAggregator.h"
 #include "Window/KNGameActions.h"
+#include "Window/KNGraphCurveFitMenu.h"
 #include "Window/KinetraView.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 
@@ -251,21 +252,42 @@ protected:
             times.push_back(0.05 * i);
             values.push_back(0.1 + offset + 0.1 * std::sin(0.1 * i));
         }
-        for (const auto& [id, column] : {std::pair{timeId, times}, std::pair{profile.DependentAxisId, values}}) {
+        for (const auto& [id, column] :
+             {std::pair{timeId, times}, std::pair{profile.DependentAxisId, values}}) {
             auto* measurement = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(id));
             EXPECT_NE(measurement, nullptr);
             if (!measurement)
                 return run;
             EXPECT_TRUE(measurement->AddDataSet(std::make_unique<ZDataSet>(
-                QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable, datasettest::Numbers(times),
-                datasettest::Numbers(column), measurement)));
+                QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable,
+                datasettest::Numbers(times), datasettest::Numbers(column), measurement)));
         }
         if (tagged) {
-            for (const auto& [id, value] : m_controller->BuildRunParameters(profile.DependentAxisId, profile.UedId,
-                                                                            m_controller->CurrentUserName()))
+            for (const auto& [id, value] : m_controller->BuildRunParameters(
+                     profile.DependentAxisId, profile.UedId, m_controller->CurrentUserName()))
                 ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(run), id, value);
         }
         return run;
+    }
+
+    // The texts and the runs' colours, as the program sets them up at start:
+    // a fit's label names the time column by its symbol in the program's
+    // texts.
+    void UseTheProgramsTextsAndColours()
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope,
+                           QStringLiteral("KinetraGraphPictureTest"));
+        settings.setValue(QStringLiteral("Language"), QStringLiteral("enu"));
+        QString language;
+        KinetraLanguageSetup::Run(language, false, settings);
+        BuildDefaultDataColorPalette();
+    }
+
+    // What the meter shows once it has read its bundle again.
+    static QString Shown(KNDataDigits* meter)
+    {
+        meter->UpdateDisplay();
+        return meter->GetValueElement()->GetText();
     }
 
     // The share of the target's and of the live run's data columns that
@@ -276,7 +298,8 @@ protected:
         const Coverage black =
             Find(image, RenderSet()->Roster().FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
         ASSERT_GT(black.columns, 200);
-        EXPECT_GE(black.found, black.columns * 9 / 10) << "target: " << black.found << " of " << black.columns;
+        EXPECT_GE(black.found, black.columns * 9 / 10)
+            << "target: " << black.found << " of " << black.columns;
         const Coverage red =
             Find(image, RenderSet()->Roster().FindRendererForToken(Graph()->GetLiveToken()), IsRed);
         ASSERT_GT(red.columns, 100);
@@ -297,9 +320,11 @@ TEST_F(GameGraphPicture, TheTargetOfANewGameIsDrawnInBlackWhereItsDataLie)
     ASSERT_TRUE(Graph()->IsProfileShown());
     // The meter names the sensor that is not plugged yet without a raw
     // pattern place.
-    auto* runLabel = qobject_cast<ZDataSelectorGraphicsItem*>(m_view->GetMeasurementDigits()->GetRunSelector());
+    auto* runLabel =
+        qobject_cast<ZDataSelectorGraphicsItem*>(m_view->GetMeasurementDigits()->GetRunSelector());
     ASSERT_NE(runLabel, nullptr);
-    EXPECT_FALSE(runLabel->GetLabelText().contains(QLatin1Char('%'))) << runLabel->GetLabelText().toStdString();
+    EXPECT_FALSE(runLabel->GetLabelText().contains(QLatin1Char('%')))
+        << runLabel->GetLabelText().toStdString();
     const ZTwoDimensionDataRender* target =
         RenderSet()->Roster().FindRendererForToken(Graph()->GetTargetToken());
     ASSERT_NE(target, nullptr) << "no curve for the profile's target";
@@ -415,13 +440,7 @@ TEST_F(GameGraphPicture, HoveringTheGraphRingsTheRunsPointUnderThePointer)
 TEST_F(GameGraphPicture, ALinearFitOfARunIsDrawnByTheRegisteredDisplay)
 {
     ASSERT_TRUE(ZCurveFitDisplayItemFactory::IsRegistered());
-    // The texts and the runs' colours, as the program sets them up at start:
-    // the label names the time column by its symbol in the program's texts.
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KinetraGraphPictureTest"));
-    settings.setValue(QStringLiteral("Language"), QStringLiteral("enu"));
-    QString language;
-    KinetraLanguageSetup::Run(language, false, settings);
-    BuildDefaultDataColorPalette();
+    UseTheProgramsTextsAndColours();
     AddRun(m_profile, false);
     auto* live = const_cast<ZTwoDimensionDataRender*>(LiveCurve(RenderSet(), Graph()->GetTargetToken()));
     ASSERT_NE(live, nullptr);
@@ -497,10 +516,11 @@ TEST_F(GameGraphPicture, ALinearFitOfARunIsDrawnByTheRegisteredDisplay)
     }
     ASSERT_GT(columns, 10);
     EXPECT_GE(found, columns * 9 / 10) << found << " of " << columns;
-    // The label names the fit beside the line.
+    // The label names the fit with its values.
     ASSERT_NE(fit->GetLabel(), nullptr);
     EXPECT_TRUE(fit->GetLabel()->isVisible());
-    EXPECT_EQ(fit->GetLabel()->text(), QStringLiteral("Linear\nmt + b"));
+    EXPECT_TRUE(fit->GetLabel()->text().startsWith(QStringLiteral("Linear: mt + b\nm = ")))
+        << fit->GetLabel()->text().toStdString();
 }
 
 // A run recorded after the profile was shown: its data set appears in the
@@ -554,7 +574,8 @@ TEST_F(GameGraphPicture, ShowingTheProfileAgainAfterARunKeepsBothCurvesDrawn)
 // may be another profile's run: its name is not shown as this profile's.
 TEST_F(GameGraphPicture, TheMetersNameOnlyTheProfilesOwnRun)
 {
-    auto* measurementRun = qobject_cast<ZDataSelectorGraphicsItem*>(m_view->GetMeasurementDigits()->GetRunSelector());
+    auto* measurementRun =
+        qobject_cast<ZDataSelectorGraphicsItem*>(m_view->GetMeasurementDigits()->GetRunSelector());
     auto* scoreRun = qobject_cast<ZDataSelectorGraphicsItem*>(m_view->GetScoreDigits()->GetRunSelector());
     ASSERT_NE(measurementRun, nullptr);
     ASSERT_NE(scoreRun, nullptr);
@@ -565,7 +586,8 @@ TEST_F(GameGraphPicture, TheMetersNameOnlyTheProfilesOwnRun)
 
     m_controller->SlotPickMeasurement();
     ASSERT_NE(m_controller->GetCurrentSet().CurrentProfile().DependentAxisId, m_profile.DependentAxisId);
-    EXPECT_FALSE(m_view->GetMeasurementDigits()->IsRunSelectorShown()) << measurementRun->GetLabelText().toStdString();
+    EXPECT_FALSE(m_view->GetMeasurementDigits()->IsRunSelectorShown())
+        << measurementRun->GetLabelText().toStdString();
     EXPECT_FALSE(m_view->GetScoreDigits()->IsRunSelectorShown()) << scoreRun->GetLabelText().toStdString();
 
     m_controller->SlotPickMeasurement();
@@ -621,6 +643,89 @@ TEST_F(GameGraphPicture, EachPlayerSeesOnlyTheirOwnRunOfTheProfile)
     // The second profile: neither has a run of it.
     m_controller->SlotPickProfile(second.UedId.toString());
     EXPECT_EQ(CountInside(Render(), IsRed), 0);
+}
+
+// The measurement meter follows the graph's rule: the chosen player's run of
+// the chosen profile, or dashes (the score meter keeps the same rule, with
+// scores the calculator computes in the program). A player without a run of the profile never sees
+// another player's run or a run of another profile, whatever the column
+// holds, until a run of theirs records, which shows as it comes.
+TEST_F(GameGraphPicture, TheMeterShowsOnlyThePlayersOwnRunOfTheProfile)
+{
+    KNDataDigits* measurement = m_view->GetMeasurementDigits();
+    const QString dashes = measurement->GetCurrentNoValueText();
+    m_controller->AddUser(QStringLiteral("Anna"));
+    AddRun(m_profile, true, 0.3);
+    m_controller->Refresh();
+    EXPECT_EQ(Shown(measurement), QStringLiteral("0.37"));
+
+    m_controller->AddUser(QStringLiteral("Ben"));
+    EXPECT_EQ(Shown(measurement), dashes) << "Anna's run is shown for Ben";
+    const KNProfile second = m_controller->GetCurrentSet().PositionProfileAt(1);
+    m_controller->SlotPickProfile(second.UedId.toString());
+    EXPECT_EQ(Shown(measurement), dashes) << "Anna's run is shown for another profile";
+    m_controller->SlotPickProfile(m_profile.UedId.toString());
+    EXPECT_EQ(Shown(measurement), dashes);
+
+    // Ben records: his run shows as it comes in, and stays his.
+    const int benRun = AddRun(m_profile, false);
+    EXPECT_EQ(Shown(measurement), QStringLiteral("0.07"));
+    for (const auto& [id, value] :
+         m_controller->BuildRunParameters(m_profile.DependentAxisId, m_profile.UedId, QStringLiteral("Ben")))
+        ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(benRun), id, value);
+    m_controller->Refresh();
+    EXPECT_EQ(Shown(measurement), QStringLiteral("0.07"));
+
+    // Back to Anna: her run, not Ben's newer one; of the second profile,
+    // which neither played, nothing.
+    PickPlayer(QStringLiteral("Anna"));
+    EXPECT_EQ(Shown(measurement), QStringLiteral("0.37"));
+    m_controller->SlotPickProfile(second.UedId.toString());
+    EXPECT_EQ(Shown(measurement), dashes) << "Ben's run is shown for Anna";
+}
+
+// A fit belongs to its run: another player chosen, the run's curve goes and
+// its fit with it; the player chosen again, the run comes back with its fit
+// as it was. While the graph's menu fits lines, a run that becomes a
+// player's shown run gets a line of its own; a curve withholding another
+// player's run gets none.
+TEST_F(GameGraphPicture, AFitGoesAndComesBackWithItsRun)
+{
+    UseTheProgramsTextsAndColours();
+    m_controller->AddUser(QStringLiteral("Anna"));
+    AddRun(m_profile, true, 0.3);
+    m_controller->Refresh();
+    const ZTwoDimensionDataRender* anna = RenderSet()->Roster().FindRendererForToken(Graph()->GetLiveToken());
+    ASSERT_NE(anna, nullptr);
+    ASSERT_TRUE(
+        WaitUntil([&] { return anna->GetDataBundle() && anna->GetDataBundle()->GetPointCount() > 60; }));
+    KNGraphCurveFitMenu menu(*Graph());
+    menu.SetLinearFitShown(true);
+    QList<KNCurveFitDisplayItem*> fits = menu.GetFits();
+    ASSERT_EQ(fits.size(), 1);
+    ASSERT_TRUE(WaitForFitToEnd(*fits[0]) && fits[0]->IsFitSuccessful());
+    const double intercept = fits[0]->GetParameterFitValue(1);
+    const QString label = fits[0]->GetLabel()->text();
+
+    m_controller->AddUser(QStringLiteral("Ben"));
+    EXPECT_TRUE(menu.GetFits().isEmpty()) << "Anna's fit is shown for Ben";
+    EXPECT_TRUE(menu.IsLinearFitShown());
+    PickPlayer(QStringLiteral("Anna"));
+    fits = menu.GetFits();
+    ASSERT_EQ(fits.size(), 1) << "Anna's run came back without its fit";
+    EXPECT_DOUBLE_EQ(fits[0]->GetParameterFitValue(1), intercept);
+    EXPECT_TRUE(fits[0]->GetLabel()->isVisible());
+    EXPECT_EQ(fits[0]->GetLabel()->text(), label);
+
+    // Ben's run, once it is his shown run, is fitted on its own.
+    PickPlayer(QStringLiteral("Ben"));
+    AddRun(m_profile, true);
+    Render();
+    m_controller->Refresh();
+    fits = menu.GetFits();
+    ASSERT_EQ(fits.size(), 1);
+    ASSERT_TRUE(WaitForFitToEnd(*fits[0]) && fits[0]->IsFitSuccessful());
+    EXPECT_NEAR(fits[0]->GetParameterFitValue(1), intercept - 0.3, 1e-6) << "Ben's run shows Anna's line";
 }
 
 // A curve of the run that shows nothing (hidden while its sensor was away) is

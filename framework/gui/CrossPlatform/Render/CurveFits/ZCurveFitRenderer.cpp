@@ -127,6 +127,31 @@ QPointF ZCurveFitRenderer::GetLabelAnchor() const
     return MapToPixels(point.first, point.second);
 }
 
+QVector<QPointF> ZCurveFitRenderer::SampleCurve(int count) const
+{
+    QVector<QPointF> samples;
+    const ZLinearAxis* xAxis = GetIndependentAxis();
+    if (!xAxis || !m_curveFitBundle || m_curveFitBundle->IsRunning() || count <= 0)
+        return samples;
+    const double xMinimum = xAxis->GetMinimum();
+    const double xMaximum = xAxis->GetMaximum();
+    const double xRange = xMaximum - xMinimum;
+    if (!std::isfinite(xRange) || xRange <= 0.0)
+        return samples;
+    const double step = xRange / count;
+    const double offset = GetIndependentOffset();
+    for (int i = 0; i <= count; ++i) {
+        const double x = xMinimum + i * step;
+        if (!(x < xMaximum))
+            break;
+        ZDataValue y;
+        if (EvaluateAt(x - offset, y) == int(ZData::DataError::InvalidIndex) || !y.IsRealNumber())
+            continue;
+        samples.append(QPointF(x, y.GetRawValue()));
+    }
+    return samples;
+}
+
 std::pair<double, double> ZCurveFitRenderer::FindCurvePointNearCentre() const
 {
     const ZLinearAxis* xAxis = GetIndependentAxis();
@@ -140,31 +165,20 @@ std::pair<double, double> ZCurveFitRenderer::FindCurvePointNearCentre() const
     const double xRange = xMaximum - xMinimum;
     const double yRange = yMaximum - yMinimum;
     std::pair<double, double> result(xMinimum + 0.5 * xRange, yMinimum + 0.5 * yRange);
-    if (m_curveFitBundle && !m_curveFitBundle->IsRunning() && std::isfinite(xRange) && xRange > 0.0) {
-        const QPointF centre = rect().center();
-        double best = std::numeric_limits<double>::max();
-        bool found = false;
-        const double step = xRange / 200.0;
-        const double offset = GetIndependentOffset();
-        for (int i = 0; i <= 200; ++i) {
-            const double x = xMinimum + i * step;
-            if (!(x < xMaximum))
-                break;
-            ZDataValue y;
-            if (EvaluateAt(x - offset, y) == int(ZData::DataError::InvalidIndex) || !y.IsRealNumber())
-                continue;
-            const QPointF pixel = MapToPixels(x, y.GetRawValue());
-            const QPointF d = pixel - centre;
-            const double distance = d.x() * d.x() + d.y() * d.y();
-            if (distance < best) {
-                best = distance;
-                result = {x, y.GetRawValue()};
-                found = true;
-            }
+    const QPointF centre = rect().center();
+    double best = std::numeric_limits<double>::max();
+    bool found = false;
+    for (const QPointF& sample : SampleCurve(200)) {
+        const QPointF d = MapToPixels(sample.x(), sample.y()) - centre;
+        const double distance = d.x() * d.x() + d.y() * d.y();
+        if (distance < best) {
+            best = distance;
+            result = {sample.x(), sample.y()};
+            found = true;
         }
-        if (found)
-            return result;
     }
+    if (found)
+        return result;
     if (result.first < xMinimum)
         result.first = xMinimum + xRange / 10.0;
     else if (result.first > xMaximum)

@@ -2,6 +2,9 @@
 
 #include "Render/SingleValue/ZContinuousDataRenderer.h"
 
+#include <QPointF>
+#include <QVector>
+
 #include <utility>
 
 class ZCurveFitDisplayItem;
@@ -43,6 +46,11 @@ public:
     // centre of the rectangle; the middle of the axes, kept inside them, when
     // there is none.
     std::pair<double, double> FindCurvePointNearCentre() const;
+    // The fitted curve at count evenly spaced x from the independent axis's
+    // minimum up to (not including) its maximum, as (x, y) in axis units;
+    // the x where the model has no real value are left out. Empty while the
+    // fit runs, without a bundle or without an axis of positive extent.
+    QVector<QPointF> SampleCurve(int count) const;
     bool IsFitInProgress() const;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
