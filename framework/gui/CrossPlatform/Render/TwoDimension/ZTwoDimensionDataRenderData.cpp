@@ -320,8 +320,9 @@ void ZTwoDimensionDataRenderData::OnInputDataSetDeleted(ZData::ZInputDataSetDele
     m_render.m_aggregator = nullptr;
     // The set has forgotten this renderer and frees the bundle with itself,
     // possibly before the renderer goes: it and its fits let go of the
-    // bundle now.
+    // bundle now, and the fits report to the set no more.
     m_render.LetGoOfBundle();
+    m_render.SetCurveFitOwner(nullptr);
 }
 
 void ZTwoDimensionDataRenderData::OnInputDataSetUndeleted(ZData::ZInputDataSetChangedEventArgs& args)

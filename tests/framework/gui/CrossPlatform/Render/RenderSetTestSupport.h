@@ -3,6 +3,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/Contracts/IPlotAreaOwner.h"
+#include "Render/Contracts/ITwoDimensionDataRendererOwner.h"
 #include "Render/CurveFits/ZCurveFitDisplayItem.h"
 #include "Render/PlotArea/ZAxisUsage.h"
 #include "Render/PlotArea/ZPlotArea.h"
@@ -15,6 +16,28 @@
 
 #include <QStringList>
 #include <memory>
+
+// A renderer's holder that hears every notice and does nothing with it, as
+// an undo command that only holds what it is given.
+class QuietRendererOwner : public ITwoDimensionDataRendererOwner
+{
+public:
+    void RendererCreated(ZTwoDimensionDataRender*) override {}
+    bool RendererDataSetDeleted(ZTwoDimensionDataRender*) override { return false; }
+    void RendererDataSetUndeleted(ZTwoDimensionDataRender*) override {}
+    void RendererNotice(ZTwoDimensionDataRender*, int) override {}
+    void RendererCurveFitRequest(ZTwoDimensionDataRender*, int, int, int) override {}
+    void RendererActiveChanged(ZTwoDimensionDataRender*, bool) override {}
+    void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
+    void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
+                                   const ZDataToken&) override
+    {
+    }
+    bool ReleaseRenderer(ZTwoDimensionDataRender*, const ZDataToken&) override { return false; }
+    void RendererDataSetRenamed(ZTwoDimensionDataRender*, const ZDataToken&) override {}
+    void RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
+    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
+};
 
 // A curve-fit display as a concrete display would be, without a label: it
 // keeps what it is told. Made for loading, so no fit starts.

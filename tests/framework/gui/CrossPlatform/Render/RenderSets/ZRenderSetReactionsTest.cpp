@@ -1,5 +1,6 @@
 #include "Render/RenderSets/ZRenderSet.h"
 
+#include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "Render/UndoCommands/ZRedoUndoRendererVisibilityChange.h"
 #include "RenderSetTestSupport.h"
 
@@ -185,6 +186,30 @@ TEST_F(RenderSetReactionsTest, NowLatestRunWithoutRendererGetsOne)
 
     EXPECT_EQ(ShownRunNames(position), QStringList{"Run 1"});
     EXPECT_EQ(set->GetSetAsideRenderers(), ZRenderSet::RendererList{latest});
+}
+
+// A fitted run deleted for good: the set forgets its renderer, which stays in
+// the plot, hidden, with its fit, until the plot goes, after the set and its
+// bundles. The fit no longer reports to the set, so the plot's teardown
+// reaches for nothing that went with the set.
+TEST_F(RenderSetReactionsTest, AFittedRunDeletedForGoodLetsThePlotGoAfterTheSet)
+{
+    set->makeFittingRenderers = true;
+    FakeRunMeasurement* position = ShowPosition(ZRenderSet::ShowLatestOnly);
+    ZTwoDimensionDataRender* fitted = RendererOf(position, QStringLiteral("Run 1"));
+    ASSERT_NE(fitted, nullptr);
+    ZCurveFitDisplayItem* fit = fitted->AddCurveFit(1, true, false);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(fit->GetOwner(), static_cast<ICurveFitDisplayItemOwner*>(set));
+
+    ZData::IDataBundle& events = fitted->GetDataBundle()->GetBundleEvents();
+    ZData::ZInputDataSetDeletedEventArgs lost(1, position->runs.front()->id, nullptr, false);
+    events.InputDataSetDeleted.Raise(events, lost);
+    EXPECT_FALSE(set->GetActiveRenderers().contains(fitted));
+    EXPECT_FALSE(fitted->showRenderer);
+    EXPECT_EQ(fitted->GetDataBundle(), nullptr);
+    EXPECT_EQ(fit->GetOwner(), nullptr) << "the fit still reports to the set that forgot its run";
+    plot.reset();
 }
 
 // ---- run menus --------------------------------------------------------------------

@@ -246,25 +246,7 @@ TEST_F(RenderSetTest, EverySetHasItsOwnInstanceIdAndSelectorModeFollowsTokenCoun
 
 // ---- hand-over to undo commands ---------------------------------------------------
 
-class HoldingOwner : public ITwoDimensionDataRendererOwner
-{
-public:
-    void RendererCreated(ZTwoDimensionDataRender*) override {}
-    bool RendererDataSetDeleted(ZTwoDimensionDataRender*) override { return false; }
-    void RendererDataSetUndeleted(ZTwoDimensionDataRender*) override {}
-    void RendererNotice(ZTwoDimensionDataRender*, int) override {}
-    void RendererCurveFitRequest(ZTwoDimensionDataRender*, int, int, int) override {}
-    void RendererActiveChanged(ZTwoDimensionDataRender*, bool) override {}
-    void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
-    void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
-                                   const ZDataToken&) override
-    {
-    }
-    bool ReleaseRenderer(ZTwoDimensionDataRender*, const ZDataToken&) override { return false; }
-    void RendererDataSetRenamed(ZTwoDimensionDataRender*, const ZDataToken&) override {}
-    void RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
-    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
-};
+using HoldingOwner = QuietRendererOwner;
 
 TEST_F(RenderSetTest, TakenRenderersAreHiddenHeldAndComeBackInTheirSavedStates)
 {

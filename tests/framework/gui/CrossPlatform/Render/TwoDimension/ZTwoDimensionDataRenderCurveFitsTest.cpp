@@ -1,7 +1,6 @@
 #include "Render/TwoDimension/ZTwoDimensionDataRenderCurveFits.h"
 
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
-#include "Render/Contracts/ITwoDimensionDataRendererOwner.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 #include "RenderSetTestSupport.h"
 #include "RenderTestSupport.h"
@@ -53,28 +52,14 @@ private:
 
 // Holds a renderer as a render set does: it forgets the renderer when its
 // data go for good.
-class ForgettingOwner : public ITwoDimensionDataRendererOwner
+class ForgettingOwner : public QuietRendererOwner
 {
 public:
-    void RendererCreated(ZTwoDimensionDataRender*) override {}
-    bool RendererDataSetDeleted(ZTwoDimensionDataRender*) override { return true; }
-    void RendererDataSetUndeleted(ZTwoDimensionDataRender*) override {}
-    void RendererNotice(ZTwoDimensionDataRender*, int) override {}
-    void RendererCurveFitRequest(ZTwoDimensionDataRender*, int, int, int) override {}
-    void RendererActiveChanged(ZTwoDimensionDataRender*, bool) override {}
-    void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
-    void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
-                                   const ZDataToken&) override
-    {
-    }
     bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken&) override
     {
         renderer->SetCurveFitOwner(nullptr);
         return true;
     }
-    void RendererDataSetRenamed(ZTwoDimensionDataRender*, const ZDataToken&) override {}
-    void RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
-    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
 };
 
 } // namespace
