@@ -72,75 +72,16 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
     const QStringList pictures = Snapshots(*road);
     ASSERT_EQ(pictures.size(), 1);
 
-    const QJsonObject print = road->Command(QStringLiteral("find Print Snapshot"));
-    ASSERT_TRUE(print.value(QStringLiteral("ok")).toBool()) << "no print button in the journal";
-    ASSERT_TRUE(
-        road->Click(print.value(QStringLiteral("x")).toInt(), print.value(QStringLiteral("y")).toInt()));
-    ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) {
-            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QPrintDialog");
-        },
-        20000))
-        << "no print dialog";
-    ASSERT_TRUE(road->WaitFor(
-        [&](const QJsonObject&) {
-            const QJsonObject field = road->Command(QStringLiteral("widget filename"));
-            return field.value(QStringLiteral("ok")).toBool() && field.value(QStringLiteral("enabled")).toBool();
-        },
-        20000))
-        << "the dialog offers no file to print to";
-    road->Shot(QStringLiteral("1-dialog"));
-    // With no printer set up the dialog offers the PDF file; its name is typed.
-    const QJsonObject printers = road->Command(QStringLiteral("widget printers"));
-    ASSERT_TRUE(printers.value(QStringLiteral("ok")).toBool());
-    EXPECT_TRUE(printers.value(QStringLiteral("text")).toString().contains(QLatin1String("PDF")))
-        << printers.value(QStringLiteral("text")).toString().toStdString();
-    const QJsonObject fileName = road->Command(QStringLiteral("widget filename"));
-    ASSERT_TRUE(fileName.value(QStringLiteral("ok")).toBool() &&
-                fileName.value(QStringLiteral("enabled")).toBool())
-        << "the dialog offers no file to print to";
     const QString pdf = road->GetHome() + QStringLiteral("/journal page.pdf");
-    ASSERT_TRUE(road->Click(fileName.value(QStringLiteral("x")).toInt(),
-                            fileName.value(QStringLiteral("y")).toInt()));
-    // The name is typed once the field has the keyboard, and confirmed once
-    // the field shows all of it.
-    ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) {
-            return Object(s, "focus").value(QStringLiteral("class")).toString() == QLatin1String("QLineEdit");
-        },
-        20000))
-        << "the file name field never took the keyboard";
-    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
-    ASSERT_TRUE(road->XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), pdf}));
-    EXPECT_TRUE(road->WaitFor(
-        [&](const QJsonObject&) {
-            return road->Command(QStringLiteral("widget filename")).value(QStringLiteral("text")).toString() == pdf;
-        },
-        20000))
-        << "the field shows "
-        << road->Command(QStringLiteral("widget filename")).value(QStringLiteral("text")).toString().toStdString();
-    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
-    ASSERT_TRUE(road->WaitFor(
-        [&](const QJsonObject& s) {
-            return QFileInfo(pdf).size() > 0 &&
-                   s.value(QStringLiteral("modal")).toString() != QLatin1String("QPrintDialog");
-        },
-        30000))
-        << "nothing printed to " << pdf.toStdString();
+    ASSERT_NO_FATAL_FAILURE(PrintSnapshotToPdf(*road, pdf));
     QThread::msleep(1000);
     EXPECT_FALSE(road->Dialog(QStringLiteral("KNSnapshotDialog")).isEmpty()) << "the journal closed";
     road->Shot(QStringLiteral("2-printed"));
 
     // The page as a picture at 100 dpi: the margins are 100 px.
-    const QString page = Artefacts() + QStringLiteral("/print-3-page");
-    QFile::remove(page + QStringLiteral(".png"));
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
-                  QStringLiteral("-singlefile"), pdf, page});
-    ASSERT_TRUE(render.waitForFinished(ScaledMs(60000)) && render.exitCode() == 0)
-        << render.readAllStandardError().toStdString();
-    const QImage paper = QImage(page + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    const QString page = RenderPage(pdf, 100, QStringLiteral("print-3-page"));
+    ASSERT_FALSE(page.isEmpty());
+    const QImage paper = QImage(page).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(paper.isNull());
     const QImage snapshot = QImage(pictures.first()).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(snapshot.size(), QSize(1024, 768));
@@ -161,12 +102,9 @@ TEST_F(GameRoadTest, TheJournalPrintsTheSnapshotToAPdfFile)
     EXPECT_GT(CountPixels(paper, inkPage, IsBlack), 500) << "the target is not on the page";
 
     // Read as a person reads it (at 200 dpi for the reader).
-    const QString sharp = Artefacts() + QStringLiteral("/print-4-page-200dpi");
-    render.start(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
-                  QStringLiteral("-singlefile"), pdf, sharp});
-    ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0);
-    const QString text = ReadText(sharp + QStringLiteral(".png"));
+    const QString sharp = RenderPage(pdf, 200, QStringLiteral("print-4-page-200dpi"));
+    ASSERT_FALSE(sharp.isEmpty());
+    const QString text = ReadText(sharp);
     EXPECT_TRUE(text.contains(QLatin1String("Name: Ann"))) << text.toStdString();
     ASSERT_FALSE(score.isEmpty());
     EXPECT_TRUE(text.contains(score))
@@ -392,7 +330,8 @@ TEST_F(GameRoadTest, TheWindowResizedDuringARunKeepsDrawingTheRun)
     const QJsonObject geometryBefore = Object(Object(road->State(), "window"), "geometry");
     ASSERT_TRUE(road->Command(QStringLiteral("resize 800 600")).value(QStringLiteral("ok")).toBool());
     road->WaitFor(
-        [&](const QJsonObject& s) { return Object(Object(s, "window"), "geometry") != geometryBefore; }, 10000);
+        [&](const QJsonObject& s) { return Object(Object(s, "window"), "geometry") != geometryBefore; },
+        10000);
     ASSERT_TRUE(road->WaitForRepaint());
     QJsonObject state = road->State();
     const QJsonObject geometry = Object(Object(state, "window"), "geometry");

@@ -11,18 +11,18 @@
 
 #include <QColor>
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonArray>
 #include <QDir>
 #include <QDirIterator>
-#include <QImage>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QThread>
-#include <QLocale>
 #include <QUuid>
 
 #include <cmath>
@@ -175,7 +175,8 @@ protected:
 
     void AddPlayer(GameRoad& road, const QString& name)
     {
-        ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kNewUserKey)).value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(
+            road.Command(QStringLiteral("press %1").arg(kNewUserKey)).value(QStringLiteral("ok")).toBool());
         ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNNameInput"), 20000));
         ASSERT_TRUE(road.WaitFor(
             [&](const QJsonObject&) {
@@ -187,28 +188,34 @@ protected:
         for (const QChar c : name)
             plain = plain && c.unicode() < 0x80;
         if (plain) {
-            ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), name}));
+            ASSERT_TRUE(
+                road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), name}));
         } else {
             // xdotool types a letter the keyboard lacks by mapping it onto a
             // spare key for its press; a program still busy with earlier keys
             // reads them with a later mapping, whatever the delay. Such a name
             // is pasted, as a user with another keyboard would bring it.
-            ASSERT_TRUE(road.Command(QStringLiteral("clipboard ") + name).value(QStringLiteral("ok")).toBool());
+            ASSERT_TRUE(
+                road.Command(QStringLiteral("clipboard ") + name).value(QStringLiteral("ok")).toBool());
             ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
             ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
         }
         // Every key is taken before Return confirms the name.
         EXPECT_TRUE(road.WaitFor(
             [&](const QJsonObject&) {
-                return road.Dialog(QStringLiteral("KNNameInput")).value(QStringLiteral("focus")).toString() == name;
+                return road.Dialog(QStringLiteral("KNNameInput")).value(QStringLiteral("focus")).toString() ==
+                       name;
             },
             10000))
             << "the name field shows "
-            << road.Dialog(QStringLiteral("KNNameInput")).value(QStringLiteral("focus")).toString().toStdString();
+            << road.Dialog(QStringLiteral("KNNameInput"))
+                   .value(QStringLiteral("focus"))
+                   .toString()
+                   .toStdString();
         ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
         ASSERT_TRUE(road.WaitForNoDialog(10000));
-        ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("user")) == name; },
-                                 5000))
+        ASSERT_TRUE(
+            road.WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("user")) == name; }, 5000))
             << "the player is " << road.State().value(QStringLiteral("user")).toString().toStdString();
     }
 
@@ -221,7 +228,8 @@ protected:
     {
         const QJsonObject button = road.Command(QStringLiteral("button ") + name);
         ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
-        ASSERT_TRUE(road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+        ASSERT_TRUE(
+            road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
         ASSERT_TRUE(road.WaitFor(
             [](const QJsonObject& s) { return !s.value(QStringLiteral("popup")).toString().isEmpty(); },
             20000))
@@ -234,6 +242,22 @@ protected:
         ASSERT_TRUE(road.XDo(keys));
     }
 
+    // Types the text in place of what the dialog's name field holds, once
+    // the field has the keyboard.
+    static void TypeIntoNameField(GameRoad& road, const QString& text)
+    {
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) {
+                return Object(s, "focus").value(QStringLiteral("class")).toString() ==
+                       QLatin1String("QLineEdit");
+            },
+            20000))
+            << "the name field never took the keyboard";
+        ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        ASSERT_TRUE(
+            road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}));
+    }
+
     // Types a path into the file dialog that opens and confirms it.
     void TypeFileName(GameRoad& road, const QString& path)
     {
@@ -241,19 +265,14 @@ protected:
             return s.value(QStringLiteral("modal")).toString() == QLatin1String("QFileDialog");
         };
         ASSERT_TRUE(road.WaitFor(fileDialog, 20000)) << "no file dialog";
-        // The keys go to the file name field once it has the keyboard.
-        ASSERT_TRUE(road.WaitFor(
-            [](const QJsonObject& s) {
-                return Object(s, "focus").value(QStringLiteral("class")).toString() == QLatin1String("QLineEdit");
+        ASSERT_NO_FATAL_FAILURE(TypeIntoNameField(road, path));
+        EXPECT_TRUE(road.WaitFor(
+            [&](const QJsonObject& s) {
+                return Object(s, "focus").value(QStringLiteral("text")).toString() == path;
             },
             20000))
-            << "the file name field never took the keyboard";
-        ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
-        ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path}));
-        EXPECT_TRUE(road.WaitFor(
-            [&](const QJsonObject& s) { return Object(s, "focus").value(QStringLiteral("text")).toString() == path; },
-            20000))
-            << "the file name field shows " << Object(road.State(), "focus").value(QStringLiteral("text")).toString().toStdString();
+            << "the file name field shows "
+            << Object(road.State(), "focus").value(QStringLiteral("text")).toString().toStdString();
         ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
     }
 
@@ -263,9 +282,12 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(DocumentsMenu(road, kSaveAsItem));
         ASSERT_NO_FATAL_FAILURE(TypeFileName(road, path));
-        ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) {
-            return QFileInfo::exists(path + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
-        }, 30000));
+        ASSERT_TRUE(road.WaitFor(
+            [&](const QJsonObject& s) {
+                return QFileInfo::exists(path + QStringLiteral(".kn")) &&
+                       !s.value(QStringLiteral("modified")).toBool();
+            },
+            30000));
     }
 
     // Empties the game (New), opens the saved path (without ".kn") and waits
@@ -274,12 +296,15 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(DocumentsMenu(road, kNewItem));
         ASSERT_TRUE(road.WaitFor(
-            [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown"); },
+            [](const QJsonObject& s) {
+                return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown");
+            },
             20000));
         ASSERT_NO_FATAL_FAILURE(DocumentsMenu(road, kOpenItem));
         ASSERT_NO_FATAL_FAILURE(TypeFileName(road, path + QStringLiteral(".kn")));
-        ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == player; },
-                                 20000))
+        ASSERT_TRUE(road.WaitFor(
+            [&](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == player; },
+            20000))
             << road.Output().toStdString();
     }
 
@@ -295,12 +320,88 @@ protected:
             20000);
     }
 
+    // "Print Snapshot" in the open journal, the system's print dialog set to
+    // the PDF file by typing its name; returns once the file is written and
+    // the dialog gone.
+    static void PrintSnapshotToPdf(GameRoad& road, const QString& pdf)
+    {
+        const QJsonObject print = road.Command(QStringLiteral("find Print Snapshot"));
+        ASSERT_TRUE(print.value(QStringLiteral("ok")).toBool()) << "no print button in the journal";
+        ASSERT_TRUE(
+            road.Click(print.value(QStringLiteral("x")).toInt(), print.value(QStringLiteral("y")).toInt()));
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) {
+                return s.value(QStringLiteral("modal")).toString() == QLatin1String("QPrintDialog");
+            },
+            20000))
+            << "no print dialog";
+        ASSERT_TRUE(road.WaitFor(
+            [&](const QJsonObject&) {
+                const QJsonObject field = road.Command(QStringLiteral("widget filename"));
+                return field.value(QStringLiteral("ok")).toBool() &&
+                       field.value(QStringLiteral("enabled")).toBool();
+            },
+            20000))
+            << "the dialog offers no file to print to";
+        road.Shot(QStringLiteral("print-dialog"));
+        // With no printer set up the dialog offers the PDF file; its name is typed.
+        const QJsonObject printers = road.Command(QStringLiteral("widget printers"));
+        ASSERT_TRUE(printers.value(QStringLiteral("ok")).toBool());
+        EXPECT_TRUE(printers.value(QStringLiteral("text")).toString().contains(QLatin1String("PDF")))
+            << printers.value(QStringLiteral("text")).toString().toStdString();
+        const QJsonObject fileName = road.Command(QStringLiteral("widget filename"));
+        ASSERT_TRUE(fileName.value(QStringLiteral("ok")).toBool() &&
+                    fileName.value(QStringLiteral("enabled")).toBool())
+            << "the dialog offers no file to print to";
+        ASSERT_TRUE(road.Click(fileName.value(QStringLiteral("x")).toInt(),
+                               fileName.value(QStringLiteral("y")).toInt()));
+        // The name is confirmed once the field shows all of it.
+        ASSERT_NO_FATAL_FAILURE(TypeIntoNameField(road, pdf));
+        EXPECT_TRUE(road.WaitFor(
+            [&](const QJsonObject&) {
+                return road.Command(QStringLiteral("widget filename"))
+                           .value(QStringLiteral("text"))
+                           .toString() == pdf;
+            },
+            20000))
+            << "the field shows "
+            << road.Command(QStringLiteral("widget filename"))
+                   .value(QStringLiteral("text"))
+                   .toString()
+                   .toStdString();
+        ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+        ASSERT_TRUE(road.WaitFor(
+            [&](const QJsonObject& s) {
+                return QFileInfo(pdf).size() > 0 &&
+                       s.value(QStringLiteral("modal")).toString() != QLatin1String("QPrintDialog");
+            },
+            30000))
+            << "nothing printed to " << pdf.toStdString();
+    }
+
+    // The page of a PDF file as a PNG picture at the resolution, kept in the
+    // artefact folder under the name; its path, empty when it could not be
+    // made.
+    static QString RenderPage(const QString& pdf, int dpi, const QString& name)
+    {
+        const QString page = Artefacts() + QLatin1Char('/') + name;
+        QFile::remove(page + QStringLiteral(".png"));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                      QStringLiteral("-singlefile"), pdf, page});
+        if (!render.waitForFinished(ScaledMs(60000)) || render.exitCode() != 0)
+            return QString();
+        return page + QStringLiteral(".png");
+    }
+
     // Until the newest run holds that many samples.
     static bool WaitForSamples(GameRoad& road, int count)
     {
         return road.WaitFor(
             [&](const QJsonObject&) {
-                const QJsonArray runs = road.Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+                const QJsonArray runs =
+                    road.Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
                 return !runs.isEmpty() &&
                        runs.last().toObject().value(QStringLiteral("times")).toArray().size() >= count;
             },
@@ -404,8 +505,8 @@ protected:
         }
         ASSERT_GT(expected, 40) << "too few columns to judge";
         EXPECT_GE(drawn, expected * 9 / 10) << drawn << " of " << expected << " columns show the run";
-        EXPECT_GE(placed, expected * 9 / 10)
-            << placed << " of " << expected << " columns show the run " << offsetMetres << " m above the target";
+        EXPECT_GE(placed, expected * 9 / 10) << placed << " of " << expected << " columns show the run "
+                                             << offsetMetres << " m above the target";
     }
 
     // Records the current profile with the cart off the target by the offset
@@ -414,7 +515,8 @@ protected:
     void Record(GameRoad& road, const QString& offset, int releaseAfterMs, bool shots = false)
     {
         ASSERT_TRUE(road.Command(QStringLiteral("offset ") + offset).value(QStringLiteral("ok")).toBool());
-        ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(
+            road.Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
         // The count-down over the graph, then the recording.
         EXPECT_TRUE(road.WaitFor(
             [](const QJsonObject& s) { return Object(s, "clock").value(QStringLiteral("visible")).toBool(); },
@@ -422,11 +524,13 @@ protected:
         if (shots)
             road.Shot(QStringLiteral("1-countdown"));
         ASSERT_TRUE(road.WaitFor(
-            [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
+            [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; },
+            15000));
         if (releaseAfterMs >= 0) {
             QThread::msleep(ulong(releaseAfterMs));
-            ASSERT_TRUE(
-                road.Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+            ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kRecordKey))
+                            .value(QStringLiteral("ok"))
+                            .toBool());
         } else if (shots) {
             QThread::msleep(4000);
             const QJsonObject plot = Object(road.State(), "plot");
@@ -450,8 +554,8 @@ protected:
     void RecordScored(GameRoad& road, const QString& offset, const QJsonObject& profile, int scores)
     {
         ASSERT_NO_FATAL_FAILURE(Record(road, offset, -1));
-        ASSERT_TRUE(road.WaitFor([&](const QJsonObject&) { return IniScores(road, profile).size() == scores; },
-                                 kScoreWaitMs))
+        ASSERT_TRUE(road.WaitFor(
+            [&](const QJsonObject&) { return IniScores(road, profile).size() == scores; }, kScoreWaitMs))
             << NoScoreReport(road, profile);
     }
 
@@ -467,11 +571,11 @@ protected:
             return p.value(QStringLiteral("measurement")).toString() + QLatin1Char('/') +
                    p.value(QStringLiteral("target")).toString();
         };
-        return (QStringLiteral("the table looked in: ") + ids(profile) + QStringLiteral("; the game's profile now: ") +
-                ids(Object(road.State(), "profile")) +
+        return (QStringLiteral("the table looked in: ") + ids(profile) +
+                QStringLiteral("; the game's profile now: ") + ids(Object(road.State(), "profile")) +
                 QStringLiteral("\nthe settings were written %1 ms ago; ").arg(writtenAgoMs) + answers +
-                QStringLiteral("\nthe program's log:\n") +
-                road.Log().right(20000) + QStringLiteral("\nits settings:\n") + QString::fromUtf8(settings) +
+                QStringLiteral("\nthe program's log:\n") + road.Log().right(20000) +
+                QStringLiteral("\nits settings:\n") + QString::fromUtf8(settings) +
                 QStringLiteral("\nits output:\n") + road.Output())
             .toStdString();
     }
@@ -483,7 +587,8 @@ protected:
         const std::unique_ptr<QSettings> settings = ReadSettings(road.GetIniPath());
         QSettings& ini = *settings;
         ini.beginGroup(profile.value(QStringLiteral("measurement")).toString());
-        const QString scores = profile.value(QStringLiteral("target")).toString() + QStringLiteral("/Scores/");
+        const QString scores =
+            profile.value(QStringLiteral("target")).toString() + QStringLiteral("/Scores/");
         QVector<QPair<QString, double>> table;
         const int size = ini.value(scores + QStringLiteral("size")).toInt();
         for (int i = 1; i <= size; ++i) {
@@ -501,14 +606,15 @@ protected:
         // A click that comes while the dialog still settles under load may
         // land on its backdrop, which closes it: the user opens it again.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            ASSERT_TRUE(
-                road.Command(QStringLiteral("press %1").arg(kProfileKey)).value(QStringLiteral("ok")).toBool());
+            ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kProfileKey))
+                            .value(QStringLiteral("ok"))
+                            .toBool());
             ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNProfilePicker"), 20000));
             const QJsonObject button = road.Command(QStringLiteral("find ") + number);
             ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool()) << "no button " << number.toStdString();
             road.Shot(QStringLiteral("profiles"));
-            ASSERT_TRUE(
-                road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+            ASSERT_TRUE(road.Click(button.value(QStringLiteral("x")).toInt(),
+                                   button.value(QStringLiteral("y")).toInt()));
             if (!road.WaitForNoDialog(10000)) {
                 road.XDo({QStringLiteral("key"), QStringLiteral("Escape")});
                 ASSERT_TRUE(road.WaitForNoDialog(10000));
