@@ -12,6 +12,7 @@
 
 #include <QBrush>
 #include <QGraphicsSimpleTextItem>
+#include <QPainter>
 #include <QStringList>
 #include <QVariant>
 
@@ -29,6 +30,19 @@ constexpr int kDisplayKey = 0x4B4E4346;
 // Samples of a fitted curve when the label looks where it lies.
 constexpr int kFitSamples = 100;
 
+// The label's text on the plot's white, so that the grid's lines do not run
+// through it.
+class FitLabel : public QGraphicsSimpleTextItem
+{
+public:
+    using QGraphicsSimpleTextItem::QGraphicsSimpleTextItem;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        painter->fillRect(boundingRect(), QColor(255, 255, 255, 230));
+        QGraphicsSimpleTextItem::paint(painter, option, widget);
+    }
+};
+
 KNCurveFitDisplayItem::EditorOpener& Opener()
 {
     static KNCurveFitDisplayItem::EditorOpener opener;
@@ -45,7 +59,7 @@ KNCurveFitDisplayItem::KNCurveFitDisplayItem(ZTwoDimensionDataRender& renderer, 
     // The fitted curve covers what the run's curve covers.
     setGeometry(renderer.geometry());
     if (QGraphicsItem* area = DataAreaOf(renderer)) {
-        m_label = new QGraphicsSimpleTextItem(area);
+        m_label = new FitLabel(area);
         m_label->setZValue(renderer.zValue() + 1.0);
         m_label->setData(kDisplayKey, QVariant::fromValue(static_cast<void*>(this)));
     }

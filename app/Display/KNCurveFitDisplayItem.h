@@ -15,7 +15,7 @@ class QGraphicsSimpleTextItem;
 // The program's display of one curve fit over a run's curve: the fitted
 // curve, drawn by the item's curve renderer on the plot's data area in the
 // run's colour, and a label naming the fit with its equation and, once
-// fitted, its values. The label sits where it covers the least of the
+// fitted, its values, on the plot's white. The label sits where it covers the least of the
 // curves on the data area and of the other fits' labels (KNLabelPlacement),
 // moved by the label offset, and is placed again at every change of the fit
 // and of the curve's geometry. Registered with the plot library at start-up

@@ -33,7 +33,9 @@ TEST_F(GameRoadTest, APlayerSetsUpAGameOnTheRealProgram)
     state = road->State();
     // The cart's profile set draws some of its pictures as PNG: the profile is
     // known by the picture's name.
-    EXPECT_EQ(QFileInfo(Object(state, "profile").value(QStringLiteral("icon")).toString()).completeBaseName().toStdString(),
+    EXPECT_EQ(QFileInfo(Object(state, "profile").value(QStringLiteral("icon")).toString())
+                  .completeBaseName()
+                  .toStdString(),
               "P3");
     EXPECT_EQ(state.value(QStringLiteral("user")).toString().toStdString(), "Ann");
     road->Shot(QStringLiteral("3-profile"));
@@ -56,7 +58,8 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
     ASSERT_FALSE(target.isEmpty());
 
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1, true));
-    EXPECT_EQ(Object(road->State(), "record").value(QStringLiteral("toolTip")).toString().toStdString(), "Record");
+    EXPECT_EQ(Object(road->State(), "record").value(QStringLiteral("toolTip")).toString().toStdString(),
+              "Record");
     const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
     ASSERT_EQ(runs.size(), 1);
     const QJsonObject run = runs.first().toObject();
@@ -92,7 +95,8 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
     // The high-score table, opened with a click on its button.
     const QJsonObject button = road->Command(QStringLiteral("button highscores"));
     ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
-    ASSERT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+    ASSERT_TRUE(
+        road->Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000));
     const QJsonObject dialog = road->Dialog(QStringLiteral("KNHighScores"));
     const QJsonArray data = dialog.value(QStringLiteral("data")).toArray();
@@ -107,16 +111,19 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
 
     // A line fitted to the graph's curves from the graph's menu (a right
     // click on the graph, then its first entry): each fit labelled with its
-    // equation in the program's texts; a double click on a label opens the
-    // fit's editor.
+    // equation in the program's texts and its values; a double click on a
+    // label opens the fit's editor.
     const QRect dataArea =
         GameRoad::ToRect(Object(road->State(), "plot").value(QStringLiteral("data")).toObject());
     ASSERT_FALSE(dataArea.isEmpty());
     const QPoint middle = dataArea.center();
-    ASSERT_TRUE(road->XDo({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
+    ASSERT_TRUE(
+        road->XDo({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())}));
     ASSERT_TRUE(road->XDo({QStringLiteral("click"), QStringLiteral("3")}));
     ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return s.value(QStringLiteral("popup")).toString() == QLatin1String("QMenu"); },
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("popup")).toString() == QLatin1String("QMenu");
+        },
         10000));
     ASSERT_TRUE(road->Click(middle.x() + 30, middle.y() + 12));
     QJsonObject label;
@@ -130,11 +137,17 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
         },
         10000))
         << "no fit after the menu's linear fit";
-    EXPECT_EQ(label.value(QStringLiteral("label")).toString().toStdString(), "Linear\nmt + b");
+    // The fit named with its equation, then its values.
+    const QStringList labelLines = label.value(QStringLiteral("label")).toString().split(QLatin1Char('\n'));
+    ASSERT_GE(labelLines.size(), 3);
+    EXPECT_EQ(labelLines[0].toStdString(), "Linear: mt + b");
+    EXPECT_TRUE(labelLines[1].startsWith(QStringLiteral("m = "))) << labelLines[1].toStdString();
+    EXPECT_TRUE(labelLines[2].startsWith(QStringLiteral("b = "))) << labelLines[2].toStdString();
     ASSERT_TRUE(road->WaitForRepaint());
     road->Shot(QStringLiteral("5-fit"));
     const QPoint onLabel = GameRoad::ToRect(label.value(QStringLiteral("screen")).toObject()).center();
-    ASSERT_TRUE(road->XDo({QStringLiteral("mousemove"), QString::number(onLabel.x()), QString::number(onLabel.y())}));
+    ASSERT_TRUE(
+        road->XDo({QStringLiteral("mousemove"), QString::number(onLabel.x()), QString::number(onLabel.y())}));
     ASSERT_TRUE(road->XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                            QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")}));
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNCurveFitEditor"), 20000));
@@ -194,7 +207,8 @@ TEST_F(DigitalPlugRoadTest, ABasaltInterfaceRunsTheMotionSensorTheGamePlaces)
 {
     QString log;
     ASSERT_NO_FATAL_FAILURE(PlayScoredRunOn(QStringLiteral("basalt"), QStringLiteral("256"), log));
-    EXPECT_TRUE(log.contains(QStringLiteral("Detected Basalt on serial port"))) << log.right(4000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Detected Basalt on serial port")))
+        << log.right(4000).toStdString();
 }
 
 // A played game kept in a file: Ann's run and a snapshot, Save As through
@@ -212,7 +226,8 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
 
     // The snapshot opens the journal with it.
-    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(
+        road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
     const QStringList pictures = Snapshots(*road);
     ASSERT_EQ(pictures.size(), 1);
@@ -232,8 +247,8 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     const QString file = road->GetHome() + QStringLiteral("/game");
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
     ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return QFileInfo::exists(file + QStringLiteral(".kn")); },
-                              30000));
+    ASSERT_TRUE(road->WaitFor(
+        [&](const QJsonObject&) { return QFileInfo::exists(file + QStringLiteral(".kn")); }, 30000));
     EXPECT_TRUE(road->WaitFor(
         [](const QJsonObject& s) {
             return Object(s, "window").value(QStringLiteral("shownTitle")).toString() ==
@@ -255,7 +270,9 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
     ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
     ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Ann"); },
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("player")).toString() == QLatin1String("Ann");
+        },
         20000));
     EXPECT_TRUE(road->WaitFor(
         [](const QJsonObject& s) {
@@ -266,7 +283,8 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
         << shownTitle();
     const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("name")).toString().toStdString(), "Ann - Position 1");
+    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("name")).toString().toStdString(),
+              "Ann - Position 1");
     // The run keeps who played it, what was measured and against which target.
     const QJsonObject parameters = runs.first().toObject().value(QStringLiteral("parameters")).toObject();
     EXPECT_EQ(parameters.value(QStringLiteral("KNUserName")).toString().toStdString(), "Ann");
@@ -317,7 +335,8 @@ TEST_P(GameRoadRunVariant, TheTableHoldsWhatTheRunsEarned)
     const QJsonObject profile = Object(road->State(), "profile");
     if (variant.completeRunFirst) {
         ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
-        ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return !IniScores(*road, profile).isEmpty(); }, kScoreWaitMs));
+        ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return !IniScores(*road, profile).isEmpty(); },
+                                  kScoreWaitMs));
     }
     ASSERT_NO_FATAL_FAILURE(Record(*road, QString::fromLatin1(variant.offset), variant.releaseAfterMs));
     // The score poll ends within moments of the stop.
@@ -348,14 +367,15 @@ TEST_P(GameRoadRunVariant, TheTableHoldsWhatTheRunsEarned)
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, GameRoadRunVariant,
-                         ::testing::Values(RunVariant{"on-target", false, "0", -1, {100.0}},
-                                           RunVariant{"far-off", false, "1.5", -1, {0.0}},
-                                           RunVariant{"released", true, "0", 2000, {90.0}},
-                                           RunVariant{"found-halfway", false, "0.10 0 2.525", -1, {94.95}}),
-                         [](const ::testing::TestParamInfo<RunVariant>& info) {
-                             return QString::fromLatin1(info.param.name).remove(QLatin1Char('-')).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, GameRoadRunVariant,
+    ::testing::Values(RunVariant{"on-target", false, "0", -1, {100.0}},
+                      RunVariant{"far-off", false, "1.5", -1, {0.0}},
+                      RunVariant{"released", true, "0", 2000, {90.0}},
+                      RunVariant{"found-halfway", false, "0.10 0 2.525", -1, {94.95}}),
+    [](const ::testing::TestParamInfo<RunVariant>& info) {
+        return QString::fromLatin1(info.param.name).remove(QLatin1Char('-')).toStdString();
+    });
 
 // The sensor pulled out: the lost-connection warning opens over the game and
 // Record is released and disabled.
@@ -385,7 +405,8 @@ TEST_F(GameRoadTest, TwoPlayersShareTheTableBestFirst)
     QStringList names;
     for (const QJsonValue run : road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray())
         names << run.toObject().value(QStringLiteral("name")).toString();
-    EXPECT_TRUE(names.contains(QStringLiteral("Ann - Position 1")) && names.contains(QStringLiteral("Bob - Position 1")))
+    EXPECT_TRUE(names.contains(QStringLiteral("Ann - Position 1")) &&
+                names.contains(QStringLiteral("Bob - Position 1")))
         << names.join(QStringLiteral(", ")).toStdString();
     road->Shot(QStringLiteral("two-players"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
@@ -401,7 +422,8 @@ TEST_F(GameRoadTest, AVelocityProfileIsPlayedAtItsConstantSpeeds)
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     const QJsonObject positionProfile = Object(road->State(), "profile");
-    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(
+        road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) {
             return s.value(QStringLiteral("measurement")).toString() == QLatin1String("Velocity") &&
@@ -410,7 +432,8 @@ TEST_F(GameRoadTest, AVelocityProfileIsPlayedAtItsConstantSpeeds)
         20000));
     const QJsonObject profile = Object(road->State(), "profile");
     EXPECT_EQ(profile.value(QStringLiteral("targetName")).toString().toStdString(), "Velocity 1");
-    EXPECT_NE(profile.value(QStringLiteral("measurement")), positionProfile.value(QStringLiteral("measurement")));
+    EXPECT_NE(profile.value(QStringLiteral("measurement")),
+              positionProfile.value(QStringLiteral("measurement")));
     road->Shot(QStringLiteral("1-velocity"));
 
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.25"), -1));
@@ -431,7 +454,8 @@ TEST_F(GameRoadTest, AVelocityProfileIsPlayedAtItsConstantSpeeds)
     EXPECT_TRUE(IniScores(*road, positionProfile).isEmpty()) << "scored into the position table";
     const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("name")).toString().toStdString(), "Ann - Velocity 1");
+    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("name")).toString().toStdString(),
+              "Ann - Velocity 1");
     road->Shot(QStringLiteral("2-scored"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
@@ -445,7 +469,10 @@ TEST_F(GameRoadTest, UnpluggingTheSensorStopsTheGameAndSaysSo)
     const QJsonObject record = Object(road->State(), "record");
     EXPECT_FALSE(record.value(QStringLiteral("checked")).toBool());
     EXPECT_FALSE(record.value(QStringLiteral("enabled")).toBool());
-    EXPECT_EQ(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("error")).toString().toStdString(),
+    EXPECT_EQ(road->Command(QStringLiteral("press %1").arg(kRecordKey))
+                  .value(QStringLiteral("error"))
+                  .toString()
+                  .toStdString(),
               "disabled");
     road->Shot(QStringLiteral("lost"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
@@ -460,7 +487,8 @@ TEST_F(GameRoadTest, UnpluggingMidRunKeepsTheSamplesAndThePlugBringsTheGameBack)
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     const QJsonObject profile = Object(road->State(), "profile");
-    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(
+        road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
     ASSERT_TRUE(WaitForSamples(*road, 60));
@@ -486,7 +514,8 @@ TEST_F(GameRoadTest, UnpluggingMidRunKeepsTheSamplesAndThePlugBringsTheGameBack)
     ASSERT_TRUE(road->Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
     EXPECT_TRUE(road->WaitForNoDialog(15000));
     EXPECT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 10000));
+        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); },
+        10000));
     // The kept samples are drawn again once the sensor is back: red pixels
     // of the run in the data area.
     ASSERT_TRUE(road->WaitForRepaint());
@@ -518,7 +547,8 @@ TEST_F(GameRoadTest, ASensorPluggedAgainBeforeAnyRunPlaysAndScores)
     ASSERT_TRUE(road->Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
     EXPECT_TRUE(road->WaitForNoDialog(15000)) << "the warning closes on the new sensor";
     ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 10000))
+        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); },
+        10000))
         << road->Output().toStdString();
     road->Shot(QStringLiteral("replugged"));
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0"), -1));
@@ -562,24 +592,27 @@ TEST_P(GameRoadHostileStart, TheGameStillPlays)
     ASSERT_TRUE(road->Start(GetParam().arguments)) << road->Output().toStdString();
     ASSERT_TRUE(road->Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 20000));
+        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); },
+        20000));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, GameRoadHostileStart,
-    ::testing::Values(
-        HostileStart{"garbage", {QStringLiteral("--no-such-option"), QStringLiteral("-"), QStringLiteral("\xff\xfe")}, {}},
-        HostileStart{"hostile-ini",
-                     {},
-                     "[%7B6b1e7a00-0d0c-4000-8000-000000000008%7D]\n"
-                     "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\size=2147483647\n"
-                     "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\1\\Score=nan\n"
-                     "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\1\\Name=@Invalid(\n"
-                     "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\2\\Score=-1e308\n"
-                     "[General\n"
-                     "Language=../../../../etc/passwd\n"}),
+    ::testing::Values(HostileStart{"garbage",
+                                   {QStringLiteral("--no-such-option"), QStringLiteral("-"),
+                                    QStringLiteral("\xff\xfe")},
+                                   {}},
+                      HostileStart{"hostile-ini",
+                                   {},
+                                   "[%7B6b1e7a00-0d0c-4000-8000-000000000008%7D]\n"
+                                   "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\size=2147483647\n"
+                                   "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\1\\Score=nan\n"
+                                   "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\1\\Name=@Invalid(\n"
+                                   "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\2\\Score=-1e308\n"
+                                   "[General\n"
+                                   "Language=../../../../etc/passwd\n"}),
     [](const ::testing::TestParamInfo<HostileStart>& info) {
         return QString::fromLatin1(info.param.name).remove(QLatin1Char('-')).toStdString();
     });
@@ -633,11 +666,14 @@ TEST_F(GameRoadTest, TheWirelessChooserListsTheBridgesDeviceAndTheBridgeEndsWith
     road->SetEnvironment(QStringLiteral("KINETRA_BRIDGE_SCAN_INTERVAL_MS"), QStringLiteral("200"));
     road->SetEnvironment(QStringLiteral("KINETRA_BRIDGE_FAKE_DEVICE"), QStringLiteral("Motion 123-456>0"));
     ASSERT_TRUE(road->Start()) << road->Output().toStdString();
-    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSensorWarningDialog"), 30000)) << road->Output().toStdString();
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSensorWarningDialog"), 30000))
+        << road->Output().toStdString();
     const QJsonObject choose = road->Command(QStringLiteral("find Choose Wireless Interface"));
     ASSERT_TRUE(choose.value(QStringLiteral("ok")).toBool());
-    ASSERT_TRUE(road->Click(choose.value(QStringLiteral("x")).toInt(), choose.value(QStringLiteral("y")).toInt()));
-    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSkytetherDialog"), 20000)) << road->Output().toStdString();
+    ASSERT_TRUE(
+        road->Click(choose.value(QStringLiteral("x")).toInt(), choose.value(QStringLiteral("y")).toInt()));
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSkytetherDialog"), 20000))
+        << road->Output().toStdString();
     EXPECT_TRUE(road->WaitForText(QStringLiteral("Motion 123-456"), 30000)) << road->Output().toStdString();
     road->Shot(QStringLiteral("chooser"));
     EXPECT_EQ(BridgeProcesses(bridgePort).size(), 1) << "one bridge beside the program";
