@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -185,6 +187,9 @@ void USBToSerialDriver::run()
             continue;
         int got = 0;
         const bool ok = m_dataDriver.load()->BulkReadRequest(kDataIn, buffer.get(), kBulkReadSize, &got);
+        // A transport that reports more than the read asked for has not put
+        // more in the buffer: only the buffer goes to the ring.
+        got = std::max(0, std::min(got, kBulkReadSize));
         if (m_overflow)
             continue;
         ++unproductive;

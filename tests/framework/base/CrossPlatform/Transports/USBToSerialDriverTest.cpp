@@ -1,4 +1,5 @@
 #include "Transports/USBToSerialDriver.h"
+#include "Transports/UsbDriver.h"
 #include "emulators/UsbSerialBridgeEmulator.h"
 #include "support/MessageCapture.h"
 #include "support/TestTimeScale.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -298,3 +301,34 @@ TEST(USBToSerialDriver, StoppingTheDataThreadResetsTheBridgeAndEndsTheThread)
 }
 
 } // namespace
+
+// A transport that claims more than a bulk read asked for has filled only the
+// read's buffer: the ring takes that buffer and nothing from beyond it.
+TEST(USBToSerialDriver, ABulkReadClaimingMoreThanItsBufferGivesOnlyTheBuffer)
+{
+    class OverclaimingBridge : public UsbDriver
+    {
+    public:
+        bool BulkReadRequest(int, void* buffer, int length, int* transferred) override
+        {
+            *transferred = 0;
+            if (m_done.exchange(true))
+                return true;
+            std::memset(buffer, 'x', size_t(length));
+            *transferred = length + 1;
+            return true;
+        }
+        bool VendorRequestOut(int, int, int, const void*, int) override { return true; }
+
+    private:
+        std::atomic<bool> m_done{false};
+    } bridge;
+    USBToSerialDriver port(true);
+    port.SetUsbDriver(&bridge);
+    QByteArray buffer(2 * USBToSerialDriver::kBulkReadSize, '\0');
+    int received = 0;
+    ASSERT_TRUE(port.ReadData(buffer.data(), buffer.size(), &received, ScaledMs(300)));
+    EXPECT_EQ(received, USBToSerialDriver::kBulkReadSize);
+    EXPECT_EQ(buffer.left(received), QByteArray(USBToSerialDriver::kBulkReadSize, 'x'));
+    EXPECT_TRUE(port.StopDataThread());
+}
