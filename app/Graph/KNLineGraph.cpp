@@ -12,7 +12,6 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/Contracts/IRendererDataBundle.h"
-#include "Render/CurveFits/ZCurveFitDisplayItem.h"
 #include "Render/RenderSets/ZRenderSetRoster.h"
 #include "Render/TwoDimension/ZTwoDimensionDataRender.h"
 
@@ -313,10 +312,7 @@ void KNLineGraph::RestoreRunFits(KNRenderSet& set)
         // The graph fits every run it shows while its menu says so: a run
         // that had no fit of a type gets one.
         for (auto type = fitted.cbegin(); type != fitted.cend(); ++type) {
-            bool present = false;
-            for (const ZCurveFitDisplayItem* item : curve->GetCurveFitItems())
-                present = present || item->GetCurveFitType() == type.key();
-            if (type.value() && !present)
+            if (type.value() && !KNRunCurveFits::HasFit(*curve, type.key()))
                 set.AddCurveFit(ZRenderSet::RendererList{curve}, type.key(), true);
         }
     }

@@ -44,10 +44,7 @@ void KNRunCurveFits::Restore(ZTwoDimensionDataRender& curve, const QMap<int, boo
     const QList<KeptFit> fits = kept.value();
     m_kept.erase(kept);
     for (KeptFit fit : fits) {
-        bool present = false;
-        for (const ZCurveFitDisplayItem* item : curve.GetCurveFitItems())
-            present = present || item->GetCurveFitType() == fit.type;
-        if (present || !fittedTypes.value(fit.type, false))
+        if (HasFit(curve, fit.type) || !fittedTypes.value(fit.type, false))
             continue;
         // Made for loading: the kept fit's outcome comes back, no fit runs.
         ZCurveFitDisplayItem* item = curve.AddCurveFit(fit.type, true, true);
@@ -61,10 +58,11 @@ void KNRunCurveFits::Restore(ZTwoDimensionDataRender& curve, const QMap<int, boo
     }
 }
 
-int KNRunCurveFits::GetKeptCount() const
+bool KNRunCurveFits::HasFit(const ZTwoDimensionDataRender& curve, int type)
 {
-    int count = 0;
-    for (const QList<KeptFit>& fits : m_kept)
-        count += fits.size();
-    return count;
+    for (const ZCurveFitDisplayItem* item : curve.GetCurveFitItems()) {
+        if (item->GetCurveFitType() == type)
+            return true;
+    }
+    return false;
 }

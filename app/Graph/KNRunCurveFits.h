@@ -25,9 +25,8 @@ public:
     // graph still fits (fittedTypes, by type) and of which it has none; each
     // is given back once.
     void Restore(ZTwoDimensionDataRender& curve, const QMap<int, bool>& fittedTypes);
-    // The number of fits kept.
-    int GetKeptCount() const;
-    void Clear() { m_kept.clear(); }
+    // Whether the curve has a fit of the type.
+    static bool HasFit(const ZTwoDimensionDataRender& curve, int type);
 
 private:
     struct KeptFit
