@@ -1,12 +1,12 @@
 #include "Firmware/BluetoothUpgrader.h"
 
 #include "Firmware/DfuFileSuffix.h"
+#include "FirmwareFiles/FirmwareFileReader.h"
 #include "Foundation/Timers/SleepMilliseconds.h"
 #include "Transports/TrellisDriver.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -101,12 +101,17 @@ bool BluetoothUpgrader::OpenFile(const QString& path)
     m_file.clear();
     m_fileSize = 0;
     m_filePosition = 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    switch (FirmwareFileReader::ReadAll(path, kMaxDfuFileSize, bytes)) {
+    case FirmwareFileReader::kOpenFailed:
         Log(QStringLiteral("Can't open firmware file %1").arg(path));
         return false;
+    case FirmwareFileReader::kTooLarge:
+        Log(QStringLiteral("Firmware file %1 is larger than any module firmware").arg(path));
+        return false;
+    case FirmwareFileReader::kRead:
+        break;
     }
-    const QByteArray bytes = file.readAll();
     // Pushing a file that is not one would leave the module in boot mode
     // with nothing it can store.
     QString why;

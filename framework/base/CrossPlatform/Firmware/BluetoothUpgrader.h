@@ -67,8 +67,11 @@ public:
     void Init(TrellisDriver* driver);
     // Null restores the steady clock and the blocking sleep.
     void SetClock(ClockFunction clock, SleepFunction sleep);
-    // Reads the whole file; false when it cannot be read or does not end in
-    // a valid DFU suffix.
+    // A module's firmware takes a megabyte or two.
+    static constexpr qint64 kMaxDfuFileSize = qint64(16) << 20;
+
+    // Reads the whole file; false when it cannot be read, is larger than
+    // kMaxDfuFileSize or does not end in a valid DFU suffix.
     bool OpenFile(const QString& path);
     bool DoUpgrade();
 

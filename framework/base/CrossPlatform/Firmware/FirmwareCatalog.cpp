@@ -1,6 +1,8 @@
 #include "FirmwareCatalog.h"
 
-#include <QFile>
+#include "FirmwareFiles/FirmwareFileReader.h"
+
+#include <QByteArray>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -47,24 +49,31 @@ std::vector<FirmwareCatalogEntry> DefaultEntries()
         {1030, QStringLiteral("WirelessLight.hex"), QStringLiteral("WirelessLightFirmware"), 0, 0},
         {1031, QStringLiteral("WirelessVoltage.hex"), QStringLiteral("WirelessVoltageFirmware"), 0, 0},
         {1032, QStringLiteral("WirelessCurrent.hex"), QStringLiteral("WirelessCurrentFirmware"), 0, 0},
-        {1033, QStringLiteral("WirelessConductivity.hex"), QStringLiteral("WirelessConductivityFirmware"), 0, 0},
+        {1033, QStringLiteral("WirelessConductivity.hex"), QStringLiteral("WirelessConductivityFirmware"), 0,
+         0},
         {1034, QStringLiteral("WirelessCO2.hex"), QStringLiteral("WirelessCO2Firmware"), 0, 0},
-        {1035, QStringLiteral("WirelessCurrentModule.hex"), QStringLiteral("WirelessCurrentModuleFirmware"), 0, 0},
+        {1035, QStringLiteral("WirelessCurrentModule.hex"), QStringLiteral("WirelessCurrentModuleFirmware"),
+         0, 0},
         {30, QStringLiteral("FanCart.hex"), QStringLiteral("FanCartFirmware"), 0, 0},
         {1036, QStringLiteral("WirelessWeather.hex"), QStringLiteral("WirelessWeatherFirmware"), 0, 0},
         {1037, QStringLiteral("LightSource.hex"), QStringLiteral("LightSourceFirmware"), 0, 0},
-        {1038, QStringLiteral("WirelessColorimeter.hex"), QStringLiteral("WirelessColorimeterFirmware"), 0, 0},
+        {1038, QStringLiteral("WirelessColorimeter.hex"), QStringLiteral("WirelessColorimeterFirmware"), 0,
+         0},
         {31, QStringLiteral("AS7262.bin"), QStringLiteral("AS7262Firmware"), 0, 0},
         {1039, QStringLiteral("WirelessLoadCell.hex"), QStringLiteral("WirelessLoadCellFirmware"), 0, 0},
-        {1040, QStringLiteral("WirelessBloodPressure.hex"), QStringLiteral("WirelessBloodPressureFirmware"), 0, 0},
+        {1040, QStringLiteral("WirelessBloodPressure.hex"), QStringLiteral("WirelessBloodPressureFirmware"),
+         0, 0},
         {32, QStringLiteral("FlintVantage.cyacd"), QStringLiteral("FlintVantageFirmware"), 0, 0},
-        {1041, QStringLiteral("WirelessRotaryMotion.hex"), QStringLiteral("WirelessRotaryMotionFirmware"), 0, 0},
+        {1041, QStringLiteral("WirelessRotaryMotion.hex"), QStringLiteral("WirelessRotaryMotionFirmware"), 0,
+         0},
         {1042, QStringLiteral("WirelessMotion.hex"), QStringLiteral("WirelessMotionFirmware"), 0, 0},
-        {1043, QStringLiteral("WirelessDropCounter.hex"), QStringLiteral("WirelessDropCounterFirmware"), 0, 0},
+        {1043, QStringLiteral("WirelessDropCounter.hex"), QStringLiteral("WirelessDropCounterFirmware"), 0,
+         0},
         {1044, QStringLiteral("WirelessMagField.hex"), QStringLiteral("WirelessMagFieldFirmware"), 0, 0},
         {1045, QStringLiteral("WirelessOpticalDO.hex"), QStringLiteral("WirelessOpticalDOFirmware"), 0, 0},
         {1046, QStringLiteral("WirelessTempLink.hex"), QStringLiteral("WirelessTempLinkFirmware"), 0, 0},
-        {1047, QStringLiteral("WirelessAccelAltimeter.hex"), QStringLiteral("WirelessAccelAltimeterFirmware"), 0, 0},
+        {1047, QStringLiteral("WirelessAccelAltimeter.hex"), QStringLiteral("WirelessAccelAltimeterFirmware"),
+         0, 0},
         {1048, QStringLiteral("WirelessDeftGate.hex"), QStringLiteral("WirelessDeftGateFirmware"), 0, 0},
     };
 }
@@ -75,19 +84,24 @@ std::vector<FirmwareCatalogEntry>& Table()
     return table;
 }
 
-// 0..65535 from a decimal text, else 0.
-int VersionPart(const QString& text)
+// The largest minor, and the largest major whose version (major x 65536 +
+// minor) an int holds.
+constexpr int kMaxMinor = 0xFFFF;
+constexpr int kMaxMajor = 0x7FFF;
+
+// 0..maximum from a decimal text, else 0.
+int VersionPart(const QString& text, int maximum)
 {
     bool ok = false;
     const int value = QLocale::c().toInt(text, &ok);
-    return ok && value >= 0 && value <= 0xFFFF ? value : 0;
+    return ok && value >= 0 && value <= maximum ? value : 0;
 }
 
 // Options of this platform's kind.
 bool CountsAsOption(const QString& field)
 {
-    return field.startsWith(QLatin1String("-opt-windows")) || field.startsWith(QLatin1String("-opt-nochrome"))
-           || field.startsWith(QLatin1String("-opt-all"));
+    return field.startsWith(QLatin1String("-opt-windows")) ||
+           field.startsWith(QLatin1String("-opt-nochrome")) || field.startsWith(QLatin1String("-opt-all"));
 }
 
 } // namespace
@@ -119,8 +133,8 @@ int FirmwareCatalog::ParseCatalogVersion(const QString& field)
         text = text.mid(colon + 1);
     const int point = text.indexOf(QLatin1Char('.'));
     if (point >= 1)
-        return (VersionPart(text.left(point)) << 16) | VersionPart(text.mid(point + 1));
-    return VersionPart(text) << 16;
+        return (VersionPart(text.left(point), kMaxMajor) << 16) | VersionPart(text.mid(point + 1), kMaxMinor);
+    return VersionPart(text, kMaxMajor) << 16;
 }
 
 bool FirmwareCatalog::ReadCatalog(const QString& firmwareFolder)
@@ -128,14 +142,15 @@ bool FirmwareCatalog::ReadCatalog(const QString& firmwareFolder)
     std::vector<FirmwareCatalogEntry>& table = Table();
     if (!table.empty() && table.front().version != 0)
         return true;
-    QFile file(firmwareFolder + QStringLiteral("versions.txt"));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (FirmwareFileReader::ReadAll(firmwareFolder + QStringLiteral("versions.txt"), kMaxCatalogSize, text) !=
+        FirmwareFileReader::kRead)
         return true;
     // Each line's fields, comments cut; a long line stays one line.
     std::vector<QStringList> lines;
     static const QRegularExpression kBlanks(QStringLiteral("[ \\t\\r\\n]+"));
-    while (!file.atEnd()) {
-        QString line = QString::fromLatin1(file.readLine());
+    for (const QByteArray& bytes : text.split('\n')) {
+        QString line = QString::fromLatin1(bytes);
         const int comment = line.indexOf(QLatin1Char('#'));
         if (comment >= 0)
             line.truncate(comment);

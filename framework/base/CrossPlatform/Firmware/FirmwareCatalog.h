@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <vector>
 
@@ -33,15 +34,20 @@ public:
     // The row of id, or nullptr.
     static const FirmwareCatalogEntry* FindById(int id);
 
+    // A catalog of every component takes a few kilobytes.
+    static constexpr qint64 kMaxCatalogSize = qint64(1) << 20;
+
     // Reads "versions.txt" of folder into the table, once: a table already
     // read (its first row's version not 0) is left alone. A file that cannot
-    // be read leaves the defaults. Always true.
+    // be read, or is larger than kMaxCatalogSize (logged), leaves the
+    // defaults. Always true.
     static bool ReadCatalog(const QString& firmwareFolder);
     // The compiled-in defaults again (tests, and a new firmware folder).
     static void ResetToDefaults();
 
     // A version field: the text after a ":" (at index 1 or later) when it
     // has one; "major.minor" or a whole "major"; a part that is no number,
-    // or out of 0..65535, counts 0. So "1.05" equals "1.5".
+    // or out of range (a minor past 65535, a major past 32767, which the
+    // version's int could not hold), counts 0. So "1.05" equals "1.5".
     static int ParseCatalogVersion(const QString& field);
 };

@@ -1,6 +1,7 @@
 #include "FirmwareImage.h"
 
 #include "FirmwareFileLookup.h"
+#include "FirmwareFileReader.h"
 
 #include <QFile>
 
@@ -11,7 +12,7 @@
 namespace {
 
 constexpr char kStamp[] = "Version-";
-constexpr int kStampTextLength = 12;      // "Version-" and four digits
+constexpr int kStampTextLength = 12; // "Version-" and four digits
 constexpr int kBinaryStampLength = 14;
 constexpr uint32_t kBankSize = 0x10000;
 constexpr uint32_t kBankCommonSize = 0xC000;
@@ -37,7 +38,8 @@ constexpr std::array<int8_t, 256> kHexDigits = MakeHexDigits();
 
 bool HasStamp(const QByteArray& bytes)
 {
-    return bytes.size() >= int(sizeof(kStamp) - 1) && std::memcmp(bytes.constData(), kStamp, sizeof(kStamp) - 1) == 0;
+    return bytes.size() >= int(sizeof(kStamp) - 1) &&
+           std::memcmp(bytes.constData(), kStamp, sizeof(kStamp) - 1) == 0;
 }
 
 // Reads the number of digits hexadecimal characters at text; false when one
@@ -63,23 +65,6 @@ uint8_t SumOfBytes(const uint8_t* bytes, int count)
     return uint8_t(sum);
 }
 
-// Decodes the bytes of a record from its first hexadecimal character (after
-// the start mark) through its checksum: count bytes into bytes, in one pass
-// (bytes may hold a part when a character is no digit). The caller has
-// checked that the line holds them.
-bool DecodeRecordBytes(const char* text, int count, uint8_t* bytes)
-{
-    // A non-digit is -1: its sign bit survives the OR of every digit.
-    int invalid = 0;
-    for (int i = 0; i < count; ++i) {
-        const int high = kHexDigits[uchar(text[2 * i])];
-        const int low = kHexDigits[uchar(text[2 * i + 1])];
-        invalid |= high | low;
-        bytes[i] = uint8_t((high << 4) | (low & 0x0F));
-    }
-    return invalid >= 0;
-}
-
 } // namespace
 
 bool HexToBytes(const char* text, int textLength, uint8_t* out, int count)
@@ -97,27 +82,29 @@ bool HexToBytes(const char* text, int textLength, uint8_t* out, int count)
     return true;
 }
 
-bool FirmwareImage::ParseRecord(const QByteArray& line, uint32_t* address, int* length, int* type, uint8_t* data)
+bool FirmwareImage::ParseRecord(const QByteArray& line, uint32_t* address, int* length, int* type,
+                                uint8_t* data)
 {
     return ParseRecordText(line.constData(), int(line.size()), address, length, type, data);
 }
 
-bool FirmwareImage::ParseRecordText(const char* text, int characters, uint32_t* address, int* length, int* type,
-                                    uint8_t* data)
+bool FirmwareImage::ParseRecordText(const char* text, int characters, uint32_t* address, int* length,
+                                    int* type, uint8_t* data)
 {
     if (characters >= 1 && text[0] == ':') {
         // ":LLAAAATT" then the data and the checksum.
         uint32_t count = 0;
         uint32_t recordAddress = 0;
         uint32_t recordType = 0;
-        if (characters < 9 || !ReadHexNumber(text + 1, 2, &count) || !ReadHexNumber(text + 3, 4, &recordAddress)
-            || !ReadHexNumber(text + 7, 2, &recordType))
+        if (characters < 9 || !ReadHexNumber(text + 1, 2, &count) ||
+            !ReadHexNumber(text + 3, 4, &recordAddress) || !ReadHexNumber(text + 7, 2, &recordType))
             return false;
         if (data != nullptr) {
             // Length, address, type, the data and the checksum, summing to 0.
             uint8_t bytes[4 + 255 + 1];
-            if (characters < 11 + 2 * int(count) || !DecodeRecordBytes(text + 1, 5 + int(count), bytes)
-                || SumOfBytes(bytes, 5 + int(count)) != 0)
+            if (characters < 11 + 2 * int(count) ||
+                !HexToBytes(text + 1, 2 * (5 + int(count)), bytes, 5 + int(count)) ||
+                SumOfBytes(bytes, 5 + int(count)) != 0)
                 return false;
             std::memcpy(data, bytes + 4, count);
         }
@@ -141,8 +128,8 @@ bool FirmwareImage::ParseRecordText(const char* text, int characters, uint32_t* 
         const int start = 4 + addressDigits;
         uint32_t count = 0;
         uint32_t recordAddress = 0;
-        if (characters < start || !ReadHexNumber(text + 2, 2, &count)
-            || !ReadHexNumber(text + 4, addressDigits, &recordAddress))
+        if (characters < start || !ReadHexNumber(text + 2, 2, &count) ||
+            !ReadHexNumber(text + 4, addressDigits, &recordAddress))
             return false;
         const int dataLength = int(count) - (recordType + 2);
         if (dataLength < 0)
@@ -151,8 +138,8 @@ bool FirmwareImage::ParseRecordText(const char* text, int characters, uint32_t* 
             // The count, the address, the data and the checksum, summing to 0xFF.
             uint8_t bytes[1 + 4 + 255 + 1];
             const int total = int(count) + 1;
-            if (characters < start + 2 * dataLength + 2 || !DecodeRecordBytes(text + 2, total, bytes)
-                || SumOfBytes(bytes, total) != 0xFF)
+            if (characters < start + 2 * dataLength + 2 || !HexToBytes(text + 2, 2 * total, bytes, total) ||
+                SumOfBytes(bytes, total) != 0xFF)
                 return false;
             std::memcpy(data, bytes + 1 + (recordType + 1), size_t(dataLength));
         }
@@ -178,15 +165,16 @@ bool FirmwareImage::ParseCyacdRowText(const char* text, int characters, int* arr
     uint32_t id = 0;
     uint32_t rowNumber = 0;
     uint32_t count = 0;
-    if (characters < 11 || text[0] != ':' || !ReadHexNumber(text + 1, 2, &id) || !ReadHexNumber(text + 3, 4, &rowNumber)
-        || !ReadHexNumber(text + 7, 4, &count))
+    if (characters < 11 || text[0] != ':' || !ReadHexNumber(text + 1, 2, &id) ||
+        !ReadHexNumber(text + 3, 4, &rowNumber) || !ReadHexNumber(text + 7, 4, &count))
         return false;
     if (data != nullptr) {
         if (count > uint32_t(kRecordBufferSize) || characters < 13 + 2 * int(count))
             return false;
         // Id, row, length, the data and the checksum, summing to 0.
         uint8_t bytes[5 + kRecordBufferSize + 1];
-        if (!DecodeRecordBytes(text + 1, 6 + int(count), bytes) || SumOfBytes(bytes, 6 + int(count)) != 0)
+        if (!HexToBytes(text + 1, 2 * (6 + int(count)), bytes, 6 + int(count)) ||
+            SumOfBytes(bytes, 6 + int(count)) != 0)
             return false;
         std::memcpy(data, bytes + 5, count);
     }
@@ -202,11 +190,15 @@ bool FirmwareImage::ParseCyacdRowText(const char* text, int characters, int* arr
 bool FirmwareImage::ParseFile(const QString& path, QByteArray& out, uint32_t base, uint32_t size)
 {
     const bool cyacd = path.right(5).compare(QLatin1String("cyacd"), Qt::CaseInsensitive) == 0;
-    QFile file(FindFirmwareFile(path));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    switch (FirmwareFileReader::ReadAll(FindFirmwareFile(path), kMaxTextFileSize, text)) {
+    case FirmwareFileReader::kOpenFailed:
         return SetError(kOpenFailed);
-    QByteArray text = file.readAll();
-    file.close();
+    case FirmwareFileReader::kTooLarge:
+        return SetError(kFileTooLarge);
+    case FirmwareFileReader::kRead:
+        break;
+    }
     int position = 0;
     if (HasStamp(text.left(kStampTextLength))) {
         // The stamp's own line end: CR LF, or any single character.
@@ -217,11 +209,12 @@ bool FirmwareImage::ParseFile(const QString& path, QByteArray& out, uint32_t bas
                 ++position;
         }
     }
-    return ParseText(QByteArray::fromRawData(text.constData() + position, int(text.size()) - position), cyacd, out,
-                     base, size);
+    return ParseText(QByteArray::fromRawData(text.constData() + position, int(text.size()) - position), cyacd,
+                     out, base, size);
 }
 
-bool FirmwareImage::ParseText(const QByteArray& text, bool cyacd, QByteArray& out, uint32_t base, uint32_t size)
+bool FirmwareImage::ParseText(const QByteArray& text, bool cyacd, QByteArray& out, uint32_t base,
+                              uint32_t size)
 {
     m_extendedAddress = 0;
     int64_t highestEnd = 0;
@@ -231,7 +224,7 @@ bool FirmwareImage::ParseText(const QByteArray& text, bool cyacd, QByteArray& ou
 
     const char* begin = text.constData();
     const char* end = begin + text.size();
-    bool header = cyacd;  // a .cyacd file's first line is its header
+    bool header = cyacd; // a .cyacd file's first line is its header
     for (const char* cursor = begin; cursor < end;) {
         const char* newline = static_cast<const char*>(std::memchr(cursor, '\n', size_t(end - cursor)));
         const char* lineEnd = newline != nullptr ? newline : end;
@@ -257,7 +250,8 @@ bool FirmwareImage::ParseText(const QByteArray& text, bool cyacd, QByteArray& ou
         if (cyacd) {
             int arrayId = 0;
             int row = 0;
-            if (!ParseCyacdRowText(line, characters, &arrayId, &row, &length, data) || length != kCyacdRowSize)
+            if (!ParseCyacdRowText(line, characters, &arrayId, &row, &length, data) ||
+                length != kCyacdRowSize)
                 return SetError(kBadRecord);
             // Row base / 256 lands at the window's start; rows follow every 288 bytes.
             address = (int64_t(arrayId) * 256 + row - int64_t(base / 256)) * kCyacdRowSize + base;
@@ -351,7 +345,8 @@ bool FirmwareImage::LoadBanks(const QString& path, uint8_t fill)
             m_data.append(QByteArray(imageSize - m_data.size(), char(fill)));
         else
             m_data.truncate(imageSize);
-        std::memcpy(m_data.data() + bank * kBlockSize, scratch.constData() + kBankCommonSize, kBankSize - kBankCommonSize);
+        std::memcpy(m_data.data() + bank * kBlockSize, scratch.constData() + kBankCommonSize,
+                    kBankSize - kBankCommonSize);
         m_bankMask |= uint8_t(1u << bank);
         bank3Found = bank3Found || bank == 3;
     }
@@ -366,18 +361,25 @@ bool FirmwareImage::LoadBinary(const QString& path)
     m_bankMask = 0;
     m_lastError = kNoError;
     m_baseAddress = 0;
-    QFile file(FindFirmwareFile(path));
+    const QString found = FindFirmwareFile(path);
+    QFile file(found);
     if (!file.open(QIODevice::ReadOnly))
         return SetError(kOpenFailed);
     qint64 expected = file.size();
-    const QByteArray head = file.peek(int(sizeof(kStamp) - 1));
-    if (HasStamp(head) && expected > kBinaryStampLength) {
-        file.seek(kBinaryStampLength);
+    qint64 offset = 0;
+    if (HasStamp(file.peek(int(sizeof(kStamp) - 1))) && expected > kBinaryStampLength) {
+        offset = kBinaryStampLength;
         expected -= kBinaryStampLength;
     }
-    if (expected > INT32_MAX)
-        return SetError(kBinaryTooShort);
-    m_data = file.read(expected);
+    file.close();
+    switch (FirmwareFileReader::ReadAll(found, kMaxBinaryFileSize, m_data, offset)) {
+    case FirmwareFileReader::kOpenFailed:
+        return SetError(kOpenFailed);
+    case FirmwareFileReader::kTooLarge:
+        return SetError(kFileTooLarge);
+    case FirmwareFileReader::kRead:
+        break;
+    }
     if (m_data.size() < expected)
         return SetError(kBinaryTooShort);
     return SetError(kNoError);

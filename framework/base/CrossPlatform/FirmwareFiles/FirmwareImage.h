@@ -21,11 +21,17 @@ public:
     enum Error
     {
         kNoError = 0,
-        kOpenFailed = 1,       // also: a banked image lacks its bank 3
-        kBadRecord = 2,        // or a .cyacd row without exactly 288 data bytes
-        kBanksDiffer = 3,      // two bank files differ in their shared lower 48 KB
-        kBinaryTooShort = 4,   // a binary file gave fewer bytes than its size
+        kOpenFailed = 1,     // also: a banked image lacks its bank 3
+        kBadRecord = 2,      // or a .cyacd row without exactly 288 data bytes
+        kBanksDiffer = 3,    // two bank files differ in their shared lower 48 KB
+        kBinaryTooShort = 4, // a binary file gave fewer bytes than its size
+        kFileTooLarge = 5,   // larger than any firmware file: not read
     };
+
+    // No firmware file comes near these: the largest window a device takes
+    // is 16 MB (the Pelica's RAM), as text records about three times that.
+    static constexpr qint64 kMaxTextFileSize = qint64(64) << 20;
+    static constexpr qint64 kMaxBinaryFileSize = qint64(32) << 20;
 
     // The largest record data a line may carry (HEX and S-records hold at
     // most 255 bytes, a .cyacd row 288).

@@ -25,7 +25,8 @@ protected:
         return path;
     }
 
-    QString WriteLines(const QString& name, const std::vector<QByteArray>& lines, const QByteArray& end = "\r\n")
+    QString WriteLines(const QString& name, const std::vector<QByteArray>& lines,
+                       const QByteArray& end = "\r\n")
     {
         QByteArray text;
         for (const QByteArray& line : lines)
@@ -38,15 +39,15 @@ protected:
 
 TEST_F(FirmwareImageTest, IntelHexPlacesRecordsAtTheirExtendedAddressInTheWindow)
 {
-    const QString path = WriteLines("ela.hex", {
-        HexLine(0, 4, Bytes({0x00, 0x01})),           // linear base 0x10000
-        HexLine(0x0010, 0, Bytes({1, 2, 3, 4})),
-        HexLine(0, 1, {}),                            // end of file: offset back to 0
-        HexLine(0x0020, 0, Bytes({9})),               // below the window: dropped
-        HexLine(0, 4, Bytes({0x00, 0x01})),
-        HexLine(0x0040, 0, Bytes({7, 7})),
-        HexLine(0xFFFF, 0, Bytes({5, 5})),            // straddles the window's end: dropped
-    });
+    const QString path =
+        WriteLines("ela.hex", {
+                                  HexLine(0, 4, Bytes({0x00, 0x01})), // linear base 0x10000
+                                  HexLine(0x0010, 0, Bytes({1, 2, 3, 4})),
+                                  HexLine(0, 1, {}),              // end of file: offset back to 0
+                                  HexLine(0x0020, 0, Bytes({9})), // below the window: dropped
+                                  HexLine(0, 4, Bytes({0x00, 0x01})), HexLine(0x0040, 0, Bytes({7, 7})),
+                                  HexLine(0xFFFF, 0, Bytes({5, 5})), // straddles the window's end: dropped
+                              });
     FirmwareImage image;
     ASSERT_TRUE(image.Load(path, 0x10000, 0x10000, 0xEE));
     EXPECT_EQ(image.GetLastError(), 0);
@@ -63,11 +64,12 @@ TEST_F(FirmwareImageTest, IntelHexPlacesRecordsAtTheirExtendedAddressInTheWindow
 
 TEST_F(FirmwareImageTest, RecordsAfterTheEndRecordReadWithTheOffsetCleared)
 {
-    const QString path = WriteLines("after.hex", {
-        HexLine(0, 2, Bytes({0x10, 0x00})),           // segment base 0x10000
-        HexLine(0, 1, {}),
-        HexLine(0x0004, 0, Bytes({0xAB})),
-    });
+    const QString path =
+        WriteLines("after.hex", {
+                                    HexLine(0, 2, Bytes({0x10, 0x00})), // segment base 0x10000
+                                    HexLine(0, 1, {}),
+                                    HexLine(0x0004, 0, Bytes({0xAB})),
+                                });
     FirmwareImage image;
     ASSERT_TRUE(image.Load(path, 0, 0x100, 0));
     ASSERT_EQ(image.GetData().size(), 5);
@@ -76,14 +78,16 @@ TEST_F(FirmwareImageTest, RecordsAfterTheEndRecordReadWithTheOffsetCleared)
 
 TEST_F(FirmwareImageTest, SRecordsUseTheirDataTypesAndPassOverTheOthers)
 {
-    const QString path = WriteLines("s.s37", {
-        SLine(0, 0, Bytes({'h', 'd', 'r'})),
-        SLine(1, 0x0002, Bytes({1, 2})),
-        SLine(2, 0x000004, Bytes({3})),
-        SLine(3, 0x00000005, Bytes({4})),
-        SLine(5, 3, {}),
-        SLine(9, 0, {}),
-    }, "\n");
+    const QString path = WriteLines("s.s37",
+                                    {
+                                        SLine(0, 0, Bytes({'h', 'd', 'r'})),
+                                        SLine(1, 0x0002, Bytes({1, 2})),
+                                        SLine(2, 0x000004, Bytes({3})),
+                                        SLine(3, 0x00000005, Bytes({4})),
+                                        SLine(5, 3, {}),
+                                        SLine(9, 0, {}),
+                                    },
+                                    "\n");
     FirmwareImage image;
     ASSERT_TRUE(image.Load(path, 0, 0x1000, 0xFF));
     EXPECT_EQ(image.GetData(), QByteArray("\xFF\xFF\x01\x02\x03\x04", 6));
@@ -124,6 +128,8 @@ TEST_F(FirmwareImageTest, LinesThatAreNoRecordFailOrEndTheFile)
         {"a length past the line", {":10000000AABB"}, false, 2, 0},
         {"an odd digit count", {good.left(good.size() - 1)}, false, 2, 0},
         {"a non-hex digit", {":0100000GAA56"}, false, 2, 0},
+        {"a non-hex digit in the data", {":01000000G0FF"}, false, 2, 0},
+        {"a non-hex digit in an S-record's data", {"S1040000 7F4"}, false, 2, 0},
         {"an S count below its address", {"S1020000FD"}, false, 2, 0},
         {"a line over 999 characters", {":" + QByteArray(1000, '0')}, false, 2, 0},
         {"an empty file", {}, true, 0, 0},
@@ -143,10 +149,11 @@ TEST_F(FirmwareImageTest, LinesThatAreNoRecordFailOrEndTheFile)
 
 TEST_F(FirmwareImageTest, AddressesPastFourGigabytesAreDroppedNotWrapped)
 {
-    const QString path = WriteLines("high.hex", {
-        HexLine(0, 4, Bytes({0xFF, 0xFF})),
-        HexLine(0xFFFF, 0, Bytes({1, 2})),            // 0xFFFFFFFF + 2 runs past 2^32
-    });
+    const QString path =
+        WriteLines("high.hex", {
+                                   HexLine(0, 4, Bytes({0xFF, 0xFF})),
+                                   HexLine(0xFFFF, 0, Bytes({1, 2})), // 0xFFFFFFFF + 2 runs past 2^32
+                               });
     FirmwareImage image;
     ASSERT_TRUE(image.Load(path, 0, 0x100, 0));
     EXPECT_TRUE(image.GetData().isEmpty());
@@ -158,12 +165,12 @@ TEST_F(FirmwareImageTest, CyacdRowsFollowEachOtherFromTheWindowsRow)
 {
     std::vector<uint8_t> row0(288, 0x11);
     std::vector<uint8_t> row1(288, 0x22);
-    const QString path = WriteLines("psoc.cyacd", {
-        "1E9602AA00",                                 // header line, dropped
-        CyacdRow(0, 0x20, row0),                      // base 0x2000 → row 0x20 first
-        CyacdRow(0, 0x21, row1),
-        CyacdRow(0, 0x1F, row1),                      // below the window
-    });
+    const QString path =
+        WriteLines("psoc.cyacd", {
+                                     "1E9602AA00",            // header line, dropped
+                                     CyacdRow(0, 0x20, row0), // base 0x2000 → row 0x20 first
+                                     CyacdRow(0, 0x21, row1), CyacdRow(0, 0x1F, row1), // below the window
+                                 });
     FirmwareImage image;
     ASSERT_TRUE(image.Load(path, 0x2000, 0x10000, 0));
     const QByteArray data = image.GetData();
@@ -172,7 +179,8 @@ TEST_F(FirmwareImageTest, CyacdRowsFollowEachOtherFromTheWindowsRow)
     EXPECT_EQ(uchar(data[287]), 0x11);
     EXPECT_EQ(uchar(data[288]), 0x22);
 
-    const QString shortRow = WriteLines("short.CYACD", {"1E9602AA00", CyacdRow(0, 0, std::vector<uint8_t>(256, 1))});
+    const QString shortRow =
+        WriteLines("short.CYACD", {"1E9602AA00", CyacdRow(0, 0, std::vector<uint8_t>(256, 1))});
     EXPECT_FALSE(image.Load(shortRow, 0, 0x10000, 0));
     EXPECT_EQ(image.GetLastError(), 2);
     QByteArray badSum = CyacdRow(0, 0, row0);
@@ -196,9 +204,9 @@ TEST_F(FirmwareImageTest, BankFilesJoinIntoOneImage)
     EXPECT_EQ(data.mid(0x100, 2), QByteArray("\xC0\xC1", 2));
     EXPECT_EQ(uchar(data[3 * 0x4000]), 0x33);
     EXPECT_EQ(uchar(data[3 * 0x4000 + 0x2000]), 0x3E);
-    EXPECT_EQ(uchar(data[4 * 0x4000]), 0xAA);            // block 4: fill
+    EXPECT_EQ(uchar(data[4 * 0x4000]), 0xAA); // block 4: fill
     EXPECT_EQ(uchar(data[5 * 0x4000]), 0x55);
-    EXPECT_EQ(uchar(data[5 * 0x4000 + 0x2000]), 0x00);   // not bank 3's 0x3E
+    EXPECT_EQ(uchar(data[5 * 0x4000 + 0x2000]), 0x00); // not bank 3's 0x3E
 }
 
 TEST_F(FirmwareImageTest, BankFilesFailWithoutBankThreeOrWhenTheyDisagree)
@@ -234,6 +242,43 @@ TEST_F(FirmwareImageTest, BinaryFilesSkipTheirStampWhenLongerThanIt)
     EXPECT_EQ(image.GetBaseAddress(), 0u);
     EXPECT_FALSE(image.LoadBinary(m_folder.filePath("missing.bin")));
     EXPECT_EQ(image.GetLastError(), 1);
+}
+
+// No firmware file comes near the bounds: a file at its bound is read, one
+// byte more is refused before it is read (error 5). The files are sparse,
+// a record and an empty line (the end of a text image) before the zeros.
+TEST_F(FirmwareImageTest, FilesLargerThanAnyFirmwareAreRefusedUnread)
+{
+    const QByteArray record = HexLine(0, 0, Bytes({0x5A, 0xA5})) + "\n\n";
+    const struct
+    {
+        const char* what;
+        bool binary;
+        qint64 size;
+        bool loads;
+        int error;
+    } cases[] = {
+        {"a text image at its bound", false, FirmwareImage::kMaxTextFileSize, true, 0},
+        {"a text image past it", false, FirmwareImage::kMaxTextFileSize + 1, false, 5},
+        {"a binary image at its bound", true, FirmwareImage::kMaxBinaryFileSize, true, 0},
+        {"a binary image past it", true, FirmwareImage::kMaxBinaryFileSize + 1, false, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Write(c.binary ? "big.bin" : "big.hex", record);
+        QFile file(path);
+        ASSERT_TRUE(file.resize(c.size));
+        FirmwareImage image;
+        EXPECT_EQ(c.binary ? image.LoadBinary(path) : image.Load(path, 0, 0x100, 0), c.loads);
+        EXPECT_EQ(image.GetLastError(), c.error);
+        if (c.loads) {
+            EXPECT_EQ(image.GetData().left(2), c.binary ? record.left(2) : QByteArray("\x5A\xA5"));
+        }
+    }
+    // A device node that never ends is cut off at the bound.
+    FirmwareImage endless;
+    EXPECT_FALSE(endless.LoadBinary(QStringLiteral("/dev/zero")));
+    EXPECT_EQ(endless.GetLastError(), 5);
 }
 
 TEST_F(FirmwareImageTest, NamesAreFoundRegardlessOfCase)
