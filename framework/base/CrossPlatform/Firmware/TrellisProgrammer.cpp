@@ -8,6 +8,7 @@
 #include "Foundation/Timers/SleepMilliseconds.h"
 #include "Transports/QuartzDriver.h"
 #include "Transports/TrellisDriver.h"
+#include "Transports/TrellisOperations.h"
 
 #include <QDebug>
 #include <QString>
@@ -153,26 +154,25 @@ bool TrellisProgrammer::WriteFirmwareToRoamerFlash()
     const int size = int(m_data.size());
     ReportProgress(5);
     m_trellis->DisplayText(0, "Erasing");
-    if (!m_trellis->EraseExtMemory())
-        return SetLastError(kCommandFailed);
-
-    constexpr int kErasePolls = 40;
-    bool erased = false;
-    for (int poll = 0; poll < kErasePolls && !erased; ++poll) {
+    // The driver's own erase, on this programmer's sleep, showing its polls
+    // on the logger's display and in the progress.
+    TrellisOperations::EraseWatch watch;
+    watch.polling = [this](int poll) {
         m_trellis->DisplayText(16, PercentText(poll * 100 / 14).constData());
-        uchar first = 0;
-        uchar second = 0;
-        int received = 0;
-        const bool firstRead = m_trellis->ReadExtMemory(0, &first, 1, &received) && received == 1;
-        const bool secondRead = m_trellis->ReadExtMemory(0, &second, 1, &received) && received == 1;
-        erased = firstRead && secondRead && first == 0xFF && second == 0xFF;
-        if (!erased) {
-            Sleep(500);
-            ReportProgress(5 + poll);
-        }
-    }
-    if (!erased)
+    };
+    watch.waited = [this](int poll) { ReportProgress(5 + poll); };
+    switch (TrellisOperations(*m_trellis, [this](int milliseconds) {
+                Sleep(milliseconds);
+            }).EraseExternalMemory(TrellisOperations::kErasePolls, watch)) {
+    case TrellisOperations::kErased:
+        break;
+    case TrellisOperations::kEraseCommandFailed:
+        return SetLastError(kCommandFailed);
+    case TrellisOperations::kEraseReadFailed:
+        return SetLastError(kReadBackFailed);
+    case TrellisOperations::kEraseTimedOut:
         return SetLastError(kTimedOut);
+    }
 
     if (!ClearStagingMemory())
         return SetLastError(kStagingFailed);
@@ -632,7 +632,8 @@ bool TrellisProgrammer::WriteFirmwareToUsbControllerEeprom()
 bool TrellisProgrammer::WriteFirmwareToBleModuleViaBootloader(bool blank)
 {
     if (!m_trellis || m_data.isEmpty()) {
-        qDebug().noquote() << (m_trellis ? "No firmware to write to the BLE module" : "No driver for the BLE module");
+        qDebug().noquote() << (m_trellis ? "No firmware to write to the BLE module"
+                                         : "No driver for the BLE module");
         return false;
     }
     CC26xxBootloader bootloader;

@@ -428,11 +428,6 @@ bool TrellisDriver::SetNewInterfaceID(int id)
     return TrellisOperations(*this).SetNewInterfaceID(id);
 }
 
-bool TrellisDriver::ShiftJtagBits(int bitCount, const uchar* first, const uchar* second, uchar* capture)
-{
-    return TrellisOperations(*this).ShiftJtagBits(bitCount, first, second, capture);
-}
-
 bool TrellisDriver::IsExternalMemoryBlank(bool* blank)
 {
     return TrellisOperations(*this).IsExternalMemoryBlank(blank);
@@ -440,7 +435,7 @@ bool TrellisDriver::IsExternalMemoryBlank(bool* blank)
 
 bool TrellisDriver::EraseExternalMemory()
 {
-    return TrellisOperations(*this).EraseExternalMemory();
+    return TrellisOperations(*this).EraseExternalMemory() == TrellisOperations::kErased;
 }
 
 // ---- Memories and programmable logic ----------------------------------------------------

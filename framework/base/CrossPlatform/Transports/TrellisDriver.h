@@ -151,8 +151,9 @@ public:
                             QString* name, bool flagA = false, bool flagB = false);
     bool CheckNewFileSave(bool deleteFile);
     bool SetNewInterfaceID(int id);
-    bool ShiftJtagBits(int bitCount, const uchar* first, const uchar* second, uchar* capture);
     bool IsExternalMemoryBlank(bool* blank);
+    // Up to 40 polls of the erase; see TrellisOperations for the programmer's
+    // watched form.
     bool EraseExternalMemory();
 
     // ---- Handheld logger (0x85-0x8E, see TrellisLoggerRecords) -------------
@@ -241,6 +242,11 @@ public:
     bool JtagShift(int bitCount, const uchar* tms, const uchar* tdi, uchar* tdo)
     {
         return m_jtag.JtagShift(bitCount, tms, tdi, tdo);
+    }
+    // The same shift under the name the sensor operations give it.
+    bool ShiftJtagBits(int bitCount, const uchar* first, const uchar* second, uchar* capture)
+    {
+        return m_jtag.JtagShift(bitCount, first, second, capture);
     }
     bool WriteProgrammerBlock(const void* data, int length);              // 0xF8
     bool ReadProgrammerBlock(void* buffer, int length, int* transferred); // 0xF7

@@ -24,7 +24,8 @@ void LogOperation(const QString& line)
 
 } // namespace
 
-TrellisOperations::TrellisOperations(TrellisDriver& driver, Sleep sleep) : m_driver(driver), m_sleep(std::move(sleep))
+TrellisOperations::TrellisOperations(TrellisDriver& driver, Sleep sleep)
+    : m_driver(driver), m_sleep(std::move(sleep))
 {
 }
 
@@ -71,7 +72,8 @@ bool TrellisOperations::ReadSensorText(int channel, QString& text)
         received = std::min(received, kTextReadSize);
         if (received <= kTextOffset + 4)
             continue;
-        if (!answer[kTextOffset] || !answer[kTextOffset + 1] || !answer[kTextOffset + 2] || !answer[kTextOffset + 3])
+        if (!answer[kTextOffset] || !answer[kTextOffset + 1] || !answer[kTextOffset + 2] ||
+            !answer[kTextOffset + 3])
             continue;
         const char* start = answer + kTextOffset;
         const int available = received - kTextOffset;
@@ -162,34 +164,10 @@ bool TrellisOperations::SetNewInterfaceID(int id)
     }
     const int reported = m_driver.ReadProductId();
     if (reported != id) {
-        LogOperation(QStringLiteral("SetNewInterfaceID: Interface ID verification failed: %1/%2").arg(reported).arg(id));
+        LogOperation(QStringLiteral("SetNewInterfaceID: Interface ID verification failed: %1/%2")
+                         .arg(reported)
+                         .arg(id));
         return false;
-    }
-    return true;
-}
-
-bool TrellisOperations::ShiftJtagBits(int bitCount, const uchar* first, const uchar* second, uchar* capture)
-{
-    if (bitCount < 0 || (bitCount > 0 && (!first || !second)))
-        return false;
-    for (int done = 0; done < bitCount; done += kJtagChunkBits) {
-        const int bits = std::min(kJtagChunkBits, bitCount - done);
-        const int offset = done / 8;
-        if (!m_driver.ShiftJtagBlock(bits, first + offset, second + offset))
-            return false;
-        if (!capture)
-            continue;
-        uchar captured[kJtagChunkBits / 8] = {};
-        if (!m_driver.ReadJtagCapture(bits, captured))
-            return false;
-        for (int i = 0; i < bits; ++i) {
-            const int at = done + i;
-            const uchar mask = uchar(1u << (at % 8));
-            if ((captured[i / 8] >> (i % 8)) & 1)
-                capture[at / 8] |= mask;
-            else
-                capture[at / 8] &= uchar(~mask);
-        }
     }
     return true;
 }
@@ -198,8 +176,8 @@ bool TrellisOperations::IsExternalMemoryBlank(bool* blank)
 {
     uchar extra[kBlankCheckSize] = {};
     int extraCount = 0;
-    if (!m_driver.ReadInterfaceInfo(nullptr, nullptr, extra, kBlankCheckSize, &extraCount) || extraCount < 1 ||
-        extra[0] == uchar(kHandheldLoggerKind))
+    if (!m_driver.ReadInterfaceInfo(nullptr, nullptr, extra, kBlankCheckSize, &extraCount) ||
+        extraCount < 1 || extra[0] == uchar(kHandheldLoggerKind))
         return false;
     // A memory that cannot be read is not called blank: whoever writes into
     // it next would write over what it holds.
@@ -213,22 +191,25 @@ bool TrellisOperations::IsExternalMemoryBlank(bool* blank)
     return true;
 }
 
-bool TrellisOperations::EraseExternalMemory(int timeoutMs)
+TrellisOperations::EraseResult TrellisOperations::EraseExternalMemory(int polls, const EraseWatch& watch)
 {
     if (!m_driver.EraseExtMemory())
-        return false;
-    for (int waited = 0;; waited += kErasePollMs) {
+        return kEraseCommandFailed;
+    for (int poll = 0; poll < polls; ++poll) {
+        if (watch.polling)
+            watch.polling(poll);
         uchar firstRead = 0;
         uchar secondRead = 0;
         int received = 0;
         if (!m_driver.ReadExtMemory(0, &firstRead, 1, &received) || received != 1)
-            return false;
+            return kEraseReadFailed;
         if (!m_driver.ReadExtMemory(0, &secondRead, 1, &received) || received != 1)
-            return false;
+            return kEraseReadFailed;
         if (firstRead == 0xFF && secondRead == 0xFF)
-            return true;
-        if (waited >= timeoutMs)
-            return false;
+            return kErased;
         Wait(kErasePollMs);
+        if (watch.waited)
+            watch.waited(poll);
     }
+    return kEraseTimedOut;
 }

@@ -10,9 +10,10 @@ class TrellisDriver;
 // The operations of a Trellis-line device that take more than one request:
 // a sensor id read until it is stable, the sensor's own name text, the
 // sensor-present flag, a handheld logger's file information and its
-// new-file-save marker, a new interface id written into the id storage, bit
-// vectors of any length shifted through the JTAG port, and the external
-// memory's blank check and erase. Built on the driver's single requests;
+// new-file-save marker, a new interface id written into the id storage, and
+// the external memory's blank check and erase (the one erase every caller
+// uses, the device programmer too). Bit vectors of any length go through the
+// JTAG port's own shift (TrellisJtagPort). Built on the driver's single requests;
 // runs on the caller's thread, as they do. The waits between requests go
 // through a sleep function (tests pass their own).
 class TrellisOperations
@@ -25,13 +26,12 @@ public:
     static constexpr int kTextReads = 10;
     static constexpr int kTextReadSize = 256;
     static constexpr int kTextOffset = 58;
-    static constexpr int kJtagChunkBits = 128;
     static constexpr quint32 kExternalMemoryAddress = 0x10000000;
     static constexpr int kBlankCheckSize = 64;
     static constexpr int kErasePollMs = 500;
     // An erase of the whole external memory takes seconds; one that has not
-    // ended after two minutes will not.
-    static constexpr int kEraseTimeoutMs = 120000;
+    // ended after 40 polls (20 s) will not.
+    static constexpr int kErasePolls = 40;
     // The kind letter (first byte of the interface information's extra data)
     // of the handheld logger, which has no external memory to check.
     static constexpr char kHandheldLoggerKind = 'H';
@@ -59,18 +59,30 @@ public:
     // Writes the id into the next free slot of the id storage and checks that
     // the device now reports it; an id already current only logs.
     bool SetNewInterfaceID(int id);
-    // Shifts bitCount bits of both vectors through the JTAG port in chunks of
-    // 128, storing the captured bits when a capture buffer is given. Stops at
-    // the first failed request.
-    bool ShiftJtagBits(int bitCount, const uchar* first, const uchar* second, uchar* capture);
     // Whether the external memory reads as erased (64 bytes of 0xFF at its
     // start); fails for the handheld logger, when the device cannot say what
     // it is, and when the memory cannot be read.
     bool IsExternalMemoryBlank(bool* blank);
+    enum EraseResult
+    {
+        kErased = 0,
+        kEraseCommandFailed,
+        kEraseReadFailed,
+        kEraseTimedOut,
+    };
+    // What the caller shows of an erase under way: called with the poll's
+    // number (from 0) before its reads, and after the wait that follows a
+    // poll that found the erase unfinished.
+    struct EraseWatch
+    {
+        std::function<void(int poll)> polling;
+        std::function<void(int poll)> waited;
+    };
     // Erases the external memory and waits for the erase to end: both of two
-    // reads of its first byte give 0xFF, polled every 500 ms. False on a
-    // failed request or read, and when the erase has not ended in time.
-    bool EraseExternalMemory(int timeoutMs = kEraseTimeoutMs);
+    // reads of its first byte give 0xFF. Up to polls polls, each one that
+    // finds the erase unfinished followed by a wait of 500 ms. A failed read
+    // ends it at once: a memory that does not answer is not waited for.
+    EraseResult EraseExternalMemory(int polls = kErasePolls, const EraseWatch& watch = EraseWatch());
 
 private:
     void Wait(int milliseconds);

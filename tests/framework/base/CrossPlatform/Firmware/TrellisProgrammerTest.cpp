@@ -216,6 +216,31 @@ TEST_F(TrellisProgrammerTest, RoamerEraseThatNeverEndsIsError8AfterFortyPolls)
     EXPECT_EQ(m_virtualMs, 20000);
 }
 
+// A memory that does not answer is not polled for 20 s: the first failed
+// read of the erase's polls ends the write, as error 10.
+TEST_F(TrellisProgrammerTest, RoamerEraseEndsAtItsFirstFailedRead)
+{
+    for (const int skip : {0, 1, 4}) {
+        SCOPED_TRACE(skip);
+        TrellisEmulator device;
+        TrellisFirmwareMemory memory(device);
+        TrellisDriver driver(false);
+        driver.SetUsbDriver(&device);
+        TrellisProgrammer programmer;
+        programmer.SetTrellisDriver(&driver);
+        qint64 sleptMs = 0;
+        programmer.SetSleepFunction([&sleptMs](int milliseconds) { sleptMs += milliseconds; });
+        programmer.SetFirmwareData(ProgrammerPattern(100));
+        memory.SetEraseReads(-1);
+        memory.FailSub(0x04, 1000, skip);
+        EXPECT_FALSE(programmer.WriteFirmwareToRoamerFlash());
+        EXPECT_EQ(programmer.GetLastError(), 10);
+        EXPECT_EQ(sleptMs, skip / 2 * 500) << "no wait after the failed read";
+        EXPECT_EQ(memory.GetSubCount(0x05), 0) << "nothing written";
+        driver.SetUsbDriver(nullptr);
+    }
+}
+
 TEST_F(TrellisProgrammerTest, RoamerFailuresEndWithTheirCodes)
 {
     struct Case
@@ -227,12 +252,9 @@ TEST_F(TrellisProgrammerTest, RoamerFailuresEndWithTheirCodes)
         int error;
     };
     const Case cases[] = {
-        {"erase command", 0x0B, 0, false, 7},
-        {"staging", 0x03, 1, false, 9},
-        {"blank check read", 0x04, 2, false, 10},
-        {"flash write", 0x05, 0, false, 11},
-        {"read back", 0x04, 3, false, 10},
-        {"not blank", -9, 0, true, 5},
+        {"erase command", 0x0B, 0, false, 7},     {"staging", 0x03, 1, false, 9},
+        {"blank check read", 0x04, 2, false, 10}, {"flash write", 0x05, 0, false, 11},
+        {"read back", 0x04, 3, false, 10},        {"not blank", -9, 0, true, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,11 @@
 // The Trellis operations of several requests, against the emulated device:
 // the stable sensor id and its waits, the sensor text, the present flag, file
 // information and the new-file-save marker, the interface-id storage, JTAG
-// shifts in chunks with their captured bits, and the external memory's blank
-// check and erase with its polling and time-out.
-#include "Transports/TrellisDriver.h"
+// shifts in chunks with their captured bits (the driver's, through its JTAG
+// port), and the external memory's blank check and erase with its polling
+// and time-out.
 #include "Transports/TrellisOperations.h"
+#include "Transports/TrellisDriver.h"
 #include "emulators/EmulatedBytes.h"
 #include "emulators/TrellisEmulator.h"
 #include "support/MessageCapture.h"
@@ -24,10 +25,7 @@ constexpr int kSensorChannel = 2;
 class TrellisOperationsTest : public ::testing::Test
 {
 protected:
-    TrellisOperationsTest() : m_device(4, 4), m_driver(false)
-    {
-        m_driver.SetUsbDriver(&m_device);
-    }
+    TrellisOperationsTest() : m_device(4, 4), m_driver(false) { m_driver.SetUsbDriver(&m_device); }
     ~TrellisOperationsTest() override { m_driver.SetUsbDriver(nullptr); }
 
     TrellisOperations Operations()
@@ -104,10 +102,12 @@ QByteArray TextReply(int size, const QByteArray& text)
 TEST_F(TrellisOperationsTest, SensorTextNeedsMoreThanSixtyTwoBytesWithFourLetters)
 {
     AnswerSensorReads(256, {QByteArray(), TextReply(62, "Moti"), TextReply(256, "Mo\0tion"),
-                            TextReply(256, "Motion \xC2\xB5" "s")});
+                            TextReply(256, "Motion \xC2\xB5"
+                                           "s")});
     QString text = "old";
     EXPECT_TRUE(Operations().ReadSensorText(kSensorChannel, text));
-    EXPECT_EQ(text, QString::fromUtf8("Motion \xC2\xB5" "s"));
+    EXPECT_EQ(text, QString::fromUtf8("Motion \xC2\xB5"
+                                      "s"));
     EXPECT_EQ(RequestCount(0x01), 4);
 
     // A text up to the end of the bytes received, without a terminator.
@@ -155,7 +155,9 @@ TEST_F(TrellisOperationsTest, FileInformationComesFromTheEntryRecord)
     QByteArray record;
     for (quint32 value : {11u, 22u, 33u, 44u, 55u, 0u, 0u})
         record += EmulatedBytes::Word32(value);
-    record += QByteArray("r\0u\0n\0" "1\0\0\0", 10);
+    record += QByteArray("r\0u\0n\0"
+                         "1\0\0\0",
+                         10);
     m_device.SetRequestHandler(0x90, [&](const EmulatedRequest& request, bool* ok, QByteArray* answer) {
         *ok = request.value == 18;
         *answer = request.index == 7 ? record : record.left(29);
@@ -228,7 +230,11 @@ TEST_F(TrellisOperationsTest, NewInterfaceIdGoesIntoTheNextFreeSlot)
     };
     const Case cases[] = {
         {"next slot", {5, 0xFFFF, 0xFFFF, 0xFFFF}, 7, true, {5, 7, 0xFFFF, 0xFFFF}, QString()},
-        {"already current", {5, 0xFFFF, 0xFFFF, 0xFFFF}, 5, true, {5, 0xFFFF, 0xFFFF, 0xFFFF},
+        {"already current",
+         {5, 0xFFFF, 0xFFFF, 0xFFFF},
+         5,
+         true,
+         {5, 0xFFFF, 0xFFFF, 0xFFFF},
          "SetNewInterfaceID: Interface ID already set to 5"},
         {"empty store", {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 9, true, {9, 0xFFFF, 0xFFFF, 0xFFFF}, QString()},
         {"an earlier id again", {5, 7, 0xFFFF, 0xFFFF}, 5, true, {5, 7, 5, 0xFFFF}, QString()},
@@ -256,7 +262,8 @@ TEST_F(TrellisOperationsTest, NewInterfaceIdFailsLoudlyWhenTheStoreMisbehaves)
         });
         MessageCapture capture;
         EXPECT_FALSE(Operations().SetNewInterfaceID(7));
-        EXPECT_EQ(capture.GetLines(), QStringList({"SetNewInterfaceID: Interface ID verification failed: 5/7"}));
+        EXPECT_EQ(capture.GetLines(),
+                  QStringList({"SetNewInterfaceID: Interface ID verification failed: 5/7"}));
     }
     m_device.SetInterfaceIdStorage({5, 0xFFFF, 0xFFFF, 0xFFFF});
     {
@@ -316,7 +323,7 @@ TEST_F(TrellisOperationsTest, LongJtagShiftsGoInChunksOf128Bits)
     }
     uchar capture[26];
     std::memset(capture, 0xA5, sizeof(capture));
-    ASSERT_TRUE(Operations().ShiftJtagBits(200, first, second, capture));
+    ASSERT_TRUE(m_driver.ShiftJtagBits(200, first, second, capture));
 
     const QVector<EmulatedRequest> shifts = m_device.GetRequests(0xF5);
     ASSERT_EQ(shifts.size(), 2);
@@ -336,11 +343,11 @@ TEST_F(TrellisOperationsTest, LongJtagShiftsGoInChunksOf128Bits)
 
     // No capture asked: no reads. A failed shift stops at once.
     m_device.ClearRequests();
-    ASSERT_TRUE(Operations().ShiftJtagBits(130, first, second, nullptr));
+    ASSERT_TRUE(m_driver.ShiftJtagBits(130, first, second, nullptr));
     EXPECT_EQ(RequestCount(0xF6), 0);
     m_device.ClearRequests();
     m_device.FailRequests(0xF5);
-    EXPECT_FALSE(Operations().ShiftJtagBits(200, first, second, capture));
+    EXPECT_FALSE(m_driver.ShiftJtagBits(200, first, second, capture));
     EXPECT_EQ(RequestCount(0xF6), 0);
 }
 
@@ -351,11 +358,11 @@ TEST_F(TrellisOperationsTest, UnalignedJtagCaptureKeepsTheBitsAroundIt)
     uchar ones[2] = {0xFF, 0xFF};
     uchar zeros[2] = {0, 0};
     uchar capture[2] = {0x00, 0xFF};
-    ASSERT_TRUE(Operations().ShiftJtagBits(4, ones, zeros, capture));
+    ASSERT_TRUE(m_driver.ShiftJtagBits(4, ones, zeros, capture));
     EXPECT_EQ(capture[0], 0x0F);
     EXPECT_EQ(capture[1], 0xFF);
     capture[0] = 0xFF;
-    ASSERT_TRUE(Operations().ShiftJtagBits(3, zeros, zeros, capture));
+    ASSERT_TRUE(m_driver.ShiftJtagBits(3, zeros, zeros, capture));
     EXPECT_EQ(capture[0], 0xF8);
 }
 
@@ -390,14 +397,14 @@ TEST_F(TrellisOperationsTest, EraseWaitsForBothReadsToShowErasedMemory)
     {
         const char* name;
         QVector<char> firstBytes; // answers to the reads of address 0, in turn
-        int timeoutMs;
-        bool erased;
+        int polls;
+        TrellisOperations::EraseResult result;
         int waits;
     };
     const Case cases[] = {
-        {"at once", {'\xFF'}, 1000, true, 0},
-        {"after a while", {0, 0, 0, 0, '\xFF', 0, '\xFF'}, 5000, true, 3},
-        {"never within the time", {0}, 1500, false, 3},
+        {"at once", {'\xFF'}, 2, TrellisOperations::kErased, 0},
+        {"after a while", {0, 0, 0, 0, '\xFF', 0, '\xFF'}, 10, TrellisOperations::kErased, 3},
+        {"never within its polls", {0}, 4, TrellisOperations::kEraseTimedOut, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,24 +420,37 @@ TEST_F(TrellisOperationsTest, EraseWaitsForBothReadsToShowErasedMemory)
             *ok = request.value == 0 && request.length == 1;
             return true;
         });
-        EXPECT_EQ(Operations().EraseExternalMemory(c.timeoutMs), c.erased);
+        QVector<int> polled;
+        QVector<int> waited;
+        TrellisOperations::EraseWatch watch;
+        watch.polling = [&polled](int poll) { polled.append(poll); };
+        watch.waited = [&waited](int poll) { waited.append(poll); };
+        EXPECT_EQ(Operations().EraseExternalMemory(c.polls, watch), c.result);
         EXPECT_EQ(m_waits, QVector<int>(c.waits, 500));
+        EXPECT_EQ(polled.size(), c.waits + (c.result == TrellisOperations::kErased ? 1 : 0));
+        EXPECT_EQ(waited.size(), c.waits) << "each wait is shown after it";
         EXPECT_EQ(((m_device.GetRequests(0xFB).value(0).index >> 8) & 0xFF), 0x0B) << "the erase comes first";
     }
 
-    // The erase goes, the first poll fails: no waiting for a memory that
-    // does not answer.
-    m_waits.clear();
-    m_device.SetRequestHandler(0xFB, [](const EmulatedRequest& request, bool* ok, QByteArray*) {
-        if (((request.index >> 8) & 0xFF) != 0x04)
-            return false;
-        *ok = false;
-        return true;
-    });
-    EXPECT_FALSE(Operations().EraseExternalMemory(5000));
-    EXPECT_TRUE(m_waits.isEmpty());
+    // The erase goes, a poll's read fails: no waiting for a memory that does
+    // not answer, whether the first or the second read of a poll fails.
+    for (const int failAt : {0, 1, 3}) {
+        SCOPED_TRACE(failAt);
+        m_waits.clear();
+        auto reads = std::make_shared<int>(0);
+        m_device.SetRequestHandler(0xFB, [=](const EmulatedRequest& request, bool* ok, QByteArray* answer) {
+            if (((request.index >> 8) & 0xFF) != 0x04)
+                return false;
+            *answer = QByteArray(1, '\0');
+            *ok = (*reads)++ != failAt;
+            return true;
+        });
+        EXPECT_EQ(Operations().EraseExternalMemory(40), TrellisOperations::kEraseReadFailed);
+        EXPECT_EQ(m_waits.size(), failAt / 2) << "no wait after the failed read";
+    }
     m_device.FailRequests(0xFB);
-    EXPECT_FALSE(Operations().EraseExternalMemory(5000)) << "the erase itself fails";
+    EXPECT_EQ(Operations().EraseExternalMemory(40), TrellisOperations::kEraseCommandFailed);
+    EXPECT_FALSE(m_driver.EraseExternalMemory()) << "the driver's own form says so too";
 }
 
 } // namespace
