@@ -130,6 +130,8 @@ void TrellisFirmwareMemory::RunCopyLocked(const CopyCommand& command)
         bytes[i] = char(from < quint32(kStagingSize) ? m_staging[from] : m_ram.value(from, 0));
     }
     if (command.sub == 0x11) {
+        if (m_flashCopyFlip >= 0 && m_flashCopyFlip < bytes.size())
+            bytes[m_flashCopyFlip] = char(bytes[m_flashCopyFlip] ^ 0x01);
         for (int i = 0; i < bytes.size(); ++i)
             m_ram[command.destination + quint32(i)] = uchar(bytes[i]);
     } else {
@@ -338,6 +340,12 @@ void TrellisFirmwareMemory::SetCopyStalls(bool stalls)
 {
     QMutexLocker lock(&m_mutex);
     m_stalls = stalls;
+}
+
+void TrellisFirmwareMemory::SetFlashCopyFlip(int offset)
+{
+    QMutexLocker lock(&m_mutex);
+    m_flashCopyFlip = offset;
 }
 
 void TrellisFirmwareMemory::SetPsocImageValid(bool valid)

@@ -9,7 +9,6 @@
 
 #include "emulators/TrellisEmulator.h"
 
-
 // The memories a Trellis-line device is programmed through, answering on a
 // TrellisEmulator's request handlers (0xA0, 0xA1 and the 0xFB sub-commands
 // of firmware writing): sparse RAM at 32-bit addresses (0xA0, with the USB
@@ -76,6 +75,9 @@ public:
     void SetCopyFault(int phase, qint32 value);
     // The copy never gets to 0.
     void SetCopyStalls(bool stalls);
+    // A flash copy (0x11) stores the byte at this offset of what it copies
+    // with one bit flipped, as a cell that did not take its value (-1: none).
+    void SetFlashCopyFlip(int offset);
     // Request 0xA1's answer: whether the PSoC accepted its rows.
     void SetPsocImageValid(bool valid);
     // Request 0xA0 IN reads the external flash where it lies (the USB
@@ -119,6 +121,7 @@ private:
     int m_faultPhase = -1;
     qint32 m_faultValue = 0;
     bool m_stalls = false;
+    int m_flashCopyFlip = -1;
     bool m_copyActive = false;
     int m_copyStartLeft = 0;
     qint64 m_copyLeft = 0;

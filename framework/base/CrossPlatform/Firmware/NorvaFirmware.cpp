@@ -54,15 +54,20 @@ void NorvaFirmware::DestroyInstance()
     qDebug("Firmware registry deleted");
 }
 
-void NorvaFirmware::AssertGuiThread() const
+bool NorvaFirmware::IsOwnThread(const char* operation) const
 {
-    Q_ASSERT_X(QThread::currentThread() == m_thread, "NorvaFirmware", "called off the GUI thread");
+    if (QThread::currentThread() == m_thread)
+        return true;
+    // Another thread would change the records and the check's state under
+    // the GUI thread's feet: refused, in every build.
+    qWarning().noquote() << QStringLiteral("NorvaFirmware::%1 called off the GUI thread: refused")
+                                .arg(QLatin1String(operation));
+    return false;
 }
 
 bool NorvaFirmware::AddDevice(UsbDriver* usb, NorvaBLEDriver* ble)
 {
-    AssertGuiThread();
-    if (!usb && !ble)
+    if (!IsOwnThread("AddDevice") || (!usb && !ble))
         return false;
     if (!ble && usb->GetTransportKind() == UsbTransportWirelessLink)
         return false;
@@ -117,8 +122,7 @@ bool NorvaFirmware::AddDevice(UsbDriver* usb, NorvaBLEDriver* ble)
 
 void NorvaFirmware::RemoveDevice(UsbDriver* usb, NorvaBLEDriver* ble)
 {
-    AssertGuiThread();
-    if (!usb && !ble)
+    if (!IsOwnThread("RemoveDevice") || (!usb && !ble))
         return;
     NorvaFirmwareDevice* gone = nullptr;
     {
@@ -176,8 +180,7 @@ NorvaFirmwareDevice* NorvaFirmware::PickDevice() const
 
 void NorvaFirmware::CheckForUpgrades(UsbDriverEventHandler* handler, UsbDriverMgrSet* managers)
 {
-    AssertGuiThread();
-    if (m_busy)
+    if (!IsOwnThread("CheckForUpgrades") || m_busy)
         return;
     m_busy = true;
 
@@ -233,8 +236,7 @@ void NorvaFirmware::CheckForUpgrades(UsbDriverEventHandler* handler, UsbDriverMg
 
 bool NorvaFirmware::IsDeviceInUpgrade(UsbDriver* driver)
 {
-    AssertGuiThread();
-    if (!driver)
+    if (!IsOwnThread("IsDeviceInUpgrade") || !driver)
         return false;
     const quint32 key = NorvaFirmwareDevice::ReadUniqueId(driver, m_environment.makerVendorId);
     if (key != 0) {
@@ -297,21 +299,23 @@ quint32 NorvaFirmware::NameKey(const QString& text)
     return (number ? tail : 0u) + 65536u * sum;
 }
 
-namespace {
-
-quint32 RecordNameKey(const NorvaFirmwareDevice& device)
+QString NorvaFirmware::NameOfConnectName(const QString& connectName)
 {
-    return NorvaFirmware::NameKey(device.connectName.left(std::max(0, int(device.connectName.size()) - 2)));
+    return connectName.left(std::max(0, int(connectName.size()) - 2));
 }
-
-} // namespace
 
 void NorvaFirmware::MarkDeviceByName(const QString& name)
 {
+    if (!IsOwnThread("MarkDeviceByName"))
+        return;
+    // A name too short to key (0) would match every record without a name:
+    // it marks nothing.
     const quint32 key = NameKey(name);
+    if (key == 0)
+        return;
     QMutexLocker lock(&m_mutex);
     for (const auto& device : m_devices) {
-        if (RecordNameKey(*device) == key)
+        if (NameKey(NameOfConnectName(device->connectName)) == key)
             device->state = NorvaFirmwareDevice::New;
     }
 }
@@ -319,10 +323,12 @@ void NorvaFirmware::MarkDeviceByName(const QString& name)
 bool NorvaFirmware::IsDeviceActiveByName(const QString& name) const
 {
     const quint32 key = NameKey(name);
+    if (key == 0)
+        return false;
     QMutexLocker lock(&m_mutex);
     for (const auto& device : m_devices) {
         const auto state = device->state;
-        if (RecordNameKey(*device) == key &&
+        if (NameKey(NameOfConnectName(device->connectName)) == key &&
             (state == NorvaFirmwareDevice::New || state == NorvaFirmwareDevice::Reconnected ||
              state == NorvaFirmwareDevice::Failed || state == NorvaFirmwareDevice::Declined))
             return true;

@@ -19,8 +19,10 @@ class QThread;
 // runs the family's upgrade action and reports through UpgradeStatus.
 // Installed as the process's IFirmwareRegistry while it lives.
 //
-// Threads: the GUI thread only (asserted). The mutex guards the list alone
-// and is never held across device requests or events. Event handlers may run
+// Threads: the GUI thread only (the thread that made the registry). A call
+// that changes records or runs a check from another thread is refused and
+// logged, in every build. The mutex guards the list alone and is never held
+// across device requests or events. Event handlers may run
 // local event loops that call the registry again: a nested check returns at
 // once, and a record removed while its check runs is deleted after it.
 class NorvaFirmware : public IFirmwareRegistry
@@ -55,13 +57,19 @@ public:
     NorvaFirmwareDevice* FindDeviceByBLEDriver(const NorvaBLEDriver* driver) const;
     // The records as they stand (pointers owned by the registry).
     std::vector<NorvaFirmwareDevice*> CopyDevices() const;
-    // Every record whose name key matches becomes New.
+    // The lookups by name: a record goes by the name it was connected under
+    // without its last two characters (the symbols the maker's advertised
+    // names end in, NameOfConnectName), keyed by NameKey. A name too short
+    // to key (key 0) finds nothing.
+    // Every record whose name key matches becomes New, so that the next
+    // check asks about it again (the user's own check of a wireless sensor).
     void MarkDeviceByName(const QString& name);
     // A record whose name key matches is New, Reconnected, Failed or Declined.
     bool IsDeviceActiveByName(const QString& name) const;
     // 0 under 7 characters; else the last 6 characters' number plus 65536
     // times the sum of the text's UTF-16 units, dashes removed.
     static quint32 NameKey(const QString& text);
+    static QString NameOfConnectName(const QString& connectName);
 
     // After a PSoC-family device's firmware: its Bluetooth module's firmware,
     // or its settings, too.
@@ -81,7 +89,9 @@ private:
     // Takes the record out of the list; deletes it now, or after the
     // running check when it is the one in work.
     void Discard(NorvaFirmwareDevice* device);
-    void AssertGuiThread() const;
+    // True on the thread that made the registry; otherwise logs the refused
+    // operation and is false.
+    bool IsOwnThread(const char* operation) const;
 
     NorvaFirmwareEnvironment m_environment;
     mutable QMutex m_mutex;

@@ -57,7 +57,9 @@ private:
 
 } // namespace
 
-NorvaFirmwareActions::NorvaFirmwareActions(NorvaFirmwareDevice& device) : m_device(device), m_trellis(nullptr) {}
+NorvaFirmwareActions::NorvaFirmwareActions(NorvaFirmwareDevice& device) : m_device(device), m_trellis(nullptr)
+{
+}
 
 bool NorvaFirmwareActions::Dispatch(int interfaceId)
 {
@@ -68,21 +70,37 @@ bool NorvaFirmwareActions::Dispatch(int interfaceId)
     m_trellis = &trellis;
     bool result = true;
     switch (interfaceId) {
-    case 2: result = DoTendrilUpgradeAction(); break;
+    case 2:
+        result = DoTendrilUpgradeAction();
+        break;
     case 3:
-    case kRoamerDefaultIdentity: result = DoRoamerUpgradeAction(); break;
-    case 5: result = DoDynamoUpgradeAction(); break;
-    case 6: result = DoPelicaUpgradeAction(); break;
-    case 9: result = DoFlintLinkUpgradeAction(); break;
+    case kRoamerDefaultIdentity:
+        result = DoRoamerUpgradeAction();
+        break;
+    case 5:
+        result = DoDynamoUpgradeAction();
+        break;
+    case 6:
+        result = DoPelicaUpgradeAction();
+        break;
+    case 9:
+        result = DoFlintLinkUpgradeAction();
+        break;
     case 10:
     case 11:
-    case 256: result = DoArmDeviceUpgradeAction(); break;
+    case 256:
+        result = DoArmDeviceUpgradeAction();
+        break;
     case 12:
-    case 14: result = DoQuartzUpgradeAction(); break;
+    case 14:
+        result = DoQuartzUpgradeAction();
+        break;
     case 13:
     case 15:
     case 32:
-    case 33: result = DoPSoCDeviceUpgradeAction(); break;
+    case 33:
+        result = DoPSoCDeviceUpgradeAction();
+        break;
     default:
         if (interfaceId >= 1024 && interfaceId <= 1279 && m_device.bleDriver)
             result = DoBleSensorUpgradeAction();
@@ -100,8 +118,8 @@ bool NorvaFirmwareActions::Fail(const QString& text)
     return true;
 }
 
-bool NorvaFirmwareActions::LoadImage(FirmwareImage& image, const QString& fileName, quint32 base, quint32 size,
-                                     quint8 fill)
+bool NorvaFirmwareActions::LoadImage(FirmwareImage& image, const QString& fileName, quint32 base,
+                                     quint32 size, quint8 fill)
 {
     return !fileName.isEmpty() && image.Load(m_device.FirmwarePath(fileName), base, size, fill);
 }
@@ -161,10 +179,16 @@ bool NorvaFirmwareActions::WriteImage(const FirmwareImage& image, bool relayProg
 
 // ---- ARM devices ------------------------------------------------------------
 
+bool NorvaFirmwareActions::NothingToWrite()
+{
+    qDebug() << "Firmware: the" << m_device.familyName << "lists no firmware to write";
+    return true;
+}
+
 bool NorvaFirmwareActions::DoArmDeviceUpgradeAction()
 {
     if (m_device.versions.isEmpty())
-        return Fail(QStringLiteral("Failed to write unique ID to \"%1\"").arg(m_device.familyName));
+        return NothingToWrite();
     const FirmwareVersion& firmware = m_device.versions[0];
     m_device.SetStep(firmware.catalogId);
     if (m_device.bootMode) {
@@ -188,7 +212,7 @@ bool NorvaFirmwareActions::DoArmDeviceUpgradeAction()
 bool NorvaFirmwareActions::DoPSoCDeviceUpgradeAction()
 {
     if (m_device.versions.isEmpty())
-        return Fail(QStringLiteral("Failed to write unique ID to \"%1\"").arg(m_device.familyName));
+        return NothingToWrite();
     const FirmwareVersion& firmware = m_device.versions[0];
     m_device.SetStep(firmware.catalogId);
     if (!m_device.WriteUniqueId())
@@ -214,7 +238,8 @@ bool NorvaFirmwareActions::DoPSoCDeviceUpgradeAction()
         m_device.moduleStepPending = false;
         if (moduleFirmware) {
             m_device.SetStep(24);
-            m_device.FinishUpgrade(!UpdateBluetoothModuleFirmware(QStringLiteral("FlintLinkAirBluetooth.dfu")));
+            m_device.FinishUpgrade(
+                !UpdateBluetoothModuleFirmware(QStringLiteral("FlintLinkAirBluetooth.dfu")));
         } else if (moduleSettings) {
             m_device.FinishUpgrade(!UpdateBluetoothModuleSettings(QStringLiteral("FlintLink Air %05d")));
         } else {
@@ -280,7 +305,8 @@ bool NorvaFirmwareActions::DoDynamoUpgradeAction()
     m_device.SetStep(7);
     m_device.ReportProgress(0);
     {
-        if (!WriteImage(image, true, [](TrellisProgrammer& p) { return p.WriteFirmwareToDynamoConfigEeprom(); }))
+        if (!WriteImage(image, true,
+                        [](TrellisProgrammer& p) { return p.WriteFirmwareToDynamoConfigEeprom(); }))
             return Fail(QStringLiteral("Failed to write Dynamo firmware to config EEPROM."));
     }
     // The Dynamo copies its new firmware on its own; the progress paces it.
@@ -339,7 +365,8 @@ bool NorvaFirmwareActions::DoTendrilUpgradeAction()
         FirmwareImage boot;
         if (!LoadImage(boot, QStringLiteral("mfgprog.hex"), 0, 0x30000, 0))
             return Fail(QStringLiteral("Failed to find mfgprog firmware."));
-        if (!WriteImage(boot, false, [](TrellisProgrammer& p) { return p.WriteFirmwareToUsbControllerRam(); }))
+        if (!WriteImage(boot, false,
+                        [](TrellisProgrammer& p) { return p.WriteFirmwareToUsbControllerRam(); }))
             return Fail(QStringLiteral("Failed to write mfgprog firmware to device."));
         int major = 0;
         int minor = 0;
@@ -354,7 +381,8 @@ bool NorvaFirmwareActions::DoTendrilUpgradeAction()
         FirmwareImage image;
         if (!LoadImage(image, QStringLiteral("Tendril.hex"), 0, 0x30000, 0))
             return Fail(QStringLiteral("Failed to find new Tendril firmware."));
-        if (!WriteImage(image, false, [](TrellisProgrammer& p) { return p.WriteFirmwareToUsbControllerRam(); }))
+        if (!WriteImage(image, false,
+                        [](TrellisProgrammer& p) { return p.WriteFirmwareToUsbControllerRam(); }))
             return Fail(QStringLiteral("Failed to write Tendril firmware to device."));
     }
     m_device.FinishUpgrade(false);
@@ -374,7 +402,8 @@ bool NorvaFirmwareActions::DoRoamerUpgradeAction()
     if (!LoadImage(boot, QStringLiteral("RoamerBoot.hex"), 0, 0x30000, 0))
         return Fail(QStringLiteral("Failed to find Roamer boot programming firmware."));
     {
-        if (!WriteImage(boot, false, [](TrellisProgrammer& p) { return p.WriteFirmwareToUsbControllerRam(); }))
+        if (!WriteImage(boot, false,
+                        [](TrellisProgrammer& p) { return p.WriteFirmwareToUsbControllerRam(); }))
             return Fail(QStringLiteral("Failed to write Roamer boot programming firmware to device."));
     }
     bool cpldProgrammed = false;
@@ -385,12 +414,14 @@ bool NorvaFirmwareActions::DoRoamerUpgradeAction()
             versionByte >= 165 && versionByte <= 170)
             m_device.versions[1].SetCurrent(1, 167 - versionByte, 0, 0);
         const FirmwareVersion& firmware = m_device.versions[0];
-        if (((firmware.catalog[0] > 1 || firmware.catalog[1] > 19) && m_device.versions[1].IsNewerAvailable()) ||
+        if (((firmware.catalog[0] > 1 || firmware.catalog[1] > 19) &&
+             m_device.versions[1].IsNewerAvailable()) ||
             m_device.forced) {
             m_device.SetProgressRange(0, 40);
             m_device.SetStep(6);
             m_device.ReportProgress(0);
-            if (!PlayJam(QStringLiteral("linknlog.jam"), 0, 40, 80, QStringLiteral("Failed to program Roamer CPLD."),
+            if (!PlayJam(QStringLiteral("linknlog.jam"), 0, 40, 80,
+                         QStringLiteral("Failed to program Roamer CPLD."),
                          QStringLiteral("Failed to verify Roamer CPLD.")))
                 return true;
             cpldProgrammed = true;
@@ -477,7 +508,8 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
                 return Fail(QStringLiteral("Failed to get the MSP430 version."));
             if (reply[2] != 'B')
                 return Fail(QStringLiteral("Pelica is not in MSP430 boot mode."));
-            if (!WriteImage(power, true, [](TrellisProgrammer& p) { return p.WriteFirmwareToPelicaMsp430(); }))
+            if (!WriteImage(power, true,
+                            [](TrellisProgrammer& p) { return p.WriteFirmwareToPelicaMsp430(); }))
                 return Fail(QStringLiteral("Failed to write the Pelica MSP430 firmware."));
             m_trellis->SendPeripheralCommand(0x107, 0, nullptr, 0);
             environment.Sleep(1000);
@@ -492,7 +524,8 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
             FirmwareImage fpga;
             if (!fpga.LoadBinary(m_device.FirmwarePath(QStringLiteral("pelicaFpga.rbf"))))
                 return Fail(QStringLiteral("Failed to read FPGA Configuration file."));
-            if (!WriteImage(fpga, true, [](TrellisProgrammer& p) { return p.WriteFpgaConfigToPelicaFlash(); }))
+            if (!WriteImage(fpga, true,
+                            [](TrellisProgrammer& p) { return p.WriteFpgaConfigToPelicaFlash(); }))
                 return Fail(QStringLiteral("Failed to write the Pelica FPGA config to flash."));
             if (PelicaCancelled())
                 return true;
@@ -504,7 +537,10 @@ bool NorvaFirmwareActions::DoPelicaUpgradeAction()
             FirmwareImage firmware;
             if (!LoadImage(firmware, QStringLiteral("pelica.srec"), 0x10000000, 0x800000, 0))
                 return Fail(QStringLiteral("Failed to read the Pelica main firmware."));
-            if (!WriteImage(firmware, true, [](TrellisProgrammer& p) { return p.WriteFirmwareToPelicaFlash(false); }))
+            // Read back from RAM and from flash: a firmware that did not
+            // land whole must not be reported written.
+            if (!WriteImage(firmware, true,
+                            [](TrellisProgrammer& p) { return p.WriteFirmwareToPelicaFlash(true); }))
                 return Fail(QStringLiteral("Failed to write the Pelica main firmware to flash."));
             // The new firmware starts with an empty datasheet folder.
             if (m_device.versions.size() > 3)
@@ -591,8 +627,9 @@ bool NorvaFirmwareActions::DoBleSensorUpgradeAction()
             if (!LoadImage(image, sensor.fileName, 0, 0x20000, 0xFF))
                 return Fail(FileText(QStringLiteral("Failed to find firmware "), sensor.fileName));
             const bool blank = m_device.interfaceId == 1029;
-            if (!WriteImage(image, true,
-                            [blank](TrellisProgrammer& p) { return p.WriteFirmwareToBleModuleViaBootloader(blank); }))
+            if (!WriteImage(image, true, [blank](TrellisProgrammer& p) {
+                    return p.WriteFirmwareToBleModuleViaBootloader(blank);
+                }))
                 return Fail(FileText(QStringLiteral("Failed to write firmware "), sensor.fileName,
                                      QStringLiteral(" to device")));
             if (NorvaFirmware* registry = m_device.GetRegistry())
@@ -650,8 +687,8 @@ bool NorvaFirmwareActions::UpdateBluetoothModuleSettings(const QString& nameForm
     }
     if (settings.LoadSettings()) {
         qDebug("BT Name: '%s'", settings.GetName().toUtf8().constData());
-        qDebug("BT Version: %d.%d.%d.%d", settings.GetVersion(0), settings.GetVersion(1), settings.GetVersion(2),
-               settings.GetVersion(3));
+        qDebug("BT Version: %d.%d.%d.%d", settings.GetVersion(0), settings.GetVersion(1),
+               settings.GetVersion(2), settings.GetVersion(3));
         qDebug("BT MAC Addr: %02x:%02x:%02x:%02x:%02x:%02x", address[0], address[1], address[2], address[3],
                address[4], address[5]);
     } else {

@@ -46,6 +46,9 @@ public:
 private:
     // Logs, ends the record failed and returns true.
     bool Fail(const QString& text);
+    // A record that lists no component (RunUpgrade sends none here) is left
+    // as it was, as RunUpgrade leaves it: logged, true.
+    bool NothingToWrite();
     bool LoadImage(FirmwareImage& image, const QString& fileName, quint32 base, quint32 size, quint8 fill);
     // The programmer over the device's Trellis driver, on the environment's
     // sleep.

@@ -29,6 +29,13 @@ QString EntryName(const uchar* record)
     return name;
 }
 
+// An entry of the folder itself: no separator, no "." or "..".
+bool IsPlainEntryName(const QString& name)
+{
+    return name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QLatin1Char('/'));
+}
+
 } // namespace
 
 PelicaDatasheetTransfer::PelicaDatasheetTransfer(NorvaFirmwareDevice& device, TrellisDriver& trellis)
@@ -142,7 +149,15 @@ void PelicaDatasheetTransfer::DeleteOthers(const QStringList& kept)
         if (!m_trellis.ReadDeviceFileBlock(entry, record, false, false))
             break;
         const QString name = EntryName(record);
-        if (!name.isEmpty() && !kept.contains(name, Qt::CaseInsensitive))
+        if (name.isEmpty())
+            continue;
+        if (!IsPlainEntryName(name)) {
+            // A name that would reach past the folder is none of its files.
+            qDebug("Pelica datasheet folder lists an entry that is no file name of it: %s",
+                   name.toUtf8().constData());
+            continue;
+        }
+        if (!kept.contains(name, Qt::CaseInsensitive))
             stale << name;
     }
     m_trellis.CloseDeviceFile(directory);

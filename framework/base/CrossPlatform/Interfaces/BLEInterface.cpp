@@ -34,8 +34,8 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -75,7 +75,8 @@ void BLEInterface::RegisterCreator(DatasheetManager* datasheets, DriverFactory d
 {
     NorvaInterfaceFactory::RegisterRange(
         ZData::FirstWirelessSensor, ZData::LastWirelessSensor,
-        [datasheets, drivers](int type, int subtype, INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
+        [datasheets, drivers](int type, int subtype,
+                              INorvaInterfaceHost* host) -> std::unique_ptr<INorvaInterface> {
             auto created = std::make_unique<BLEInterface>(type, subtype, datasheets, host);
             created->SetDriverFactory(drivers);
             return created;
@@ -143,7 +144,8 @@ bool BLEInterface::SendDeviceSetup()
 {
     if (!m_driver)
         return false;
-    return m_driver->SendCommand(0, kCommandProbe, Bytes({0x00, 0xFF, 0x01, 0x87, 0, 0, 0, 0, 0, 0x78, 0}), 0);
+    return m_driver->SendCommand(0, kCommandProbe, Bytes({0x00, 0xFF, 0x01, 0x87, 0, 0, 0, 0, 0, 0x78, 0}),
+                                 0);
 }
 
 bool BLEInterface::ServiceDriver()
@@ -217,13 +219,19 @@ bool BLEInterface::MarkFirmwareForCheck()
     if (!m_driver)
         return false;
     // A second record of the same driver would outlive it: removing a
-    // driver's records takes only the first.
+    // driver's records takes only the first. The sensor's record is asked
+    // about again by its name, the way the registry looks records up by name.
     if (auto* registry = dynamic_cast<NorvaFirmware*>(IFirmwareRegistry::GetInstalled())) {
         if (const NorvaFirmwareDevice* record = registry->FindDeviceByBLEDriver(m_driver.get())) {
             if (record->state == NorvaFirmwareDevice::New ||
                 record->state == NorvaFirmwareDevice::Reconnected ||
                 record->state == NorvaFirmwareDevice::AwaitingReconnect)
                 return true;
+            const QString name = NorvaFirmware::NameOfConnectName(m_driver->GetConnectName());
+            registry->MarkDeviceByName(name);
+            if (registry->IsDeviceActiveByName(name))
+                return true;
+            // A name too short to look up: the record is made afresh.
             registry->RemoveDevice(nullptr, m_driver.get());
         }
     }
@@ -348,7 +356,8 @@ double BLEInterface::RoundSamplePeriod(const Zuzer::ISensor* sensor, double peri
         return 0.0;
     if (period >= BLESamplingPlan::kLongPeriod) {
         // Whole 10 s steps, as the device samples them.
-        return BLESamplingPlan::kLongPeriodStep * double(BLESamplingPlan::PeriodSettingFor(period).decimation);
+        return BLESamplingPlan::kLongPeriodStep *
+               double(BLESamplingPlan::PeriodSettingFor(period).decimation);
     }
     if (GetInterfaceType() == kPortType)
         return std::max(std::floor(period * 1000.0 + 0.001) / 1000.0, 0.001);
@@ -412,11 +421,13 @@ void BLEInterface::PollForData(NorvaPollContext& poll)
         const int recordSize = sensor->GetRecordSize();
         if (recordSize <= 0)
             continue;
-        const int received = m_driver->ReadSampleData(i, m_sampleBuffer.data(), kSampleBufferSize, recordSize);
+        const int received =
+            m_driver->ReadSampleData(i, m_sampleBuffer.data(), kSampleBufferSize, recordSize);
         if (received <= 0)
             continue;
         const INorvaMeasurement* triggerMeasurement = trigger ? trigger->GetTriggerMeasurement() : nullptr;
-        if (trigger && trigger->IsInhibited() && triggerMeasurement && triggerMeasurement->GetSensor() == sensor) {
+        if (trigger && trigger->IsInhibited() && triggerMeasurement &&
+            triggerMeasurement->GetSensor() == sensor) {
             BLESensorPort(*this).CaptureTrigger(i, sensor, received, poll);
             continue;
         }

@@ -1,5 +1,6 @@
 // The upgrade actions of the device families that restart, run logic
 // programs or write in passes, on emulated devices and virtual time.
+#include "Firmware/NorvaFirmwareActions.h"
 #include "Firmware/FirmwareCatalog.h"
 #include "Firmware/NorvaFirmware.h"
 #include "Firmware/NorvaFirmwareDevice.h"
@@ -20,11 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FirmwareImageText.h"
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
-#include "support/FirmwareImageText.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ TEST_F(NorvaFirmwareActionsTest, TendrilWithAnOldCpldRunsItsBootFirmwarePrograms
     // The catalog's capitals: found all the same.
     Write(QStringLiteral("fw/MfgProg.hex"), FirmwareImageText::IntelHex(0, QByteArray(40, '\x11')));
     Write(QStringLiteral("fw/Tendril.hex"), FirmwareImageText::IntelHex(0, QByteArray(2017, '\x22')));
-    QFile::copy(QStringLiteral(KINETRA_FIXTURES_DIR "/Jam/cpld64.jam"), m_folder.filePath(QStringLiteral("fw/usb.jam")));
+    QFile::copy(QStringLiteral(KINETRA_FIXTURES_DIR "/Jam/cpld64.jam"),
+                m_folder.filePath(QStringLiteral("fw/usb.jam")));
     FirmwareDeviceEmulator tendril(2, 1, 12, 'F');
     tendril.SetCpldVersion(1);
     JtagTapEmulator tap(64, kActionsTapId);
@@ -243,11 +245,82 @@ TEST_F(NorvaFirmwareActionsTest, PelicaNeedingOnlyDatasheetsGoesThroughThreePass
     ASSERT_EQ(m_listener.DoneCount(), 1);
     EXPECT_FALSE(m_listener.statuses.back().failed);
     EXPECT_EQ(Record()->state, NorvaFirmwareDevice::Done);
-    EXPECT_EQ(files.GetContents(QStringLiteral("\\\\__flash\\datasheets\\sensors.sds")), QByteArray(2500, 's'));
+    EXPECT_EQ(files.GetContents(QStringLiteral("\\\\__flash\\datasheets\\sensors.sds")),
+              QByteArray(2500, 's'));
     EXPECT_EQ(m_listener.requests, 1);
     for (size_t i = 1; i < m_listener.statuses.size(); ++i) {
         if (m_listener.statuses[i].progress >= 0 && m_listener.statuses[i - 1].progress >= 0)
             EXPECT_LE(m_listener.statuses[i - 1].progress, m_listener.statuses[i].progress) << i;
+    }
+}
+
+// The main firmware is read back from RAM and from flash: a flash cell that
+// did not take its value fails the upgrade instead of passing for written.
+TEST_F(NorvaFirmwareActionsTest, PelicaMainFirmwareIsReadBackAndAFlippedFlashByteFailsTheUpgrade)
+{
+    QByteArray firmware(9000, '\0');
+    for (int i = 0; i < firmware.size(); ++i)
+        firmware[i] = char(i * 13 + 7);
+    Write(QStringLiteral("fw/versions.txt"), "pelica.srec 2.0\n");
+    Write(QStringLiteral("fw/pelicabootx.srec"), ActionsTestS3(0x20000000, QByteArray(64, '\x44')));
+    Write(QStringLiteral("fw/pelica.srec"), ActionsTestS3(0x10000000, firmware));
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "a flipped byte in flash" : "a whole copy");
+        m_listener = ActionsListener();
+        FirmwareDeviceEmulator pelica(6, 1, 0, 'G');
+        pelica.Device().DeviceFiles().AddDirectory(QStringLiteral("\\\\__flash"));
+        pelica.Device().DeviceFiles().AddDirectory(QStringLiteral("\\\\__flash\\datasheets"));
+        if (flipped)
+            pelica.Memory().SetFlashCopyFlip(4321);
+        NorvaFirmware& registry = Registry();
+        registry.AddDevice(&pelica.Device());
+        registry.CheckForUpgrades();
+        ComeBack(pelica, 'B');
+        pelica.TakeRestarts();
+        MessageCapture log;
+        registry.CheckForUpgrades();
+
+        EXPECT_EQ(pelica.Memory().ReadRam(0x20040000, firmware.size()), firmware) << "staged whole";
+        const QByteArray inFlash = pelica.Memory().ReadRam(0x10000000, firmware.size());
+        EXPECT_EQ(inFlash == firmware, !flipped);
+        if (flipped) {
+            ASSERT_EQ(m_listener.DoneCount(), 1);
+            EXPECT_TRUE(m_listener.statuses.back().failed);
+            EXPECT_EQ(Record()->state, NorvaFirmwareDevice::Failed);
+            EXPECT_TRUE(log.GetLines().contains(QStringLiteral("TrellisProgrammer error #6")));
+            EXPECT_TRUE(log.GetLines().contains(
+                QStringLiteral("Failed to write the Pelica main firmware to flash.")));
+            EXPECT_TRUE(pelica.TakeRestarts().isEmpty()) << "not restarted into the damaged firmware";
+        } else {
+            EXPECT_EQ(m_listener.DoneCount(), 0) << "its datasheets come next";
+            EXPECT_EQ(Record()->state, NorvaFirmwareDevice::AwaitingReconnect);
+            EXPECT_EQ(pelica.TakeRestarts().size(), 1);
+        }
+        m_registry.reset();
+    }
+}
+
+// An ARM or PSoC record that lists no component has nothing to write: left
+// as it was, as the check leaves such a record, and not failed for a unique
+// id nobody tried to write.
+TEST_F(NorvaFirmwareActionsTest, ArmOrPsocRecordWithoutVersionsIsLeftAsItWas)
+{
+    for (const int id : {11, 13}) {
+        SCOPED_TRACE(id);
+        FirmwareDeviceEmulator device(id, 1, 0, 'F');
+        NorvaFirmware& registry = Registry();
+        NorvaFirmwareDevice record(&registry);
+        record.BindUsbDriver(&device.Device());
+        record.state = NorvaFirmwareDevice::New;
+        MessageCapture log;
+        EXPECT_TRUE(NorvaFirmwareActions(record).Dispatch(id));
+        EXPECT_EQ(record.state, NorvaFirmwareDevice::New);
+        EXPECT_EQ(m_listener.DoneCount(), 0);
+        EXPECT_TRUE(log.GetLines().filter(QStringLiteral("unique ID")).isEmpty())
+            << log.GetLines().join('|').toStdString();
+        EXPECT_EQ(log.GetLines().filter(QStringLiteral("lists no firmware to write")).size(), 1);
+        EXPECT_TRUE(device.Device().GetRequests(0xA0).isEmpty()) << "nothing sent to the device";
+        m_registry.reset();
     }
 }
 
@@ -280,7 +353,8 @@ TEST_F(NorvaFirmwareActionsTest, DynamoIsWrittenThenPacedForTwelveAndAHalfSecond
     }
     ASSERT_GE(paced.size(), 25u);
     EXPECT_EQ(paced.back(), 98);
-    EXPECT_EQ(dynamo.Memory().ReadStaging(0x18000, 16), QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10"));
+    EXPECT_EQ(dynamo.Memory().ReadStaging(0x18000, 16),
+              QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10"));
 }
 
 TEST_F(NorvaFirmwareActionsTest, RoamerComesBackInItsChipMakersIdentityAndIsWrittenWithItsLogic)
@@ -503,7 +577,8 @@ TEST_F(BleSensorCableTest, BackInTheBridgesLoaderAfterItsFirmwareWasWrittenEndsF
     Check();
     ASSERT_EQ(m_listener.DoneCount(), 1);
     EXPECT_TRUE(m_listener.statuses.back().failed);
-    EXPECT_TRUE(log.GetLines().contains(QStringLiteral("Unexpected event while updating UsbBridge firmware")));
+    EXPECT_TRUE(
+        log.GetLines().contains(QStringLiteral("Unexpected event while updating UsbBridge firmware")));
     EXPECT_TRUE(m_chip->GetPackets().isEmpty()) << "the radio chip is not touched";
     EXPECT_TRUE(m_released.empty());
 }

@@ -1,7 +1,7 @@
 // The firmware registry's records and states, and the upgrade of devices
 // that restart in the middle, on emulated devices and virtual time.
-#include "Firmware/FirmwareCatalog.h"
 #include "Firmware/NorvaFirmware.h"
+#include "Firmware/FirmwareCatalog.h"
 #include "Firmware/NorvaFirmwareDevice.h"
 #include "Firmware/PelicaDatasheetTransfer.h"
 #include "Transports/TrellisDriver.h"
@@ -9,6 +9,7 @@
 #include "emulators/QuartzEmulator.h"
 #include "fakes/FakeKeyboardState.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "support/MessageCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FirmwareImageText.h"
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
-#include "support/FirmwareImageText.h"
 
 namespace {
 
@@ -147,8 +149,12 @@ TEST(NorvaFirmwareNames, FamilyNamesByInterfaceId)
     {
         int id;
         const char* name;
-    } cases[] = {{2, "Tendril"},     {6, "Roamer Pelica"},          {12, "Quartz"},
-                 {256, "Usb To Serial"}, {1029, "Roller Kit"}, {255, "Interface 0x00ff"},
+    } cases[] = {{2, "Tendril"},
+                 {6, "Roamer Pelica"},
+                 {12, "Quartz"},
+                 {256, "Usb To Serial"},
+                 {1029, "Roller Kit"},
+                 {255, "Interface 0x00ff"},
                  {0x2131, "Interface 0x2131"}};
     for (const auto& c : cases)
         EXPECT_EQ(NorvaFirmwareDevice::FamilyName(c.id), QString::fromLatin1(c.name)) << c.id;
@@ -156,12 +162,51 @@ TEST(NorvaFirmwareNames, FamilyNamesByInterfaceId)
 
 TEST(NorvaFirmwareNames, NameKeyIgnoresDashesAndNeedsSevenCharacters)
 {
-    EXPECT_EQ(NorvaFirmware::NameKey(QStringLiteral("GDX-TMP")), NorvaFirmware::NameKey(QStringLiteral("GDXTMP-")));
+    EXPECT_EQ(NorvaFirmware::NameKey(QStringLiteral("GDX-TMP")),
+              NorvaFirmware::NameKey(QStringLiteral("GDXTMP-")));
     EXPECT_EQ(NorvaFirmware::NameKey(QStringLiteral("ABCDEF")), 0u);
     quint32 sum = 0;
     for (QChar c : QStringLiteral("GDXTMP123456"))
         sum += c.unicode();
     EXPECT_EQ(NorvaFirmware::NameKey(QStringLiteral("GDX-TMP-123456")), 123456u + 65536u * sum);
+}
+
+// Another thread would change records under the GUI thread's feet: each
+// such call is refused and logged, in every build, and the registry stays
+// as it was.
+TEST_F(NorvaFirmwareTest, CallsFromAnotherThreadAreRefusedAndLogged)
+{
+    NorvaFirmware& registry = Registry();
+    ASSERT_TRUE(registry.AddDevice(&m_device.Device()));
+    ASSERT_NE(OnlyRecord(), nullptr);
+    MessageCapture log;
+    bool added = true;
+    bool inUpgrade = true;
+    std::thread other([&] {
+        added = registry.AddDevice(&m_device.Device());
+        registry.RemoveDevice(&m_device.Device());
+        registry.CheckForUpgrades();
+        registry.MarkDeviceByName(QStringLiteral("WMO 204-117>A"));
+        inUpgrade = registry.IsDeviceInUpgrade(&m_device.Device());
+    });
+    other.join();
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(inUpgrade);
+    ASSERT_NE(OnlyRecord(), nullptr) << "neither added twice nor removed";
+    EXPECT_EQ(OnlyRecord()->state, NorvaFirmwareDevice::New);
+    EXPECT_TRUE(m_listener.requests.empty()) << "no check ran";
+    EXPECT_TRUE(m_listener.statuses.empty());
+    EXPECT_EQ(
+        log.GetLines().filter(QStringLiteral("called off the GUI thread: refused")),
+        QStringList({QStringLiteral("NorvaFirmware::AddDevice called off the GUI thread: refused"),
+                     QStringLiteral("NorvaFirmware::RemoveDevice called off the GUI thread: refused"),
+                     QStringLiteral("NorvaFirmware::CheckForUpgrades called off the GUI thread: refused"),
+                     QStringLiteral("NorvaFirmware::MarkDeviceByName called off the GUI thread: refused"),
+                     QStringLiteral("NorvaFirmware::IsDeviceInUpgrade called off the GUI thread: refused")}));
+
+    // On its own thread the same calls go through.
+    registry.CheckForUpgrades();
+    EXPECT_EQ(m_listener.requests.size(), 1u);
 }
 
 TEST_F(NorvaFirmwareTest, WithNobodyAskingRecordsStayIdleAndOnlyTheWaitIsReported)
@@ -522,15 +567,16 @@ TEST_F(NorvaFirmwareTest, QuartzIsWrittenIntoItsConfigEepromWithoutRestartOfTheR
 
 TEST(PelicaDatasheetNames, ListOrderAndSkippedSensorFiles)
 {
-    const QStringList folder{QStringLiteral("sensors.sds"), QStringLiteral("Beta.sds"),
+    const QStringList folder{QStringLiteral("sensors.sds"),  QStringLiteral("Beta.sds"),
                              QStringLiteral("sensor12.sds"), QStringLiteral("ClassicSensor3.sds"),
-                             QStringLiteral("alpha.SDS"), QStringLiteral("notes.txt")};
+                             QStringLiteral("alpha.SDS"),    QStringLiteral("notes.txt")};
     EXPECT_EQ(PelicaDatasheetTransfer::TransferNames(folder, QStringLiteral("deu")),
-              (QStringList{QStringLiteral("alpha.SDS"), QStringLiteral("Beta.sds"), QStringLiteral("sensors.sds"),
-                           QStringLiteral("ClassicSensors_deu.swr"), QStringLiteral("ClassicSensors_enu.swr"),
-                           QStringLiteral("datasheet.lang")}));
+              (QStringList{QStringLiteral("alpha.SDS"), QStringLiteral("Beta.sds"),
+                           QStringLiteral("sensors.sds"), QStringLiteral("ClassicSensors_deu.swr"),
+                           QStringLiteral("ClassicSensors_enu.swr"), QStringLiteral("datasheet.lang")}));
     const QStringList english = PelicaDatasheetTransfer::TransferNames({}, QStringLiteral("enu"));
-    EXPECT_EQ(english, (QStringList{QStringLiteral("ClassicSensors_enu.swr"), QStringLiteral("datasheet.lang")}));
+    EXPECT_EQ(english,
+              (QStringList{QStringLiteral("ClassicSensors_enu.swr"), QStringLiteral("datasheet.lang")}));
 }
 
 TEST_F(NorvaFirmwareTest, DatasheetsGoInKilobyteChunksWithFivePercentReports)
@@ -585,6 +631,52 @@ TEST_F(NorvaFirmwareTest, DatasheetWriteThatFailsKeepsTheOldFilesAndSaysSo)
     trellis.SetUsbDriver(nullptr);
     pelica.Device().FailRequests(0x90, 0);
     EXPECT_TRUE(files.Exists(QStringLiteral("\\\\__flash\\datasheets\\old.sds")));
+}
+
+// The folder's entries come from the device: one whose name would reach
+// past the folder ("..", separators) is not deleted, and says so.
+TEST_F(NorvaFirmwareTest, DatasheetFolderEntriesThatReachPastItAreNotDeleted)
+{
+    FirmwareDeviceEmulator pelica(6, 1, 0, 'G');
+    EmulatedDeviceFiles& files = pelica.Device().DeviceFiles();
+    files.AddDirectory(QStringLiteral("\\\\__flash"));
+    files.AddDirectory(QStringLiteral("\\\\__flash\\datasheets"));
+    for (const char* old : {"a.sds", "b.sds", "c.sds", "d.sds", "e.sds"})
+        files.AddFile(QStringLiteral("\\\\__flash\\datasheets\\") + QLatin1String(old), "old");
+    WriteFile(QStringLiteral("sheets/sensors.sds"), QByteArray(100, 'y'));
+    // The entries' records name what the device makes of them.
+    const QStringList listed{QStringLiteral("..\\settings\\NewFileSave"), QStringLiteral(".."),
+                             QStringLiteral("x/../../y"), QStringLiteral("."), QStringLiteral("stale.sds")};
+    auto next = std::make_shared<int>(0);
+    pelica.Device().SetRequestHandler(
+        0x90, [=](const EmulatedRequest& request, bool* ok, QByteArray* answer) {
+            if (!request.in || request.value != 9 || *next >= listed.size())
+                return false;
+            QByteArray record(540, '\0');
+            const QString name = listed.at((*next)++);
+            for (int i = 0; i < name.size(); ++i)
+                qToLittleEndian<quint16>(name.at(i).unicode(), record.data() + 28 + 2 * i);
+            *answer = record;
+            *ok = true;
+            return true;
+        });
+    NorvaFirmware& registry = Registry();
+    NorvaFirmwareDevice record(&registry);
+    record.BindUsbDriver(&pelica.Device());
+    TrellisDriver trellis(false);
+    trellis.SetUsbDriver(&pelica.Device());
+    MessageCapture log;
+    EXPECT_TRUE(PelicaDatasheetTransfer(record, trellis).WriteDatasheetsToPelica());
+    trellis.SetUsbDriver(nullptr);
+
+    QStringList deleted;
+    for (const EmulatedRequest& request : pelica.Device().GetRequests(0x90)) {
+        if (!request.in && request.value == 15)
+            deleted << QString::fromUtf16(reinterpret_cast<const char16_t*>(request.data.constData()),
+                                          int(request.data.size() / 2) - 1);
+    }
+    EXPECT_EQ(deleted, QStringList{QStringLiteral("\\\\__flash\\datasheets\\stale.sds")});
+    EXPECT_EQ(log.GetLines().filter(QStringLiteral("no file name of it")).size(), 4);
 }
 
 } // namespace

@@ -20,10 +20,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/FirmwareImageText.h"
 #include <functional>
 #include <memory>
 #include <vector>
-#include "support/FirmwareImageText.h"
 
 namespace {
 
@@ -101,8 +101,9 @@ protected:
 
         wireless = std::make_unique<BLEInterface>(kUpgradeMotionType, 0, nullptr, Host());
         wireless->SetDriverFactory([this] {
-            return std::make_unique<NorvaBLEDriver>(
-                [this](const QString& name) -> IBLEDevice* { return name == sensor.GetName() ? &sensor : nullptr; });
+            return std::make_unique<NorvaBLEDriver>([this](const QString& name) -> IBLEDevice* {
+                return name == sensor.GetName() ? &sensor : nullptr;
+            });
         });
         wireless->SetClock(&m_clock);
     }
@@ -220,6 +221,41 @@ TEST_F(BLEFirmwareUpgradeTest, TheUsersCheckAsksAgainThroughTheSensorsOneRecord)
     // Once the driver goes, no record is left holding it.
     wireless->ResetInterface();
     EXPECT_TRUE(registry->CopyDevices().empty());
+}
+
+// The registry finds a sensor's record by the sensor's name (its connect
+// name without the two symbols it ends in): the user's check marks it New
+// by that name and asks again through the same record, without reading the
+// sensor anew. Another serial, or a name too short to key, finds nothing.
+TEST_F(BLEFirmwareUpgradeTest, TheUsersCheckFindsTheSensorsRecordByItsName)
+{
+    listener.accept = false;
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor.GetName()));
+    const QString name = NorvaFirmware::NameOfConnectName(sensor.GetName());
+    EXPECT_TRUE(registry->IsDeviceActiveByName(name)) << "a new record";
+    registry->CheckForUpgrades();
+    ASSERT_EQ(registry->CopyDevices().size(), 1u);
+    NorvaFirmwareDevice* record = registry->CopyDevices().front();
+    ASSERT_EQ(record->state, NorvaFirmwareDevice::Declined);
+    EXPECT_TRUE(registry->IsDeviceActiveByName(name)) << "a declined record";
+    EXPECT_FALSE(registry->IsDeviceActiveByName(QStringLiteral("WMO 204-118")));
+    EXPECT_FALSE(registry->IsDeviceActiveByName(QStringLiteral("WMO")));
+    registry->MarkDeviceByName(QStringLiteral("WMO"));
+    registry->MarkDeviceByName(QStringLiteral("WMO 204-118"));
+    EXPECT_EQ(record->state, NorvaFirmwareDevice::Declined) << "marked by another name";
+
+    const int sent = sensor.GetSent().size();
+    listener.accept = true;
+    EXPECT_TRUE(wireless->MarkFirmwareForCheck());
+    ASSERT_EQ(registry->CopyDevices().size(), 1u);
+    EXPECT_EQ(registry->CopyDevices().front(), record) << "the same record";
+    EXPECT_EQ(record->state, NorvaFirmwareDevice::New);
+    EXPECT_EQ(sensor.GetSent().size(), sent) << "nothing read anew";
+    registry->CheckForUpgrades();
+    EXPECT_EQ(listener.requests.size(), 2u);
+    EXPECT_TRUE(ImageWritten());
+    EXPECT_FALSE(registry->IsDeviceActiveByName(name)) << "done";
+    wireless->ResetInterface();
 }
 
 // An interface whose device the registry keeps idle (nobody listened to the
