@@ -134,9 +134,19 @@ void CJAM::jam_wait_microseconds(std::int64_t microseconds)
     GetDelays().WaitMicroseconds(microseconds);
 }
 
+void CJAM::KeepPrinted(std::string line)
+{
+    if (m_printed.size() >= kMaxPrintedLines || line.size() > kMaxPrintedBytes - m_printedBytes) {
+        ++m_printedDropped;
+        return;
+    }
+    m_printedBytes += line.size();
+    m_printed.push_back(std::move(line));
+}
+
 void CJAM::jam_export(const char* key, long value)
 {
-    m_printed.push_back(std::string(key) + "=" + std::to_string(value));
+    KeepPrinted(std::string(key) + "=" + std::to_string(value));
     if (m_verbose)
         jam_message("Export: key = \"" + std::string(key) + "\", value = " + std::to_string(value) + "\r\n");
 }
@@ -150,7 +160,7 @@ int CJAM::jam_set_frequency(long hertz)
 
 void CJAM::jam_print_text(const char* text)
 {
-    m_printed.push_back(text);
+    KeepPrinted(text);
 }
 
 int CJAM::jam_run_program(const std::uint8_t* text, std::int32_t size, std::int64_t workspace,
@@ -204,6 +214,8 @@ int CJAM::JAMmain(int argc, char** argv)
     m_verbose = false;
     m_hostFailed = false;
     m_printed.clear();
+    m_printedBytes = 0;
+    m_printedDropped = 0;
     jam_message("Jam (STAPL) Player Version 2.12\r\n");
 
     bool help = false;

@@ -63,8 +63,13 @@ public:
     void SetStatementBudget(std::int64_t statements) { m_budget = statements; }
     // Files larger than this are refused as out of memory.
     void SetFileSizeLimit(std::int64_t bytes) { m_fileLimit = bytes; }
-    // What PRINT and EXPORT statements produced in the last run.
+    // What PRINT and EXPORT statements produced in the last run: the first
+    // kMaxPrintedLines lines, within kMaxPrintedBytes; what comes after is
+    // only counted, so that a program printing in a loop holds no memory.
+    static constexpr size_t kMaxPrintedLines = 1000;
+    static constexpr size_t kMaxPrintedBytes = 64 * 1024;
     const std::vector<std::string>& GetPrinted() const { return m_printed; }
+    std::int64_t GetPrintedDropped() const { return m_printedDropped; }
 
 protected:
     CJAM() = default;
@@ -81,6 +86,7 @@ private:
     int Run(const std::string& path, std::int64_t workspace, const char* action,
             const std::vector<std::string>& definitions);
     void Usage() const;
+    void KeepPrinted(std::string line);
 
     std::function<void(const std::string&)> m_sink;
     IJamDelays* m_delays = nullptr;
@@ -89,4 +95,6 @@ private:
     bool m_verbose = false;
     bool m_hostFailed = false;
     std::vector<std::string> m_printed;
+    size_t m_printedBytes = 0;
+    std::int64_t m_printedDropped = 0;
 };

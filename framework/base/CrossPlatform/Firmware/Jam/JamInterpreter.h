@@ -15,7 +15,7 @@ class IJamHost;
 // procedures, DATA blocks, calls, jumps, loops, the value stack, IF and EXIT;
 // declarations and the JTAG statements go to their own classes. A run that
 // would go on for ever (a jump to itself) ends when its statement budget is
-// spent, with status 10.
+// spent, one that would wait for ever when its wait budget is, with status 10.
 class JamInterpreter
 {
 public:
@@ -30,6 +30,8 @@ public:
 
     // Statements, and WAIT clocks, a run may take.
     void SetStatementBudget(std::int64_t statements) { m_budget = statements; }
+    // The time its WAIT statements may take in all (see JamTap).
+    void SetWaitBudget(std::int64_t microseconds) { m_run.tap.SetWaitBudget(microseconds); }
     // The status; the error line and exit code are then available.
     int Run();
     std::int32_t GetErrorLine() const { return m_errorLine; }

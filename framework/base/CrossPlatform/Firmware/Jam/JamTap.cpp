@@ -3,6 +3,8 @@
 #include "Firmware/Jam/IJamTapPort.h"
 #include "Firmware/Jam/JamStatus.h"
 
+#include <algorithm>
+
 namespace {
 
 const char* const kStateNames[16] = {"RESET",   "IDLE",    "DRSELECT", "DRCAPTURE", "DRSHIFT",   "DREXIT1",
@@ -116,9 +118,20 @@ int JamTap::MoveTo(int state)
     return m_state == state ? kJamSuccess : Goto(state);
 }
 
+bool JamTap::ChargeWait(std::int64_t microseconds)
+{
+    const std::int64_t charge = std::max(microseconds, kWaitFloorUs);
+    if (charge > m_waitBudgetUs - m_waitChargedUs)
+        return false;
+    m_waitChargedUs += charge;
+    return true;
+}
+
 int JamTap::Cycles(std::int64_t count, int waitState)
 {
-    if (count > m_clockBudget - m_clocks)
+    // Counts past the budget are refused before they are multiplied.
+    if (count > m_clockBudget - m_clocks || count > m_waitBudgetUs / kClockPauseUs ||
+        !ChargeWait(count * kClockPauseUs))
         return kJamInternal;
     int status = MoveTo(waitState);
     if (status != 0)
@@ -131,6 +144,8 @@ int JamTap::Cycles(std::int64_t count, int waitState)
 
 int JamTap::WaitMicroseconds(std::int64_t microseconds, int waitState)
 {
+    if (!ChargeWait(microseconds))
+        return kJamInternal;
     if (m_state != kUnset && m_state != waitState) {
         const int status = Goto(waitState);
         if (status != 0)

@@ -80,9 +80,22 @@ public:
     // WAIT cycles beyond this many clocks in all are refused (status 10).
     void SetClockBudget(std::int64_t clocks) { m_clockBudget = clocks; }
 
+    // The time a run's WAIT statements may take in all. A WAIT is charged
+    // its microseconds, each of its cycles as the millisecond the host
+    // pauses after every clock, and never less than kWaitFloorUs (so that a
+    // loop of tiny waits ends too); one that would pass the budget is
+    // refused before it waits (status 10). No real program comes near it.
+    static constexpr std::int64_t kDefaultWaitBudgetUs = std::int64_t(600) * 1000 * 1000;
+    static constexpr std::int64_t kClockPauseUs = 1000;
+    static constexpr std::int64_t kWaitFloorUs = 100;
+    void SetWaitBudget(std::int64_t microseconds) { m_waitBudgetUs = microseconds; }
+    std::int64_t GetWaitCharged() const { return m_waitChargedUs; }
+
 private:
     void Clock(int tms);
     int MoveTo(int state);
+    // False, with nothing charged, when the wait would pass the budget.
+    bool ChargeWait(std::int64_t microseconds);
 
     IJamTapPort& m_port;
     JamMemory& m_memory;
@@ -94,4 +107,6 @@ private:
     std::int64_t m_charged = 0;
     std::int64_t m_clocks = 0;
     std::int64_t m_clockBudget = INT64_MAX;
+    std::int64_t m_waitBudgetUs = kDefaultWaitBudgetUs;
+    std::int64_t m_waitChargedUs = 0;
 };

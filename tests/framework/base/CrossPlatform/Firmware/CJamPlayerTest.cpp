@@ -1,4 +1,5 @@
 #include "Firmware/Jam/CJamTrellisPlayer.h"
+#include "Firmware/Jam/JamTap.h"
 #include "Transports/TrellisDriver.h"
 #include "emulators/JtagTapEmulator.h"
 #include "emulators/TrellisEmulator.h"
@@ -216,6 +217,54 @@ TEST_F(JamOnTapEmulator, ResultsOfHostAndProgramFailures)
     }
     EXPECT_EQ(Run({folder.filePath("missing.jam").toStdString()}), 1);
     EXPECT_TRUE(LoggedStarting("Error: can't access file"));
+}
+
+// A program that prints in a loop holds no more than the kept output's
+// bound, by lines and by bytes; the rest is only counted.
+TEST_F(JamOnTapEmulator, PrintingInALoopKeepsABoundedOutput)
+{
+    const struct
+    {
+        const char* what;
+        std::string line;
+        size_t kept;
+    } cases[] = {
+        {"short lines", "output line", CJAM::kMaxPrintedLines},
+        {"long lines", std::string(8000, 'x'), CJAM::kMaxPrintedBytes / 8000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        jam.SetStatementBudget(20000);
+        const QString path = Write(QByteArray::fromStdString("L: PRINT \"" + c.line + "\";\nGOTO L;\n"));
+        EXPECT_EQ(Run({path.toStdString()}), 110) << "the statement budget ends it";
+        EXPECT_EQ(jam.GetPrinted().size(), c.kept);
+        EXPECT_EQ(jam.GetPrinted().back(), c.line);
+        EXPECT_EQ(jam.GetPrintedDropped(), std::int64_t(10000 - c.kept));
+    }
+}
+
+// WAIT statements take no more than the run's wait budget in all: one wait
+// past it (33 minutes) is refused before it waits, and a loop of waits ends
+// when the budget is spent, on virtual time.
+TEST_F(JamOnTapEmulator, WaitsPastTheRunsWaitBudgetAreRefused)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray text;
+        std::int64_t waitedUs;
+    } cases[] = {
+        {"one wait of 33 minutes", "WAIT 2000000000 USEC;\nEXIT 0;\n", 0},
+        {"a loop of one-second waits", "L: WAIT 1000000 USEC;\nGOTO L;\n", JamTap::kDefaultWaitBudgetUs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        delays = FakeJamDelays();
+        jam.SetStatementBudget(100000);
+        EXPECT_EQ(Run({Write(c.text).toStdString()}), 110);
+        EXPECT_TRUE(Logged("Error on line 1: internal error.\nProgram terminated.\r\n")) << Joined();
+        EXPECT_EQ(delays.elapsedUs, c.waitedUs);
+    }
 }
 
 TEST_F(JamOnTapEmulator, DefinitionsAndWorkspaceReachTheProgram)

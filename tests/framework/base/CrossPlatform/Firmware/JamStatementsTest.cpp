@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -379,6 +380,40 @@ TEST(JamBudgets, SelfLoopEndsWhenTheStatementBudgetIsSpent)
     const JamRunResult r = RunJamProgram(host, "TOP: GOTO TOP;\n", nullptr, {}, 0, 10000);
     EXPECT_EQ(r.status, kJamInternal);
     EXPECT_EQ(r.line, 1);
+}
+
+// A WAIT is charged its microseconds, each cycle as the host's millisecond
+// pause, and at least the floor: past the budget it is refused before any
+// clock or wait, so a loop of tiny waits ends too.
+TEST(JamBudgets, WaitsEndWhenTheWaitBudgetIsSpent)
+{
+    const struct
+    {
+        const char* what;
+        const char* program;
+        int status;
+        std::int64_t waitedUs;
+        size_t clocks; // at least, with the walk to IDLE and back
+    } cases[] = {
+        {"cycles within the budget", "WAIT 1000 CYCLES;\nEXIT 0;\n", 0, 0, 1000},
+        {"cycles past it", "WAIT 1001 CYCLES;\nEXIT 0;\n", kJamInternal, 0, 0},
+        {"microseconds past it", "WAIT 1000001 USEC;\nEXIT 0;\n", kJamInternal, 0, 0},
+        {"a loop of tiny waits", "L: WAIT 1 USEC;\nGOTO L;\n", kJamInternal, 1000000 / JamTap::kWaitFloorUs,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingJamHost host;
+        JamInterpreter interpreter(host, reinterpret_cast<const std::uint8_t*>(c.program),
+                                   std::int32_t(std::strlen(c.program)), 0, nullptr, {});
+        interpreter.SetWaitBudget(1000000);
+        EXPECT_EQ(interpreter.Run(), c.status);
+        EXPECT_EQ(host.waitedUs, c.waitedUs);
+        EXPECT_GE(host.clocks.size(), c.clocks);
+        if (c.clocks == 0) {
+            EXPECT_TRUE(host.clocks.empty()) << "refused before any clock";
+        }
+    }
 }
 
 TEST(JamStatementText, LongStatementIsCutWithoutOverrun)
