@@ -8,6 +8,7 @@
 #include "Hardware/Macros/NorvaMacroSimpleCal.h"
 #include "Hardware/Macros/PolynomialCalibrationBlock.h"
 #include "Hardware/NorvaMeasurement.h"
+#include "HardwareInterfaces/PolynomialCalibrationChangedEventArgs.h"
 
 #include <QDebug>
 

@@ -5,6 +5,7 @@
 // comes and goes as an output.
 #include "SensorModelFixture.h"
 
+#include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaOutput.h"
 #include "HardwareInterfaces/MeasurementQueryEventArgs.h"

@@ -10,6 +10,7 @@
 #include "HardwareInterfaces/DeviceEntry.h"
 #include "Interfaces/BLEInterface.h"
 #include "Transports/BLEDScanner.h"
+#include "Transports/ISerialPort.h"
 #include "Transports/NorvaBLEDriver.h"
 #include "emulators/BgapiDongleEmulator.h"
 #include "emulators/EmulatedMotionCart.h"

@@ -7,6 +7,7 @@
 #include "Transports/BLEDDevice.h"
 #include "Transports/BLEDScanner.h"
 #include "Transports/INorvaBLEDriverEvents.h"
+#include "Transports/ISerialPort.h"
 #include "Transports/NorvaBLEDriver.h"
 #include "Transports/NorvaBLESensorInfo.h"
 
