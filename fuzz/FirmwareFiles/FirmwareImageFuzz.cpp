@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a firmware file. The first byte chooses how: an
-// Intel HEX or S-record text file, a ".cyacd" file, a binary file, or each
-// line handed to the record parsers directly. No crash, no undefined
+// Intel HEX or S-record text file (or, with bit 2 set, the bank files of a
+// loader image built in 64 KB banks), a ".cyacd" file, a binary file, or
+// each line handed to the record parsers directly. No crash, no undefined
 // behaviour, no read past a line; a loaded text image never outgrows its
 // window, and a failure names its cause.
 #include "FirmwareFiles/FirmwareImage.h"
@@ -34,6 +35,29 @@ QString WriteFile(const char* name, const QByteArray& bytes)
     return path;
 }
 
+// A loader image built as 64 KB bank files: the body's parts between NUL
+// bytes are the bank files 3 to 6 of "banked.hex" (an empty part is a
+// missing bank). A joined image holds the blocks of the banks found.
+void LoadBanks(const QByteArray& body)
+{
+    QFile::remove(Folder().filePath(QStringLiteral("banked.hex")));
+    const QList<QByteArray> parts = body.split('\0');
+    for (int bank = 3; bank <= 6; ++bank) {
+        const QString name = QStringLiteral("banked.h0%1").arg(bank);
+        QFile::remove(Folder().filePath(name));
+        const int part = bank - 3;
+        if (part < parts.size() && !parts[part].isEmpty())
+            WriteFile(name.toLatin1().constData(), parts[part]);
+    }
+    FirmwareImage image;
+    if (image.Load(Folder().filePath(QStringLiteral("banked.hex")), 0, 0x10000, 0xFF)) {
+        Check((image.GetBankMask() & 0x0F) == 0x0F && (image.GetBankMask() & 0x80) == 0);
+        Check(image.GetData().size() >= 0x10000 && image.GetData().size() <= 7 * 0x4000);
+    } else {
+        Check(image.GetLastError() >= 1 && image.GetLastError() <= 3);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FirmwareImage image;
     switch (mode) {
     case 0:
+        if (data[0] & 4) {
+            LoadBanks(body);
+            break;
+        }
+        [[fallthrough]];
     case 1: {
         const QString path = WriteFile(mode == 0 ? "fuzz.hex" : "fuzz.cyacd", body);
         const uint32_t base = mode == 0 ? 0x8000 : 0;

@@ -24,6 +24,7 @@
 #include "emulators/TrellisEmulator.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "support/ByteScript.h"
+#include "support/ScriptedTrellis.h"
 #include "support/TrellisPoll.h"
 
 #include <QCoreApplication>
@@ -164,21 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     device.SetFreeRunning(true);
     device.SetSampleLimit(8);
     device.InjectStreamBytes(script.Take(streamed));
-    for (int code = 0; code < 256; ++code) {
-        device.SetRequestHandler(code,
-                                 [&script](const EmulatedRequest& request, bool* ok, QByteArray* answer) {
-                                     const int mode = script.Byte();
-                                     // 0 (and the input's end): the emulator answers as a device would.
-                                     if (mode <= 0 || mode % 4 == 0)
-                                         return false;
-                                     *ok = mode % 4 != 3;
-                                     // The emulator hands over at most what the request asked for, as
-                                     // a device's transfer would.
-                                     if (request.in && *ok)
-                                         *answer = script.Take(script.Byte());
-                                     return true;
-                                 });
-    }
+    FuzzSupport::AnswerFromScript(device, script);
 
     {
         TrellisInterface trellis(ZData::Dynamo, nullptr, &NorvaHardware::Instance()->GetInterfaceHost());
