@@ -65,6 +65,21 @@ uint8_t SumOfBytes(const uint8_t* bytes, int count)
     return uint8_t(sum);
 }
 
+// The file from offset on through the bounded reader: 0, or the image's
+// error for a file that cannot be opened or is larger than any of its kind.
+int ReadWhole(const QString& path, qint64 maxBytes, QByteArray& bytes, qint64 offset = 0)
+{
+    switch (FirmwareFileReader::ReadAll(path, maxBytes, bytes, offset)) {
+    case FirmwareFileReader::kOpenFailed:
+        return FirmwareImage::kOpenFailed;
+    case FirmwareFileReader::kTooLarge:
+        return FirmwareImage::kFileTooLarge;
+    case FirmwareFileReader::kRead:
+        break;
+    }
+    return FirmwareImage::kNoError;
+}
+
 } // namespace
 
 bool HexToBytes(const char* text, int textLength, uint8_t* out, int count)
@@ -191,14 +206,8 @@ bool FirmwareImage::ParseFile(const QString& path, QByteArray& out, uint32_t bas
 {
     const bool cyacd = path.right(5).compare(QLatin1String("cyacd"), Qt::CaseInsensitive) == 0;
     QByteArray text;
-    switch (FirmwareFileReader::ReadAll(FindFirmwareFile(path), kMaxTextFileSize, text)) {
-    case FirmwareFileReader::kOpenFailed:
-        return SetError(kOpenFailed);
-    case FirmwareFileReader::kTooLarge:
-        return SetError(kFileTooLarge);
-    case FirmwareFileReader::kRead:
-        break;
-    }
+    if (const int error = ReadWhole(FindFirmwareFile(path), kMaxTextFileSize, text))
+        return SetError(error);
     int position = 0;
     if (HasStamp(text.left(kStampTextLength))) {
         // The stamp's own line end: CR LF, or any single character.
@@ -372,14 +381,8 @@ bool FirmwareImage::LoadBinary(const QString& path)
         expected -= kBinaryStampLength;
     }
     file.close();
-    switch (FirmwareFileReader::ReadAll(found, kMaxBinaryFileSize, m_data, offset)) {
-    case FirmwareFileReader::kOpenFailed:
-        return SetError(kOpenFailed);
-    case FirmwareFileReader::kTooLarge:
-        return SetError(kFileTooLarge);
-    case FirmwareFileReader::kRead:
-        break;
-    }
+    if (const int error = ReadWhole(found, kMaxBinaryFileSize, m_data, offset))
+        return SetError(error);
     if (m_data.size() < expected)
         return SetError(kBinaryTooShort);
     return SetError(kNoError);

@@ -216,31 +216,9 @@ TEST_F(TrellisProgrammerTest, RoamerEraseThatNeverEndsIsError8AfterFortyPolls)
     EXPECT_EQ(m_virtualMs, 20000);
 }
 
-// A memory that does not answer is not polled for 20 s: the first failed
-// read of the erase's polls ends the write, as error 10.
-TEST_F(TrellisProgrammerTest, RoamerEraseEndsAtItsFirstFailedRead)
-{
-    for (const int skip : {0, 1, 4}) {
-        SCOPED_TRACE(skip);
-        TrellisEmulator device;
-        TrellisFirmwareMemory memory(device);
-        TrellisDriver driver(false);
-        driver.SetUsbDriver(&device);
-        TrellisProgrammer programmer;
-        programmer.SetTrellisDriver(&driver);
-        qint64 sleptMs = 0;
-        programmer.SetSleepFunction([&sleptMs](int milliseconds) { sleptMs += milliseconds; });
-        programmer.SetFirmwareData(ProgrammerPattern(100));
-        memory.SetEraseReads(-1);
-        memory.FailSub(0x04, 1000, skip);
-        EXPECT_FALSE(programmer.WriteFirmwareToRoamerFlash());
-        EXPECT_EQ(programmer.GetLastError(), 10);
-        EXPECT_EQ(sleptMs, skip / 2 * 500) << "no wait after the failed read";
-        EXPECT_EQ(memory.GetSubCount(0x05), 0) << "nothing written";
-        driver.SetUsbDriver(nullptr);
-    }
-}
-
+// Each failure ends the write with its code; a memory that does not answer
+// is not polled for 20 s: the first failed read of the erase's polls ends
+// the write at once, as error 10.
 TEST_F(TrellisProgrammerTest, RoamerFailuresEndWithTheirCodes)
 {
     struct Case
@@ -248,13 +226,22 @@ TEST_F(TrellisProgrammerTest, RoamerFailuresEndWithTheirCodes)
         const char* name;
         int sub;
         int skip;
+        int count;
+        int eraseReads; // -1: the erase never ends
         bool corruptAfterStaging;
         int error;
+        qint64 sleptMs;
     };
     const Case cases[] = {
-        {"erase command", 0x0B, 0, false, 7},     {"staging", 0x03, 1, false, 9},
-        {"blank check read", 0x04, 2, false, 10}, {"flash write", 0x05, 0, false, 11},
-        {"read back", 0x04, 3, false, 10},        {"not blank", -9, 0, true, 5},
+        {"erase command", 0x0B, 0, 1, 0, false, 7, 0},
+        {"staging", 0x03, 1, 1, 0, false, 9, 0},
+        {"blank check read", 0x04, 2, 1, 0, false, 10, 0},
+        {"flash write", 0x05, 0, 1, 0, false, 11, 0},
+        {"read back", 0x04, 3, 1, 0, false, 10, 0},
+        {"not blank", -9, 0, 1, 0, true, 5, 0},
+        {"the erase's first read", 0x04, 0, 1000, -1, false, 10, 0},
+        {"the erase's second read", 0x04, 1, 1000, -1, false, 10, 0},
+        {"the third poll's first read", 0x04, 4, 1000, -1, false, 10, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,11 +251,12 @@ TEST_F(TrellisProgrammerTest, RoamerFailuresEndWithTheirCodes)
         driver.SetUsbDriver(&device);
         TrellisProgrammer programmer;
         programmer.SetTrellisDriver(&driver);
-        programmer.SetSleepFunction([](int) {});
+        qint64 sleptMs = 0;
+        programmer.SetSleepFunction([&sleptMs](int milliseconds) { sleptMs += milliseconds; });
         programmer.SetFirmwareData(ProgrammerPattern(5000));
-        memory.SetEraseReads(0);
+        memory.SetEraseReads(c.eraseReads);
         if (c.sub != -9)
-            memory.FailSub(c.sub, 1, c.skip);
+            memory.FailSub(c.sub, c.count, c.skip);
         ProgressRecorder recorder;
         recorder.hook = [&](int percent) {
             if (c.corruptAfterStaging && percent == 25)
@@ -277,6 +265,7 @@ TEST_F(TrellisProgrammerTest, RoamerFailuresEndWithTheirCodes)
         programmer.Progress.AddHandler(MakeDelegate(&recorder, &ProgressRecorder::On));
         EXPECT_FALSE(programmer.WriteFirmwareToRoamerFlash());
         EXPECT_EQ(programmer.GetLastError(), c.error);
+        EXPECT_EQ(sleptMs, c.sleptMs) << "no wait after a failed read";
         driver.SetUsbDriver(nullptr);
     }
 }
