@@ -14,9 +14,10 @@
 #include "emulators/BluetoothModuleEmulator.h"
 #include "emulators/TrellisEmulator.h"
 #include "support/ByteScript.h"
+#include "support/FuzzCheck.h"
+#include "support/QuietCoreApplication.h"
 #include "support/ScriptedTrellis.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -25,13 +26,7 @@
 
 namespace {
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using FuzzSupport::Check;
 
 // A ".dfu" file of a few blocks of firmware.
 const QString& DfuFile()
@@ -87,11 +82,7 @@ void Upgrade(TrellisDriver& driver)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    qInstallMessageHandler(&Quiet);
+    FuzzSupport::EnsureQuietCoreApplication();
 
     FuzzSupport::ByteScript script{data, size};
     TrellisEmulator device(32, 4);

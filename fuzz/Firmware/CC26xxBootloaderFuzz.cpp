@@ -15,9 +15,9 @@
 #include "emulators/CC26xxRomEmulator.h"
 #include "emulators/TrellisEmulator.h"
 #include "support/ByteScript.h"
+#include "support/FuzzCheck.h"
+#include "support/QuietCoreApplication.h"
 #include "support/ScriptedTrellis.h"
-
-#include <QCoreApplication>
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,13 +26,7 @@
 
 namespace {
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using FuzzSupport::Check;
 
 // The chip's UART from the script: each read hands over a piece of the
 // input's bytes; once they are spent the line is dead.
@@ -90,11 +84,7 @@ void Exchange(CC26xxBootloader& bootloader, FuzzSupport::ByteScript& script)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    qInstallMessageHandler(&Quiet);
+    FuzzSupport::EnsureQuietCoreApplication();
 
     FuzzSupport::ByteScript script{data, size};
     const int choice = std::max(0, script.Byte());

@@ -4,6 +4,7 @@
 // and a row the text never names keeps its default. Each field of the text
 // is parsed as a version field too.
 #include "Firmware/FirmwareCatalog.h"
+#include "support/FuzzCheck.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -15,11 +16,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using FuzzSupport::Check;
 
 } // namespace
 

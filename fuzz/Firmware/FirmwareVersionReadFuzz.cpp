@@ -18,45 +18,21 @@
 #include "emulators/FirmwareDeviceEmulator.h"
 #include "emulators/TrellisEmulator.h"
 #include "emulators/WirelessSensorEmulator.h"
-#include "fakes/FakeMonotonicClock.h"
 #include "support/ByteScript.h"
+#include "support/FirmwareRegistryStandIn.h"
+#include "support/FuzzCheck.h"
+#include "support/QuietCoreApplication.h"
 #include "support/ScriptedTrellis.h"
-
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
 // The product ids whose versions are read differently, and a few others.
 constexpr int kProducts[] = {2, 3, 5, 6, 9, 10, 11, 12, 13, 14, 15, 32, 33, 256, 257, 0xFFFF, 1042, 77};
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-NorvaFirmware& Registry()
-{
-    static QTemporaryDir folder;
-    static FakeMonotonicClock clock;
-    static std::unique_ptr<NorvaFirmware> registry = [] {
-        NorvaFirmwareEnvironment environment;
-        environment.firmwareDir = folder.path() + QLatin1Char('/');
-        environment.datasheetDir = folder.path() + QLatin1Char('/');
-        environment.sleep = [](int milliseconds) { clock.AdvanceMs(milliseconds); };
-        environment.clock = &clock;
-        environment.makerVendorId = TrellisEmulator().GetVendorId();
-        return std::make_unique<NorvaFirmware>(environment);
-    }();
-    return *registry;
-}
+using FuzzSupport::Check;
 
 void CheckVersions(const NorvaFirmwareDevice& record)
 {
@@ -80,11 +56,7 @@ void CheckVersions(const NorvaFirmwareDevice& record)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    qInstallMessageHandler(&Quiet);
+    FuzzSupport::EnsureQuietCoreApplication();
 
     FuzzSupport::ByteScript script{data, size};
     const int choice = std::max(0, script.Byte());
@@ -114,14 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (overBle || bleOnly)
         link.SetBLEDriver(&sensor);
 
-    NorvaFirmwareDevice record(&Registry());
+    NorvaFirmware& registry = FuzzSupport::FirmwareRegistryStandIn();
+    NorvaFirmwareDevice record(&registry);
     record.BindUsbDriver(bleOnly ? nullptr : &device);
     record.BindBLEDriver(overBle || bleOnly ? &link : nullptr);
     if (record.ReadVersions())
         CheckVersions(record);
     record.ReadBootMode();
-    NorvaFirmwareDevice::ReadUniqueId(&device, Registry().Environment().makerVendorId);
-    Registry().IsDeviceInUpgrade(&device);
+    NorvaFirmwareDevice::ReadUniqueId(&device, registry.Environment().makerVendorId);
+    registry.IsDeviceInUpgrade(&device);
     record.BindUsbDriver(nullptr);
     record.BindBLEDriver(nullptr);
     link.SetBLEDriver(nullptr);

@@ -14,57 +14,21 @@
 #include "Transports/TrellisDriver.h"
 #include "Transports/TrellisOperations.h"
 #include "emulators/TrellisEmulator.h"
-#include "fakes/FakeMonotonicClock.h"
 #include "support/ByteScript.h"
+#include "support/FirmwareRegistryStandIn.h"
+#include "support/FuzzCheck.h"
+#include "support/QuietCoreApplication.h"
 #include "support/ScriptedTrellis.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace {
 
 const QString kFolder = QStringLiteral("\\\\__flash\\datasheets");
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-// A registry over a raw-datasheet folder of a few files, on virtual time.
-NorvaFirmware& Registry()
-{
-    static QTemporaryDir folder;
-    static FakeMonotonicClock clock;
-    static std::unique_ptr<NorvaFirmware> registry = [] {
-        QDir(folder.path()).mkpath(QStringLiteral("sheets"));
-        const auto write = [](const QString& name, const QByteArray& bytes) {
-            QFile file(folder.filePath(QStringLiteral("sheets/") + name));
-            Check(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        };
-        write(QStringLiteral("motion.sds"), QByteArray(1500, 'm'));
-        write(QStringLiteral("ClassicSensors_enu.swr"), QByteArray(40, 'c'));
-        write(QStringLiteral("datasheet.lang"), QByteArray(20, 'l'));
-        NorvaFirmwareEnvironment environment;
-        environment.firmwareDir = folder.filePath(QStringLiteral("fw")) + QLatin1Char('/');
-        environment.datasheetDir = folder.filePath(QStringLiteral("sheets")) + QLatin1Char('/');
-        environment.languageAbbreviation = [] { return QStringLiteral("enu"); };
-        environment.sleep = [](int milliseconds) { clock.AdvanceMs(milliseconds); };
-        environment.clock = &clock;
-        return std::make_unique<NorvaFirmware>(environment);
-    }();
-    return *registry;
-}
+using FuzzSupport::Check;
 
 // The path a delete request (0x90, sub-command 15) names: UTF-16 up to its
 // terminator.
@@ -132,11 +96,7 @@ void ReadLoggerRecords(TrellisDriver& driver, FuzzSupport::ByteScript& script)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    qInstallMessageHandler(&Quiet);
+    FuzzSupport::EnsureQuietCoreApplication();
 
     FuzzSupport::ByteScript script{data, size};
     TrellisEmulator device(6, 1);
@@ -156,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadLoggerRecords(driver, script);
 
     deleted.clear();
-    NorvaFirmwareDevice record(&Registry());
+    NorvaFirmwareDevice record(&FuzzSupport::FirmwareRegistryStandIn());
     record.BindUsbDriver(&device);
     PelicaDatasheetTransfer(record, driver).WriteDatasheetsToPelica();
     for (const QString& path : deleted) {

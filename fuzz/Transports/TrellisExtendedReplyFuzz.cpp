@@ -16,9 +16,9 @@
 #include "emulators/TrellisEmulator.h"
 #include "emulators/TrellisFirmwareMemory.h"
 #include "support/ByteScript.h"
+#include "support/FuzzCheck.h"
+#include "support/QuietCoreApplication.h"
 #include "support/ScriptedTrellis.h"
-
-#include <QCoreApplication>
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,13 +26,7 @@
 
 namespace {
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using FuzzSupport::Check;
 
 // A read of the script's length (0..64) into a buffer of exactly that size.
 template <typename Read> void ReadInto(FuzzSupport::ByteScript& script, Read read)
@@ -127,11 +121,7 @@ void RunOperations(TrellisDriver& driver, FuzzSupport::ByteScript& script)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    qInstallMessageHandler(&Quiet);
+    FuzzSupport::EnsureQuietCoreApplication();
 
     FuzzSupport::ByteScript script{data, size};
     TrellisEmulator device(std::max(0, script.Byte()) % 2 ? 6 : 3, 4);

@@ -3,14 +3,13 @@
 // What the GUI fuzz targets need around their scripts: a widget application
 // on the offscreen platform, made once with Qt's messages silenced, and a
 // check that aborts, so a broken invariant is a crash the fuzzer keeps.
+#include "support/FuzzCheck.h"
+#include "support/QuietCoreApplication.h"
+
 #include <QApplication>
 #include <QByteArray>
 
-#include <cstdlib>
-
 namespace FuzzSupport {
-
-inline void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // The process's QApplication on the offscreen platform, made on first use
 // under the program name given then; no-op while an application exists.
@@ -25,12 +24,6 @@ inline void EnsureOffscreenApplication(const char* programName)
     static char* argv[] = {name.data(), nullptr};
     static QApplication* application = new QApplication(argc, argv);
     Q_UNUSED(application);
-}
-
-inline void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
 }
 
 } // namespace FuzzSupport

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -29,7 +30,7 @@ bool InRange(quint32 address, int count, int size)
 } // namespace
 
 TrellisFirmwareMemory::TrellisFirmwareMemory(TrellisEmulator& device)
-    : m_extFlash(kExtFlashSize, 0x00), m_staging(kStagingSize, 0x00), m_eeprom(kEepromSize, 0xFF)
+    : m_extFlash(kExtFlashSize), m_staging(kStagingSize), m_eeprom(kEepromSize, 0xFF)
 {
     device.SetRequestHandler(0xA0, [this](const EmulatedRequest& r, bool* ok, QByteArray* answer) {
         *ok = HandleMemory(r.in, r.value, r.index, r.data, r.length, answer);
@@ -115,7 +116,7 @@ bool TrellisFirmwareMemory::HandleMemory(bool in, int value, int index, const QB
 void TrellisFirmwareMemory::AdvanceEraseLocked()
 {
     if (m_eraseLeft == 0) {
-        std::fill(m_extFlash.begin(), m_extFlash.end(), 0xFF);
+        std::memset(m_extFlash.data(), 0xFF, kExtFlashSize);
         m_eraseLeft = -2;
     } else if (m_eraseLeft > 0) {
         --m_eraseLeft;
@@ -174,7 +175,7 @@ bool TrellisFirmwareMemory::HandleExtended(bool in, int sub, int value, int inde
         const quint32 sector = address & ~quint32(0xFFF);
         if (in || !InRange(sector, 0x1000, kExtFlashSize))
             return false;
-        std::fill(m_extFlash.begin() + sector, m_extFlash.begin() + sector + 0x1000, 0xFF);
+        std::memset(m_extFlash.data() + sector, 0xFF, 0x1000);
         return true;
     }
     case 0x0B:
@@ -265,7 +266,7 @@ QByteArray TrellisFirmwareMemory::ReadExtFlash(quint32 address, int count) const
 void TrellisFirmwareMemory::FillExtFlash(char byte)
 {
     QMutexLocker lock(&m_mutex);
-    std::fill(m_extFlash.begin(), m_extFlash.end(), uchar(byte));
+    std::memset(m_extFlash.data(), uchar(byte), kExtFlashSize);
 }
 
 QByteArray TrellisFirmwareMemory::ReadStaging(quint32 address, int count) const
@@ -277,7 +278,7 @@ QByteArray TrellisFirmwareMemory::ReadStaging(quint32 address, int count) const
 void TrellisFirmwareMemory::FillStaging(char byte)
 {
     QMutexLocker lock(&m_mutex);
-    std::fill(m_staging.begin(), m_staging.end(), uchar(byte));
+    std::memset(m_staging.data(), uchar(byte), kStagingSize);
 }
 
 QByteArray TrellisFirmwareMemory::ReadEeprom(int offset, int count) const

@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QVector>
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "emulators/TrellisEmulator.h"
@@ -21,6 +23,29 @@
 // Handlers run under the emulator's lock; this object keeps its own.
 class TrellisFirmwareMemory
 {
+    // A zeroed memory whose pages the system hands over only as they are
+    // touched (calloc), so that a device's megabyte of flash costs a test or
+    // a fuzz run nothing until it is used.
+    class ZeroedBytes
+    {
+    public:
+        explicit ZeroedBytes(size_t size) : m_bytes(static_cast<uchar*>(std::calloc(size, 1))), m_size(size)
+        {
+        }
+        uchar* data() const { return m_bytes.get(); }
+        uchar* begin() const { return m_bytes.get(); }
+        uchar* end() const { return m_bytes.get() + m_size; }
+        uchar& operator[](size_t at) const { return m_bytes.get()[at]; }
+
+    private:
+        struct Free
+        {
+            void operator()(uchar* bytes) const { std::free(bytes); }
+        };
+        std::unique_ptr<uchar, Free> m_bytes;
+        size_t m_size;
+    };
+
 public:
     static constexpr int kExtFlashSize = 0x100000;
     static constexpr int kStagingSize = 0x40000;
@@ -105,8 +130,8 @@ private:
 
     mutable QMutex m_mutex;
     QMap<quint32, uchar> m_ram;
-    std::vector<uchar> m_extFlash;
-    std::vector<uchar> m_staging;
+    ZeroedBytes m_extFlash;
+    ZeroedBytes m_staging;
     std::vector<uchar> m_eeprom;
     QMap<int, QByteArray> m_programmed;
     QVector<CopyCommand> m_copies;
