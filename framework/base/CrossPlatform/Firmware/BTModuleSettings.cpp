@@ -78,9 +78,10 @@ void BTModuleSettings::Sleep(int milliseconds)
         SleepMilliseconds(milliseconds);
 }
 
-int BTModuleSettings::PackVersion(int major, int minor, int patch, int build)
+qint64 BTModuleSettings::PackVersion(int major, int minor, int patch, int build)
 {
-    return major * 1000000 + minor * 100000 + patch * 10000 + build;
+    // A module's parts may each hold nine digits: their sum needs 64 bits.
+    return qint64(major) * 1000000 + qint64(minor) * 100000 + qint64(patch) * 10000 + build;
 }
 
 QByteArray BTModuleSettings::FindValue(const QByteArray& text, const char* key, int maximum)
@@ -360,7 +361,7 @@ bool BTModuleSettings::ParsePairingLine(const QString& line, PairingTableEntry* 
 
 bool BTModuleSettings::ReadPairingTableFromModule(QList<PairingTableEntry>& entries)
 {
-    const int version = GetPackedVersion();
+    const qint64 version = GetPackedVersion();
     const char* command = version < PackVersion(5, 0, 0, 0)     ? "SET\r\n"
                           : version < PackVersion(5, 0, 2, 901) ? "SET BT PAIR\r\n"
                                                                 : "SET BT PAIR KEYTYPE\r\n";
@@ -472,7 +473,7 @@ bool BTModuleSettings::ReadLocalPairingTable(QList<PairingTableEntry>& entries)
 
 bool BTModuleSettings::LocalTableSupported()
 {
-    const int version = GetPackedVersion();
+    const qint64 version = GetPackedVersion();
     if (version == PackVersion(5, 0, 2, 901))
         return true;
     Say(QStringLiteral("Local pairing table not supported on Bluetooth module ver %1.%2.%3.%4")

@@ -63,7 +63,7 @@ public:
     void StartIap();
 
     int GetVersion(int part) const { return m_version[part]; }
-    int GetPackedVersion() const
+    qint64 GetPackedVersion() const
     {
         return PackVersion(m_version[0], m_version[1], m_version[2], m_version[3]);
     }
@@ -74,7 +74,8 @@ public:
     void SetName(const QString& name) { m_name = name; }
     const QByteArray& GetText() const { return m_text; }
 
-    static int PackVersion(int major, int minor, int patch, int build);
+    // major x 1,000,000 + minor x 100,000 + patch x 10,000 + build.
+    static qint64 PackVersion(int major, int minor, int patch, int build);
     // The value after the key anywhere in the text, blanks and tabs skipped,
     // up to a line end and at most maximum - 1 characters; null when the key
     // is missing.

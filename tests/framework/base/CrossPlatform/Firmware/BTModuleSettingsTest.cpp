@@ -51,7 +51,7 @@ TEST_F(BTModuleSettingsTest, AFaultyListingFailsWhileTheOtherFieldsAreStillRead)
         QString address;
         QString moduleName;
         QString line;
-        int packed; // -1: not read
+        qint64 packed; // -1: not read
         QString addressText;
         QString name_;
     } cases[] = {
@@ -62,6 +62,10 @@ TEST_F(BTModuleSettingsTest, AFaultyListingFailsWhileTheOtherFieldsAreStillRead)
         {"no version", "WRAP THOR", "00:07:80:12:34:56", "Kit", "FAILED: Could not find BT Module version",
          -1, "", "Kit"},
         {"no build", "WRAP THOR AI (4.9.9)", "00:07:80:12:34:56", "Kit", "", 4990000, "00:07:80:12:34:56",
+         "Kit"},
+        // Parts no module gives still compare in order, without overflow.
+        {"huge parts", "WRAP THOR AI (3.999999999.2 build 999999999)", "00:07:80:12:34:56", "Kit", "",
+         qint64(3) * 1000000 + qint64(999999999) * 100000 + 2 * 10000 + 999999999, "00:07:80:12:34:56",
          "Kit"},
     };
     for (const auto& c : cases) {
