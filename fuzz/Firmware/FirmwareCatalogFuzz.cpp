@@ -42,12 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const FirmwareCatalogEntry& row = entries[i];
         Check(row.id == defaults[i].id && row.fileName == defaults[i].fileName);
         Check(row.version >= 0 && row.optVersion >= 0);
-        if (!QString::fromLatin1(text).contains(row.fileName, Qt::CaseInsensitive))
+        if (!QString::fromLatin1(text.constData(), text.size()).contains(row.fileName, Qt::CaseInsensitive))
             Check(row.version == defaults[i].version && row.optVersion == 0);
     }
     // A second read of a read catalog changes nothing.
     FirmwareCatalog::ReadCatalog(folder.path() + QLatin1Char('/'));
-    for (const QString& field : QString::fromLatin1(text).split(QRegularExpression(QStringLiteral("\\s+"))))
+    for (const QString& field :
+         QString::fromLatin1(text.constData(), text.size()).split(QRegularExpression(QStringLiteral("\\s+"))))
         Check(FirmwareCatalog::ParseCatalogVersion(field) >= 0);
     return 0;
 }
