@@ -38,6 +38,39 @@ QByteArray TeskFramesetWriter::SizeList(const TeskFrameNode& node)
     return list;
 }
 
+namespace {
+
+bool WindowModified(IKilnerEditor* editor, KilnerWnd wnd)
+{
+    KilnerEditState state;
+    return editor->KilnerGetEditState(wnd, state.Data()) && state.GetInt(KilnerEditState::Modified);
+}
+
+// A frame window of the tree below node, or one below them, holds a change.
+bool ChangedBelow(IKilnerEditor* editor, const TeskFrameNode& node, int depth)
+{
+    if (depth > TeskFrameElements::MaxFramesetDepth * TeskFrameElements::MaxDocumentDepth)
+        return false;
+    for (int i = 0; i < node.childCount && node.children; ++i) {
+        const TeskFrameNode& child = node.children[i];
+        if (child.kind == TeskFrameSet) {
+            if (ChangedBelow(editor, child, depth + 1))
+                return true;
+            continue;
+        }
+        if (!child.wnd)
+            continue;
+        if (WindowModified(editor, child.wnd))
+            return true;
+        const TeskContext* inner = TeskLibrary::Instance().GetContext(child.wnd);
+        if (inner && ChangedBelow(editor, inner->frameSet, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int TeskFramesetWriter::SaveFrameDocument(TeskContext* context, KilnerWnd frame)
 {
     TeskLibrary& library = TeskLibrary::Instance();
@@ -45,14 +78,16 @@ int TeskFramesetWriter::SaveFrameDocument(TeskContext* context, KilnerWnd frame)
     TeskContext* frameContext = frame ? library.GetContext(frame) : nullptr;
     if (!frameContext || !editor)
         return 1;
-    KilnerEditState state;
-    const bool modified =
-        editor->KilnerGetEditState(frame, state.Data()) && state.GetInt(KilnerEditState::Modified);
+    const bool modified = WindowModified(editor, frame);
     if (frameContext->frameSet.childCount <= 0 && !modified)
         return 1;
-    // A changed frame whose document cannot be saved fails the write:
-    // the user's edits would be lost without a word.
+    // A changed frame whose document cannot be saved fails the write: the
+    // user's edits would be lost without a word. A frame that holds no
+    // change, of its own or in its frames, loses nothing (a document read
+    // from a URL has no file to be saved to): the write goes on.
     if (!FrameSaver || !frameContext->fileName[0] || !FrameSaver(frame, frameContext->fileName)) {
+        if (!modified && !ChangedBelow(editor, frameContext->frameSet, 0))
+            return 1;
         library.ReportError(context, "Frame document not saved", 6);
         return 0;
     }

@@ -109,6 +109,31 @@ TEST_F(TeskFramesetWriterTest, ChangedFrameDocumentsAreSavedAndAFailedSaveFailsT
     EXPECT_EQ(TeskFramesetWriter::WriteFrameset(Context(top), *state, root), 0);
 }
 
+// A frame whose own document is a frameset is saved for the frames in it;
+// when its document cannot be saved (read from a URL) and nothing in it
+// changed, nothing is lost and the write goes on; a change inside fails it.
+TEST_F(TeskFramesetWriterTest, AFrameWithoutChangesThatCannotBeSavedLosesNothing)
+{
+    KilnerWnd top = 0;
+    ReadAndWrite("<frameset cols=\"*,*\"><frame name=\"a\"><frame name=\"b\"></frameset>", &top);
+    const TeskFrameNode& root = Context(top)->frameSet;
+    const KilnerWnd nested = root.children[1].wnd;
+    ASSERT_NE(nested, 0u);
+    ASSERT_EQ(FramesetWriterReadHtml(nested, "<frameset rows=\"*,*\"><frame><frame></frameset>"), 1);
+    ASSERT_GT(Context(nested)->frameSet.childCount, 0);
+    std::strcpy(Context(nested)->fileName, "http://example.invalid/nested.htm");
+    model.KilnerSetModified(nested, 0);
+    SaveAnswer = 0;
+
+    ClearOutput();
+    EXPECT_EQ(TeskFramesetWriter::WriteFrameset(Context(top), *state, root), 1);
+    EXPECT_EQ(SavedFrames, QList<QByteArray>({"http://example.invalid/nested.htm"}));
+
+    model.KilnerSetModified(Context(nested)->frameSet.children[0].wnd, 1);
+    ClearOutput();
+    EXPECT_EQ(TeskFramesetWriter::WriteFrameset(Context(top), *state, root), 0);
+}
+
 TEST_F(TeskFramesetWriterTest, SizeListsName)
 {
     const struct
