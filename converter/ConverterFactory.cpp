@@ -55,6 +55,11 @@ QObject* ConverterCreate(const char* progId)
             t_lastError = "The code page \"" + settings.codePage.toStdString() + "\" is not known.";
             return nullptr;
         }
+        if (!ConverterText::IsEightBit(codec)) {
+            t_lastError = "The code page \"" + settings.codePage.toStdString() +
+                          "\" does not write texts as 8-bit strings.";
+            return nullptr;
+        }
         return new converter(std::make_unique<PlimLibrary>(settings.libraryFile), ConverterText(codec));
     } catch (const ConverterError& error) {
         t_lastError = error.what();

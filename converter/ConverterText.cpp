@@ -9,6 +9,15 @@ QTextCodec* ConverterText::CodecNamed(const QByteArray& name)
     return QTextCodec::codecForName(name);
 }
 
+bool ConverterText::IsEightBit(QTextCodec* codec)
+{
+    if (codec == nullptr)
+        return false;
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString probe = QStringLiteral("Az09 <>");
+    return codec->fromUnicode(probe.constData(), probe.size(), &state) == QByteArray("Az09 <>");
+}
+
 ConverterText::ConverterText(QTextCodec* codec)
     : m_codec(codec != nullptr ? codec : QTextCodec::codecForName("UTF-8"))
 {

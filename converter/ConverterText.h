@@ -13,6 +13,10 @@ class ConverterText
 public:
     // A codec Qt knows by this name, or nullptr.
     static QTextCodec* CodecNamed(const QByteArray& name);
+    // Whether the codec writes texts as 8-bit strings the converter can
+    // take: ASCII as itself, and no zero byte inside a character (UTF-16
+    // and UTF-32 do not).
+    static bool IsEightBit(QTextCodec* codec);
 
     explicit ConverterText(QTextCodec* codec);
 

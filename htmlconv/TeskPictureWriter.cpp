@@ -120,6 +120,11 @@ int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state,
     const int zoom = editor->KilnerGetZoom(wnd, -2);
 
     const bool button = mapKind >= 2;
+    // A picture the editor cannot name has no source to refer to: nothing
+    // is written for it, and the rest of the document is.
+    QByteArray src;
+    if (!PictureSource(context, font, &src))
+        return 1;
     QByteArray usemap;
     if (!button) {
         const int map = editor->KilnerGetPictureMap(wnd, font);
@@ -169,9 +174,6 @@ int TeskPictureWriter::WritePicture(TeskContext* context, HtmlWriteState& state,
         return 0;
     }
 
-    QByteArray src;
-    if (!PictureSource(context, font, &src))
-        return 0;
     char source[TeskLongTextSize] = {};
     TeskText::CopyOut(source, int(sizeof source), src.constData());
     TeskLibrary::Instance().NotifyHost(context, NotifyPictureSource, wnd,

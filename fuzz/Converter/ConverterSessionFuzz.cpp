@@ -29,7 +29,7 @@ void Check(bool condition)
         std::abort();
 }
 
-const char* const kCodePages[] = {"UTF-8", "ISO-8859-1", "Windows-1252", "Shift_JIS", "KOI8-R", "UTF-16LE"};
+const char* const kCodePages[] = {"UTF-8", "ISO-8859-1", "Windows-1252", "Shift_JIS", "KOI8-R", "GB18030"};
 
 struct Released
 {

@@ -157,15 +157,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(library.GetContext(fromFile)->currentRead == nullptr);
     WriteBack(fromFile);
 
-    // From its URL, then a part by a name relative to it (into the window,
-    // or into its active frame when the page made frames).
+    // From its URL, then a part by a name relative to it.
     Check(TeskRead(fromUrl, 0, (kSite + "page.htm").constData(), 0, 0, nullptr) == 1);
     TeskContext* urlContext = library.GetContext(fromUrl);
     Check(urlContext && urlContext->currentRead == nullptr);
     Check(QByteArray(urlContext->fileName) == kSite + "page.htm");
     WriteBack(fromUrl);
     if (!names.isEmpty()) {
+        // The top window itself, not the frame the page left active.
+        TeskSetTarget(fromUrl, "_top");
         Check(TeskClearWindow(fromUrl) == 1);
+        TeskSetTarget(fromUrl, "_top");
         Check(TeskRead(fromUrl, 0, names.first().constData(), 0, 0, nullptr) == 1);
         WriteBack(fromUrl);
     }

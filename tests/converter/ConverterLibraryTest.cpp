@@ -256,6 +256,13 @@ TEST_F(ConverterScriptTest, FailuresReachTheScriptAsErrors)
 
     qputenv("TARNEL_CODE_PAGE", "no-such-page");
     EXPECT_TRUE(engine.evaluate(QStringLiteral("host.CreateObject('Tarnel.converter')")).isError());
+    // A code page whose characters hold zero bytes cannot carry 8-bit strings.
+    for (const char* page : {"UTF-16LE", "UTF-16", "UTF-32BE"}) {
+        qputenv("TARNEL_CODE_PAGE", page);
+        const QJSValue refused = engine.evaluate(QStringLiteral("host.CreateObject('Tarnel.converter')"));
+        EXPECT_TRUE(refused.isError()) << page;
+        EXPECT_TRUE(refused.toString().contains(QStringLiteral("8-bit"))) << refused.toString().toStdString();
+    }
     qunsetenv("TARNEL_CODE_PAGE");
 
     qputenv("TARNEL_PLIM_LIBRARY", KINETRA_PLIM_PARTIAL_FILE);

@@ -42,7 +42,8 @@ protected:
         TeskWriterTest::SetUp();
         // A picture without a file is given one beside this base.
         ASSERT_TRUE(pictures.isValid());
-        qstrncpy(context->pictFileBase, QFile::encodeName(pictures.filePath(QStringLiteral("page_"))).constData(),
+        qstrncpy(context->pictFileBase,
+                 QFile::encodeName(pictures.filePath(QStringLiteral("page_"))).constData(),
                  sizeof context->pictFileBase);
     }
 
@@ -120,6 +121,25 @@ TEST_F(TeskPictureWriterTest, APictureIsAnImgWithOneAlignAttribute)
     EXPECT_EQ(WrittenPicture(id).toStdString(),
               std::string("<img src=\"C:\\pics\\a.gif\" ismap=\"1\" align=\"top\" width=\"12\" "
                           "height=\"8\" alt=\"A &lt;b&gt; &amp; c\"/>\r\n"));
+}
+
+// An object the editor gives a picture's look but cannot name as a picture
+// has no source: nothing is written for it, and the document around it is.
+TEST_F(TeskPictureWriterTest, AnObjectWithoutANameableSourceIsLeftOutOfAWholeDocument)
+{
+    const int font = model.KilnerSetFontEntry(wnd, -1, 1, "Arial", 10, 0x80, 0, 0xFFFFFF, 0, 0, 1, 0, 0, 0);
+    ASSERT_GT(font, 0);
+    EXPECT_EQ(WrittenPicture(font), QByteArray());
+    ASSERT_EQ(model.KilnerAppendText(wnd, "before ", 0, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(model.KilnerAppendText(wnd, "\x18", font, 0, 0, 0, 0, 0, 0), 1);
+    ASSERT_EQ(model.KilnerAppendText(wnd, " after\x15", 0, 0, 0, 0, 0, 0, 0), 1);
+    std::uintptr_t block = 0;
+    int size = 0;
+    ASSERT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, 0), 1);
+    const QByteArray html(TeskGlobalMemory::Lock(block), size);
+    TeskGlobalMemory::Free(block);
+    EXPECT_TRUE(html.contains("before") && html.contains("after")) << html.constData();
+    EXPECT_FALSE(html.contains("<img")) << html.constData();
 }
 
 // A picture without a file is saved beside the picture base and written
