@@ -39,7 +39,8 @@ QByteArray Written(KilnerWnd wnd, int selectionOnly)
 {
     std::uintptr_t block = 0;
     int size = 0;
-    Check(TeskWrite(wnd, 1, nullptr, &block, &size, selectionOnly) == 1 && size > 0);
+    // A fragment of an empty selection may be nothing at all.
+    Check(TeskWrite(wnd, 1, nullptr, &block, &size, selectionOnly) == 1 && size >= 0);
     const QByteArray html(TeskGlobalMemory::Lock(block), size);
     TeskGlobalMemory::Free(block);
     Check(!html.contains('\0'));
