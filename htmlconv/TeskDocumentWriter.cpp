@@ -38,7 +38,6 @@ constexpr KilnerColor DwNoColor = 0xFFFFFF;
 constexpr int DwRichTextFilter = 2;
 constexpr int DwRichTextFormat = 3;
 constexpr int DwOneShotFlags = 0x11;
-constexpr int DwNotifyClosing = 2724;
 constexpr int DwLastMessageItem = 238;
 
 IKilnerEditor* DwWriterEditor()
@@ -455,20 +454,27 @@ int TeskDocumentWriter::SaveFromEditor(KilnerWnd wnd, int toFile, char* fileName
         TeskText::CopyOut(context->pictFileBase, TeskNameSize, PictureBaseFor(fileName).constData());
     }
 
-    const int result = Write(wnd, toFile ? ToFile : ToMemory, fileName, memory, size, 0);
-
-    if (baseKept)
-        std::memcpy(context->pictFileBase, keptBase, sizeof keptBase);
-    if (oneShot) {
-        editor->KilnerSetTextItem(wnd, DwLastMessageItem, context->lastMessage);
-        KilnerCallback(wnd, DwNotifyClosing, 0, 0);
-        if (TeskContext* left = library.GetContext(wnd, false))
-            library.ReleaseContextData(left);
-        editor->KilnerAllocUserData(wnd, 0);
-    } else {
-        context->linkColor = keptColor;
-        context->linkStyle = keptStyle;
+    // The picture base and link look come back, and a one-shot context
+    // goes, however the write ends.
+    const auto finish = [&] {
+        if (baseKept)
+            std::memcpy(context->pictFileBase, keptBase, sizeof keptBase);
+        if (oneShot) {
+            editor->KilnerSetTextItem(wnd, DwLastMessageItem, context->lastMessage);
+            library.EndOneShotContext(wnd);
+        } else {
+            context->linkColor = keptColor;
+            context->linkStyle = keptStyle;
+        }
+    };
+    int result = 0;
+    try {
+        result = Write(wnd, toFile ? ToFile : ToMemory, fileName, memory, size, 0);
+    } catch (...) {
+        finish();
+        throw;
     }
+    finish();
     if (result)
         editor->KilnerSetModified(wnd, 0);
     return result;

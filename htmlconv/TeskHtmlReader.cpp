@@ -328,10 +328,7 @@ int TeskHtmlReader::ReadFromEditor(KilnerWnd wnd, int fromFile, const char* file
     // however the read ends.
     const auto finish = [&] {
         if (temporary) {
-            KilnerCallback(wnd, TeskLibrary::NotifyClosing, 0, 0);
-            if (TeskContext* left = library.GetContext(wnd, false))
-                library.ReleaseContextData(left);
-            editor->KilnerAllocUserData(wnd, 0);
+            library.EndOneShotContext(wnd);
         } else {
             context->linkColor = keptColor;
             context->linkStyle = keptStyle;

@@ -472,6 +472,15 @@ int TeskLibrary::ReleaseContextData(TeskContext* context)
     return 1;
 }
 
+void TeskLibrary::EndOneShotContext(KilnerWnd wnd)
+{
+    KilnerCallback(wnd, NotifyClosing, 0, 0);
+    if (TeskContext* left = GetContext(wnd, false))
+        ReleaseContextData(left);
+    if (m_editor)
+        m_editor->KilnerAllocUserData(wnd, 0);
+}
+
 std::intptr_t TeskLibrary::WindowClosing(KilnerWnd wnd, std::uintptr_t wparam, std::intptr_t lparam)
 {
     TeskContext* context = GetContext(wnd);

@@ -97,6 +97,10 @@ public:
     // Frees what the context owns (form tables, user tags, the frameset's
     // children). Answers 1.
     int ReleaseContextData(TeskContext* context);
+    // The end of a one-shot conversion on a window that had no context:
+    // the window is told it closes, and the context made for it released
+    // and detached.
+    void EndOneShotContext(KilnerWnd wnd);
     // The editor closes the window: release the context's data, tell the
     // notify window, free the registry slot.
     std::intptr_t WindowClosing(KilnerWnd wnd, std::uintptr_t wparam, std::intptr_t lparam);

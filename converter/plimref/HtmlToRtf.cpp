@@ -1,5 +1,7 @@
 #include "HtmlToRtf.h"
 
+#include "CharacterFormat.h"
+
 #include <QHash>
 #include <QString>
 #include <QTextCodec>
@@ -8,24 +10,11 @@
 
 namespace {
 
-struct Format
-{
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-
-    bool operator==(const Format& other) const
-    {
-        return bold == other.bold && italic == other.italic && underline == other.underline;
-    }
-    bool operator!=(const Format& other) const { return !(*this == other); }
-};
-
 // One open element: its name and the format inside it.
 struct OpenElement
 {
     QString name;
-    Format format;
+    CharacterFormat format;
     bool pre = false;
 };
 
@@ -126,7 +115,7 @@ QString Attribute(const QString& attributes, const QString& name)
 
 // The format an element gives what it holds: by its name, then by its
 // style attribute.
-Format FormatOf(const QString& name, const QString& attributes, Format format)
+CharacterFormat FormatOf(const QString& name, const QString& attributes, CharacterFormat format)
 {
     if (IsOneOf(name, {"b", "strong", "th", "h1", "h2", "h3", "h4", "h5", "h6"}))
         format.bold = true;
@@ -216,7 +205,7 @@ public:
 
     // Text as HTML shows it: blanks and line ends fold into one blank
     // outside preformatted text.
-    void Text(const QString& text, const Format& format, bool pre)
+    void Text(const QString& text, const CharacterFormat& format, bool pre)
     {
         for (const QChar c : text) {
             const ushort code = c.unicode();
@@ -242,7 +231,7 @@ public:
         }
     }
 
-    void LineBreak(const Format& format)
+    void LineBreak(const CharacterFormat& format)
     {
         Run(format);
         m_rtf += "\\line ";
@@ -271,7 +260,7 @@ public:
     }
 
 private:
-    void Run(const Format& format)
+    void Run(const CharacterFormat& format)
     {
         if (m_runOpen && m_runFormat == format)
             return;
@@ -296,7 +285,7 @@ private:
         m_runOpen = false;
     }
 
-    void Put(ushort code, const Format& format)
+    void Put(ushort code, const CharacterFormat& format)
     {
         Run(format);
         m_paragraphOpen = true;
@@ -319,11 +308,11 @@ private:
     QByteArray m_newline;
     QByteArray m_rtf;
     bool m_runOpen = false;
-    Format m_runFormat;
+    CharacterFormat m_runFormat;
     bool m_paragraphOpen = false;
     bool m_hasText = false;
     bool m_blankPending = false;
-    Format m_blankFormat;
+    CharacterFormat m_blankFormat;
 };
 
 } // namespace
@@ -340,7 +329,7 @@ QByteArray HtmlToRtf::Convert(const QByteArray& html, bool lineBreaks)
     std::vector<OpenElement> open;
     QHash<QString, int> openCount;
     int hidden = 0;
-    const auto current = [&] { return open.empty() ? Format() : open.back().format; };
+    const auto current = [&] { return open.empty() ? CharacterFormat() : open.back().format; };
     const auto inPre = [&] { return !open.empty() && open.back().pre; };
     const auto pop = [&] {
         const OpenElement& element = open.back();

@@ -1,5 +1,7 @@
 #include "RtfToHtml.h"
 
+#include "CharacterFormat.h"
+
 #include <QTextCodec>
 
 #include <charconv>
@@ -7,18 +9,6 @@
 #include <vector>
 
 namespace {
-
-struct CharacterFormat
-{
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-
-    bool operator==(const CharacterFormat& other) const
-    {
-        return bold == other.bold && italic == other.italic && underline == other.underline;
-    }
-};
 
 struct GroupState
 {

@@ -16,6 +16,13 @@
 
 namespace {
 
+// A fake that hands its journal out when the object owning it lets it go.
+struct JournalSpy : FakePlim
+{
+    std::vector<FakePlim::Call>* out = nullptr;
+    ~JournalSpy() override { *out = journal; }
+};
+
 class ConverterTest : public ::testing::Test
 {
 protected:
@@ -98,12 +105,7 @@ TEST_F(ConverterTest, ReleaseEndsTheOpenSession)
 {
     // The object owns its converter: the journal is kept as it goes.
     std::vector<FakePlim::Call> seen;
-    struct Spy : FakePlim
-    {
-        std::vector<FakePlim::Call>* out;
-        ~Spy() override { *out = journal; }
-    };
-    auto spy = std::make_unique<Spy>();
+    auto spy = std::make_unique<JournalSpy>();
     spy->out = &seen;
     {
         converter object(std::move(spy), ConverterText(nullptr));
@@ -259,12 +261,7 @@ TEST_F(ConverterTest, CreationFailsWhenTheConverterCannotOpenASession)
 TEST_F(ConverterTest, CreationThatFailsEndsTheSessionItOpened)
 {
     std::vector<FakePlim::Call> seen;
-    struct Spy : FakePlim
-    {
-        std::vector<FakePlim::Call>* out;
-        ~Spy() override { *out = journal; }
-    };
-    auto spy = std::make_unique<Spy>();
+    auto spy = std::make_unique<JournalSpy>();
     spy->out = &seen;
     spy->missing.insert("PlimSetFlags");
     EXPECT_THROW(converter(std::move(spy), ConverterText(nullptr)), ConverterError);

@@ -91,6 +91,17 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // A file "page.htm" holding "old content" in the folder; its path.
+    static QString OldFile(const QTemporaryDir& folder)
+    {
+        EXPECT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("page.htm"));
+        QFile old(path);
+        EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+        return path;
+    }
+
     static QString LastMessage(KilnerWnd wnd)
     {
         char text[TeskLegacyBufferSize] = {};
@@ -326,12 +337,7 @@ TEST_F(TeskDocumentWriterTest, FileNamesAreCheckedAtTheirLimits)
 TEST_F(TeskDocumentWriterTest, AFailedWriteLosesNothing)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("page.htm"));
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old content");
-    old.close();
+    const QString path = OldFile(folder);
 
     const KilnerWnd wnd = QuietWindow();
     QByteArray html;
@@ -389,12 +395,7 @@ TEST_F(TeskDocumentWriterTest, AWriteThatRunsOutOfMemoryFailsAndKeepsTheOldFile)
     ASSERT_EQ(ReadHtml(wnd, "<p>one</p><p>two</p>"), 1);
 
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("page.htm"));
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old content");
-    old.close();
+    const QString path = OldFile(folder);
     QByteArray name = QFile::encodeName(path);
     name.resize(300);
 
@@ -408,6 +409,14 @@ TEST_F(TeskDocumentWriterTest, AWriteThatRunsOutOfMemoryFailsAndKeepsTheOldFile)
     int size = -7;
     EXPECT_EQ(TeskWrite(wnd, 1, nullptr, &block, &size, 0), 0);
     EXPECT_EQ(block, std::uintptr_t(0x1234));
+    // A one-shot save from a window without a context takes its context
+    // away again.
+    const KilnerWnd plain = failingModel.CreateEditorWindow();
+    ASSERT_EQ(failingModel.KilnerAppendText(plain, "one\x15two\x15", 0, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(TeskSaveFromKilner(plain, 0, nullptr, &block, &size), 0);
+    EXPECT_EQ(library().GetContext(plain), nullptr);
+    EXPECT_EQ(failingModel.KilnerGetUserData(plain), nullptr);
+    failingModel.DestroyWindow(plain);
 
     failingModel.failing = false;
     EXPECT_EQ(TeskWrite(wnd, 0, name.data(), nullptr, nullptr, 0), 1);
