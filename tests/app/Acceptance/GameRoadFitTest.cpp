@@ -37,7 +37,14 @@ bool HasDigit(const QString& text)
 
 } // namespace
 
-TEST_F(GameRoadTest, EachPlayerSeesOnlyTheirOwnScoreAndAFittedRunPlayedAgainLeavesTheGameWhole)
+// A suite of its own: GoogleTest's shards deal the suites' tests out in
+// order, so this one, after the suites of the other road sources, joins a
+// shard of shorter tests and leaves the others' shards as they were.
+class GameRoadFitTest : public GameRoadTest
+{
+};
+
+TEST_F(GameRoadFitTest, EachPlayerSeesOnlyTheirOwnScoreAndAFittedRunPlayedAgainLeavesTheGameWhole)
 {
     auto road = MakeRoad(QStringLiteral("fit"));
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
