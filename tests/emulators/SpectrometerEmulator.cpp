@@ -5,8 +5,8 @@
 #include "Transports/SpectrometerDriver.h"
 #include "Transports/UsbTransportConfig.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -303,15 +303,39 @@ bool SpectrometerEmulator::BulkReadRequest(int endpoint, void* buffer, int lengt
     const SpectrometerModel* model = SpectrometerDriver::FindModel(m_productId);
     if (m_readDelayMs > 0 && model &&
         (endpoint == model->spectrumIn || endpoint == model->secondSpectrumIn)) {
-        const int delay = m_readDelayMs;
-        lock.unlock();
-        QThread::msleep(ulong(delay));
-        lock.relock();
+        const int abortsBefore = m_aborts.value(endpoint);
+        QDeadlineTimer integrated(m_readDelayMs);
+        ++m_readsWaiting;
+        while (!integrated.hasExpired() && m_aborts.value(endpoint) == abortsBefore)
+            m_aborted.wait(&m_mutex, integrated);
+        --m_readsWaiting;
+        if (m_aborts.value(endpoint) != abortsBefore)
+            return false;
     }
     QByteArray& waiting = m_endpoints[endpoint];
     Deliver(waiting, buffer, length, transferred);
     waiting.remove(0, std::min(length, int(waiting.size())));
     return true;
+}
+
+bool SpectrometerEmulator::AbortPipe(int endpoint)
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_aborts[endpoint];
+    m_aborted.wakeAll();
+    return true;
+}
+
+int SpectrometerEmulator::GetAbortCount(int endpoint) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_aborts.value(endpoint);
+}
+
+bool SpectrometerEmulator::IsSpectrumReadWaiting() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_readsWaiting > 0;
 }
 
 void SpectrometerEmulator::SetCalibrationBlock(const QByteArray& block)

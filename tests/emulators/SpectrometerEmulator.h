@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QVector>
+#include <QWaitCondition>
 
 // A spectrometer of any row of the table from the device's side: the Ocean
 // Optics form (commands written to the command endpoint, replies queued on
@@ -39,7 +40,8 @@ public:
     // Bytes sent ahead of the next spectrum on its endpoint.
     void PrependToNextSpectrum(const QByteArray& bytes);
     // Each spectrum read waits this long before it answers, as a device
-    // busy integrating does (the lock is not held meanwhile).
+    // busy integrating does (the lock is not held meanwhile). AbortPipe on
+    // its endpoint ends the wait, and the read fails as a cancelled one.
     void SetSpectrumReadDelay(int milliseconds);
     void SetIdentityText(const QByteArray& text);
     void SetInformation(int slot, const QByteArray& text);
@@ -56,6 +58,10 @@ public:
     QVector<QPair<int, int>> GetBulkReads() const;
     // Commands that arrived while a spectrum was still being read out.
     int GetInterleavedCommandCount() const;
+    // How often AbortPipe was called on the endpoint.
+    int GetAbortCount(int endpoint) const;
+    // Whether a spectrum read waits in its delay now.
+    bool IsSpectrumReadWaiting() const;
     void ClearHistory();
     // The spectrum bytes the model sends for the readings (its end byte too).
     QByteArray EncodeSpectrum(const QVector<quint16>& raw) const;
@@ -68,6 +74,7 @@ public:
     bool VendorRequestOut(int request, int value, int index, const void* data, int length) override;
     bool BulkReadRequest(int endpoint, void* buffer, int length, int* transferred) override;
     bool BulkWriteRequest(int endpoint, const void* data, int length, int* transferred) override;
+    bool AbortPipe(int endpoint) override;
 
 private:
     bool TakeFailureLocked(QMap<int, int>& failures, int key);
@@ -94,4 +101,7 @@ private:
     QVector<QPair<int, int>> m_bulkReads;
     int m_interleaved = 0;
     int m_readDelayMs = 0;
+    QWaitCondition m_aborted;
+    QMap<int, int> m_aborts;
+    int m_readsWaiting = 0;
 };

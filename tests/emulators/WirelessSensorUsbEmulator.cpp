@@ -5,6 +5,7 @@
 
 #include "Transports/UsbTransportConfig.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 #include <cstring>
@@ -39,6 +40,12 @@ void WirelessSensorUsbEmulator::SetWriteFails(bool fails)
 {
     QMutexLocker lock(&m_mutex);
     m_writeFails = fails;
+}
+
+void WirelessSensorUsbEmulator::SetAbortsIgnoredForMs(int milliseconds)
+{
+    QMutexLocker lock(&m_mutex);
+    m_abortsIgnoredMs = milliseconds;
 }
 
 void WirelessSensorUsbEmulator::Unplug()
@@ -108,10 +115,20 @@ bool WirelessSensorUsbEmulator::BulkReadRequest(int endpoint, void* buffer, int 
     if (endpoint != kTunnelIn || !buffer || length <= 0)
         return false;
     QMutexLocker lock(&m_mutex);
-    const int abortsBefore = m_aborts;
+    int abortsBefore = m_aborts;
+    QDeadlineTimer unheeded(m_abortsIgnoredMs);
     ++m_readersWaiting;
-    while (m_in.empty() && !m_unplugged && m_aborts == abortsBefore)
+    while (m_in.empty() && !m_unplugged) {
+        if (!unheeded.hasExpired()) {
+            m_inChanged.wait(&m_mutex, unheeded);
+            if (unheeded.hasExpired())
+                abortsBefore = m_aborts;
+            continue;
+        }
+        if (m_aborts != abortsBefore)
+            break;
         m_inChanged.wait(&m_mutex);
+    }
     --m_readersWaiting;
     if (m_in.empty())
         return false;

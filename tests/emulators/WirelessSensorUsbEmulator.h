@@ -19,7 +19,8 @@ class WirelessSensorEmulator;
 // what that sensor says comes back as 64-byte bulk IN packets on pipe 0x82
 // (channel, role, data), read by whoever blocks in BulkReadRequest. Vendor
 // requests are recorded. Unplug makes every read and write fail from then on,
-// as a pulled cable does; AbortPipe ends a blocked read once.
+// as a pulled cable does; AbortPipe ends a blocked read once (unless the read
+// is still in the time a slow transport lets aborts pass unheeded).
 //
 // Owns its sensor emulator and is its event sink. Safe on any thread.
 class WirelessSensorUsbEmulator : public UsbDriver, private IBLEDeviceEvents
@@ -42,6 +43,10 @@ public:
     // Scripting.
     void SetWriteFails(bool fails);
     void Unplug();
+    // Each blocked read lets the aborts of its first milliseconds pass
+    // unheeded, as a transport slow to cancel a transfer does; an abort
+    // after that ends it.
+    void SetAbortsIgnoredForMs(int milliseconds);
     // A raw bulk IN packet, as the device would send it.
     void QueueInPacket(const QByteArray& packet);
 
@@ -85,5 +90,6 @@ private:
     bool m_unplugged = false;
     bool m_writeFails = false;
     int m_aborts = 0;
+    int m_abortsIgnoredMs = 0;
     int m_readersWaiting = 0;
 };

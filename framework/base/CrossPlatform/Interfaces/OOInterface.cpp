@@ -12,9 +12,9 @@
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "HardwareInterfaces/MeasurementEventArgs.h"
-#include "Interfaces/OODataThread.h"
 #include "Interfaces/OOCalibrationBlock.h"
 #include "Interfaces/OOCalibrationFile.h"
+#include "Interfaces/OODataThread.h"
 #include "Interfaces/OOScanProcessing.h"
 #include "Platform/ZMonotonicClock.h"
 #include "Transports/UsbDriver.h"
@@ -79,13 +79,16 @@ OOInterface::~OOInterface()
 {
     m_stop = true;
     Wake();
-    // A scan under way ends with its spectrum read (the driver's transfers
-    // time out on a device that went away).
+    // A scan under way ends with its spectrum read. One stuck past the bound
+    // (a device that stopped answering) holds the spectrum mutex and the
+    // driver's: its transfers are cancelled until the thread lets go, and the
+    // thread ends by itself, its locks released and the device left alone.
     if (!m_thread->wait(static_cast<unsigned long>(std::max(m_threadEndWaitMs, 0)))) {
-        qDebug().noquote() << QStringLiteral(
-            "OOInterface: the data thread did not end in time; it is stopped");
-        m_thread->terminate();
-        m_thread->wait();
+        qWarning().noquote() << QStringLiteral(
+            "OOInterface: the data thread did not end in time; its read is cancelled");
+        do {
+            m_driver.AbortTransfers();
+        } while (!m_thread->wait(kAbortAgainMs));
     }
     m_thread.reset();
 }
@@ -193,7 +196,7 @@ bool OOInterface::BuildWavelengthTable()
     }
     m_wavelengths = table;
     OOScanProcessing::ValidRange(m_wavelengths, m_driver.GetRangeLow(), m_driver.GetRangeHigh(),
-                                   m_firstValidPixel, m_lastValidPixel);
+                                 m_firstValidPixel, m_lastValidPixel);
     return true;
 }
 
@@ -327,7 +330,7 @@ void OOInterface::AcquireOnce()
 
     const OOScanProcessing::Corrections corrected =
         OOScanProcessing::Correct(raw, m_dark, m_reference, m_lampCurve, m_spectra[DarkCorrected],
-                                    m_spectra[Transmittance], m_spectra[Absorbance], m_spectra[LampWeighted]);
+                                  m_spectra[Transmittance], m_spectra[Absorbance], m_spectra[LampWeighted]);
 
     const int a = m_analysisPixel;
     const int wb = m_bandHalfWidth;
@@ -682,7 +685,7 @@ bool OOInterface::Save(QDomElement& element)
             QDir staging(GetExperimentStagingPath());
             staging.mkpath(GetStagingSubfolderName(kDataStagingFolder));
             const qint64 written = OOCalibrationFile::Write(staging.filePath(m_calibrationFileName),
-                                                              reference, dark, wavelengths);
+                                                            reference, dark, wavelengths);
             if (written == OOCalibrationFile::SizeFor(reference.size())) {
                 QDomElement cal = element.ownerDocument().createElement(QStringLiteral("SpectrometerCal"));
                 cal.setAttribute(QStringLiteral("FileName"), m_calibrationFileName);

@@ -41,6 +41,8 @@ public:
     static constexpr int kLampLines = 7;
     static constexpr int kKeepAliveMs = 2000;
     static constexpr int kThreadEndWaitMs = 5000;
+    // How often the destructor cancels a stuck read again past that bound.
+    static constexpr int kAbortAgainMs = 10;
     // Spectra are published from this pixel on, whatever the valid range.
     static constexpr int kFirstPublishedPixel = 6;
 
@@ -138,8 +140,8 @@ public:
 
     // ---- what a test reads ----
     bool HasError() const { return m_error.load(); }
-    // How long the destructor waits for the data thread before stopping it
-    // (kThreadEndWaitMs unless a test shortens it).
+    // How long the destructor waits for the data thread's scan before it
+    // cancels the scan's transfers (kThreadEndWaitMs unless a test shortens it).
     void SetThreadEndWaitMs(int milliseconds) { m_threadEndWaitMs = milliseconds; }
     int GetAnalysisPixel() const;
     int GetBandHalfWidth() const;

@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -56,11 +57,21 @@ bool SpectrometerDriver::SetUsbDriver(UsbDriver* driver)
     m_vendor = false;
     m_wireless = false;
     m_highSpeed = false;
+    {
+        QMutexLocker abortLock(&m_abortMutex);
+        m_abortUsb = nullptr;
+        m_abortModel = nullptr;
+    }
     if (!driver)
         return true;
     m_model = FindModel(driver->GetProductId());
     if (!m_model)
         return false;
+    {
+        QMutexLocker abortLock(&m_abortMutex);
+        m_abortUsb = driver;
+        m_abortModel = m_model;
+    }
     m_vendor = m_model->productId == kMakerProductId;
     m_wireless = driver->GetTransportKind() == UsbTransportWirelessLink;
     QByteArray status;
@@ -191,34 +202,39 @@ bool SpectrometerDriver::ReadSpectrum(QVector<double>& out)
     QMutexLocker lock(&m_mutex);
     if (!m_usb || !m_model)
         return false;
+    const unsigned aborts = m_aborts.load();
+    // Each step: false when it failed or an abort came meanwhile.
+    const auto goOn = [this, aborts](bool stepDone) { return stepDone && m_aborts.load() == aborts; };
     const int pixels = m_model->pixels;
     std::vector<uchar> buffer(static_cast<size_t>(pixels + 1) * 2, 0);
     int total = 0;
     if (m_vendor) {
         if (m_wireless) {
-            if (!m_usb->VendorRequestIn(9, 0, 0, buffer.data(), 2 * pixels, &total))
+            if (!goOn(m_usb->VendorRequestIn(9, 0, 0, buffer.data(), 2 * pixels, &total)))
                 return false;
         } else {
-            if (!m_usb->VendorRequestOut(9, 0, 0, nullptr, 0) ||
-                !m_usb->BulkReadRequest(m_model->spectrumIn, buffer.data(), 2 * pixels, &total))
+            if (!goOn(m_usb->VendorRequestOut(9, 0, 0, nullptr, 0)) ||
+                !goOn(m_usb->BulkReadRequest(m_model->spectrumIn, buffer.data(), 2 * pixels, &total)))
                 return false;
         }
     } else {
         const char request[2] = {0x09, 0x00};
         int written = 0;
-        if (!m_usb->BulkWriteRequest(m_model->commandOut, request, 2, &written))
+        if (!goOn(m_usb->BulkWriteRequest(m_model->commandOut, request, 2, &written)))
             return false;
         if (m_model->secondSpectrumIn && m_highSpeed) {
             int first = 0;
             int rest = 0;
-            if (!m_usb->BulkReadRequest(m_model->secondSpectrumIn, buffer.data(), kFirstSpectrumRead, &first))
+            if (!goOn(m_usb->BulkReadRequest(m_model->secondSpectrumIn, buffer.data(), kFirstSpectrumRead,
+                                             &first)))
                 return false;
             first = std::max(0, std::min(first, kFirstSpectrumRead));
-            if (!m_usb->BulkReadRequest(m_model->spectrumIn, buffer.data() + first, 2 * pixels - 2047, &rest))
+            if (!goOn(m_usb->BulkReadRequest(m_model->spectrumIn, buffer.data() + first, 2 * pixels - 2047,
+                                             &rest)))
                 return false;
             total = first + std::max(0, std::min(rest, 2 * pixels - 2047));
         } else {
-            if (!m_usb->BulkReadRequest(m_model->spectrumIn, buffer.data(), 2 * pixels + 1, &total))
+            if (!goOn(m_usb->BulkReadRequest(m_model->spectrumIn, buffer.data(), 2 * pixels + 1, &total)))
                 return false;
         }
     }
@@ -228,6 +244,22 @@ bool SpectrometerDriver::ReadSpectrum(QVector<double>& out)
         return false;
     out = values;
     return true;
+}
+
+void SpectrometerDriver::AbortTransfers()
+{
+    ++m_aborts;
+    QMutexLocker lock(&m_abortMutex);
+    if (!m_abortUsb || !m_abortModel)
+        return;
+    // The model's bulk endpoints; 0 is none (the control pipe is never aborted).
+    const int endpoints[] = {m_abortModel->spectrumIn, m_abortModel->secondSpectrumIn, m_abortModel->replyIn,
+                             m_abortModel->commandOut};
+    for (size_t i = 0; i < std::size(endpoints); ++i) {
+        const int endpoint = endpoints[i];
+        if (endpoint != 0 && std::find(endpoints, endpoints + i, endpoint) == endpoints + i)
+            m_abortUsb->AbortPipe(endpoint);
+    }
 }
 
 // ---- Commands -------------------------------------------------------------------

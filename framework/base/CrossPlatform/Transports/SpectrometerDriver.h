@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <atomic>
+
 class UsbDriver;
 
 // One row of the spectrometer table: a model's endpoints and pixel count.
@@ -30,7 +32,8 @@ struct SpectrometerModel
 //
 // Threads: every operation holds the driver's mutex for its whole exchange,
 // so the interface's settings calls never interleave with a spectrum read of
-// its acquisition thread.
+// its acquisition thread. AbortTransfers alone takes another lock, so that
+// it reaches a read under way.
 class SpectrometerDriver
 {
 public:
@@ -66,6 +69,13 @@ public:
 
     // One spectrum, pixel by pixel in percent; out is left alone on failure.
     bool ReadSpectrum(QVector<double>& out);
+    // Any thread, without waiting for an exchange under way: cancels the
+    // transfers in flight on the model's bulk endpoints, and a spectrum read
+    // under way fails at its next step instead of starting another transfer.
+    // A transfer that begins after this returns is not touched (call again
+    // until the reader has let go). Requests of the wireless link end by
+    // their own time-out.
+    void AbortTransfers();
     bool SetIntegrationTime(quint32 microseconds);
     bool SetStrobe(int index, bool on);
     bool SetTriggerMode(int mode);
@@ -104,6 +114,13 @@ private:
 
     mutable QMutex m_mutex;
     UsbDriver* m_usb = nullptr;
+    // The device and model AbortTransfers reaches, set with m_usb and
+    // m_model under both locks.
+    QMutex m_abortMutex;
+    UsbDriver* m_abortUsb = nullptr;
+    const SpectrometerModel* m_abortModel = nullptr;
+    // Counts the aborts: a read that sees it change stops.
+    std::atomic<unsigned> m_aborts{0};
     const SpectrometerModel* m_model = nullptr;
     bool m_vendor = false;
     bool m_wireless = false;

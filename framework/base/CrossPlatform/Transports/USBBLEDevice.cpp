@@ -21,8 +21,8 @@ constexpr int kAbortAgainMs = 100;
 } // namespace
 
 // What the receive thread shares with its device: the stop flag, whether it
-// has ended, and the device it delivers to (cleared when a stop gives up
-// waiting, so that a thread still blocked never reaches a device gone).
+// has ended, and the device it delivers to (cleared as a stop begins, so that
+// a packet read meanwhile goes nowhere).
 struct USBBLEDevice::ReceiveState
 {
     std::atomic<bool> stop{false};
@@ -100,35 +100,39 @@ void USBBLEDevice::Stop()
         return;
     // The flag first: the read the request and the abort end is the thread's last.
     state->stop = true;
+    {
+        QMutexLocker lock(&state->mutex);
+        state->device = nullptr;
+    }
     if (usb) {
         usb->VendorRequestOut(kVendorRequest, 0, kStopIndex, nullptr, 0);
         usb->AbortPipe(kPipeIn);
     }
-    bool ended = false;
-    {
-        QDeadlineTimer deadline(kStopWaitMs);
-        QMutexLocker lock(&state->mutex);
-        while (!state->done && !deadline.hasExpired()) {
-            state->ended.wait(&state->mutex,
-                              QDeadlineTimer(qMin<qint64>(kAbortAgainMs, deadline.remainingTime())));
-            if (!state->done && usb) {
-                lock.unlock();
-                usb->AbortPipe(kPipeIn);
-                lock.relock();
-            }
+    // The thread reads through the driver, which its manager may delete as
+    // soon as this returns: its read is cancelled until it has let go, for
+    // as long as that takes (an abort can come before the read has begun).
+    QDeadlineTimer said(kStopWaitMs);
+    bool slow = false;
+    QMutexLocker lock(&state->mutex);
+    while (!state->done) {
+        state->ended.wait(&state->mutex, QDeadlineTimer(kAbortAgainMs));
+        if (state->done)
+            break;
+        if (!slow && said.hasExpired()) {
+            slow = true;
+            qWarning("USBBLEDevice: the receive thread did not stop within %d ms; its read is cancelled "
+                     "until it does",
+                     kStopWaitMs);
         }
-        ended = state->done;
-        // A thread still blocked delivers nothing more to this device.
-        state->device = nullptr;
+        if (usb) {
+            lock.unlock();
+            usb->AbortPipe(kPipeIn);
+            lock.relock();
+        }
     }
-    if (!m_thread.joinable())
-        return;
-    if (ended) {
+    lock.unlock();
+    if (m_thread.joinable())
         m_thread.join();
-    } else {
-        qDebug("USBBLEDevice: the receive thread did not stop within %d ms", kStopWaitMs);
-        m_thread.detach();
-    }
 }
 
 void USBBLEDevice::Receive(std::shared_ptr<ReceiveState> state, UsbDriver* usb)

@@ -23,9 +23,11 @@ class UsbDriver;
 // Threads: SendData and RecvData run on the caller's thread and rely on the
 // UsbDriver's own serialisation; the receive thread calls the sink. Attach
 // and destruction stop the receive thread: the stop flag first, then the
-// pipe's transfers are aborted, and the thread is awaited for a bounded
-// time (a transport that never gives its read back is left to finish on
-// its own, and no longer reaches this device).
+// pipe's transfers are aborted, again and again, until the thread has ended
+// and is joined. The driver may be deleted as soon as the stop returns, so
+// no thread is ever left inside one of its reads. A read still under way
+// after kStopWaitMs is said in the log (the transport is slow to give it
+// back); once the stop has begun, nothing more reaches the sink.
 class USBBLEDevice : public IBLEDevice
 {
 public:
@@ -35,7 +37,7 @@ public:
     static constexpr int kPipeIn = 0x82;
     static constexpr int kVendorRequest = 0xFB;
     static constexpr int kStopIndex = 0x3300;
-    // How long a stop waits for the receive thread.
+    // How long a stop waits for the receive thread before it says so.
     static constexpr int kStopWaitMs = 3000;
 
     // The characteristic a packet from the sensor belongs to, and the data

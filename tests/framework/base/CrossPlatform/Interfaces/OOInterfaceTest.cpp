@@ -29,19 +29,6 @@
 #include <memory>
 #include <vector>
 
-// ThreadSanitizer stops a program whose thread is ended from outside.
-#if defined(__SANITIZE_THREAD__)
-#define OO_THREAD_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define OO_THREAD_CHECKER 1
-#endif
-#endif
-#ifndef OO_THREAD_CHECKER
-#define OO_THREAD_CHECKER 0
-#endif
-constexpr bool kThreadCheckerRuns = OO_THREAD_CHECKER != 0;
-
 namespace {
 
 constexpr int kUsb2000Plus = 0x101E;
@@ -427,30 +414,33 @@ TEST_F(OOInterfaceTest, AScanUnderWayFinishesBeforeTheInterfaceGoes)
     spectrometer.reset();
     EXPECT_LT(timer.elapsed(), OOInterface::kThreadEndWaitMs);
     EXPECT_FALSE(messages.GetLines().contains(
-        QStringLiteral("OOInterface: the data thread did not end in time; it is stopped")));
+        QStringLiteral("OOInterface: the data thread did not end in time; its read is cancelled")));
+    EXPECT_EQ(device->GetAbortCount(SpectrometerDriver::FindModel(kUsb2000Plus)->spectrumIn), 0);
 }
 
-// A data thread stuck in a read past the bound is stopped and the interface
-// goes; the bound is shortened here, the read would last a minute.
-TEST_F(OOInterfaceTest, ADataThreadStuckPastTheBoundIsStoppedAndTheInterfaceGoes)
+// A data thread stuck in a read past the bound has its read cancelled
+// through the driver and ends by itself, its locks released: the interface
+// goes at once and no transfer is left under way on the device. The bound is
+// shortened here; the read would last a minute.
+TEST_F(OOInterfaceTest, AReadStuckPastTheBoundIsCancelledAndTheThreadEndsBeforeTheInterfaceGoes)
 {
-    if (kThreadCheckerRuns)
-        GTEST_SKIP() << "a thread ended from outside in the middle of a call is what the thread checker "
-                        "cannot follow; the address and undefined-behaviour checks run this test";
     constexpr int kStuckMs = 60000;
     constexpr int kBoundMs = 100;
     auto device = Device();
     auto spectrometer = Attached(*device);
     spectrometer->SetThreadEndWaitMs(kBoundMs);
     ASSERT_NO_FATAL_FAILURE(StartInsideASlowRead(*device, *spectrometer, kStuckMs));
+    ASSERT_TRUE(WaitUntil([&] { return device->IsSpectrumReadWaiting(); }));
 
     MessageCapture messages;
     QElapsedTimer timer;
     timer.start();
     spectrometer.reset();
     EXPECT_LT(timer.elapsed(), ScaledMs(kStuckMs / 4));
+    EXPECT_FALSE(device->IsSpectrumReadWaiting());
+    EXPECT_GE(device->GetAbortCount(SpectrometerDriver::FindModel(kUsb2000Plus)->spectrumIn), 1);
     EXPECT_TRUE(messages.GetLines().contains(
-        QStringLiteral("OOInterface: the data thread did not end in time; it is stopped")));
+        QStringLiteral("OOInterface: the data thread did not end in time; its read is cancelled")));
 }
 
 } // namespace

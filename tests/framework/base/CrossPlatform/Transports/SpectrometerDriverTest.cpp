@@ -174,6 +174,42 @@ TEST(SpectrometerSpectrum, SettingsFromAnotherThreadNeverCutIntoASpectrumRead)
     EXPECT_EQ(device.GetInterleavedCommandCount(), 0);
 }
 
+// The interface's data thread holds the driver's lock for a whole read: an
+// abort from another thread reaches it anyway, and only that read fails.
+TEST(SpectrometerSpectrum, AnAbortFromAnotherThreadEndsTheReadUnderWayOnly)
+{
+    SpectrometerEmulator device(0x1022);
+    device.SetHighSpeed(true);
+    SpectrometerDriver driver;
+    driver.AbortTransfers(); // without a device: nothing to reach
+    ASSERT_TRUE(driver.SetUsbDriver(&device));
+    device.SetSpectrumReadDelay(60000);
+    std::atomic<int> result{-1};
+    std::thread reader([&] {
+        QVector<double> spectrum;
+        result = driver.ReadSpectrum(spectrum) ? 1 : 0;
+    });
+    while (!device.IsSpectrumReadWaiting())
+        std::this_thread::yield();
+    driver.AbortTransfers();
+    reader.join();
+    EXPECT_EQ(result, 0);
+    // The second endpoint is read first on a high-speed USB4000; every bulk
+    // endpoint of the model is cancelled once, the shared ones once only.
+    EXPECT_EQ(device.GetAbortCount(0x86), 1);
+    EXPECT_EQ(device.GetAbortCount(0x82), 1);
+    EXPECT_EQ(device.GetAbortCount(0x81), 1);
+    EXPECT_EQ(device.GetAbortCount(0x01), 1);
+    EXPECT_EQ(device.GetAbortCount(0), 0);
+
+    device.SetSpectrumReadDelay(0);
+    QVector<double> spectrum;
+    EXPECT_TRUE(driver.ReadSpectrum(spectrum));
+    ASSERT_TRUE(driver.SetUsbDriver(nullptr));
+    driver.AbortTransfers();
+    EXPECT_EQ(device.GetAbortCount(0x82), 1) << "a device let go is not reached";
+}
+
 TEST(SpectrometerSetup, UnknownProductsAndFailedExchangesAreRefused)
 {
     SpectrometerEmulator unknown(0x1234);

@@ -4,6 +4,7 @@
 
 #include "emulators/WirelessSensorEmulator.h"
 #include "emulators/WirelessSensorUsbEmulator.h"
+#include "support/MessageCapture.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
+
+#include <memory>
 
 namespace {
 
@@ -189,6 +192,32 @@ TEST_F(UsbTunnelTest, FailedWritesAndAPulledCableReachTheDriversHandler)
 
     usb.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return events.Events().contains(QStringLiteral("error -1")); }));
+}
+
+// A transport slow to cancel a read (here for longer than the stop's wait)
+// still has its read cancelled until the receive thread lets go: the device
+// goes only then, and the driver may be deleted at once.
+TEST(USBBLEDeviceStop, AReadSlowToCancelIsEndedBeforeTheDeviceGoes)
+{
+    auto usb = std::make_unique<WirelessSensorUsbEmulator>(1029);
+    usb->SetAbortsIgnoredForMs(USBBLEDevice::kStopWaitMs + 500);
+    auto device = std::make_unique<USBBLEDevice>(QString(), 1029);
+    device->Attach(usb.get());
+    ASSERT_TRUE(WaitUntil([&] { return usb->IsReaderWaiting(); }));
+
+    MessageCapture messages;
+    device.reset();
+    const bool readerGone = !usb->IsReaderWaiting();
+    // A thread left behind is let out before the driver goes, so that a
+    // failure here stays a failure and not a crash.
+    usb->Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !usb->IsReaderWaiting(); }));
+    EXPECT_TRUE(readerGone) << "the device went while its thread was still reading";
+    EXPECT_TRUE(messages.GetLines().contains(
+        QStringLiteral("USBBLEDevice: the receive thread did not stop within %1 ms; its read is cancelled "
+                       "until it does")
+            .arg(USBBLEDevice::kStopWaitMs)));
+    usb.reset();
 }
 
 TEST(UsbTunnelTransferSize, BurstsOverTheCableStayAt256WhateverTheRadioOffered)
