@@ -4,49 +4,27 @@
 #include "WinBLEScanner.h"
 
 #include "BridgeProtocol/BridgeMessageReader.h"
+#include "BridgeProtocol/BridgeMessageType.h"
 #include "BridgeProtocol/BridgeMessageWriter.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/Settings/ZLocaleSettings.h"
 #include "Transports/IBLEDevice.h"
 #include "Transports/IBLEScanner.h"
+#include "Transports/ZBLEScanner.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimerEvent>
 
-#include <unistd.h>
-
-qint64 WinBLEServer::GetLoopbackPeerUid(quint16 clientPort, quint16 serverPort)
-{
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray local =
-        "0100007F:" + QByteArray::number(clientPort, 16).toUpper().rightJustified(4, '0');
-    const QByteArray remote =
-        "0100007F:" + QByteArray::number(serverPort, 16).toUpper().rightJustified(4, '0');
-    // The kernel reports a size of 0: read to the end instead of by size.
-    const QList<QByteArray> lines = table.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        // sl, local, remote, state, queues, timer, retransmits, uid, ...
-        if (fields.size() < 8 || fields[1] != local || fields[2] != remote)
-            continue;
-        bool ok = false;
-        const qint64 uid = fields[7].toLongLong(&ok);
-        return ok ? uid : -1;
-    }
-    return -1;
-}
+#include <algorithm>
 
 // --- the per-device sink ---
 
-WinBLEServer::WinBLEServerDriver::WinBLEServerDriver(WinBLEServer* server, const QString& name)
-    : m_name(name), m_server(server)
+WinBLEServer::WinBLEServerDriver::WinBLEServerDriver(WinBLEServer* server, const QString& name, quint64 id)
+    : m_name(name), m_id(id), m_server(server)
 {
 }
 
@@ -82,15 +60,19 @@ void WinBLEServer::WinBLEServerDriver::OnError(int a, int b)
 void WinBLEServer::WinBLEServerDriver::OnDisconnected(int code)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_server)
-        m_server->SendDisconnected(m_name, code);
+    if (!m_server)
+        return;
+    m_server->SendDisconnected(m_name, code);
+    // The device is let go: this sink goes too (not from inside its own call).
+    m_server->ReleaseDriverLater(m_id);
 }
 
 // --- the server ---
 
 WinBLEServer::WinBLEServer(QObject* parent) : WinBLEServer(Settings(), parent) {}
 
-WinBLEServer::WinBLEServer(const Settings& settings, QObject* parent) : QObject(parent), m_settings(settings)
+WinBLEServer::WinBLEServer(const Settings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_peerCheck(settings.peerUid)
 {
     Construct();
 }
@@ -126,6 +108,8 @@ void WinBLEServer::Construct()
     }
 
     m_commandSocket = new QTcpSocket(this);
+    connect(m_commandSocket, &QTcpSocket::connected, this, &WinBLEServer::OnCommandConnected,
+            Qt::UniqueConnection);
     connect(m_commandSocket, &QTcpSocket::readyRead, this, &WinBLEServer::ReadReady, Qt::UniqueConnection);
     connect(m_commandSocket, &QTcpSocket::disconnected, this, &WinBLEServer::OnClientGone,
             Qt::UniqueConnection);
@@ -133,8 +117,8 @@ void WinBLEServer::Construct()
             [this](QAbstractSocket::SocketError error) {
                 if (m_commandSocket->state() != QAbstractSocket::ConnectedState && m_hasClient)
                     DropClient(error == QAbstractSocket::ConnectionRefusedError
-                                   ? "the command port refused the connection"
-                                   : "the command connection failed");
+                                   ? QStringLiteral("the command port refused the connection")
+                                   : QStringLiteral("the command connection failed"));
             });
 
     connect(this, &WinBLEServer::SendDataSignal, this, &WinBLEServer::SendDataSlot);
@@ -180,8 +164,10 @@ void WinBLEServer::ShutDown()
             device->SetInUse(false);
         }
     }
-    for (auto& driver : m_drivers)
+    for (auto& driver : m_drivers) {
+        m_scanner->DetachEventHandler(driver.get());
         driver->Detach();
+    }
     // The sockets go on the thread they live on.
     CloseSockets();
     delete m_listener;
@@ -203,13 +189,6 @@ void WinBLEServer::SetCommandObserver(std::function<void(const QByteArray&)> obs
     m_commandObserver = std::move(observer);
 }
 
-bool WinBLEServer::IsPeerOfThisUser(const QTcpSocket& socket) const
-{
-    const qint64 uid = m_settings.peerUid ? m_settings.peerUid(socket.peerPort(), socket.localPort())
-                                          : GetLoopbackPeerUid(socket.peerPort(), socket.localPort());
-    return uid < 0 || uid == qint64(::getuid());
-}
-
 void WinBLEServer::NewConnection()
 {
     while (QTcpSocket* incoming = m_listener->nextPendingConnection()) {
@@ -219,8 +198,13 @@ void WinBLEServer::NewConnection()
             incoming->deleteLater();
             continue;
         }
-        if (!IsPeerOfThisUser(*incoming)) {
-            qDebug() << "WinBLEServer: a connection of another user is refused";
+        qint64 uid = -1;
+        if (!m_peerCheck.IsSameUser(incoming->peerPort(), incoming->localPort(), &uid)) {
+            qDebug().noquote() << QStringLiteral(
+                                      "WinBLEServer: refused a connection from port %1 of user %2, "
+                                      "not this user")
+                                      .arg(incoming->peerPort())
+                                      .arg(uid);
             incoming->abort();
             incoming->deleteLater();
             continue;
@@ -230,23 +214,39 @@ void WinBLEServer::NewConnection()
                 Qt::UniqueConnection);
         m_extractor = BridgeFrameExtractor();
         m_commandSocket->abort();
+        m_commandPeerChecked = false;
         m_hasClient = true;
         m_commandSocket->connectToHost(QHostAddress::LocalHost, m_settings.commandPort, QIODevice::ReadWrite);
     }
 }
 
+void WinBLEServer::OnCommandConnected()
+{
+    qint64 uid = -1;
+    if (!m_peerCheck.IsSameUser(m_commandSocket->peerPort(), m_commandSocket->localPort(), &uid)) {
+        DropClient(QStringLiteral("port %1, where commands come from, is held by user %2, not this user")
+                       .arg(m_commandSocket->peerPort())
+                       .arg(uid));
+        return;
+    }
+    m_commandPeerChecked = true;
+    // Whatever came before the check.
+    ReadReady();
+}
+
 void WinBLEServer::OnClientGone()
 {
     if (m_hasClient)
-        DropClient("the client closed its connection");
+        DropClient(QStringLiteral("the client closed its connection"));
 }
 
-void WinBLEServer::DropClient(const char* why)
+void WinBLEServer::DropClient(const QString& why)
 {
     if (!m_hasClient && !m_replySocket)
         return;
     qDebug().noquote() << "WinBLEServer: dropping the client:" << why;
     m_hasClient = false;
+    m_commandPeerChecked = false;
     if (m_scanTimerId != -1) {
         StopScanTimer();
         m_scanner->StopScan();
@@ -266,6 +266,8 @@ void WinBLEServer::DropClient(const char* why)
 
 void WinBLEServer::ReadReady()
 {
+    if (!m_commandPeerChecked)
+        return;
     while (m_commandSocket->bytesAvailable() > 0)
         ReceiveBytes(m_commandSocket->readAll());
 }
@@ -277,7 +279,7 @@ void WinBLEServer::ReceiveBytes(const QByteArray& bytes)
     while (m_extractor.TakeFrame(frame))
         DispatchMessage(frame);
     if (m_extractor.IsBad()) {
-        DropClient("a frame with an impossible byte count");
+        DropClient(QStringLiteral("a frame with an impossible byte count"));
         m_extractor = BridgeFrameExtractor();
     }
 }
@@ -368,7 +370,9 @@ bool WinBLEServer::ConnectDevice(const QString& name)
         return true;
     if (!device->Connect(kConnectTimeoutMs))
         return false;
-    m_drivers.push_back(std::make_unique<WinBLEServerDriver>(this, name));
+    // The device's sink of an earlier connection (one it dropped) goes first.
+    ReleaseDriversOf(name);
+    m_drivers.push_back(std::make_unique<WinBLEServerDriver>(this, name, m_nextDriverId++));
     device->SetEventHandler(m_drivers.back().get());
     return true;
 }
@@ -378,7 +382,42 @@ bool WinBLEServer::DisconnectDevice(const QString& name)
     IBLEDevice* device = m_scanner->FindDevice(name);
     if (!device)
         return false;
-    return device->Disconnect();
+    // The device tells its sink, which tells the client, before the sink goes.
+    const bool result = device->Disconnect();
+    ReleaseDriversOf(name);
+    return result;
+}
+
+void WinBLEServer::ReleaseDriver(quint64 id)
+{
+    if (m_shutDown)
+        return;
+    const auto found = std::find_if(m_drivers.begin(), m_drivers.end(),
+                                    [id](const auto& driver) { return driver->GetId() == id; });
+    if (found == m_drivers.end())
+        return;
+    std::unique_ptr<WinBLEServerDriver> driver = std::move(*found);
+    m_drivers.erase(found);
+    // No device calls it any more once this returns.
+    m_scanner->DetachEventHandler(driver.get());
+    driver->Detach();
+}
+
+void WinBLEServer::ReleaseDriverLater(quint64 id)
+{
+    QMetaObject::invokeMethod(
+        this, [this, id] { ReleaseDriver(id); }, Qt::QueuedConnection);
+}
+
+void WinBLEServer::ReleaseDriversOf(const QString& name)
+{
+    std::vector<quint64> ids;
+    for (const auto& driver : m_drivers) {
+        if (driver->GetName() == name)
+            ids.push_back(driver->GetId());
+    }
+    for (const quint64 id : ids)
+        ReleaseDriver(id);
 }
 
 bool WinBLEServer::SendDeviceData(const QString& name, quint32 characteristicId, const QByteArray& data,
@@ -432,8 +471,15 @@ void WinBLEServer::WriteFrame(const QByteArray& frame)
 {
     if (m_observer)
         m_observer(frame);
-    if (m_replySocket && m_replySocket->state() == QAbstractSocket::ConnectedState)
-        m_replySocket->write(frame);
+    if (!m_replySocket || m_replySocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    // A client that reads nothing would have them pile up without end.
+    if (m_replySocket->bytesToWrite() + frame.size() > kBridgeMaxUnsentBytes) {
+        DropClient(QStringLiteral("it left more than %1 bytes of replies and events unread")
+                       .arg(kBridgeMaxUnsentBytes));
+        return;
+    }
+    m_replySocket->write(frame);
 }
 
 void WinBLEServer::timerEvent(QTimerEvent* event)

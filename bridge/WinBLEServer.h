@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeProtocol/BridgeFrameExtractor.h"
+#include "BridgeProtocol/BridgePeerCheck.h"
 #include "Transports/IBLEDeviceEvents.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class IBLEScanner;
+class ZBLEScanner;
 class QThread;
 class QTcpServer;
 class QTcpSocket;
@@ -29,12 +31,20 @@ class QTimerEvent;
 // every device it has connected.
 //
 // One client at a time: a second connection while one is served is closed
-// at once. Any local user could be the first to connect, so where the
-// system tells who owns the peer socket the server takes only connections
-// of its own user. When either connection of the client ends, or the client
-// sends a frame with an impossible byte count, both connections are
-// dropped, the receive buffer is emptied and the server waits for the next
-// client; a running scan timer is stopped.
+// at once. Any local user could connect first, or hold the command port, so
+// the server takes a client only when the owner of the peer socket is its
+// own user, on both connections (BridgePeerCheck); anyone else is refused
+// and said so in the log, and no command of theirs is read. When either
+// connection of the client ends, the client sends a frame with an
+// impossible byte count, or leaves more than kBridgeMaxUnsentBytes of
+// replies and events unread, both connections are dropped, the receive
+// buffer is emptied and the server waits for the next client; a running
+// scan timer is stopped.
+//
+// Each connect command hands the device a sink of its own
+// (WinBLEServerDriver), and one device has one at most: the sink is freed
+// when the device disconnects, by command or by itself, or is connected
+// again.
 //
 // Threads: the server object, its sockets, the framing, the dispatcher, the
 // scan timer and every blocking device operation live on the server thread
@@ -62,15 +72,15 @@ public:
         int scanIntervalMs = kScanIntervalMs;
         // The scanner the commands run against, not owned (null: the
         // process-wide WinBLEScanner, deleted with the server).
-        IBLEScanner* scanner = nullptr;
+        ZBLEScanner* scanner = nullptr;
         // False: no thread of its own; the server stays on the creating
         // thread (tests and the fuzz target feed it bytes directly).
         bool ownThread = true;
         // False: no listener (tests and the fuzz target).
         bool listen = true;
-        // The user owning the peer of an accepted local connection, or -1
-        // when the system does not tell (null: the system's own answer).
-        std::function<qint64(quint16 peerPort, quint16 localPort)> peerUid;
+        // The user owning the peer of a connection, or -1 when the system
+        // does not tell (null: the system's own answer).
+        BridgePeerCheck::UidLookup peerUid;
     };
 
     // The sink the server hands to every device it connects: forwards the
@@ -78,8 +88,12 @@ public:
     class WinBLEServerDriver : public IBLEDeviceEvents
     {
     public:
-        WinBLEServerDriver(WinBLEServer* server, const QString& name);
+        WinBLEServerDriver(WinBLEServer* server, const QString& name, quint64 id);
         ~WinBLEServerDriver() override;
+
+        const QString& GetName() const { return m_name; }
+        // Unique for the server's life (a freed sink's address may come again).
+        quint64 GetId() const { return m_id; }
 
         void OnRecvData(int characteristicId, const quint8* bytes, int length) override;
         void OnRequestFailed(int code) override;
@@ -91,7 +105,8 @@ public:
         void Detach();
 
     private:
-        QString m_name;
+        const QString m_name;
+        const quint64 m_id;
         QMutex m_mutex;
         WinBLEServer* m_server;
     };
@@ -105,18 +120,15 @@ public:
     WinBLEServer(const WinBLEServer&) = delete;
     WinBLEServer& operator=(const WinBLEServer&) = delete;
 
-    // The owner of the loopback IPv4 connection from 127.0.0.1:clientPort
-    // to 127.0.0.1:serverPort, from the kernel's table of TCP sockets; -1
-    // when the table does not say (another system, IPv6).
-    static qint64 GetLoopbackPeerUid(quint16 clientPort, quint16 serverPort);
-
     // Whether the listener took its address (any thread once constructed).
     bool IsListening() const { return m_listening; }
     // The port listened on; 0 when not listening.
     quint16 GetListenPort() const { return m_boundPort; }
     // Whether a client is connected (any thread).
     bool HasClient() const { return m_hasClient; }
-    IBLEScanner* GetScanner() const { return m_scanner; }
+    ZBLEScanner* GetScanner() const { return m_scanner; }
+    // How many device sinks the server holds (server thread).
+    int GetDriverCount() const { return int(m_drivers.size()); }
 
     // The framing of the command connection: appends the bytes and
     // dispatches every whole frame, in order. A frame with an impossible
@@ -132,6 +144,12 @@ public:
                         bool replyWanted);
     // Writes message 3 to the reply socket when there is one. Server thread.
     void SendReply(bool result);
+
+    // Frees the sink of that id, when the server still holds it, once no
+    // call of it is under way (server thread); ReleaseDriverLater asks for
+    // it from any thread.
+    void ReleaseDriver(quint64 id);
+    void ReleaseDriverLater(quint64 id);
 
     // Device events (any thread): each builds its message and hands it to
     // the server thread, but only while the scanner lists the device.
@@ -165,12 +183,16 @@ private:
     void WriteFrame(const QByteArray& frame);
     void StopScanTimer();
     // Drops both connections of the client and empties the receive buffer.
-    void DropClient(const char* why);
+    void DropClient(const QString& why);
     void OnClientGone();
-    bool IsPeerOfThisUser(const QTcpSocket& socket) const;
+    // The command connection is up: its peer is checked before a byte of it is read.
+    void OnCommandConnected();
+    // Frees every sink handed out for that device name.
+    void ReleaseDriversOf(const QString& name);
 
     Settings m_settings;
-    IBLEScanner* m_scanner = nullptr;
+    BridgePeerCheck m_peerCheck;
+    ZBLEScanner* m_scanner = nullptr;
     bool m_ownsScanner = false;
     std::unique_ptr<QThread> m_thread;
     QThread* m_homeThread = nullptr;
@@ -182,10 +204,12 @@ private:
     std::atomic<bool> m_listening{false};
     std::atomic<quint16> m_boundPort{0};
     std::atomic<bool> m_hasClient{false};
+    // The command connection's peer is this user: its bytes may be read.
+    bool m_commandPeerChecked = false;
     bool m_shutDown = false;
-    // Every driver handed out, kept until the server goes: a device may
-    // still hold an earlier one.
+    // The sinks handed out to connected devices, one per device at most.
     std::vector<std::unique_ptr<WinBLEServerDriver>> m_drivers;
+    quint64 m_nextDriverId = 1;
     std::function<void(const QByteArray&)> m_observer;
     std::function<void(const QByteArray&)> m_commandObserver;
 };

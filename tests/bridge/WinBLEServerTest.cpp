@@ -3,7 +3,9 @@
 #include "FakeBleBackend.h"
 #include "WinBLEScanner.h"
 
+#include "BridgeProtocol/BridgeMessageType.h"
 #include "BridgeProtocol/BridgeMessageWriter.h"
+#include "BridgeProtocol/BridgePeerCheck.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/Settings/ZLocaleSettings.h"
 #include "Transports/IBLEDevice.h"
@@ -346,7 +348,8 @@ struct BridgeStringTables
 {
     BridgeStringTables()
     {
-        ZHWResourceInfo::Instance()->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR "/BridgeStrings"));
+        ZHWResourceInfo::Instance()->SetDatasheetFolder(
+            QStringLiteral(KINETRA_FIXTURES_DIR "/BridgeStrings"));
     }
     ~BridgeStringTables()
     {
@@ -406,6 +409,39 @@ TEST_F(WinBLEServerDispatchTest, DestructionDisconnectsTheConnectedDevices)
     server.reset();
     EXPECT_FALSE(device->IsConnected());
     EXPECT_EQ(device->GetEventHandler(), nullptr);
+}
+
+// Each connection hands the device a sink of its own; a session of
+// reconnects keeps one at most, whether the client disconnects the device or
+// the device drops by itself, also while notifications are under way.
+TEST_F(WinBLEServerDispatchTest, ADevicesSinkIsFreedWhenItDisconnects)
+{
+    ListSensor();
+    backend.SetStream(kNotifyHandle, 20, 0);
+    for (int cycle = 0; cycle < 40; ++cycle) {
+        ASSERT_EQ(Run(BridgeMessageWriter::Connect(SensorName())), 1) << cycle;
+        EXPECT_EQ(server->GetDriverCount(), 1) << cycle;
+        ASSERT_EQ(Run(BridgeMessageWriter::SetNotify(SensorName(), NotifyId(), true)), 1) << cycle;
+        if (cycle % 2 == 0) {
+            EXPECT_EQ(Run(BridgeMessageWriter::Disconnect(SensorName())), 1) << cycle;
+        } else {
+            backend.Drop(kSensorAddress);
+            // The dropped device's sink goes on the server's thread.
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(server->GetDriverCount(), 0) << cycle;
+        EXPECT_EQ(Sensor()->GetEventHandler(), nullptr) << cycle;
+    }
+    backend.WaitForStreams();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OfType(BridgeMessageType::DisconnectedEvent).size(), 40);
+
+    // The sink of a new connection forwards as the first one did.
+    written.clear();
+    ASSERT_EQ(Run(BridgeMessageWriter::Connect(SensorName())), 1);
+    ASSERT_EQ(Run(BridgeMessageWriter::SetNotify(SensorName(), NotifyId(), true)), 1);
+    ASSERT_TRUE(WaitUntil([this] { return !OfType(BridgeMessageType::DataEvent).isEmpty(); }, 2000));
+    EXPECT_EQ(server->GetDriverCount(), 1);
 }
 
 // The connections: the server on its own thread, the test as the main program.
@@ -496,15 +532,89 @@ TEST_F(WinBLEServerSocketTest, AConnectionOfAnotherUserIsRefused)
         ++asked;
         return qint64(::getuid()) + 1;
     };
+    MessageCapture messages;
     auto server = MakeServer();
     QTcpSocket stranger;
+    quint16 strangerPort = 0;
+    QObject::connect(&stranger, &QTcpSocket::connected, [&] { strangerPort = stranger.localPort(); });
     stranger.connectToHost(QHostAddress::LocalHost, server->GetListenPort());
     EXPECT_TRUE(WaitUntil([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(asked.load(), 1);
     EXPECT_FALSE(server->HasClient());
     EXPECT_FALSE(program.CommandListener().hasPendingConnections());
+    EXPECT_TRUE(messages.GetLines().join('\n').contains(
+        QStringLiteral("WinBLEServer: refused a connection from port %1 of user %2, not this user")
+            .arg(strangerPort)
+            .arg(qint64(::getuid()) + 1)));
 }
 
+// Another user listening on the command port first: the server connects
+// there, finds a stranger, drops the client and runs none of its commands.
+TEST_F(WinBLEServerSocketTest, ACommandPortOfAnotherUserIsNotObeyed)
+{
+    const quint16 commandPort = program.GetCommandPort();
+    peerUid = [commandPort](quint16 peerPort, quint16) {
+        return peerPort == commandPort ? qint64(::getuid()) + 1 : qint64(::getuid());
+    };
+    MessageCapture messages;
+    auto server = MakeServer();
+    std::atomic<int> commands{0};
+    server->SetCommandObserver([&commands](const QByteArray&) { ++commands; });
+    QTcpSocket reply;
+    reply.connectToHost(QHostAddress::LocalHost, server->GetListenPort());
+    ASSERT_TRUE(WaitUntil([&] { return program.CommandListener().hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> command(program.CommandListener().nextPendingConnection());
+    command->setParent(nullptr);
+    command->write(BridgeMessageWriter::StartScan());
+    command->flush();
+    EXPECT_TRUE(WaitUntil([&] { return reply.state() == QAbstractSocket::UnconnectedState; }));
+    SpinEventLoop(100);
+    EXPECT_FALSE(server->HasClient());
+    EXPECT_EQ(commands.load(), 0);
+    EXPECT_FALSE(scanner.IsScanning());
+    EXPECT_TRUE(messages.GetLines().join('\n').contains(
+        QStringLiteral(
+            "WinBLEServer: dropping the client: port %1, where commands come from, is held by user "
+            "%2, not this user")
+            .arg(commandPort)
+            .arg(qint64(::getuid()) + 1)));
+}
+
+// A client that sends commands but never reads what comes back is dropped
+// once the unread bytes pass the bound, and the next client is served.
+TEST_F(WinBLEServerSocketTest, AClientThatReadsNothingIsDroppedPastTheBound)
+{
+    auto server = MakeServer();
+    ASSERT_TRUE(program.Connect(server->GetListenPort()));
+    ASSERT_TRUE(program.Command(BridgeMessageWriter::StartScan()));
+    backend.AddDevice(kSensorAddress, ServedProfile(AdvertisedSensorName()));
+    backend.Advertise(SensorAdvert(kSensorAddress, AdvertisedSensorName()));
+    ASSERT_TRUE(scanner.HasDevice(kSensorAddress));
+    // The test's end keeps at most this much; the rest waits in the kernel and then in the server.
+    program.ReplySocket().setReadBufferSize(64 * 1024);
+
+    MessageCapture messages;
+    const QByteArray data(60000, 'x');
+    const auto* bytes = reinterpret_cast<const quint8*>(data.constData());
+    const qint64 limit = 8 * kBridgeMaxUnsentBytes;
+    for (qint64 sent = 0; sent < limit && server->HasClient(); sent += 16 * data.size()) {
+        for (int i = 0; i < 16; ++i)
+            server->SendDataReceived(SensorName(), int(NotifyId()), bytes, data.size());
+        SpinEventLoop(5);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !server->HasClient(); }));
+    EXPECT_TRUE(messages.GetLines().join('\n').contains(
+        QStringLiteral("WinBLEServer: dropping the client: it left more than %1 bytes of replies and events "
+                       "unread")
+            .arg(kBridgeMaxUnsentBytes)));
+
+    ASSERT_TRUE(program.Connect(server->GetListenPort()));
+    EXPECT_TRUE(program.Command(BridgeMessageWriter::StartScan()));
+}
+
+// Both directions of a loopback connection: the connecting end's socket and
+// the accepted one (still waiting in the listener's queue) are named with
+// their owner; a connection the table does not list is refused.
 TEST_F(WinBLEServerSocketTest, TheKernelNamesTheOwnerOfALoopbackPeer)
 {
     QTcpServer listener;
@@ -512,7 +622,18 @@ TEST_F(WinBLEServerSocketTest, TheKernelNamesTheOwnerOfALoopbackPeer)
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
     ASSERT_TRUE(client.waitForConnected(ScaledMs(2000)));
-    EXPECT_EQ(WinBLEServer::GetLoopbackPeerUid(client.localPort(), listener.serverPort()),
-              qint64(::getuid()));
-    EXPECT_EQ(WinBLEServer::GetLoopbackPeerUid(client.localPort(), quint16(listener.serverPort() + 1)), -1);
+    const qint64 me = qint64(::getuid());
+    EXPECT_EQ(BridgePeerCheck::GetLoopbackPeerUid(client.localPort(), listener.serverPort()), me);
+    EXPECT_EQ(BridgePeerCheck::GetLoopbackPeerUid(listener.serverPort(), client.localPort()), me);
+    EXPECT_EQ(BridgePeerCheck::GetLoopbackPeerUid(client.localPort(), quint16(listener.serverPort() + 1)),
+              -1);
+
+    const BridgePeerCheck kernel;
+    qint64 uid = -2;
+    EXPECT_TRUE(kernel.IsSameUser(listener.serverPort(), client.localPort(), &uid));
+    EXPECT_EQ(uid, me);
+    EXPECT_FALSE(kernel.IsSameUser(quint16(listener.serverPort() + 1), client.localPort(), &uid));
+    EXPECT_EQ(uid, -1);
+    const BridgePeerCheck unknown([](quint16, quint16) { return qint64(-1); });
+    EXPECT_FALSE(unknown.IsSameUser(listener.serverPort(), client.localPort()));
 }

@@ -24,3 +24,7 @@ enum class BridgeMessageType : quint16
 
 // The Qt data stream version both ends read and write fields with.
 constexpr int kBridgeStreamVersion = 17;
+
+// The most bytes either end keeps for a peer that does not read them (about
+// 128 frames of the largest size); past it the connection is dropped.
+constexpr qint64 kBridgeMaxUnsentBytes = 8 * 1024 * 1024;

@@ -44,7 +44,8 @@ BLESocketScanner::BLESocketScanner(const Settings& settings)
                         : settings.programPath;
     if (settings.startProgram)
         StartBridge();
-    m_client = std::make_unique<WinBLEClient>(this, settings.bridgePort, settings.listenPort);
+    m_client =
+        std::make_unique<WinBLEClient>(this, settings.bridgePort, settings.listenPort, settings.peerUid);
 }
 
 BLESocketScanner::~BLESocketScanner()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeProtocol/BridgeDeviceRecord.h"
+#include "BridgeProtocol/BridgePeerCheck.h"
 #include "Transports/ZBLEScanner.h"
 
 #include <QString>
@@ -34,6 +35,8 @@ public:
         int replyWaitMs = 5000;
         int connectWaitMs = 50000;
         const IMonotonicClock* clock = nullptr;
+        // Who owns a peer socket of the link (null: the system's own answer).
+        BridgePeerCheck::UidLookup peerUid;
     };
 
     static constexpr qint64 kStaleMs = 15000;

@@ -1,6 +1,7 @@
 #include "Transports/WinBLEClient.h"
 
 #include "BridgeProtocol/BridgeMessageReader.h"
+#include "BridgeProtocol/BridgeMessageType.h"
 #include "Foundation/Threads/ThreadHandOver.h"
 #include "Transports/BLESocketScanner.h"
 
@@ -14,8 +15,9 @@
 
 #include <algorithm>
 
-WinBLEClient::WinBLEClient(BLESocketScanner* scanner, quint16 bridgePort, quint16 listenPort)
-    : m_scanner(scanner), m_bridgePort(bridgePort)
+WinBLEClient::WinBLEClient(BLESocketScanner* scanner, quint16 bridgePort, quint16 listenPort,
+                           BridgePeerCheck::UidLookup peerUid)
+    : m_scanner(scanner), m_bridgePort(bridgePort), m_peerCheck(std::move(peerUid))
 {
     m_eventThread = std::thread([this] { RunEvents(); });
     m_thread.setObjectName(QStringLiteral("WinBLEClient"));
@@ -82,7 +84,7 @@ void WinBLEClient::Setup(quint16 listenPort)
 
     m_outgoing = new QTcpSocket(this);
     connect(m_outgoing, &QTcpSocket::readyRead, this, &WinBLEClient::ReadReady);
-    connect(m_outgoing, &QTcpSocket::connected, this, [this] { m_retryMs = kFirstRetryMs; });
+    connect(m_outgoing, &QTcpSocket::connected, this, &WinBLEClient::OnBridgeConnected);
     connect(m_outgoing, &QTcpSocket::disconnected, this, &WinBLEClient::ScheduleReconnect);
     connect(m_outgoing, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (m_outgoing->state() != QAbstractSocket::ConnectedState)
@@ -96,7 +98,30 @@ void WinBLEClient::ConnectToBridge()
     if (!m_outgoing || m_outgoing->state() != QAbstractSocket::UnconnectedState)
         return;
     m_extractor = BridgeFrameExtractor();
+    m_bridgeChecked = false;
     m_outgoing->connectToHost(QHostAddress::LocalHost, m_bridgePort, QIODevice::ReadWrite);
+}
+
+void WinBLEClient::OnBridgeConnected()
+{
+    qint64 uid = -1;
+    if (!m_peerCheck.IsSameUser(m_outgoing->peerPort(), m_outgoing->localPort(), &uid)) {
+        // Not the bridge this program started: nothing it says is taken.
+        if (!m_foreignBridgeSaid)
+            qWarning().noquote() << QStringLiteral("WinBLEClient: port %1 is held by user %2, not this user; "
+                                                   "it is not taken for the BLE process")
+                                        .arg(m_outgoing->peerPort())
+                                        .arg(uid);
+        m_foreignBridgeSaid = true;
+        m_outgoing->abort();
+        ScheduleReconnect();
+        return;
+    }
+    m_foreignBridgeSaid = false;
+    m_bridgeChecked = true;
+    m_retryMs = kFirstRetryMs;
+    // Whatever came before the check.
+    ReadReady();
 }
 
 void WinBLEClient::ScheduleReconnect()
@@ -110,6 +135,17 @@ void WinBLEClient::ScheduleReconnect()
 void WinBLEClient::NewConnection()
 {
     while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
+        qint64 uid = -1;
+        if (!m_peerCheck.IsSameUser(socket->peerPort(), socket->localPort(), &uid)) {
+            // Commands would reach another user's program.
+            qWarning().noquote() << QStringLiteral("WinBLEClient: refused a connection from port %1 of user "
+                                                   "%2, not this user")
+                                        .arg(socket->peerPort())
+                                        .arg(uid);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         if (m_accepted) {
             // One bridge at a time: a second caller is turned away.
             socket->abort();
@@ -150,12 +186,15 @@ void WinBLEClient::DropLink()
         accepted->deleteLater();
     }
     m_outgoing->abort();
+    m_bridgeChecked = false;
     m_extractor = BridgeFrameExtractor();
     ScheduleReconnect();
 }
 
 void WinBLEClient::ReadReady()
 {
+    if (!m_bridgeChecked)
+        return;
     while (m_outgoing->bytesAvailable() > 0) {
         m_extractor.Append(m_outgoing->readAll());
         QByteArray frame;
@@ -172,8 +211,17 @@ void WinBLEClient::ReadReady()
 
 void WinBLEClient::SendDataSlot(const QByteArray& frame)
 {
-    if (m_accepted)
-        m_accepted->write(frame);
+    if (!m_accepted)
+        return;
+    // A bridge that reads nothing would have them pile up without end.
+    if (m_accepted->bytesToWrite() + frame.size() > kBridgeMaxUnsentBytes) {
+        qWarning("WinBLEClient: the BLE process left more than %lld bytes of commands unread; dropping the "
+                 "link",
+                 kBridgeMaxUnsentBytes);
+        DropLink();
+        return;
+    }
+    m_accepted->write(frame);
 }
 
 void WinBLEClient::CloseSockets()

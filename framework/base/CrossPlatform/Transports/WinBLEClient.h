@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeProtocol/BridgeFrameExtractor.h"
+#include "BridgeProtocol/BridgePeerCheck.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -35,6 +36,13 @@ class QTimer;
 // again with a growing pause (50 ms up to 2 s) until the bridge listens, and
 // again after it is lost. A frame with an impossible byte count drops both
 // connections. SendData may be called from any thread but the client's own.
+//
+// Another local user could hold the bridge's port before the bridge does, or
+// call the listener first: both connections are taken only when the owner of
+// the peer socket is this user (BridgePeerCheck). A bridge port held by
+// anyone else is not read from and is tried again later; a caller of anyone
+// else is turned away; both are said in the log. A bridge that leaves more
+// than kBridgeMaxUnsentBytes of commands unread loses the link.
 class WinBLEClient : public QObject
 {
     Q_OBJECT
@@ -45,7 +53,9 @@ public:
 
     // scanner: where received events go (may be null: events are dropped).
     // bridgePort: the bridge's listener; listenPort: ours (0: any free port).
-    WinBLEClient(BLESocketScanner* scanner, quint16 bridgePort, quint16 listenPort);
+    // peerUid: who owns a peer socket (null: the system's own answer).
+    WinBLEClient(BLESocketScanner* scanner, quint16 bridgePort, quint16 listenPort,
+                 BridgePeerCheck::UidLookup peerUid = BridgePeerCheck::UidLookup());
     // Releases every waiting request (they answer false), ends both threads
     // and closes the connections.
     ~WinBLEClient() override;
@@ -80,6 +90,8 @@ private:
     template <class F> void RunOnClientThread(F f);
     void Setup(quint16 listenPort);
     void ConnectToBridge();
+    // The connection to the bridge is up: its peer is checked before a byte of it is read.
+    void OnBridgeConnected();
     void ScheduleReconnect();
     void DropLink();
     void AcceptedGone();
@@ -88,6 +100,7 @@ private:
 
     BLESocketScanner* const m_scanner;
     const quint16 m_bridgePort;
+    const BridgePeerCheck m_peerCheck;
     quint16 m_listenPort = 0;
 
     // Client thread only.
@@ -97,6 +110,10 @@ private:
     QTcpServer* m_listener = nullptr;
     QTimer* m_retryTimer = nullptr;
     int m_retryMs = kFirstRetryMs;
+    // The bridge's connection has a peer of this user: its bytes may be read.
+    bool m_bridgeChecked = false;
+    // A bridge port of another user was said in the log (once until a good one).
+    bool m_foreignBridgeSaid = false;
     QThread m_thread;
     std::atomic<bool> m_linkUp{false};
 

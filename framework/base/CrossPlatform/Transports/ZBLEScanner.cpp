@@ -113,6 +113,16 @@ void ZBLEScanner::RemoveDevice(IBLEDevice* device)
     }
 }
 
+void ZBLEScanner::DetachEventHandler(const IBLEDeviceEvents* sink)
+{
+    QMutexLocker delivery(&m_deliveryMutex);
+    QMutexLocker lock(&m_mutex);
+    for (IBLEDevice* device : m_devices) {
+        if (device->GetEventHandler() == sink)
+            device->SetEventHandler(nullptr);
+    }
+}
+
 int ZBLEScanner::GetDeviceCount() const
 {
     QMutexLocker lock(&m_mutex);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <vector>
 
+class IBLEDeviceEvents;
 class IMonotonicClock;
 
 // The device list both Bluetooth LE scanners share, with the scanning and
@@ -40,6 +41,10 @@ public:
     // Starts the scan again when Sleep stopped it.
     void Resume() override;
     void RemoveDevice(IBLEDevice* device) override;
+    // Takes the sink off every listed device that has it, under the delivery
+    // lock: once this returns no call of that sink is under way, and none
+    // comes from this scanner's devices, so its owner may delete it.
+    void DetachEventHandler(const IBLEDeviceEvents* sink);
 
     int GetDeviceCount() const;
     qint64 NowMs() const;

@@ -1,5 +1,6 @@
 #include "Transports/BLESocketScanner.h"
 #include "BridgeProtocol/BridgeMessageReader.h"
+#include "BridgeProtocol/BridgeMessageType.h"
 #include "BridgeProtocol/BridgeMessageWriter.h"
 #include "Transports/BLESocketDevice.h"
 #include "Transports/IBLEDeviceEvents.h"
@@ -31,6 +32,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -447,6 +450,90 @@ TEST_F(BLESocketScannerTest, OnlyOneBridgeConnectionIsAccepted)
     ASSERT_TRUE(WaitUntil([&] { return intruder.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(scanner->StartScan());
     EXPECT_EQ(fake.GetReceivedTypes(), QVector<int>({13, 1}));
+}
+
+// Another user holding the bridge's port: the client connects, finds a
+// stranger, takes none of its devices and tries again later.
+TEST_F(BLESocketScannerTest, ABridgePortOfAnotherUserIsNotTaken)
+{
+    const quint16 bridgePort = fake.GetPort();
+    const qint64 stranger = qint64(::getuid()) + 1;
+    BLESocketScanner::Settings settings = Settings(bridgePort);
+    settings.peerUid = [bridgePort, stranger](quint16 peerPort, quint16) {
+        return peerPort == bridgePort ? stranger : qint64(::getuid());
+    };
+    fake.AddDevice(FakeListedDevice("Temp 123-456"));
+    MessageCapture log;
+    scanner = std::make_unique<BLESocketScanner>(settings);
+    fake.SetCommandPort(scanner->GetClient()->GetListenPort());
+    ASSERT_TRUE(WaitUntil([this] { return fake.GetAcceptedCount() >= 2; }, 10000)) << "tried again";
+    fake.SendDeviceRecords();
+    SpinEventLoop(200);
+    QVector<BLEDeviceRecord> records;
+    scanner->GetDevices(records);
+    EXPECT_TRUE(records.isEmpty());
+    const QString refusal =
+        QStringLiteral("WinBLEClient: port %1 is held by user %2, not this user; it is not "
+                       "taken for the BLE process")
+            .arg(bridgePort)
+            .arg(stranger);
+    EXPECT_EQ(log.GetLines().count(refusal), 1) << "said once, not at every try";
+}
+
+// Another user calling the listener first: turned away, so that no command
+// reaches it.
+TEST_F(BLESocketScannerTest, ACallerOfAnotherUserIsTurnedAway)
+{
+    const quint16 bridgePort = fake.GetPort();
+    const qint64 stranger = qint64(::getuid()) + 1;
+    BLESocketScanner::Settings settings = Settings(bridgePort);
+    settings.peerUid = [bridgePort, stranger](quint16 peerPort, quint16) {
+        return peerPort == bridgePort ? qint64(::getuid()) : stranger;
+    };
+    MessageCapture log;
+    scanner = std::make_unique<BLESocketScanner>(settings);
+    fake.SetCommandPort(scanner->GetClient()->GetListenPort());
+    ASSERT_TRUE(WaitUntil([&log] {
+        return log.GetLines().join('\n').contains(
+            QStringLiteral("WinBLEClient: refused a connection from port"));
+    }));
+    SpinEventLoop(100);
+    EXPECT_FALSE(scanner->GetClient()->IsLinkUp());
+    EXPECT_FALSE(scanner->GetClient()->SendData(BridgeMessageWriter::StartScan(), false, 0));
+    EXPECT_TRUE(fake.GetReceived().isEmpty());
+    EXPECT_TRUE(
+        log.GetLines().join('\n').contains(QStringLiteral("of user %1, not this user").arg(stranger)));
+}
+
+// A bridge that takes commands but reads none of them loses the link once
+// the unread bytes pass the bound.
+TEST(BLESocketScannerLink, ABridgeThatReadsNoCommandsLosesTheLink)
+{
+    QTcpServer bridge;
+    ASSERT_TRUE(bridge.listen(QHostAddress::LocalHost, 0));
+    WinBLEClient client(nullptr, bridge.serverPort(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return bridge.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> replies(bridge.nextPendingConnection());
+    QTcpSocket commands;
+    // The test's end keeps at most this much; the rest waits in the kernel and then in the client.
+    commands.setReadBufferSize(64 * 1024);
+    commands.connectToHost(QHostAddress::LocalHost, client.GetListenPort());
+    ASSERT_TRUE(WaitUntil([&] { return client.IsLinkUp(); }));
+
+    MessageCapture log;
+    const QByteArray frame = BridgeMessageWriter::SendData(QStringLiteral("Temp 123-456"), 0x4A000102,
+                                                           QByteArray(60000, 'x'), false);
+    const qint64 limit = 8 * kBridgeMaxUnsentBytes;
+    for (qint64 sent = 0; sent < limit && client.IsLinkUp(); sent += 16 * frame.size()) {
+        for (int i = 0; i < 16; ++i)
+            client.SendData(frame, false, 0);
+        SpinEventLoop(5);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !client.IsLinkUp(); }));
+    EXPECT_TRUE(log.GetLines().join('\n').contains(
+        QStringLiteral("WinBLEClient: the BLE process left more than %1 bytes of commands unread; dropping "
+                       "the link")
+            .arg(kBridgeMaxUnsentBytes)));
 }
 
 // A copy of a harmless long-running program stands for the bridge program.
