@@ -198,13 +198,9 @@ void WinBLEServer::NewConnection()
             incoming->deleteLater();
             continue;
         }
-        qint64 uid = -1;
-        if (!m_peerCheck.IsSameUser(incoming->peerPort(), incoming->localPort(), &uid)) {
-            qDebug().noquote() << QStringLiteral(
-                                      "WinBLEServer: refused a connection from port %1 of user %2, "
-                                      "not this user")
-                                      .arg(incoming->peerPort())
-                                      .arg(uid);
+        QString refusal;
+        if (!m_peerCheck.IsSameUser(incoming->peerPort(), incoming->localPort(), &refusal)) {
+            qDebug().noquote() << "WinBLEServer: refused a connection:" << refusal;
             incoming->abort();
             incoming->deleteLater();
             continue;
@@ -222,11 +218,9 @@ void WinBLEServer::NewConnection()
 
 void WinBLEServer::OnCommandConnected()
 {
-    qint64 uid = -1;
-    if (!m_peerCheck.IsSameUser(m_commandSocket->peerPort(), m_commandSocket->localPort(), &uid)) {
-        DropClient(QStringLiteral("port %1, where commands come from, is held by user %2, not this user")
-                       .arg(m_commandSocket->peerPort())
-                       .arg(uid));
+    QString refusal;
+    if (!m_peerCheck.IsSameUser(m_commandSocket->peerPort(), m_commandSocket->localPort(), &refusal)) {
+        DropClient(QStringLiteral("its command port is another user's: ") + refusal);
         return;
     }
     m_commandPeerChecked = true;

@@ -542,8 +542,8 @@ TEST_F(WinBLEServerSocketTest, AConnectionOfAnotherUserIsRefused)
     EXPECT_EQ(asked.load(), 1);
     EXPECT_FALSE(server->HasClient());
     EXPECT_FALSE(program.CommandListener().hasPendingConnections());
-    EXPECT_TRUE(messages.GetLines().join('\n').contains(
-        QStringLiteral("WinBLEServer: refused a connection from port %1 of user %2, not this user")
+    EXPECT_TRUE(messages.GetLines().contains(
+        QStringLiteral("WinBLEServer: refused a connection: port %1 is held by user %2, not this user")
             .arg(strangerPort)
             .arg(qint64(::getuid()) + 1)));
 }
@@ -573,9 +573,8 @@ TEST_F(WinBLEServerSocketTest, ACommandPortOfAnotherUserIsNotObeyed)
     EXPECT_EQ(commands.load(), 0);
     EXPECT_FALSE(scanner.IsScanning());
     EXPECT_TRUE(messages.GetLines().join('\n').contains(
-        QStringLiteral(
-            "WinBLEServer: dropping the client: port %1, where commands come from, is held by user "
-            "%2, not this user")
+        QStringLiteral("WinBLEServer: dropping the client: its command port is another user's: port %1 is "
+                       "held by user %2, not this user")
             .arg(commandPort)
             .arg(qint64(::getuid()) + 1)));
 }
@@ -629,11 +628,12 @@ TEST_F(WinBLEServerSocketTest, TheKernelNamesTheOwnerOfALoopbackPeer)
               -1);
 
     const BridgePeerCheck kernel;
-    qint64 uid = -2;
-    EXPECT_TRUE(kernel.IsSameUser(listener.serverPort(), client.localPort(), &uid));
-    EXPECT_EQ(uid, me);
-    EXPECT_FALSE(kernel.IsSameUser(quint16(listener.serverPort() + 1), client.localPort(), &uid));
-    EXPECT_EQ(uid, -1);
+    QString refusal;
+    EXPECT_TRUE(kernel.IsSameUser(listener.serverPort(), client.localPort(), &refusal));
+    EXPECT_TRUE(refusal.isEmpty());
+    const quint16 nobody = quint16(listener.serverPort() + 1);
+    EXPECT_FALSE(kernel.IsSameUser(nobody, client.localPort(), &refusal));
+    EXPECT_EQ(refusal, QStringLiteral("port %1 is held by user -1, not this user").arg(nobody));
     const BridgePeerCheck unknown([](quint16, quint16) { return qint64(-1); });
     EXPECT_FALSE(unknown.IsSameUser(listener.serverPort(), client.localPort()));
 }

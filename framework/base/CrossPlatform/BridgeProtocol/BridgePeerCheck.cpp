@@ -41,10 +41,12 @@ qint64 BridgePeerCheck::GetLoopbackPeerUid(quint16 peerPort, quint16 localPort)
     return -1;
 }
 
-bool BridgePeerCheck::IsSameUser(quint16 peerPort, quint16 localPort, qint64* peerUid) const
+bool BridgePeerCheck::IsSameUser(quint16 peerPort, quint16 localPort, QString* refusal) const
 {
     const qint64 uid = m_lookup ? m_lookup(peerPort, localPort) : GetLoopbackPeerUid(peerPort, localPort);
-    if (peerUid)
-        *peerUid = uid;
-    return uid >= 0 && uid == qint64(::getuid());
+    if (uid >= 0 && uid == qint64(::getuid()))
+        return true;
+    if (refusal)
+        *refusal = QStringLiteral("port %1 is held by user %2, not this user").arg(peerPort).arg(uid);
+    return false;
 }

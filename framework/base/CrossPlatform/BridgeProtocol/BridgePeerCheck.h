@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -26,9 +27,10 @@ public:
     // not list it.
     static qint64 GetLoopbackPeerUid(quint16 peerPort, quint16 localPort);
 
-    // True when the peer is this user. peerUid, when given, receives the
-    // peer's owner (-1: unknown) for the caller's log line.
-    bool IsSameUser(quint16 peerPort, quint16 localPort, qint64* peerUid = nullptr) const;
+    // True when the peer is this user; otherwise refusal, when given, says
+    // who holds the peer's port for the caller's log line ("port 5151 is
+    // held by user 1001, not this user"; user -1: nobody can tell).
+    bool IsSameUser(quint16 peerPort, quint16 localPort, QString* refusal = nullptr) const;
 
 private:
     UidLookup m_lookup;

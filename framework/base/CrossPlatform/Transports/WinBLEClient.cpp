@@ -104,14 +104,11 @@ void WinBLEClient::ConnectToBridge()
 
 void WinBLEClient::OnBridgeConnected()
 {
-    qint64 uid = -1;
-    if (!m_peerCheck.IsSameUser(m_outgoing->peerPort(), m_outgoing->localPort(), &uid)) {
+    QString refusal;
+    if (!m_peerCheck.IsSameUser(m_outgoing->peerPort(), m_outgoing->localPort(), &refusal)) {
         // Not the bridge this program started: nothing it says is taken.
         if (!m_foreignBridgeSaid)
-            qWarning().noquote() << QStringLiteral("WinBLEClient: port %1 is held by user %2, not this user; "
-                                                   "it is not taken for the BLE process")
-                                        .arg(m_outgoing->peerPort())
-                                        .arg(uid);
+            qWarning().noquote() << "WinBLEClient: not taken for the BLE process:" << refusal;
         m_foreignBridgeSaid = true;
         m_outgoing->abort();
         ScheduleReconnect();
@@ -135,13 +132,10 @@ void WinBLEClient::ScheduleReconnect()
 void WinBLEClient::NewConnection()
 {
     while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
-        qint64 uid = -1;
-        if (!m_peerCheck.IsSameUser(socket->peerPort(), socket->localPort(), &uid)) {
+        QString refusal;
+        if (!m_peerCheck.IsSameUser(socket->peerPort(), socket->localPort(), &refusal)) {
             // Commands would reach another user's program.
-            qWarning().noquote() << QStringLiteral("WinBLEClient: refused a connection from port %1 of user "
-                                                   "%2, not this user")
-                                        .arg(socket->peerPort())
-                                        .arg(uid);
+            qWarning().noquote() << "WinBLEClient: refused a connection:" << refusal;
             socket->abort();
             socket->deleteLater();
             continue;

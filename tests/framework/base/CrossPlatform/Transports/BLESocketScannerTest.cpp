@@ -473,8 +473,8 @@ TEST_F(BLESocketScannerTest, ABridgePortOfAnotherUserIsNotTaken)
     scanner->GetDevices(records);
     EXPECT_TRUE(records.isEmpty());
     const QString refusal =
-        QStringLiteral("WinBLEClient: port %1 is held by user %2, not this user; it is not "
-                       "taken for the BLE process")
+        QStringLiteral(
+            "WinBLEClient: not taken for the BLE process: port %1 is held by user %2, not this user")
             .arg(bridgePort)
             .arg(stranger);
     EXPECT_EQ(log.GetLines().count(refusal), 1) << "said once, not at every try";
@@ -494,15 +494,14 @@ TEST_F(BLESocketScannerTest, ACallerOfAnotherUserIsTurnedAway)
     scanner = std::make_unique<BLESocketScanner>(settings);
     fake.SetCommandPort(scanner->GetClient()->GetListenPort());
     ASSERT_TRUE(WaitUntil([&log] {
-        return log.GetLines().join('\n').contains(
-            QStringLiteral("WinBLEClient: refused a connection from port"));
+        return log.GetLines().join('\n').contains(QStringLiteral("WinBLEClient: refused a connection: port"));
     }));
     SpinEventLoop(100);
     EXPECT_FALSE(scanner->GetClient()->IsLinkUp());
     EXPECT_FALSE(scanner->GetClient()->SendData(BridgeMessageWriter::StartScan(), false, 0));
     EXPECT_TRUE(fake.GetReceived().isEmpty());
-    EXPECT_TRUE(
-        log.GetLines().join('\n').contains(QStringLiteral("of user %1, not this user").arg(stranger)));
+    EXPECT_TRUE(log.GetLines().join('\n').contains(
+        QStringLiteral("is held by user %1, not this user").arg(stranger)));
 }
 
 // A bridge that takes commands but reads none of them loses the link once
