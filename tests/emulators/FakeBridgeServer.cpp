@@ -31,17 +31,21 @@ class ServerContext : public QObject
 {
 };
 
-// Runs f on the object's thread and waits for it; the way back is marked here.
+// Runs f on the object's thread and waits for it; the way back is marked here,
+// on a byte of the object's own (the object's address is the annotation
+// library's way there). An address past the object would belong to whatever
+// lies beside it, and the sanitizer forgets a mark there when that is freed.
 template <class F> void RunOn(QObject* context, F f)
 {
+    const char* wayBack = reinterpret_cast<const char*>(context) + 1;
     QMetaObject::invokeMethod(
         context,
-        [context, &f] {
+        [wayBack, &f] {
             f();
-            HandOverToThread(context + 1);
+            HandOverToThread(wayBack);
         },
         Qt::BlockingQueuedConnection);
-    TakeOverFromThread(context + 1);
+    TakeOverFromThread(wayBack);
 }
 
 } // namespace

@@ -44,8 +44,11 @@ BLESocketScanner::BLESocketScanner(const Settings& settings)
                         : settings.programPath;
     if (settings.startProgram)
         StartBridge();
-    m_client =
+    auto client =
         std::make_unique<WinBLEClient>(this, settings.bridgePort, settings.listenPort, settings.peerUid);
+    // The client's event thread, running already, reads the pointer under the lock.
+    QMutexLocker lock(&m_mutex);
+    m_client = std::move(client);
 }
 
 BLESocketScanner::~BLESocketScanner()
@@ -64,7 +67,11 @@ BLESocketScanner::~BLESocketScanner()
         QMutexLocker delivery(&m_deliveryMutex);
         ZBLEScanner::RemoveDevice(nullptr);
     }
-    m_client.reset();
+    // The client's event thread hands records to this scanner, reading the
+    // pointer, until the client's destruction has ended it: the pointer is
+    // cleared only once the client is gone.
+    delete m_client.get();
+    m_client.release();
     if (m_process) {
         // SIGTERM lets the bridge disconnect its devices; SIGKILL only when
         // it does not end.
