@@ -44,7 +44,8 @@ void AppendDelta(QByteArray& out, qint32 delta)
 
 } // namespace
 
-WirelessSensorEmulator::WirelessSensorEmulator(const QString& name, int deviceTypeId) : IBLEDevice(name, deviceTypeId)
+WirelessSensorEmulator::WirelessSensorEmulator(const QString& name, int deviceTypeId)
+    : IBLEDevice(name, deviceTypeId)
 {
 }
 
@@ -137,7 +138,8 @@ QVector<std::pair<quint32, int>> WirelessSensorEmulator::GetAcks(int channel) co
     for (const Sent& sent : GetSentOn(IdOf(channel, 5))) {
         const auto* b = reinterpret_cast<const quint8*>(sent.bytes.constData());
         if (sent.bytes.size() == 5)
-            acks.append({quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24, b[4]});
+            acks.append(
+                {quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24, b[4]});
     }
     return acks;
 }
@@ -178,7 +180,8 @@ void WirelessSensorEmulator::SendPacket(int channel, const QByteArray& packet)
     Deliver(IdOf(channel, 4), packet);
 }
 
-void WirelessSensorEmulator::StreamPayloads(int channel, const QVector<QByteArray>& payloads, const QVector<int>& drop)
+void WirelessSensorEmulator::StreamPayloads(int channel, const QVector<QByteArray>& payloads,
+                                            const QVector<int>& drop)
 {
     for (int i = 0; i < payloads.size(); ++i) {
         QByteArray packet;
@@ -301,7 +304,8 @@ bool WirelessSensorEmulator::SetNotify(quint32 characteristicId, bool on)
     return true;
 }
 
-bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* bytes, int length, bool responseWanted)
+bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* bytes, int length,
+                                      bool responseWanted)
 {
     Q_UNUSED(responseWanted);
     const QByteArray data(reinterpret_cast<const char*>(bytes), length);
@@ -360,6 +364,11 @@ bool WirelessSensorEmulator::SendData(quint32 characteristicId, const quint8* by
                 Respond(channel, answer);
             return true;
         }
+        // The log memory forgets what it holds; a record goes (Delete NVR).
+        if (bytes[0] == 33 && !m_replies.contains(33))
+            m_logImage.clear();
+        if (bytes[0] == 38 && length >= 2 && !m_replies.contains(38))
+            m_records.remove(bytes[1]);
         if (bytes[0] == 53 && length >= 2 && !m_replies.contains(53)) {
             // The probe line: writes reach the probe, reads take its answer.
             if (bytes[1] == 0) {
@@ -400,6 +409,12 @@ void WirelessSensorEmulator::SetLogImage(const QByteArray& image)
 {
     QMutexLocker lock(&m_mutex);
     m_logImage = image;
+}
+
+QByteArray WirelessSensorEmulator::GetLogImage() const
+{
+    QMutexLocker lock(&m_mutex);
+    return DetachedCopy(m_logImage);
 }
 
 void WirelessSensorEmulator::SetRecord(int tag, const QByteArray& bytes)
@@ -539,7 +554,8 @@ bool WirelessSensorEmulator::HandleBurst(const quint8* bytes, int length, QVecto
     return false;
 }
 
-bool WirelessSensorEmulator::DeliverData(quint32 characteristicId, const quint8* bytes, int length, int unused)
+bool WirelessSensorEmulator::DeliverData(quint32 characteristicId, const quint8* bytes, int length,
+                                         int unused)
 {
     Q_UNUSED(unused);
     IBLEDeviceEvents* sink = GetEventHandler();

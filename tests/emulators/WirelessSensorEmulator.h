@@ -18,7 +18,8 @@
 // responses tests ask for, and streams sample packets of a channel with
 // loss, reordering, duplicates and resends of what an acknowledgement says
 // is missing (a start command begins every channel at sequence 0 again). A
-// compressor turns 16-bit samples into the packets' delta codes. Safe on any thread; deliveries run on the calling thread.
+// compressor turns 16-bit samples into the packets' delta codes. Safe on any thread; deliveries run on the
+// calling thread.
 class WirelessSensorEmulator : public IBLEDevice
 {
 public:
@@ -70,8 +71,10 @@ public:
     // Burst memory: location 4 holds the log image (addressed by offset),
     // location 3 the records of tags (addressed by tag); command 14 moves
     // them to and from the burst RAM, commands 9-11 the burst RAM to and
-    // from the host.
+    // from the host. Command 33 empties the log image, command 38 (Delete
+    // NVR) takes a tag's record away.
     void SetLogImage(const QByteArray& image);
+    QByteArray GetLogImage() const;
     void SetRecord(int tag, const QByteArray& bytes);
     QByteArray GetRecord(int tag) const;
     bool HasRecord(int tag) const;
@@ -103,7 +106,8 @@ public:
     // Compressed payloads of 16-bit samples, each packet at most
     // packetPayload bytes; a delta may run across a packet boundary when
     // split is true. The first sample is taken relative to previous.
-    static QVector<QByteArray> Compress(const QVector<qint32>& samples, qint32 previous, int packetPayload, bool split);
+    static QVector<QByteArray> Compress(const QVector<qint32>& samples, qint32 previous, int packetPayload,
+                                        bool split);
 
     // IBLEDevice.
     bool Connect(int timeoutMs) override;

@@ -45,16 +45,29 @@ quint16 NorvaBLEBurstTransfer::Checksum(const quint8* bytes, int length)
     return quint16(~sum);
 }
 
-bool NorvaBLEBurstTransfer::StartTransfer(int direction, int length, int payload)
+bool NorvaBLEBurstTransfer::StartTransfer(int direction, int total, int packetSize)
 {
-    const quint8 start[] = {quint8(direction), quint8(length & 0xFF), quint8(length >> 8), quint8(payload)};
+    const quint8 start[] = {quint8(direction), quint8(total & 0xFF), quint8((total >> 8) & 0xFF),
+                            quint8(packetSize)};
     return m_driver.SendGenericData(0, kStartBurst, start, 4, false, 0);
 }
 
-bool NorvaBLEBurstTransfer::SendDone()
+bool NorvaBLEBurstTransfer::WritePacket(int index, const quint8* data, int length)
 {
-    const quint8 word[4] = {};
-    return m_driver.SendGenericData(0, kBurstDoneCommand, word, 4, false, 0);
+    if (length < 0 || length > kMaxPacketData || (length > 0 && !data))
+        return false;
+    quint8 bytes[1 + kMaxPacketData];
+    bytes[0] = quint8(index);
+    if (length > 0)
+        std::memcpy(bytes + 1, data, size_t(length));
+    return m_driver.SendGenericData(0, kBurstPacket, bytes, length + 1, false, 0);
+}
+
+bool NorvaBLEBurstTransfer::SendDone(quint32 word)
+{
+    const quint8 bytes[4] = {quint8(word & 0xFF), quint8((word >> 8) & 0xFF), quint8((word >> 16) & 0xFF),
+                             quint8(word >> 24)};
+    return m_driver.SendGenericData(0, kBurstDoneCommand, bytes, 4, false, 0);
 }
 
 bool NorvaBLEBurstTransfer::WaitForDone(int ms)
@@ -97,10 +110,7 @@ bool NorvaBLEBurstTransfer::Write(const quint8* data, int length)
             if (!(missing & (1u << packet)))
                 continue;
             const int count = qMin(payload, length - packet * payload);
-            quint8 bytes[NorvaBLEDriver::kMaxPayload];
-            bytes[0] = quint8(packet);
-            std::memcpy(bytes + 1, data + packet * payload, size_t(count));
-            while (!m_driver.SendGenericData(0, kBurstPacket, bytes, count + 1, false, 0)) {
+            while (!WritePacket(packet, data + packet * payload, count)) {
                 if (++failures >= 3) {
                     qDebug("Failed write burst transfer due to excessive BLE write failures");
                     return false;
@@ -111,7 +121,7 @@ bool NorvaBLEBurstTransfer::Write(const quint8* data, int length)
         }
         bool done = false;
         for (int request = 0; request < 3 && !done; ++request)
-            done = SendDone() && WaitForDone(kDoneWaitMs);
+            done = SendDone(0) && WaitForDone(kDoneWaitMs);
         if (!done) {
             qDebug("Failed write burst transfer due to DONE request not being received");
             return false;
@@ -177,7 +187,8 @@ bool NorvaBLEBurstTransfer::Read(quint8* destination, int length)
             // Every packet came: the bytes must add up to what the device sent.
             const quint16 computed = Checksum(destination, length);
             if (computed != deviceChecksum) {
-                qDebug("Failed read burst transfer due to checksum failure: %04x/%04x", deviceChecksum, computed);
+                qDebug("Failed read burst transfer due to checksum failure: %04x/%04x", deviceChecksum,
+                       computed);
                 return finish(false);
             }
             return finish(true);
@@ -186,7 +197,7 @@ bool NorvaBLEBurstTransfer::Read(quint8* destination, int length)
             return finish(false);
         qDebug("Not all burst packets made it from the device.  Retrying: 0x%08x/%08x", missing,
                AllPackets(packets));
-        if (!SendDone()) {
+        if (!SendDone(0)) {
             qDebug("Failed to request resending of missing packets for burst read transfer");
             return finish(false);
         }

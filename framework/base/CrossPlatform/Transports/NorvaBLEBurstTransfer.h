@@ -27,11 +27,22 @@ public:
     static constexpr int kMaxTransfer = 1024;
     static constexpr int kMaxPackets = 32;
     static constexpr int kRetries = 5;
+    static constexpr int kMaxPacketData = 144;
 
     NorvaBLEBurstTransfer(NorvaBLEDriver& driver, Pause pause);
 
     bool Write(const quint8* data, int length);
     bool Read(quint8* destination, int length);
+
+    // The transfers' steps, each one command sent without waiting (and
+    // without the driver's mutex: a transfer holds it). Command 9 announces
+    // a burst of total bytes in packets of packetSize data bytes (direction 1
+    // a read, 0 a write); command 10 carries one packet of a write, its index
+    // then at most kMaxPacketData bytes; command 11 closes a write or asks a
+    // read for its missing packets again (the word is 0 in every use).
+    bool StartTransfer(int direction, int total, int packetSize);
+    bool WritePacket(int index, const quint8* data, int length);
+    bool SendDone(quint32 word);
 
     // The flash behind the burst memory (each command holds the driver's
     // mutex for itself). Command 13 (5000 ms): count bytes at the address of
@@ -54,8 +65,6 @@ public:
     static quint16 Checksum(const quint8* bytes, int length);
 
 private:
-    bool StartTransfer(int direction, int length, int payload);
-    bool SendDone();
     bool WaitForDone(int ms);
 
     NorvaBLEDriver& m_driver;

@@ -45,7 +45,8 @@ enum Command : int
     kSetCompression = 58,
 };
 
-enum Response : int {
+enum Response : int
+{
     kBurstData = 10,
     kBurstDone = 11,
     kSync = 129,
@@ -85,9 +86,13 @@ const quint8* WsBytesOf(const QByteArray& bytes)
     return reinterpret_cast<const quint8*>(bytes.constData());
 }
 
+// Only a scanner that exists can have seen the device: looking a name up
+// makes none (the bridge's would start the bridge program).
 IBLEDevice* FindOnProcessScanners(const QString& name)
 {
-    return NorvaBLEDriver::FindOnScanners(BLESocketScanner::Instance(), BLEDScanner::Instance(), name);
+    return NorvaBLEDriver::FindOnScanners(
+        BLESocketScanner::HasInstance() ? BLESocketScanner::Instance() : nullptr,
+        BLEDScanner::HasInstance() ? BLEDScanner::Instance() : nullptr, name);
 }
 
 } // namespace
@@ -228,8 +233,9 @@ void NorvaBLEDriver::ReadConnectionInfo(const char* what)
         m_maxRecvPacket = kDefaultPacket;
         m_extendedPackets = false;
     }
-    qDebug("%s: maxSendPkt=%d maxRecvPkt=%d ConnInterval=%dms heap=%d ExtdPkts=%d", what, int(m_maxSendPacket),
-           int(m_maxRecvPacket), info.connectionIntervalMs, info.heap, int(info.extendedPackets));
+    qDebug("%s: maxSendPkt=%d maxRecvPkt=%d ConnInterval=%dms heap=%d ExtdPkts=%d", what,
+           int(m_maxSendPacket), int(m_maxRecvPacket), info.connectionIntervalMs, info.heap,
+           int(info.extendedPackets));
 }
 
 void NorvaBLEDriver::SetEventHandler(INorvaBLEDriverEvents* handler)
@@ -274,7 +280,8 @@ bool NorvaBLEDriver::SendData(int channel, int role, const quint8* bytes, int si
     if (!device)
         return false;
     if (!device->SendData(CharacteristicId(channel, role), bytes, size, false)) {
-        qDebug("Failed to send data: ch=%d, cmd=%d, size=%d, needResp=%d", channel, role, size, int(responseWanted));
+        qDebug("Failed to send data: ch=%d, cmd=%d, size=%d, needResp=%d", channel, role, size,
+               int(responseWanted));
         return false;
     }
     return true;
@@ -306,8 +313,8 @@ bool NorvaBLEDriver::SendGenericData(int channel, int command, const quint8* pay
         m_responseLength = 0;
     }
     if (!device->SendData(CharacteristicId(channel, kRoleCommand), packet, length + 1, false)) {
-        qDebug("Failed to send generic data: ch=%d, gcmd=%d, size=%d, needResp=%d", channel, command, length + 1,
-               int(responseWanted));
+        qDebug("Failed to send generic data: ch=%d, gcmd=%d, size=%d, needResp=%d", channel, command,
+               length + 1, int(responseWanted));
         return false;
     }
     if (waitMs <= 0)
@@ -609,6 +616,11 @@ bool NorvaBLEDriver::StartLogging(qint64 startMs, bool flag)
 bool NorvaBLEDriver::StopLogging()
 {
     return m_storage->StopLogging();
+}
+
+bool NorvaBLEDriver::DeleteLoggedData()
+{
+    return m_storage->DeleteLoggedData();
 }
 
 int NorvaBLEDriver::BurstPacketSize(int maxPacket)

@@ -66,7 +66,8 @@ public:
     static constexpr int kRoleSamples = 4;
     static constexpr int kRoleSampleAck = 5;
 
-    // finder: null asks the bridge scanner, then the dongle scanner.
+    // finder: null asks the bridge scanner, then the dongle scanner (those
+    // that exist: a look-up makes none).
     // clock: the time base of time sync (null: the system's monotonic clock).
     explicit NorvaBLEDriver(DeviceFinder finder = nullptr, const IMonotonicClock* clock = nullptr);
     ~NorvaBLEDriver() override;
@@ -77,7 +78,10 @@ public:
     // scanner (either may be null).
     static IBLEDevice* FindOnScanners(IBLEScanner* bridge, IBLEScanner* dongle, const QString& name);
 
-    static quint32 CharacteristicId(int channel, int role) { return 0x4A000000u | quint32(channel) << 8 | quint32(role); }
+    static quint32 CharacteristicId(int channel, int role)
+    {
+        return 0x4A000000u | quint32(channel) << 8 | quint32(role);
+    }
 
     bool Connect(const QString& name);
     // Takes a connected device (not owned), becomes its sink and reads its
@@ -177,6 +181,8 @@ public:
     bool GetLogStatus(LogStatus& status);
     bool StartLogging(qint64 startMs, bool flag);
     bool StopLogging();
+    // Command 33 (1000 ms): the device forgets what it logged.
+    bool DeleteLoggedData();
 
     // Bursts: up to 1024 bytes in numbered packets, closed by a done
     // exchange that reports the packets missing and a checksum.
@@ -205,6 +211,21 @@ public:
     // The largest transfer: 256 without extended packets or over USB, else by the
     // maximum receive (read) or send packet: above 65 1024, above 33 512.
     int GetMaxTransferSize(bool read = false) const;
+    // A transfer's single commands (see NorvaBLEBurstTransfer), sent without
+    // waiting: the announcement (command 9: direction 1 read or 0 write, the
+    // total bytes, the packet's data bytes), one packet of a write (command
+    // 10: its index, then at most 144 bytes), the done request (command 11).
+    // They take no driver mutex of their own: a caller that strings them
+    // into a transfer holds it.
+    bool StartBurstTransfer(int direction, int total, int packetSize)
+    {
+        return m_burst->StartTransfer(direction, total, packetSize);
+    }
+    bool WriteBurstPacket(int index, const quint8* data, int length)
+    {
+        return m_burst->WritePacket(index, data, length);
+    }
+    bool SendBurstDone(quint32 word) { return m_burst->SendDone(word); }
     // Flash (see NorvaBLEBurstTransfer).
     bool EraseFlash(quint32 address, int count, int selector)
     {

@@ -11,6 +11,7 @@ enum StorageCommand : int
 {
     kLogStart = 25,
     kLogStop = 32,
+    kLogDelete = 33,
     kLogStatus = 34,
     kWriteNvr = 36,
     kReadNvr = 37,
@@ -104,6 +105,15 @@ bool NorvaBLEStorage::StopLogging()
 {
     if (!m_driver.SendCommand(0, kLogStop, QByteArray(), kStorageWaitMs)) {
         qDebug("Error %d while stopping logging", m_driver.GetResponseError());
+        return false;
+    }
+    return true;
+}
+
+bool NorvaBLEStorage::DeleteLoggedData()
+{
+    if (!m_driver.SendCommand(0, kLogDelete, QByteArray(), kStorageWaitMs)) {
+        qDebug("Error %d while deleting logged data", m_driver.GetResponseError());
         return false;
     }
     return true;

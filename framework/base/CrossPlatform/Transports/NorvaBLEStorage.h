@@ -6,7 +6,7 @@
 
 // What a wireless sensor keeps across power cycles: its non-volatile
 // records of up to 16 bytes, addressed by tag (commands 36-38), and its log
-// memory (status, start and stop: commands 34, 25 and 32).
+// memory (status, start, stop and delete: commands 34, 25, 32 and 33).
 //
 // The driver owns one and lends it its command path; each command holds the
 // driver's mutex for itself only. Runs on the caller's thread.
@@ -25,6 +25,7 @@ public:
     bool GetLogStatus(NorvaBLEDriver::LogStatus& status);
     bool StartLogging(qint64 startMs, bool flag);
     bool StopLogging();
+    bool DeleteLoggedData();
 
 private:
     NorvaBLEDriver& m_driver;

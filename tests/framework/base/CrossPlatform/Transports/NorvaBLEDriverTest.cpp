@@ -1,6 +1,8 @@
-#include "Transports/INorvaBLEDriverEvents.h"
-#include "Transports/IBLEScanner.h"
 #include "Transports/NorvaBLEDriver.h"
+#include "Transports/BLEDScanner.h"
+#include "Transports/BLESocketScanner.h"
+#include "Transports/IBLEScanner.h"
+#include "Transports/INorvaBLEDriverEvents.h"
 #include "Transports/NorvaBLESensorInfo.h"
 
 #include "emulators/WirelessSensorEmulator.h"
@@ -14,8 +16,8 @@
 #include <QStringList>
 #include <QThread>
 
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -36,7 +38,12 @@ struct RecordingHandler : INorvaBLEDriverEvents
     QStringList events;
     void OnBatteryInfo(int voltageMv, int percent, bool low, bool charging, bool full) override
     {
-        events << QStringLiteral("battery %1 %2 %3%4%5").arg(voltageMv).arg(percent).arg(low).arg(charging).arg(full);
+        events << QStringLiteral("battery %1 %2 %3%4%5")
+                      .arg(voltageMv)
+                      .arg(percent)
+                      .arg(low)
+                      .arg(charging)
+                      .arg(full);
     }
     void OnRecvSensorID(int channelIndex, int sensorId) override
     {
@@ -48,7 +55,10 @@ struct RecordingHandler : INorvaBLEDriverEvents
     void OnInterfaceRemoved() override { events << QStringLiteral("removed"); }
     void OnAccessoryDetect(bool attached) override { events << QStringLiteral("accessory %1").arg(attached); }
     void OnError(int code) override { events << QStringLiteral("error %1").arg(code); }
-    void OnDeviceError(int a, int b) override { events << QStringLiteral("device error %1 %2").arg(a).arg(b); }
+    void OnDeviceError(int a, int b) override
+    {
+        events << QStringLiteral("device error %1 %2").arg(a).arg(b);
+    }
 };
 
 // A scanner holding one device or none.
@@ -82,12 +92,16 @@ private:
 // A driver connected to an emulated sensor by name.
 struct ConnectedSensor
 {
-    explicit ConnectedSensor(const QByteArray& connectionInfo = WsHex("01563412" "b9f4" "1800" "0010"),
+    explicit ConnectedSensor(const QByteArray& connectionInfo = WsHex("01563412"
+                                                                      "b9f4"
+                                                                      "1800"
+                                                                      "0010"),
                              const IMonotonicClock* clock = nullptr)
     {
         sensor.SetReply(39, Reply{0, connectionInfo});
         driver = std::make_unique<NorvaBLEDriver>(
-            [this](const QString& name) { return NorvaBLEDriver::FindOnScanners(nullptr, &scanner, name); }, clock);
+            [this](const QString& name) { return NorvaBLEDriver::FindOnScanners(nullptr, &scanner, name); },
+            clock);
         driver->SetEventHandler(&handler);
         connected = driver->Connect(sensor.GetName());
     }
@@ -111,10 +125,25 @@ TEST(NorvaBLEDriver, ConnectFindsTheDeviceOnTheBridgeThenTheDongle)
     EXPECT_EQ(NorvaBLEDriver::FindOnScanners(&bridgeWithIt, &dongle, sensor.GetName()), &sensor);
     EXPECT_EQ(dongle.lookups, 1);
 
-    NorvaBLEDriver nowhere([&](const QString& name) { return NorvaBLEDriver::FindOnScanners(&bridge, nullptr, name); });
+    NorvaBLEDriver nowhere(
+        [&](const QString& name) { return NorvaBLEDriver::FindOnScanners(&bridge, nullptr, name); });
     EXPECT_FALSE(nowhere.Connect(QStringLiteral("WSN 999")));
     EXPECT_FALSE(nowhere.Connect(QString()));
     EXPECT_EQ(nowhere.GetDevice(), nullptr);
+}
+
+// The program's own look-up asks the scanners that exist: a name no
+// scanner has seen makes none (the bridge's would start its program).
+TEST(NorvaBLEDriver, LookingANameUpMakesNoScanner)
+{
+    ASSERT_FALSE(BLESocketScanner::HasInstance());
+    ASSERT_FALSE(BLEDScanner::HasInstance());
+    NorvaBLEDriver driver;
+    EXPECT_FALSE(driver.Connect(QStringLiteral("Motion 000-000")));
+    EXPECT_FALSE(BLESocketScanner::HasInstance());
+    EXPECT_FALSE(BLEDScanner::HasInstance());
+    BLESocketScanner::DestroyInstance();
+    BLEDScanner::DestroyInstance();
 }
 
 TEST(NorvaBLEDriver, ConnectEnablesNotificationsAndReadsTheLink)
@@ -123,8 +152,8 @@ TEST(NorvaBLEDriver, ConnectEnablesNotificationsAndReadsTheLink)
     ConnectedSensor s;
     ASSERT_TRUE(s.connected);
     EXPECT_EQ(s.sensor.GetNotifyIds(),
-              (QVector<quint32>{0x4A000003, 0x4A000104, 0x4A000103, 0x4A000204, 0x4A000203, 0x4A000304, 0x4A000303,
-                                0x4A000404, 0x4A000403}));
+              (QVector<quint32>{0x4A000003, 0x4A000104, 0x4A000103, 0x4A000204, 0x4A000203, 0x4A000304,
+                                0x4A000303, 0x4A000404, 0x4A000403}));
     EXPECT_EQ(s.sensor.GetEventHandler(), s.driver.get());
     EXPECT_TRUE(s.sensor.IsInUse());
     EXPECT_EQ(s.driver->GetMaxRecvPacket(), 0xB9);
@@ -159,7 +188,10 @@ TEST(NorvaBLEDriver, ShortConnectionInfoKeepsTheDefaultPackets)
 TEST(NorvaBLEDriver, TakingAConnectedDeviceReadsItsLinkThroughItself)
 {
     WirelessSensorEmulator sensor;
-    sensor.SetReply(39, Reply{0, WsHex("01563412" "b9f4" "1800" "0010")});
+    sensor.SetReply(39, Reply{0, WsHex("01563412"
+                                       "b9f4"
+                                       "1800"
+                                       "0010")});
     NorvaBLEDriver driver([](const QString&) { return nullptr; });
     driver.SetBLEDriver(&sensor);
     EXPECT_EQ(sensor.GetEventHandler(), &driver);
@@ -404,7 +436,8 @@ TEST(NorvaBLEDriver, SamplePacketsAreSequencedAcknowledgedAndResent)
     EXPECT_EQ(s.sensor.GetAcks(2).last().first, 0u);
 
     QByteArray out(samples.size() * 2 + 2, 0);
-    ASSERT_EQ(s.driver->ReadSampleData(1, reinterpret_cast<quint8*>(out.data()), out.size(), 2), samples.size() * 2);
+    ASSERT_EQ(s.driver->ReadSampleData(1, reinterpret_cast<quint8*>(out.data()), out.size(), 2),
+              samples.size() * 2);
     for (int i = 0; i < samples.size(); ++i)
         ASSERT_EQ(qint16(quint16(quint8(out[2 * i]) | quint8(out[2 * i + 1]) << 8)), qint16(samples[i])) << i;
     EXPECT_EQ(s.driver->GetSampleDataSize(0), 0);
@@ -415,7 +448,9 @@ TEST(NorvaBLEDriver, TriggerRunsWaitForTheirBurstEnd)
 {
     ConnectedSensor s;
     ASSERT_TRUE(s.driver->SetTriggerMode(0, 2, 100, 10, 20));
-    EXPECT_EQ(s.sensor.GetSent().last().bytes, WsHex("2902006400" "0a00" "1400"));
+    EXPECT_EQ(s.sensor.GetSent().last().bytes, WsHex("2902006400"
+                                                     "0a00"
+                                                     "1400"));
     s.sensor.StreamPayloads(1, {WsHex("0102"), WsHex("0304")});
     EXPECT_EQ(s.driver->ReadSampleData(0, nullptr, 16, 2), 0);
     s.sensor.Respond(1, WsHex("8678563412"));
@@ -438,10 +473,13 @@ TEST(NorvaBLEDriver, CommandsPutTheirFieldsOnTheWire)
         const char* bytes;
     };
     const Case cases[] = {
-        {[](NorvaBLEDriver& d) { return d.SetSamplePeriod(0, 100000, 2, true); }, 0x4A000102, "01a086010002" "01"},
+        {[](NorvaBLEDriver& d) { return d.SetSamplePeriod(0, 100000, 2, true); }, 0x4A000102,
+         "01a086010002"
+         "01"},
         {[](NorvaBLEDriver& d) { return d.SetSampleSize(3, 0x0102); }, 0x4A000402, "020201"},
         {[](NorvaBLEDriver& d) { return d.SetDeviceName(QStringLiteral("ABCDEFGHIJKLMNOP")); }, 0x4A000002,
-         "03" "4142434445464748494a4b4c"},
+         "03"
+         "4142434445464748494a4b4c"},
         {[](NorvaBLEDriver& d) { return d.StopSampling(); }, 0x4A000002, "07"},
         {[](NorvaBLEDriver& d) { return d.RequestSensorID(1); }, 0x4A000202, "08"},
         {[](NorvaBLEDriver& d) { return d.LoadFlashCalData(3, 1); }, 0x4A000302, "2c0100"},
@@ -568,11 +606,62 @@ TEST(NorvaBLEDriver, BurstWriteLandsInTheRecordOfTheTag)
     QByteArray data;
     for (int i = 0; i < 300; ++i)
         data.append(char(255 - i));
-    ASSERT_TRUE(s.driver->DoBurstWriteTransfer(reinterpret_cast<const quint8*>(data.constData()), data.size()));
+    ASSERT_TRUE(
+        s.driver->DoBurstWriteTransfer(reinterpret_cast<const quint8*>(data.constData()), data.size()));
     ASSERT_TRUE(s.driver->XferBurstRam(false, NorvaBLEDriver::kBurstRecordLocation, 12, data.size()));
     EXPECT_EQ(s.sensor.GetRecord(12), data);
     // The device refuses to move a record it does not have.
     EXPECT_FALSE(s.driver->XferBurstRam(true, NorvaBLEDriver::kBurstRecordLocation, 13, 16));
+}
+
+// The burst's commands sent one by one, as a caller strings them into a
+// write: the announcement, packet 1 alone (the device reports packet 0
+// missing and keeps its burst memory as it was), then packet 0; only then
+// does the device take the bytes.
+TEST(NorvaBLEDriver, BurstStepsSentAloneMakeAWriteOnlyOnceEveryPacketArrived)
+{
+    ConnectedSensor s;
+    ASSERT_TRUE(s.connected);
+    const QByteArray data("abcdefghijklmnopqrst");
+    const auto* bytes = reinterpret_cast<const quint8*>(data.constData());
+    const auto lastSent = [&] { return s.sensor.GetSent().last().bytes.toHex(); };
+
+    ASSERT_TRUE(s.driver->StartBurstTransfer(0, data.size(), 16));
+    EXPECT_EQ(lastSent(), QByteArray("0900140010"));
+    ASSERT_TRUE(s.driver->WriteBurstPacket(1, bytes + 16, 4));
+    EXPECT_EQ(lastSent(), QByteArray("0a01") + data.mid(16).toHex());
+    ASSERT_TRUE(s.driver->SendBurstDone(0));
+    EXPECT_EQ(lastSent(), QByteArray("0b00000000"));
+    ASSERT_TRUE(s.driver->XferBurstRam(false, NorvaBLEDriver::kBurstRecordLocation, 40, data.size()));
+    EXPECT_NE(s.sensor.GetRecord(40), data) << "taken with a packet missing";
+
+    ASSERT_TRUE(s.driver->WriteBurstPacket(0, bytes, 16));
+    ASSERT_TRUE(s.driver->SendBurstDone(0));
+    ASSERT_TRUE(s.driver->XferBurstRam(false, NorvaBLEDriver::kBurstRecordLocation, 40, data.size()));
+    EXPECT_EQ(s.sensor.GetRecord(40), data);
+
+    // A packet of more than 144 bytes, or without its bytes, is not sent.
+    const int before = s.sensor.GetSent().size();
+    const QByteArray tooLong(145, 'x');
+    EXPECT_FALSE(
+        s.driver->WriteBurstPacket(0, reinterpret_cast<const quint8*>(tooLong.constData()), tooLong.size()));
+    EXPECT_FALSE(s.driver->WriteBurstPacket(0, nullptr, 4));
+    EXPECT_EQ(s.sensor.GetSent().size(), before);
+}
+
+TEST(NorvaBLEDriver, LogDeleteEmptiesTheDevicesLogAndAnErrorIsLogged)
+{
+    ConnectedSensor s;
+    ASSERT_TRUE(s.connected);
+    s.sensor.SetLogImage(QByteArray(300, '\x5a'));
+    ASSERT_TRUE(s.driver->DeleteLoggedData());
+    EXPECT_EQ(s.sensor.GetSent().last().bytes.toHex(), QByteArray("21"));
+    EXPECT_TRUE(s.sensor.GetLogImage().isEmpty());
+
+    MessageCapture log;
+    s.sensor.SetReply(33, Reply{7, {}});
+    EXPECT_FALSE(s.driver->DeleteLoggedData());
+    EXPECT_EQ(log.GetLines().filter(QStringLiteral("Error 7 while deleting logged data")).size(), 1);
 }
 
 TEST(NorvaBLEDriver, NvrCountsOutsideOneToSixteenAreRefusedUnsent)
