@@ -238,6 +238,8 @@ public:
     bool ConnectToHardware(const QString& deviceName) override
     {
         Log(deviceName.isEmpty() ? "ConnectToHardware(none)" : "ConnectToHardware");
+        if (std::function<void()> hook = onConnect)
+            hook();
         return connected;
     }
     void SetPreferredColor(int argb) override { preferredColor = argb; }
@@ -461,6 +463,8 @@ public:
     std::function<void()> onPollForConnections;
     // Runs when the interface reads its element (a test may throw from it).
     std::function<void()> onLoad;
+    // Runs inside ConnectToHardware.
+    std::function<void()> onConnect;
 
 protected:
     void Log(const char* operation)

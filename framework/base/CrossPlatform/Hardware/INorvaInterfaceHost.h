@@ -93,6 +93,9 @@ public:
     virtual void ConnectUsbDevice(const QString& deviceName) = 0;
     virtual void CloseUsbDevice(UsbDriver* driver) = 0;
     virtual void SetConnectingInterface(INorvaInterface* hardwareInterface) = 0;
+    // The manager is moving an interface to another device: an interface
+    // that its device lets go meanwhile stays listed.
+    virtual bool IsRebindingInterface() const = 0;
 
     // ---- the sensors the manager keeps ----
     // A new sensor, not registered; null when the datasheet does not make one.

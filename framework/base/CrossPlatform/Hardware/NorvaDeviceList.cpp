@@ -167,7 +167,8 @@ bool NorvaDeviceList::ConnectClassicBluetoothDevices()
 
 // ---- the connect-and-harvest question ----
 
-bool NorvaDeviceList::ConnectAndHarvestQuery(Zuzer::IInterface* hardwareInterface, bool pollFirst, bool* asked)
+bool NorvaDeviceList::ConnectAndHarvestQuery(Zuzer::IInterface* hardwareInterface, bool pollFirst,
+                                             bool* asked)
 {
     INorvaInterface* wireless = m_hardware.m_roster.FindOwned(hardwareInterface);
     LogStatus status;
@@ -206,7 +207,9 @@ int NorvaDeviceList::ReattachBLEDevices()
         // would drop it (and its sensors) every rescan.
         if (waiting->IsConnected() && waiting->GetConnectionName() == record.name)
             continue;
+        m_hardware.m_roster.SetRebindingInterface(waiting);
         waiting->ConnectToHardware(record.name);
+        m_hardware.m_roster.SetRebindingInterface(nullptr);
         if (++connected == kReattachPerPass)
             break;
     }

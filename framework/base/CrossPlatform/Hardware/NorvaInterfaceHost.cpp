@@ -99,6 +99,11 @@ void NorvaInterfaceHost::SetConnectingInterface(INorvaInterface* hardwareInterfa
     m_hardware.Roster().SetConnectingInterface(hardwareInterface);
 }
 
+bool NorvaInterfaceHost::IsRebindingInterface() const
+{
+    return m_hardware.Roster().GetRebindingInterface() != nullptr;
+}
+
 // ---- the sensors the manager keeps ----
 
 INorvaSensor* NorvaInterfaceHost::CreateSensorById(int sensorId)

@@ -33,6 +33,7 @@ public:
     void ConnectUsbDevice(const QString& deviceName) override;
     void CloseUsbDevice(UsbDriver* driver) override;
     void SetConnectingInterface(INorvaInterface* hardwareInterface) override;
+    bool IsRebindingInterface() const override;
 
     INorvaSensor* CreateSensorById(int sensorId) override;
     INorvaSensor* CreateSensorFromDatasheet(const QDomElement& datasheet) override;

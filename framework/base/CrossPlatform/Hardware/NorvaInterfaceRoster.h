@@ -114,6 +114,12 @@ public:
         m_connectingInterface = hardwareInterface;
     }
     INorvaInterface* GetConnectingInterface() const { return m_connectingInterface; }
+    // The interface the manager moves to another device, while it does.
+    void SetRebindingInterface(INorvaInterface* hardwareInterface)
+    {
+        m_rebindingInterface = hardwareInterface;
+    }
+    INorvaInterface* GetRebindingInterface() const { return m_rebindingInterface; }
 
     // ---- labels and colours ----
     void RelabelInterfaces();
@@ -130,6 +136,7 @@ private:
     INorvaInterface* m_digitalAdapter = nullptr;
     std::unique_ptr<INorvaDigitalInterface> m_digitalEvents;
     INorvaInterface* m_connectingInterface = nullptr;
+    INorvaInterface* m_rebindingInterface = nullptr;
     int m_hardwareType = ZData::None;
     bool m_removingAll = false;
 };

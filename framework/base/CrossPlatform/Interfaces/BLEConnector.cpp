@@ -38,8 +38,22 @@ bool BLEConnector::ConnectTo(const QString& deviceName)
     m_owner.m_connected = false;
     m_owner.m_link.StartLink();
     m_owner.m_syncOffset = -1;
-    m_owner.m_driver->SendCommand(0, kCommandSetup, QByteArray(), kWaitMs);
+    const bool setUp = m_owner.m_driver->SendCommand(0, kCommandSetup, QByteArray(), kWaitMs) ||
+                       m_owner.m_driver->GetResponseError() >= 0;
     m_owner.m_driver->GetDeviceName(0);
+    // A device that answers neither (some other device under a name of the
+    // kind) is no sensor: the connection fails and lets it go.
+    if (!setUp && m_owner.m_driver->GetResponseError() < 0) {
+        qDebug().noquote() << QStringLiteral("BLEInterface: ") + deviceName +
+                                  QStringLiteral(" answers no command of a wireless sensor");
+        m_owner.m_driver->SetEventHandler(nullptr);
+        if (IBLEDevice* device = m_owner.m_driver->GetDevice())
+            device->Disconnect();
+        m_owner.DropDriver();
+        m_owner.m_link.SetAccessoryDetected(false);
+        m_owner.m_keepOnRemoval = false;
+        return false;
+    }
     bool logging = false;
     bool newData = false;
     int length = 0;

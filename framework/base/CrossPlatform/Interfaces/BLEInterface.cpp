@@ -16,6 +16,7 @@
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceSubtypeChangedEventArgs.h"
 #include "HardwareInterfaces/InterfaceType.h"
+#include "HardwareInterfaces/OutputQueryEventArgs.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
 #include "Interfaces/BLEAccessoryOutput.h"
 #include "Interfaces/BLEConnectionPoll.h"
@@ -59,8 +60,11 @@ BLEInterface::BLEInterface(int type, int subtype, DatasheetManager* datasheets, 
     }
     m_sensorIdCount = ids.size();
     m_sensorIds = std::make_unique<std::atomic<int>[]>(size_t(std::max(m_sensorIdCount, 1)));
-    for (int i = 0; i < m_sensorIdCount; ++i)
+    m_sensorPresent = std::make_unique<std::atomic<int>[]>(size_t(std::max(m_sensorIdCount, 1)));
+    for (int i = 0; i < m_sensorIdCount; ++i) {
         m_sensorIds[size_t(i)] = ids[i];
+        m_sensorPresent[size_t(i)] = -1;
+    }
 }
 
 BLEInterface::~BLEInterface()
@@ -94,6 +98,15 @@ NorvaSensor* BLEInterface::SensorOn(int position) const
 {
     NorvaInterfaceChannel* channel = GetChannel(position);
     return channel ? channel->GetNorvaSensor() : nullptr;
+}
+
+int BLEInterface::PositionOfChannelNumber(int number) const
+{
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        if (GetChannel(i)->GetChannelID() == number)
+            return i;
+    }
+    return -1;
 }
 
 QVector<Zuzer::IOutput*> BLEInterface::GetOutputs() const
@@ -281,6 +294,20 @@ bool BLEInterface::HasUserConfiguredSensors() const
     for (int i = 0; i < GetChannelCount(); ++i) {
         auto* sensor = dynamic_cast<NorvaSensor*>(GetChannel(i)->GetSensor());
         if (sensor && !sensor->QueryUse())
+            return true;
+    }
+    INorvaInterfaceHost* host = GetHost();
+    if (host) {
+        // An output somebody still uses keeps its interface too; the
+        // question needs its answer now.
+        Zuzer::IZuzer& manager = host->GetManager();
+        for (Zuzer::IOutput* output : GetOutputs()) {
+            Zuzer::OutputQueryEventArgs query(output, true);
+            manager.OutputQuery.Raise(manager, query);
+            if (!query.GetAnswer())
+                return true;
+        }
+        if (host->IsRebindingInterface())
             return true;
     }
     return m_keepOnRemoval;
@@ -616,6 +643,7 @@ void BLEInterface::OnRecvSensorID(int channelIndex, int sensorId)
 {
     if (channelIndex < 0 || channelIndex >= m_sensorIdCount)
         return;
+    m_sensorPresent[size_t(channelIndex)] = sensorId != 0 ? 1 : 0;
     m_sensorIds[size_t(channelIndex)] = sensorId;
     qDebug("Sensor ID: %d", sensorId);
 }

@@ -55,7 +55,8 @@ public:
     void SetKeyboardState(const IKeyboardState* keyboard) { m_keyboard = keyboard; }
     // The magnetic model of the declination (null: the installed
     // coefficient file's).
-    using DeclinationModel = std::function<MAG_DeclinationResult(double longitude, double latitude, double heightKm)>;
+    using DeclinationModel =
+        std::function<MAG_DeclinationResult(double longitude, double latitude, double heightKm)>;
     void SetDeclinationModel(DeclinationModel model) { m_declinationModel = std::move(model); }
     bool IsDeclinationPending() const { return m_declinationPending; }
 
@@ -71,6 +72,9 @@ public:
     QString GetConnectionName() const override;
     bool ConnectToHardware(const QString& deviceName) override;
     bool SetDriver(UsbDriver* driver) override;
+    // Kept while it is gone (its removal asked by the device or its cable):
+    // a sensor or an output still in use, the manager moving it to another
+    // device, or the keep flag.
     bool HasUserConfiguredSensors() const override;
     void OnInterfaceRestored() override;
     QString GetDiagnosticText() const;
@@ -100,7 +104,8 @@ public:
     void ResetInterface() override;
 
     // ---- sensors ----
-    bool AddSensor(const Zuzer::InterfaceChannelCollection& channels, int sensorId, bool unused, bool restoring);
+    bool AddSensor(const Zuzer::InterfaceChannelCollection& channels, int sensorId, bool unused,
+                   bool restoring);
     bool RemoveSensor(Zuzer::IInterfaceChannel* channel, bool keep, bool returnToList,
                       Zuzer::IInterfaceChannel* clearedChannel) override;
     double ReadInstantValue(Zuzer::IMeasurement* measurement) override;
@@ -117,6 +122,8 @@ public:
     bool ReadSensorMemory(int channel, int length, QByteArray& data) override;
     bool WriteSensorMemory(int channel, const QByteArray& data) override;
     bool ReadSensorMemoryCommand(int channel, int length, void* buffer);
+    // Forgets the user calibration the device keeps for the channel of that
+    // datasheet number.
     bool SendChannelCommand(int channel) override;
     bool WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count);
 
@@ -153,6 +160,9 @@ public:
     // only the start time and the periods of the first chunk).
     bool ExportLoggedData(bool metaOnly) override;
     bool ReadRawUserCalDataFromSensor(int channel, int length, QByteArray& data) override;
+    // A plug-in sensor (1024) takes the block into its own memory; any other
+    // device saves the user calibrations of the channel of that datasheet
+    // number (the block aside) and answers whether they were saved.
     bool WriteRawUserCalDataToSensor(int channel, const QByteArray& data) override;
 
     // ---- IBLEInterface ----
@@ -192,6 +202,9 @@ private:
 
     bool OverBluetooth() const;
     NorvaSensor* SensorOn(int position) const;
+    // The position of the channel a sensor's users name by its datasheet
+    // number (the sensor's first channel's number); -1 when none has it.
+    int PositionOfChannelNumber(int number) const;
     std::unique_ptr<NorvaBLEDriver> MakeDriver() const;
     void DropDriver();
     // The firmware registry's record of the driver: offered for the next
@@ -223,6 +236,10 @@ private:
     bool m_anyChannelSampling = false;
     std::vector<quint8> m_sampleBuffer;
     std::unique_ptr<std::atomic<int>[]> m_sensorIds;
+    // Per datasheet channel, whether the device last reported a sensor on it
+    // (1), none (0) or nothing yet (-1); the connection poll hands it to the
+    // channel's sensor-present flag.
+    std::unique_ptr<std::atomic<int>[]> m_sensorPresent;
     int m_sensorIdCount = 0;
     int m_syncOffset = -1;
     int m_accessoryChannel = -1;

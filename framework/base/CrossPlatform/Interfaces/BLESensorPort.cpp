@@ -36,9 +36,9 @@ bool BLESensorPort::PortWrite(int position, const QByteArray& bytes, int readCou
     if (!m_owner.m_driver)
         return false;
     QByteArray read(std::max(readCount, 0), '\0');
-    const bool ok = m_owner.m_driver->XferTrellisSpiData(position, reinterpret_cast<const quint8*>(bytes.constData()),
-                                                 bytes.size(),
-                                                 reinterpret_cast<quint8*>(read.data()), read.size());
+    const bool ok = m_owner.m_driver->XferTrellisSpiData(
+        position, reinterpret_cast<const quint8*>(bytes.constData()), bytes.size(),
+        reinterpret_cast<quint8*>(read.data()), read.size());
     if (ok && reply)
         *reply = read;
     return ok;
@@ -78,8 +78,10 @@ int BLESensorPort::GetSensorHardwareState(const Zuzer::ISensor* sensor)
         QByteArray reply;
         if (!m_owner.m_driver->SendCommand(0, kCommandDevice, Bytes({0x01}), kWaitMs, &reply))
             return -1;
-        const int value = reply.size() >= 2 ? qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(reply.constData()))
-                                            : reply.isEmpty() ? 0 : quint8(reply[0]);
+        const int value = reply.size() >= 2
+                              ? qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(reply.constData()))
+                          : reply.isEmpty() ? 0
+                                            : quint8(reply[0]);
         return value & 0x10 ? 15 : 11;
     }
     if (own->GetSensorId() == 1128) {
@@ -135,9 +137,11 @@ bool BLESensorPort::ReadSensorMemoryCommand(int channel, int length, void* buffe
 
 bool BLESensorPort::SendChannelCommand(int channel)
 {
-    if (!m_owner.m_driver || channel < 0 || channel >= m_owner.GetChannelCount())
+    // The record is kept by the channel's position, as it is saved and restored.
+    const int position = m_owner.PositionOfChannelNumber(channel);
+    if (!m_owner.m_driver || position < 0)
         return false;
-    return m_owner.m_driver->DeleteNVR(kUserCalTagBase + channel);
+    return m_owner.m_driver->DeleteNVR(kUserCalTagBase + position);
 }
 
 bool BLESensorPort::WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count)
@@ -145,7 +149,8 @@ bool BLESensorPort::WriteSensorRegister(const Zuzer::ISensor* sensor, int value,
     if (!m_owner.m_driver)
         return false;
     if (m_owner.GetInterfaceType() == kRegisterCommandType)
-        return m_owner.m_driver->SendCommand(0, kCommandDevice, Bytes({0x02, value & 0xFF, (value >> 8) & 0xFF}), kWaitMs);
+        return m_owner.m_driver->SendCommand(0, kCommandDevice,
+                                             Bytes({0x02, value & 0xFF, (value >> 8) & 0xFF}), kWaitMs);
     if (m_owner.GetInterfaceType() != kPortType)
         return false;
     const int position = m_owner.PositionOf(m_owner.FindChannelEntry(sensor));
@@ -195,9 +200,10 @@ bool BLESensorPort::PrepareTrigger(int position, NorvaSensor* sensor, double per
         const QByteArray write = Bytes({0x0A}) + defaultBlock;
         return PortWrite(position, write) && PortWrite(position, write);
     }
-    const QByteArray block = TrellisInterface::MakeTriggerRecord(rawLevel, edgeKind, index, trigger.GetPreTriggerTime(),
-                                                                 trigger.GetPostTriggerTime(), period)
-                                 .Encode();
+    const QByteArray block =
+        TrellisInterface::MakeTriggerRecord(rawLevel, edgeKind, index, trigger.GetPreTriggerTime(),
+                                            trigger.GetPostTriggerTime(), period)
+            .Encode();
     if (!m_owner.m_driver->SetSamplePeriod(position, 1000, 1, true))
         return false;
     trigger.SetInhibited(true);
@@ -230,7 +236,8 @@ void BLESensorPort::CaptureTrigger(int position, NorvaSensor* sensor, int receiv
     const int post = PeriodsIn(trigger.GetPostTriggerTime(), period);
     const int pre = PeriodsIn(trigger.GetPreTriggerTime(), period);
     trigger.SetTriggerTime(period * double(count - post));
-    const qint64 first64 = count - PeriodsIn(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period);
+    const qint64 first64 =
+        count - PeriodsIn(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period);
     sensor->SetSampleIndex(int(std::max<qint64>(std::min<qint64>(first64, std::numeric_limits<int>::max()),
                                                 std::numeric_limits<int>::min())));
     const int n = std::min(kMaxTriggerSamples, post + pre);

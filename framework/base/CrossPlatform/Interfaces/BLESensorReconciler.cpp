@@ -99,10 +99,15 @@ void BLESensorReconciler::UpdateSensors()
     bool added = false;
     const int count = std::min(m_owner.GetChannelCount(), m_owner.m_sensorIdCount);
     for (int i = 0; i < count; ++i) {
+        // What the device last said of the channel's plug.
+        const int present = m_owner.m_sensorPresent[size_t(i)];
+        if (present >= 0)
+            m_owner.GetChannel(i)->SetManualChoice(present != 0);
         NorvaSensor* sensor = m_owner.SensorOn(i);
         const int current = sensor ? sensor->GetSensorId() : 0;
         int wanted = m_owner.m_sensorIds[size_t(i)];
-        if (wanted == BLEInterface::kAnyGroup4Sensor && current != 0 && datasheets && datasheets->IsSensorInGroup(current, 4))
+        if (wanted == BLEInterface::kAnyGroup4Sensor && current != 0 && datasheets &&
+            datasheets->IsSensorInGroup(current, 4))
             wanted = current;
         bool asked = false;
         if (wanted == current) {

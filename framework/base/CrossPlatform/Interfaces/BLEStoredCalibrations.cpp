@@ -37,8 +37,9 @@ void BLEStoredCalibrations::ReadStoredConstant()
 {
     for (int i = 0; i < std::min(m_owner.GetChannelCount(), kStoredChannels); ++i) {
         NorvaSensor* sensor = m_owner.SensorOn(i);
-        NorvaMeasurement* constant =
-            sensor && sensor->GetSensorId() == kStoredValueSensor ? sensor->FindMeasurementByKey(kStoredValueKey) : nullptr;
+        NorvaMeasurement* constant = sensor && sensor->GetSensorId() == kStoredValueSensor
+                                         ? sensor->FindMeasurementByKey(kStoredValueKey)
+                                         : nullptr;
         if (!constant)
             continue;
         double value = 0.0;
@@ -74,8 +75,8 @@ bool BLEStoredCalibrations::ReadSensorFactoryCalData(int position, int count, QV
         return false;
     if (m_owner.GetInterfaceType() != kPortType) {
         QByteArray record;
-        if (!m_owner.m_driver->XferBurstRam(true, NorvaBLEDriver::kBurstRecordLocation, quint32(kFactoryCalTagBase + position),
-                                    count * 16)) {
+        if (!m_owner.m_driver->XferBurstRam(true, NorvaBLEDriver::kBurstRecordLocation,
+                                            quint32(kFactoryCalTagBase + position), count * 16)) {
             qDebug("Failed to transfer calibration data from non-volatile storage to burst RAM");
             return false;
         }
@@ -87,7 +88,8 @@ bool BLEStoredCalibrations::ReadSensorFactoryCalData(int position, int count, QV
         QVector<double> read;
         for (int i = 0; i < count * 16; i += 4) {
             float value = 0.0f;
-            const quint32 bits = qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(record.constData()) + i);
+            const quint32 bits =
+                qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(record.constData()) + i);
             memcpy(&value, &bits, sizeof value);
             read.append(double(value));
         }
@@ -99,7 +101,8 @@ bool BLEStoredCalibrations::ReadSensorFactoryCalData(int position, int count, QV
         return true;
     }
     QByteArray reply;
-    if (!BLESensorPort(m_owner).PortWrite(position, Bytes({0xCB, 0x01, (count * 16) & 0xFF, 0x00}), count * 16, &reply) ||
+    if (!BLESensorPort(m_owner).PortWrite(position, Bytes({0xCB, 0x01, (count * 16) & 0xFF, 0x00}),
+                                          count * 16, &reply) ||
         reply.size() < count * 16) {
         qDebug("Failed to read factory calibration data from the sensor\n");
         return false;
@@ -125,7 +128,8 @@ bool BLEStoredCalibrations::ReadRawUserCalDataFromSensor(int channel, int length
 {
     if (!m_owner.m_driver || length < 0 || length > 0xFFFF)
         return false;
-    if (!BLESensorPort(m_owner).PortWrite(channel, Bytes({0xCB, 0xC5, length & 0xFF, (length >> 8) & 0xFF}), length, &data)) {
+    if (!BLESensorPort(m_owner).PortWrite(channel, Bytes({0xCB, 0xC5, length & 0xFF, (length >> 8) & 0xFF}),
+                                          length, &data)) {
         qDebug("Failed to read user calibration data from the sensor\n");
         return false;
     }
@@ -136,10 +140,15 @@ bool BLEStoredCalibrations::WriteRawUserCalDataToSensor(int channel, const QByte
 {
     if (!m_owner.m_driver)
         return false;
-    if (m_owner.GetInterfaceType() != kPortType)
-        return false;
+    if (m_owner.GetInterfaceType() != kPortType) {
+        // The device keeps each channel's user calibrations itself: what the
+        // sensor's measurements hold now is gathered and saved, whatever the
+        // block (its users hand over none).
+        return SaveUserCalForChannel(m_owner.PositionOfChannelNumber(channel));
+    }
     const int length = data.size();
-    if (length > 0xFFFF || !BLESensorPort(m_owner).PortWrite(channel, Bytes({0xC3, 0xC5, length & 0xFF, (length >> 8) & 0xFF})))
+    if (length > 0xFFFF ||
+        !BLESensorPort(m_owner).PortWrite(channel, Bytes({0xC3, 0xC5, length & 0xFF, (length >> 8) & 0xFF})))
         return false;
     if (!BLESensorPort(m_owner).PortWrite(channel, data)) {
         qDebug("Failed to write user calibration data to the sensor\n");
@@ -151,7 +160,8 @@ bool BLEStoredCalibrations::WriteRawUserCalDataToSensor(int channel, const QByte
 bool BLEStoredCalibrations::ReadBurstRecord(int tag, int most, QByteArray& record, int* length)
 {
     int moved = 0;
-    if (!m_owner.m_driver->XferBurstRam(true, NorvaBLEDriver::kBurstRecordLocation, quint32(tag), most, &moved))
+    if (!m_owner.m_driver->XferBurstRam(true, NorvaBLEDriver::kBurstRecordLocation, quint32(tag), most,
+                                        &moved))
         return false;
     if (length)
         *length = moved;
@@ -162,13 +172,15 @@ bool BLEStoredCalibrations::ReadBurstRecord(int tag, int most, QByteArray& recor
 }
 
 bool BLEStoredCalibrations::WriteBurstRecord(int tag, const QByteArray& record, const char* writeFailure,
-                                    const char* moveFailure)
+                                             const char* moveFailure)
 {
-    if (!m_owner.m_driver->DoBurstWriteTransfer(reinterpret_cast<const quint8*>(record.constData()), record.size())) {
+    if (!m_owner.m_driver->DoBurstWriteTransfer(reinterpret_cast<const quint8*>(record.constData()),
+                                                record.size())) {
         qDebug("%s", writeFailure);
         return false;
     }
-    if (!m_owner.m_driver->XferBurstRam(false, NorvaBLEDriver::kBurstRecordLocation, quint32(tag), record.size())) {
+    if (!m_owner.m_driver->XferBurstRam(false, NorvaBLEDriver::kBurstRecordLocation, quint32(tag),
+                                        record.size())) {
         qDebug("%s", moveFailure);
         return false;
     }
@@ -211,7 +223,8 @@ bool BLEStoredCalibrations::SaveUserCalForChannel(int channel)
     const QByteArray record = BLEUserCalRecord::Encode(entries);
     if (record.isEmpty())
         return true;
-    return WriteBurstRecord(kUserCalTagBase + channel, record, "Failed to write user cal data to the burst RAM",
+    return WriteBurstRecord(kUserCalTagBase + channel, record,
+                            "Failed to write user cal data to the burst RAM",
                             "Failed to transfer user calibration data to the non-volatile storage");
 }
 

@@ -49,7 +49,10 @@ private:
 class ListedBTScanner : public IBTScanner
 {
 public:
-    ListedBTScanner(QVector<BTDeviceRecord> devices, QStringList* log) : m_devices(std::move(devices)), m_log(log) {}
+    ListedBTScanner(QVector<BTDeviceRecord> devices, QStringList* log)
+        : m_devices(std::move(devices)), m_log(log)
+    {
+    }
     bool StartScan() override
     {
         m_log->append("classic.StartScan");
@@ -126,7 +129,10 @@ public:
 
 TEST_F(DeviceListTest, TheBalanceIsOfferedEverySerialPortAndNothingElse)
 {
-    hardware->GetDeviceList().SetPortLister([](QStringList& ports) { ports << "ttyUSB0" << "rfcomm1"; });
+    hardware->GetDeviceList().SetPortLister([](QStringList& ports) {
+        ports << "ttyUSB0"
+              << "rfcomm1";
+    });
     classic = {{"Skytether 1", false, false}};
     bridge.records = {Record("Wireless Cart 1", ZData::Rollerkit)};
     FakeNorvaInterface* balance = Add(ZData::OhausBalance);
@@ -315,11 +321,18 @@ TEST_F(DeviceListTest, ARescanReattachesAtMostTwoConnectedDevicesAndCreatesNoInt
         waiting->connected = false;
     bridge.records = {Record("Cart", ZData::Rollerkit, true), Record("Not connected", ZData::WirelessMotion),
                       Record("Flag A", ZData::WirelessMotion, true, 0, true)};
-    dongle.records = {Record("Motion", ZData::WirelessMotion, true), Record("Nobody's", ZData::WirelessForceAccel, true),
+    dongle.records = {Record("Motion", ZData::WirelessMotion, true),
+                      Record("Nobody's", ZData::WirelessForceAccel, true),
                       Record("Thermette", ZData::WirelessTemperature, true)};
+    // While an interface is moved to its device, a device that lets it go
+    // meanwhile does not take it out of the list.
+    QVector<bool> rebinding;
+    first->onConnect = [&] { rebinding.append(hardware->GetInterfaceHost().IsRebindingInterface()); };
     TakeLog();
 
     hardware->Rescan();
+    EXPECT_EQ(rebinding, QVector<bool>{true});
+    EXPECT_FALSE(hardware->GetInterfaceHost().IsRebindingInterface());
     QStringList connects = TakeLog().filter(QStringLiteral("ConnectToHardware"));
     EXPECT_EQ(connects, (QStringList{QString::number(ZData::Rollerkit) + ".ConnectToHardware",
                                      QString::number(ZData::WirelessMotion) + ".ConnectToHardware"}));

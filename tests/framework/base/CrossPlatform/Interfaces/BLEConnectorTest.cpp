@@ -57,6 +57,31 @@ TEST_F(BLEConnectorTest, DeviceThatCannotBeReachedLeavesNoDriverBehind)
     EXPECT_EQ(events.connected, 1);
 }
 
+// A device that answers none of the sensor protocol's commands (some other
+// device under a name of the kind) is no sensor: the connection fails and
+// lets it go, as for one that cannot be reached. One that answers, even
+// with an error, is a sensor.
+TEST_F(BLEConnectorTest, ADeviceThatAnswersNoCommandIsNoConnection)
+{
+    other.SetCommandHandler(
+        [](int, const QByteArray&, WirelessSensorEmulator::Reply* reply, QVector<QByteArray>*) {
+            reply->silent = true;
+            return true;
+        });
+    EXPECT_FALSE(wireless->ConnectToHardware(other.GetName()));
+    EXPECT_EQ(wireless->GetBLEDriver(), nullptr);
+    EXPECT_FALSE(wireless->IsConnected());
+    EXPECT_FALSE(other.IsConnected()) << "let go";
+    wireless->PollForConnections();
+    EXPECT_EQ(events.connected, 0);
+    EXPECT_TRUE(events.errors.empty());
+
+    other.SetCommandHandler(nullptr);
+    other.SetReply(24, {3, QByteArray()});
+    EXPECT_TRUE(wireless->ConnectToHardware(other.GetName()));
+    EXPECT_NE(wireless->GetBLEDriver(), nullptr);
+}
+
 // Over the cable the protocol runs through the USB device's tunnel; taking
 // the cable away lets the driver and its tunnel go.
 TEST_F(BLEConnectorTest, CableCarriesTheProtocolUntilItIsTakenAway)

@@ -1,13 +1,15 @@
 // What a wireless sensor keeps of its own settings and what it is told
 // before a run, over the emulated sensor: the measurement an ion probe's
-// device keeps as selected comes back at connection, and a plug-in sensor's
-// zero, own rate and gain reach its port before a run, and a cart's fan
-// comes and goes as an output.
+// device keeps as selected comes back at connection, a user calibration
+// saved on the device comes back, a plug-in sensor's zero, own rate and gain
+// reach its port before a run and its reported plug marks its channel, and a
+// cart's fan comes and goes as an output (and keeps the cart while in use).
 #include "SensorModelFixture.h"
 
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaOutput.h"
+#include "HardwareInterfaces/ICalibration.h"
 #include "HardwareInterfaces/MeasurementQueryEventArgs.h"
 #include "HardwareInterfaces/MeasurementRemovedEventArgs.h"
 #include "HardwareInterfaces/OutputChangedEventArgs.h"
@@ -20,12 +22,16 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 constexpr int kSettingsReadNvrCommand = 37;
 constexpr int kSelectedMeasurementTag = 29;
 constexpr int kIonProbe = 2102;
+constexpr int kPlugInDevice = 1024;
+constexpr int kCalibratedDevice = 1030;
+constexpr int kUserCalTag = 12;
 
 // A wireless device of the fixtures' datasheets, its driver talking to the
 // emulated sensor, whose non-volatile records the test keeps by tag
@@ -48,6 +54,11 @@ protected:
                 *reply = {0, QByteArray(1, char(stored))};
             return true;
         });
+        MakeInterface(type);
+    }
+    // A new interface object for the same device (another computer's).
+    void MakeInterface(int type)
+    {
         wireless = std::make_unique<BLEInterface>(type, 0, nullptr, Host());
         wireless->SetDriverFactory([this] {
             return std::make_unique<NorvaBLEDriver>([this](const QString& name) -> IBLEDevice* {
@@ -344,4 +355,94 @@ TEST_F(FanTest, ACartWithoutAFanGetsNoOutput)
     wireless->PollForConnections();
     EXPECT_EQ(Fan(), nullptr);
     EXPECT_TRUE(events.Take().isEmpty());
+}
+
+// A user's calibration of a sensor whose device keeps it: saved as the
+// measurement's calibration saves it (the interface gathers the sensor's
+// two-point and offset calibrations into the channel's record), it comes
+// back on the next connection of another interface object; cleared, the
+// record is gone.
+TEST_F(WirelessSettingsTest, AUserCalibrationSavedOnTheDeviceComesBackOnTheNextConnection)
+{
+    Make(kCalibratedDevice);
+    NorvaSensor* probe = Connect();
+    ASSERT_NE(probe, nullptr);
+    NorvaMeasurement* level = probe->FindMeasurementById(2);
+    NorvaMeasurement* height = probe->FindMeasurementById(3);
+    ASSERT_TRUE(level && height && level->GetCalibration());
+    ASSERT_TRUE(level->GetCalibration()->SetPoint1(1, 10));
+    ASSERT_TRUE(level->GetCalibration()->SetPoint2(3, 30));
+    height->SetOffsetValue(-2);
+    ASSERT_FALSE(sensor->HasRecord(kUserCalTag));
+
+    ASSERT_TRUE(level->GetCalibration()->SaveCalibrationToSensor());
+    EXPECT_EQ(sensor->GetRecord(kUserCalTag).size(), 18 + 6) << "a two-point entry and an offset entry";
+    EXPECT_FALSE(wireless->WriteRawUserCalDataToSensor(7, QByteArray())) << "a channel the device lacks";
+
+    MakeInterface(kCalibratedDevice);
+    probe = Connect();
+    ASSERT_NE(probe, nullptr);
+    level = probe->FindMeasurementById(2);
+    height = probe->FindMeasurementById(3);
+    ASSERT_TRUE(level && height && level->GetCalibration());
+    double x = 0.0;
+    double y = 0.0;
+    ASSERT_TRUE(level->GetCalibration()->GetPoint1(x, y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(1.0, 10.0));
+    ASSERT_TRUE(level->GetCalibration()->GetPoint2(x, y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(3.0, 30.0));
+    EXPECT_DOUBLE_EQ(height->GetOffsetValue(), -2.0);
+
+    ASSERT_TRUE(level->GetCalibration()->ClearCalibrationOnSensor());
+    EXPECT_FALSE(sensor->HasRecord(kUserCalTag));
+
+    // Without its device nothing is saved.
+    ASSERT_FALSE(wireless->ConnectToHardware(QString()));
+    EXPECT_FALSE(wireless->WriteRawUserCalDataToSensor(1, QByteArray()));
+}
+
+// A plug-in sensor device reports what each port holds: the channel's
+// sensor-present flag follows at the next poll; a report for a port the
+// device lacks changes nothing.
+TEST_F(WirelessSettingsTest, TheReportedSensorIdSetsItsChannelsSensorPresentFlag)
+{
+    Make(kPlugInDevice);
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor->GetName()));
+    wireless->PollForConnections();
+    NorvaInterfaceChannel* port = wireless->GetChannel(0);
+    NorvaInterfaceChannel* other = wireless->GetChannel(1);
+    ASSERT_TRUE(port && other);
+    const bool otherBefore = other->IsManualChoice();
+
+    wireless->OnRecvSensorID(0, 0);
+    wireless->OnRecvSensorID(5, 2103);
+    wireless->PollForConnections();
+    EXPECT_FALSE(port->IsManualChoice());
+
+    wireless->OnRecvSensorID(0, 2103);
+    wireless->PollForConnections();
+    EXPECT_TRUE(port->IsManualChoice());
+    ASSERT_NE(port->GetNorvaSensor(), nullptr);
+    EXPECT_EQ(port->GetNorvaSensor()->GetSensorId(), 2103);
+    EXPECT_EQ(other->IsManualChoice(), otherBefore);
+}
+
+// The cart lets go of its link while its fan's output is still in use: it
+// is kept; once nobody holds the output (nor a sensor), it may go.
+TEST_F(FanTest, AGoneCartIsKeptWhileItsFansOutputIsInUse)
+{
+    FanEvents events(*hardware);
+    ASSERT_TRUE(wireless->ConnectToHardware(sensor->GetName()));
+    wireless->PollForConnections();
+    ASSERT_NE(Fan(), nullptr);
+    // Dropped, the keep flag goes down with the link.
+    ASSERT_FALSE(wireless->ConnectToHardware(QString()));
+    ASSERT_NE(Fan(), nullptr);
+    events.Take();
+
+    events.mayGo = false;
+    EXPECT_TRUE(wireless->HasUserConfiguredSensors());
+    EXPECT_EQ(events.Take(), QStringList{"query"});
+    events.mayGo = true;
+    EXPECT_FALSE(wireless->HasUserConfiguredSensors());
 }

@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Periods, BLEPeriodTest,
                                            BLEPeriodCase{"SixtyFive", 65.0, 10000000, 7, false},
                                            BLEPeriodCase{"Fast", 0.05, 50000, 0, true},
                                            BLEPeriodCase{"Tenth", 0.1, 100000, 0, false}),
-                         [](const ::testing::TestParamInfo<BLEPeriodCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BLEPeriodCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(BLEInterfaceTest, RoundingKeepsStampsOnTheDevicesSamples)
 {
@@ -194,7 +196,8 @@ QByteArray BLEMotionLog(qint64 start)
     QByteArray records;
     for (int k = 0; k <= 30; ++k)
         records += BLELe(quint64(std::lround(EmulatedMotionCart::EchoMicroseconds(0.1 * k))), 4);
-    QByteArray image = BLELogBlock(2, BLELe(quint64(start), 8)) + BLELogBlock(4, QByteArray(1, 0) + BLELe(100000, 4));
+    QByteArray image =
+        BLELogBlock(2, BLELe(quint64(start), 8)) + BLELogBlock(4, QByteArray(1, 0) + BLELe(100000, 4));
     for (int at = 0; at < records.size(); at += 50)
         image += BLELogBlock(0x40, records.mid(at, 50));
     return image;
@@ -271,6 +274,18 @@ TEST_F(BLEInterfaceTest, StoredValueGoesThroughTheBurstMemory)
     EXPECT_FALSE(wireless->RestoreUserCalForChannel(0));
 }
 
+// A device that let go of its link is kept while the manager moves it to
+// another device, and otherwise (its keep flag down, nothing in use) not.
+TEST_F(BLEInterfaceTest, AGoneDeviceIsKeptWhileTheManagerMovesItToAnotherDevice)
+{
+    ASSERT_FALSE(wireless->ConnectToHardware(QString()));
+    EXPECT_FALSE(wireless->HasUserConfiguredSensors());
+    hardware->Roster().SetRebindingInterface(wireless.get());
+    EXPECT_TRUE(wireless->HasUserConfiguredSensors());
+    hardware->Roster().SetRebindingInterface(nullptr);
+    EXPECT_FALSE(wireless->HasUserConfiguredSensors());
+}
+
 // The manager makes the wireless interface by type and connects it to the
 // device the user chose by name.
 class BLEManagerTest : public BLEInterfaceTest
@@ -285,8 +300,8 @@ protected:
 
 TEST_F(BLEManagerTest, InterfaceAskedForByNameConnectsToThatDevice)
 {
-    auto* made = dynamic_cast<BLEInterface*>(
-        hardware->GetOrCreateInterface(kBLEMotionType, 0, sensor.GetName()));
+    auto* made =
+        dynamic_cast<BLEInterface*>(hardware->GetOrCreateInterface(kBLEMotionType, 0, sensor.GetName()));
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->IsConnected());
     EXPECT_EQ(made->GetConnectionName(), sensor.GetName());
@@ -448,7 +463,8 @@ TEST_F(BLEDeclinationTest, MissingCoefficientFileIsLoggedAndLeavesTheValue)
     wireless->PollForConnections();
     qInstallMessageHandler(previous);
     SetCommonResourcePath(before);
-    EXPECT_TRUE(logged.contains(QStringLiteral("WMM.COF not found.  Magnetic Declenation can not be found.")));
+    EXPECT_TRUE(
+        logged.contains(QStringLiteral("WMM.COF not found.  Magnetic Declenation can not be found.")));
     EXPECT_DOUBLE_EQ(DeclinationOf(1), 0.0);
     EXPECT_FALSE(wireless->IsDeclinationPending()) << "not retried";
 }
