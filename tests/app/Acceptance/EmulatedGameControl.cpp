@@ -2,6 +2,7 @@
 
 #include "EmulatedLoopProbe.h"
 #include "EmulatedMotionRig.h"
+#include "EmulatedRadios.h"
 
 #include "DataSources/Bases/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -10,9 +11,9 @@
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZParameterGroup.h"
 #include "Display/KNCountDownClock.h"
+#include "Display/KNCurveFitDisplayItem.h"
 #include "Display/KNDataDigits.h"
 #include "ExperimentControl/ZExperimentControl.h"
-#include "Display/KNCurveFitDisplayItem.h"
 #include "Graph/KNLineGraph.h"
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
@@ -22,12 +23,12 @@
 #include "HardwareInterfaces/ISensor.h"
 #include "Plot/ZAppDialog.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
-#include "Window/KNGraphCurveFitMenu.h"
 #include "Plot/ZTextElement.h"
 #include "Plot/ZToolButton.h"
 #include "Render/PlotArea/ZDataArea.h"
 #include "Window/IWindowGame.h"
 #include "Window/KNConnectionIndicator.h"
+#include "Window/KNGraphCurveFitMenu.h"
 #include "Window/KNToolBar.h"
 #include "Window/KinetraView.h"
 #include "Window/MainWindow.h"
@@ -299,6 +300,8 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
         return m_rig.Plug() ? ok : Error(QStringLiteral("not plugged"));
     if (command == QLatin1String("unplug"))
         return m_rig.Unplug() ? ok : Error(QStringLiteral("nothing plugged"));
+    if (command == QLatin1String("switch-off"))
+        return m_radios && m_radios->SwitchOff(argument) ? ok : Error(QStringLiteral("no such radio device"));
     if (command == QLatin1String("offset")) {
         // "offset M" for the whole run, "offset M LATER FROM" to move to the
         // LATER offset at run second FROM.
@@ -442,10 +445,11 @@ QJsonObject EmulatedGameControl::State() const
     if (const QWidget* focus = QApplication::focusWidget()) {
         const auto* button = qobject_cast<const QAbstractButton*>(focus);
         const auto* edit = qobject_cast<const QLineEdit*>(focus);
-        state.insert(QStringLiteral("focus"),
-                     QJsonObject{{QStringLiteral("class"), className(focus)},
-                                 {QStringLiteral("toolTip"), focus->toolTip()},
-                                 {QStringLiteral("text"), button ? button->text() : edit ? edit->text() : QString()}});
+        state.insert(QStringLiteral("focus"), QJsonObject{{QStringLiteral("class"), className(focus)},
+                                                          {QStringLiteral("toolTip"), focus->toolTip()},
+                                                          {QStringLiteral("text"), button ? button->text()
+                                                                                   : edit ? edit->text()
+                                                                                          : QString()}});
     }
     // What a message box says.
     if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
@@ -499,12 +503,13 @@ QJsonObject EmulatedGameControl::State() const
     }
     if (IWindowGame* game = m_window->GetGame()) {
         const KNProfile profile = game->CurrentProfile();
-        state.insert(QStringLiteral("profile"),
-                     QJsonObject{{QStringLiteral("icon"), profile.IconName},
-                                 {QStringLiteral("target"), profile.UedId.toString()},
-                                 {QStringLiteral("targetName"),
-                                  Measurement(profile.UedId) ? Measurement(profile.UedId)->GetLongName() : QString()},
-                                 {QStringLiteral("measurement"), profile.DependentAxisId.toString()}});
+        state.insert(
+            QStringLiteral("profile"),
+            QJsonObject{{QStringLiteral("icon"), profile.IconName},
+                        {QStringLiteral("target"), profile.UedId.toString()},
+                        {QStringLiteral("targetName"),
+                         Measurement(profile.UedId) ? Measurement(profile.UedId)->GetLongName() : QString()},
+                        {QStringLiteral("measurement"), profile.DependentAxisId.toString()}});
         state.insert(QStringLiteral("player"), game->CurrentUserName());
         state.insert(QStringLiteral("motionSensor"),
                      QJsonObject{{QStringLiteral("id"), game->MotionSensorId().toString()},
@@ -544,9 +549,10 @@ QJsonObject EmulatedGameControl::State() const
             const QGraphicsSimpleTextItem* label = fit->GetLabel();
             if (!label)
                 continue;
-            fits.append(QJsonObject{{QStringLiteral("label"), label->text()},
-                                    {QStringLiteral("visible"), label->isVisible()},
-                                    {QStringLiteral("screen"), Rect(ScreenRect(*view, label->sceneBoundingRect()))}});
+            fits.append(
+                QJsonObject{{QStringLiteral("label"), label->text()},
+                            {QStringLiteral("visible"), label->isVisible()},
+                            {QStringLiteral("screen"), Rect(ScreenRect(*view, label->sceneBoundingRect()))}});
         }
         plot.insert(QStringLiteral("fits"), fits);
         state.insert(QStringLiteral("plot"), plot);
@@ -657,12 +663,9 @@ QJsonObject EmulatedGameControl::Button(const QString& name) const
     if (!toolBar)
         return Error(QStringLiteral("no tool bar"));
     const std::pair<const char*, QToolButton*> buttons[] = {
-        {"highscores", toolBar->GetHighScoresButton()},
-        {"journal", toolBar->GetJournalButton()},
-        {"snapshot", toolBar->GetSnapshotButton()},
-        {"documents", toolBar->GetDocumentsButton()},
-        {"names", toolBar->GetNameSelector()},
-        {"info", toolBar->GetInfoButton()},
+        {"highscores", toolBar->GetHighScoresButton()}, {"journal", toolBar->GetJournalButton()},
+        {"snapshot", toolBar->GetSnapshotButton()},     {"documents", toolBar->GetDocumentsButton()},
+        {"names", toolBar->GetNameSelector()},          {"info", toolBar->GetInfoButton()},
     };
     for (const auto& [key, button] : buttons) {
         if (name != QLatin1String(key))

@@ -1,5 +1,7 @@
 #include "EmulatedMotionRig.h"
 
+#include "EmulatedWirelessMotion.h"
+
 #include "Hardware/NorvaHardware.h"
 #include "emulators/BasaltEmulator.h"
 #include "emulators/EmulatedMotionCart.h"
@@ -7,6 +9,7 @@
 #include "emulators/QuartzEmulator.h"
 #include "emulators/TrellisEmulator.h"
 #include "emulators/UsbSerialBridgeEmulator.h"
+#include "emulators/WirelessSensorUsbEmulator.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -26,6 +29,22 @@ constexpr int kQuartzMaxEchoesPerRead = 1000;
 constexpr int kSerialBridgeProduct = 256;
 constexpr int kBridgeBaud = 125000;
 constexpr int kBasaltClockMs = 10;
+// The wireless motion sensor on its USB cable.
+constexpr int kWirelessMotionProduct = 1042;
+
+// A wireless motion sensor on its cable, streaming the scripted cart for as
+// long as the device lives.
+class StreamingCableSensor : public WirelessSensorUsbEmulator
+{
+public:
+    StreamingCableSensor(int productId, EmulatedMotionScript& script)
+        : WirelessSensorUsbEmulator(productId), m_motion(Sensor(), script)
+    {
+    }
+
+private:
+    EmulatedWirelessMotion m_motion;
+};
 
 QByteArray QuartzEventBlock(const QByteArray& words)
 {
@@ -54,14 +73,15 @@ void EmulatedMotionRig::PlugBasaltBridge(EmulatedUsbDriverMgr& manager)
     basalt->SetBaudSource([port] { return port->GetBaudRate(); });
     basalt->SetSerialSink([port](const QByteArray& bytes) { port->SendToHost(bytes); });
     basalt->SetEchoSource([this](double ping) {
-        return EmulatedMotionCart::EchoMicrosecondsOver([this](double at) { return m_script.DistanceAtStream(at); },
-                                                        ping);
+        return EmulatedMotionCart::EchoMicrosecondsOver(
+            [this](double at) { return m_script.DistanceAtStream(at); }, ping);
     });
     bridge->SetPeer([basalt](const QByteArray& written) { basalt->ReceiveSerial(written); });
     m_basalt = basalt;
     m_basaltAdvanced = -1.0;
     if (!m_basaltClock.isActive()) {
-        connect(&m_basaltClock, &QTimer::timeout, this, &EmulatedMotionRig::AdvanceBasalt, Qt::UniqueConnection);
+        connect(&m_basaltClock, &QTimer::timeout, this, &EmulatedMotionRig::AdvanceBasalt,
+                Qt::UniqueConnection);
         m_basaltClock.start(kBasaltClockMs);
     }
     m_plugged = port;
@@ -88,6 +108,8 @@ void EmulatedMotionRig::AdvanceBasalt()
 UsbDriverMgrCreators EmulatedMotionRig::MakeCreators()
 {
     UsbDriverMgrCreators creators;
+    // The links over the computer's classic Bluetooth, as the product makes them.
+    creators.wirelessLink = UsbDriverMgrSet::GetDefaultCreators().wirelessLink;
     creators.local = [this] {
         auto manager = std::make_unique<EmulatedUsbDriverMgr>();
         // A new document lets the devices go: the plugged one is found again.
@@ -96,6 +118,7 @@ UsbDriverMgrCreators EmulatedMotionRig::MakeCreators()
         m_device = nullptr;
         m_quartz = nullptr;
         m_basalt = nullptr;
+        m_cable = nullptr;
         m_plugged = nullptr;
         return manager;
     };
@@ -113,14 +136,23 @@ bool EmulatedMotionRig::Plug()
         Rescan(*hardware);
         return true;
     }
+    if (m_productId == kWirelessMotionProduct) {
+        auto cable = std::make_unique<StreamingCableSensor>(m_productId, m_script);
+        m_cable = cable.get();
+        m_plugged = m_cable;
+        manager->Plug(std::move(cable));
+        Rescan(*hardware);
+        return true;
+    }
     if (m_productId == kQuartzProduct) {
         auto quartz = std::make_unique<QuartzEmulator>();
         // The device's echo times of the motion sensor on its first digital
         // input, one each period the interface set, as digital event words.
         auto next = std::make_shared<qint64>(0);
         auto last = std::make_shared<double>(-1.0);
-        QuartzEmulator::StreamSource source = [this, next, last](double seconds,
-                                                                  const std::function<quint32(int, int)>& reg) {
+        QuartzEmulator::StreamSource source = [this, next,
+                                               last](double seconds,
+                                                     const std::function<quint32(int, int)>& reg) {
             if (seconds < *last)
                 *next = 0;
             *last = seconds;
@@ -143,7 +175,8 @@ bool EmulatedMotionRig::Plug()
         };
         auto sincePlug = std::make_shared<QElapsedTimer>();
         sincePlug->start();
-        quartz->SetStreamSource(std::move(source), [sincePlug] { return double(sincePlug->nsecsElapsed()) / 1e9; });
+        quartz->SetStreamSource(std::move(source),
+                                [sincePlug] { return double(sincePlug->nsecsElapsed()) / 1e9; });
         m_quartz = quartz.get();
         m_plugged = m_quartz;
         manager->Plug(std::move(quartz));
@@ -185,6 +218,8 @@ bool EmulatedMotionRig::Unplug()
         m_device->Unplug();
     if (m_quartz)
         m_quartz->Unplug();
+    if (m_cable)
+        m_cable->Unplug();
     if (m_basalt) {
         m_basalt->SetSilent(true);
         static_cast<UsbSerialBridgeEmulator*>(m_plugged)->Unplug();
@@ -193,6 +228,7 @@ bool EmulatedMotionRig::Unplug()
     manager->Unplug(m_plugged);
     m_device = nullptr;
     m_quartz = nullptr;
+    m_cable = nullptr;
     m_plugged = nullptr;
     hardware->Rescan();
     return true;

@@ -17,13 +17,17 @@ class NorvaHardware;
 class QuartzEmulator;
 class TrellisEmulator;
 class UsbDriver;
+class WirelessSensorUsbEmulator;
 
 // The emulated hardware of the test program: a USB manager whose one device
 // is a power interface with a motion sensor on its first port (or, for the
 // Quartz's product id, a Quartz whose first digital input echoes the motion
 // sensor the game places there; for the USB-to-serial bridge's, a Basalt
 // behind the bridge pinging and echoing for the motion sensor the game places
-// on its digital channels), plugged and unplugged on request. The device's clock follows the wall clock from its
+// on its digital channels; for the wireless motion sensor's, that sensor on
+// its USB cable, streaming as over the air), plugged and unplugged on
+// request; the managers of the wireless links over classic Bluetooth are
+// the product's. The device's clock follows the wall clock from its
 // plug (read whenever the program asks the device, as nothing ticks a real
 // device on the program's threads), so its echoes arrive in step with the
 // program's data timer, and they follow the script: the game's target plus
@@ -53,6 +57,7 @@ public:
     TrellisEmulator* GetDevice() const { return m_device; }
     EmulatedMotionScript& GetScript() { return m_script; }
     int GetSensorId() const { return m_sensorId; }
+
 private:
     void Rescan(NorvaHardware& hardware);
     void PlugBasaltBridge(EmulatedUsbDriverMgr& manager);
@@ -64,6 +69,7 @@ private:
     std::atomic<EmulatedUsbDriverMgr*> m_manager{nullptr};
     TrellisEmulator* m_device = nullptr;
     QuartzEmulator* m_quartz = nullptr;
+    WirelessSensorUsbEmulator* m_cable = nullptr;
     // Every Basalt plugged so far: an unplugged bridge the manager still
     // keeps may hand it the host's writes.
     std::vector<std::unique_ptr<BasaltEmulator>> m_basalts;

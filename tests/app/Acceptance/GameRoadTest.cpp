@@ -652,8 +652,10 @@ QList<qint64> BridgeProcesses(quint16 listenPort)
 
 // No sensor is plugged: the player chooses a wireless interface, the program
 // starts the built bridge program beside it (with a scripted device, as a
-// test build of the bridge offers), the chooser lists the device, and when
-// the program ends on SIGTERM no bridge is left running.
+// test build of the bridge offers), the chooser lists the device; the
+// device answers no command of a sensor, so choosing it is told as a failed
+// connection; and when the program ends on SIGTERM no bridge is left
+// running.
 TEST_F(GameRoadTest, TheWirelessChooserListsTheBridgesDeviceAndTheBridgeEndsWithTheProgram)
 {
     auto road = MakeRoad(QStringLiteral("wireless"));
@@ -677,6 +679,16 @@ TEST_F(GameRoadTest, TheWirelessChooserListsTheBridgesDeviceAndTheBridgeEndsWith
     EXPECT_TRUE(road->WaitForText(QStringLiteral("Motion 123-456"), 30000)) << road->Output().toStdString();
     road->Shot(QStringLiteral("chooser"));
     EXPECT_EQ(BridgeProcesses(bridgePort).size(), 1) << "one bridge beside the program";
+
+    const QJsonObject row = road->Command(QStringLiteral("find Motion 123-456"));
+    ASSERT_TRUE(row.value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->Click(row.value(QStringLiteral("x")).toInt(), row.value(QStringLiteral("y")).toInt()));
+    const QString told = WaitForMessageBox(*road, 30000);
+    road->WaitForDialog(QStringLiteral("KNWarningBox"), 10000);
+    road->Shot(QStringLiteral("not-a-sensor"));
+    EXPECT_EQ(told.toStdString(), "Unable to connect via Bluetooth.")
+        << road->Log().right(8000).toStdString();
+    EXPECT_TRUE(DismissMessageBox(*road));
 
     ASSERT_EQ(::kill(pid_t(road->GetPid()), SIGTERM), 0);
     EXPECT_EQ(road->WaitForExit(), 0) << road->Output().toStdString();

@@ -12,11 +12,16 @@
 // rescan after the plug command has been answered. KINETRA_EMULATED_WIRELESS
 // names a wireless motion sensor behind a bridge this program plays itself
 // (no bridge program is started; KINETRA_BRIDGE_COMMAND_PORT is our
-// listener), streaming the scripted cart as the USB devices do.
+// listener), streaming the scripted cart as the USB devices do. With
+// KINETRA_EMULATED_RADIOS set, a Bluetooth LE dongle with a wireless motion
+// sensor and a classic-Bluetooth wireless link with the cart's sensor are
+// around (the control channel's "switch-off" turns either off); the product
+// 1042 is the wireless motion sensor on its USB cable.
 #include "EmulatedGameControl.h"
 #include "EmulatedLoopProbe.h"
 #include "EmulatedLoopWatch.h"
 #include "EmulatedMotionRig.h"
+#include "EmulatedRadios.h"
 #include "EmulatedReadOnlyFolder.h"
 #include "EmulatedWirelessBridge.h"
 
@@ -77,7 +82,8 @@ std::unique_ptr<EmulatedWirelessBridge> MakeEmulatedBridge(EmulatedMotionScript&
     BLESocketScanner::Settings settings;
     settings.startProgram = false;
     settings.listenPort = quint16(EnvironmentInteger("KINETRA_BRIDGE_COMMAND_PORT", settings.listenPort));
-    auto bridge = std::make_unique<EmulatedWirelessBridge>(name, kWirelessMotion, settings.listenPort, script);
+    auto bridge =
+        std::make_unique<EmulatedWirelessBridge>(name, kWirelessMotion, settings.listenPort, script);
     settings.bridgePort = bridge->GetPort();
     BLESocketScanner::SetInstanceSettings(settings);
     return bridge;
@@ -101,9 +107,13 @@ int main(int argc, char** argv)
     };
     KinetraApp app(argc, argv, std::move(seams));
     const std::unique_ptr<EmulatedWirelessBridge> wirelessBridge = MakeEmulatedBridge(rig.GetScript());
+    const std::unique_ptr<EmulatedRadios> radios = qEnvironmentVariableIsSet("KINETRA_EMULATED_RADIOS")
+                                                       ? std::make_unique<EmulatedRadios>(rig.GetScript())
+                                                       : nullptr;
 
     EmulatedLoopProbe probe;
     EmulatedGameControl control(rig, probe);
+    control.SetRadios(radios.get());
     const QString name = qEnvironmentVariable("KINETRA_EMULATED_CONTROL");
     if (name.isEmpty() || !control.Listen(name)) {
         qCritical() << "No control channel" << name;

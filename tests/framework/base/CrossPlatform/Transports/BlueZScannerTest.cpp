@@ -5,6 +5,7 @@
 #include "Transports/SkytetherUsbDriver.h"
 #include "emulators/FakeBlueZBackend.h"
 #include "emulators/IapLinkEmulator.h"
+#include "emulators/IapLinkRfcommConnection.h"
 #include "emulators/TrellisEmulator.h"
 #include "support/MessageCapture.h"
 #include "support/TestTimeScale.h"
@@ -191,27 +192,6 @@ TEST(BlueZPinAgent, AnswersEveryPinQuestionWithItsPin)
     EXPECT_EQ(agent.RequestPasskey(device), 7046u);
 }
 
-// An RFCOMM connection whose far end is the link emulator's serial port.
-class LinkConnection : public IRfcommConnection
-{
-public:
-    LinkConnection(IapLinkEmulator& link, QString name) : m_port(link.CreatePort()), m_name(std::move(name))
-    {
-    }
-    bool Connect(const QString&, int*) override { return m_port->OpenPort(m_name); }
-    void Close() override { m_port->ClosePort(); }
-    bool IsConnected() const override { return m_port->IsOpen(); }
-    bool Read(void* buffer, int length, int* received, int timeoutMs) override
-    {
-        return m_port->ReadData(buffer, length, received, timeoutMs);
-    }
-    bool Write(const void* data, int length) override { return m_port->WriteData(data, length); }
-
-private:
-    std::unique_ptr<ISerialPort> m_port;
-    QString m_name;
-};
-
 TEST(BTScannerAccess, TheProcessWideScannerIsMadeOnceAndTheWirelessLinkOpensThroughIt)
 {
     TrellisEmulator device(4, 2);
@@ -224,7 +204,7 @@ TEST(BTScannerAccess, TheProcessWideScannerIsMadeOnceAndTheWirelessLinkOpensThro
     BTScannerAccess::SetCreator([&]() -> std::unique_ptr<IBTScanner> {
         ++made;
         return std::make_unique<BlueZScanner>(
-            backend, [&link] { return std::make_unique<LinkConnection>(link, "LNK-H12345"); });
+            backend, [&link] { return std::make_unique<IapLinkRfcommConnection>(link, "LNK-H12345"); });
     });
     IBTScanner* scanner = GetBTScanner();
     ASSERT_NE(scanner, nullptr);

@@ -2,16 +2,14 @@
 #include "Transports/ISerialPortEvents.h"
 #include "Transports/SerialLineSettings.h"
 #include "Transports/SerialPortDirectory.h"
+#include "emulators/EmulatedSysfsTree.h"
 #include "support/MessageCapture.h"
 #include "support/TestTimeScale.h"
 #include "support/WaitUntil.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -345,46 +343,9 @@ TEST_F(SerialPortTest, DestroyingAPortStopsItsReceiveThreadFirst)
 
 // ---- the port list
 
-class SysfsTree
-{
-public:
-    SysfsTree() { QDir(m_dir.path()).mkpath("class/tty"); }
-    QString GetRoot() const { return m_dir.path(); }
-    // A tty node; with a device folder when given (relative to the root).
-    void AddTty(const QString& name, const QString& deviceFolder = QString())
-    {
-        const QString node = m_dir.filePath("class/tty/" + name);
-        QDir().mkpath(node);
-        if (!deviceFolder.isEmpty()) {
-            QDir().mkpath(m_dir.filePath(deviceFolder));
-            QFile::link(m_dir.filePath(deviceFolder), node + "/device");
-        }
-    }
-    // A USB device folder with its ids and product text, and one interface
-    // folder under it for a tty to point at.
-    QString AddUsbDevice(const QString& folder, const QString& vendor, const QString& product,
-                         const QString& productText)
-    {
-        QDir().mkpath(m_dir.filePath(folder));
-        Write(folder + "/idVendor", vendor + "\n");
-        Write(folder + "/idProduct", product + "\n");
-        Write(folder + "/product", productText + "\n");
-        return folder + "/1-1:1.0";
-    }
-
-private:
-    void Write(const QString& relative, const QString& text)
-    {
-        QFile file(m_dir.filePath(relative));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-    }
-    QTemporaryDir m_dir;
-};
-
 TEST(SerialPortDirectory, ListsUsbModemBluetoothAndDeviceBackedBuiltInPortsSorted)
 {
-    SysfsTree sys;
+    EmulatedSysfsTree sys;
     sys.AddTty("ttyS0", "devices/platform/serial8250/tty/ttyS0");
     sys.AddTty("ttyS1"); // a possible port nothing backs
     sys.AddTty("ttyUSB10", "devices/usb/a");
@@ -401,7 +362,7 @@ TEST(SerialPortDirectory, ListsUsbModemBluetoothAndDeviceBackedBuiltInPortsSorte
 
 TEST(SerialPortDirectory, NoPortsGiveAnEmptyListAndNoDongle)
 {
-    SysfsTree sys;
+    EmulatedSysfsTree sys;
     sys.AddTty("tty0");
     QStringList names;
     SerialPortDirectory(sys.GetRoot()).EnumerateComPorts(names);
@@ -426,7 +387,7 @@ TEST(SerialPortDirectory, TheDongleIsFoundByItsProductTextOrItsIds)
                           {"2458", "0002", "Other", false},
                           {"0403", "6001", "FT232R USB UART", false}};
     for (const Case& c : cases) {
-        SysfsTree sys;
+        EmulatedSysfsTree sys;
         sys.AddTty("ttyACM0",
                    sys.AddUsbDevice("devices/pci/usb1/1-1", c.vendor, c.product, c.text) + "/tty/ttyACM0");
         sys.AddTty("ttyS0", "devices/platform/serial8250");
@@ -437,7 +398,7 @@ TEST(SerialPortDirectory, TheDongleIsFoundByItsProductTextOrItsIds)
 
 TEST(SerialPortDirectory, AnFtdiCableDescribesItselfAsTheBalanceExpects)
 {
-    SysfsTree sys;
+    EmulatedSysfsTree sys;
     sys.AddTty("ttyUSB0", sys.AddUsbDevice("devices/usb1/1-2", "0403", "6001", "FT232R") + "/ttyUSB0");
     sys.AddTty("ttyUSB1", sys.AddUsbDevice("devices/usb1/1-3", "067b", "2303", "PL2303") + "/ttyUSB1");
     sys.AddTty("ttyS0", "devices/platform/serial8250");
