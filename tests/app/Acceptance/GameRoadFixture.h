@@ -157,9 +157,15 @@ protected:
     {
         ASSERT_TRUE(road.Start()) << road.Output().toStdString();
         ASSERT_TRUE(road.Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
-        // Until the game has taken the sensor it shows the document's first
-        // profile set; once it has, the profile read after this is the one
-        // the runs are scored under.
+        ASSERT_NO_FATAL_FAILURE(WaitForMotionSensor(road, 20000));
+    }
+
+    // Until the game has taken a motion sensor, shows it and lets Record go,
+    // with no dialog left open. Until the game has taken the sensor it shows
+    // the document's first profile set; once it has, the profile read after
+    // this is the one the runs are scored under.
+    void WaitForMotionSensor(GameRoad& road, int timeoutMs)
+    {
         ASSERT_TRUE(road.WaitFor(
             [](const QJsonObject& s) {
                 const QJsonObject indicator = Object(s, "indicator");
@@ -168,8 +174,8 @@ protected:
                        Object(s, "record").value(QStringLiteral("enabled")).toBool() &&
                        Object(s, "motionSensor").value(QStringLiteral("taken")).toBool();
             },
-            20000))
-            << road.Output().toStdString();
+            timeoutMs))
+            << QJsonDocument(road.State()).toJson().toStdString() << road.Output().toStdString();
         ASSERT_TRUE(road.WaitForNoDialog(10000));
     }
 

@@ -101,22 +101,6 @@ protected:
             road.Click(row.value(QStringLiteral("x")).toInt(), row.value(QStringLiteral("y")).toInt()));
     }
 
-    // Until the game has taken a motion sensor, shows it and lets Record go.
-    void WaitForMotionSensor(GameRoad& road)
-    {
-        ASSERT_TRUE(road.WaitFor(
-            [](const QJsonObject& s) {
-                const QJsonObject indicator = Object(s, "indicator");
-                return indicator.value(QStringLiteral("showingSensor")).toBool() &&
-                       !indicator.value(QStringLiteral("animating")).toBool() &&
-                       Object(s, "record").value(QStringLiteral("enabled")).toBool() &&
-                       Object(s, "motionSensor").value(QStringLiteral("taken")).toBool();
-            },
-            30000))
-            << QJsonDocument(road.State()).toJson().toStdString() << road.Log().right(12000).toStdString();
-        ASSERT_TRUE(road.WaitForNoDialog(10000));
-    }
-
     // The device goes (the command given) and the game says it lost the
     // sensor; the player closes the warning and starts a new game
     // (Documents, New, Discard): the players and runs go, and without a
@@ -261,7 +245,7 @@ TEST_F(RadioRoadTest, TheDongleTheCableAndTheLinkEachPlayAScoredRun)
 
     ASSERT_NO_FATAL_FAILURE(ChooseWireless(*road, QLatin1String(kDongleSensorName),
                                            {QLatin1String(kLinkName)}, QStringLiteral("1-chooser")));
-    ASSERT_NO_FATAL_FAILURE(WaitForMotionSensor(*road));
+    ASSERT_NO_FATAL_FAILURE(WaitForMotionSensor(*road, 30000));
     EXPECT_EQ(Object(road->State(), "indicator").value(QStringLiteral("sensorIcon")).toString().toStdString(),
               kWirelessConnectedIcon);
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
@@ -270,14 +254,14 @@ TEST_F(RadioRoadTest, TheDongleTheCableAndTheLinkEachPlayAScoredRun)
 
     ASSERT_NO_FATAL_FAILURE(LoseSensorAndStartAgain(*road, QStringLiteral("switch-off dongle")));
     ASSERT_TRUE(road->Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
-    ASSERT_NO_FATAL_FAILURE(WaitForMotionSensor(*road));
+    ASSERT_NO_FATAL_FAILURE(WaitForMotionSensor(*road, 30000));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     ASSERT_NO_FATAL_FAILURE(
         PlayScored(*road, QStringLiteral("0.20"), 80.0, QStringLiteral("3-cable-scored")));
 
     ASSERT_NO_FATAL_FAILURE(LoseSensorAndStartAgain(*road, QStringLiteral("unplug")));
     ASSERT_NO_FATAL_FAILURE(ChooseWireless(*road, QLatin1String(kLinkName), {}, QStringLiteral("4-chooser")));
-    ASSERT_NO_FATAL_FAILURE(WaitForMotionSensor(*road));
+    ASSERT_NO_FATAL_FAILURE(WaitForMotionSensor(*road, 30000));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     ASSERT_NO_FATAL_FAILURE(PlayScored(*road, QStringLiteral("0.30"), 70.0, QStringLiteral("5-link-scored")));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
